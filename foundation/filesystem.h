@@ -1,0 +1,110 @@
+// Everything that touches the disk. Paths are engine paths (code page 936 bytes, '\' separators,
+// see platform/host_path.h); they are mapped to host paths, case-insensitively where the exact
+// name is missing, at the moment the disk is touched.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IMemory;
+
+namespace filesystem {
+
+// The game's base folder (engine path, no trailing separator except for a drive root). Set once by
+// the program entry before any other thread exists.
+void SetBaseFolderPath(const std::string& path);
+const std::string& GetBaseFolderPath();
+
+class CFilePath {
+ public:
+  CFilePath() = default;
+  explicit CFilePath(std::string path) : path_(std::move(path)) {}
+  virtual ~CFilePath() = default;
+
+  void SetBaseFolder();
+  void SetModulePath();
+  void SetMyDocumentsFolder();
+  void SetAppDataFolder();
+  void SetDebugDataFirstFolder();
+  void SetDebugDataLastFolder();
+
+  std::string GetFolderPart() const;
+  std::string GetNamePart() const;
+  int32_t FindLastSeparator() const;
+  void AddSeparator();
+  void Normalize();
+
+  void Append(const std::string& text) { path_ += text; }
+  const std::string& GetPath() const { return path_; }
+  void SetPath(std::string path) { path_ = std::move(path); }
+
+ private:
+  std::string path_;
+};
+
+class CFile {
+ public:
+  CFile() = default;
+  virtual ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  bool Create(const std::string& path);
+  bool Open(const std::string& path);
+  bool Close();
+  bool Read(void* buffer, uint32_t n);
+  bool ReadUInt(uint32_t& out);
+  bool ReadString(std::string& out);
+  bool ReadFixedString(std::string& out, int32_t n);
+  bool Write(const void* buffer, uint32_t n);
+  bool WriteUInt(uint32_t value);
+  bool WriteString(const std::string& text, bool terminate);
+  bool Seek(uint32_t pos);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  uint32_t GetPosition() const { return position_; }
+  uint32_t GetSize() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  uint32_t position_ = 0;
+  uint32_t size_ = 0;
+};
+
+class CFindFile {
+ public:
+  class CImpl;
+  CFindFile();
+  virtual ~CFindFile();
+  CFindFile(const CFindFile&) = delete;
+  CFindFile& operator=(const CFindFile&) = delete;
+
+  // The pattern is a folder followed by '\' and a name that may hold '*' and '?'.
+  bool FindFirst(const std::string& pattern, std::string& name);
+  bool FindNext(std::string& name);
+  bool IsFolder() const;              // the last entry found
+  bool IsHiddenOrSystem() const;      // a name that starts with '.'
+  bool Close();
+
+ private:
+  CImpl* impl_;
+};
+
+bool LoadFile(const std::string& path, std::vector<uint8_t>& out);
+IMemory* LoadFileToMemory(const std::string& path);
+// Written to a temporary file beside the target, flushed and renamed over it: an old file is never
+// lost to a failed write.
+bool SaveFile(const std::string& path, const void* data, int32_t size);
+bool SaveVectorToFile(const std::string& path, const std::vector<uint8_t>& bytes);
+uint32_t GetFileSize(const std::string& path);
+bool IsExistFile(const std::string& path);
+bool IsExistFolder(const std::string& path);
+void GetFileList(const std::string& folder, std::vector<std::string>& out);
+void GetFolderList(const std::string& folder, std::vector<std::string>& out);
+void GetFolderListRecursive(const std::string& folder, std::vector<std::string>& out);
+void GetFileListRecursive(const std::string& folder, std::vector<std::string>& out);
+bool CreateFolderRecursive(const std::string& path);
+
+}  // namespace filesystem

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
+# headless. Any sanitizer report fails the run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${PLAYHOST_TEST_BUILD:-$root/build-test}"
+
+BUILD_TYPE=Debug "$root/scripts/build.sh" "$build" -DPLAYHOST_SANITIZE=ON -DPLAYHOST_TESTS=ON
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLAYHOST_NOTICE=stderr
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+cd "$build"
+ctest --output-on-failure --no-tests=error -j "$(nproc)" --timeout 300
