@@ -137,9 +137,10 @@ class CWorkerThreadManager {
   bool Start();
   // Takes over the caller's reference.
   void AddJob(IWorkerThread* job);
-  // Returns once the list is empty and no job runs.
+  // Returns once the list is empty and no job runs, or at once when the worker is not running
+  // (nothing could empty the list then).
   void WaitAll();
-  // Lets a running job finish and stops the thread; queued jobs stay queued.
+  // Lets a running job finish and stops the thread; jobs still queued stay queued, not run.
   void StopThread();
   // StopThread, then releases every queued job without running it.
   void Clear();
@@ -154,6 +155,9 @@ class CWorkerThreadManager {
   CEvent job_event_;
   CThread worker_;
   bool busy_ = false;
+  // True from a successful Start to the end of StopThread (guarded by lock_). WaitAll stops
+  // waiting when no worker is there to empty the list.
+  bool running_ = false;
 };
 
 // Waits until the process ends (the command line's P option). A process that cannot be found is
@@ -164,11 +168,15 @@ void SetProcessWaitPump(std::function<void()> pump);
 // Milliseconds that never go backwards, counted from process start, shared by every reader.
 uint32_t GetMonotonicTime();
 
-// For tests: replaces the raw clock (null restores the real one) and forgets the last value.
+// For tests: replaces the raw clock (milliseconds; null restores the real one) and forgets the
+// last returned value. Readings above 0xFFFFFFFF count as 0xFFFFFFFF.
 void SetRawClockForTest(uint64_t (*raw_clock)());
 
 }  // namespace thread
 
 // The finest timer period: nothing to set on this platform; returns 0 (success) and remembers it.
 uint32_t InitTimerResolution();
+// Ends the period set by InitTimerResolution, when one is set.
 void EndTimerResolution();
+// The period in milliseconds while one is set, else 0.
+uint32_t GetTimerResolution();

@@ -1,0 +1,86 @@
+// The engine's binary encoding of primitive values, for the files and snapshots it writes and
+// reads for itself. CFileImageMaker appends values to a byte vector; CFileImageAnalyser reads them
+// back from a byte range the caller owns. Neither adds a header, magic, length or checksum: each
+// file writes its own magic and version and reads its fields back in the same order.
+//
+// Encoding (little-endian, no alignment or padding):
+//   u8             1 byte
+//   bool           1 byte, written 1 or 0; read as true only when the byte is exactly 1
+//   u16            2 bytes, low byte first
+//   i32, u32       4 bytes, two's complement, low byte first
+//   float          the 4 bytes of the IEEE single's bit pattern, low byte first
+//   fixed string   n bytes without terminator; read as the bytes up to the first NUL among the n
+//   string         the text's bytes and one NUL
+//   raw bytes      n bytes as they are
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fileimage {
+
+// Reads values from [begin, end). A read that would pass the end returns false and leaves the
+// cursor and its output unchanged (ReadString documents its one exception).
+class CFileImageAnalyser {
+ public:
+  CFileImageAnalyser(const uint8_t* begin, const uint8_t* end) : cursor_(begin), end_(end) {}
+  CFileImageAnalyser(const void* data, size_t size)
+      : cursor_(static_cast<const uint8_t*>(data)), end_(cursor_ + size) {}
+  explicit CFileImageAnalyser(const std::vector<uint8_t>& bytes)
+      : CFileImageAnalyser(bytes.data(), bytes.size()) {}
+  virtual ~CFileImageAnalyser() = default;
+
+  bool Skip(uint32_t n);
+  bool ReadU8(uint8_t& out);
+  bool ReadBool(bool& out);
+  bool ReadU16(uint16_t& out);
+  bool ReadInt(int32_t& out);
+  bool ReadUInt(uint32_t& out);
+  bool ReadFloat(float& out);
+  // Consumes exactly n bytes; the text is the bytes up to the first NUL among them.
+  bool ReadFixedString(std::string& out, uint32_t n);
+  // The text up to the next NUL; the cursor ends after the NUL. Without a NUL before the end it
+  // returns false with the cursor left at the end (the output stays unchanged).
+  bool ReadString(std::string& out);
+  // Copies n bytes to `destination` (which may be null only when n is 0).
+  bool ReadBytes(void* destination, uint32_t n);
+
+  const uint8_t* GetPosition() const { return cursor_; }
+  size_t GetRemaining() const { return size_t(end_ - cursor_); }
+  bool IsEnd() const { return cursor_ == end_; }
+
+ private:
+  bool Has(size_t n) const { return n <= GetRemaining(); }
+  uint32_t TakeU32();
+
+  const uint8_t* cursor_;
+  const uint8_t* end_;
+};
+
+// Appends values to an owned byte vector; no write can fail (memory exhaustion aside).
+class CFileImageMaker {
+ public:
+  virtual ~CFileImageMaker() = default;
+
+  void WriteBool(bool value);
+  void WriteInt(int32_t value);
+  void WriteUInt(uint32_t value);
+  void WriteFloat(float value);
+  // The text's bytes without a terminator (magics and chunk tags).
+  void WriteFixedString(const std::string& text);
+  // The text up to its first NUL, then one NUL, so that ReadString gives the same text back.
+  void WriteString(const std::string& text);
+  // Nothing when `data` is null or n is 0 or below.
+  void WriteBytes(const void* data, int32_t n);
+
+  const uint8_t* GetData() const { return bytes_.data(); }
+  size_t GetSize() const { return bytes_.size(); }
+  const std::vector<uint8_t>& GetBytes() const { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace fileimage
