@@ -2,6 +2,7 @@
 // blocks, integer ID ranges, rectangles, colours.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,7 +69,11 @@ class CIMemory : public IMemory {
 // Hands out integer IDs from [first, first + count), lowest free first.
 class CIDManager {
  public:
-  CIDManager(int32_t first, int32_t count) : first_(first), end_(first + count), count_(count) {}
+  // A range that would pass the largest i32 is cut to end there.
+  CIDManager(int32_t first, int32_t count)
+      : first_(first),
+        end_(int32_t(std::min<int64_t>(int64_t(first) + count, INT32_MAX))),
+        count_(count) {}
   virtual ~CIDManager() = default;
 
   int32_t CreateID();

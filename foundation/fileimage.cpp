@@ -88,9 +88,13 @@ bool CFileImageAnalyser::ReadBytes(void* destination, uint32_t n) {
   return true;
 }
 
-void CFileImageMaker::WriteBool(bool value) { bytes_.push_back(value ? 1 : 0); }
+void CFileImageMaker::WriteBool(bool value) {
+  bytes_.push_back(value ? 1 : 0);
+}
 
-void CFileImageMaker::WriteInt(int32_t value) { WriteUInt(uint32_t(value)); }
+void CFileImageMaker::WriteInt(int32_t value) {
+  WriteUInt(uint32_t(value));
+}
 
 void CFileImageMaker::WriteUInt(uint32_t value) {
   const uint8_t le[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
@@ -98,7 +102,9 @@ void CFileImageMaker::WriteUInt(uint32_t value) {
   bytes_.insert(bytes_.end(), le, le + 4);
 }
 
-void CFileImageMaker::WriteFloat(float value) { WriteUInt(std::bit_cast<uint32_t>(value)); }
+void CFileImageMaker::WriteFloat(float value) {
+  WriteUInt(std::bit_cast<uint32_t>(value));
+}
 
 void CFileImageMaker::WriteFixedString(const std::string& text) {
   bytes_.insert(bytes_.end(), text.begin(), text.end());

@@ -21,11 +21,11 @@
 
 namespace fileimage {
 
-// Reads values from [begin, end). A read that would pass the end returns false and leaves the
-// cursor and its output unchanged (ReadString documents its one exception).
+// Reads values from a byte range that the caller keeps alive while reading. A read that would pass
+// the end returns false and leaves the cursor and its output unchanged (ReadString documents its
+// one exception).
 class CFileImageAnalyser {
  public:
-  CFileImageAnalyser(const uint8_t* begin, const uint8_t* end) : cursor_(begin), end_(end) {}
   CFileImageAnalyser(const void* data, size_t size)
       : cursor_(static_cast<const uint8_t*>(data)), end_(cursor_ + size) {}
   explicit CFileImageAnalyser(const std::vector<uint8_t>& bytes)

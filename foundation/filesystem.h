@@ -84,8 +84,9 @@ class CFindFile {
   // The pattern is a folder followed by '\' and a name that may hold '*' and '?'.
   bool FindFirst(const std::string& pattern, std::string& name);
   bool FindNext(std::string& name);
-  bool IsFolder() const;              // the last entry found
-  bool IsHiddenOrSystem() const;      // a name that starts with '.'
+  bool IsFolder() const;          // the last entry found (a link to a folder counts)
+  bool IsHiddenOrSystem() const;  // a name that starts with '.'
+  bool IsSymbolicLink() const;    // the last entry found is a symbolic link
   bool Close();
 
  private:
@@ -99,12 +100,25 @@ IMemory* LoadFileToMemory(const std::string& path);
 bool SaveFile(const std::string& path, const void* data, int32_t size);
 bool SaveVectorToFile(const std::string& path, const std::vector<uint8_t>& bytes);
 uint32_t GetFileSize(const std::string& path);
+// The one entry the path names (a regular file, respectively a folder; links are followed).
+// '*' and '?' are ordinary characters here, never a search pattern.
 bool IsExistFile(const std::string& path);
 bool IsExistFolder(const std::string& path);
+// Names only, sorted by byte value. Files: regular files not hidden (a name starting with '.');
+// folders: hidden ones included. Entries whose host name has no code page 936 spelling are left
+// out, since the engine could not open them again.
 void GetFileList(const std::string& folder, std::vector<std::string>& out);
 void GetFolderList(const std::string& folder, std::vector<std::string>& out);
+// Full paths, depth first, each folder before its contents. The file list holds the files of the
+// sub-folders first (in that folder order) and the folder's own files last. Neither lists nor
+// enters a symbolic link.
 void GetFolderListRecursive(const std::string& folder, std::vector<std::string>& out);
 void GetFileListRecursive(const std::string& folder, std::vector<std::string>& out);
+// A drive ("X:" or "X:\") counts as existing; missing parents are made first.
 bool CreateFolderRecursive(const std::string& path);
+// Deletes a folder with everything in it. Symbolic links inside are removed as links (what they
+// point to is never touched); a path that is itself a link loses only the link. False when anything
+// could not be removed (whatever could be is removed).
+bool DeleteFolderRecursive(const std::string& path);
 
 }  // namespace filesystem

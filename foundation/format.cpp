@@ -76,8 +76,8 @@ std::string AsText(const FormatArg& a) {
   return {};
 }
 
-// A spec split into its parts. `clean` is the spec rebuilt without length letters and with at
-// most one '*'; `valid` is false for anything that is not a printf conversion.
+// A conversion split into its parts. `clean` is the conversion rebuilt without length letters
+// and with at most one '*'; `valid` is false for anything that is not a printf conversion.
 struct ParsedSpec {
   bool valid = false;
   bool star = false;
@@ -134,7 +134,7 @@ std::string Print(const std::string& spec, bool star, int32_t width, T value) {
 }
 #pragma GCC diagnostic pop
 
-// Prints one argument (with its width when the spec has a '*').
+// Prints one argument (with its width when the conversion has a '*').
 std::string PrintPiece(const std::string& spec, const FormatArg* width, const FormatArg& value) {
   ParsedSpec p = Parse(spec);
   if (!p.valid) return spec;  // not a conversion printf knows: shown as written

@@ -29,7 +29,8 @@ struct LessInterfaceID {
 class CApp {
  public:
   virtual ~CApp() = default;
-  std::map<InterfaceID, void*, LessInterfaceID> entries;
+  // Pointers only: the registry adds and releases no references.
+  std::map<InterfaceID, IMainSystem*, LessInterfaceID> entries;
 };
 
 bool CreateRegistry();

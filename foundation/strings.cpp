@@ -136,9 +136,13 @@ std::string ReplaceStrings(const std::string& text,
   return current;
 }
 
-std::string IntToString(int32_t value) { return FormatToString("%d", value); }
+std::string IntToString(int32_t value) {
+  return FormatToString("%d", value);
+}
 
-std::string FloatToString(float value) { return FormatToString("%f", value); }
+std::string FloatToString(float value) {
+  return FormatToString("%f", value);
+}
 
 bool ParseFloat(const std::string& text, float& out) {
   float value = 0;

@@ -70,7 +70,8 @@ class CFileMapping {
 struct CPUName {
   std::string vendor;
   uint32_t signature = 0;
-  uint32_t features = 0;  // bit 0 MMX, 1 SSE, 2 SSE2, 3 SSE3, 4 SSSE3, 5 SSE4.1, 6 SSE4.2, 7 AVX, 8 AVX2
+  uint32_t features =
+      0;  // bit 0 MMX, 1 SSE, 2 SSE2, 3 SSE3, 4 SSSE3, 5 SSE4.1, 6 SSE4.2, 7 AVX, 8 AVX2
   std::string brand;
 };
 

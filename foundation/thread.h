@@ -140,6 +140,9 @@ class CWorkerThreadManager {
   // Returns once the list is empty and no job runs, or at once when the worker is not running
   // (nothing could empty the list then).
   void WaitAll();
+  // Asks the worker to end once the running job (if any) has finished, without waiting for
+  // it; jobs still queued then stay queued. Does nothing before Start.
+  void RequestStop();
   // Lets a running job finish and stops the thread; jobs still queued stay queued, not run.
   void StopThread();
   // StopThread, then releases every queued job without running it.

@@ -22,11 +22,22 @@ bool ShowError(const std::string& text);
 int ShowOkCancel(const std::string& text);
 int ShowInfo(const std::string& text);
 
+// One control of a dialog template: its id (-1 for a label without one) and its text as engine
+// bytes (the dialog templates are Japanese: code page 932). Kept for the dialog layer that draws
+// them.
+struct DialogItem {
+  int id;
+  std::string text;
+};
+
 // The web-open confirmation (dialog 170). Result 1 for "O  K", 0 otherwise.
 class COpenWebDlg {
  public:
   virtual ~COpenWebDlg() = default;
   int DoModal();
+
+  // The controls of the template, in template order.
+  static const std::vector<DialogItem>& Items();
 
   // Dialog behaviour, also driven directly by tests.
   // Returns true when the command ends the dialog, with its result in `result`.
@@ -42,6 +53,10 @@ class CVMErrorDialog {
  public:
   virtual ~CVMErrorDialog() = default;
   int DoModal();
+
+  // "BrelVMｴﾗｰ" (code page 932) and the controls of the template, in template order.
+  static const std::string& Title();
+  static const std::vector<DialogItem>& Items();
 
   // The message as the edit control shows it: every line feed becomes CR LF (double-byte aware),
   // limited to 4095 bytes.

@@ -1,7 +1,8 @@
 // Named shared memory between processes of the same user (POSIX shm). The host name is
 // "/playhost.<uid>.<name with every byte outside [A-Za-z0-9._-] written as %XX>", created with
 // mode 0600. An existing object owned by another user is refused; an existing object is never
-// shrunk, and size() tells how much is mapped.
+// shrunk (a smaller one is grown to the size asked for, a larger one is mapped whole), and size()
+// tells how much is mapped.
 #pragma once
 
 #include <cstddef>

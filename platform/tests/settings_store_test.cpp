@@ -1,0 +1,120 @@
+// The settings store: values written and read back, the exact file it writes, and files laid down
+// by hand.
+
+#include "platform/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/tests/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform::settings {
+namespace {
+
+class SettingsStoreTest : public testing::Test {
+ protected:
+  SettingsStoreTest() : config_("XDG_CONFIG_HOME", tmp_.host().c_str()) {}
+  std::string FileText() const { return tmp_.ReadFile("playhost/registry.txt"); }
+  testsupport::TempDir tmp_;
+  platform_test::ScopedEnv config_;
+};
+
+constexpr char kKey[] = "Software\\Tolvane\\QuenIDE\\XvAnalysis";
+
+TEST_F(SettingsStoreTest, MissingStoreReadsNothing) {
+  EXPECT_EQ(StorePath(), tmp_.host() + "/playhost/registry.txt");
+  EXPECT_FALSE(ReadDword(Root::CurrentUser, kKey, "FontSize"));
+  EXPECT_FALSE(ReadString(Root::CurrentUser, kKey, "Path"));
+  EXPECT_FALSE(KeyExists(Root::CurrentUser, kKey));
+}
+
+TEST_F(SettingsStoreTest, RoundTripAndExactFile) {
+  ASSERT_TRUE(WriteDword(Root::CurrentUser, kKey, "FontSize", 12));
+  ASSERT_TRUE(WriteString(Root::CurrentUser, kKey, "Path", "C:\\Games \"x\"\nnext 中文"));
+  ASSERT_TRUE(WriteDword(Root::LocalMachine, "Software\\Other", "Big", 0xFEDCBA98u));
+  ASSERT_TRUE(WriteDword(Root::CurrentUser, kKey, "FontSize", 14));  // replaced, not added
+  EXPECT_EQ(FileText(),
+            "; PlayHost settings\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\Tolvane\\QuenIDE\\XvAnalysis]\n"
+            "\"FontSize\"=dword:0000000e\n"
+            "\"Path\"=\"C:\\\\Games \\\"x\\\"\\nnext 中文\"\n"
+            "\n"
+            "[HKEY_LOCAL_MACHINE\\Software\\Other]\n"
+            "\"Big\"=dword:fedcba98\n");
+  EXPECT_EQ(ReadDword(Root::CurrentUser, kKey, "FontSize"), 14u);
+  EXPECT_EQ(ReadString(Root::CurrentUser, kKey, "Path"), "C:\\Games \"x\"\nnext 中文");
+  EXPECT_EQ(ReadDword(Root::LocalMachine, "Software\\Other", "Big"), 0xFEDCBA98u);
+  // Roots are separate trees.
+  EXPECT_FALSE(ReadDword(Root::CurrentUser, "Software\\Other", "Big"));
+  // Only the store and its lock file remain: no temporary file is left behind.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tmp_.HostPath("playhost")))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"registry.lock", "registry.txt"}));
+  EXPECT_EQ(std::filesystem::status(StorePath()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SettingsStoreTest, NamesAndKeysIgnoreAsciiCaseAndTypesMustMatch) {
+  ASSERT_TRUE(WriteDword(Root::CurrentUser, kKey, "FontSize", 9));
+  ASSERT_TRUE(WriteString(Root::CurrentUser, kKey, "Name", "x"));
+  EXPECT_EQ(ReadDword(Root::CurrentUser, "SOFTWARE\\tolvane\\quenide\\xvanalysis", "fontsize"), 9u);
+  EXPECT_EQ(ReadDword(Root::CurrentUser, "\\Software\\Tolvane\\QuenIDE\\XvAnalysis\\", "FONTSIZE"),
+            9u);
+  EXPECT_FALSE(ReadString(Root::CurrentUser, kKey, "FontSize"));
+  EXPECT_FALSE(ReadDword(Root::CurrentUser, kKey, "Name"));
+  ASSERT_TRUE(
+      WriteString(Root::CurrentUser, "software\\TOLVANE\\QuenIDE\\XvAnalysis", "FONTSIZE", "big"));
+  EXPECT_EQ(ReadString(Root::CurrentUser, kKey, "FontSize"), "big");
+  EXPECT_FALSE(ReadDword(Root::CurrentUser, kKey, "FontSize"));
+}
+
+TEST_F(SettingsStoreTest, KeyExistsForAKeyAndItsParents) {
+  ASSERT_TRUE(WriteDword(Root::CurrentUser, kKey, "FontSize", 1));
+  EXPECT_TRUE(KeyExists(Root::CurrentUser, kKey));
+  EXPECT_TRUE(KeyExists(Root::CurrentUser, "software\\tolvane"));
+  EXPECT_FALSE(KeyExists(Root::CurrentUser, "Software\\Tolv"));
+  EXPECT_FALSE(KeyExists(Root::CurrentUser, "Software\\Tolvane\\QuenIDE\\XvAnalysis\\Deeper"));
+  EXPECT_FALSE(KeyExists(Root::LocalMachine, kKey));
+}
+
+TEST_F(SettingsStoreTest, ReadsAHandWrittenFileAndKeepsWhatItDoesNotKnow) {
+  tmp_.WriteFile("playhost/registry.txt",
+                 "Windows Registry Editor Version 5.00\r\n"
+                 "\r\n"
+                 "[HKEY_CURRENT_USER\\Software\\A]\r\n"
+                 "\"Count\"=dword:0000002A\r\n"
+                 "@=\"default\"\r\n"
+                 "\"Blob\"=hex:01,02,03\r\n"
+                 "\"Broken\"=dword:123456789\r\n"
+                 "[HKEY_CLASSES_ROOT\\.x]\r\n"
+                 "\"Kept\"=\"yes\"\r\n");
+  EXPECT_EQ(ReadDword(Root::CurrentUser, "Software\\A", "Count"), 42u);
+  EXPECT_EQ(ReadString(Root::CurrentUser, "Software\\A", ""), "default");
+  EXPECT_FALSE(ReadDword(Root::CurrentUser, "Software\\A", "Blob"));
+  EXPECT_FALSE(ReadDword(Root::CurrentUser, "Software\\A", "Broken"));  // more than 32 bits
+  ASSERT_TRUE(WriteDword(Root::CurrentUser, "Software\\A", "Count", 43));
+  EXPECT_EQ(FileText(),
+            "Windows Registry Editor Version 5.00\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\A]\n"
+            "\"Count\"=dword:0000002b\n"
+            "@=\"default\"\n"
+            "\"Blob\"=hex:01,02,03\n"
+            "\"Broken\"=dword:123456789\n"
+            "\n"
+            "[HKEY_CLASSES_ROOT\\.x]\n"
+            "\"Kept\"=\"yes\"\n");
+}
+
+TEST_F(SettingsStoreTest, KeyWithALineBreakIsRefused) {
+  EXPECT_FALSE(WriteDword(Root::CurrentUser, "Software\\A]\n[HKEY_LOCAL_MACHINE\\B", "x", 1));
+  EXPECT_FALSE(KeyExists(Root::LocalMachine, "B"));
+}
+
+}  // namespace
+}  // namespace platform::settings
