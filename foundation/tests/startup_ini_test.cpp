@@ -10,6 +10,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/startup_ini.h"
 #include "tests/support/notice_capture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -17,27 +18,7 @@ namespace {
 using startup::CIniFile;
 using startup::CTokenFile;
 
-// Notices go to the sink for the whole test, whatever the caller's environment says.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = std::string(old);
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 std::vector<std::string> Tokens(const std::string& bytes, int32_t& end_state) {
   CTokenFile file;

@@ -11,32 +11,14 @@
 #include "foundation/system_helpers.h"
 #include "foundation/usernotice.h"
 #include "tests/support/notice_capture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
 using usernotice::COpenWebDlg;
 using usernotice::CVMErrorDialog;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = std::string(old);
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 class UserNotice : public testing::Test {
  protected:

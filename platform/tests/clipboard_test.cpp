@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace platform {
 namespace {
 
 TEST(Clipboard, TextRoundTripsAndEmptyMeansNoText) {
   // SDL keeps the text in the process when the video driver has no clipboard of its own.
-  platform_test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   ASSERT_TRUE(SetClipboardText("クリップ 中文 line\nnext"));
   EXPECT_EQ(GetClipboardText(), "クリップ 中文 line\nnext");
   ASSERT_TRUE(SetClipboardText(""));

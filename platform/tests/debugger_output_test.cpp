@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::ScopedEnv;
+using testsupport::ScopedEnv;
 
 TEST(DebuggerOutput, WrittenOnlyWhereTheVariableSays) {
   {

@@ -8,13 +8,13 @@
 
 #include <filesystem>
 
-#include "platform/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::ScopedEnv;
+using testsupport::ScopedEnv;
 
 TEST(KnownFolders, XdgVariablesAndTheirFallbacks) {
   ScopedEnv home("HOME", "/home/tester/");

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace platform {
 namespace {
 
-using platform_test::ScopedEnv;
+using testsupport::ScopedEnv;
 
 TEST(NoticeSink, LineFormat) {
   const struct {

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform::settings {
@@ -18,7 +18,7 @@ class SettingsStoreTest : public testing::Test {
   SettingsStoreTest() : config_("XDG_CONFIG_HOME", tmp_.host().c_str()) {}
   std::string FileText() const { return tmp_.ReadFile("playhost/registry.txt"); }
   testsupport::TempDir tmp_;
-  platform_test::ScopedEnv config_;
+  testsupport::ScopedEnv config_;
 };
 
 constexpr char kKey[] = "Software\\Tolvane\\QuenIDE\\XvAnalysis";

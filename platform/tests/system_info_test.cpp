@@ -10,7 +10,7 @@
 #include <cpuid.h>
 #endif
 
-#include "platform/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 namespace platform {
 namespace {
@@ -64,7 +64,7 @@ TEST(SystemInfo, OsNameIsReadable) {
 }
 
 TEST(SystemInfo, DesktopModeFromTheOffscreenDriver) {
-  platform_test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  testsupport::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   int w = 0, h = 0, bpp = 0;
   ASSERT_TRUE(DesktopMode(w, h, bpp));
   EXPECT_GT(w, 0);

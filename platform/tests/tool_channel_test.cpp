@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/known_folders.h"
-#include "platform/tests/scoped_env.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -90,7 +90,7 @@ TEST(ToolChannel, PeerOfAnotherUserIsRefused) {
   // A runtime folder both users can reach, so that only the credential check stands between them.
   testsupport::TempDir tmp;
   ASSERT_EQ(chmod(tmp.host().c_str(), 0777), 0);
-  platform_test::ScopedEnv runtime("XDG_RUNTIME_DIR", tmp.host().c_str());
+  testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", tmp.host().c_str());
   const uint64_t handle = UniqueHandle(5);
   ToolListener listener;
   ASSERT_TRUE(listener.Listen(handle));
@@ -114,7 +114,7 @@ TEST(ToolChannel, ListenerOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   testsupport::TempDir tmp;
   ASSERT_EQ(chmod(tmp.host().c_str(), 0777), 0);
-  platform_test::ScopedEnv runtime("XDG_RUNTIME_DIR", tmp.host().c_str());
+  testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", tmp.host().c_str());
   const uint64_t handle = UniqueHandle(6);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace platform_test {
+namespace testsupport {
 
 class ScopedEnv {
  public:
@@ -17,6 +17,7 @@ class ScopedEnv {
       unsetenv(name);
     }
   }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv() {
     if (old_) {
       setenv(name_.c_str(), old_->c_str(), 1);
@@ -32,4 +33,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace platform_test
+}  // namespace testsupport
