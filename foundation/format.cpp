@@ -20,7 +20,7 @@ constexpr const char* kConversionLetters = "diouxXfeEgGcspn%";
 
 bool IsConversionLetter(char c) { return c != '\0' && std::strchr(kConversionLetters, c) != nullptr; }
 
-// Reads a spec starting at '%' up to and including its conversion letter (or the end).
+// Reads a conversion starting at '%' up to and including its conversion letter (or the end).
 std::string CollectSpec(const char*& cursor) {
   std::string spec(1, *cursor++);
   while (*cursor != '\0') {

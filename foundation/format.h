@@ -54,6 +54,6 @@ std::string FormatToString(const std::string& format, const Args&... args) {
 // True when the next conversion after the cursor (passing "%%") has a '*'.
 bool HasStarSpec(const char* cursor);
 
-// Copies text up to the next conversion other than "%%" ("%%" becomes '%'), hands that spec to
+// Copies text up to the next conversion other than "%%" ("%%" becomes '%'), hands that conversion to
 // `print` and appends what it returns; the cursor ends just after the conversion letter.
 std::string FormatScan(const char*& cursor, const std::function<std::string(const std::string&)>& print);

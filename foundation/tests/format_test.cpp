@@ -20,7 +20,7 @@ TEST(FormatToString, StarTakesWidthThenValue) {
   EXPECT_EQ(FormatToString("%*d", 5, 42), "   42");
   EXPECT_EQ(FormatToString("%.*f", 2, 1.5f), "1.50");
   EXPECT_EQ(FormatToString("[%*s]", -4, "ab"), "[ab  ]");
-  // A star spec whose value is missing stays as written.
+  // A star conversion whose value is missing stays as written.
   EXPECT_EQ(FormatToString("%*d", 5), "%*d");
 }
 
@@ -77,7 +77,7 @@ TEST(HasStarSpec, LooksAtTheNextRealConversion) {
     const char* text;
     bool star;
   } cases[] = {
-      {"%*d", true}, {"%%%*d", true}, {"%d %*d", false}, {"no spec", false},
+      {"%*d", true}, {"%%%*d", true}, {"%d %*d", false}, {"no conversion", false},
       {"%%", false}, {"%.*f", true},  {"x%-*s", true},
   };
   for (const Case& c : cases) EXPECT_EQ(HasStarSpec(c.text), c.star) << c.text;

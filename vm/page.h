@@ -1,0 +1,297 @@
+// The paged heap: every string, array, struct and delegate of a running script lives in a page,
+// and a script value holds the page's number. Pages count references, are recycled through a
+// small cache and their numbers through a free list.
+//
+// Every page number that reaches an operation is checked against the page table (negative, past
+// the end and free numbers are refused), because page numbers come from script data and from
+// words the script wrote itself. Releasing and dropping pages walks an explicit work list instead
+// of recursing, so a long chain of structs or arrays cannot exhaust the native stack.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "foundation/fast_memory.h"
+#include "vm/script_types.h"
+
+class IMemory;
+
+namespace brelvm {
+
+class CPageManager;
+class IPageHost;
+class CRecycleMemoryWrapper;
+
+enum PageKind : uint32_t {
+  kPageGlobal = 0,
+  kPageLocal = 1,
+  kPageString = 2,
+  kPageArray = 3,
+  kPageStruct = 4,
+  kPageDelegate = 5,
+};
+
+// One delegate entry: object page (-1 for a plain function), function, serial of the object page.
+struct DelegateEntry {
+  int32_t object;
+  int32_t function;
+  uint32_t serial;
+};
+
+// Something a page owns and deletes with itself: the library-facing wrappers (struct, global,
+// string, array) derive from this, are created on first request by their library and handed out
+// again afterwards.
+class IPageAttachment {
+ public:
+  virtual ~IPageAttachment() = default;
+};
+
+enum PageWrapperSlot : uint32_t {
+  kStructWrapper = 0,
+  kGlobalWrapper = 1,
+  kStringWrapper = 2,
+  kArrayWrapper = 3,
+};
+
+class CPage {
+ public:
+  // Deepest array: Alloc, CopyFrom and the drop of nested arrays descend one level per dimension.
+  static constexpr int32_t kMaxRank = 256;
+  // Most elements of one array, and of all levels of a multi-dimensional array together: a
+  // page's buffer stays below 4 GiB and every count fits an i32.
+  static constexpr int64_t kMaxElements = 0x3FFFFFFF;
+
+  explicit CPage(CPageManager* manager);
+  virtual ~CPage();
+  CPage(const CPage&) = delete;
+  CPage& operator=(const CPage&) = delete;
+
+  // Slot pages (global, local, array, struct): one u32 per slot.
+  uint32_t GetSlotCount() const { return data.GetSize() / 4; }
+  uint32_t* Slots() { return reinterpret_cast<uint32_t*>(data.GetData()); }
+  const uint32_t* Slots() const { return reinterpret_cast<const uint32_t*>(data.GetData()); }
+  bool SetSlot(int32_t index, uint32_t value);
+  bool GetSlot(int32_t index, uint32_t& value) const;
+  bool GetSlotPair(int32_t index, uint32_t& first, uint32_t& second) const;
+  uint32_t* GetSlotAddress(int32_t index);
+  int32_t GetSlotType(int32_t index) const;  // -1 when out of range
+
+  // Sizes and fills a global or struct page from a variable list; string, struct, array and
+  // delegate variables get new pages.
+  bool InitVariables(const std::vector<VariableRecord>& variables, int32_t owner_index,
+                     bool call_constructors);
+  // The same for the first `count` variables of a local page; struct variables stay -1.
+  bool InitLocals(int32_t count, const std::vector<VariableRecord>& variables, int32_t owner_index);
+  // `values` hold the arguments last first: values[0] goes to slot count - 1.
+  bool StoreArguments(const uint32_t* values, int32_t count);
+
+  int32_t GetElementType() const;
+  int32_t GetElementCount() const;  // 0 while the array is not allocated
+  const StructRecord* GetOwnerRecord() const;
+
+  IMemory* GetMemoryWrapper();
+  IPageAttachment* GetWrapper(PageWrapperSlot slot) const;
+  // Takes ownership; a wrapper already in the slot is deleted.
+  void SetWrapper(PageWrapperSlot slot, IPageAttachment* wrapper);
+
+  // Strings. Texts are 8-bit multi-byte text: a byte 0x81-0xFE starts a two-byte character.
+  bool AssignText(const char* text);
+  bool AssignString(const CPage& other);
+  bool AppendString(const CPage& other);
+  bool EqualsText(const char* text) const;
+  const char* GetText() const;  // null when there is no buffer
+  void CopyTextTo(std::string& out) const;
+  uint32_t GetTextLength() const;  // bytes before the terminating zero
+  int32_t GetCharCount() const;
+  int32_t GetChar(int32_t index) const;
+  bool SetChar(int32_t code, int32_t index);
+  bool EraseChar(int32_t index);
+  std::string GetSubstring(int32_t start, int32_t count) const;
+
+  // Arrays. `lengths[rank - 1]` is this page's own length, `lengths[0]` the innermost.
+  bool Alloc(int32_t rank, const std::vector<int32_t>& lengths, bool call_constructors);
+  bool Free();
+  bool Grow(int32_t length);
+  bool Shrink(int32_t length);
+  bool ClearElement(int32_t index);
+  bool GetDimensions(std::vector<int32_t>& lengths) const;
+  bool GetLength(int32_t dimension, int32_t& length) const;
+  bool CopyFrom(const CPage& source);
+  // The array releases its element pages when freed or shrunk: outer dimensions and arrays of
+  // strings or structs. Arrays of delegates keep theirs (copies of such arrays share them).
+  bool OwnsElementPages() const;
+
+  // Delegates.
+  int32_t GetEntryCount() const;
+  const DelegateEntry* GetEntries() const;
+  bool SetEntry(int32_t object, int32_t function, uint32_t serial);
+  bool AddEntry(int32_t object, int32_t function, uint32_t serial);
+  bool EraseEntry(int32_t object, int32_t function);
+  bool HasEntry(int32_t object, int32_t function) const;
+  bool PurgeDeadEntries();
+  bool AssignDelegate(const CPage& other);
+  bool AppendDelegate(const CPage& other);
+  bool EraseDelegates(const CPage& other);
+
+  memory::CFastMemory data;
+  uint32_t kind = kPageString;
+  int32_t refCount = 1;
+  CPageManager* manager;
+  uint32_t serial = 0;
+  int32_t ownerIndex = -1;
+  memory::CFastIntVector slotTypes;
+  int32_t subRank = -1;
+  int32_t arrayType = -1;
+  int32_t structType = -1;
+  int32_t rank = -1;
+  bool allocated = false;
+  int32_t thisPage = -1;
+  CRecycleMemoryWrapper* memoryWrapper = nullptr;
+  IPageAttachment* wrappers[4] = {nullptr, nullptr, nullptr, nullptr};
+  // Above 0 while a release, free or drop walks this page's slots: the page must not be freed
+  // under the walk (a destructor run by the walk could try).
+  int32_t busy = 0;
+
+ private:
+  friend class CPageManager;
+  bool InitSlots(int32_t count, const std::vector<VariableRecord>& variables, int32_t owner_index,
+                 bool create_structs, bool call_constructors);
+  bool AllocLevel(int32_t rank, const std::vector<int32_t>& lengths, bool call_constructors);
+  bool CopyFromLevel(const CPage& source, int32_t depth);
+  bool RemoveEntryAt(int32_t position);
+  bool AppendEntry(const DelegateEntry& entry);
+};
+
+class CPageManager {
+ public:
+  static constexpr uint32_t kCacheLimit = 32;
+  static constexpr uint32_t kSerialLimit = 10000000;
+  // Deepest nesting of struct members (a struct member holding a struct ...). A struct type that
+  // contains itself would nest without end; this bound turns it into a failure.
+  static constexpr int32_t kMaxStructNesting = 256;
+
+  explicit CPageManager(IPageHost* host);
+  virtual ~CPageManager();
+  CPageManager(const CPageManager&) = delete;
+  CPageManager& operator=(const CPageManager&) = delete;
+
+  IPageHost* GetHost() const { return host_; }
+
+  int32_t AllocPageNumber();
+  CPage* GetPage(int32_t number) const;  // null outside the table or for a free number
+  int32_t GetPageCount() const { return int32_t(pages_.size()); }
+  bool AddRef(int32_t number);
+  bool ReleasePage(int32_t number);
+
+  bool CreateGlobalPage(int32_t& number, bool call_constructors = true);
+  bool CreateLocalPage(int32_t function, int32_t& number, int32_t this_page = -1);
+  bool CreateStringPage(const char* text, int32_t& number);
+  int32_t CreateStringPage(int32_t string_page);
+  // An unallocated array page of an array type (14-17, 50, 66 or their reference forms).
+  bool CreateArrayPage(int32_t array_type, int32_t struct_type, int32_t& number);
+  bool CreateDelegatePage(int32_t& number);
+  bool CreateStructPage(int32_t struct_number, int32_t& number, bool call_constructor);
+  bool DuplicateStruct(int32_t number, int32_t struct_number, int32_t& new_number);
+  bool AssignStruct(int32_t destination, int32_t source);
+  bool CallStructDestructor(int32_t number);
+  bool DuplicateArray(int32_t number, int32_t& new_number);
+  bool ResizeArray(int32_t page, int32_t length);
+  bool CopyArrayRange(int32_t destination, int32_t source, int32_t source_start,
+                      int32_t destination_start, int32_t& count);
+  bool FillArray(int32_t page, int32_t start, int32_t& count, uint32_t value);
+
+  bool GetSlotOfPage(int32_t number, int32_t index, uint32_t& value) const;
+  bool SetSlotOfPage(int32_t number, int32_t index, uint32_t value);
+  // Writes slot `index` before it checks `index + 1`.
+  bool SetSlotPairOfPage(int32_t number, int32_t index, uint32_t first, uint32_t second);
+  // Pages of the same kind only (and, for slot pages, the same owner), so that no page is left
+  // with contents its kind cannot read.
+  bool SwapPageData(int32_t a, int32_t b);
+  bool SwapArrays(int32_t a, int32_t b);
+  bool AddRefReferences(int32_t page);
+  bool ReleaseReferences(int32_t page);
+
+  int32_t GetGlobalPageNumber() const { return globalPageNumber_; }
+  bool DropGlobalPage();
+  bool DropPageReference(int32_t number);
+  void RebuildFreeList();
+  uint64_t GetHeapSize() const;
+  void Clear();
+
+  uint32_t GetSerialCounter() const { return serialCounter_; }
+  void SetSerialCounter(uint32_t value) { serialCounter_ = value; }
+  uint32_t GetCachedPageCount() const { return uint32_t(cache_.size()); }
+  uint32_t GetFreeNumberCount() const { return freeNumbers_.GetCount(); }
+
+  // One entry of the work list of the release and drop cascades (defined with them).
+  struct Step;
+
+ private:
+  friend class CPage;
+
+  CPage* TakePageObject(uint32_t kind);
+  // A page object of the kind with a number; -1 when no number can be had.
+  int32_t NewPage(uint32_t kind, CPage*& page);
+  void RecyclePageObject(CPage* page);
+  uint32_t NextSerial();
+
+  bool CreateStructPageNested(int32_t struct_number, int32_t& number, bool call_constructor);
+  bool CallMethodOn(int32_t function, int32_t this_page);
+  // Frees a page that failed to initialise: its slots or elements are released, no destructor.
+  void DiscardPage(int32_t number);
+
+  // The release cascade, run from an explicit work list.
+  bool RunSteps(std::vector<Step>& work);
+  bool ReleaseSlotsOf(CPage* page);
+  bool FreeArray(CPage* page);
+  bool ReleaseArrayElements(CPage* page, int32_t stop);
+  bool RunDrop(std::vector<Step>& work);
+
+  bool AddRefReferencesOf(CPage& page);
+  bool ReleaseReferencesOf(CPage& page);
+  bool CopyStructMembers(CPage& destination, const CPage& source, int32_t depth);
+  bool AssignStructPages(CPage& destination, const CPage& source, int32_t depth);
+  bool CopyArrayShape(CPage& destination, const CPage& source, int32_t array_type,
+                      int32_t struct_type);
+
+  IPageHost* host_;
+  std::vector<CPage*> pages_;
+  int32_t globalPageNumber_ = -1;
+  uint32_t serialCounter_ = 1;
+  std::vector<CPage*> cache_;
+  memory::CFastIntVector freeNumbers_;
+  int32_t structNesting_ = 0;
+};
+
+// Where CopyBack puts a referenced value: a typed pointer to a native variable, or nothing.
+// 18 ref int: int32_t; 19 ref float: float; 51 ref bool: bool; 20 ref string: std::string;
+// 22, 23, 24, 52 (ref arrays): vectors of int32_t, float, std::string, bool.
+using NativeTarget =
+    std::variant<std::monostate, int32_t*, float*, bool*, std::string*, std::vector<int32_t>*,
+                 std::vector<float>*, std::vector<std::string>*, std::vector<bool>*>;
+
+// Carries one typed value between native code and a script function.
+struct VMValue {
+  int32_t type = -1;
+  uint32_t value = 0;
+  uint32_t page = 0xFFFFFFFFu;
+  uint32_t index = 0;
+  NativeTarget target;
+
+  // Fills the holder from the top of the value stack (a reference pair: page below, index on
+  // top). An unknown type, or a stack with too few words, empties the holder and fails.
+  bool PopFromStack(int32_t value_type, memory::CFastIntVector& stack);
+  // Appends the value words (a reference pair: page, then index).
+  bool PushTo(std::vector<uint32_t>& list) const;
+  // Copies a referenced value into the native target; nothing without a page manager. False when
+  // the target does not fit the type or the referenced page is missing.
+  bool CopyBack(const CPageManager* manager) const;
+  // CopyBack, then the held page is released; the holder becomes empty.
+  bool Release(CPageManager* manager);
+  // Releases the page of a result without copying back; the holder becomes empty.
+  bool ReleaseValue(CPageManager* manager);
+};
+
+}  // namespace brelvm
