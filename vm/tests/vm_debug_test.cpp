@@ -351,3 +351,35 @@ TEST_F(VMDebugOverScript, FileViewNamesAndTypes) {
 
 }  // namespace
 }  // namespace brelvm
+
+namespace brelvm {
+namespace {
+
+// Releasing a struct frees exactly the pages it owns: its array member, its nested struct and
+// that struct's string, while a page it does not own survives.
+TEST_F(VMDebugOverScript, ReleaseCascadeSeenThroughThePageView) {
+  IVMDebugPage3* view = PageView(debug_);
+  int32_t bystander = -1, bag = -1;
+  ASSERT_TRUE(pages_.CreateStringPage("keep", bystander));
+  ASSERT_TRUE(pages_.CreateStructPage(bag_, bag, false));
+
+  // Bag: items (array page), where (Point struct page: x, label string page).
+  uint32_t items = 0, where = 0, label = 0;
+  ASSERT_TRUE(pages_.GetSlotOfPage(bag, 0, items));
+  ASSERT_TRUE(pages_.GetSlotOfPage(bag, 1, where));
+  ASSERT_TRUE(pages_.GetSlotOfPage(int32_t(where), 1, label));
+  const int32_t owned[] = {bag, int32_t(items), int32_t(where), int32_t(label)};
+  const int32_t kinds[] = {kPageStruct, kPageArray, kPageStruct, kPageString};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(view->GetPageKind(owned[i]), kinds[i]) << i;
+
+  ASSERT_TRUE(pages_.ReleasePage(bag));
+  for (int32_t page : owned) {
+    EXPECT_EQ(view->GetPageKind(page), -1) << page;
+    EXPECT_EQ(view->GetPageRefCount(page), -1) << page;
+  }
+  EXPECT_EQ(view->GetPageKind(bystander), kPageString);
+  EXPECT_EQ(view->GetPageRefCount(bystander), 1);
+}
+
+}  // namespace
+}  // namespace brelvm
