@@ -1,0 +1,317 @@
+// The script virtual machine: the loaded script, the heap, the value stack, the call stacks, the
+// instruction pointer and the run state. The host drives it through IVM (Init, then Run);
+// instructions and library calls run inside Run on the main thread.
+//
+// Instruction families live in their own files as free functions `brelvm::ops::<NAME>(CPellixVM&)`
+// (see vm/ops.h); the hot, small instructions (stack, variables, arithmetic, jumps, calls) are
+// handled inline by the dispatch loop. Every handler reads its own operands with ReadOperand(),
+// pops its inputs, works, and pushes its results; on a failure it reports through
+// InstructionError / ReportVMError (which stop the script) and returns false at once.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "vm/error_box.h"
+#include "vm/host_interfaces.h"
+#include "vm/memory_file.h"
+#include "vm/page.h"
+#include "vm/page_host.h"
+#include "vm/plb_file.h"
+#include "vm/vm_debug.h"
+
+class IMainSystem;
+class IInitMainSystem;
+
+namespace brelvm {
+
+// IVM: what the host sees of the VM.
+class IVM : public IInterface {
+ public:
+  virtual bool Init(IMainSystem* main_system, IInitMainSystem* initializer) = 0;
+  virtual bool Run() = 0;
+  virtual bool RunUntilSystemCall() = 0;
+  virtual void* GetInterface(const InterfaceID* id) = 0;
+};
+
+constexpr InterfaceID IID_IVM = MakeInterfaceID("F40C5955-DB84-4024-8A98-DFC301D75C89");
+
+// A fixed stack of 256 u32 entries (return addresses, local pages, frame kinds, struct pages).
+class CIntStack {
+ public:
+  static constexpr uint32_t kCapacity = 256;
+  bool Push(uint32_t value) {
+    if (count_ >= kCapacity) return false;
+    entries_[count_++] = value;
+    return true;
+  }
+  bool Pop(uint32_t& value) {
+    if (count_ == 0) return false;
+    value = entries_[--count_];
+    return true;
+  }
+  bool Empty() const { return count_ == 0; }
+  uint32_t Size() const { return count_; }
+  uint32_t Top() const { return count_ ? entries_[count_ - 1] : 0xFFFFFFFFu; }
+  uint32_t At(uint32_t index) const { return entries_[index]; }  // 0 is the bottom
+  void Clear() { count_ = 0; }
+
+ private:
+  uint32_t entries_[kCapacity];
+  uint32_t count_ = 0;
+};
+
+// Frame kinds (what RETURN has to finish).
+enum FrameKind : uint32_t {
+  kFrameMain = 0,
+  kFrameCall = 1,
+  kFrameMethod = 2,
+  kFrameGlobals = 4,
+  kFrameRunMethod = 5,
+  kFrameRunFunction = 6,
+};
+
+constexpr uint32_t kReturnFromMain = 0xFFFFFFFFu;    // -1
+constexpr uint32_t kReturnToNative = 0xFFFFFFFEu;    // -2
+// The system call that pumps window messages (RunUntilSystemCall stops in front of it).
+constexpr uint32_t kSystemCallPumpMessages = 20;
+
+class CPellixVM : public IVM,
+                  public IPageHost,
+                  public IVMWarningHost,
+                  public IVMDebugTarget {
+ public:
+  enum RunState : uint32_t { kRunning = 0, kStopped = 1, kEnded = 2 };
+
+  CPellixVM();
+  ~CPellixVM() override;
+  CPellixVM(const CPellixVM&) = delete;
+  CPellixVM& operator=(const CPellixVM&) = delete;
+
+  // IInterface / IVM
+  int32_t AddRef() override;
+  int32_t Release() override;
+  bool Init(IMainSystem* main_system, IInitMainSystem* initializer) override;
+  bool Run() override;
+  bool RunUntilSystemCall() override;
+  void* GetInterface(const InterfaceID* id) override;
+
+  // --- Value stack -------------------------------------------------------------------------
+  // Pops check the depth: an empty stack is a VM error ("stack underflow"), never a read below
+  // the base. Handlers that pop several words check once with RequireStack.
+  void Push(uint32_t word) {
+    if (sp_ + 1 >= stackEnd_) GrowStack(1);
+    *sp_++ = word;
+  }
+  void PushInt(int32_t value) { Push(uint32_t(value)); }
+  void PushFloat(float value);
+  uint32_t Pop() { return *--sp_; }  // only after RequireStack
+  int32_t PopInt() { return int32_t(Pop()); }
+  float PopFloat();
+  uint32_t Peek(uint32_t depth = 0) const { return sp_[-1 - int32_t(depth)]; }
+  // Pops n words: out[0] is the top word, out[n - 1] the deepest.
+  void PopMany(uint32_t* out, uint32_t n);
+  // Pushes out[n - 1] first and out[0] last (undoes PopMany).
+  void PushMany(const uint32_t* words, uint32_t n);
+  uint32_t StackDepth() const { return uint32_t(sp_ - stackBase_); }
+  // True when at least n words are on the stack; otherwise reports a stack underflow for the
+  // instruction and returns false.
+  bool RequireStack(uint32_t n, const char* instruction_name);
+
+  // --- Code --------------------------------------------------------------------------------
+  // Reads the next operand word and advances the instruction pointer. The dispatch loop checks
+  // before each instruction that all of its operands lie inside the code.
+  uint32_t ReadOperand() {
+    uint32_t v;
+    __builtin_memcpy(&v, ip_, 4);
+    ip_ += 4;
+    return v;
+  }
+  // Jumps to a code offset; false (and a VM error) for an offset outside the code.
+  bool JumpTo(uint32_t offset, const char* instruction_name);
+  uint32_t CodeOffset() const { return uint32_t(ip_ - codeBase_); }
+
+  // --- Reports -----------------------------------------------------------------------------
+  // "【 %s 】命令\n%s": always returns false.
+  bool InstructionError(const char* name, const std::string& detail);
+  // The fatal report: shows the VM error dialog (unless the run has ended), then execution
+  // stops (executing false, running becomes stopped). Always returns false.
+  bool ReportVMError(const std::string& message);
+  bool ReportVMWarning(const std::string& message);
+  bool ReportResumeWarning(const std::string& message);
+  void RequestStop();
+
+  // --- Heap and script ---------------------------------------------------------------------
+  CPageManager& Pages() { return pages_; }
+  CPlbFile& Plb() { return plb_; }
+  // The global page's number (-1 before Init and after the main function has returned).
+  int32_t GlobalPageNumber() const { return globalNumber_; }
+  int32_t CurrentLocalPage() const { return int32_t(localPages_.Top()); }
+  int32_t CurrentStructPage() const {
+    return structPages_.Empty() ? -1 : int32_t(structPages_.Top());
+  }
+  // A live page of the given kind, or null. Instructions use this before touching a page so a
+  // page of the wrong kind is an error, never a read past a buffer.
+  CPage* GetPageOfKind(int32_t number, uint32_t kind) const;
+
+  bool PushLocalPage(int32_t number);
+  bool PopLocalPage();
+  bool PushStructPage(int32_t number);
+  bool PopStructPage();
+
+  // --- Calls -------------------------------------------------------------------------------
+  bool CallFunction(const CFunction& function, const uint32_t* args, uint32_t count);
+  bool CallMethodFrame(const CFunction& function, int32_t struct_page, const uint32_t* args,
+                       uint32_t count);
+  // Nested runs from native code: each runs its call to the end and returns.
+  bool RunMethod(int32_t struct_page, int32_t function);
+  VMValue RunFunction(const CFunction& function, const std::vector<VMValue>& args);
+  bool RunFunctionWithWords(int32_t function, uint32_t a, uint32_t b, uint32_t& result);
+  bool MatchesFunctionType(int32_t function_type, int32_t function) const;
+  bool CallMessageFunction(int32_t message, int32_t count, const std::string& text);
+
+  // IPageHost (the heap's view of the script and its constructor/destructor calls)
+  int32_t GetFunctionCount() const override;
+  const CFunction* GetFunctionRecord(int32_t number) const override;
+  int32_t GetStructCount() const override;
+  const StructRecord* GetStructRecord(int32_t number) const override;
+  const std::vector<VariableRecord>& GetGlobalVariables() const override;
+  const OwnerEntry* GetOwnerEntry(int32_t index) const override;
+  bool CallMethod(int32_t function, int32_t this_page) override;
+
+  // IVMWarningHost
+  bool IsExecuting() const override { return executing_; }
+  uint32_t GetCurrentCodeOffset() const override { return CodeOffset(); }
+  bool IsDebugMode() const override;
+  void GetFunctionStackNames(std::vector<std::string>& names) const override;
+  void StopExecution() override { RequestStop(); }
+
+  // IVMDebugTarget
+  int32_t GetCodeOffset() const override { return int32_t(CodeOffset()); }
+  void SetRunFreely(bool value) override { runFreely_ = value; }
+  void SetSingleStep(bool value) override { singleStep_ = value; }
+  uint32_t GetRunState() const override { return runState_; }
+  void SetRunState(uint32_t state) override { runState_ = state; }
+  bool IsDebugModeOn() const override { return IsDebugMode(); }
+  void CopyLocalPageStack(std::vector<int32_t>& out) const override;
+  void CopyStructPageStack(std::vector<int32_t>& out) const override;
+
+  // The display name of a compiled function name (Window@Draw -> Window::Draw, @0 constructor,
+  // @1 destructor, @2 "!").
+  static std::string FormatFunctionName(const std::string& compiled);
+
+  bool executing() const { return executing_; }
+  void SetExecuting(bool value) { executing_ = value; }
+  uint32_t runState() const { return runState_; }
+
+  // --- Services for the other VM parts -----------------------------------------------------
+  // The main system's interfaces taken at Init (null before).
+  const HostInterfaces& Host() const { return host_; }
+  // The save root followed by the start ini's save folder (no separator added).
+  std::string GetSaveFolderPath() const;
+  CVMWarningReport& Warnings() { return warnings_; }
+  CMemoryFileCompress& Compressor() { return compress_; }
+  // Runs the first bound message function with the typed arguments; an empty result (type -1)
+  // when none is bound or the call fails (reported).
+  VMValue RunMessageFunction(const std::vector<VMValue>& args);
+  // When debug mode is on and the VM is running, the run state becomes stopped.
+  void PauseIfDebugging();
+  // The four call stacks and the instruction pointer, for resume saves and the debugger.
+  CIntStack& ReturnAddressStack() { return returnAddresses_; }
+  CIntStack& LocalPageStack() { return localPages_; }
+  CIntStack& FrameKindStack() { return frameKinds_; }
+  CIntStack& StructPageStack() { return structPages_; }
+  const uint8_t* CodeBase() const { return codeBase_; }
+  uint32_t CodeSize() const { return uint32_t(codeEnd_ - codeBase_); }
+  // Words the value stack holds before it has to grow.
+  uint32_t StackCapacity() const { return uint32_t(stackEnd_ - stackBase_); }
+  bool IsRunFreely() const { return runFreely_; }
+  // Both call stacks' page caches refreshed from their tops (after a resume load).
+  bool RefreshCachedPages();
+
+ private:
+  enum LoopMode { kLoopOuter = 0, kLoopNested = 1, kLoopSingle = 2, kLoopUntilPump = 3 };
+
+  void GrowStack(uint32_t extra);
+  bool RefreshLocalPage();
+  bool RefreshStructPage();
+  // Executes instructions while executing_ is true (a nested run), then sets it again.
+  void NestedRun();
+  // Executes one instruction at ip_ (the stopped loop's step).
+  void ExecuteOne();
+  // The dispatch loop. Outer: while the run state is running. Nested: while executing (and the
+  // run has not ended). Single: one instruction. UntilPump: as outer, but stops in front of the
+  // system call that pumps window messages, leaving the instruction pointer after it.
+  template <int Mode>
+  void Interpret();
+  // The stopped loop (run state 1) until the state changes.
+  void StoppedLoop();
+  // Instruction pieces the loop calls out of line (rare paths and the heavier instructions).
+  bool DoCallFunction(uint32_t number);
+  bool DoCallMethod(uint32_t number);
+  bool DoReturn();
+  bool DoLocalCreate(uint32_t slot, uint32_t struct_number);
+  bool DoLocalDelete(uint32_t slot);
+  bool UndefinedOpcode(uint32_t opcode, const uint8_t* at);
+  bool CodeOverrun(const uint8_t* at);
+  bool PushCallFrame(uint32_t kind, uint32_t return_offset, uint32_t code_offset);
+
+  bool LoadCodeFile(IMainSystem* main_system);
+  bool CreateGlobalObjects();
+  bool RunGlobalInitializer();
+  bool CreateMainFunction();
+  bool BindScriptFunction(std::vector<const CFunction*>& list, const std::string& name,
+                          const std::vector<int32_t>& types);
+  void DeleteSuspendFile();
+
+  // A live page by number, answered from the cached current local and global pages first.
+  CPage* FastPage(int32_t number) const {
+    if (number == curLocalNumber_) return curLocal_;
+    if (number == globalNumber_) return globalPage_;
+    return pages_.GetPage(number);
+  }
+
+  int32_t refCount_ = 1;
+  CVMWarningReport warnings_;
+  CErrorMsgBox errorBox_;
+  HostInterfaces host_;
+  CMemoryFileCompress compress_;
+  CPlbFile plb_;
+  CPageManager pages_;
+  CPellixVMDebug debug_;
+
+  const uint8_t* ip_ = nullptr;
+  const uint8_t* codeBase_ = nullptr;
+  const uint8_t* codeEnd_ = nullptr;
+  // The code copied with a guard of undefined opcodes behind it, so that running off the end is
+  // caught by the dispatch itself and no read ever passes the buffer.
+  std::vector<uint8_t> code_;
+  std::vector<const CFunction*> functions_;
+  std::vector<const CFunction*> messageFunctions_;
+  bool executing_ = false;
+  uint32_t runState_ = kRunning;
+  bool runFreely_ = true;
+  bool singleStep_ = false;
+
+  uint32_t* stackBase_ = nullptr;
+  uint32_t* sp_ = nullptr;
+  uint32_t* stackEnd_ = nullptr;
+
+  // Cached current local page, struct page and global page (number and object).
+  int32_t curLocalNumber_ = -1;
+  CPage* curLocal_ = nullptr;
+  int32_t curStructNumber_ = -1;
+  CPage* curStruct_ = nullptr;
+  int32_t globalNumber_ = -1;
+  CPage* globalPage_ = nullptr;
+
+  CIntStack returnAddresses_;
+  CIntStack localPages_;
+  CIntStack frameKinds_;
+  CIntStack structPages_;
+};
+
+}  // namespace brelvm
