@@ -242,7 +242,12 @@ class CPageManager {
   // Frees a page that failed to initialise: its slots or elements are released, no destructor.
   void DiscardPage(int32_t number);
 
-  // The release cascade, run from an explicit work list.
+  // The release cascade, run from an explicit work list. Work lists are leased from a pool so
+  // that a release (which happens on every return) allocates nothing once the pool is warm;
+  // nested cascades (a destructor releasing pages) lease their own list.
+  struct WorkPool;
+  class WorkLease;
+  WorkPool* workPool_;
   bool RunSteps(std::vector<Step>& work);
   bool ReleaseSlotsOf(CPage* page);
   bool FreeArray(CPage* page);

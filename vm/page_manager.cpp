@@ -7,6 +7,7 @@
 // slots from the last to the first, and a page is freed after everything it held.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "foundation/common.h"
@@ -74,10 +75,33 @@ void PushSlotWalk(std::vector<Step>& work, Step::Op op, CPage* page) {
 
 }  // namespace
 
-CPageManager::CPageManager(IPageHost* host) : host_(host) {}
+struct CPageManager::WorkPool {
+  std::deque<std::vector<Step>> lists;  // a deque keeps leased lists in place as it grows
+  size_t depth = 0;
+};
+
+class CPageManager::WorkLease {
+ public:
+  explicit WorkLease(WorkPool& pool) : pool_(pool) {
+    if (pool.depth == pool.lists.size()) pool.lists.emplace_back();
+    list_ = &pool.lists[pool.depth++];
+    list_->clear();
+  }
+  ~WorkLease() { --pool_.depth; }
+  WorkLease(const WorkLease&) = delete;
+  WorkLease& operator=(const WorkLease&) = delete;
+  std::vector<Step>& list() { return *list_; }
+
+ private:
+  WorkPool& pool_;
+  std::vector<Step>* list_;
+};
+
+CPageManager::CPageManager(IPageHost* host) : workPool_(new WorkPool), host_(host) {}
 
 CPageManager::~CPageManager() {
   Clear();
+  delete workPool_;
 }
 
 // ---- numbers, serials, page objects ----
@@ -397,19 +421,22 @@ bool CPageManager::ReleasePage(int32_t number) {
     freeNumbers_.PushBack(uint32_t(number));
     return true;
   }
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   work.push_back(MakeStep(Step::kRelease, number));
   return RunSteps(work);
 }
 
 void CPageManager::DiscardPage(int32_t number) {
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   work.push_back(MakeStep(Step::kDiscard, number));
   RunSteps(work);
 }
 
 bool CPageManager::ReleaseSlotsOf(CPage* page) {
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   PushSlotWalk(work, Step::kReleaseSlots, page);
   return RunSteps(work);
 }
@@ -422,7 +449,8 @@ bool CPageManager::FreeArray(CPage* page) {
     page->allocated = false;
     return true;
   }
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   ++page->busy;
   work.push_back(MakeStep(Step::kUnbusy, -1, page));
   work.push_back(MakeStep(Step::kFinishFree, -1, page, 0, -1));
@@ -431,7 +459,8 @@ bool CPageManager::FreeArray(CPage* page) {
 }
 
 bool CPageManager::ReleaseArrayElements(CPage* page, int32_t stop) {
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   ++page->busy;
   work.push_back(MakeStep(Step::kUnbusy, -1, page));
   work.push_back(MakeStep(Step::kFinishFree, -1, page, 0, stop));
@@ -464,7 +493,8 @@ bool CPageManager::ReleaseReferences(int32_t number) {
 }
 
 bool CPageManager::ReleaseReferencesOf(CPage& page) {
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   PushSlotWalk(work, Step::kReleaseRefs, &page);
   return RunSteps(work);
 }
@@ -577,7 +607,8 @@ bool CPageManager::RunDrop(std::vector<Step>& work) {
 }
 
 bool CPageManager::DropPageReference(int32_t number) {
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   work.push_back(MakeStep(Step::kDrop, number));
   return RunDrop(work);
 }
@@ -589,7 +620,8 @@ bool CPageManager::DropGlobalPage() {
     globalPageNumber_ = -1;
     return false;
   }
-  std::vector<Step> work;
+  WorkLease lease(*workPool_);
+  std::vector<Step>& work = lease.list();
   PushSlotWalk(work, Step::kDropSlots, page);
   const bool ok = RunDrop(work);
   globalPageNumber_ = -1;
