@@ -13,10 +13,6 @@ namespace {
 
 constexpr uint32_t kNoPage = 0xFFFFFFFFu;
 
-bool IsPlainType(int32_t type) {
-  return type == kTypeVoid || type == kTypeInt || type == kTypeFloat || type == kTypeBool;
-}
-
 }  // namespace
 
 CPage::CPage(CPageManager* owner) : manager(owner) {}

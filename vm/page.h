@@ -180,7 +180,9 @@ class CPageManager {
   IPageHost* GetHost() const { return host_; }
 
   int32_t AllocPageNumber();
-  CPage* GetPage(int32_t number) const;  // null outside the table or for a free number
+  CPage* GetPage(int32_t number) const {  // null outside the table or for a free number
+    return uint32_t(number) < pages_.size() ? pages_[uint32_t(number)] : nullptr;
+  }
   int32_t GetPageCount() const { return int32_t(pages_.size()); }
   bool AddRef(int32_t number);
   bool ReleasePage(int32_t number);

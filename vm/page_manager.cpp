@@ -23,8 +23,18 @@ namespace {
 
 constexpr uint32_t kNoPage = 0xFFFFFFFFu;
 
-bool IsPlainType(int32_t type) {
-  return type == kTypeVoid || type == kTypeInt || type == kTypeFloat || type == kTypeBool;
+// True when a slot page holds a page in a page-valued slot (a local page that holds none can be
+// freed without walking a cascade).
+bool HoldsPages(CPage& page) {
+  const uint32_t count = std::min(page.GetSlotCount(), page.slotTypes.GetCount());
+  const uint32_t* slots = page.Slots();
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t type = int32_t(page.slotTypes[i]);
+    if (IsPlainType(type)) continue;
+    if (!IsPageValuedType(type)) return true;  // an odd type: let the cascade report it
+    if (slots[i] != kNoPage) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -120,11 +130,6 @@ int32_t CPageManager::AllocPageNumber() {
   if (pages_.size() >= size_t(INT32_MAX)) return -1;
   pages_.push_back(nullptr);
   return int32_t(pages_.size() - 1);
-}
-
-CPage* CPageManager::GetPage(int32_t number) const {
-  if (number < 0 || size_t(number) >= pages_.size()) return nullptr;
-  return pages_[size_t(number)];
 }
 
 uint32_t CPageManager::NextSerial() {
@@ -413,8 +418,9 @@ bool CPageManager::ReleasePage(int32_t number) {
     --page->refCount;
     return true;
   }
-  if ((page->kind == kPageString || page->kind == kPageDelegate) && page->busy == 0) {
-    // Nothing inside: freed at once, without the work list.
+  if (page->busy == 0 && (page->kind == kPageString || page->kind == kPageDelegate ||
+                          (page->kind == kPageLocal && !HoldsPages(*page)))) {
+    // Nothing inside: freed at once, without the work list. Most returns end here.
     page->refCount = 0;
     pages_[size_t(number)] = nullptr;
     RecyclePageObject(page);

@@ -9,10 +9,6 @@ namespace brelvm {
 
 namespace {
 
-bool IsPlainType(int32_t type) {
-  return type == kTypeVoid || type == kTypeInt || type == kTypeFloat || type == kTypeBool;
-}
-
 // Keeps a page from being freed while a copy reads or writes it.
 class BusyScope {
  public:

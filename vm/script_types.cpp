@@ -2,31 +2,6 @@
 
 namespace brelvm {
 
-bool IsReferenceType(int32_t type) {
-  return (type >= kTypeRefInt && type <= kTypeRefArrayStruct) || type == kTypeRefBool ||
-         type == kTypeRefArrayBool || type == kTypeRefDelegate || type == kTypeRefArrayDelegate;
-}
-
-bool IsPageValuedType(int32_t type) {
-  return (type >= kTypeString && type <= kTypeRefArrayStruct) || type == kTypeArrayBool ||
-         type == kTypeRefBool || type == kTypeRefArrayBool || type == kTypeDelegate ||
-         type == kTypeArrayDelegate || type == kTypeRefDelegate || type == kTypeRefArrayDelegate;
-}
-
-bool IsReferencePairType(int32_t type) {
-  return type == kTypeRefInt || type == kTypeRefFloat || type == kTypeRefBool;
-}
-
-bool IsSlotType(int32_t type) {
-  return type == kTypeVoid || type == kTypeInt || type == kTypeFloat || type == kTypeBool ||
-         IsPageValuedType(type);
-}
-
-bool IsArrayType(int32_t type) {
-  return (type >= kTypeArrayInt && type <= kTypeArrayStruct) || type == kTypeArrayBool ||
-         type == kTypeArrayDelegate;
-}
-
 int32_t ElementTypeOf(int32_t array_type) {
   switch (array_type) {
     case kTypeArrayInt:

@@ -38,16 +38,69 @@ enum TypeCode : int32_t {
   kTypeRefArrayDelegate = 68,
 };
 
+namespace type_detail {
+
+enum : uint8_t {
+  kPlain = 1,       // 0, 10, 11, 47: the word is the value
+  kPageValued = 2,  // the word is a page number (-1: none)
+  kReference = 4,   // points at a page another variable owns
+  kPair = 8,        // a reference that takes two slots (page, slot index)
+  kArray = 16,      // an array type that owns its element pages when declared
+};
+
+constexpr uint8_t FlagsOf(int32_t t) {
+  uint8_t f = 0;
+  if (t == kTypeVoid || t == kTypeInt || t == kTypeFloat || t == kTypeBool) f |= kPlain;
+  if ((t >= kTypeString && t <= kTypeRefArrayStruct) || t == kTypeArrayBool || t == kTypeRefBool ||
+      t == kTypeRefArrayBool || t == kTypeDelegate || t == kTypeArrayDelegate ||
+      t == kTypeRefDelegate || t == kTypeRefArrayDelegate) {
+    f |= kPageValued;
+  }
+  if ((t >= kTypeRefInt && t <= kTypeRefArrayStruct) || t == kTypeRefBool ||
+      t == kTypeRefArrayBool || t == kTypeRefDelegate || t == kTypeRefArrayDelegate) {
+    f |= kReference;
+  }
+  if (t == kTypeRefInt || t == kTypeRefFloat || t == kTypeRefBool) f |= kPair;
+  if ((t >= kTypeArrayInt && t <= kTypeArrayStruct) || t == kTypeArrayBool ||
+      t == kTypeArrayDelegate) {
+    f |= kArray;
+  }
+  return f;
+}
+
+struct FlagTable {
+  uint8_t flags[kTypeRefArrayDelegate + 1];
+  constexpr FlagTable() : flags() {
+    for (int32_t t = 0; t <= kTypeRefArrayDelegate; ++t) flags[t] = FlagsOf(t);
+  }
+};
+inline constexpr FlagTable kFlags{};
+
+// Looked up on every call and return, so a table rather than a chain of comparisons.
+inline bool Has(int32_t type, uint8_t flag) {
+  return uint32_t(type) <= uint32_t(kTypeRefArrayDelegate) && (kFlags.flags[type] & flag) != 0;
+}
+
+}  // namespace type_detail
+
+// A word that is its own value: 0, 10, 11, 47.
+inline bool IsPlainType(int32_t type) { return type_detail::Has(type, type_detail::kPlain); }
 // The slot holds a page number (-1: no page): 12 to 25, 50, 51, 52, 63, 66, 67, 68.
-bool IsPageValuedType(int32_t type);
+inline bool IsPageValuedType(int32_t type) {
+  return type_detail::Has(type, type_detail::kPageValued);
+}
 // The slot points at a page another variable owns: 18 to 25, 51, 52, 67, 68.
-bool IsReferenceType(int32_t type);
+inline bool IsReferenceType(int32_t type) {
+  return type_detail::Has(type, type_detail::kReference);
+}
 // A reference that takes two slots (page, slot index): 18, 19, 51.
-bool IsReferencePairType(int32_t type);
+inline bool IsReferencePairType(int32_t type) { return type_detail::Has(type, type_detail::kPair); }
 // A type a page slot may have: 0, 10, 11, 47 and the page-valued types.
-bool IsSlotType(int32_t type);
+inline bool IsSlotType(int32_t type) {
+  return type_detail::Has(type, type_detail::kPlain | type_detail::kPageValued);
+}
 // The array types that own element pages when declared: 14, 15, 16, 17, 50, 66.
-bool IsArrayType(int32_t type);
+inline bool IsArrayType(int32_t type) { return type_detail::Has(type, type_detail::kArray); }
 // Element type of the last dimension of an array type, -1 for a type that is no array.
 int32_t ElementTypeOf(int32_t array_type);
 
