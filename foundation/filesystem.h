@@ -104,6 +104,9 @@ uint32_t GetFileSize(const std::string& path);
 // '*' and '?' are ordinary characters here, never a search pattern.
 bool IsExistFile(const std::string& path);
 bool IsExistFolder(const std::string& path);
+// Deletes one file. A folder is never deleted; a symbolic link is removed as a link. False when
+// there is no such file or it cannot be removed.
+bool DeleteFile(const std::string& path);
 // Names only, sorted by byte value. Files: regular files not hidden (a name starting with '.');
 // folders: hidden ones included. Entries whose host name has no code page 936 spelling are left
 // out, since the engine could not open them again.

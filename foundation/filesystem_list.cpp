@@ -319,6 +319,13 @@ bool IsExistFolder(const std::string& path) {
   return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool DeleteFile(const std::string& path) {
+  const std::string host = platform::ResolveHostPath(path);
+  struct stat st {};
+  if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return unlink(host.c_str()) == 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Listings
 

@@ -586,3 +586,26 @@ TEST_F(FolderListing, SymbolicLinksAreNeverFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// One file goes, found whatever its case; a folder or a missing name is refused; a link is
+// removed as a link and its target stays.
+TEST_F(FolderListing, DeleteFileRemovesOneFileOnly) {
+  namespace fs = std::filesystem;
+  tmp_.WriteFile("SystemSuspend.tsd", "x");
+  tmp_.MakeFolder("Folder.tsd");
+  tmp_.WriteFile("target.txt", "keep");
+  fs::create_symlink(tmp_.HostPath("target.txt"), tmp_.HostPath("link.txt"));
+
+  EXPECT_TRUE(filesystem::DeleteFile(E("systemsuspend.TSD")));
+  EXPECT_FALSE(fs::exists(tmp_.HostPath("SystemSuspend.tsd")));
+  EXPECT_FALSE(filesystem::DeleteFile(E("SystemSuspend.tsd")));
+  EXPECT_FALSE(filesystem::DeleteFile(E("Folder.tsd")));
+  EXPECT_TRUE(fs::is_directory(tmp_.HostPath("Folder.tsd")));
+  EXPECT_TRUE(filesystem::DeleteFile(E("link.txt")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_.HostPath("link.txt"))));
+  EXPECT_EQ(tmp_.ReadFile("target.txt"), "keep");
+}
+
+}  // namespace
