@@ -1,16 +1,97 @@
 #!/bin/sh
-# The VM benchmark next to Lua 5.4 on the same two programs (recursive fib(30); 10^7 additions in a
-# loop). Usage: bench/vm_vs_lua.sh [path to bench_vm_bench] (default: build-release/bin).
+# The VM benchmark next to Lua 5.4 on the same algorithms, as one table (CPU time per run of each
+# program, in milliseconds; ratio = VM / Lua, so below 1 means the VM is faster):
+#   BM_Fib30         recursive fib(30)
+#   BM_AddLoop       10^7 additions in a countdown loop
+#   BM_StringConcat  10^6 appends of "ab" onto a local string restarted every 100 appends
+#                    (VM: `s += "ab";`, i.e. S_PLUSA2 + S_POP; Lua: s = s .. "ab")
+#   BM_ArrayAppend   10^6 appends onto an int array (VM: A_PUSHBACK; Lua: a[#a + 1] = n)
+#   BM_StructField   10^7 increments of an int member (VM: struct global, INC on its member;
+#                    Lua: a table field, o.x = o.x + 1)
+#   BM_DelegateCall  10^6 calls of a one-function delegate (VM: DG_CALLBEGIN / DG_CALL;
+#                    Lua: a closure stored in a table, d.f(acc))
+# Every loop is the same countdown `while n ~= 0 do ... n = n - 1 end` on both sides, and each
+# program's result is checked (the VM side stops with an error, Lua asserts).
+# Usage: bench/vm_vs_lua.sh [path to bench_vm_bench] (default: build-release/bin).
 set -eu
 bench=${1:-build-release/bin/bench_vm_bench}
-echo "== PlayHost VM"
-"$bench" --benchmark_min_time=1 2>/dev/null | grep -E "BM_|Benchmark"
-echo "== Lua 5.4"
-lua5.4 - <<'LUA'
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Console lines: name, real time, unit, CPU time, unit, iterations, counters; a failed benchmark
+# prints "ERROR OCCURRED" with its message instead (shown, and reported as "error" below).
+"$bench" --benchmark_min_time=1 --benchmark_color=false 2>"$tmp/vm.err" >"$tmp/vm.out" || true
+grep "ERROR" "$tmp/vm.out" >&2 || true
+awk '/^BM_/ && $4 ~ /^[0-9.]+$/ { print $1, $4, $5 }' "$tmp/vm.out" >"$tmp/vm.txt"
+
+lua5.4 - >"$tmp/lua.txt" <<'LUA'
 local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
-local t = os.clock(); local r = fib(30); local dt = os.clock() - t
-print(string.format("fib(30) = %d   %.1f ms", r, dt * 1000))
-local function sum(n) local s = 0; local i = n; while i ~= 0 do s = s + i; i = i - 1 end return s end
-t = os.clock(); r = sum(10000000); dt = os.clock() - t
-print(string.format("sum(10^7) = %d   %.1f ms  (%.2f ns per addition)", r, dt * 1000, dt * 1e9 / 1e7))
+
+local function sum(n)
+  local s = 0
+  while n ~= 0 do s = s + n; n = n - 1 end
+  return s
+end
+
+local function concat(n)
+  local total = 0
+  while n ~= 0 do
+    local s = ""
+    local k = 100
+    while k ~= 0 do s = s .. "ab"; k = k - 1 end
+    total = total + #s
+    n = n - 1
+  end
+  return total
+end
+
+local function append(n)
+  local a = {}
+  while n ~= 0 do a[#a + 1] = n; n = n - 1 end
+  return #a + a[1]
+end
+
+local obj = { x = 0 }
+local function field(n)
+  obj.x = 0
+  while n ~= 0 do obj.x = obj.x + 1; n = n - 1 end
+  return obj.x
+end
+
+local d = { f = function(a) return a + 1 end }
+local function call(n)
+  local acc = 0
+  while n ~= 0 do acc = d.f(acc); n = n - 1 end
+  return acc
+end
+
+-- Mean CPU time of one run, repeating for at least a second (as the VM side does).
+local function measure(name, f, n, expected)
+  local r = f(n)
+  assert(r == expected, name .. ": wrong result " .. tostring(r))
+  local runs, start = 0, os.clock()
+  repeat
+    r = f(n)
+    runs = runs + 1
+  until os.clock() - start >= 1.0
+  assert(r == expected, name .. ": wrong result " .. tostring(r))
+  print(string.format("%s %.3f", name, (os.clock() - start) * 1000 / runs))
+end
+
+measure("BM_Fib30", fib, 30, 832040)
+measure("BM_AddLoop", sum, 10000000, 10000000 * 10000001 // 2)
+measure("BM_StringConcat", concat, 10000, 2000000)
+measure("BM_ArrayAppend", append, 1000000, 2000000)
+measure("BM_StructField", field, 10000000, 10000000)
+measure("BM_DelegateCall", call, 1000000, 1000000)
 LUA
+
+awk '
+  FNR == NR { vm[$1] = $2; unit[$1] = $3; next }
+  BEGIN { printf "%-18s %12s %12s %10s\n", "benchmark", "VM ms", "Lua ms", "VM/Lua" }
+  {
+    name = $1; lua = $2
+    if (!(name in vm)) { printf "%-18s %12s %12.2f %10s\n", name, "error", lua, "-"; next }
+    if (unit[name] != "ms") { printf "%-18s  (unit %s)\n", name, unit[name]; next }
+    printf "%-18s %12.2f %12.2f %10.2f\n", name, vm[name], lua, vm[name] / lua
+  }' "$tmp/vm.txt" "$tmp/lua.txt"
