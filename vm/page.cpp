@@ -59,8 +59,11 @@ bool CPage::InitSlots(int32_t count, const std::vector<VariableRecord>& variable
   if (count < 0 || size_t(count) > variables.size() || count > kMaxElements) return false;
   // Every type is checked before anything is sized, so that a page which fails here has no
   // slots and one which fails later holds only start values and pages it owns.
+  bool all_plain = true;
   for (int32_t i = 0; i < count; ++i) {
-    if (!IsSlotType(variables[size_t(i)].type)) return false;
+    const int32_t type = variables[size_t(i)].type;
+    if (!IsSlotType(type)) return false;
+    if (!IsPlainType(type)) all_plain = false;
   }
   if (!data.Resize(uint32_t(count) * 4)) return false;
   ownerIndex = owner_index;
@@ -70,6 +73,7 @@ bool CPage::InitSlots(int32_t count, const std::vector<VariableRecord>& variable
     slotTypes[uint32_t(i)] = uint32_t(type);
     Slots()[i] = IsPlainType(type) ? 0 : kNoPage;
   }
+  plainSlots = all_plain;
   for (int32_t i = 0; i < count; ++i) {
     const VariableRecord& variable = variables[size_t(i)];
     int32_t number = -1;

@@ -153,6 +153,10 @@ class CPage {
   // Above 0 while a release, free or drop walks this page's slots: the page must not be freed
   // under the walk (a destructor run by the walk could try).
   int32_t busy = 0;
+  // Every slot has a plain type (int, float, bool): the page owns no other page, so releasing it
+  // needs no walk over its slots. Set when the slots are laid out, cleared when the object is
+  // taken for a new page.
+  bool plainSlots = false;
 
  private:
   friend class CPageManager;
@@ -186,6 +190,22 @@ class CPageManager {
   int32_t GetPageCount() const { return int32_t(pages_.size()); }
   bool AddRef(int32_t number);
   bool ReleasePage(int32_t number);
+  // ReleasePage for a page already looked up by its number; a local page of plain slots that
+  // nothing else counts is freed here without the general path.
+  bool ReleaseLookedUpPage(int32_t number, CPage* page) {
+    if (page->refCount == 1 && page->busy == 0 && page->plainSlots && page->kind == kPageLocal) {
+      page->refCount = 0;
+      pages_[uint32_t(number)] = nullptr;
+      if (cache_.size() < kCacheLimit) {
+        cache_.push_back(page);
+      } else {
+        delete page;
+      }
+      freeNumbers_.push_back(uint32_t(number));
+      return true;
+    }
+    return ReleasePage(number);
+  }
 
   bool CreateGlobalPage(int32_t& number, bool call_constructors = true);
   bool CreateLocalPage(int32_t function, int32_t& number, int32_t this_page = -1);
@@ -225,7 +245,23 @@ class CPageManager {
   uint32_t GetSerialCounter() const { return serialCounter_; }
   void SetSerialCounter(uint32_t value) { serialCounter_ = value; }
   uint32_t GetCachedPageCount() const { return uint32_t(cache_.size()); }
-  uint32_t GetFreeNumberCount() const { return freeNumbers_.GetCount(); }
+  uint32_t GetFreeNumberCount() const { return uint32_t(freeNumbers_.size()); }
+
+  // Local page layouts per function, computed once from the host's function records after the
+  // script is loaded (the records do not change afterwards). A function whose variables are all
+  // plain gets its local pages sized and typed by a copy instead of a walk over the variable
+  // list; other functions (and all of them before this is called) take the general path.
+  void PrepareLocalLayouts();
+  // True when the function's local variables are all plain and a layout was prepared for it.
+  bool HasPlainLocals(int32_t function) const {
+    return uint32_t(function) < localLayouts_.size() && localLayouts_[uint32_t(function)].plain;
+  }
+  // Slots of the function's local page (valid when HasPlainLocals).
+  uint32_t PlainLocalCount(int32_t function) const {
+    return localLayouts_[uint32_t(function)].count;
+  }
+  // CreateLocalPage for a function with HasPlainLocals: the page itself, or null on failure.
+  CPage* CreatePlainLocalPage(int32_t function, int32_t& number, int32_t this_page = -1);
 
   // One entry of the work list of the release and drop cascades (defined with them).
   struct Step;
@@ -268,7 +304,13 @@ class CPageManager {
   int32_t globalPageNumber_ = -1;
   uint32_t serialCounter_ = 1;
   std::vector<CPage*> cache_;
-  memory::CFastIntVector freeNumbers_;
+  std::vector<uint32_t> freeNumbers_;
+  struct LocalLayout {
+    bool plain = false;
+    uint32_t count = 0;
+    std::vector<uint32_t> types;
+  };
+  std::vector<LocalLayout> localLayouts_;
   int32_t structNesting_ = 0;
 };
 

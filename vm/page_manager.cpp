@@ -117,10 +117,9 @@ CPageManager::~CPageManager() {
 // ---- numbers, serials, page objects ----
 
 int32_t CPageManager::AllocPageNumber() {
-  const uint32_t free_count = freeNumbers_.GetCount();
-  if (free_count > 0) {
-    const uint32_t number = freeNumbers_[free_count - 1];
-    freeNumbers_.Resize(free_count - 1);
+  if (!freeNumbers_.empty()) {
+    const uint32_t number = freeNumbers_.back();
+    freeNumbers_.pop_back();
     if (number >= pages_.size() || pages_[number] != nullptr) {
       usernotice::ShowError(ENGINE_TEXT("ページNULLチェックエラー"));
       return -1;
@@ -145,12 +144,14 @@ CPage* CPageManager::TakePageObject(uint32_t kind) {
   } else {
     page = new CPage(this);
   }
-  page->data.Resize(0);
+  // Shrinking only lowers the count; skipped when already empty.
+  if (page->data.GetSize() != 0) page->data.Resize(0);
   page->kind = kind;
   page->refCount = 1;
   page->serial = NextSerial();
   page->ownerIndex = -1;
-  page->slotTypes.Resize(0);
+  if (page->slotTypes.GetCount() != 0) page->slotTypes.Resize(0);
+  page->plainSlots = false;
   page->subRank = -1;
   page->arrayType = -1;
   page->structType = -1;
@@ -213,7 +214,100 @@ bool CPageManager::CreateGlobalPage(int32_t& number, bool call_constructors) {
   return true;
 }
 
+void CPageManager::PrepareLocalLayouts() {
+  localLayouts_.clear();
+  if (host_ == nullptr) return;
+  const int32_t function_count = host_->GetFunctionCount();
+  if (function_count <= 0) return;
+  localLayouts_.resize(size_t(function_count));
+  for (int32_t f = 0; f < function_count; ++f) {
+    const CFunction* record = host_->GetFunctionRecord(f);
+    if (record == nullptr) continue;
+    const int32_t count =
+        record->variableCount >= 0 ? record->variableCount : int32_t(record->variables.size());
+    if (count < 0 || size_t(count) > record->variables.size() || count > CPage::kMaxElements) {
+      continue;
+    }
+    LocalLayout& layout = localLayouts_[size_t(f)];
+    layout.plain = true;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t type = record->variables[size_t(i)].type;
+      if (!IsPlainType(type)) {
+        layout.plain = false;
+        break;
+      }
+      layout.types.push_back(uint32_t(type));
+    }
+    if (!layout.plain) {
+      layout.types.clear();
+      continue;
+    }
+    layout.count = uint32_t(count);
+  }
+}
+
+CPage* CPageManager::CreatePlainLocalPage(int32_t function, int32_t& number, int32_t this_page) {
+  // TakePageObject and AllocPageNumber in one, for the page every call makes. A recycled page
+  // usually comes from a function of the same size, so its buffers need no resizing.
+  const LocalLayout& layout = localLayouts_[size_t(function)];
+  CPage* page;
+  if (!cache_.empty()) {
+    page = cache_.back();
+    cache_.pop_back();
+  } else {
+    page = new CPage(this);
+  }
+  page->kind = kPageLocal;
+  page->refCount = 1;
+  page->serial = NextSerial();
+  page->ownerIndex = -1;
+  page->subRank = -1;
+  page->arrayType = -1;
+  page->structType = -1;
+  page->rank = -1;
+  page->allocated = false;
+  page->thisPage = this_page;
+  page->busy = 0;
+  page->plainSlots = false;
+  int32_t n;
+  if (!freeNumbers_.empty() && freeNumbers_.back() < pages_.size() &&
+      pages_[freeNumbers_.back()] == nullptr) {
+    n = int32_t(freeNumbers_.back());
+    freeNumbers_.pop_back();
+  } else {
+    n = AllocPageNumber();
+    if (n < 0) {
+      if (page->data.GetSize() != 0) page->data.Resize(0);
+      if (page->slotTypes.GetCount() != 0) page->slotTypes.Resize(0);
+      RecyclePageObject(page);
+      return nullptr;
+    }
+  }
+  pages_[size_t(n)] = page;
+  const uint32_t count = layout.count;
+  if (page->data.GetSize() != count * 4 && !page->data.Resize(count * 4)) {
+    // As a page that failed to lay out its slots: nothing inside, freed at once.
+    page->data.Resize(0);
+    if (page->slotTypes.GetCount() != 0) page->slotTypes.Resize(0);
+    DiscardPage(n);
+    return nullptr;
+  }
+  page->ownerIndex = function;
+  if (page->slotTypes.GetCount() != count) page->slotTypes.Resize(count);
+  uint32_t* types = page->slotTypes.GetData();
+  uint32_t* slots = page->Slots();
+  const uint32_t* layout_types = layout.types.data();
+  for (uint32_t i = 0; i < count; ++i) {
+    types[i] = layout_types[i];
+    slots[i] = 0;
+  }
+  page->plainSlots = true;
+  number = n;
+  return page;
+}
+
 bool CPageManager::CreateLocalPage(int32_t function, int32_t& number, int32_t this_page) {
+  if (HasPlainLocals(function)) return CreatePlainLocalPage(function, number, this_page) != nullptr;
   if (host_ == nullptr) return false;
   const CFunction* record = host_->GetFunctionRecord(function);
   if (record == nullptr) return false;
@@ -356,7 +450,7 @@ bool CPageManager::RunSteps(std::vector<Step>& work) {
         if (step.number == globalPageNumber_) globalPageNumber_ = -1;
         pages_[size_t(step.number)] = nullptr;
         RecyclePageObject(page);
-        freeNumbers_.PushBack(uint32_t(step.number));
+        freeNumbers_.push_back(uint32_t(step.number));
         break;
       }
       case Step::kReleaseSlots:
@@ -418,13 +512,14 @@ bool CPageManager::ReleasePage(int32_t number) {
     --page->refCount;
     return true;
   }
-  if (page->busy == 0 && (page->kind == kPageString || page->kind == kPageDelegate ||
-                          (page->kind == kPageLocal && !HoldsPages(*page)))) {
+  if (page->busy == 0 &&
+      (page->kind == kPageString || page->kind == kPageDelegate ||
+       (page->kind == kPageLocal && (page->plainSlots || !HoldsPages(*page))))) {
     // Nothing inside: freed at once, without the work list. Most returns end here.
     page->refCount = 0;
     pages_[size_t(number)] = nullptr;
     RecyclePageObject(page);
-    freeNumbers_.PushBack(uint32_t(number));
+    freeNumbers_.push_back(uint32_t(number));
     return true;
   }
   WorkLease lease(*workPool_);
@@ -716,9 +811,9 @@ bool CPageManager::SwapArrays(int32_t a, int32_t b) {
 // ---- whole heap ----
 
 void CPageManager::RebuildFreeList() {
-  freeNumbers_.Resize(0);
+  freeNumbers_.clear();
   for (size_t i = 0; i < pages_.size(); ++i) {
-    if (pages_[i] == nullptr) freeNumbers_.PushBack(uint32_t(i));
+    if (pages_[i] == nullptr) freeNumbers_.push_back(uint32_t(i));
   }
 }
 
@@ -740,7 +835,7 @@ void CPageManager::Clear() {
   DeletePointerVector(cache_);
   pages_.clear();
   cache_.clear();
-  freeNumbers_.Resize(0);
+  freeNumbers_.clear();
   globalPageNumber_ = -1;
 }
 

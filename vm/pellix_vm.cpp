@@ -95,7 +95,7 @@ void CPellixVM::PushMany(const uint32_t* words, uint32_t n) {
   for (uint32_t i = n; i > 0; --i) *sp_++ = words[i - 1];
 }
 
-bool CPellixVM::RequireStack(uint32_t n, const char* instruction_name) {
+bool CPellixVM::StackUnderflow(uint32_t n, const char* instruction_name) {
   const uint32_t depth = StackDepth();
   if (depth >= n) return true;
   return InstructionError(
@@ -104,15 +104,11 @@ bool CPellixVM::RequireStack(uint32_t n, const char* instruction_name) {
                      int32_t(depth)));
 }
 
-bool CPellixVM::JumpTo(uint32_t offset, const char* instruction_name) {
-  if (offset >= CodeSize()) {
-    return InstructionError(
-        instruction_name,
-        FormatToString(ENGINE_TEXT("ジャンプ先がコードの範囲外です (Offset = %d, コードサイズ = %d)"),
-                       int32_t(offset), int32_t(CodeSize())));
-  }
-  ip_ = codeBase_ + offset;
-  return true;
+bool CPellixVM::BadJump(uint32_t offset, const char* instruction_name) {
+  return InstructionError(
+      instruction_name,
+      FormatToString(ENGINE_TEXT("ジャンプ先がコードの範囲外です (Offset = %d, コードサイズ = %d)"),
+                     int32_t(offset), int32_t(CodeSize())));
 }
 
 // ---- Init ----
@@ -183,6 +179,7 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   const int32_t function_count = plb_.GetFunctionCount();
   functions_.reserve(size_t(function_count > 0 ? function_count : 0));
   for (int32_t i = 0; i < function_count; ++i) functions_.push_back(plb_.GetFunction(i));
+  pages_.PrepareLocalLayouts();
 
   messageFunctions_.clear();
   if (!BindScriptFunction(messageFunctions_, "message", {kTypeInt, kTypeInt, kTypeString})) {
@@ -314,19 +311,9 @@ bool CPellixVM::IsDebugMode() const {
 
 // ---- call stacks ----
 
-bool CPellixVM::RefreshLocalPage() {
-  const int32_t top = int32_t(localPages_.Top());
-  curLocalNumber_ = top;
-  if (top == -1) {
-    curLocal_ = nullptr;
-    return true;
-  }
-  curLocal_ = pages_.GetPage(top);
-  if (curLocal_ == nullptr) {
-    curLocalNumber_ = -1;
-    return ReportVMError(FormatToString(ENGINE_TEXT("ローカルページ【 %d 】の取得に失敗しました"), top));
-  }
-  return true;
+bool CPellixVM::LocalPageMissing(int32_t number) {
+  curLocalNumber_ = -1;
+  return ReportVMError(FormatToString(ENGINE_TEXT("ローカルページ【 %d 】の取得に失敗しました"), number));
 }
 
 bool CPellixVM::RefreshStructPage() {
@@ -363,8 +350,9 @@ bool CPellixVM::PopLocalPage() {
   CPage* page = pages_.GetPage(int32_t(number));
   if (page == nullptr || page->kind != kPageLocal) return false;
   // The page's own strings, arrays and delegates go now, even when something still counts the
-  // page itself.
-  const uint32_t count = std::min(page->GetSlotCount(), page->slotTypes.GetCount());
+  // page itself. A page of plain slots holds none.
+  const uint32_t count =
+      page->plainSlots ? 0 : std::min(page->GetSlotCount(), page->slotTypes.GetCount());
   for (uint32_t i = count; i > 0; --i) {
     const uint32_t slot = i - 1;
     const int32_t type = int32_t(page->slotTypes[slot]);
@@ -377,7 +365,7 @@ bool CPellixVM::PopLocalPage() {
     page = pages_.GetPage(int32_t(number));
     if (page == nullptr) return false;
   }
-  const bool ok = pages_.ReleasePage(int32_t(number));
+  const bool ok = pages_.ReleaseLookedUpPage(int32_t(number), page);
   // The caller's page becomes current; a destructor run above may have moved the table.
   globalPage_ = pages_.GetPage(globalNumber_);
   return RefreshLocalPage() && ok;

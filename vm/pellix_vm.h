@@ -119,7 +119,10 @@ class CPellixVM : public IVM,
   uint32_t StackDepth() const { return uint32_t(sp_ - stackBase_); }
   // True when at least n words are on the stack; otherwise reports a stack underflow for the
   // instruction and returns false.
-  bool RequireStack(uint32_t n, const char* instruction_name);
+  bool RequireStack(uint32_t n, const char* instruction_name) {
+    if (__builtin_expect(StackDepth() >= n, 1)) return true;
+    return StackUnderflow(n, instruction_name);
+  }
 
   // --- Code --------------------------------------------------------------------------------
   // Reads the next operand word and advances the instruction pointer. The dispatch loop checks
@@ -131,7 +134,11 @@ class CPellixVM : public IVM,
     return v;
   }
   // Jumps to a code offset; false (and a VM error) for an offset outside the code.
-  bool JumpTo(uint32_t offset, const char* instruction_name);
+  bool JumpTo(uint32_t offset, const char* instruction_name) {
+    if (__builtin_expect(offset >= CodeSize(), 0)) return BadJump(offset, instruction_name);
+    ip_ = codeBase_ + offset;
+    return true;
+  }
   uint32_t CodeOffset() const { return uint32_t(ip_ - codeBase_); }
 
   // --- Reports -----------------------------------------------------------------------------
@@ -236,7 +243,22 @@ class CPellixVM : public IVM,
   enum LoopMode { kLoopOuter = 0, kLoopNested = 1, kLoopSingle = 2, kLoopUntilPump = 3 };
 
   void GrowStack(uint32_t extra);
-  bool RefreshLocalPage();
+  // The error reports of RequireStack and JumpTo (kept out of line).
+  bool StackUnderflow(uint32_t n, const char* instruction_name);
+  bool BadJump(uint32_t offset, const char* instruction_name);
+  // Makes the top of the local page stack the current local page (on every call and return).
+  bool RefreshLocalPage() {
+    const int32_t top = int32_t(localPages_.Top());
+    curLocalNumber_ = top;
+    if (top == -1) {
+      curLocal_ = nullptr;
+      return true;
+    }
+    curLocal_ = pages_.GetPage(top);
+    if (__builtin_expect(curLocal_ == nullptr, 0)) return LocalPageMissing(top);
+    return true;
+  }
+  bool LocalPageMissing(int32_t number);
   bool RefreshStructPage();
   // Executes instructions while executing_ is true (a nested run), then sets it again.
   void NestedRun();

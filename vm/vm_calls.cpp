@@ -2,8 +2,10 @@
 // runs by which native code calls a script function (constructors and destructors, the message
 // callback, array sorting) and the binding of script callbacks by name and signature.
 //
-// Calls take their local page from the heap's page cache and copy arguments through a fixed
-// 256-word buffer; no allocation happens per call while the cache has pages.
+// Calls take their local page from the heap's page cache; no allocation happens per call while
+// the cache has pages. A function whose variables are all plain gets its page from a layout
+// prepared at load time and its arguments straight from the value stack; other functions copy
+// their arguments through a fixed 256-word buffer and store them by type.
 #include <algorithm>
 
 #include "foundation/engine_text.h"
@@ -55,6 +57,34 @@ bool CPellixVM::DoCallFunction(uint32_t number) {
     return InstructionError("CALLFUNC", FormatToString(ENGINE_TEXT("引数が多すぎます (%d)"), int32_t(count)));
   }
   if (!RequireStack(count, "CALLFUNC")) return false;
+  if (pages_.HasPlainLocals(function.number) && count <= pages_.PlainLocalCount(function.number)) {
+    // All variables plain: the arguments go straight from the value stack into the new page
+    // (the deepest word is the first argument, slot 0), with no release or reference to count.
+    sp_ -= count;
+    const uint32_t* args = sp_;
+    int32_t page = -1;
+    CPage* local = pages_.CreatePlainLocalPage(function.number, page);
+    if (local == nullptr) {
+      return InstructionError("CALLFUNC", ENGINE_TEXT("関数呼び出しに失敗しました"));
+    }
+    if (!localPages_.Push(uint32_t(page))) {
+      ReportVMError(ENGINE_TEXT("関数呼び出しの深さ制限に到達しました"));
+      return InstructionError("CALLFUNC", ENGINE_TEXT("関数呼び出しに失敗しました"));
+    }
+    curLocalNumber_ = page;
+    curLocal_ = local;
+    uint32_t* slots = local->Slots();
+    for (uint32_t i = 0; i < count; ++i) slots[i] = args[i];
+    // PushCallFrame, inline.
+    if (!frameKinds_.Push(kFrameCall) || !returnAddresses_.Push(CodeOffset())) {
+      ReportVMError(ENGINE_TEXT("関数呼び出しの深さ制限に到達しました"));
+      return InstructionError("CALLFUNC", ENGINE_TEXT("関数呼び出しに失敗しました"));
+    }
+    if (!JumpTo(function.codeOffset, "CALLFUNC")) {
+      return InstructionError("CALLFUNC", ENGINE_TEXT("関数呼び出しに失敗しました"));
+    }
+    return true;
+  }
   uint32_t args[kMaxArgumentWords];
   PopMany(args, count);
   if (!CallFunction(function, args, count)) {

@@ -602,11 +602,11 @@ operand_overrun:
   goto after_call;
 stack_underflow:
   SYNC();
-  RequireStack(need, OpName(op));
+  StackUnderflow(need, OpName(op));
   goto after_call;
 bad_jump:
   SYNC();
-  JumpTo(Load32(ip - 4), OpName(op));
+  BadJump(Load32(ip - 4), OpName(op));  // only reached for a target outside the code
   goto after_call;
 
 after_call:
