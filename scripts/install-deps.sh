@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  libsdl2-dev zlib1g-dev
+  libsdl2-dev zlib1g-dev libffi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

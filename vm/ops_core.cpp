@@ -1,29 +1,14 @@
 // MSG (hand a message text to the script's message function), the marker instructions that must
-// never run (FUNC, ENDFUNC, EOF) and CALLSYS with the system functions that end the program and
-// report output (system.Exit, system.Output) and pump window messages (system.PumpMessages).
-// The other system functions are not available yet and stop the script with a VM error that names
-// them.
-#include "foundation/debug_output.h"
+// never run (FUNC, ENDFUNC, EOF) and CALLSYS, which hands its number to the system functions
+// (vm/system_calls.h).
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 #include "vm/opcodes.h"
 #include "vm/ops.h"
 #include "vm/pellix_vm.h"
+#include "vm/system_calls.h"
 
 namespace brelvm::ops {
-
-namespace {
-
-constexpr int32_t kSysExit = 0;
-constexpr int32_t kSysOutput = 6;
-constexpr int32_t kSysPumpMessages = 20;
-
-bool NotImplemented(CPellixVM& vm, int32_t number) {
-  return vm.ReportVMError(
-      FormatToString(ENGINE_TEXT("【 CALLSYS 】\n番号%dは実装されてません"), number));
-}
-
-}  // namespace
 
 bool MSG(CPellixVM& vm) {
   const int32_t number = int32_t(vm.ReadOperand());
@@ -56,41 +41,7 @@ bool MarkerError(CPellixVM& vm, const char* name) {
 }
 
 bool CALLSYS(CPellixVM& vm) {
-  const int32_t number = int32_t(vm.ReadOperand());
-  const HostInterfaces& host = vm.Host();
-  switch (number) {
-    case kSysExit:
-      if (!vm.RequireStack(1, "system.Exit")) return false;
-      vm.Pop();
-      if (host.shutdown != nullptr) host.shutdown->Shutdown();
-      vm.RequestStop();
-      return true;
-    case kSysOutput: {
-      if (!vm.RequireStack(1, "system.Output")) return false;
-      // The string stays on the stack as the result.
-      if (!vm.IsDebugMode()) return true;
-      const int32_t page_number = int32_t(vm.Peek());
-      const CPage* page = vm.GetPageOfKind(page_number, kPageString);
-      if (page == nullptr) {
-        return vm.ReportVMError(FormatToString(
-            ENGINE_TEXT("ページの取得に失敗１:%d：命令コード【 system.Output 】"), page_number));
-      }
-      std::string text;
-      page->CopyTextTo(text);
-      DebugOutput(text);
-      return true;
-    }
-    case kSysPumpMessages:
-      if (host.winMsg == nullptr || !host.winMsg->PumpMessages()) vm.SetRunState(CPellixVM::kEnded);
-      return true;
-    default:
-      break;
-  }
-  if (number < 0 || number >= kSystemCallCount || (number >= 1 && number <= 4)) {
-    return NotImplemented(vm, number);
-  }
-  return vm.InstructionError(std::string(SystemCallName(number)).c_str(),
-                             ENGINE_TEXT("このシステム関数はまだ使えません"));
+  return RunSystemCall(vm, int32_t(vm.ReadOperand()));
 }
 
 }  // namespace brelvm::ops

@@ -437,6 +437,7 @@ bool DG_CALL(CPellixVM& vm) {
           kName, FormatToString(ENGINE_TEXT("関数情報の取得に失敗しました\n関数番号 = %d"),
                                 entry.function));
     }
+    vm.ProfileFunctionCall(entry.function);
     if (entry.object == -1) {
       if (!vm.CallFunction(*function, copies, n)) {
         return vm.InstructionError(kName, ENGINE_TEXT("関数の呼び出しに失敗しました"));

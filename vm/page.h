@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "vm/script_types.h"
 
 class IMemory;
+class IString;
+class IVMArray;
+class IVMStruct;
+class IVMGlobal;
 
 namespace brelvm {
 
@@ -95,6 +100,12 @@ class CPage {
   IPageAttachment* GetWrapper(PageWrapperSlot slot) const;
   // Takes ownership; a wrapper already in the slot is deleted.
   void SetWrapper(PageWrapperSlot slot, IPageAttachment* wrapper);
+  // The library-facing wrappers of this page (vm/vm_wrappers.h), made on first request and kept
+  // with the page object. Null when the page is not of the wrapper's kind.
+  IString* GetStringWrapper();
+  IVMArray* GetArrayWrapper();
+  IVMStruct* GetStructWrapper();
+  IVMGlobal* GetGlobalInterface();
 
   // Strings. Texts are 8-bit multi-byte text: a byte 0x81-0xFE starts a two-byte character.
   bool AssignText(const char* text);
@@ -262,6 +273,29 @@ class CPageManager {
   }
   // CreateLocalPage for a function with HasPlainLocals: the page itself, or null on failure.
   CPage* CreatePlainLocalPage(int32_t function, int32_t& number, int32_t this_page = -1);
+
+  // --- Resume loads: a heap built beside the running one, then swapped in at once -----------
+  // Appends a page-table entry (null for an empty number); the manager takes the page.
+  void AppendLoadedPage(CPage* page) {
+    if (page != nullptr) page->manager = this;
+    pages_.push_back(page);
+  }
+  void SetGlobalPageNumber(int32_t number) { globalPageNumber_ = number; }
+  // Exchanges the page tables, global page numbers, serial counters and free lists; every page
+  // follows its table to its new manager. Caches, layouts and work lists stay where they are.
+  void SwapHeap(CPageManager& other) {
+    pages_.swap(other.pages_);
+    std::swap(globalPageNumber_, other.globalPageNumber_);
+    std::swap(serialCounter_, other.serialCounter_);
+    freeNumbers_.swap(other.freeNumbers_);
+    for (CPage* page : pages_) {
+      if (page != nullptr) page->manager = this;
+    }
+    for (CPage* page : other.pages_) {
+      if (page != nullptr) page->manager = &other;
+    }
+  }
+  // --- end of resume loads ------------------------------------------------------------------
 
   // One entry of the work list of the release and drop cascades (defined with them).
   struct Step;

@@ -13,6 +13,7 @@
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "platform/host_path.h"
+#include "vm/hll_binding.h"
 
 namespace brelvm {
 
@@ -171,6 +172,8 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   const char* code_name = ini->GetCodeName();
   std::string path = common::AddSeparator(filesystem::GetBaseFolderPath());
   path += (code_name != nullptr && code_name[0] != '\0') ? code_name : "code.plb";
+  // Libraries are bound as the last step of reading the script file.
+  plb_.SetLibraryBinder(BindHLLLibraries);
   if (!plb_.Parse(path)) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("QVBファイル【 %s 】の解析に失敗しました"), path));
@@ -179,6 +182,7 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   const int32_t function_count = plb_.GetFunctionCount();
   functions_.reserve(size_t(function_count > 0 ? function_count : 0));
   for (int32_t i = 0; i < function_count; ++i) functions_.push_back(plb_.GetFunction(i));
+  funcList_.Build(plb_);
   pages_.PrepareLocalLayouts();
 
   messageFunctions_.clear();
@@ -188,6 +192,12 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   host_.debugFile = Ask<IDebugFile>(main_system, IID_IDebugFile);
   if (host_.debugFile == nullptr) return false;
   if (IsDebugMode() && host_.debugFile->GetNumofFunction() != function_count) return false;
+  // The call profiler keeps entries only for a script loaded in debug mode.
+  if (IsDebugMode()) {
+    profiler_.Setup(plb_);
+  } else {
+    profiler_.Clear();
+  }
   host_.gameVersion = Ask<IGameVersion>(main_system, IID_IGameVersion);
   if (host_.gameVersion == nullptr) return false;
   host_.gameVersion->SetGameVersion(int32_t(plb_.GetGameVersion()));
@@ -438,6 +448,14 @@ const OwnerEntry* CPellixVM::GetOwnerEntry(int32_t index) const {
 
 void* CPellixVM::GetInterface(const InterfaceID* id) {
   if (id == nullptr) return nullptr;
+  if (IsEqualInterfaceID(*id, IID_IVMSetTraceCallback)) {
+    return static_cast<IVMSetTraceCallback*>(&traceHolder_);
+  }
+  if (IsEqualInterfaceID(*id, IID_IVMGameMsg)) return static_cast<IVMGameMsg*>(&gameMsg_);
+  if (IsEqualInterfaceID(*id, IID_IVMGlobal)) {
+    CPage* global = GetPageOfKind(globalNumber_, kPageGlobal);
+    return global != nullptr ? global->GetGlobalInterface() : nullptr;
+  }
   if (IsEqualInterfaceID(*id, IID_IVMDebugPage) || IsEqualInterfaceID(*id, IID_IVMDebugPage2) ||
       IsEqualInterfaceID(*id, IID_IVMDebugPage3) || IsEqualInterfaceID(*id, IID_IVMDebug) ||
       IsEqualInterfaceID(*id, IID_IVMDebugPlbFile)) {
@@ -446,6 +464,7 @@ void* CPellixVM::GetInterface(const InterfaceID* id) {
     return debug_.QueryInterface(id);
   }
   if (IsEqualInterfaceID(*id, IID_IErrorMsgBox)) return static_cast<IErrorMsgBox*>(&errorBox_);
+  if (IsEqualInterfaceID(*id, IID_IVMFuncList)) return static_cast<IVMFuncList*>(&funcList_);
   return nullptr;
 }
 

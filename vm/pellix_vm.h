@@ -15,13 +15,16 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "vm/call_profiler.h"
 #include "vm/error_box.h"
 #include "vm/host_interfaces.h"
 #include "vm/memory_file.h"
 #include "vm/page.h"
 #include "vm/page_host.h"
 #include "vm/plb_file.h"
+#include "vm/resume_save.h"
 #include "vm/vm_debug.h"
+#include "vm/vm_wrappers.h"
 
 class IMainSystem;
 class IInitMainSystem;
@@ -239,6 +242,52 @@ class CPellixVM : public IVM,
   // Both call stacks' page caches refreshed from their tops (after a resume load).
   bool RefreshCachedPages();
 
+  // --- Resume saves (the save-file store and the state a resume load replaces) -------------
+  CResumeManager& ResumeStore() { return resumeStore_; }
+  // Moves the instruction pointer; the caller has checked offset < CodeSize().
+  void SetCodeOffset(uint32_t offset) { ip_ = codeBase_ + offset; }
+  // The value stack as words, bottom first.
+  std::vector<uint32_t> CopyValueStack() const { return std::vector<uint32_t>(stackBase_, sp_); }
+  // Empties the value stack and pushes the words, bottom first.
+  void ReplaceValueStack(const std::vector<uint32_t>& words) {
+    sp_ = stackBase_;
+    for (uint32_t word : words) Push(word);
+  }
+
+ private:
+  CResumeManager resumeStore_{&compress_};
+
+ public:
+  // --- end of resume saves -----------------------------------------------------------------
+
+  // --- Call profiler (counts and times calls while on; one flag test per call and return) ---
+  CCallFuncProfiler& Profiler() { return profiler_; }
+  bool IsProfiling() const { return profiling_; }
+  bool IsProfilingStoppedOnKeyRelease() const { return profileStopOnKeyRelease_; }
+  // False when already on; otherwise resets the counts, reads the start time and switches on.
+  bool StartProfiling(bool stop_on_key_release);
+  // False when off; otherwise reads the end time, writes the report and switches off.
+  bool StopProfiling();
+  void ProfileFunctionCall(int32_t function) {
+    if (__builtin_expect(profiling_, 0)) profiler_.OnFunctionCall(function);
+  }
+  void ProfileLibraryCall(int32_t library, int32_t function) {
+    if (__builtin_expect(profiling_, 0)) profiler_.OnLibraryCall(library, function);
+  }
+  void ProfileLibraryReturn(int32_t library, int32_t function) {
+    if (__builtin_expect(profiling_, 0)) profiler_.OnLibraryReturn(library, function);
+  }
+
+ private:
+  // The return hook: stops the timer of the function owning the local page about to go.
+  void ProfileReturn();
+  CCallFuncProfiler profiler_;
+  bool profiling_ = false;
+  bool profileStopOnKeyRelease_ = false;
+
+ public:
+  // --- end of call profiler ----------------------------------------------------------------
+
  private:
   enum LoopMode { kLoopOuter = 0, kLoopNested = 1, kLoopSingle = 2, kLoopUntilPump = 3 };
 
@@ -334,6 +383,16 @@ class CPellixVM : public IVM,
   CIntStack localPages_;
   CIntStack frameKinds_;
   CIntStack structPages_;
+
+  // --- Library-facing interfaces: trace callback, message table, function list -----------
+ public:
+  CVMSetTraceCallBack& TraceCallbackHolder() { return traceHolder_; }
+  CVMFuncList& FuncList() { return funcList_; }
+
+ private:
+  CVMSetTraceCallBack traceHolder_{this};
+  CVMGameMsg gameMsg_{&plb_};
+  CVMFuncList funcList_;  // filled once the script file has been read
 };
 
 }  // namespace brelvm

@@ -51,6 +51,7 @@ bool CPellixVM::DoCallFunction(uint32_t number) {
     return ReportVMError(FormatToString(ENGINE_TEXT("存在しない関数番号%d：命令コード【 CALLFUNC 】"),
                                         int32_t(number)));
   }
+  ProfileFunctionCall(int32_t(number));
   const CFunction& function = *functions_[number];
   const uint32_t count = uint32_t(std::max(function.argumentCount, 0));
   if (count > kMaxArgumentWords) {
@@ -98,6 +99,7 @@ bool CPellixVM::DoCallMethod(uint32_t number) {
     return InstructionError("CALLMETHOD",
                             FormatToString(ENGINE_TEXT("存在しない関数番号 %d"), int32_t(number)));
   }
+  ProfileFunctionCall(int32_t(number));
   const CFunction& function = *functions_[number];
   const uint32_t count = uint32_t(std::max(function.argumentCount, 0));
   if (count > kMaxArgumentWords) {
@@ -124,6 +126,7 @@ bool CPellixVM::DoReturn() {
   if (kind == kFrameRunMethod || kind == kFrameRunFunction) executing_ = false;
   uint32_t popped;
   frameKinds_.Pop(popped);
+  if (__builtin_expect(profiling_, 0)) ProfileReturn();
   if (!PopLocalPage()) {
     return InstructionError("RETURN", ENGINE_TEXT("ローカルページのポップと解放に失敗しました"));
   }

@@ -22,6 +22,7 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
+#include "vm/hll_binding.h"
 #include "vm/opcodes.h"
 #include "vm/ops.h"
 #include "vm/pellix_vm.h"
@@ -556,9 +557,8 @@ op_RETURN:
   goto after_frame;
 op_CALLHLL:
   NEED_OPERANDS(2);
-  ip += 8;
   SYNC();
-  InstructionError("CALLHLL", ENGINE_TEXT("ライブラリ呼び出しはまだ使えません"));
+  CallHLL(*this);
   goto after_call;
 op_CALLSYS : {
   NEED_OPERANDS(1);
@@ -697,6 +697,7 @@ void CPellixVM::StoppedLoop() {
         runState_ = kEnded;
         return;
       }
+      traceHolder_.Trace(CodeOffset());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
@@ -708,6 +709,7 @@ void CPellixVM::StoppedLoop() {
       }
     }
     ExecuteOne();
+    traceHolder_.Trace(CodeOffset());
     if (singleStep_) runFreely_ = false;
   }
 }

@@ -536,14 +536,5 @@ TEST(SystemCalls, PumpThatAnswersFalseEndsTheRun) {
   EXPECT_EQ(vm.vm().runState(), CPellixVM::kEnded);
 }
 
-TEST(SystemCalls, OtherNumbersNameTheSystemFunction) {
-  Program p;
-  p.Function("main", kTypeInt).Emit("CALLSYS", "system.GetTime");
-  VMHarness vm;
-  ASSERT_TRUE(vm.Run(p));
-  EXPECT_EQ(vm.Errors(),
-            std::vector<std::string>{"【 system.GetTime 】命令\nこのシステム関数はまだ使えません"});
-}
-
 }  // namespace
 }  // namespace brelvm::testing
