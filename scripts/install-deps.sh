@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libsdl2-dev zlib1g-dev libffi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  lua5.4
 )
 
 missing=()
