@@ -23,13 +23,7 @@ namespace brelvm::ops {
 namespace array_detail {
 
 CPage* GetSlotPage(CPellixVM& vm, int32_t number) {
-  CPage* page = vm.Pages().GetPage(number);
-  if (page == nullptr) return nullptr;
-  if (page->kind != kPageGlobal && page->kind != kPageLocal && page->kind != kPageStruct &&
-      page->kind != kPageArray) {
-    return nullptr;
-  }
-  return page;
+  return vm.Pages().GetSlotPage(number);
 }
 
 CPage* GetArrayByReference(CPellixVM& vm, int32_t page, int32_t index, const char* name,

@@ -38,17 +38,7 @@ CPage* StringPage(CPellixVM& vm, uint32_t number) {
 // A page whose buffer is a row of slots (variables, members, elements): what the page of a
 // reference pair must be.
 CPage* SlotPage(CPellixVM& vm, uint32_t number) {
-  CPage* page = vm.Pages().GetPage(int32_t(number));
-  if (page == nullptr) return nullptr;
-  switch (page->kind) {
-    case kPageGlobal:
-    case kPageLocal:
-    case kPageArray:
-    case kPageStruct:
-      return page;
-    default:
-      return nullptr;
-  }
+  return vm.Pages().GetSlotPage(int32_t(number));
 }
 
 bool HasSlot(const CPage* page, uint32_t index) {

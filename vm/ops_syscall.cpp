@@ -79,17 +79,7 @@ bool PopReference(CPellixVM& vm, SlotReference& ref, const char* name) {
 // The page of a reference pair when it holds slots (global, local, struct, array); a string or
 // delegate page has no slots a script variable could name.
 CPage* SlotPage(CPellixVM& vm, int32_t number) {
-  CPage* page = vm.Pages().GetPage(number);
-  if (page == nullptr) return nullptr;
-  switch (page->kind) {
-    case kPageGlobal:
-    case kPageLocal:
-    case kPageStruct:
-    case kPageArray:
-      return page;
-    default:
-      return nullptr;
-  }
+  return vm.Pages().GetSlotPage(number);
 }
 
 // Reads the top word as the string page a function hands back; the fatal text names it.

@@ -198,6 +198,17 @@ class CPageManager {
   CPage* GetPage(int32_t number) const {  // null outside the table or for a free number
     return uint32_t(number) < pages_.size() ? pages_[uint32_t(number)] : nullptr;
   }
+  // A live page whose buffer is a row of slots (global, local, array, struct): what the page of
+  // a reference pair must be. Null for string and delegate pages and for bad numbers.
+  CPage* GetSlotPage(int32_t number) const {
+    CPage* page = GetPage(number);
+    if (page == nullptr) return nullptr;
+    const uint32_t kind = page->kind;
+    return kind == kPageGlobal || kind == kPageLocal || kind == kPageArray ||
+                   kind == kPageStruct
+               ? page
+               : nullptr;
+  }
   int32_t GetPageCount() const { return int32_t(pages_.size()); }
   bool AddRef(int32_t number);
   bool ReleasePage(int32_t number);
