@@ -12,6 +12,7 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
+#include "vm/opcodes.h"
 #include "vm/ops.h"
 #include "vm/pellix_vm.h"
 #include "vm/pop_string.h"
@@ -273,6 +274,22 @@ bool S_PLUSA2(CPellixVM& vm) {
   }
   if (!target->AppendString(*added)) {
     return vm.InstructionError("S_PLUSA2", ENGINE_TEXT("copyStringに失敗しました"));
+  }
+  // `s += x;` compiles to S_PLUSA2 and S_POP: the copy of the new text would be made only to be
+  // released by the next instruction, which makes appending in a loop quadratic in the text's
+  // length. While running freely the two are done as one; under the debugger's stepping each
+  // instruction still runs on its own.
+  const uint32_t next = vm.CodeOffset();
+  if (vm.runState() == CPellixVM::kRunning && next + 2 <= vm.CodeSize()) {
+    uint16_t opcode = 0;
+    std::memcpy(&opcode, vm.CodeBase() + next, 2);
+    if (opcode == uint16_t(Op::kS_POP)) {
+      if (!vm.Pages().ReleasePage(int32_t(b))) {
+        return vm.InstructionError("S_PLUSA2", ReleaseFailedText());
+      }
+      vm.SetCodeOffset(next + 2);
+      return true;
+    }
   }
   if (!PushNewString(vm, TextOf(*target))) {
     return vm.InstructionError("S_PLUSA2",
