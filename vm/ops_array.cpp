@@ -26,25 +26,33 @@ CPage* GetSlotPage(CPellixVM& vm, int32_t number) {
   return vm.Pages().GetSlotPage(number);
 }
 
-CPage* GetArrayByReference(CPellixVM& vm, int32_t page, int32_t index, const char* name,
-                           int32_t& array_number) {
+CPage* FindVariableArray(CPellixVM& vm, int32_t page, int32_t index,
+                         const ArrayLookupTexts& texts, int32_t& array_number) {
+  auto fail = [&](const std::string& text) -> CPage* {
+    if (texts.name != nullptr) {
+      vm.InstructionError(texts.name, text);
+    } else {
+      vm.ReportVMError(text);
+    }
+    return nullptr;
+  };
   const CPage* variable_page = GetSlotPage(vm, page);
-  if (variable_page == nullptr) {
-    vm.InstructionError(name, ENGINE_TEXT("ページの取得に失敗"));
-    return nullptr;
-  }
+  if (variable_page == nullptr) return fail(texts.noPage);
   uint32_t word = 0;
-  if (!variable_page->GetSlot(index, word)) {
-    vm.InstructionError(name, ENGINE_TEXT("配列ページ番号の取得に失敗"));
-    return nullptr;
-  }
+  if (!variable_page->GetSlot(index, word)) return fail(texts.noSlot);
   CPage* array = vm.GetPageOfKind(int32_t(word), kPageArray);
-  if (array == nullptr) {
-    vm.InstructionError(name, ENGINE_TEXT("配列ページの取得に失敗しました"));
-    return nullptr;
-  }
+  if (array == nullptr) return fail(texts.noArray);
   array_number = int32_t(word);
   return array;
+}
+
+CPage* GetArrayByReference(CPellixVM& vm, int32_t page, int32_t index, const char* name,
+                           int32_t& array_number) {
+  return FindVariableArray(vm, page, index,
+                           {name, ENGINE_TEXT("ページの取得に失敗"),
+                            ENGINE_TEXT("配列ページ番号の取得に失敗"),
+                            ENGINE_TEXT("配列ページの取得に失敗しました")},
+                           array_number);
 }
 
 int32_t PlainArrayType(int32_t type) {
@@ -233,19 +241,14 @@ bool A_COPY(CPellixVM& vm) {
   const int32_t destination_start = vm.PopInt();
   const int32_t index = vm.PopInt();
   const int32_t page = vm.PopInt();
-  const CPage* variable_page = GetSlotPage(vm, page);
-  if (variable_page == nullptr) {
-    return vm.ReportVMError(ENGINE_TEXT("ページの取得に失敗１：命令コード【 A_COPY 】"));
-  }
-  uint32_t word = 0;
-  if (!variable_page->GetSlot(index, word)) {
-    return vm.ReportVMError(ENGINE_TEXT("配列ページ番号の取得に失敗１：命令コード【 A_COPY 】"));
-  }
-  const int32_t destination_number = int32_t(word);
-  const CPage* destination = vm.GetPageOfKind(destination_number, kPageArray);
-  if (destination == nullptr) {
-    return vm.ReportVMError(ENGINE_TEXT("配列ページの取得に失敗２：命令コード【 A_COPY 】"));
-  }
+  int32_t destination_number = -1;
+  const CPage* destination = FindVariableArray(
+      vm, page, index,
+      {nullptr, ENGINE_TEXT("ページの取得に失敗１：命令コード【 A_COPY 】"),
+       ENGINE_TEXT("配列ページ番号の取得に失敗１：命令コード【 A_COPY 】"),
+       ENGINE_TEXT("配列ページの取得に失敗２：命令コード【 A_COPY 】")},
+      destination_number);
+  if (destination == nullptr) return false;
   const CPage* source = vm.GetPageOfKind(source_number, kPageArray);
   if (source == nullptr) {
     return vm.ReportVMError(ENGINE_TEXT("配列ページの取得に失敗３：命令コード【 A_COPY 】"));
@@ -283,19 +286,14 @@ bool A_FILL(CPellixVM& vm) {
   const int32_t start = vm.PopInt();
   const int32_t index = vm.PopInt();
   const int32_t page = vm.PopInt();
-  const CPage* variable_page = GetSlotPage(vm, page);
-  if (variable_page == nullptr) {
-    return vm.ReportVMError(ENGINE_TEXT("ページの取得に失敗１：命令コード【 A_FILL 】"));
-  }
-  uint32_t word = 0;
-  if (!variable_page->GetSlot(index, word)) {
-    return vm.ReportVMError(ENGINE_TEXT("配列ページ番号の取得に失敗：命令コード【 A_FILL 】"));
-  }
-  const int32_t array_number = int32_t(word);
-  const CPage* array = vm.GetPageOfKind(array_number, kPageArray);
-  if (array == nullptr) {
-    return vm.ReportVMError(ENGINE_TEXT("関数ページの取得に失敗２：命令コード【 A_FILL 】"));
-  }
+  int32_t array_number = -1;
+  const CPage* array = FindVariableArray(
+      vm, page, index,
+      {nullptr, ENGINE_TEXT("ページの取得に失敗１：命令コード【 A_FILL 】"),
+       ENGINE_TEXT("配列ページ番号の取得に失敗：命令コード【 A_FILL 】"),
+       ENGINE_TEXT("関数ページの取得に失敗２：命令コード【 A_FILL 】")},
+      array_number);
+  if (array == nullptr) return false;
   const int32_t type = PlainArrayType(array->arrayType);
   int32_t filled = count;
   bool ok;
@@ -444,18 +442,13 @@ bool A_EMPTY(CPellixVM& vm) {
   if (!vm.RequireStack(2, "A_EMPTY")) return false;
   const int32_t index = vm.PopInt();
   const int32_t page = vm.PopInt();
-  const CPage* variable_page = GetSlotPage(vm, page);
-  if (variable_page == nullptr) {
-    return vm.InstructionError("A_EMPTY", ENGINE_TEXT("ページの取得に失敗１"));
-  }
-  uint32_t word = 0;
-  if (!variable_page->GetSlot(index, word)) {
-    return vm.InstructionError("A_EMPTY", ENGINE_TEXT("配列ページ番号の取得に失敗１"));
-  }
-  const CPage* array = vm.GetPageOfKind(int32_t(word), kPageArray);
-  if (array == nullptr) {
-    return vm.InstructionError("A_EMPTY", ENGINE_TEXT("関数ページの取得に失敗２"));
-  }
+  int32_t array_number = -1;
+  const CPage* array = FindVariableArray(
+      vm, page, index,
+      {"A_EMPTY", ENGINE_TEXT("ページの取得に失敗１"), ENGINE_TEXT("配列ページ番号の取得に失敗１"),
+       ENGINE_TEXT("関数ページの取得に失敗２")},
+      array_number);
+  if (array == nullptr) return false;
   // No elements at the top level: empty, whatever the dimensions below would have been (an outer
   // dimension emptied by A_ERASE has no inner length to read).
   if (!array->allocated || array->GetElementCount() == 0) {

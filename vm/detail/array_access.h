@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vm/page.h"
 
@@ -18,9 +19,22 @@ inline constexpr uint32_t kNoPage = 0xFFFFFFFFu;
 // pair may name any of them; string and delegate pages hold no slots.
 CPage* GetSlotPage(CPellixVM& vm, int32_t number);
 
-// The array held by slot `index` of page `page`: the common lookup of A_ERASE, A_INSERT, A_SORT,
-// A_SORT_MEM, A_FIND and A_REVERSE. Each failure is a named VM error of `name`; null then.
+// How an instruction words the three ways finding a variable's array can fail: the variable's
+// page, the slot, the array page. With a `name` each is that instruction's own error; without
+// one the text is reported alone as a fatal VM error.
+struct ArrayLookupTexts {
+  const char* name;
+  const std::string& noPage;
+  const std::string& noSlot;
+  const std::string& noArray;
+};
+
+// The array held by slot `index` of page `page`, or null after reporting the failing step.
 // `array_number` receives the array's page number.
+CPage* FindVariableArray(CPellixVM& vm, int32_t page, int32_t index,
+                         const ArrayLookupTexts& texts, int32_t& array_number);
+
+// The same with the texts of A_ERASE, A_INSERT, A_SORT, A_SORT_MEM, A_FIND and A_REVERSE.
 CPage* GetArrayByReference(CPellixVM& vm, int32_t page, int32_t index, const char* name,
                            int32_t& array_number);
 

@@ -221,6 +221,14 @@ class GroupSaveTest : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return dir_.engine() + "\\" + name; }
   std::string Read(const std::string& name) const { return dir_.ReadFile(name); }
+  // Saves the sample globals (group "cfg") of SaveProgram into g.sav.
+  void SaveSample() {
+    auto program = SaveProgram();
+    Script saved(program);
+    FillSaveScript(saved);
+    uint32_t count = 0;
+    ASSERT_TRUE(GroupSave(saved.plb, saved.pages, "KEY", Path("g.sav"), "cfg", count));
+  }
   testsupport::TempDir dir_;
 };
 
@@ -270,11 +278,8 @@ scriptasm::Program RebuiltProgram() {
 }
 
 TEST_F(GroupSaveTest, LoadsByNameAndTypeIntoARebuiltScript) {
-  auto saved_program = SaveProgram();
-  Script saved(saved_program);
-  FillSaveScript(saved);
+  ASSERT_NO_FATAL_FAILURE(SaveSample());
   uint32_t count = 0;
-  ASSERT_TRUE(GroupSave(saved.plb, saved.pages, "KEY", Path("g.sav"), "cfg", count));
 
   auto program = RebuiltProgram();
   Script s(program);
@@ -310,11 +315,8 @@ TEST_F(GroupSaveTest, LoadsByNameAndTypeIntoARebuiltScript) {
 }
 
 TEST_F(GroupSaveTest, AnotherGroupLoadsNothing) {
-  auto saved_program = SaveProgram();
-  Script saved(saved_program);
-  FillSaveScript(saved);
+  ASSERT_NO_FATAL_FAILURE(SaveSample());
   uint32_t count = 0;
-  ASSERT_TRUE(GroupSave(saved.plb, saved.pages, "KEY", Path("g.sav"), "cfg", count));
   auto program = RebuiltProgram();
   Script s(program);
   const std::string before = s.Dump();

@@ -59,10 +59,6 @@ Body IntInto(const Body& body) {
   };
 }
 
-Body Push(const std::string& text) {
-  return [text](FunctionBuilder& f) { f.Emit("S_PUSH", text); };
-}
-
 // The page number of string variable `name`.
 void VariablePage(FunctionBuilder& f, const char* name) {
   f.PushGlobal(name).Emit("REF");
