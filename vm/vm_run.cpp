@@ -209,10 +209,11 @@ void CPellixVM::Interpret() {
     NEXT();                                        \
   }
 // page, index, value -> the variable's new value.
-#define INT_COMPOUND(NAME, EXPR)                                          \
+// One word in, one stored: FROM turns a word into the operand type, TO the result back.
+#define COMPOUND(NAME, T, FROM, TO, EXPR)                                 \
   op_##NAME : {                                                           \
     NEED_STACK(3);                                                        \
-    const int32_t b = int32_t(sp[-1]);                                    \
+    const T b = FROM(sp[-1]);                                             \
     const uint32_t index = sp[-2];                                        \
     const int32_t page_number = int32_t(sp[-3]);                          \
     sp -= 3;                                                              \
@@ -223,30 +224,13 @@ void CPellixVM::Interpret() {
       goto after_call;                                                    \
     }                                                                     \
     uint32_t* slot = page->Slots() + index;                               \
-    const int32_t a = int32_t(*slot);                                     \
-    *slot = uint32_t(EXPR);                                               \
+    const T a = FROM(*slot);                                              \
+    *slot = TO(EXPR);                                                     \
     *sp++ = *slot;                                                        \
     NEXT();                                                               \
   }
-#define FLOAT_COMPOUND(NAME, EXPR)                                        \
-  op_##NAME : {                                                           \
-    NEED_STACK(3);                                                        \
-    const float b = AsFloat(sp[-1]);                                      \
-    const uint32_t index = sp[-2];                                        \
-    const int32_t page_number = int32_t(sp[-3]);                          \
-    sp -= 3;                                                              \
-    CPage* page = FastPage(page_number);                                  \
-    if (__builtin_expect(page == nullptr || index >= page->GetSlotCount(), 0)) { \
-      SYNC();                                                             \
-      VariableError(*this, op, page);                                     \
-      goto after_call;                                                    \
-    }                                                                     \
-    uint32_t* slot = page->Slots() + index;                               \
-    const float a = AsFloat(*slot);                                       \
-    *slot = AsWord(EXPR);                                                 \
-    *sp++ = *slot;                                                        \
-    NEXT();                                                               \
-  }
+#define INT_COMPOUND(NAME, EXPR) COMPOUND(NAME, int32_t, int32_t, uint32_t, EXPR)
+#define FLOAT_COMPOUND(NAME, EXPR) COMPOUND(NAME, float, AsFloat, AsWord, EXPR)
 
 #include "vm/detail/dispatch_table.inc"
 
@@ -642,6 +626,7 @@ leave:
 #undef FLOAT_COMPARE
 #undef INT_COMPOUND
 #undef FLOAT_COMPOUND
+#undef COMPOUND
 }
 
 template void CPellixVM::Interpret<0>();
