@@ -68,6 +68,13 @@ int ShowInfo(const std::string& text) {
   return IDOK;
 }
 
+int AskYesNo(const std::string& text, const std::string& caption) {
+  const platform::NoticeButton answer =
+      Show(common::TextToUtf8(caption), common::TextToUtf8(text),
+           {platform::NoticeButton::Yes, platform::NoticeButton::No}, platform::NoticeButton::Yes);
+  return answer == platform::NoticeButton::Yes ? IDYES : IDNO;
+}
+
 // ---- COpenWebDlg ----------------------------------------------------------------------------
 
 const std::vector<DialogItem>& COpenWebDlg::Items() {

@@ -11,6 +11,8 @@ namespace usernotice {
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 // The owner window (opaque platform window) and the caption (the game's name, engine text).
 void SetOwnerWindow(void* window);
@@ -21,6 +23,8 @@ const std::string& GetCaption();
 bool ShowError(const std::string& text);
 int ShowOkCancel(const std::string& text);
 int ShowInfo(const std::string& text);
+// A yes/no question with its own caption (engine text); Yes is the default. IDYES or IDNO.
+int AskYesNo(const std::string& text, const std::string& caption);
 
 // One control of a dialog template: its id (-1 for a label without one) and its text as engine
 // bytes (the dialog templates are Japanese: code page 932). Kept for the dialog layer that draws

@@ -183,7 +183,18 @@ bool CallHLL(CPellixVM& vm) {
 
   HLLReleaseLists release;
   uint64_t args[HLLReleaseLists::kCapacity];
-  if (!PopHLLArguments(vm, count, function.argumentTypes.data(), release, args)) return false;
+  // Arguments that are all ints, floats and bools, with all of them on the stack, are popped as
+  // they are (what PopHLLArguments does for them, one check instead of one per argument).
+  const int32_t* types = function.argumentTypes.data();
+  bool plain = vm.StackDepth() >= count;
+  for (uint32_t i = 0; plain && i < count; ++i) {
+    plain = types[i] == kTypeInt || types[i] == kTypeFloat || types[i] == kTypeBool;
+  }
+  if (plain) {
+    for (uint32_t n = count; n-- > 0;) args[n] = vm.Pop();
+  } else if (!PopHLLArguments(vm, count, types, release, args)) {
+    return false;
+  }
 
   // Zero before the call, so that a library that writes no result yields 0 (or an empty string)
   // instead of whatever the slot held.

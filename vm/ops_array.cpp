@@ -357,6 +357,19 @@ bool A_PUSHBACK(CPellixVM& vm) {
     return vm.ReportVMError(FormatToString(
         ENGINE_TEXT("配列ページ【 %d 】の取得に失敗：命令コード【 %s 】"), array_number, kName));
   }
+  // An allocated last dimension of ints, floats or bools just takes one more slot: what the
+  // general path below comes to for it, without the hold and the lookups. When the buffer cannot
+  // grow, the general path tries again and reports.
+  if (array->allocated && array->subRank <= 0 &&
+      (array->arrayType == kTypeArrayInt || array->arrayType == kTypeArrayFloat ||
+       array->arrayType == kTypeArrayBool)) {
+    CPage* plain = vm.Pages().GetPage(array_number);
+    const uint32_t n = plain->GetSlotCount();
+    if (n < uint32_t(CPage::kMaxElements) && plain->data.Resize((n + 1) * 4)) {
+      plain->Slots()[n] = value;
+      return true;
+    }
+  }
   const int32_t type = PlainArrayType(array->arrayType);
   const bool outer = array->allocated && array->subRank > 0;
   // An array of strings takes the value page over as its element: it must be a live string page,

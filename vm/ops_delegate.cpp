@@ -161,6 +161,113 @@ bool CombineDelegates(CPellixVM& vm, const char* name, const std::string& failur
   return true;
 }
 
+// The shape of delegate type `number` when the quick paths below can take its calls: a usable
+// type whose return value is not a string. Null otherwise (the full path then reports). The
+// shapes are worked out once, on the first call after the script is loaded.
+const CPellixVM::DelegateShape* QuickShape(CPellixVM& vm, uint32_t number) {
+  std::vector<CPellixVM::DelegateShape>& shapes = vm.DelegateShapes();
+  if (__builtin_expect(shapes.empty(), 0)) {
+    const int32_t count = vm.Plb().GetDelegateTypeCount();
+    shapes.resize(size_t(count > 0 ? count : 0));
+    for (int32_t t = 0; t < count; ++t) {
+      const CFunction* type = vm.Plb().GetDelegateType(t);
+      if (type == nullptr || type->argumentCount < 0 || type->argumentCount > kMaxArgumentWords ||
+          size_t(type->argumentCount) > type->variables.size() || type->returnType == kTypeString ||
+          ReturnWordCount(type->returnType) < 0) {
+        continue;
+      }
+      CPellixVM::DelegateShape& shape = shapes[size_t(t)];
+      shape.quick = true;
+      shape.argumentCount = uint32_t(type->argumentCount);
+      shape.returnWords = uint32_t(ReturnWordCount(type->returnType));
+      shape.returnType = type->returnType;
+      shape.plainArguments = true;
+      for (int32_t i = 0; i < type->argumentCount; ++i) {
+        const int32_t arg_type = type->variables[size_t(i)].type;
+        if (arg_type == kTypeString || !IsSupportedArgumentType(arg_type)) {
+          shape.plainArguments = false;
+        }
+      }
+    }
+  }
+  if (number >= shapes.size() || !shapes[number].quick) return nullptr;
+  return &shapes[number];
+}
+
+// DG_CALLBEGIN without moving the arguments, for a type the quick path takes and a live delegate
+// page: the same purge and the same words pushed. False, with nothing changed, otherwise.
+bool QuickCallBegin(CPellixVM& vm, uint32_t type_number) {
+  const CPellixVM::DelegateShape* type = QuickShape(vm, type_number);
+  if (type == nullptr) return false;
+  if (vm.StackDepth() < type->argumentCount + 1) return false;
+  CPage* page = vm.GetPageOfKind(int32_t(vm.Peek()), kPageDelegate);
+  if (page == nullptr) return false;
+  page->PurgeDeadEntries();  // only shrinks a delegate page's list, which cannot fail
+  vm.PushInt(0);
+  switch (type->returnType) {
+    case kTypeVoid:
+      break;
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeBool:
+      vm.PushInt(0);
+      break;
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefBool:
+      vm.PushInt(-1);
+      vm.PushInt(0);
+      break;
+    default:  // references to a string, a struct, a delegate
+      vm.PushInt(-1);
+      break;
+  }
+  return true;
+}
+
+// DG_CALL with the words read in place, when no argument or return value is a string (so no
+// copy is made or released): the next live plain-function target is entered by TryPlainCall,
+// or, at the end of the list, the arguments go and the last return value stays. False, with
+// nothing changed, for anything else (methods, a failing check, a call TryPlainCall declines).
+bool QuickCall(CPellixVM& vm, uint32_t type_number, uint32_t end_offset) {
+  const CPellixVM::DelegateShape* type = QuickShape(vm, type_number);
+  if (type == nullptr || !type->plainArguments) return false;
+  const uint32_t n = type->argumentCount;
+  const uint32_t return_words = type->returnWords;
+  if (vm.StackDepth() < return_words + 2 + n) return false;
+  const uint32_t index = vm.Peek(return_words);
+  const int32_t number = int32_t(vm.Peek(return_words + 1));
+  CPage* page = vm.GetPageOfKind(number, kPageDelegate);
+  if (page == nullptr) return false;
+  const uint32_t count = uint32_t(page->GetEntryCount());
+  uint32_t next = index;
+  while (next < count && !IsLiveEntry(vm, page->GetEntries()[next])) ++next;
+
+  if (next < count) {
+    const DelegateEntry entry = page->GetEntries()[next];
+    if (entry.object != -1) return false;
+    const CFunction* function = vm.FunctionRecord(entry.function);
+    if (function == nullptr) return false;
+    // [arguments, delegate, index, last result] becomes [arguments, delegate, next + 1]; the
+    // callee's page gets the argument words.
+    uint32_t args[kMaxArgumentWords];
+    for (uint32_t i = 0; i < n; ++i) args[i] = vm.Peek(return_words + 1 + n - i);
+    if (!vm.TryPlainCall(*function, args, n, vm.CodeOffset())) return false;
+    for (uint32_t i = 0; i < return_words + 1; ++i) vm.Pop();
+    vm.Push(next + 1);
+    return true;
+  }
+
+  if (end_offset >= vm.CodeSize()) return false;
+  // [arguments, delegate, index, last result] becomes [last result].
+  uint32_t result[2] = {0, 0};
+  vm.PopMany(result, return_words);
+  uint32_t dropped[kMaxArgumentWords];
+  vm.PopMany(dropped, n + 2);
+  vm.PushMany(result, return_words);
+  return vm.JumpTo(end_offset, "DG_CALL");
+}
+
 bool NewDelegatePage(CPellixVM& vm, const char* name, int32_t& number, CPage*& page) {
   number = -1;
   if (!vm.Pages().CreateDelegatePage(number)) {
@@ -319,6 +426,7 @@ bool DG_STR_TO_METHOD(CPellixVM& vm) {
 bool DG_CALLBEGIN(CPellixVM& vm) {
   constexpr const char* kName = "DG_CALLBEGIN";
   const uint32_t type_number = vm.ReadOperand();
+  if (QuickCallBegin(vm, type_number)) return true;
   const CFunction* type = GetDelegateType(vm, kName, type_number);
   if (type == nullptr) return false;
   const uint32_t n = uint32_t(type->argumentCount);
@@ -370,6 +478,7 @@ bool DG_CALL(CPellixVM& vm) {
   constexpr const char* kName = "DG_CALL";
   const uint32_t type_number = vm.ReadOperand();
   const uint32_t end_offset = vm.ReadOperand();
+  if (QuickCall(vm, type_number, end_offset)) return true;
   const CFunction* type = GetDelegateType(vm, kName, type_number);
   if (type == nullptr) return false;
   const uint32_t n = uint32_t(type->argumentCount);

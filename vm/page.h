@@ -135,8 +135,13 @@ class CPage {
   bool OwnsElementPages() const;
 
   // Delegates.
-  int32_t GetEntryCount() const;
-  const DelegateEntry* GetEntries() const;
+  int32_t GetEntryCount() const {
+    if (kind != kPageDelegate) return 0;
+    return int32_t(data.GetSize() / sizeof(DelegateEntry));
+  }
+  const DelegateEntry* GetEntries() const {
+    return reinterpret_cast<const DelegateEntry*>(data.GetData());
+  }
   bool SetEntry(int32_t object, int32_t function, uint32_t serial);
   bool AddEntry(int32_t object, int32_t function, uint32_t serial);
   bool EraseEntry(int32_t object, int32_t function);
@@ -214,7 +219,7 @@ class CPageManager {
   bool ReleasePage(int32_t number);
   // ReleasePage for a page already looked up by its number; a local page of plain slots that
   // nothing else counts is freed here without the general path.
-  bool ReleaseLookedUpPage(int32_t number, CPage* page) {
+  [[gnu::always_inline]] bool ReleaseLookedUpPage(int32_t number, CPage* page) {
     if (page->refCount == 1 && page->busy == 0 && page->plainSlots && page->kind == kPageLocal) {
       page->refCount = 0;
       pages_[uint32_t(number)] = nullptr;
@@ -284,6 +289,42 @@ class CPageManager {
   }
   // CreateLocalPage for a function with HasPlainLocals: the page itself, or null on failure.
   CPage* CreatePlainLocalPage(int32_t function, int32_t& number, int32_t this_page = -1);
+  // CreatePlainLocalPage for the usual case of a call, inline: a cached page object whose
+  // buffers already have the function's size and a free number at hand. Null, with nothing
+  // changed, when any of that is missing (the caller then takes CreatePlainLocalPage).
+  CPage* TakePlainLocalPage(int32_t function, int32_t& number) {
+    if (cache_.empty() || freeNumbers_.empty()) return nullptr;
+    const uint32_t n = freeNumbers_.back();
+    if (n >= pages_.size() || pages_[n] != nullptr) return nullptr;
+    CPage* page = cache_.back();
+    const LocalLayout& layout = localLayouts_[size_t(function)];
+    const uint32_t count = layout.count;
+    if (page->data.GetSize() != count * 4 || page->slotTypes.GetCount() != count) return nullptr;
+    cache_.pop_back();
+    freeNumbers_.pop_back();
+    page->kind = kPageLocal;
+    page->refCount = 1;
+    page->serial = NextSerial();
+    page->subRank = -1;
+    page->arrayType = -1;
+    page->structType = -1;
+    page->rank = -1;
+    page->allocated = false;
+    page->thisPage = -1;
+    page->busy = 0;
+    pages_[n] = page;
+    page->ownerIndex = function;
+    uint32_t* types = page->slotTypes.GetData();
+    uint32_t* slots = page->Slots();
+    const uint32_t* layout_types = layout.types.data();
+    for (uint32_t i = 0; i < count; ++i) {
+      types[i] = layout_types[i];
+      slots[i] = 0;
+    }
+    page->plainSlots = true;
+    number = int32_t(n);
+    return page;
+  }
 
   // --- Resume loads: a heap built beside the running one, then swapped in at once -----------
   // Appends a page-table entry (null for an empty number); the manager takes the page.
@@ -318,7 +359,10 @@ class CPageManager {
   // A page object of the kind with a number; -1 when no number can be had.
   int32_t NewPage(uint32_t kind, CPage*& page);
   void RecyclePageObject(CPage* page);
-  uint32_t NextSerial();
+  uint32_t NextSerial() {
+    if (serialCounter_ >= kSerialLimit) serialCounter_ = 1;
+    return serialCounter_++;
+  }
 
   bool CreateStructPageNested(int32_t struct_number, int32_t& number, bool call_constructor);
   bool CallMethodOn(int32_t function, int32_t this_page);

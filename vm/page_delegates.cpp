@@ -29,15 +29,6 @@ std::vector<DelegateEntry> CopyEntries(const CPage& page) {
 
 }  // namespace
 
-int32_t CPage::GetEntryCount() const {
-  if (kind != kPageDelegate) return 0;
-  return int32_t(data.GetSize() / kEntrySize);
-}
-
-const DelegateEntry* CPage::GetEntries() const {
-  return reinterpret_cast<const DelegateEntry*>(data.GetData());
-}
-
 bool CPage::RemoveEntryAt(int32_t position) {
   const int32_t count = GetEntryCount();
   if (position < 0 || position >= count) return false;

@@ -131,11 +131,6 @@ int32_t CPageManager::AllocPageNumber() {
   return int32_t(pages_.size() - 1);
 }
 
-uint32_t CPageManager::NextSerial() {
-  if (serialCounter_ >= kSerialLimit) serialCounter_ = 1;
-  return serialCounter_++;
-}
-
 CPage* CPageManager::TakePageObject(uint32_t kind) {
   CPage* page;
   if (!cache_.empty()) {

@@ -13,6 +13,7 @@
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "platform/host_path.h"
+#include "vm/detail/fused_ops.h"
 #include "vm/hll_binding.h"
 
 namespace brelvm {
@@ -39,6 +40,7 @@ CPellixVM::CPellixVM()
   stackEnd_ = stackBase_ + kInitialStackWords;
   localPages_.Push(0xFFFFFFFFu);
   code_.assign(kCodeGuardBytes, 0xFF);
+  fastOps_ = fused::BuildFastOpcodes(code_.data(), 0, kCodeGuardBytes);
   codeBase_ = code_.data();
   codeEnd_ = codeBase_;
   ip_ = codeBase_;
@@ -179,6 +181,8 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
         FormatToString(ENGINE_TEXT("QVBファイル【 %s 】の解析に失敗しました"), path));
   }
   functions_.clear();
+  inlineCalls_.clear();
+  delegateShapes_.clear();
   const int32_t function_count = plb_.GetFunctionCount();
   functions_.reserve(size_t(function_count > 0 ? function_count : 0));
   for (int32_t i = 0; i < function_count; ++i) functions_.push_back(plb_.GetFunction(i));
@@ -206,8 +210,10 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   const uint8_t* code = plb_.GetCode();
   code_.assign(size_t(size) + kCodeGuardBytes, 0xFF);
   if (code != nullptr && size > 0) std::memcpy(code_.data(), code, size);
+  fastOps_ = fused::BuildFastOpcodes(code_.data(), size, kCodeGuardBytes);
   codeBase_ = code_.data();
   codeEnd_ = codeBase_ + size;
+  PrepareInlineCalls();
   ip_ = codeBase_;
   executing_ = true;
   return true;
@@ -415,12 +421,6 @@ void CPellixVM::CopyLocalPageStack(std::vector<int32_t>& out) const {
 void CPellixVM::CopyStructPageStack(std::vector<int32_t>& out) const {
   out.clear();
   for (uint32_t i = 0; i < structPages_.Size(); ++i) out.push_back(int32_t(structPages_.At(i)));
-}
-
-CPage* CPellixVM::GetPageOfKind(int32_t number, uint32_t kind) const {
-  CPage* page = FastPage(number);
-  if (page == nullptr || number < 0 || page->kind != kind) return nullptr;
-  return page;
 }
 
 // ---- IPageHost ----

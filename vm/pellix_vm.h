@@ -57,6 +57,7 @@ class CIntStack {
     return true;
   }
   bool Empty() const { return count_ == 0; }
+  bool Full() const { return count_ >= kCapacity; }
   uint32_t Size() const { return count_; }
   uint32_t Top() const { return count_ ? entries_[count_ - 1] : 0xFFFFFFFFu; }
   uint32_t At(uint32_t index) const { return entries_[index]; }  // 0 is the bottom
@@ -165,7 +166,25 @@ class CPellixVM : public IVM,
   }
   // A live page of the given kind, or null. Instructions use this before touching a page so a
   // page of the wrong kind is an error, never a read past a buffer.
-  CPage* GetPageOfKind(int32_t number, uint32_t kind) const;
+  CPage* GetPageOfKind(int32_t number, uint32_t kind) const {
+    CPage* page = FastPage(number);
+    if (page == nullptr || number < 0 || page->kind != kind) return nullptr;
+    return page;
+  }
+  // The script's function record by number (as CPlbFile::GetFunction), null outside the table.
+  const CFunction* FunctionRecord(int32_t number) const {
+    return uint32_t(number) < functions_.size() ? functions_[uint32_t(number)] : nullptr;
+  }
+  // What the delegate-call instructions' quick paths need to know of each delegate type, worked
+  // out on first use after the script is loaded (vm/ops_delegate.cpp).
+  struct DelegateShape {
+    bool quick = false;           // the quick paths take calls of this type
+    bool plainArguments = false;  // no argument is a string (so no copies are made)
+    uint32_t argumentCount = 0;
+    uint32_t returnWords = 0;
+    int32_t returnType = -1;
+  };
+  std::vector<DelegateShape>& DelegateShapes() { return delegateShapes_; }
 
   bool PushLocalPage(int32_t number);
   bool PopLocalPage();
@@ -176,6 +195,31 @@ class CPellixVM : public IVM,
   bool CallFunction(const CFunction& function, const uint32_t* args, uint32_t count);
   bool CallMethodFrame(const CFunction& function, int32_t struct_page, const uint32_t* args,
                        uint32_t count);
+  // CallFunction for the usual case, with the argument words read in place: `args` holds them
+  // deepest first (the first argument first), as they lie on the value stack. Only taken when
+  // nothing can fail: the function's locals are all plain, a cached page object and a free page
+  // number are at hand, the call stacks have room, the code offset is inside the code and the
+  // profiler is off. Otherwise false, with nothing changed.
+  bool TryPlainCall(const CFunction& function, const uint32_t* args, uint32_t count,
+                    uint32_t return_offset) {
+    if (profiling_ || !pages_.HasPlainLocals(function.number) ||
+        count > pages_.PlainLocalCount(function.number) || function.codeOffset >= CodeSize() ||
+        localPages_.Full() || frameKinds_.Full() || returnAddresses_.Full()) {
+      return false;
+    }
+    int32_t number;
+    CPage* local = pages_.TakePlainLocalPage(function.number, number);
+    if (local == nullptr) return false;
+    uint32_t* slots = local->Slots();
+    for (uint32_t i = 0; i < count; ++i) slots[i] = args[i];
+    localPages_.Push(uint32_t(number));
+    curLocalNumber_ = number;
+    curLocal_ = local;
+    frameKinds_.Push(kFrameCall);
+    returnAddresses_.Push(return_offset);
+    ip_ = codeBase_ + function.codeOffset;
+    return true;
+  }
   // Nested runs from native code: each runs its call to the end and returns.
   bool RunMethod(int32_t struct_page, int32_t function);
   VMValue RunFunction(const CFunction& function, const std::vector<VMValue>& args);
@@ -360,7 +404,22 @@ class CPellixVM : public IVM,
   // The code copied with a guard of undefined opcodes behind it, so that running off the end is
   // caught by the dispatch itself and no read ever passes the buffer.
   std::vector<uint8_t> code_;
+  // The dispatch loop's shadow opcode table over code_ (vm/detail/fused_ops.h), rebuilt whenever
+  // code_ is.
+  std::vector<uint16_t> fastOps_;
   std::vector<const CFunction*> functions_;
+  // Per function number, what the dispatch loop's inline call needs: set for a function with
+  // plain locals (see CPageManager::HasPlainLocals) that takes its arguments straight from the
+  // value stack and starts inside the code. Other calls take DoCallFunction.
+  struct InlineCall {
+    bool usable = false;
+    int32_t layout = -1;  // the function record's own number, which keys the local layout
+    uint32_t argumentCount = 0;
+    uint32_t codeOffset = 0;
+  };
+  std::vector<InlineCall> inlineCalls_;
+  std::vector<DelegateShape> delegateShapes_;
+  void PrepareInlineCalls();
   std::vector<const CFunction*> messageFunctions_;
   bool executing_ = false;
   uint32_t runState_ = kRunning;

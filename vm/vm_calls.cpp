@@ -20,6 +20,24 @@ constexpr uint32_t kMaxArgumentWords = 256;
 
 }  // namespace
 
+void CPellixVM::PrepareInlineCalls() {
+  inlineCalls_.assign(functions_.size(), InlineCall{});
+  for (size_t number = 0; number < functions_.size(); ++number) {
+    const CFunction* function = functions_[number];
+    if (function == nullptr) continue;
+    const uint32_t count = uint32_t(std::max(function->argumentCount, 0));
+    if (count > kMaxArgumentWords || !pages_.HasPlainLocals(function->number) ||
+        count > pages_.PlainLocalCount(function->number) || function->codeOffset >= CodeSize()) {
+      continue;
+    }
+    InlineCall& call = inlineCalls_[number];
+    call.usable = true;
+    call.layout = function->number;
+    call.argumentCount = count;
+    call.codeOffset = function->codeOffset;
+  }
+}
+
 bool CPellixVM::PushCallFrame(uint32_t kind, uint32_t return_offset, uint32_t code_offset) {
   if (!frameKinds_.Push(kind) || !returnAddresses_.Push(return_offset)) {
     return ReportVMError(ENGINE_TEXT("関数呼び出しの深さ制限に到達しました"));

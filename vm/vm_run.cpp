@@ -22,6 +22,8 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
+#include "platform/notice.h"
+#include "vm/detail/fused_ops.h"
 #include "vm/hll_binding.h"
 #include "vm/opcodes.h"
 #include "vm/ops.h"
@@ -141,15 +143,27 @@ void CPellixVM::Interpret() {
   uint32_t op = 0;
   uint32_t need = 0;
   const uint8_t* at = ip;  // start of the current instruction (for reports)
+  // The shadow opcode table, addressed by the instruction pointer: entry = fast_delta + 2 * ip.
+  const uintptr_t fast_delta =
+      reinterpret_cast<uintptr_t>(fastOps_.data()) - 2 * reinterpret_cast<uintptr_t>(code_base);
 
 #define SYNC() (ip_ = ip, sp_ = sp)
 #define RELOAD() (ip = ip_, sp = sp_, base = stackBase_, end = stackEnd_)
-#define DISPATCH()                                    \
-  do {                                                \
-    at = ip;                                          \
-    op = Load16(ip);                                  \
-    ip += 2;                                          \
-    goto* kLabels[op < kOpcodeLimit ? op : kOpcodeLimit]; \
+// A single step decodes the code itself, so the debugger steps through original instructions;
+// the other loops read the shadow table, whose entries are already in range.
+#define FAST_OP(p) \
+  (*reinterpret_cast<const uint16_t*>(fast_delta + 2 * reinterpret_cast<uintptr_t>(p)))
+#define DISPATCH()                              \
+  do {                                          \
+    at = ip;                                    \
+    if constexpr (Mode == kLoopSingle) {        \
+      op = Load16(ip);                          \
+      if (op > kOpcodeLimit) op = kOpcodeLimit; \
+    } else {                                    \
+      op = FAST_OP(ip);                         \
+    }                                           \
+    ip += 2;                                    \
+    goto* kLabels[op];                          \
   } while (0)
 #define NEXT()                                      \
   do {                                              \
@@ -523,6 +537,31 @@ op_CALLFUNC : {
   NEED_OPERANDS(1);
   const uint32_t number = Load32(ip);
   ip += 4;
+  // The usual call, inline: a function with plain locals, a cached page object and a free page
+  // number at hand, room on the call stacks and the profiler off. Everything is checked before
+  // anything changes; otherwise DoCallFunction does it all (and reports what fails).
+  if (__builtin_expect(number < inlineCalls_.size(), 1)) {
+    const InlineCall& call = inlineCalls_[number];
+    const uint32_t count = call.argumentCount;
+    if (__builtin_expect(call.usable && !profiling_, 1) && uint32_t(sp - base) >= count &&
+        !localPages_.Full() && !frameKinds_.Full() && !returnAddresses_.Full()) {
+      int32_t page_number;
+      CPage* local = pages_.TakePlainLocalPage(call.layout, page_number);
+      if (__builtin_expect(local != nullptr, 1)) {
+        // The deepest argument word is the first argument, slot 0.
+        sp -= count;
+        uint32_t* slots = local->Slots();
+        for (uint32_t i = 0; i < count; ++i) slots[i] = sp[i];
+        localPages_.Push(uint32_t(page_number));
+        curLocalNumber_ = page_number;
+        curLocal_ = local;
+        frameKinds_.Push(kFrameCall);
+        returnAddresses_.Push(uint32_t(ip - code_base));
+        ip = code_base + call.codeOffset;
+        NEXT();
+      }
+    }
+  }
   SYNC();
   DoCallFunction(number);
   goto after_frame;
@@ -535,10 +574,36 @@ op_CALLMETHOD : {
   DoCallMethod(number);
   goto after_frame;
 }
-op_RETURN:
+op_RETURN : {
+  // The usual return, inline: from a plain call to a script caller, the callee's page holding
+  // only plain values and counted by nothing else. Checked first as in op_CALLFUNC; DoReturn
+  // does every other case.
+  if (__builtin_expect(frameKinds_.Top() == kFrameCall && !profiling_, 1) &&
+      localPages_.Size() >= 2 && !returnAddresses_.Empty()) {
+    const uint32_t address = returnAddresses_.Top();
+    const int32_t number = int32_t(localPages_.Top());
+    const int32_t caller_number = int32_t(localPages_.At(localPages_.Size() - 2));
+    CPage* page = number == curLocalNumber_ ? curLocal_ : pages_.GetPage(number);
+    CPage* caller = pages_.GetPage(caller_number);
+    if (address < uint32_t(code_end - code_base) && page != nullptr && page->kind == kPageLocal &&
+        page->plainSlots && page->refCount == 1 && page->busy == 0 && caller_number != number &&
+        (caller != nullptr || caller_number == -1)) {
+      uint32_t popped;
+      frameKinds_.Pop(popped);
+      localPages_.Pop(popped);
+      pages_.ReleaseLookedUpPage(number, page);
+      globalPage_ = pages_.GetPage(globalNumber_);
+      curLocalNumber_ = caller_number;
+      curLocal_ = caller;
+      returnAddresses_.Pop(popped);
+      ip = code_base + address;
+      NEXT();
+    }
+  }
   SYNC();
   DoReturn();
   goto after_frame;
+}
 op_CALLHLL:
   NEED_OPERANDS(2);
   SYNC();
@@ -572,11 +637,316 @@ op_ENDFUNC:
   ops::MarkerError(*this, "ENDFUNC");
   goto after_call;
 
+  // ---- superinstructions (vm/detail/fused_ops.h) ----
+  // Offsets are counted from `at`, the first instruction of the sequence: PUSHLOCALPAGE and
+  // PUSHGLOBALPAGE take 2 bytes, PUSH and the jumps 6 (their operand 2 bytes in). Each handler
+  // checks everything its instructions would check before it changes anything; when a check
+  // fails it runs the first instruction alone (FALLBACK), which reports or grows the stack as
+  // usual. ROOM(k): k pushes in a row fit without growing the stack.
+#define FALLBACK(NAME)          \
+  do {                          \
+    op = uint32_t(Op::k##NAME); \
+    goto op_##NAME;             \
+  } while (0)
+#define ROOM(k) (__builtin_expect(end - sp > (k), 1))
+#define DEPTH(k) (__builtin_expect(sp - base >= (k), 1))
+#define SLOT_OK(page, index) \
+  (__builtin_expect((page) != nullptr && (index) < (page)->GetSlotCount(), 1))
+#define JUMP_IF(cond, target_at)                  \
+  do {                                            \
+    if (cond) ip = code_base + Load32(target_at); \
+  } while (0)
+
+fop_LADDR:
+  if (!ROOM(2)) FALLBACK(PUSHLOCALPAGE);
+  sp[0] = uint32_t(curLocalNumber_);
+  sp[1] = Load32(at + 4);
+  sp += 2;
+  ip = at + 8;
+  NEXT();
+fop_GADDR:
+  if (!ROOM(2)) FALLBACK(PUSHGLOBALPAGE);
+  sp[0] = uint32_t(globalNumber_);
+  sp[1] = Load32(at + 4);
+  sp += 2;
+  ip = at + 8;
+  NEXT();
+fop_LREF : {
+  const uint32_t index = Load32(at + 4);
+  const CPage* page = curLocal_;
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  *sp++ = page->Slots()[index];
+  ip = at + 10;
+  NEXT();
+}
+fop_GREF : {
+  const uint32_t index = Load32(at + 4);
+  const CPage* page = FastPage(globalNumber_);
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHGLOBALPAGE);
+  *sp++ = page->Slots()[index];
+  ip = at + 10;
+  NEXT();
+}
+fop_LREF_IFZ:
+fop_LREF_IFNZ : {
+  const uint32_t index = Load32(at + 4);
+  const CPage* page = curLocal_;
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  const bool zero = page->Slots()[index] == 0;
+  ip = at + 16;
+  JUMP_IF(zero == (op == fused::kLREF_IFZ), at + 12);
+  NEXT();
+}
+fop_LINC:
+fop_LDEC : {
+  const uint32_t index = Load32(at + 4);
+  CPage* page = curLocal_;
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  page->Slots()[index] += op == fused::kLINC ? 1u : 0xFFFFFFFFu;
+  ip = at + 10;
+  NEXT();
+}
+fop_LSET_CONST : {
+  const uint32_t index = Load32(at + 4);
+  CPage* page = curLocal_;
+  if (!ROOM(3) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  page->Slots()[index] = Load32(at + 10);
+  ip = at + 18;
+  NEXT();
+}
+fop_LADD_LOCAL : {
+  const uint32_t target = Load32(at + 4);
+  const uint32_t source = Load32(at + 12);
+  CPage* page = curLocal_;
+  if (!ROOM(4) || !SLOT_OK(page, source) || target >= page->GetSlotCount()) {
+    FALLBACK(PUSHLOCALPAGE);
+  }
+  uint32_t* slots = page->Slots();
+  slots[target] += slots[source];
+  ip = at + 22;
+  NEXT();
+}
+  // These run their first instruction and go straight on to the call or return, one dispatch
+  // fewer (the call or return then runs exactly as on its own).
+fop_PUSH_CALL:
+  if (!ROOM(1)) FALLBACK(PUSH);
+  *sp++ = Load32(at + 2);
+  at += 6;
+  ip = at + 2;
+  op = uint32_t(Op::kCALLFUNC);
+  goto op_CALLFUNC;
+fop_LREF_RETURN : {
+  const uint32_t index = Load32(at + 4);
+  const CPage* page = curLocal_;
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  *sp++ = page->Slots()[index];
+  at += 10;
+  ip = at + 2;
+  op = uint32_t(Op::kRETURN);
+  goto op_RETURN;
+}
+fop_PUSH_REF : {
+  const uint32_t index = Load32(at + 2);
+  if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH);
+  const CPage* page = FastPage(int32_t(sp[-1]));
+  if (!SLOT_OK(page, index)) FALLBACK(PUSH);
+  sp[-1] = page->Slots()[index];
+  ip = at + 8;
+  NEXT();
+}
+fop_PUSH_INC:
+fop_PUSH_DEC : {
+  const uint32_t index = Load32(at + 2);
+  if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH);
+  CPage* page = FastPage(int32_t(sp[-1]));
+  if (!SLOT_OK(page, index)) FALLBACK(PUSH);
+  page->Slots()[index] += op == fused::kPUSH_INC ? 1u : 0xFFFFFFFFu;
+  --sp;
+  ip = at + 8;
+  NEXT();
+}
+fop_ASSIGN_POP : {
+  if (!DEPTH(3)) FALLBACK(ASSIGN);
+  const uint32_t index = sp[-2];
+  CPage* page = FastPage(int32_t(sp[-3]));
+  if (!SLOT_OK(page, index)) FALLBACK(ASSIGN);
+  page->Slots()[index] = sp[-1];
+  sp -= 3;
+  ip = at + 4;
+  NEXT();
+}
+fop_PLUSA_POP:
+fop_MINUSA_POP : {
+  uint32_t index = 0;
+  CPage* page = nullptr;
+  if (DEPTH(3)) {
+    index = sp[-2];
+    page = FastPage(int32_t(sp[-3]));
+  }
+  if (!SLOT_OK(page, index)) {
+    if (op == fused::kPLUSA_POP) FALLBACK(PLUSA);
+    FALLBACK(MINUSA);
+  }
+  page->Slots()[index] += op == fused::kPLUSA_POP ? sp[-1] : 0u - sp[-1];
+  sp -= 3;
+  ip = at + 4;
+  NEXT();
+}
+#define FUSED_PUSH_BINARY(NAME, EXPR)          \
+  fop_PUSH_##NAME : {                          \
+    if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH); \
+    const int32_t b = int32_t(Load32(at + 2)); \
+    const int32_t a = int32_t(sp[-1]);         \
+    sp[-1] = uint32_t(EXPR);                   \
+    ip = at + 8;                               \
+    NEXT();                                    \
+  }
+#define FUSED_COMPARE_IFZ(NAME, EXPR)          \
+  fop_##NAME##_IFZ : {                         \
+    if (!DEPTH(2)) FALLBACK(NAME);             \
+    const int32_t b = int32_t(sp[-1]);         \
+    const int32_t a = int32_t(sp[-2]);         \
+    sp -= 2;                                   \
+    ip = at + 8;                               \
+    JUMP_IF(!(EXPR), at + 4);                  \
+    NEXT();                                    \
+  }                                            \
+  fop_PUSH_##NAME##_IFZ : {                    \
+    if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH); \
+    const int32_t b = int32_t(Load32(at + 2)); \
+    const int32_t a = int32_t(*--sp);          \
+    ip = at + 14;                              \
+    JUMP_IF(!(EXPR), at + 10);                 \
+    NEXT();                                    \
+  }                                            \
+  FUSED_PUSH_BINARY(NAME, EXPR)
+  FUSED_PUSH_BINARY(PLUS, uint32_t(a) + uint32_t(b))
+  FUSED_PUSH_BINARY(MINUS, uint32_t(a) - uint32_t(b))
+  FUSED_PUSH_BINARY(MUL, uint32_t(a) * uint32_t(b))
+  FUSED_COMPARE_IFZ(LT, a < b)
+  FUSED_COMPARE_IFZ(GT, a > b)
+  FUSED_COMPARE_IFZ(LTE, a <= b)
+  FUSED_COMPARE_IFZ(GTE, a >= b)
+  FUSED_COMPARE_IFZ(EQ, a == b)
+  FUSED_COMPARE_IFZ(NE, a != b)
+#undef FUSED_PUSH_BINARY
+#undef FUSED_COMPARE_IFZ
+#undef FALLBACK
+#undef ROOM
+#undef DEPTH
+#undef SLOT_OK
+#undef JUMP_IF
+
+  // ---- delegate calls ----
+  // The usual case runs inline: a delegate type the quick paths take (vm/ops_delegate.cpp works
+  // the shapes out on the first call), no string argument, a target that is a plain function
+  // TryPlainCall can enter. Everything is checked before anything changes; every other case,
+  // and every failure, goes to the full instruction.
+op_DG_CALLBEGIN : {
+  NEED_OPERANDS(1);
+  const uint32_t type_number = Load32(ip);
+  if (type_number < delegateShapes_.size()) {
+    const DelegateShape& shape = delegateShapes_[type_number];
+    if (shape.quick && uint32_t(sp - base) >= shape.argumentCount + 1 &&
+        end - sp > int32_t(shape.returnWords + 1)) {
+      CPage* page = GetPageOfKind(int32_t(sp[-1]), kPageDelegate);
+      if (page != nullptr) {
+        // The purge only shrinks a delegate page's list, which cannot fail; a list of plain
+        // functions alone has nothing to purge.
+        const int32_t entry_count = page->GetEntryCount();
+        const DelegateEntry* entries = page->GetEntries();
+        int32_t plain = 0;
+        while (plain < entry_count && entries[plain].object == -1 && entries[plain].function >= 1) {
+          ++plain;
+        }
+        if (plain != entry_count) page->PurgeDeadEntries();
+        *sp++ = 0;                   // the index of the next target
+        switch (shape.returnType) {  // a dummy last return value
+          case kTypeVoid:
+            break;
+          case kTypeInt:
+          case kTypeFloat:
+          case kTypeBool:
+            *sp++ = 0;
+            break;
+          case kTypeRefInt:
+          case kTypeRefFloat:
+          case kTypeRefBool:
+            *sp++ = 0xFFFFFFFFu;
+            *sp++ = 0;
+            break;
+          default:  // references to a string, a struct, a delegate
+            *sp++ = 0xFFFFFFFFu;
+            break;
+        }
+        ip += 4;
+        NEXT();
+      }
+    }
+  }
+  SYNC();
+  ops::DG_CALLBEGIN(*this);
+  goto after_call;
+}
+op_DG_CALL : {
+  NEED_OPERANDS(2);
+  const uint32_t type_number = Load32(ip);
+  if (type_number < delegateShapes_.size()) {
+    const DelegateShape& shape = delegateShapes_[type_number];
+    const uint32_t n = shape.argumentCount;
+    const uint32_t words = shape.returnWords;
+    // [arguments (n), delegate, index, last return value (words)]
+    if (shape.quick && shape.plainArguments && uint32_t(sp - base) >= words + 2 + n) {
+      uint32_t* const args = sp - words - 2 - n;
+      const uint32_t index = sp[-1 - int32_t(words)];
+      const CPage* page = GetPageOfKind(int32_t(args[n]), kPageDelegate);
+      if (page != nullptr) {
+        const uint32_t count = uint32_t(page->GetEntryCount());
+        const DelegateEntry* entries = page->GetEntries();
+        uint32_t next = index;
+        // Entries whose object died since DG_CALLBEGIN are passed over.
+        for (; next < count; ++next) {
+          const DelegateEntry& entry = entries[next];
+          if (entry.function < 1) continue;
+          if (entry.object == -1) break;
+          const CPage* object = GetPageOfKind(entry.object, kPageStruct);
+          if (object != nullptr && object->serial == entry.serial) break;
+        }
+        if (next < count) {
+          const DelegateEntry entry = entries[next];
+          const CFunction* function = entry.object == -1 ? FunctionRecord(entry.function) : nullptr;
+          // -> [arguments, delegate, next + 1]; the callee's page gets the argument words.
+          if (function != nullptr &&
+              TryPlainCall(*function, args, n, uint32_t(ip + 8 - code_base))) {
+            sp -= words;
+            sp[-1] = next + 1;
+            ip = ip_;
+            NEXT();
+          }
+        } else {
+          const uint32_t end_offset = Load32(ip + 4);
+          if (end_offset < uint32_t(code_end - code_base)) {
+            // -> [last return value]
+            for (uint32_t i = 0; i < words; ++i) args[i] = sp[int32_t(i) - int32_t(words)];
+            sp = args + words;
+            ip = code_base + end_offset;
+            NEXT();
+          }
+        }
+      }
+    }
+  }
+  SYNC();
+  ops::DG_CALL(*this);
+  goto after_call;
+}
+
   // ---- the instruction families ----
 #include "vm/detail/dispatch_families.inc"
 
   // ---- rare paths ----
 op_undefined:
+  op = Load16(at);  // the shadow table folds every value above 258 into one entry
   SYNC();
   UndefinedOpcode(op, at);
   goto after_call;
@@ -616,6 +986,7 @@ leave:
 #undef SYNC
 #undef RELOAD
 #undef DISPATCH
+#undef FAST_OP
 #undef NEXT
 #undef NEED_OPERANDS
 #undef NEED_STACK
@@ -677,8 +1048,9 @@ void CPellixVM::StoppedLoop() {
     }
     if (!executing_) {
       // Nothing can run any more (the script stopped on an error or its end): keep the window
-      // alive without spinning the processor.
-      if (!pump()) {
+      // alive without spinning the processor until the player closes it. A headless run has
+      // nobody to close it, so the run ends here.
+      if (platform::NoticesGoToSink() || !pump()) {
         runState_ = kEnded;
         return;
       }

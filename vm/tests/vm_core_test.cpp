@@ -43,7 +43,9 @@ TEST(PellixVMRun, MainRunsToItsEndAndStopsWithTheEndNotice) {
   // The return value was dropped and the global page given up.
   EXPECT_EQ(vm.vm().StackDepth(), 0u);
   EXPECT_EQ(vm.vm().GlobalPageNumber(), -1);
-  EXPECT_EQ(vm.host().pumpCalls, 1);
+  // Headless, nobody can close the window the stopped script keeps open: the run ends at once
+  // instead of pumping for a player.
+  EXPECT_EQ(vm.host().pumpCalls, 0);
 }
 
 // Words pushed, one instruction, then every word left is stored (top first) into s0, s1, ...

@@ -1,0 +1,72 @@
+// The component supplier and its answer table.
+#include "host/component_supplier.h"
+
+#include <iterator>
+
+#include "foundation/codec.h"
+#include "foundation/surface.h"
+#include "image/canvas_maker.h"
+
+namespace tarn {
+
+namespace {
+
+void* CanvasMaker() {
+  return static_cast<ICanvasMaker*>(canvasmaker::GetCanvasMaker());
+}
+void* Decompressor() {
+  return static_cast<IDecompressor*>(new sprock::CZlibDecompressor());
+}
+template <int32_t kLevel>
+void* Compressor() {
+  return static_cast<ICompressor*>(new sprock::CZlibCompressor(kLevel));
+}
+
+// Compared top to bottom. The image reader, the graph, the parts engine's draw-plug-in manager
+// and the model engine belong to subsystems not built yet: their rows answer null until those
+// subsystems fill in the function. A codec is made new for each request and belongs to the caller.
+const SupplierAnswer kAnswers[] = {
+    {"image reader", {IID_IImageReader, IID_IImageReader2}, 2, true, nullptr},
+    {"graph", {IID_IGraph}, 1, false, nullptr},
+    {"canvas maker", {IID_ICanvasMaker}, 1, true, CanvasMaker},
+    {"draw plug-in manager", {IID_IDrawD3DPluginManager}, 1, true, nullptr},
+    {"model engine", {IID_IGlimberModelEngine}, 1, false, nullptr},
+    {"decompressor", {IID_IDecompressor}, 1, true, Decompressor},
+    {"compressor, default level", {IID_ICompressor}, 1, true, Compressor<-1>},
+    {"compressor, level 1", {IID_ICompressorFastest}, 1, true, Compressor<1>},
+    {"compressor, level 9", {IID_ICompressorBest}, 1, true, Compressor<9>},
+    {"compressor, level 0", {IID_ICompressorStored}, 1, true, Compressor<0>},
+};
+
+}  // namespace
+
+const SupplierAnswer* SupplierAnswers(int& count) {
+  count = int(std::size(kAnswers));
+  return kAnswers;
+}
+
+int32_t CComponentSupplier::AddRef() {
+  return int32_t(++ref_count_);
+}
+
+int32_t CComponentSupplier::Release() {
+  const uint32_t count = --ref_count_;
+  if (count == 0) delete this;
+  return int32_t(count);
+}
+
+IMainSystem* CComponentSupplier::GetMainSystem() {
+  return mainsystem::GetMainSystem();
+}
+
+void* CComponentSupplier::QueryComponent(const InterfaceID* id) {
+  if (id == nullptr) return nullptr;
+  for (const SupplierAnswer& row : kAnswers) {
+    for (int i = 0; i < row.id_count; ++i) {
+      if (IsEqualInterfaceID(*id, row.ids[i])) return row.answer ? row.answer() : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace tarn

@@ -1,0 +1,56 @@
+// The component supplier: hands out the engine's process-wide components by interface ID to code
+// that does not link against them (the listed DLLs, the 3D engine), and the main system.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/interface.h"
+#include "foundation/interface_registry.h"
+
+class IComponentSupplier : public IInterface {
+ public:
+  // Null while the interface registry does not exist.
+  virtual IMainSystem* GetMainSystem() = 0;
+  // The component for the ID, or null. Some answers come with a reference added for the caller
+  // (see the answer table in component_supplier.cpp); the others are borrowed.
+  virtual void* QueryComponent(const InterfaceID* id) = 0;
+};
+
+// IDs of components the supplier answers that are declared by subsystems not built yet.
+constexpr InterfaceID IID_IImageReader = MakeInterfaceID("49DFC85D-8828-4A86-958C-4A6B37DF1FE9");
+constexpr InterfaceID IID_IImageReader2 = MakeInterfaceID("B69DA3CA-91BD-42F2-95FD-775D66B5CBAF");
+constexpr InterfaceID IID_IGraph = MakeInterfaceID("A3D3E0BE-2B8F-417F-B817-EA5C075DB470");
+constexpr InterfaceID IID_IDrawD3DPluginManager =
+    MakeInterfaceID("E8E1172B-49C5-4DF7-8527-D0F140E344EE");
+constexpr InterfaceID IID_IGlimberModelEngine =
+    MakeInterfaceID("2B63D887-EBF3-41F7-BCF9-70B88E6651CD");
+
+namespace tarn {
+
+// Starts with one reference, owned by the main system. The count is not guarded: the supplier is
+// used on the main thread only.
+class CComponentSupplier : public IComponentSupplier {
+ public:
+  int32_t AddRef() override;
+  int32_t Release() override;
+  IMainSystem* GetMainSystem() override;
+  void* QueryComponent(const InterfaceID* id) override;
+
+ private:
+  uint32_t ref_count_ = 1;
+};
+
+// One row of the supplier's answer table: up to two IDs and the function that answers them
+// (null: the component's subsystem is not built yet, the row answers null).
+struct SupplierAnswer {
+  const char* name;
+  InterfaceID ids[2];
+  int id_count;
+  bool adds_reference;  // the answer comes with a reference the caller releases
+  void* (*answer)();
+};
+
+// The rows in the order they are compared.
+const SupplierAnswer* SupplierAnswers(int& count);
+
+}  // namespace tarn

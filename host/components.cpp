@@ -1,0 +1,160 @@
+// The creation and teardown orders of the engine components. In debug mode every step writes
+// "<action> <name>" and a line end to the engine log before it runs, so the order can be followed
+// in the log.
+#include "host/components.h"
+
+#include <string>
+
+#include "foundation/engine_log.h"
+#include "image/canvas_maker.h"
+#include "vm/host_interfaces.h"
+
+namespace tarn {
+
+namespace {
+
+bool IsDebugMode(IMainSystem* main) {
+  if (main == nullptr) return false;
+  auto* mode = static_cast<IDebugMode*>(main->QueryInterface(&IID_IDebugMode));
+  return mode != nullptr && mode->IsDebugMode();
+}
+
+void LogStep(bool debug, const char* action, const char* name) {
+  if (debug) OutputLog_Write(std::string(action) + " " + name + "\n");
+}
+
+// A step that has nothing to do when it runs and cannot fail.
+template <void (*kFunction)()>
+bool Always(const ComponentContext&) {
+  kFunction();
+  return true;
+}
+
+std::vector<CreationStep> MakeCreationOrder() {
+  // Every row without a function is a component of a subsystem that is not built yet (archives,
+  // image decoding, text surfaces, sprites, sound, input, parts, 3D, ADV, the debugger windows
+  // and the small script libraries); its creator goes into the row when that subsystem lands.
+  return {
+      {"create", "main EX file", {}},
+      {"create", "canvas maker",
+       [](const ComponentContext&) { return canvasmaker::CreateCanvasMaker(); }},
+      {"create", "graph", {}},
+      {"create", "KPA archive factory", {}},
+      {"create", "image reader", {}},
+      {"create", "text surface manager", {}},
+      {"create", "math random generators", {}},
+      {"create", "SystemService library", {}},
+      // The log output found before this point was found through the previous components.
+      {"release", "engine log output", Always<ReleaseLogOutput>},
+      {"create", "read-message skip store", {}},
+      {"create", "model engine", {}},
+      {"create", "InputString library", {}},
+      {"create", "pass register manager", {}},
+      {"create", "VSFile library", {}},
+      {"create", "input engine", {}},
+      {"create", "CG manager", {}},
+      {"create", "sprite engine", {}},
+      {"create", "sound engine", {}},
+      {"create", "3D engine", {}},  // given the supplier
+      {"create", "parts engine", {}},
+      {"create", "ADV message-log engine", {}},
+      {"create", "common system data", {}},
+      {"create", "log viewer", {}},  // given the instance handle
+      {"create", "HTTPDownloader library", {}},
+      {"create", "Clipboard library", {}},
+      {"destroy", "TextFile reader/writer", {}},
+      {"create", "ADV engine", {}},
+      {"create", "debugger window", {}},         // given the instance handle
+      {"create", "variable viewer window", {}},  // given the instance handle
+  };
+}
+
+std::vector<TeardownStep> MakeTeardownOrder() {
+  // Rows without a function: as in the creation order, components of subsystems not built yet.
+  return {
+      {"release", "variable viewer window", {}},
+      {"release", "debugger window", {}},
+      {"release", "ADV engine", {}},
+      {"destroy", "TextFile reader/writer", {}},
+      {"destroy", "Clipboard library", {}},
+      {"destroy", "HTTPDownloader library", {}},
+      {"destroy", "log viewer", {}},
+      {"destroy", "common system data", {}},
+      {"destroy", "ADV message-log engine", {}},
+      {"destroy", "parts engine", {}},
+      {"destroy", "3D engine", {}},
+      {"destroy", "sound engine", {}},
+      {"clear", "sound information table", {}},
+      {"destroy", "sprite engine", {}},
+      {"release", "CG manager", {}},
+      {"destroy", "input engine", {}},
+      {"destroy", "VSFile library", {}},
+      {"destroy", "pass register manager", {}},
+      {"destroy", "InputString library", {}},
+      {"destroy", "model engine", {}},
+      {"destroy", "read-message skip store", {}},
+      {"release", "engine log output", ReleaseLogOutput},
+      {"destroy", "SystemService library", {}},
+      {"destroy", "math random generators", {}},
+      {"destroy", "text surface manager", {}},
+      {"release", "image reader", {}},
+      {"destroy", "KPA archive factory", {}},
+      {"destroy", "graph", {}},
+      {"release", "canvas maker", canvasmaker::DestroyCanvasMaker},
+      {"release", "EX readers", {}},
+      {"destroy", "interface registry", mainsystem::DestroyRegistry},
+  };
+}
+
+}  // namespace
+
+const std::vector<CreationStep>& CreationOrder() {
+  static const std::vector<CreationStep> order = MakeCreationOrder();
+  return order;
+}
+
+const std::vector<TeardownStep>& TeardownOrder() {
+  static const std::vector<TeardownStep> order = MakeTeardownOrder();
+  return order;
+}
+
+bool CreateComponents(void* instance, IMainSystem* mainSystem, IComponentSupplier* supplier) {
+  return CreateComponents(ComponentContext{instance, mainSystem, supplier}, CreationOrder(),
+                          TeardownOrder());
+}
+
+bool CreateComponents(const ComponentContext& context, const std::vector<CreationStep>& creation,
+                      const std::vector<TeardownStep>& teardown) {
+  DestroyComponents(teardown);
+  mainsystem::CreateRegistry();
+  // Without a registry the store below goes nowhere and the main system cannot be found.
+  mainsystem::RegisterEntry() = context.mainSystem;
+  if (mainsystem::GetMainSystem() != context.mainSystem || context.mainSystem == nullptr) {
+    return false;
+  }
+  const bool debug = IsDebugMode(context.mainSystem);
+  LogStep(debug, "create", "interface registry");
+  for (const CreationStep& step : creation) {
+    if (!step.run) continue;
+    LogStep(debug, step.action, step.name);
+    if (!step.run(context)) return false;
+  }
+  return true;
+}
+
+void DestroyComponents() {
+  DestroyComponents(TeardownOrder());
+}
+
+void DestroyComponents(const std::vector<TeardownStep>& teardown) {
+  const bool debug = IsDebugMode(mainsystem::GetMainSystem());
+  for (const TeardownStep& step : teardown) {
+    if (!step.run) continue;
+    LogStep(debug, step.action, step.name);
+    step.run();
+  }
+  // The log lines after the log output's own step may have found it again: drop it for good.
+  ReleaseLogOutput();
+}
+
+}  // namespace tarn

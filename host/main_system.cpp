@@ -1,0 +1,316 @@
+// The main system: start-up, the run with its resets, shutdown, and the interface table.
+#include "host/main_system.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "foundation/common.h"
+#include "foundation/engine_log.h"
+#include "foundation/engine_text.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/strings.h"
+#include "foundation/thread.h"
+#include "foundation/usernotice.h"
+#include "host/component_supplier.h"
+#include "host/output_log_library.h"
+#include "platform/host_path.h"
+#include "platform/notice.h"
+#include "platform/window.h"
+#include "vm/pellix_vm.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr const char kStartIniName[] = "VarelStart.ini";
+
+bool Equal(const InterfaceID* a, const InterfaceID& b) { return IsEqualInterfaceID(*a, b); }
+
+// The code name without its extension (the text after the last '.', when that dot lies after the
+// last separator).
+std::string WithoutExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const size_t separator = name.find_last_of("\\/");
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return name;
+  return name.substr(0, dot);
+}
+
+}  // namespace
+
+CMainSystem::CMainSystem() : mainWindow_(this) {}
+
+CMainSystem::~CMainSystem() {
+  if (supplier_) {
+    supplier_->Release();
+    supplier_ = nullptr;
+  }
+  debugPlugins_.Unload();
+  setCallback_.ReleaseAll();
+  vm_.Release();
+  componentManager_.DestroyComponents();
+  loadDll_.FreeAll();
+}
+
+std::string CMainSystem::SaveDataFolder() const {
+  return std::string(const_cast<CDorvPath&>(paths_).GetSaveRoot()) + ini_.saveFolder + "\\";
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+bool CMainSystem::Init(void* instance, const std::string& commandLine) {
+  instance_ = instance;
+
+  CCommandLine options;
+  ParseCommandLine(commandLine, options);
+  ideWnd_.hwnd = options.ideWindow;
+  dllOverrideFolder_ = options.dllOverrideFolder;
+
+  const std::string base = common::AddSeparator(filesystem::GetBaseFolderPath());
+  if (!ini_.Load(base + kStartIniName)) return false;
+
+  // A debug-information file beside the script puts the engine into debug mode. One that is
+  // there but cannot be read stops the start, and the player is told why.
+  const std::string debugPath = base + WithoutExtension(ini_.codeName) + ".DebugA";
+  if (!debugFile_.Load(debugPath)) {
+    usernotice::ShowError(FormatToString(
+        ENGINE_TEXT("デバッグ情報ファイル【 %s 】\nの読み込みに失敗しました"), debugPath));
+    return false;
+  }
+
+  paths_.Init(ini_.gameName);
+  usernotice::SetCaption(ini_.gameName);
+
+  const std::string bootName = ini_.bootName.empty() ? std::string("TarnMutex") : ini_.bootName;
+  if (!dualBoot_.Check(bootName)) {
+    usernotice::ShowError(
+        FormatToString(ENGINE_TEXT("『%s』は、\n既に起動しています"), ini_.gameName));
+    return false;
+  }
+
+  InitTimerResolution();
+  timerPeriodSet_ = true;
+
+  if (!mainWindow_.Create(instance, kViewWidth, kViewHeight, ini_.gameName, SaveDataFolder())) {
+    return false;
+  }
+  if (!InitComponents(true)) return false;
+  initialised_ = true;
+  return true;
+}
+
+bool CMainSystem::CreateComponents() {
+  UnloadComponents();
+  supplier_ = new CComponentSupplier();
+  if (!componentManager_.CreateComponents(instance_, this, supplier_) ||
+      !loadDll_.LoadAll(ini_.loadDll, dllOverrideFolder_,
+                        std::string(paths_.GetGameFolder()) + ini_.dllFolder, supplier_)) {
+    usernotice::ShowError(ENGINE_TEXT("コンポーネントの初期化に失敗しました"));
+    return false;
+  }
+  return true;
+}
+
+bool CMainSystem::InitComponents(bool firstTime) {
+  if (!CreateComponents()) return false;
+  mainWindow_.AttachMouseCursor();
+  if (firstTime && mainWindow_.Setting().fullScreenAtStart) mainWindow_.EnterFullScreen();
+  timer_.Start();
+  RegisterOutputLogLibrary();
+
+  if (!vm_.Create(instance_)) return false;
+  if (!vm_.Get()) {
+    Shutdown();
+    return false;
+  }
+  if (!vm_.Get()->Init(this, this)) {
+    Shutdown();
+    return false;
+  }
+
+  if (firstTime && IsDebugMode()) {
+    platform::SetWindowText(mainWindow_.GetHWND(),
+                            ini_.gameName + " [ " + GetVersionString() + " ]");
+  }
+  if (IsDebugMode()) {
+    debugPlugins_.Load();
+    if (firstTime) mainWindow_.BuildDebugPluginMenu(debugPlugins_.GetMenuNames());
+  }
+  return true;
+}
+
+std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
+  // In the engine's order; a step whose subsystem is not part of this build has no function.
+  static std::vector<SubsystemStep> steps = {
+      {"main EX file", nullptr,
+       ENGINE_TEXT("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\n"
+                   "IDEから起動してください。")},
+      {"sound engine", nullptr, ENGINE_TEXT("サウンドエンジンの初期化に失敗しました。")},
+      {"CG manager", nullptr, ENGINE_TEXT("ＣＧマネージャの初期化に失敗しました。")},
+      {"external fonts", nullptr, ENGINE_TEXT("テキストサーフェイスの初期化に失敗しました。")},
+      {"sprite engine", nullptr, ENGINE_TEXT("スプライトエンジンの初期化に失敗しました。")},
+      {"read-message flags", nullptr, ENGINE_TEXT("既読スキップの初期化に失敗しました。")},
+      {"random seeds", nullptr, std::string()},
+      {"parts engine", nullptr, ENGINE_TEXT("PartsEngineの初期化に失敗しました。")},
+  };
+  return steps;
+}
+
+bool CMainSystem::InitSubsystems() {
+  for (const SubsystemStep& step : SubsystemSteps()) {
+    if (!step.run) continue;
+    if (!step.run(*this)) {
+      if (!step.failureNotice.empty()) usernotice::ShowError(step.failureNotice);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+int CMainSystem::Run() {
+  while (vm_.Get()) {
+    vm_.Get()->Run();
+    setCallback_.ReleaseAll();
+    debugPlugins_.Unload();
+    vm_.Release();
+    if (!resetRequested_) {
+      const int exitCode = int(mainWindow_.ExitCode());
+      Shutdown();
+      return exitCode;
+    }
+    mainWindow_.OnReset();
+    resetRequested_ = false;
+    UnloadComponents();
+    // A start that fails after a reset is a failed run: the launcher must see it.
+    if (!InitComponents(false)) return 1;
+  }
+  Shutdown();
+  return 0;
+}
+
+void CMainSystem::UnloadComponents() {
+  loadDll_.FreeAll();
+  if (supplier_) {
+    supplier_->Release();
+    supplier_ = nullptr;
+  }
+  componentManager_.DestroyComponents();
+}
+
+void CMainSystem::Shutdown() {
+  mainWindow_.Presenter().SetRebuilding(true);
+  mainWindow_.Presenter().Factory().Drop();
+  // Keep the window answering until the player closes it (or a reset is asked for). A headless
+  // run has nobody to close it: what is queued (a shutdown the script asked for) is handled,
+  // then the run ends.
+  if (mainWindow_.GetHWND() && platform::IsWindow(mainWindow_.GetHWND())) {
+    if (platform::NoticesGoToSink()) {
+      // Each round drains the queue up to the next key or button message; a handful of rounds
+      // takes the window through its shutdown message, its destruction and the quit.
+      for (int round = 0; round < 16 && mainWindow_.PeekMessages(); ++round) {
+      }
+    } else {
+      while (mainWindow_.PeekMessages()) platform::WaitMessage(50);
+    }
+  }
+  UnloadComponents();
+  ReleaseLogOutput();
+  if (timerPeriodSet_) {
+    EndTimerResolution();
+    timerPeriodSet_ = false;
+  }
+}
+
+// ---- the owner's side of the window ---------------------------------------------------------
+
+void CMainSystem::SaveSubsystemData() {
+  // The common system data and the read-message flags save themselves here once they exist.
+}
+
+std::vector<std::string> CMainSystem::GetDebugPluginMenuNames() {
+  return debugPlugins_.GetMenuNames();
+}
+
+void CMainSystem::OpenDebugPlugin(int index) { debugPlugins_.Open(index); }
+
+std::string CMainSystem::GetVersionString() {
+  std::vector<uint8_t> bytes;
+  const std::string path = std::string(paths_.GetGameFolder()) + "Version.txt";
+  const uint32_t size = filesystem::IsExistFile(path) ? filesystem::GetFileSize(path) : 0;
+  if (size >= 1 && size <= 255 && filesystem::LoadFile(path, bytes)) {
+    std::string text(bytes.begin(), bytes.end());
+    text = text.substr(0, text.find('\0'));
+    if (!text.empty()) return text;
+  }
+  const int32_t v = gameVersion_.GetGameVersion();
+  return FormatToString("%d.%02d", v / 100, v % 100);
+}
+
+// ---- the interface table --------------------------------------------------------------------
+
+void* CMainSystem::QueryInterface(const InterfaceID* id) {
+  if (!id) return nullptr;
+  if (Equal(id, IID_IWindow) || Equal(id, IID_IMainWindow) || Equal(id, IID_IMainWindow2) ||
+      Equal(id, IID_IMainWindow3)) {
+    return mainWindow_.MainWindowFace();
+  }
+  if (Equal(id, IID_IWinMsg)) return mainWindow_.WinMsgFace();
+  if (Equal(id, IID_IInputDevice)) return mainWindow_.InputDeviceFace();
+  if (Equal(id, IID_IMouseWheel)) return mainWindow_.MouseWheelFace();
+  if (Equal(id, IID_ITimer)) return static_cast<ITimer*>(&timer_);
+  if (Equal(id, IID_ITarnIni) || Equal(id, IID_ITarnIni2)) return static_cast<ITarnIni2*>(&ini_);
+  if (Equal(id, IID_ISetCallback)) return static_cast<ISetCallback*>(&setCallback_);
+  // The volume balancer belongs to the sound engine, not part of this build yet.
+  if (Equal(id, IID_IGameVersion)) return static_cast<IGameVersion*>(&gameVersion_);
+  if (Equal(id, IID_IShutdown)) return static_cast<IShutdown*>(&mainWindow_);
+  if (Equal(id, IID_IReset) || Equal(id, IID_IReset2)) return mainWindow_.ResetFace();
+  if (Equal(id, IID_IOpenWeb)) return static_cast<IOpenWeb*>(&openWeb_);
+  if (Equal(id, IID_IDorvPath)) return static_cast<IDorvPath*>(&paths_);
+  if (Equal(id, brelvm::IID_IVM)) return vm_.Get();
+  if (Equal(id, IID_IIDEWnd)) return static_cast<IIDEWnd*>(&ideWnd_);
+  if (Equal(id, IID_IFullScreen)) return mainWindow_.FullScreenFace();
+  if (Equal(id, IID_IDXOption)) return mainWindow_.DXOptionFace();
+  if (Equal(id, IID_IDebugMode)) return static_cast<IDebugMode*>(&debugFile_);
+  // The joystick belongs to the input engine, not part of this build yet.
+  if (Equal(id, IID_IMouseCursorPos)) return mainWindow_.MouseCursorPosFace();
+  if (Equal(id, IID_IWindowSetting)) return mainWindow_.WindowSettingFace();
+  // The cursor configuration and the game's cursor hiding belong to the input engine too.
+  if (Equal(id, IID_IDisableScreensaver)) return mainWindow_.DisableScreensaverFace();
+  if (Equal(id, IID_IInputString)) return &mainWindow_.InputString();
+  // The main EX file comes with the data subsystem.
+  if (Equal(id, IID_IWindowActiveState)) return mainWindow_.ActiveStateFace();
+  if (Equal(id, IID_IGraphEngine)) return mainWindow_.CreateGraphEngine();
+  if (Equal(id, IID_IDebugFile)) return static_cast<IDebugFile*>(&debugFile_);
+  return debugPlugins_.QueryInterface(id);
+}
+
+// ---- the program entry ----------------------------------------------------------------------
+
+void ChooseBaseFolder(const std::string& programFolder) {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  const auto isStartIni = [](const std::filesystem::path& folder) {
+    std::error_code e;
+    return std::filesystem::is_regular_file(folder / kStartIniName, e);
+  };
+  std::filesystem::path base = current;
+  if (!isStartIni(current) && !programFolder.empty() && isStartIni(programFolder)) {
+    std::filesystem::current_path(programFolder, error);
+    if (!error) base = programFolder;
+  }
+  filesystem::SetBaseFolderPath(platform::HostToEnginePath(base.string()));
+}
+
+int RunPlayHost(const std::string& commandLine) {
+  auto mainSystem = std::make_unique<CMainSystem>();
+  if (!mainSystem->Init(nullptr, commandLine)) {
+    mainSystem->Shutdown();
+    return 1;
+  }
+  return mainSystem->Run();
+}
+
+}  // namespace tarn

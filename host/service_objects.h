@@ -1,0 +1,97 @@
+// The small service objects the main system embeds and hands out by interface ID: the engine
+// timer, the finalizer list, the game version, the web opener, the development tool's handle, the
+// main EX string lookup and the holder of the VM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/debug_output.h"
+#include "host/window_interfaces.h"
+#include "vm/host_interfaces.h"
+#include "vm/system_calls.h"
+
+namespace brelvm {
+class IVM;
+}
+
+namespace tarn {
+
+// Milliseconds since the last component initialisation, on the engine clock.
+class LTimer : public ITimer {
+ public:
+  uint32_t GetTime() override;
+  void Start();
+
+ private:
+  uint32_t startTime_ = 0;
+};
+
+// Finalizers the engines register; released (not deleted) at the end of every VM run.
+class CSetCallback : public ISetCallback {
+ public:
+  void SetCallback(IInterface* finalizer) override;
+  // Releases every object in the list and empties it.
+  void ReleaseAll();
+  size_t Count() const { return objects_.size(); }
+
+ private:
+  std::vector<IInterface*> objects_;
+};
+
+class CGameVersion : public IGameVersion {
+ public:
+  int32_t SetGameVersion(int32_t version) override {
+    version_ = version;
+    return version_;
+  }
+  int32_t GetGameVersion() override { return version_; }
+
+ private:
+  int32_t version_ = 100;
+};
+
+// Opens web addresses and local HTML files with the desktop, after the player agreed.
+class LOpenWeb : public IOpenWeb {
+ public:
+  // Only http:// and https:// addresses, and existing local .htm / .html files, are handed on.
+  void OpenWeb(const char* address) override;
+  // Only paths whose extension is html or htm (any case).
+  void OpenHtmlFile(const char* path) override;
+
+  // Whether an address counts as an internet address (the question asked depends on it).
+  static bool IsInternetAddress(const std::string& address);
+  static bool IsHtmlPath(const std::string& path);
+};
+
+// The development tool's handle from the command line (0 when none).
+class CIDEWnd : public IIDEWnd {
+ public:
+  uint64_t GetHWND() override { return hwnd; }
+  uint64_t hwnd = 0;
+};
+
+// Text values of the main EX data by key. Until the EX data is loaded every lookup answers the
+// default.
+class CEXFile {
+ public:
+  virtual ~CEXFile() = default;
+  std::string GetEXString(const std::string& key, const std::string& defaultValue);
+};
+
+// The main system's hold on the VM.
+class CVM {
+ public:
+  virtual ~CVM();
+  // Releases a held VM, creates a new one and takes a reference to it.
+  bool Create(void* instance);
+  // Releases the held VM and the VM's own global reference.
+  void Release();
+  brelvm::IVM* Get() const { return vm_; }
+
+ private:
+  brelvm::IVM* vm_ = nullptr;
+};
+
+}  // namespace tarn

@@ -1,0 +1,236 @@
+// The debugger plug-ins: the run without the plug-in library, and a full load through a stand-in
+// plug-in library (the test shared object copied to "Xv/libXvCommon.so" in a temporary current
+// folder) with the two built-in plug-ins faked.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/engine_log.h"
+#include "host/debug_plugins.h"
+#include "host/load_dll.h"
+#include "host/log_stand_in.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace tarn {
+namespace {
+
+constexpr InterfaceID kFirstID = MakeInterfaceID("0A1B2C3D-0000-4000-8000-000000000001");
+constexpr InterfaceID kSecondID = MakeInterfaceID("0A1B2C3D-0000-4000-8000-000000000002");
+constexpr InterfaceID kNobodysID = MakeInterfaceID("0A1B2C3D-0000-4000-8000-0000000000FF");
+
+// A built-in plug-in; keeps its calls.
+class FakeBuiltin : public IPellixDebugPlugin {
+ public:
+  explicit FakeBuiltin(std::string name) : name_(std::move(name)) {}
+  int32_t AddRef() override { return ++refs; }
+  int32_t Release() override { return --refs; }
+  bool Initialize() override { return ++initialized, true; }
+  void Open() override { ++opened; }
+  void Close() override { ++closed; }
+  const char* GetMenuName(int32_t) override { return name_.c_str(); }
+  void* QueryInterface(const InterfaceID* id) override {
+    return IsEqualInterfaceID(*id, kSecondID) && answersSecond ? this : nullptr;
+  }
+  int32_t refs = 1;
+  int initialized = 0, opened = 0, closed = 0;
+  bool answersSecond = false;
+
+ private:
+  std::string name_;
+};
+
+class DebugPlugins : public ::testing::Test {
+ protected:
+  DebugPlugins() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.host());
+  }
+  ~DebugPlugins() override { std::filesystem::current_path(previous_); }
+
+  // Puts a plug-in library in place and keeps it mapped beyond the loader's unloading, so its
+  // recorded events stay readable.
+  void PlaceLibrary(const char* source = PLAYHOST_TEST_LISTED_DLL) {
+    std::filesystem::create_directories(dir_.HostPath("Xv"));
+    std::filesystem::copy_file(source, dir_.HostPath("Xv/libXvCommon.so"));
+  }
+  void HoldLibrary() {
+    held_ = dlopen(dir_.HostPath("Xv/libXvCommon.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(held_, nullptr);
+  }
+  void TearDown() override {
+    if (held_ != nullptr) dlclose(held_);
+  }
+  std::vector<std::string> Events() const {
+    std::vector<std::string> lines;
+    const char* text = static_cast<const char*>(FindModuleExport(held_, "playhost_test_events"));
+    std::string all = text ? text : "";
+    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      lines.push_back(all.substr(start, end - start));
+    }
+    return lines;
+  }
+  void UseBuiltins(CDebugPlugin& loader) {
+    loader.SetBuiltinSource([this](const std::string& name) -> IPellixDebugPlugin* {
+      if (name == "XvAnalysis") return &analysis_;
+      if (name == "XvVariable") return &variable_;
+      return nullptr;
+    });
+  }
+
+  testsupport::TempDir dir_;
+  std::filesystem::path previous_;
+  void* held_ = nullptr;
+  FakeBuiltin analysis_{"XvAnalysis menu"};
+  FakeBuiltin variable_{"XvVariable menu"};
+};
+
+TEST_F(DebugPlugins, WithoutTheLibraryOneNoticeAndEverythingAnswersEmpty) {
+  testsupport::ScopedEnv log("PLAYHOST_LOG", nullptr);
+  CDebugPlugin loader;
+  testsupport::NoticeCapture capture;
+  EXPECT_TRUE(loader.GetMenuNames().empty());  // before any load
+  EXPECT_FALSE(loader.Load());
+  EXPECT_FALSE(loader.IsLibraryLoaded());
+  EXPECT_TRUE(loader.GetMenuNames().empty());
+  for (int i = 0; i < CDebugPlugin::kSlotCount; ++i) {
+    EXPECT_EQ(loader.GetPlugin(i), nullptr);
+    EXPECT_FALSE(loader.Open(i));
+  }
+  EXPECT_FALSE(loader.Open(-1));
+  EXPECT_FALSE(loader.Open(10));
+  EXPECT_EQ(loader.QueryInterface(&kFirstID), nullptr);
+  EXPECT_EQ(loader.QueryInterface(&IID_ILogOutput), nullptr);
+  loader.Unload();
+  EXPECT_EQ(capture.Notices(), std::vector<std::string>{"XvCommon.dllの読み込みに失敗しました"});
+}
+
+TEST_F(DebugPlugins, TheLogStandInAnswersTheLogIDWhenNoPluginDoes) {
+  testsupport::ScopedEnv log("PLAYHOST_LOG", dir_.HostPath("engine.log"));
+  CDebugPlugin loader;
+  EXPECT_EQ(loader.QueryInterface(&IID_ILogOutput), GetLogStandIn());
+  EXPECT_NE(GetLogStandIn(), nullptr);
+  EXPECT_EQ(loader.QueryInterface(&kNobodysID), nullptr);
+}
+
+TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
+  PlaceLibrary();
+  CDebugPlugin loader;
+  UseBuiltins(loader);
+  testsupport::NoticeCapture capture;
+  ASSERT_TRUE(loader.Load());
+  HoldLibrary();
+  EXPECT_EQ(
+      loader.GetMenuNames(),
+      (std::vector<std::string>{"XvAnalysis menu", "XvVariable menu", "menu Xv\\ZuVorAvaziv.dll",
+                                "menu Xv\\ZuRuzud.dll", "menu Xv\\DiVirer.dll"}));
+  EXPECT_EQ(analysis_.refs, 2);  // the loader holds one more reference
+  EXPECT_EQ(analysis_.initialized, 1);
+  EXPECT_EQ(variable_.initialized, 1);
+
+  // The first plug-in in load order that answers wins.
+  EXPECT_EQ(loader.QueryInterface(&kFirstID), loader.GetPlugin(2));
+  EXPECT_EQ(loader.QueryInterface(&kSecondID), loader.GetPlugin(3));
+  variable_.answersSecond = true;
+  EXPECT_EQ(loader.QueryInterface(&kSecondID), &variable_);
+  EXPECT_EQ(loader.QueryInterface(&kNobodysID), nullptr);
+
+  EXPECT_TRUE(loader.Open(3));
+  EXPECT_TRUE(loader.Open(1));
+  EXPECT_EQ(variable_.opened, 1);
+  EXPECT_FALSE(loader.Open(5));
+
+  loader.Unload();
+  EXPECT_FALSE(loader.IsLibraryLoaded());
+  EXPECT_EQ(loader.GetPlugin(2), nullptr);
+  EXPECT_EQ(analysis_.closed, 1);
+  EXPECT_EQ(analysis_.refs, 1);
+  EXPECT_EQ(variable_.refs, 1);
+  EXPECT_EQ(Events(), (std::vector<std::string>{
+                          "initialize Xv\\ZuVorAvaziv.dll",
+                          "initialize Xv\\ZuRuzud.dll",
+                          "initialize Xv\\DiVirer.dll",
+                          "register Log_GetSaveFolderName",
+                          "open Xv\\ZuRuzud.dll",
+                          "close Xv\\ZuVorAvaziv.dll",
+                          "release Xv\\ZuVorAvaziv.dll",
+                          "close Xv\\ZuRuzud.dll",
+                          "release Xv\\ZuRuzud.dll",
+                          "close Xv\\DiVirer.dll",
+                          "release Xv\\DiVirer.dll",
+                          "unregister",
+                      }));
+  EXPECT_TRUE(capture.Notices().empty());
+}
+
+TEST_F(DebugPlugins, FailuresShowTheirNoticeAndKeepWhatWasAdded) {
+  struct Case {
+    const char* variable;  // makes the test library fail for the plug-in or callback named
+    const char* value;
+    std::string notice;
+    std::vector<std::string> menu;
+  };
+  const std::vector<std::string> all = {"XvAnalysis menu", "XvVariable menu",
+                                        "menu Xv\\ZuVorAvaziv.dll", "menu Xv\\ZuRuzud.dll",
+                                        "menu Xv\\DiVirer.dll"};
+  const std::vector<Case> cases = {
+      {"PLAYHOST_TEST_PLUGIN_CREATE_FAIL",
+       "ZuRuzud",
+       "【 ZuRuzud 】のCreatePlugin関数が失敗しました",
+       {all[0], all[1], all[2], ""}},
+      {"PLAYHOST_TEST_PLUGIN_INIT_FAIL", "DiVirer", "【 DiVirer 】の初期化に失敗しました", all},
+      {"PLAYHOST_TEST_REGISTER_FAIL", "Log_GetSaveFolderName",
+       "XvCommon.dllに対する【Log_GetSaveFolderName】関数登録に失敗しました", all},
+  };
+  PlaceLibrary();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    testsupport::ScopedEnv fail(c.variable, c.value);
+    CDebugPlugin loader;
+    UseBuiltins(loader);
+    testsupport::NoticeCapture capture;
+    EXPECT_FALSE(loader.Load());
+    EXPECT_EQ(loader.GetMenuNames(), c.menu);
+    EXPECT_TRUE(loader.IsLibraryLoaded());
+    loader.Unload();
+    EXPECT_FALSE(loader.IsLibraryLoaded());
+    EXPECT_EQ(capture.Notices(), std::vector<std::string>{c.notice});
+  }
+  EXPECT_EQ(analysis_.refs, 1);
+}
+
+TEST_F(DebugPlugins, AMissingBuiltinPluginStopsTheLoadAfterOneSlot) {
+  PlaceLibrary();
+  CDebugPlugin loader;  // no built-in plug-ins exist
+  testsupport::NoticeCapture capture;
+  EXPECT_FALSE(loader.Load());
+  EXPECT_EQ(loader.GetMenuNames(), std::vector<std::string>{""});
+  EXPECT_EQ(loader.GetPlugin(0), nullptr);
+  loader.Unload();
+  EXPECT_EQ(capture.Notices(),
+            std::vector<std::string>{"【 XvAnalysis 】のCreatePlugin関数が失敗しました"});
+}
+
+TEST_F(DebugPlugins, ALibraryWithoutTheExportsGetsANoticeAtLoadAndAtUnload) {
+  PlaceLibrary(PLAYHOST_TEST_HLL_DLL);
+  CDebugPlugin loader;
+  UseBuiltins(loader);
+  testsupport::NoticeCapture capture;
+  EXPECT_FALSE(loader.Load());
+  EXPECT_TRUE(loader.IsLibraryLoaded());
+  EXPECT_TRUE(loader.GetMenuNames().empty());
+  loader.Unload();
+  EXPECT_FALSE(loader.IsLibraryLoaded());  // freed anyway
+  EXPECT_EQ(capture.Notices(),
+            (std::vector<std::string>{"XvCommon.dll内にCreatePlugin関数が見つかりませんでした",
+                                      "XvCommon.dll内にUnregisterAll関数が見つかりませんでした"}));
+  EXPECT_EQ(analysis_.refs, 1);
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,315 @@
+// PlayHost as a program: started headless in game folders that the tests make (start ini,
+// assembled script, save-folder setting), its notices read from the sink and its engine log from
+// the log stand-in.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/assembler/script_file.h"
+#include "tests/support/assembler/text_parser.h"
+#include "tests/support/debug_file_writer.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::vector<std::string> notices;
+  std::string log;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A game folder with its start ini, its script and a save-folder setting.
+class GameFolder {
+ public:
+  explicit GameFolder(const std::string& script, const std::string& extraIni = "",
+                      int saveChoice = 2) {
+    dir_.WriteFile("VarelStart.ini", "GameName = \"Test Game\"\nCodeName = \"code.plb\"\n"
+                                     "BootName = \"" + BootName() + "\"\n" + extraIni);
+    scriptasm::Program program = scriptasm::ProgramFromText(script);
+    scriptasm::WriteScriptFile(program, dir_.host(), "code.plb");
+    if (saveChoice >= 0) {
+      const char bytes[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, char(saveChoice), 0, 0, 0};
+      dir_.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(bytes, 12));
+    }
+  }
+  const std::string& host() const { return dir_.host(); }
+  std::string Path(const std::string& relative) const { return dir_.host() + "/" + relative; }
+  void Write(const std::string& relative, const std::string& bytes) {
+    dir_.WriteFile(relative, bytes);
+  }
+  // A boot name of this folder's own, so that tests running side by side never meet.
+  std::string BootName() const {
+    return "PlayHostTest" + std::to_string(getpid()) + "_" +
+           std::filesystem::path(dir_.host()).filename().string();
+  }
+
+ private:
+  testsupport::TempDir dir_;
+};
+
+class Process {
+ public:
+  Process(const GameFolder& game, const std::vector<std::string>& args = {}) {
+    errPath_ = game.Path("stderr.txt." + std::to_string(counter_++));
+    logPath_ = game.Path("engine.log." + std::to_string(counter_));
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                    "PLAYHOST_NOTICE=stderr", "PLAYHOST_LOG=" + logPath_,
+                                    "XDG_DOCUMENTS_DIR=" + game.Path("documents"),
+                                    "XDG_DATA_HOME=" + game.Path("data"),
+                                    "XDG_CONFIG_HOME=" + game.Path("config"),
+                                    "HOME=" + game.host()};
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("PATH=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
+          entry.rfind("LD_LIBRARY_PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
+          entry.rfind("UBSAN_OPTIONS=", 0) == 0) {
+        env.push_back(entry);
+      }
+    }
+    std::vector<std::string> argv = {PLAYHOST_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argvp, envp;
+    for (auto& a : argv) argvp.push_back(a.data());
+    argvp.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The game runs in its own folder, as a player starts it.
+    const std::string cwd = game.host();
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(cwd);
+    posix_spawn(&pid_, PLAYHOST_BIN, &actions, nullptr, argvp.data(), envp.data());
+    std::filesystem::current_path(previous);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Waits up to `seconds`; a program still running then is killed and the result is -1.
+  RunResult Wait(int seconds = 60) {
+    RunResult result;
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (true) {
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        status = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    waited_ = true;
+    result.exitCode = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    std::istringstream err(ReadAll(errPath_));
+    for (std::string line; std::getline(err, line);) {
+      if (line.rfind("notice: ", 0) == 0) result.notices.push_back(line.substr(8));
+    }
+    result.log = ReadAll(logPath_);
+    stderrText_ = ReadAll(errPath_);
+    return result;
+  }
+  bool Running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+  const std::string& StderrText() const { return stderrText_; }
+
+ private:
+  static inline int counter_ = 0;
+  pid_t pid_ = -1;
+  bool waited_ = false;
+  std::string errPath_, logPath_, stderrText_;
+};
+
+const char* const kMessageFunction =
+    ".function message void\n.arg number int\n.arg count int\n.arg text string\n  RETURN\n";
+
+std::string Script(const std::string& body, const std::string& head = "") {
+  return head + ".function main int\n" + body + "  PUSH 0\n  RETURN\n" + kMessageFunction;
+}
+
+// Writes a line through the OutputLog library (log 0 is opened first).
+const char* const kLogLibrary =
+    ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
+    ".hllfunc WriteLog void\n.param log int\n.param text string\n";
+
+std::string LogLine(const std::string& text) {
+  return "  PUSH 0\n  S_PUSH \"" + text + "\"\n  CALLHLL OutputLog WriteLog\n";
+}
+
+const char* const kOpenLog =
+    "  S_PUSH \"t\"\n  CALLHLL OutputLog OpenLog\n  POP\n";
+
+const char* const kExit = "  PUSH 0\n  CALLSYS system.Exit\n";
+
+TEST(PlayHost, RunsTheScriptToItsEndAndSavesTheWindowSetting) {
+  GameFolder game(Script(std::string(kOpenLog) + LogLine("hello") + kExit, kLogLibrary));
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+  EXPECT_NE(result.log.find("[t] hello"), std::string::npos) << result.log;
+  // The setting is written into the save-data folder, made for it (choice 2: the game folder).
+  const std::string setting = game.Path("SaveData/WindowSetting.sav");
+  ASSERT_TRUE(std::filesystem::exists(setting));
+  const std::string bytes = ReadAll(setting);
+  ASSERT_EQ(bytes.size(), 50u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("TWS\0", 4));
+  EXPECT_EQ(bytes[4], 4) << "version 4";
+  EXPECT_EQ(bytes[8], 1) << "keep the desktop mode";
+  EXPECT_EQ(bytes[30], 0) << "not in full screen at the end";
+  // The saved client size is the view size.
+  EXPECT_EQ(uint8_t(bytes[42]) | uint8_t(bytes[43]) << 8, 1024);
+  EXPECT_EQ(uint8_t(bytes[46]) | uint8_t(bytes[47]) << 8, 768);
+}
+
+TEST(PlayHost, AMainFunctionThatReturnsShowsTheEndTextAndEndsWithZero) {
+  GameFolder game(Script(""));
+  const RunResult result = Process(game).Wait();
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(result.notices.size(), 1u);
+  EXPECT_NE(result.notices[0].find("main関数の処理が終わりました"), std::string::npos)
+      << result.notices[0];
+}
+
+TEST(PlayHost, ABrokenScriptFailsTheStartWithNoticesAndANonZeroCode) {
+  GameFolder game(Script(""));
+  game.Write("code.plb", "this is not a script file");
+  const RunResult result = Process(game).Wait();
+  EXPECT_NE(result.exitCode, 0);
+  ASSERT_FALSE(result.notices.empty());
+}
+
+TEST(PlayHost, AMissingStartIniFailsWithTheReadersNotice) {
+  GameFolder game(Script(""));
+  std::filesystem::remove(game.Path("VarelStart.ini"));
+  const RunResult result = Process(game).Wait();
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_FALSE(result.notices.empty());
+}
+
+TEST(PlayHost, ASecondCopyWithTheSameBootNameIsTurnedAway) {
+  // The first copy pumps until a file appears in its folder.
+  const std::string loop =
+      "wait:\n  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n"
+      "  S_PUSH \"stop.txt\"\n  CALLSYS system.ExistFile\n  IFZ wait\n" +
+      std::string(kExit);
+  GameFolder game(Script(loop));
+  Process first(game);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(first.Running());
+
+  const RunResult second = Process(game).Wait();
+  EXPECT_NE(second.exitCode, 0);
+  ASSERT_EQ(second.notices.size(), 1u);
+  EXPECT_EQ(second.notices[0], "『Test Game』は、\\n既に起動しています");
+  EXPECT_TRUE(first.Running()) << "the first copy is not touched";
+
+  game.Write("stop.txt", "x");
+  const RunResult firstResult = first.Wait();
+  EXPECT_EQ(firstResult.exitCode, 0) << first.StderrText();
+}
+
+TEST(PlayHost, AResetRunsTheScriptAgainWithFreshGlobals) {
+  // `runs` lives in a group save and counts the starts; `fresh` is a plain global that must be 0
+  // at every start. The first run asks for a reset, the second one ends the game.
+  const std::string head = std::string(kLogLibrary) +
+                           ".objgroup counters\n"
+                           ".global runs int group 0 = 0\n"
+                           ".global fresh int = 0\n"
+                           ".global r int\n"
+                           ".global n int\n";
+  const std::string body = std::string(kOpenLog) +
+                           "  PUSHGLOBALPAGE\n  PUSH global:r\n  S_PUSH \"KEY\"\n"
+                           "  S_PUSH \"counter.sav\"\n  S_PUSH \"counters\"\n"
+                           "  PUSHGLOBALPAGE\n  PUSH global:n\n  CALLSYS system.GroupLoad\n"
+                           "  ASSIGN\n  POP\n"
+                           "  PUSHGLOBALPAGE\n  PUSH global:fresh\n  REF\n  IFZ isfresh\n" +
+                           LogLine("stale globals") +
+                           "isfresh:\n"
+                           "  PUSHGLOBALPAGE\n  PUSH global:fresh\n  INC\n"
+                           "  PUSHGLOBALPAGE\n  PUSH global:runs\n  INC\n"
+                           "  PUSHGLOBALPAGE\n  PUSH global:r\n  S_PUSH \"KEY\"\n"
+                           "  S_PUSH \"counter.sav\"\n  S_PUSH \"counters\"\n"
+                           "  PUSHGLOBALPAGE\n  PUSH global:n\n  CALLSYS system.GroupSave\n"
+                           "  ASSIGN\n  POP\n" +
+                           LogLine("start") +
+                           "  PUSHGLOBALPAGE\n  PUSH global:runs\n  REF\n  PUSH 2\n  LT\n"
+                           "  IFZ second\n"
+                           "  CALLSYS system.Reset\n"
+                           "pump:\n  CALLSYS system.PumpMessages\n  JUMP pump\n"
+                           "second:\n" +
+                           LogLine("second run") + kExit;
+  GameFolder game(Script(body, head));
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_EQ(result.log, "[t] start\n[t] start\n[t] second run\n") << run.StderrText();
+}
+
+TEST(PlayHost, AMissingListedDllStopsTheStart) {
+  GameFolder game(Script(kExit), "LoadDLL = { \"NoSuchModule\" }\n");
+  const RunResult result = Process(game).Wait();
+  EXPECT_NE(result.exitCode, 0);
+  ASSERT_GE(result.notices.size(), 2u);
+  EXPECT_EQ(result.notices.back(), "コンポーネントの初期化に失敗しました");
+}
+
+TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
+  const std::string script = Script(kExit);
+  GameFolder game(script);
+  // A debug-information file that lists the script's two functions switches debug mode on.
+  testsupport::DebugFileDesc debug;
+  debug.functions.resize(2);
+  debug.functions[0].name = "main";
+  debug.functions[1].name = "message";
+  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
+  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  const size_t create = result.log.find("create canvas maker");
+  const size_t destroy = result.log.find("release canvas maker");
+  ASSERT_NE(create, std::string::npos) << result.log;
+  ASSERT_NE(destroy, std::string::npos) << result.log;
+  EXPECT_LT(create, destroy);
+}
+
+TEST(PlayHost, AnUnreadableDebugFileStopsTheStartWithANotice) {
+  GameFolder game(Script(kExit));
+  game.Write("code.DebugA", "not a debug file");
+  const RunResult result = Process(game).Wait();
+  EXPECT_NE(result.exitCode, 0);
+  ASSERT_EQ(result.notices.size(), 1u);
+  EXPECT_NE(result.notices[0].find("code.DebugA"), std::string::npos) << result.notices[0];
+}
+
+}  // namespace

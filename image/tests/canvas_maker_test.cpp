@@ -1,0 +1,146 @@
+// The memory surface layout, the create operations' refusals, and the global canvas maker.
+#include "image/canvas_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct SurfaceRelease {
+  void operator()(ISurface* s) const {
+    if (s != nullptr) s->Release();
+  }
+};
+using SurfacePtr = std::unique_ptr<ISurface, SurfaceRelease>;
+
+class CanvasMakerTest : public ::testing::Test {
+ protected:
+  void TearDown() override { maker_->Release(); }
+  ICanvasMaker* maker_ = new canvasmaker::CCanvasMaker;
+};
+
+TEST_F(CanvasMakerTest, PitchIsWidthTimesFourRoundedUpToSixteen) {
+  const struct {
+    int32_t width, pitch;
+  } cases[] = {{1, 16}, {3, 16}, {4, 16}, {5, 32}, {8, 32}, {9, 48}, {640, 2560}, {641, 2576}};
+  for (const auto& c : cases) {
+    SurfacePtr s(maker_->CreateSurface(c.width, 2, 32));
+    ASSERT_NE(s, nullptr) << c.width;
+    EXPECT_EQ(s->GetPitch(), c.pitch) << c.width;
+    EXPECT_EQ(s->GetPixelAddress(0, 1) - s->GetPixelAddress(0, 0), c.pitch) << c.width;
+    EXPECT_EQ(s->GetPixelAddress(1, 0) - s->GetPixelAddress(0, 0), 4) << c.width;
+  }
+}
+
+TEST_F(CanvasMakerTest, EachVariantHasItsFlagsAndThirtyTwoBits) {
+  SurfacePtr full(maker_->CreateSurface(3, 2, 32));
+  SurfacePtr pixel(maker_->CreatePixelSurface(3, 2, 32));
+  SurfacePtr alpha(maker_->CreateAlphaSurface(3, 2));
+  const struct {
+    ISurface* surface;
+    bool hasPixel, hasAlpha;
+  } cases[] = {{full.get(), true, true}, {pixel.get(), true, false}, {alpha.get(), false, true}};
+  for (const auto& c : cases) {
+    ASSERT_NE(c.surface, nullptr);
+    EXPECT_EQ(c.surface->HasPixel(), c.hasPixel);
+    EXPECT_EQ(c.surface->HasAlpha(), c.hasAlpha);
+    EXPECT_EQ(c.surface->GetWidth(), 3);
+    EXPECT_EQ(c.surface->GetHeight(), 2);
+    EXPECT_EQ(c.surface->GetBitsPerPixel(), 32);
+    EXPECT_EQ(c.surface->GetAlphaAddress(0, 0), nullptr);
+    EXPECT_EQ(c.surface->GetAlphaPitch(), 0);
+  }
+}
+
+TEST_F(CanvasMakerTest, RefusesOtherDepthsAndEmptySides) {
+  for (int32_t bits : {0, 8, 16, 24, 31, 33, 64}) {
+    EXPECT_EQ(maker_->CreateSurface(4, 4, bits), nullptr) << bits;
+    EXPECT_EQ(maker_->CreatePixelSurface(4, 4, bits), nullptr) << bits;
+  }
+  const struct {
+    int32_t width, height;
+  } sizes[] = {{0, 4}, {4, 0}, {-1, 4}, {4, -1}, {0, 0}, {INT32_MIN, 1}};
+  for (const auto& s : sizes) {
+    EXPECT_EQ(maker_->CreateSurface(s.width, s.height, 32), nullptr) << s.width << "x" << s.height;
+    EXPECT_EQ(maker_->CreatePixelSurface(s.width, s.height, 32), nullptr);
+    EXPECT_EQ(maker_->CreateAlphaSurface(s.width, s.height), nullptr);
+  }
+}
+
+TEST_F(CanvasMakerTest, NewSurfaceIsZeroWithSpareBytesAndAlignedBase) {
+  // Alpha-only included: its colour bytes are zero as well.
+  for (ISurface* raw : {maker_->CreateSurface(5, 3, 32), maker_->CreatePixelSurface(7, 2, 32),
+                        maker_->CreateAlphaSurface(1, 9)}) {
+    SurfacePtr s(raw);
+    ASSERT_NE(s, nullptr);
+    const uint8_t* base = s->GetPixelAddress(0, 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % 8, 0u);
+    // Rows end on a 16-byte group; the 40 spare bytes lie past the last row, minus what the
+    // base moved for its alignment (at most 7).
+    const size_t bytes = size_t(s->GetPitch()) * s->GetHeight() + 40 - 7;
+    std::vector<uint8_t> expected(bytes, 0);
+    EXPECT_EQ(std::vector<uint8_t>(base, base + bytes), expected);
+    // Writing the whole last 16-byte group of the last row stays inside the storage (ASan).
+    uint8_t* last = s->GetPixelAddress(0, s->GetHeight() - 1);
+    for (int i = 0; i < s->GetPitch() + 16; ++i) last[i] = 0xAB;
+  }
+}
+
+TEST_F(CanvasMakerTest, ReferenceCountsAcrossThreads) {
+  SurfacePtr s(maker_->CreateSurface(1, 1, 32));
+  EXPECT_EQ(s->AddRef(), 2);
+  EXPECT_EQ(s->Release(), 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1000; ++i) s->AddRef();
+      for (int i = 0; i < 1000; ++i) s->Release();
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(s->AddRef(), 2);
+  EXPECT_EQ(s->Release(), 1);
+  // The last Release destroys it (ASan reports a leak otherwise) and answers 0.
+  EXPECT_EQ(s.release()->Release(), 0);
+}
+
+TEST_F(CanvasMakerTest, SurfaceOutlivesItsMaker) {
+  auto* maker = new canvasmaker::CCanvasMaker;
+  ISurface* s = maker->CreateSurface(2, 2, 32);
+  EXPECT_EQ(maker->Release(), 0);
+  ASSERT_NE(s, nullptr);
+  *s->GetPixelAddress(1, 1) = 7;
+  EXPECT_EQ(*s->GetPixelAddress(1, 1), 7);
+  EXPECT_EQ(s->Release(), 0);
+}
+
+TEST(GlobalCanvasMaker, CreateGetDestroy) {
+  canvasmaker::DestroyCanvasMaker();
+  EXPECT_EQ(canvasmaker::GetCanvasMaker(), nullptr);
+
+  ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
+  ICanvasMaker* first = canvasmaker::GetCanvasMaker();
+  ASSERT_NE(first, nullptr);
+  // The global holds one reference, the caller the other.
+  EXPECT_EQ(first->AddRef(), 3);
+  EXPECT_EQ(first->Release(), 2);
+  SurfacePtr s(first->CreateSurface(1, 1, 32));
+  EXPECT_NE(s, nullptr);
+
+  // A second creation releases the first maker from the global pointer and puts a new one there.
+  ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
+  ICanvasMaker* second = canvasmaker::GetCanvasMaker();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(first->Release(), 0);
+  EXPECT_EQ(second->Release(), 1);
+
+  canvasmaker::DestroyCanvasMaker();
+  EXPECT_EQ(canvasmaker::GetCanvasMaker(), nullptr);
+  canvasmaker::DestroyCanvasMaker();  // twice is harmless
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// Menus that belong to a window: the bar, the window menu, tracked popups, accelerators, and the
+// overlay's rules (when it opens and closes, what a choice sends). The overlay's drawing is in
+// detail/menu_overlay.cpp, the menu model in detail/menu_model.cpp.
+
+#include <SDL.h>
+
+#include "platform/detail/menu_model.h"
+#include "platform/detail/menu_overlay.h"
+#include "platform/detail/menu_text.h"
+#include "platform/detail/window_internal.h"
+#include "platform/menu.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+MenuOverlay& OverlayOf(WindowRecord& window) {
+  if (!window.overlay) window.overlay = {new MenuOverlay, &detail::DeleteMenuOverlay};
+  return *window.overlay;
+}
+
+bool IsOpen(const WindowRecord& window) {
+  return window.overlay && window.overlay->mode != MenuOverlay::Mode::Closed;
+}
+
+LPARAM HandleParam(HMENU menu) {
+  return LPARAM(reinterpret_cast<intptr_t>(menu));
+}
+
+// WM_MENUSELECT for a menu that opens: its first item, highlighted (a popup item is named by
+// its position, as Windows does).
+void SendMenuOpened(WindowRecord& window, HMENU menu, bool system) {
+  uint32_t first = 0;
+  uint32_t flags = MF_HILITE | (system ? MF_SYSMENU : 0);
+  if (const MenuRecord* record = detail::FindMenu(menu); record && !record->items.empty()) {
+    const MenuItem& item = record->items.front();
+    if (detail::FindMenu(item.subMenu) != nullptr) {
+      flags |= MF_POPUP;
+    } else {
+      first = item.id;
+    }
+    flags |= item.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  }
+  SendMessage(&window, WM_MENUSELECT, MAKEWPARAM(first, flags), HandleParam(menu));
+}
+
+void Close(WindowRecord& window) {
+  if (!IsOpen(window)) return;
+  MenuOverlay& overlay = *window.overlay;
+  overlay.mode = MenuOverlay::Mode::Closed;
+  overlay.tracked = nullptr;
+  overlay.pendingOpen = -1;
+  overlay.shownEntry = -1;
+  overlay.altArmed = false;
+  InvalidateRect(&window);  // one more frame, without the overlay
+  SendMessage(&window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
+// Opens the bar; from the keyboard, the first popup drops down at once.
+void OpenBar(WindowRecord& window, bool fromKeyboard) {
+  if (IsOpen(window)) return;
+  const std::vector<detail::MenuTopEntry> entries = detail::MenuTopEntries(window);
+  if (entries.empty()) return;
+  MenuOverlay& overlay = OverlayOf(window);
+  overlay.mode = MenuOverlay::Mode::Bar;
+  overlay.altArmed = false;
+  overlay.pendingOpen = -1;
+  detail::ResetMenuOverlayUi(overlay);
+  if (fromKeyboard) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].popup != nullptr) {
+        overlay.pendingOpen = int(i);
+        break;
+      }
+    }
+  }
+  InvalidateRect(&window);
+  const bool system = entries.front().system;
+  SendMenuOpened(window, system ? entries.front().popup : window.menu, system);
+}
+
+void Choose(WindowRecord& window, const detail::MenuChoice& choice) {
+  Close(window);
+  if (choice.system) {
+    PostMessage(&window, WM_SYSCOMMAND, choice.id, 0);
+  } else {
+    PostMessage(&window, WM_COMMAND, MAKEWPARAM(choice.id, 0), 0);
+  }
+}
+
+// The choosable item of `menu` whose mnemonic is `key`.
+const MenuItem* ItemWithMnemonic(HMENU menu, char key) {
+  const MenuRecord* record = detail::FindMenu(menu);
+  if (record == nullptr) return nullptr;
+  for (const MenuItem& item : record->items) {
+    if (item.type & MFT_SEPARATOR) continue;
+    if (detail::MenuLabelFromEngineText(item.text, item.encoding).mnemonic == key) return &item;
+  }
+  return nullptr;
+}
+
+// A letter or digit while the overlay is open: inside a shown popup it chooses the item it marks;
+// on the bar it opens the popup it marks. True when it was used.
+bool UseMnemonic(WindowRecord& window, char key) {
+  MenuOverlay& overlay = *window.overlay;
+  HMENU popup = nullptr;
+  bool system = false;
+  if (overlay.mode == MenuOverlay::Mode::Popup) {
+    popup = overlay.tracked;
+  } else if (overlay.shownEntry >= 0) {
+    const auto entries = detail::MenuTopEntries(window);
+    if (size_t(overlay.shownEntry) < entries.size()) {
+      popup = entries[size_t(overlay.shownEntry)].popup;
+      system = entries[size_t(overlay.shownEntry)].system;
+    }
+  } else {
+    const auto entries = detail::MenuTopEntries(window);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const MenuItem* item = entries[i].item;
+      if (item == nullptr || (item->state & MFS_GRAYED) ||
+          detail::MenuLabelFromEngineText(item->text, item->encoding).mnemonic != key)
+        continue;
+      if (entries[i].popup != nullptr) {
+        overlay.pendingOpen = int(i);
+        InvalidateRect(&window);
+      } else if (detail::IsChoosable(*item)) {
+        Choose(window, {item->id, false});
+      }
+      return true;
+    }
+    return false;
+  }
+  const MenuItem* item = ItemWithMnemonic(popup, key);
+  if (item == nullptr || !detail::IsChoosable(*item)) return false;
+  Choose(window, {item->id, system});
+  return true;
+}
+
+// The window an input event belongs to; 0 for events of no window.
+uint32_t EventWindowId(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return event.key.windowID;
+    case SDL_TEXTINPUT:
+      return event.text.windowID;
+    case SDL_TEXTEDITING:
+      return event.edit.windowID;
+    case SDL_MOUSEMOTION:
+      return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return event.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return event.wheel.windowID;
+    case SDL_WINDOWEVENT:
+      return event.window.windowID;
+    default:
+      return 0;
+  }
+}
+
+bool IsAltKey(SDL_Keycode key) {
+  return key == SDLK_LALT || key == SDLK_RALT;
+}
+
+}  // namespace
+
+bool SetMenu(HWND hwnd, HMENU menu) {
+  WindowRecord* window = detail::FindWindow(hwnd);
+  if (window == nullptr || (menu != nullptr && !IsMenu(menu))) return false;
+  window->menu = menu;
+  if (IsOpen(*window)) InvalidateRect(hwnd);
+  return true;
+}
+
+HMENU GetMenu(HWND hwnd) {
+  WindowRecord* window = detail::FindWindow(hwnd);
+  return window != nullptr && IsMenu(window->menu) ? window->menu : nullptr;
+}
+
+bool DrawMenuBar(HWND hwnd) {
+  WindowRecord* window = detail::FindWindow(hwnd);
+  if (window == nullptr) return false;
+  if (IsOpen(*window)) InvalidateRect(hwnd);
+  return true;
+}
+
+HMENU GetSystemMenu(HWND hwnd, bool /*revert*/) {
+  WindowRecord* window = detail::FindWindow(hwnd);
+  if (window == nullptr) return nullptr;
+  if (IsMenu(window->systemMenu)) return window->systemMenu;
+  HMENU menu = CreatePopupMenu();
+  struct Entry {
+    const char* text;
+    uint32_t id;
+  };
+  static constexpr Entry kEntries[] = {{"&Restore", SC_RESTORE},
+                                       {"Mi&nimize", SC_MINIMIZE},
+                                       {"Ma&ximize", SC_MAXIMIZE},
+                                       {nullptr, 0},
+                                       {"&Close\tAlt+F4", SC_CLOSE}};
+  for (const Entry& entry : kEntries) {
+    MenuItemInfo info;
+    info.mask = MIIM_TYPE | MIIM_ID;
+    info.type = entry.text != nullptr ? MFT_STRING : MFT_SEPARATOR;
+    info.id = entry.id;
+    if (entry.text != nullptr) info.text = entry.text;
+    InsertMenuItem(menu, uint32_t(GetMenuItemCount(menu)), true, info);
+  }
+  window->systemMenu = menu;
+  return menu;
+}
+
+bool TrackPopupMenu(HMENU menu, int32_t x, int32_t y, HWND owner) {
+  WindowRecord* window = detail::FindWindow(owner);
+  if (window == nullptr || !IsMenu(menu)) return false;
+  Close(*window);
+  if (detail::FindWindow(owner) == nullptr) return false;  // closed by its WM_MENUSELECT
+  MenuOverlay& overlay = OverlayOf(*window);
+  overlay.mode = MenuOverlay::Mode::Popup;
+  overlay.tracked = menu;
+  POINT at{x, y};
+  ScreenToClient(owner, &at);
+  overlay.trackedAt = at;
+  detail::ResetMenuOverlayUi(overlay);
+  InvalidateRect(owner);
+  SendMenuOpened(*window, menu, false);
+  return true;
+}
+
+bool IsMenuOverlayOpen(HWND hwnd) {
+  WindowRecord* window = detail::FindWindow(hwnd);
+  return window != nullptr && IsOpen(*window);
+}
+
+void SetMenuOverlayOpen(HWND hwnd, bool open) {
+  WindowRecord* window = detail::FindWindow(hwnd);
+  if (window == nullptr) return;
+  if (open) {
+    OpenBar(*window, true);
+  } else {
+    Close(*window);
+  }
+}
+
+bool ChooseMenuCommand(HWND hwnd, uint32_t commandId) {
+  WindowRecord* window = detail::FindWindow(hwnd);
+  if (window == nullptr) return false;
+  std::optional<detail::MenuItemPlace> place;
+  bool system = false;
+  if (window->overlay && window->overlay->mode == MenuOverlay::Mode::Popup) {
+    place = detail::FindMenuItem(window->overlay->tracked, commandId, false);
+  } else {
+    place = detail::FindMenuItem(window->menu, commandId, false);
+    if (!place && (window->style & WS_SYSMENU)) {
+      place = detail::FindMenuItem(window->systemMenu, commandId, false);
+      system = place.has_value();
+    }
+  }
+  if (!place || !detail::IsChoosable(place->item())) return false;
+  Choose(*window, {commandId, system});
+  return true;
+}
+
+bool TranslateAccelerator(HWND hwnd, HACCEL table, const MSG& msg) {
+  if (hwnd == nullptr) return false;
+  const auto command =
+      detail::FindAccelerator(table, msg.message, msg.wParam, GetKeyState(VK_SHIFT) < 0,
+                              GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0);
+  if (!command) return false;
+  SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+  return true;
+}
+
+namespace detail {
+
+bool MenuOverlayHandleEvent(WindowRecord& window, const SDL_Event& event) {
+  const uint32_t id = EventWindowId(event);
+  if (id != 0 && id != window.sdlId) return false;
+  MenuOverlay* overlay = window.overlay.get();
+  const bool open = IsOpen(window);
+  switch (event.type) {
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && overlay != nullptr) {
+        overlay->altArmed = false;
+        Close(window);
+      }
+      return false;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      const uint16_t mods = event.key.keysym.mod;
+      if (!open) {
+        if (key == SDLK_F10 && !(mods & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT))) {
+          OpenBar(window, true);
+          return IsOpen(window);
+        }
+        if (IsAltKey(key)) {
+          if (!event.key.repeat) OverlayOf(window).altArmed = true;
+        } else if (overlay != nullptr) {
+          overlay->altArmed = false;
+        }
+        return false;
+      }
+      if (IsAltKey(key)) {
+        if (!event.key.repeat) overlay->altArmed = true;
+        return true;
+      }
+      overlay->altArmed = false;
+      if (key == SDLK_ESCAPE || key == SDLK_F10) {
+        Close(window);
+        return true;
+      }
+      if (!(mods & (KMOD_CTRL | KMOD_ALT)) && key >= 0 && key < 128) {
+        const char mnemonic = MnemonicOfKey(int(key));
+        if (mnemonic != 0 && UseMnemonic(window, mnemonic)) return true;
+      }
+      FeedMenuOverlayEvent(*overlay, window, event);
+      InvalidateRect(&window);
+      return true;
+    }
+    case SDL_KEYUP:
+      // Key releases always reach the window too, so that the key state kept from the messages
+      // never holds a key down that is up (a stuck Alt would turn Enter into Alt+Enter).
+      if (IsAltKey(event.key.keysym.sym) && overlay != nullptr && overlay->altArmed) {
+        overlay->altArmed = false;
+        if (open) {
+          Close(window);
+        } else {
+          OpenBar(window, true);
+        }
+        return false;
+      }
+      if (open) {
+        FeedMenuOverlayEvent(*overlay, window, event);
+        InvalidateRect(&window);
+      }
+      return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (overlay != nullptr) overlay->altArmed = false;
+      [[fallthrough]];
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+      if (!open) return false;
+      FeedMenuOverlayEvent(*overlay, window, event);
+      InvalidateRect(&window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MenuOverlayDraw(WindowRecord& window) {
+  if (!IsOpen(window)) return;
+  const MenuFrameOutcome outcome = RenderMenuOverlayFrame(*window.overlay, window);
+  if (outcome.chosen) {
+    Choose(window, *outcome.chosen);
+  } else if (outcome.dismissed) {
+    Close(window);
+  } else {
+    InvalidateRect(&window);  // the next frame follows while the overlay is open
+  }
+}
+
+void MenuOverlayDestroy(WindowRecord& window) {
+  if (window.overlay) {
+    if (window.overlay->rendererReady && window.sdl != nullptr && window.glContext != nullptr) {
+      SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+      SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+      if (SDL_GL_MakeCurrent(window.sdl, window.glContext) == 0)
+        ShutdownMenuOverlayGl(*window.overlay);
+      if (previousContext != nullptr && previousContext != window.glContext)
+        SDL_GL_MakeCurrent(previousWindow, previousContext);
+    }
+    window.overlay.reset();
+  }
+  // The window's menus go with it, as on Windows; handles kept elsewhere turn stale safely.
+  DestroyMenu(window.systemMenu);
+  window.systemMenu = nullptr;
+  DestroyMenu(window.menu);
+  window.menu = nullptr;
+}
+
+}  // namespace detail
+}  // namespace platform

@@ -1,0 +1,67 @@
+// The surface -> texture cache behind IGraphEngine::GetSurfaceTexture: the same surface gives the
+// same texture object while anybody holds it; textures only the cache still holds are dropped by
+// the renderer's garbage collection.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "render/graph_engine.h"
+
+namespace graphengine {
+
+class CTextureManager;
+
+// What the cache hands out: forwards to a renderer texture; users cannot re-create or free it.
+class CCachedTexture final : public ITexture {
+ public:
+  CCachedTexture(CTextureManager* manager, ITexture* inner, bool mipmaps)
+      : manager_(manager), inner_(inner), mipmaps_(mipmaps) {}
+  ~CCachedTexture() override { inner_->Release(); }
+
+  int32_t AddRef() override { return ++ref_count_; }
+  int32_t Release() override;
+  bool Create(ISurface*, bool) override { return false; }
+  void Free() override {}
+  bool IsCreated() override { return inner_->IsCreated(); }
+  bool HasPixel() override { return inner_->HasPixel(); }
+  bool HasAlpha() override { return inner_->HasAlpha(); }
+  int32_t GetWidth() override { return inner_->GetWidth(); }
+  int32_t GetHeight() override { return inner_->GetHeight(); }
+  int32_t GetSurfaceWidth() override { return inner_->GetSurfaceWidth(); }
+  int32_t GetSurfaceHeight() override { return inner_->GetSurfaceHeight(); }
+  bool Bind(int32_t stage, int32_t filter, uint32_t unused, bool clamp) override {
+    return inner_->Bind(stage, filter, unused, clamp);
+  }
+
+ private:
+  friend class CTextureManager;
+  int32_t ref_count_ = 1;
+  CTextureManager* manager_;
+  ITexture* inner_;
+  bool mipmaps_;
+};
+
+class CTextureManager {
+ public:
+  explicit CTextureManager(IGraphEngine* engine) : engine_(engine) {}
+  CTextureManager(const CTextureManager&) = delete;
+  CTextureManager& operator=(const CTextureManager&) = delete;
+  virtual ~CTextureManager() { Clear(); }
+
+  // One reference for the caller, or null when the texture cannot be made.
+  ITexture* GetTexture(ISurface* surface, bool mipmaps);
+  // Drops the entries whose texture only the cache holds.
+  void Purge();
+  void Clear();
+  size_t GetEntryCount() const { return entries_.size(); }
+
+ private:
+  friend class CCachedTexture;
+  IGraphEngine* engine_;
+  std::map<ISurface*, CCachedTexture*> entries_;
+  std::set<CCachedTexture*> candidates_;
+};
+
+}  // namespace graphengine

@@ -1,0 +1,776 @@
+// The renderer object: device creation and release, the frame, state selection, plug-ins,
+// resource registration, garbage collection and device resets.
+#include "render/graph_engine_gl.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "foundation/engine_text.h"
+#include "foundation/usernotice.h"
+#include "platform/window.h"
+
+namespace graphengined3d11 {
+
+void NoteReleaseCandidate(CGraphEngine* engine, CTexture* object) {
+  engine->AddReleaseCandidate(object);
+}
+void NoteReleaseCandidate(CGraphEngine* engine, CRenderTarget* object) {
+  engine->AddReleaseCandidate(object);
+}
+void NoteReleaseCandidate(CGraphEngine* engine, CVertexBuffer* object) {
+  engine->AddReleaseCandidate(object);
+}
+void NoteReleaseCandidate(CGraphEngine* engine, CIndexBuffer* object) {
+  engine->AddReleaseCandidate(object);
+}
+void NoteReleaseCandidate(CGraphEngine* engine, CViewport* object) {
+  engine->AddReleaseCandidate(object);
+}
+
+namespace {
+
+// Blend kinds: colour source and destination factors (the alpha channel always takes the source).
+struct BlendFactors {
+  bool enabled;
+  GLenum source, destination;
+};
+constexpr BlendFactors kBlendKinds[7] = {
+    {false, GL_ONE, GL_ZERO},
+    {true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+    {true, GL_ONE, GL_ONE},
+    {true, GL_SRC_ALPHA, GL_ONE},
+    {true, GL_ONE_MINUS_DST_COLOR, GL_ONE},
+    {true, GL_ZERO, GL_SRC_COLOR},
+    {true, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO},
+};
+
+// Anti-alias option 1 to 4 -> samples; anything else asks for none.
+int32_t SamplesForLevel(uint32_t level) {
+  return level >= 1 && level <= 4 ? int32_t(1u << level) : 0;
+}
+
+bool HasAnisotropy() {
+  return epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+}
+
+}  // namespace
+
+CGraphEngine::CGraphEngine(int32_t viewWidth, int32_t viewHeight, int32_t backBufferWidth,
+                           int32_t backBufferHeight, platform::HWND window, void* module,
+                           IDXOption* options, bool debugMode)
+    : view_width_(viewWidth),
+      view_height_(viewHeight),
+      target_width_(viewWidth),
+      target_height_(viewHeight),
+      back_buffer_width_(backBufferWidth),
+      back_buffer_height_(backBufferHeight),
+      window_(window),
+      module_(module),
+      options_(options),
+      debug_mode_(debugMode) {}
+
+CGraphEngine::~CGraphEngine() {
+  transformed_sprite_shader_.Release();
+  bicubic_filter_.Release();
+  texture_cache_.Clear();
+  viewports_.Clear();
+  render_textures_.Clear();
+  textures_.Clear();
+  index_buffers_.Clear();
+  vertex_buffers_.Clear();
+  ForgetStateCache();
+  ReleaseDevice();
+  plugins_.clear();
+}
+
+int32_t CGraphEngine::Release() {
+  const int32_t count = --ref_count_;
+  if (count <= 0) {
+    delete this;
+    return 0;
+  }
+  return count;
+}
+
+bool CGraphEngine::CanCallGL() const {
+  return device_created_ && window_ != nullptr && platform::IsWindow(window_);
+}
+
+// --- the device ---
+
+void CGraphEngine::ReleaseDevice() {
+  ClearStates();
+  transformed_sprite_shader_.Release();
+  bicubic_filter_.Release();
+  ForgetStateCache();
+  ReleaseDeviceGL();
+  depth_test_ = false;
+  depth_write_ = false;
+  color_write_ = true;
+  blend_kind_ = 0;
+  alpha_test_ = false;
+  alpha_reference_ = 0;
+}
+
+bool CGraphEngine::Initialize() {
+  if (device_created_) return true;
+  if (window_ == nullptr) return false;
+  ReleaseDevice();
+  int32_t samples = 0;
+  bool vertical_sync = false;
+  if (options_ != nullptr) {
+    uint32_t value = 0;
+    if (options_->GetOption(0, &value)) samples = SamplesForLevel(value);
+    value = 0;
+    if (options_->GetOption(1, &value)) vertical_sync = value == 1;
+  }
+  if (!CreateDevice(samples, vertical_sync)) {
+    ReleaseDevice();
+    return false;
+  }
+  if (!transformed_sprite_shader_.Init(this)) {
+    usernotice::ShowError(ENGINE_TEXT("変換済みスプライトシェーダの初期化に失敗しました"));
+    ReleaseDevice();
+    return false;
+  }
+  if (!CreateStates()) {
+    ReleaseDevice();
+    return false;
+  }
+  initialized_once_ = true;
+  return true;
+}
+
+bool CGraphEngine::CreateDevice(int32_t samples, bool verticalSync) {
+  if (!platform::MakeGLCurrent(window_)) return false;
+  if (epoxy_gl_version() < 33) return false;
+  const int32_t w = back_buffer_width_, h = back_buffer_height_;
+  if (w < 1 || h < 1) return false;
+  device_created_ = true;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLint max_samples = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  max_samples_ = std::max<GLint>(max_samples, 1);
+  samples = std::min(samples, max_samples_);
+  if (samples < 2) samples = 1;
+
+  glGenFramebuffers(1, &back_framebuffer_);
+  glGenRenderbuffers(1, &back_color_);
+  glGenRenderbuffers(1, &back_depth_);
+  glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_);
+  for (;;) {
+    const GLsizei s = samples > 1 ? samples : 0;
+    glBindRenderbuffer(GL_RENDERBUFFER, back_color_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, back_depth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_color_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              back_depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) break;
+    if (samples == 1) return false;
+    samples = 1;
+  }
+  if (samples > 1) {
+    glGenFramebuffers(1, &resolve_framebuffer_);
+    glGenRenderbuffers(1, &resolve_color_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolve_framebuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolve_color_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              resolve_color_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  back_buffer_samples_ = samples;
+  back_buffer_made_width_ = w;
+  back_buffer_made_height_ = h;
+
+  glGenVertexArrays(1, &default_vertex_array_);
+  glBindVertexArray(default_vertex_array_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDepthFunc(GL_LEQUAL);
+  if (!SetRenderTarget({back_framebuffer_, true})) return false;
+  SetViewportRecord({0, 0, float(w), float(h), 0.0f, 1.0f});
+  cull_mode_ = 2;
+  ApplyCullMode();
+  platform::SetSwapInterval(verticalSync ? 1 : 0);
+  vertical_sync_ = verticalSync;
+  return glGetError() != GL_OUT_OF_MEMORY;
+}
+
+void CGraphEngine::ReleaseDeviceGL() {
+  if (CanCallGL()) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    const GLuint framebuffers[] = {back_framebuffer_, resolve_framebuffer_};
+    glDeleteFramebuffers(2, framebuffers);
+    const GLuint renderbuffers[] = {back_color_, back_depth_, resolve_color_};
+    glDeleteRenderbuffers(3, renderbuffers);
+    glDeleteVertexArrays(1, &default_vertex_array_);
+  }
+  back_framebuffer_ = back_color_ = back_depth_ = 0;
+  resolve_framebuffer_ = resolve_color_ = 0;
+  default_vertex_array_ = 0;
+  back_buffer_samples_ = 1;
+  back_buffer_made_width_ = back_buffer_made_height_ = 0;
+  device_created_ = false;
+  device_lost_ = false;
+  vertical_sync_ = false;
+  current_target_ = {};
+  current_index_name_ = 0;
+  current_index_32_bit_ = false;
+  current_depth_ = -1;
+}
+
+bool CGraphEngine::CreateStates() {
+  ClearStates();
+  if (!CanCallGL()) return false;
+  const bool anisotropy = HasAnisotropy();
+  GLfloat max_anisotropy = 1.0f;
+  if (anisotropy) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy);
+  for (int clamp = 0; clamp < 2; ++clamp) {
+    for (int filter = 0; filter < 5; ++filter) {
+      GLuint sampler = 0;
+      glGenSamplers(1, &sampler);
+      if (sampler == 0) return false;
+      samplers_[clamp][filter] = sampler;
+      const GLint address = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address);
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address);
+      glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, address);
+      const bool point = filter == kFilterPoint;
+      glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                          point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+      glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+      const GLfloat border[4] = {0, 0, 0, 0};
+      glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+      if (anisotropy && filter >= kFilterAnisotropic4) {
+        const GLfloat wanted = filter == kFilterAnisotropic4   ? 4.0f
+                               : filter == kFilterAnisotropic8 ? 8.0f
+                                                               : 16.0f;
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            std::min(wanted, max_anisotropy));
+      }
+    }
+  }
+  states_created_ = true;
+  current_samplers_.fill(-1);
+  current_blend_ = -1;
+  return true;
+}
+
+void CGraphEngine::ClearStates() {
+  if (CanCallGL()) {
+    for (auto& set : samplers_) {
+      for (GLuint& sampler : set) {
+        if (sampler != 0) glDeleteSamplers(1, &sampler);
+      }
+    }
+  }
+  for (auto& set : samplers_) set.fill(0);
+  states_created_ = false;
+  current_samplers_.fill(-1);
+  current_blend_ = -1;
+}
+
+bool CGraphEngine::SetBackBufferSize(int32_t width, int32_t height) {
+  back_buffer_width_ = width;
+  back_buffer_height_ = height;
+  return true;
+}
+
+bool CGraphEngine::IsDeviceLost() {
+  if (window_ == nullptr || platform::IsIconic(window_)) return false;
+  return device_lost_;
+}
+
+int32_t CGraphEngine::GetMultisampleLevel() {
+  if (options_ == nullptr) return 0;
+  uint32_t value = 0;
+  if (!options_->GetOption(0, &value)) return 0;
+  return value >= 1 && value <= 4 ? int32_t(value) : 0;
+}
+
+// --- device reset ---
+
+bool CGraphEngine::ReleaseDeviceObjects() {
+  ForgetStateCache();
+  ClearStates();
+  transformed_sprite_shader_.Release();
+  bicubic_filter_.Release();
+  for (CRenderTarget* target : render_textures_.Objects()) target->ReleaseDeviceObjects();
+  for (CTexture* texture : textures_.Objects()) texture->ReleaseDeviceObjects();
+  for (CIndexBuffer* buffer : index_buffers_.Objects()) buffer->ReleaseDeviceObjects();
+  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) buffer->ReleaseDeviceObjects();
+  ReleaseDeviceGL();
+  return true;
+}
+
+bool CGraphEngine::RestoreDeviceObjects() {
+  if (initialized_once_ && !Initialize()) return false;
+  if (!device_created_) return true;
+  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) {
+    if (!buffer->Restore()) return false;
+  }
+  for (CIndexBuffer* buffer : index_buffers_.Objects()) {
+    if (!buffer->Restore()) return false;
+  }
+  for (CTexture* texture : textures_.Objects()) {
+    if (texture->HasKeptSurface() && !texture->Restore()) return false;
+  }
+  for (CRenderTarget* target : render_textures_.Objects()) {
+    if (!target->Restore()) return false;
+  }
+  return CreateStates();
+}
+
+// --- plug-ins ---
+
+bool CGraphEngine::AddPlugin(IDXPlugin* plugin) {
+  if (plugin == nullptr) return false;
+  if (std::find(plugins_.begin(), plugins_.end(), plugin) != plugins_.end()) return false;
+  plugins_.push_back(plugin);
+  return true;
+}
+
+bool CGraphEngine::RemovePlugin(IDXPlugin* plugin) {
+  auto it = std::find(plugins_.begin(), plugins_.end(), plugin);
+  if (it == plugins_.end()) return false;
+  plugins_.erase(it);
+  return true;
+}
+
+bool CGraphEngine::IsAnyPluginDrawing() {
+  for (IDXPlugin* plugin : plugins_) {
+    if (plugin->IsDrawing()) return true;
+  }
+  return false;
+}
+
+void CGraphEngine::DetachAllPlugins() {
+  const std::vector<IDXPlugin*> plugins = plugins_;
+  for (IDXPlugin* plugin : plugins) plugin->Detach();
+  CollectGarbage();
+}
+
+// --- resources ---
+
+template <class Impl, class Interface>
+Interface* CGraphEngine::Register(graphengine::CGraphicsObjectManager<Impl>& manager) {
+  Impl* object = new Impl(this);
+  object->AddRef();
+  manager.Add(object);
+  return object;
+}
+
+IIndexBuffer* CGraphEngine::CreateIndexBuffer() {
+  return Register<CIndexBuffer, IIndexBuffer>(index_buffers_);
+}
+IRenderTexture* CGraphEngine::CreateRenderTexture() {
+  return Register<CRenderTarget, IRenderTexture>(render_textures_);
+}
+ITexture* CGraphEngine::CreateTexture() {
+  return Register<CTexture, ITexture>(textures_);
+}
+IVertexBuffer* CGraphEngine::CreateVertexBuffer() {
+  return Register<CVertexBuffer, IVertexBuffer>(vertex_buffers_);
+}
+IViewport* CGraphEngine::CreateViewport() {
+  return Register<CViewport, IViewport>(viewports_);
+}
+
+ITexture* CGraphEngine::GetSurfaceTexture(ISurface* surface, bool mipmaps) {
+  return texture_cache_.GetTexture(surface, mipmaps);
+}
+
+void CGraphEngine::CollectGarbage() {
+  texture_cache_.Purge();
+  vertex_buffers_.CollectGarbage();
+  index_buffers_.CollectGarbage();
+  textures_.CollectGarbage();
+  render_textures_.CollectGarbage();
+  viewports_.CollectGarbage();
+}
+
+uint32_t CGraphEngine::GetVideoMemoryUsage() {
+  uint32_t total = 0;
+  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) total += buffer->GetByteSize();
+  for (CIndexBuffer* buffer : index_buffers_.Objects()) total += buffer->GetByteSize();
+  for (CTexture* texture : textures_.Objects()) total += texture->GetByteEstimate();
+  for (CRenderTarget* target : render_textures_.Objects()) total += target->GetByteEstimate();
+  return total;
+}
+
+bool CGraphEngine::SetMipmapColoring(bool on) {
+  if (on == mipmap_coloring_) return on;
+  mipmap_coloring_ = on;
+  if (!device_created_) return true;
+  bool ok = true;
+  for (CTexture* texture : textures_.Objects()) {
+    if (!texture->HasKeptSurface()) continue;
+    texture->ReleaseDeviceObjects();
+    if (!texture->Restore()) ok = false;
+  }
+  return ok;
+}
+
+// --- the frame ---
+
+bool CGraphEngine::ClearColor(uint32_t argb) {
+  if (!CanCallGL() || current_target_.framebuffer == 0) return false;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f,
+               float(argb & 255) / 255.0f, float(argb >> 24) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (current_blend_ >= 0 && (current_blend_ & 1) == 0) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  }
+  return true;
+}
+
+bool CGraphEngine::Clear(uint32_t argb, float) {
+  if (!ClearColor(argb)) return false;
+  if (!current_target_.hasDepth) return false;
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (current_depth_ >= 0 && (current_depth_ & 1) == 0) glDepthMask(GL_FALSE);
+  return true;
+}
+
+bool CGraphEngine::PreparePlugins() {
+  const std::vector<IDXPlugin*> plugins = plugins_;
+  for (IDXPlugin* plugin : plugins) {
+    if (!plugin->Prepare()) return false;
+  }
+  CollectGarbage();
+  return true;
+}
+
+bool CGraphEngine::BeginBackBuffer() {
+  if (!CanCallGL() || back_framebuffer_ == 0) return false;
+  current_depth_ = -1;
+  if (!SetRenderTarget({back_framebuffer_, true})) return false;
+  ForgetStateCache();
+  return SetBlendKind(kBlendOpaque) && SetDepthTest(false) && SetDepthWrite(false) &&
+         SetColorWrite(true) && SetAlphaTest(false, 0);
+}
+
+bool CGraphEngine::DrawPlugins() {
+  const std::vector<IDXPlugin*> plugins = plugins_;
+  for (IDXPlugin* plugin : plugins) {
+    if (!plugin->Draw()) return false;
+  }
+  return true;
+}
+
+bool CGraphEngine::UnbindResources() {
+  if (!CanCallGL()) return true;
+  for (GLenum stage = 0; stage < 8; ++stage) {
+    glActiveTexture(GL_TEXTURE0 + stage);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  UseProgram(0);
+  BindVertexArray(default_vertex_array_, nullptr);
+  return true;
+}
+
+bool CGraphEngine::Present() {
+  if (!CanCallGL() || back_framebuffer_ == 0) return false;
+  const int32_t w = back_buffer_made_width_, h = back_buffer_made_height_;
+  GLuint source = back_framebuffer_;
+  if (back_buffer_samples_ > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_framebuffer_);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    source = resolve_framebuffer_;
+  }
+  int32_t dw = 0, dh = 0;
+  platform::GetDrawableSize(window_, &dw, &dh);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  if (dw > 0 && dh > 0) {
+    // Our rows run top-down; the window's run bottom-up.
+    glBlitFramebuffer(0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                      (dw == w && dh == h) ? GL_NEAREST : GL_LINEAR);
+  }
+  platform::SwapWindow(window_);
+  for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+    if (error == GL_OUT_OF_MEMORY) device_lost_ = true;
+  }
+  RestoreGLState();
+  return true;
+}
+
+void CGraphEngine::RestoreGLState() {
+  glBindFramebuffer(GL_FRAMEBUFFER, current_target_.framebuffer);
+  SetViewportRecord(viewport_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_SCISSOR_TEST);
+  ApplyCullMode();
+  ForgetStateCache();
+  current_depth_ = -1;
+  glBindVertexArray(default_vertex_array_);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+bool CGraphEngine::CaptureToSurface(ISurface* destination) {
+  if (destination == nullptr || !PreparePlugins()) return false;
+  IRenderTexture* target = CreateRenderTexture();
+  if (target == nullptr) return false;
+  if (!target->CreateTarget(destination->GetWidth(), destination->GetHeight(), 1,
+                            kRenderTextureRGBA8, GetMultisampleLevel(), true)) {
+    usernotice::ShowError(ENGINE_TEXT("レンダーターゲットの作成に失敗しました"));
+    target->Release();
+    return false;
+  }
+  if (!BeginBackBuffer() || !target->Begin()) {
+    target->Release();
+    return false;
+  }
+  if (!Clear(0, 1.0f) || !DrawPlugins()) {
+    target->End();
+    target->Release();
+    return false;
+  }
+  if (!target->End() || !UnbindResources()) {
+    target->Release();
+    return false;
+  }
+  const bool copied = target->CopyToSurface(destination);
+  target->Release();
+  return copied;
+}
+
+bool CGraphEngine::CopyBackBufferToSurface(ISurface* destination) {
+  if (!CanCallGL() || destination == nullptr || destination->GetBitsPerPixel() != 32) return false;
+  const int32_t w = back_buffer_made_width_, h = back_buffer_made_height_;
+  if (destination->GetWidth() != w || destination->GetHeight() != h) return false;
+  GLuint source = back_framebuffer_;
+  if (back_buffer_samples_ > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_framebuffer_);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, current_target_.framebuffer);
+    source = resolve_framebuffer_;
+  }
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  for (int32_t y = 0; y < h; ++y) {
+    std::copy_n(pixels.data() + size_t(y) * size_t(w) * 4, size_t(w) * 4,
+                destination->GetPixelAddress(0, y));
+  }
+  return true;
+}
+
+// --- state ---
+
+void CGraphEngine::SetTargetSize(int32_t width, int32_t height) {
+  target_width_ = width;
+  target_height_ = height;
+}
+
+bool CGraphEngine::SetRenderTarget(const TargetBinding& target) {
+  if (!CanCallGL()) return false;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+  current_target_ = target;
+  return true;
+}
+
+void CGraphEngine::SetViewportRecord(const ViewportRecord& viewport) {
+  viewport_ = viewport;
+  if (!CanCallGL()) return;
+  // Targets keep row 0 at the top in memory, so the engine's y is GL's y.
+  glViewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width),
+             GLsizei(viewport.height));
+  glDepthRange(viewport.minZ, viewport.maxZ);
+}
+
+void CGraphEngine::ForgetStateCache() {
+  current_vertex_buffer_ = nullptr;
+  current_index_buffer_ = nullptr;
+  current_program_ = UINT32_MAX;
+  current_blend_ = -1;
+  current_samplers_.fill(-1);
+}
+
+void CGraphEngine::ForgetBuffer(const void* owner) {
+  if (owner == nullptr) return;
+  if (current_vertex_buffer_ == owner) {
+    current_vertex_buffer_ = nullptr;
+    if (CanCallGL()) glBindVertexArray(default_vertex_array_);
+  }
+  if (current_index_buffer_ == owner) {
+    current_index_buffer_ = nullptr;
+    current_index_name_ = 0;
+  }
+}
+
+bool CGraphEngine::SelectSampler(int32_t stage, int32_t filter, bool clamp) {
+  if (stage < 0 || stage >= 8 || filter < 0 || filter >= 5) return false;
+  if (!states_created_ || !CanCallGL()) return false;
+  const int32_t index = (clamp ? 5 : 0) + filter;
+  if (current_samplers_[stage] == index) return true;
+  glBindSampler(GLuint(stage), samplers_[clamp ? 1 : 0][filter]);
+  current_samplers_[stage] = index;
+  return true;
+}
+
+void CGraphEngine::BindVertexArray(uint32_t vertexArray, const void* owner) {
+  if (owner != nullptr && owner == current_vertex_buffer_) return;
+  if (!CanCallGL()) return;
+  glBindVertexArray(vertexArray);
+  current_vertex_buffer_ = owner;
+  // The index binding lives in the vertex array: carry the current index buffer over.
+  if (current_index_name_ != 0 && vertexArray != 0) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, current_index_name_);
+  }
+}
+
+void CGraphEngine::BindIndexBuffer(uint32_t buffer, bool is32Bit, const void* owner) {
+  if (owner != nullptr && owner == current_index_buffer_) return;
+  if (!CanCallGL()) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+  current_index_buffer_ = owner;
+  current_index_name_ = buffer;
+  current_index_32_bit_ = is32Bit;
+}
+
+void CGraphEngine::UseProgram(uint32_t program) {
+  if (program == current_program_ || !CanCallGL()) return;
+  glUseProgram(program);
+  current_program_ = program;
+}
+
+void CGraphEngine::ResetRenderState() {
+  if (states_created_) {
+    for (int32_t stage = 0; stage < 8; ++stage) SelectSampler(stage, kFilterLinear, false);
+  }
+  UnbindResources();
+  SetBlendKind(kBlendOpaque);
+  SetDepthTest(false);
+  SetDepthWrite(false);
+  SetColorWrite(true);
+  SetAlphaTest(false, 0);
+  ForgetStateCache();
+}
+
+bool CGraphEngine::SetBlendKind(int32_t kind) {
+  blend_kind_ = kind;
+  return SelectBlend();
+}
+
+bool CGraphEngine::SetColorWrite(bool enable) {
+  color_write_ = enable;
+  return SelectBlend();
+}
+
+bool CGraphEngine::SelectBlend() {
+  if (blend_kind_ < 0 || blend_kind_ > 6) return false;
+  if (!states_created_ || !CanCallGL()) return false;
+  const int32_t key = blend_kind_ * 2 + (color_write_ ? 1 : 0);
+  if (key == current_blend_) return true;
+  const BlendFactors& factors = kBlendKinds[blend_kind_];
+  if (factors.enabled) {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(factors.source, factors.destination, GL_ONE, GL_ZERO);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  const GLboolean write = color_write_ ? GL_TRUE : GL_FALSE;
+  glColorMask(write, write, write, write);
+  current_blend_ = key;
+  return true;
+}
+
+bool CGraphEngine::SetAlphaTest(bool enable, int32_t ref) {
+  alpha_test_ = enable;
+  alpha_reference_ = float(ref) / 255.0f;
+  return true;
+}
+
+bool CGraphEngine::SetDepthTest(bool enable) {
+  depth_test_ = enable;
+  return SelectDepth();
+}
+
+bool CGraphEngine::SetDepthWrite(bool enable) {
+  depth_write_ = enable;
+  return SelectDepth();
+}
+
+bool CGraphEngine::SelectDepth() {
+  if (!CanCallGL()) return false;
+  const int32_t key = (depth_test_ ? 2 : 0) + (depth_write_ ? 1 : 0);
+  if (key == current_depth_) return true;
+  if (depth_test_) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(depth_write_ ? GL_TRUE : GL_FALSE);
+  current_depth_ = key;
+  return true;
+}
+
+bool CGraphEngine::SetCullMode(int32_t mode) {
+  if (mode < 0 || mode > 2 || !CanCallGL()) return false;
+  cull_mode_ = mode;
+  ApplyCullMode();
+  return true;
+}
+
+void CGraphEngine::ApplyCullMode() {
+  // Winding is judged in target pixels with y down; because the targets are stored top-down, a
+  // triangle that turns clockwise on the screen turns counter-clockwise in GL's window space.
+  if (cull_mode_ == 0) {
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    return;
+  }
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(cull_mode_ == 1 ? GL_CW : GL_CCW);
+}
+
+bool CGraphEngine::SetTransformedSpriteShader(bool texture, bool vertexColor, bool vertexAlpha,
+                                              bool textureAlpha, bool backBufferSize,
+                                              uint32_t color) {
+  const int32_t w = backBufferSize ? back_buffer_width_ : view_width_;
+  const int32_t h = backBufferSize ? back_buffer_height_ : view_height_;
+  const uint32_t number = CTransformedSpriteShader::PixelShaderNumber(
+      texture, vertexColor, vertexAlpha, textureAlpha, color);
+  if (!transformed_sprite_shader_.Set(w, h, number, color)) return false;
+  SetBlendKind(vertexAlpha ? kBlendAlpha : kBlendOpaque);
+  return true;
+}
+
+bool CGraphEngine::SetBicubicFilter(uint32_t, uint32_t, int32_t sourceWidth, int32_t sourceHeight) {
+  if (!CanCallGL()) return false;
+  return bicubic_filter_.Set(this, back_buffer_width_, back_buffer_height_, sourceWidth,
+                             sourceHeight);
+}
+
+bool CGraphEngine::ResetShaderState() {
+  current_program_ = UINT32_MAX;
+  return true;
+}
+
+IGraphEngine* CreateGraphEngine(int32_t viewWidth, int32_t viewHeight, int32_t backBufferWidth,
+                                int32_t backBufferHeight, platform::HWND window, void* module,
+                                IDXOption* options, bool debugMode) {
+  return new CGraphEngine(viewWidth, viewHeight, backBufferWidth, backBufferHeight, window, module,
+                          options, debugMode);
+}
+
+}  // namespace graphengined3d11

@@ -1,0 +1,82 @@
+// Superinstructions: short instruction sequences the compiler emits all the time (push a local,
+// test it and branch; add a constant; assign and drop the value ...) run as one dispatch.
+//
+// They live in a shadow opcode table beside the code, one 16-bit entry per code byte: the entry
+// at an offset is the opcode found there, or a fused opcode when a known sequence starts there.
+// The code itself is never changed, so every code offset (jumps, return addresses, the debugger,
+// resume saves) still names an original instruction, and a jump into the middle of a sequence
+// runs the original instructions from there. Each fused handler does exactly what its sequence
+// does; whenever a check of the sequence would fail (a bad slot index, a short stack, a stack
+// that would have to grow) it runs the sequence's first instruction on its own instead, which
+// reports or grows exactly as before.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vm/opcodes.h"
+
+// The fused opcodes, named after the sequences they stand for:
+//   L = PUSHLOCALPAGE, G = PUSHGLOBALPAGE, P = PUSH, A = the int comparisons LT GT LTE GTE EQ NE.
+#define BRELVM_FUSED_OPS(X)                      \
+  X(LADDR)       /* L P i                    */  \
+  X(GADDR)       /* G P i                    */  \
+  X(LREF)        /* L P i REF                */  \
+  X(GREF)        /* G P i REF                */  \
+  X(LREF_IFZ)    /* L P i REF IFZ t          */  \
+  X(LREF_IFNZ)   /* L P i REF IFNZ t         */  \
+  X(LINC)        /* L P i INC                */  \
+  X(LDEC)        /* L P i DEC                */  \
+  X(LSET_CONST)  /* L P i P c ASSIGN POP     */  \
+  X(LADD_LOCAL)  /* L P i L P j REF PLUSA POP */ \
+  X(PUSH_CALL)   /* P c CALLFUNC f           */  \
+  X(LREF_RETURN) /* L P i REF RETURN         */  \
+  X(PUSH_REF)    /* P i REF                  */  \
+  X(PUSH_INC)    /* P i INC                  */  \
+  X(PUSH_DEC)    /* P i DEC                  */  \
+  X(ASSIGN_POP)  /* ASSIGN POP               */  \
+  X(PLUSA_POP)   /* PLUSA POP                */  \
+  X(MINUSA_POP)  /* MINUSA POP               */  \
+  X(PUSH_PLUS)   /* P c PLUS                 */  \
+  X(PUSH_MINUS)  /* P c MINUS                */  \
+  X(PUSH_MUL)    /* P c MUL                  */  \
+  X(PUSH_LT)     /* P c LT (and so on)       */  \
+  X(PUSH_GT)                                     \
+  X(PUSH_LTE)                                    \
+  X(PUSH_GTE)                                    \
+  X(PUSH_EQ)                                     \
+  X(PUSH_NE)                                     \
+  X(LT_IFZ) /* A IFZ t                  */       \
+  X(GT_IFZ)                                      \
+  X(LTE_IFZ)                                     \
+  X(GTE_IFZ)                                     \
+  X(EQ_IFZ)                                      \
+  X(NE_IFZ)                                      \
+  X(PUSH_LT_IFZ) /* P c A IFZ t              */  \
+  X(PUSH_GT_IFZ)                                 \
+  X(PUSH_LTE_IFZ)                                \
+  X(PUSH_GTE_IFZ)                                \
+  X(PUSH_EQ_IFZ)                                 \
+  X(PUSH_NE_IFZ)
+
+namespace brelvm::fused {
+
+// kOpcodeLimit itself is the entry of every undefined opcode value; the fused opcodes follow it.
+enum : uint16_t {
+  kUndefinedEntry = kOpcodeLimit,
+#define BRELVM_FUSED_ENUM(name) k##name,
+  BRELVM_FUSED_OPS(BRELVM_FUSED_ENUM)
+#undef BRELVM_FUSED_ENUM
+      kFusedEnd
+};
+
+// Entries of the dispatch label table: the 259 opcodes, the undefined entry, the fused opcodes.
+inline constexpr uint32_t kLabelCount = kFusedEnd;
+
+// The shadow opcode table of a code image of `code_size` bytes, followed by `guard_size` bytes of
+// padding (which get the undefined entry). Entries for opcode values above 258 become
+// kOpcodeLimit, so the dispatch needs no range check.
+std::vector<uint16_t> BuildFastOpcodes(const uint8_t* code, uint32_t code_size,
+                                       uint32_t guard_size);
+
+}  // namespace brelvm::fused

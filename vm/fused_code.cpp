@@ -1,0 +1,155 @@
+// The shadow opcode table of the dispatch loop (see vm/detail/fused_ops.h): every code offset gets
+// the opcode found there, or the fused opcode of the longest known sequence that starts there.
+// Sequences are read by instruction size from each offset, so an offset inside another
+// instruction's operands gets whatever the loop would decode if a jump landed there.
+#include <cstring>
+#include <initializer_list>
+
+#include "vm/detail/fused_ops.h"
+
+namespace brelvm::fused {
+
+namespace {
+
+// The instructions that start at one offset, decoded lazily.
+class Decoder {
+ public:
+  static constexpr int kMaxLength = 7;
+
+  Decoder(const uint8_t* code, uint32_t size, uint32_t start) : code_(code), size_(size) {
+    uint32_t at = start;
+    for (int i = 0; i < kMaxLength; ++i) {
+      if (at > size_ || size_ - at < 2) break;
+      uint16_t op;
+      std::memcpy(&op, code_ + at, 2);
+      const OpcodeInfo* info = FindOpcode(op);
+      if (info == nullptr || size_ - at < info->size()) break;
+      ops_[i] = op;
+      operands_[i] = at + 2;
+      at += info->size();
+      ++count_;
+    }
+  }
+
+  // True when the instructions from the start have exactly these opcodes (a prefix match).
+  bool Is(std::initializer_list<Op> sequence) const {
+    if (int(sequence.size()) > count_) return false;
+    int i = 0;
+    for (Op op : sequence) {
+      if (ops_[i++] != uint16_t(op)) return false;
+    }
+    return true;
+  }
+  Op At(int i) const { return i < count_ ? Op(ops_[i]) : Op(0xFFFF); }
+  // The first operand of instruction i.
+  uint32_t Operand(int i) const {
+    uint32_t v;
+    std::memcpy(&v, code_ + operands_[i], 4);
+    return v;
+  }
+  bool ValidTarget(int i) const { return Operand(i) < size_; }
+
+ private:
+  const uint8_t* code_;
+  uint32_t size_;
+  int count_ = 0;
+  uint16_t ops_[kMaxLength] = {};
+  uint32_t operands_[kMaxLength] = {};
+};
+
+// The int comparisons, in the order of their fused forms.
+int ComparisonIndex(Op op) {
+  switch (op) {
+    case Op::kLT:
+      return 0;
+    case Op::kGT:
+      return 1;
+    case Op::kLTE:
+      return 2;
+    case Op::kGTE:
+      return 3;
+    case Op::kEQ:
+      return 4;
+    case Op::kNE:
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+constexpr uint16_t kCompareIfz[6] = {kLT_IFZ, kGT_IFZ, kLTE_IFZ, kGTE_IFZ, kEQ_IFZ, kNE_IFZ};
+constexpr uint16_t kPushCompareIfz[6] = {kPUSH_LT_IFZ,  kPUSH_GT_IFZ, kPUSH_LTE_IFZ,
+                                         kPUSH_GTE_IFZ, kPUSH_EQ_IFZ, kPUSH_NE_IFZ};
+constexpr uint16_t kPushCompare[6] = {kPUSH_LT, kPUSH_GT, kPUSH_LTE, kPUSH_GTE, kPUSH_EQ, kPUSH_NE};
+
+// The fused opcode for the sequence at the decoder's start, or 0 for none.
+uint16_t Match(const Decoder& d) {
+  using enum Op;
+  if (d.Is({kPUSHLOCALPAGE, kPUSH})) {
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kIFZ}) && d.ValidTarget(3)) return kLREF_IFZ;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kIFNZ}) && d.ValidTarget(3)) return kLREF_IFNZ;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kRETURN})) return kLREF_RETURN;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF})) return kLREF;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kINC})) return kLINC;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kDEC})) return kLDEC;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kPUSH, kASSIGN, kPOP})) return kLSET_CONST;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kPUSHLOCALPAGE, kPUSH, kREF, kPLUSA, kPOP})) {
+      return kLADD_LOCAL;
+    }
+    return kLADDR;
+  }
+  if (d.Is({kPUSHGLOBALPAGE, kPUSH})) {
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF})) return kGREF;
+    return kGADDR;
+  }
+  if (d.Is({kPUSH})) {
+    const int compare = ComparisonIndex(d.At(1));
+    if (compare >= 0) {
+      if (d.At(2) == kIFZ && d.ValidTarget(2)) return kPushCompareIfz[compare];
+      return kPushCompare[compare];
+    }
+    switch (d.At(1)) {
+      case kREF:
+        return kPUSH_REF;
+      case kCALLFUNC:
+        return kPUSH_CALL;
+      case kINC:
+        return kPUSH_INC;
+      case kDEC:
+        return kPUSH_DEC;
+      case kPLUS:
+        return kPUSH_PLUS;
+      case kMINUS:
+        return kPUSH_MINUS;
+      case kMUL:
+        return kPUSH_MUL;
+      default:
+        return 0;
+    }
+  }
+  const int compare = ComparisonIndex(d.At(0));
+  if (compare >= 0 && d.At(1) == kIFZ && d.ValidTarget(1)) return kCompareIfz[compare];
+  if (d.At(1) == kPOP) {
+    if (d.At(0) == kASSIGN) return kASSIGN_POP;
+    if (d.At(0) == kPLUSA) return kPLUSA_POP;
+    if (d.At(0) == kMINUSA) return kMINUSA_POP;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<uint16_t> BuildFastOpcodes(const uint8_t* code, uint32_t code_size,
+                                       uint32_t guard_size) {
+  std::vector<uint16_t> table(size_t(code_size) + guard_size, kUndefinedEntry);
+  for (uint32_t at = 0; at + 2 <= code_size; ++at) {
+    uint16_t op;
+    std::memcpy(&op, code + at, 2);
+    table[at] = op < kOpcodeLimit ? op : uint16_t(kUndefinedEntry);
+    const uint16_t fused = Match(Decoder(code, code_size, at));
+    if (fused != 0) table[at] = fused;
+  }
+  return table;
+}
+
+}  // namespace brelvm::fused

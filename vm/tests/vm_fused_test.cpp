@@ -1,0 +1,377 @@
+// The dispatch loop's superinstructions and inline calls (vm/detail/fused_ops.h): every common
+// instruction sequence must do exactly what its instructions do one by one, including the
+// failures, and a jump into the middle of a sequence must run the instructions from there.
+//
+// Most cases run twice: as written (so the sequence is fused) and with `DUP POP` slipped in after
+// the first instruction, which changes nothing but keeps any sequence from being recognised. Both
+// runs must leave the same globals, the same stack and the same error reports.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "vm/tests/vm_harness.h"
+
+namespace brelvm::testing {
+namespace {
+
+using scriptasm::FunctionBuilder;
+using scriptasm::MemberSlot;
+using scriptasm::Program;
+
+const std::string kMainEnded = "main関数の処理が終わりました";
+
+// Appends the first instruction of a sequence; `split` breaks the sequence up after it.
+using Step = std::function<void(FunctionBuilder&, bool split)>;
+
+struct Outcome {
+  std::vector<std::string> errors;
+  std::vector<int32_t> results;
+  uint32_t stackDepth = 0;
+};
+
+void Split(FunctionBuilder& f, bool split) {
+  if (split) f.Emit("DUP").Emit("POP");
+}
+
+// main with locals x = 5, y = -3, z = 0 and a global struct `box` (member v = 7); `body` emits the
+// code under test, which leaves results in the globals r0..r3.
+Outcome RunBody(const std::function<void(FunctionBuilder&, bool)>& body, bool split) {
+  Program p;
+  p.Struct("Box").Member("v", kTypeInt);
+  p.Global("box", kTypeStruct, "Box");
+  for (int i = 0; i < 4; ++i) p.Global("r" + std::to_string(i), kTypeInt);
+  auto& f =
+      p.Function("main", kTypeInt).Local("x", kTypeInt).Local("y", kTypeInt).Local("z", kTypeInt);
+  f.PushLocal("x").Emit("PUSH", 5).Emit("ASSIGN").Emit("POP");
+  f.PushLocal("y").Emit("PUSH", -3).Emit("ASSIGN").Emit("POP");
+  f.PushGlobal("box").Emit("REF").Emit("PUSH", MemberSlot("Box", "v"));
+  f.Emit("PUSH", 7).Emit("ASSIGN").Emit("POP");
+  body(f, split);
+  f.Emit("PUSH", 0).Emit("RETURN");
+  VMHarness vm;
+  Outcome out;
+  if (!vm.Run(p)) {
+    out.errors.push_back("<load failed>");
+    return out;
+  }
+  out.errors = vm.Errors();
+  for (int i = 0; i < 4; ++i) out.results.push_back(vm.Int("r" + std::to_string(i)));
+  out.stackDepth = vm.vm().StackDepth();
+  return out;
+}
+
+// r<i> = value of the code `value` emits (one word).
+void Result(FunctionBuilder& f, int i, const std::function<void()>& value) {
+  f.PushGlobal("r" + std::to_string(i));
+  value();
+  f.Emit("ASSIGN").Emit("POP");
+}
+
+struct FusedCase {
+  const char* label;
+  std::function<void(FunctionBuilder&, bool)> body;
+  std::vector<int32_t> results;  // r0..r3 of the fused run
+  std::string error;             // the first error of the fused run ("" = main ended normally)
+};
+
+// if (cond) r<i> = 1 else r<i> = 2, with `cond` ending in IFZ to the else branch.
+void IfElse(FunctionBuilder& f, int i, const std::string& tag,
+            const std::function<void(const std::string& else_label)>& cond) {
+  cond(tag + "_else");
+  Result(f, i, [&] { f.Emit("PUSH", 1); });
+  f.Emit("JUMP", tag + "_end").Label(tag + "_else");
+  Result(f, i, [&] { f.Emit("PUSH", 2); });
+  f.Label(tag + "_end");
+}
+
+std::vector<FusedCase> Cases() {
+  std::vector<FusedCase> cases;
+  // Locals: read, test and branch, step, set, add.
+  cases.push_back({"local read, IFZ and IFNZ",
+                   [](FunctionBuilder& f, bool s) {
+                     Result(f, 0, [&] {
+                       f.Emit("PUSHLOCALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 0).Emit("REF");
+                     });
+                     IfElse(f, 1, "a", [&](const std::string& e) {
+                       f.Emit("PUSHLOCALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 2).Emit("REF").Emit("IFZ", e);  // z == 0: else
+                     });
+                     IfElse(f, 2, "b", [&](const std::string& e) {
+                       f.Emit("PUSHLOCALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 0).Emit("REF").Emit("IFNZ", e);  // x != 0: else
+                     });
+                   },
+                   {5, 2, 2, 0},
+                   ""});
+  cases.push_back({"local INC, DEC, set to a constant, add a local",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 0).Emit("INC");  // x = 6
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 1).Emit("DEC");  // y = -4
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 2).Emit("PUSH", 40).Emit("ASSIGN").Emit("POP");  // z = 40
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 2).Emit("PUSHLOCALPAGE").Emit("PUSH", 1).Emit("REF");
+                     f.Emit("PLUSA").Emit("POP");  // z = 36
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 0).Emit("PUSHLOCALPAGE").Emit("PUSH", 0).Emit("REF");
+                     f.Emit("PLUSA").Emit("POP");  // x = 12 (a local added to itself)
+                     Result(f, 0, [&] { f.PushLocal("x").Emit("REF"); });
+                     Result(f, 1, [&] { f.PushLocal("y").Emit("REF"); });
+                     Result(f, 2, [&] { f.PushLocal("z").Emit("REF"); });
+                   },
+                   {12, -4, 36, 0},
+                   ""});
+  // Members through a page on the stack, globals, compound assignments that drop their value.
+  cases.push_back({"member read, INC, DEC; global read; ASSIGN, PLUSA, MINUSA then POP",
+                   [](FunctionBuilder& f, bool s) {
+                     f.PushGlobal("box").Emit("REF").Emit("PUSH", 0);
+                     Split(f, s);
+                     f.Emit("INC");  // v = 8
+                     f.PushGlobal("box").Emit("REF").Emit("PUSH", 0);
+                     Split(f, s);
+                     f.Emit("INC");  // v = 9
+                     f.PushGlobal("box").Emit("REF").Emit("PUSH", 0);
+                     Split(f, s);
+                     f.Emit("DEC");  // v = 8
+                     Result(f, 0, [&] {
+                       f.Emit("PUSHGLOBALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 0).Emit("REF").Emit("PUSH", 0);
+                       Split(f, s);
+                       f.Emit("REF");
+                     });
+                     f.PushGlobal("r1").Emit("PUSH", 100).Emit("ASSIGN");
+                     Split(f, s);
+                     f.Emit("POP");
+                     f.PushGlobal("r1").Emit("PUSH", 5).Emit("PLUSA");
+                     Split(f, s);
+                     f.Emit("POP");
+                     f.PushGlobal("r2").Emit("PUSH", 5).Emit("MINUSA");
+                     Split(f, s);
+                     f.Emit("POP");
+                   },
+                   {8, 105, -5, 0},
+                   ""});
+  // Arithmetic with a constant (wrapping) and the six comparisons, signed, in both outcomes.
+  cases.push_back({"PLUS, MINUS, MUL with a constant",
+                   [](FunctionBuilder& f, bool s) {
+                     Result(f, 0, [&] {
+                       f.Emit("PUSH", 0x7FFFFFFF).Emit("PUSH", 1);
+                       Split(f, s);
+                       f.Emit("PLUS");
+                     });
+                     Result(f, 1, [&] {
+                       f.Emit("PUSH", 3).Emit("PUSH", 10);
+                       Split(f, s);
+                       f.Emit("MINUS");
+                     });
+                     Result(f, 2, [&] {
+                       f.Emit("PUSH", -6).Emit("PUSH", 7);
+                       Split(f, s);
+                       f.Emit("MUL");
+                     });
+                   },
+                   {INT32_MIN, -7, -42, 0},
+                   ""});
+  const char* comparisons[] = {"LT", "GT", "LTE", "GTE", "EQ", "NE"};
+  // For (a, b) = (-1, 1), (1, -1), (2, 2): bit k of the result is the outcome of pair k.
+  const int32_t expected[] = {0b001, 0b010, 0b101, 0b110, 0b100, 0b011};
+  for (int c = 0; c < 6; ++c) {
+    const std::string op = comparisons[c];
+    cases.push_back(
+        {comparisons[c],
+         [op](FunctionBuilder& f, bool s) {
+           const int32_t pairs[3][2] = {{-1, 1}, {1, -1}, {2, 2}};
+           for (int k = 0; k < 3; ++k) {
+             const std::string tag = op + std::to_string(k);
+             // r0 by value (P c A), r1 by branch on a constant (P c A IFZ), r2 by
+             // branch on two values (A IFZ).
+             f.PushGlobal("r0").PushGlobal("r0").Emit("REF").Emit("PUSH", 2).Emit("MUL");
+             f.Emit("PUSH", pairs[k][0]).Emit("PUSH", pairs[k][1]);
+             Split(f, s);
+             f.Emit(op).Emit("PLUS").Emit("ASSIGN").Emit("POP");
+             f.PushGlobal("r1").PushGlobal("r1").Emit("REF").Emit("PUSH", 2).Emit("MUL");
+             f.Emit("ASSIGN").Emit("POP");
+             f.Emit("PUSH", pairs[k][0]).Emit("PUSH", pairs[k][1]);
+             Split(f, s);
+             f.Emit(op).Emit("IFZ", tag + "_r1");
+             f.PushGlobal("r1").Emit("INC");
+             f.Label(tag + "_r1");
+             f.PushGlobal("r2").PushGlobal("r2").Emit("REF").Emit("PUSH", 2).Emit("MUL");
+             f.Emit("ASSIGN").Emit("POP");
+             f.Emit("PUSH", pairs[k][0]).Emit("PUSH", pairs[k][1]).Emit(op);
+             Split(f, s);
+             f.Emit("IFZ", tag + "_r2");
+             f.PushGlobal("r2").Emit("INC");
+             f.Label(tag + "_r2");
+           }
+         },
+         {0, 0, 0, 0},  // filled below
+         ""});
+    // Pair 0 is the highest bit after three doublings.
+    const int32_t bits = expected[c];
+    const int32_t value = ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2);
+    cases.back().results = {value, value, value, 0};
+  }
+  // Failures inside a sequence: each reports what its own instruction reports.
+  cases.push_back({"local read past the page",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 3).Emit("REF").Emit("IFZ", "never");
+                     f.Label("never");
+                   },
+                   {0, 0, 0, 0},
+                   "REF"});
+  cases.push_back({"local INC past the page",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 3).Emit("INC");
+                   },
+                   {0, 0, 0, 0},
+                   "変数エラー：命令コード【 INC 】"});
+  cases.push_back({"a local added to one past the page",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 3).Emit("PUSHLOCALPAGE").Emit("PUSH", 0).Emit("REF");
+                     f.Emit("PLUSA").Emit("POP");
+                   },
+                   {0, 0, 0, 0},
+                   "変数エラー：命令コード【 PLUSA 】"});
+  cases.push_back({"member DEC on a page that does not exist",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSH", 9999).Emit("PUSH", 0);
+                     Split(f, s);
+                     f.Emit("DEC");
+                   },
+                   {0, 0, 0, 0},
+                   "ページエラー：命令コード【 DEC 】"});
+  cases.push_back({"MINUSA then POP short of words",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSH", 1);
+                     Split(f, s);
+                     f.Emit("MINUSA").Emit("POP");
+                   },
+                   {0, 0, 0, 0},
+                   "【 MINUSA 】命令\nスタックの値が足りません (必要数 = 3, 現在数 = 1)"});
+  cases.push_back({"a comparison and IFZ short of words",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSH", 1);
+                     Split(f, s);
+                     f.Emit("GTE").Emit("IFZ", "never");
+                     f.Label("never");
+                   },
+                   {0, 0, 0, 0},
+                   "【 GTE 】命令\nスタックの値が足りません (必要数 = 2, 現在数 = 1)"});
+  return cases;
+}
+
+TEST(Superinstructions, SequencesDoWhatTheirInstructionsDoOneByOne) {
+  for (const FusedCase& c : Cases()) {
+    SCOPED_TRACE(c.label);
+    const Outcome fused = RunBody(c.body, false);
+    const Outcome single = RunBody(c.body, true);
+    ASSERT_FALSE(fused.errors.empty());
+    if (c.error.empty()) {
+      EXPECT_EQ(fused.errors, std::vector<std::string>{kMainEnded});
+    } else if (c.error == "REF") {
+      EXPECT_EQ(fused.errors[0].rfind("【 REF 】命令\n範囲外アクセスエラー", 0), 0u)
+          << fused.errors[0];
+    } else {
+      EXPECT_EQ(fused.errors[0], c.error);
+    }
+    EXPECT_EQ(fused.results, c.results);
+    EXPECT_EQ(fused.errors, single.errors);
+    EXPECT_EQ(fused.results, single.results);
+    EXPECT_EQ(fused.stackDepth, single.stackDepth);
+  }
+}
+
+TEST(Superinstructions, AJumpIntoASequenceRunsItsInstructionsFromThere) {
+  // The jump lands on the REF of "PUSHLOCALPAGE PUSH y REF IFZ": the REF reads the pair pushed
+  // before the jump (local z = 0), not y, so the branch is taken.
+  Program p;
+  p.Global("r0", kTypeInt);
+  auto& f = p.Function("main", kTypeInt).Local("y", kTypeInt).Local("z", kTypeInt);
+  f.PushLocal("y").Emit("PUSH", 5).Emit("ASSIGN").Emit("POP");
+  f.PushLocal("z").Emit("JUMP", "inside");
+  f.PushLocal("y").Label("inside").Emit("REF").Emit("IFZ", "zero");
+  f.PushGlobal("r0").Emit("PUSH", 1).Emit("ASSIGN").Emit("POP").Emit("JUMP", "end");
+  f.Label("zero").PushGlobal("r0").Emit("PUSH", 2).Emit("ASSIGN").Emit("POP");
+  f.Label("end").Emit("PUSH", 0).Emit("RETURN");
+  VMHarness vm;
+  ASSERT_TRUE(vm.Run(p));
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{kMainEnded});
+  EXPECT_EQ(vm.Int("r0"), 2);
+  EXPECT_EQ(vm.vm().StackDepth(), 0u);
+}
+
+TEST(Superinstructions, PushesThatNeedAGrownStackStillGrowIt) {
+  // 20000 fused local reads in a row fill the value stack past its first capacity (16384); it grows
+  // as with single pushes and every word is the local's value (summed by 19999 PLUS).
+  Program p;
+  p.Global("sum", kTypeInt);
+  auto& f = p.Function("main", kTypeInt).Local("x", kTypeInt).Local("n", kTypeInt);
+  f.PushLocal("x").Emit("PUSH", 3).Emit("ASSIGN").Emit("POP");
+  f.PushGlobal("sum");
+  f.PushLocal("n").Emit("PUSH", 20000).Emit("ASSIGN").Emit("POP");
+  f.Label("push").PushLocal("n").Emit("REF").Emit("IFZ", "pushed");
+  f.PushLocal("x").Emit("REF").PushLocal("n").Emit("DEC").Emit("JUMP", "push");
+  f.Label("pushed").PushLocal("n").Emit("PUSH", 19999).Emit("ASSIGN").Emit("POP");
+  f.Label("add").PushLocal("n").Emit("REF").Emit("IFZ", "added");
+  f.Emit("PLUS").PushLocal("n").Emit("DEC").Emit("JUMP", "add");
+  f.Label("added").Emit("ASSIGN").Emit("POP");
+  f.Emit("PUSH", 0).Emit("RETURN");
+  VMHarness vm;
+  ASSERT_TRUE(vm.Run(p));
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{kMainEnded});
+  EXPECT_EQ(vm.Int("sum"), 60000);
+  EXPECT_GT(vm.vm().StackCapacity(), 16384u);
+  EXPECT_EQ(vm.vm().StackDepth(), 0u);
+}
+
+TEST(InlineCalls, RecursionAndReturnsKeepTheCallStacksAndPageNumbers) {
+  // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), through the inline call and return; after it
+  // the call stacks are back to main's and every local page number is free again.
+  Program p;
+  p.Global("result", kTypeInt);
+  p.Global("pagesBefore", kTypeInt);
+  auto& fib = p.Function("fib", kTypeInt).Arg("n", kTypeInt);
+  fib.PushLocal("n").Emit("REF").Emit("PUSH", 2).Emit("LT").Emit("IFZ", "recurse");
+  fib.PushLocal("n").Emit("REF").Emit("RETURN");
+  fib.Label("recurse");
+  fib.PushLocal("n").Emit("REF").Emit("PUSH", 1).Emit("MINUS").Emit("CALLFUNC", "fib");
+  fib.PushLocal("n").Emit("REF").Emit("PUSH", 2).Emit("MINUS").Emit("CALLFUNC", "fib");
+  fib.Emit("PLUS").Emit("RETURN");
+  auto& f = p.Function("main", kTypeInt);
+  f.PushGlobal("result").Emit("PUSH", 15).Emit("CALLFUNC", "fib").Emit("ASSIGN").Emit("POP");
+  f.Emit("PUSH", 0).Emit("RETURN");
+  VMHarness vm;
+  ASSERT_TRUE(vm.Load(p));
+  const int32_t pages = vm.vm().Pages().GetPageCount();
+  vm.RunLoaded();
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{kMainEnded});
+  EXPECT_EQ(vm.Int("result"), 610);
+  EXPECT_EQ(vm.vm().StackDepth(), 0u);
+  EXPECT_EQ(vm.vm().LocalPageStack().Size(), 1u);
+  EXPECT_EQ(vm.vm().FrameKindStack().Size(), 1u);  // the global initialiser's mark
+  EXPECT_TRUE(vm.vm().ReturnAddressStack().Empty());
+  // main's page, one page per active call at the deepest point (15) and the global page.
+  EXPECT_LE(vm.vm().Pages().GetPageCount(), pages + 16);
+}
+
+}  // namespace
+}  // namespace brelvm::testing
