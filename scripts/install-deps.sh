@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  libsdl2-dev zlib1g-dev libffi-dev libepoxy-dev libgl1-mesa-dri libegl1 xvfb xauth
+  libsdl2-dev libx11-dev zlib1g-dev libffi-dev libepoxy-dev libgl1-mesa-dri libegl1 xvfb xauth
   libfreetype-dev libfontconfig-dev fonts-wqy-zenhei fonts-ipafont-gothic
   libimgui-dev libstb-dev zenity
   libgtest-dev libgmock-dev libbenchmark-dev

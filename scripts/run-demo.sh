@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the engine and plays the demo game. The engine program itself arrives with the host;
-# until then this builds everything and lists what was built.
+# Builds the engine and plays the demo game (build/demo). Without a display the game runs headless
+# to its end, its notices and engine log on standard error.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build"
-if [ -x "$root/build/bin/PlayHost" ]; then
-  exec "$root/build/bin/PlayHost" "$@"
+cd "$root/build/demo"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+  export PLAYHOST_NOTICE="${PLAYHOST_NOTICE:-stderr}"
 fi
-echo "PlayHost is not built yet; built so far:"
-ls "$root/build/bin" "$root/build/lib"
+export PLAYHOST_LOG="${PLAYHOST_LOG:--}"
+exec "$root/build/bin/PlayHost" "$@"

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "image/canvas_maker.h"
+#include "host/tests/picture_plugin.h"
 #include "platform/input_injection.h"
+#include "platform/screen_capture.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "tests/support/notice_capture.h"
@@ -353,6 +356,53 @@ TEST_F(MainWindowTest, TheWindowSettingFileIsReadAndRemovedAtCreation) {
   EXPECT_FALSE(window->Setting().confirmQuit);
   EXPECT_EQ(window->Setting().presentMode, 1u);
   EXPECT_FALSE(std::filesystem::exists(save.host() + "/WindowSetting.sav"));
+}
+
+// On a real X server (the CTest entry host_window_x11 runs this under Xvfb): the window appears,
+// a picture is presented in it, and what the screen shows of the window is that picture.
+TEST_F(MainWindowTest, X11ScreenShowsThePresentedPicture) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!std::getenv("DISPLAY") || !driver || std::string(driver) != "x11") {
+    GTEST_SKIP() << "needs an X server (run through xvfb-run with SDL_VIDEODRIVER=x11)";
+  }
+  // Four quadrants of distinct colours with a gradient inside, so that a flip, a shift or a
+  // scale shows.
+  auto* picture = new testsupport::Picture(1024, 768);
+  for (int32_t y = 0; y < 768; ++y) {
+    for (int32_t x = 0; x < 1024; ++x) {
+      uint8_t* p = picture->GetPixelAddress(x, y);
+      p[0] = uint8_t(x < 512 ? 200 : 40);
+      p[1] = uint8_t(y < 384 ? 180 : 60);
+      p[2] = uint8_t((x / 8 + y / 8) % 200);
+      p[3] = 255;
+    }
+  }
+  IGraphEngine* engine = window->CreateGraphEngine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_TRUE(engine->Initialize());
+  auto* plugin = new testsupport::PicturePlugin(engine, picture);
+  ASSERT_TRUE(engine->AddPlugin(plugin));
+  ASSERT_TRUE(window->Present());
+
+  std::vector<uint8_t> screen;
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(CaptureWindowFromScreen(hwnd, screen, &width, &height));
+  ASSERT_EQ(width, 1024);
+  ASSERT_EQ(height, 768);
+  int wrong = 0;
+  for (int32_t y = 0; y < 768; y += 7) {
+    for (int32_t x = 0; x < 1024; x += 5) {
+      const uint8_t* want = picture->GetPixelAddress(x, y);
+      const uint8_t* got = &screen[(size_t(y) * 1024 + size_t(x)) * 4];
+      wrong += want[0] != got[0] || want[1] != got[1] || want[2] != got[2];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  engine->RemovePlugin(plugin);
+  plugin->Release();
+  engine->Release();
+  picture->Release();
 }
 
 // ---- sizing ---------------------------------------------------------------------------------
