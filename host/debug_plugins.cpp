@@ -1,6 +1,8 @@
 // The debugger plug-ins.
 #include "host/debug_plugins.h"
 
+#include <filesystem>
+
 #include "foundation/engine_log.h"
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
@@ -140,8 +142,17 @@ bool CDebugPlugin::Load() {
   plugins_.assign(kSlotCount, nullptr);
   count_ = 0;
 
+  // The plug-in library comes from outside the engine and is usually not installed: without it
+  // the engine does without its plug-ins and says nothing. A library that is there but cannot be
+  // loaded is reported.
+  bool present = false;
+  for (const std::string& candidate : ModuleCandidates(kLibraryPath)) {
+    std::error_code error;
+    present = present || std::filesystem::exists(candidate, error);
+  }
   library_ = LoadEngineModule(kLibraryPath);
   if (library_ == nullptr) {
+    if (!present) return false;
     return usernotice::ShowError(ENGINE_TEXT("XvCommon.dllの読み込みに失敗しました"));
   }
   void* createPlugin = FindModuleExport(library_, "CreatePlugin");

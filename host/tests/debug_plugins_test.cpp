@@ -90,7 +90,7 @@ class DebugPlugins : public ::testing::Test {
   FakeBuiltin variable_{"XvVariable menu"};
 };
 
-TEST_F(DebugPlugins, WithoutTheLibraryOneNoticeAndEverythingAnswersEmpty) {
+TEST_F(DebugPlugins, WithoutTheLibraryNoNoticeAndEverythingAnswersEmpty) {
   testsupport::ScopedEnv log("PLAYHOST_LOG", nullptr);
   CDebugPlugin loader;
   testsupport::NoticeCapture capture;
@@ -107,6 +107,17 @@ TEST_F(DebugPlugins, WithoutTheLibraryOneNoticeAndEverythingAnswersEmpty) {
   EXPECT_EQ(loader.QueryInterface(&kFirstID), nullptr);
   EXPECT_EQ(loader.QueryInterface(&IID_ILogOutput), nullptr);
   loader.Unload();
+  // The plug-in library is not installed: the engine does without it and says nothing.
+  EXPECT_TRUE(capture.Notices().empty());
+}
+
+TEST_F(DebugPlugins, ALibraryThatIsThereButDoesNotLoadIsReported) {
+  std::filesystem::create_directories(dir_.HostPath("Xv"));
+  dir_.WriteFile("Xv/libXvCommon.so", "not a shared object");
+  CDebugPlugin loader;
+  testsupport::NoticeCapture capture;
+  EXPECT_FALSE(loader.Load());
+  EXPECT_FALSE(loader.IsLibraryLoaded());
   EXPECT_EQ(capture.Notices(), std::vector<std::string>{"XvCommon.dllの読み込みに失敗しました"});
 }
 

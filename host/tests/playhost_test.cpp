@@ -296,6 +296,7 @@ TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
   Process run(game);
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << "no plug-in library here, and none needed";
   const size_t create = result.log.find("create canvas maker");
   const size_t destroy = result.log.find("release canvas maker");
   ASSERT_NE(create, std::string::npos) << result.log;
