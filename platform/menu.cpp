@@ -136,29 +136,6 @@ bool UseMnemonic(WindowRecord& window, char key) {
   return true;
 }
 
-// The window an input event belongs to; 0 for events of no window.
-uint32_t EventWindowId(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      return event.key.windowID;
-    case SDL_TEXTINPUT:
-      return event.text.windowID;
-    case SDL_TEXTEDITING:
-      return event.edit.windowID;
-    case SDL_MOUSEMOTION:
-      return event.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      return event.button.windowID;
-    case SDL_MOUSEWHEEL:
-      return event.wheel.windowID;
-    case SDL_WINDOWEVENT:
-      return event.window.windowID;
-    default:
-      return 0;
-  }
-}
 
 bool IsAltKey(SDL_Keycode key) {
   return key == SDLK_LALT || key == SDLK_RALT;

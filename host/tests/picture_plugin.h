@@ -3,34 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include "foundation/interface.h"
 #include "foundation/surface.h"
 #include "host/surface_updater.h"
+#include "image/canvas_maker.h"
 #include "render/graph_engine.h"
 
 namespace testsupport {
 
-// A 32-bit surface over memory of its own.
-class Picture final : public common::TRefCounted<ISurface> {
+// A 32-bit picture, made the way the engine makes its surfaces.
+class Picture final : public canvasmaker::CSurface {
  public:
-  Picture(int32_t w, int32_t h) : w_(w), h_(h), bytes_(size_t(w) * size_t(h) * 4, 0) {}
-  uint8_t* GetPixelAddress(int32_t x, int32_t y) override {
-    return bytes_.data() + (size_t(y) * size_t(w_) + size_t(x)) * 4;
-  }
-  uint8_t* GetAlphaAddress(int32_t, int32_t) override { return nullptr; }
-  int32_t GetWidth() override { return w_; }
-  int32_t GetHeight() override { return h_; }
-  int32_t GetBitsPerPixel() override { return 32; }
-  int32_t GetPitch() override { return w_ * 4; }
-  int32_t GetAlphaPitch() override { return 0; }
-  bool HasPixel() override { return true; }
-  bool HasAlpha() override { return true; }
-
- private:
-  int32_t w_, h_;
-  std::vector<uint8_t> bytes_;
+  Picture(int32_t width, int32_t height) { Create(width, height, 32); }
 };
 
 // Draws its picture over the whole view.

@@ -45,6 +45,8 @@ namespace detail {
 WindowRecord* FindWindow(HWND hwnd);
 // The record of the SDL window with this id, or null.
 WindowRecord* FindWindowBySdlId(uint32_t id);
+// The window an SDL event belongs to (its SDL window id); 0 for events of no window.
+uint32_t EventWindowId(const SDL_Event& event);
 // Queues a message at the end of the queue (PostMessage without the validity check).
 void QueueMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 

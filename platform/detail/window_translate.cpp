@@ -260,6 +260,10 @@ void TranslateWindowEvent(WindowRecord& w, const SDL_WindowEvent& event) {
   }
 }
 
+
+}  // namespace
+
+// The window an event belongs to; 0 for events of no window.
 uint32_t EventWindowId(const SDL_Event& event) {
   switch (event.type) {
     case SDL_WINDOWEVENT:
@@ -282,8 +286,6 @@ uint32_t EventWindowId(const SDL_Event& event) {
       return 0;
   }
 }
-
-}  // namespace
 
 void TakeInputMessage(const MSG& msg) {
   uint8_t* state = System().keys;
