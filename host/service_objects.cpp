@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "foundation/engine_text.h"
@@ -10,7 +11,6 @@
 #include "foundation/thread.h"
 #include "foundation/usernotice.h"
 #include "host/main_window.h"
-#include "platform/desktop_open.h"
 #include "platform/host_path.h"
 #include "vm/brelvm_library.h"
 #include "vm/pellix_vm.h"
@@ -48,7 +48,11 @@ void LeaveFullScreenIfAny() {
 // The host form of an engine path to a local file, or empty when it does not name one.
 std::string ExistingLocalFile(const std::string& enginePath) {
   if (!filesystem::IsExistFile(enginePath)) return std::string();
-  return platform::ResolveHostPath(enginePath);
+  // Absolute, so that the opener can never take the name for one of its options.
+  std::error_code error;
+  const std::filesystem::path host =
+      std::filesystem::absolute(platform::ResolveHostPath(enginePath), error);
+  return error ? std::string() : host.string();
 }
 
 }  // namespace
@@ -85,12 +89,12 @@ void LOpenWeb::OpenWeb(const char* address) {
   // Only web addresses and local HTML pages are handed to the desktop: a script's text must not
   // make it start programs or open other kinds of files.
   if (internet) {
-    platform::OpenWithDesktop(common::TextToUtf8(text));
+    opener(common::TextToUtf8(text));
     return;
   }
   if (!IsHtmlPath(text)) return;
   const std::string file = ExistingLocalFile(text);
-  if (!file.empty()) platform::OpenWithDesktop(file);
+  if (!file.empty()) opener(file);
 }
 
 void LOpenWeb::OpenHtmlFile(const char* path) {
@@ -98,7 +102,7 @@ void LOpenWeb::OpenHtmlFile(const char* path) {
   LeaveFullScreenIfAny();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::string file = ExistingLocalFile(path);
-  if (!file.empty()) platform::OpenWithDesktop(file);
+  if (!file.empty()) opener(file);
 }
 
 // ---- main EX strings ------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/debug_output.h"
+#include "platform/desktop_open.h"
 #include "host/window_interfaces.h"
 #include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
@@ -63,6 +65,9 @@ class LOpenWeb : public IOpenWeb {
   // Whether an address counts as an internet address (the question asked depends on it).
   static bool IsInternetAddress(const std::string& address);
   static bool IsHtmlPath(const std::string& path);
+
+  // What hands a target (UTF-8 address or host path) to the desktop; replaceable for tests.
+  std::function<bool(const std::string&)> opener = platform::OpenWithDesktop;
 };
 
 // The development tool's handle from the command line (0 when none).
