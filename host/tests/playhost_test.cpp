@@ -140,6 +140,16 @@ class Process {
     return result;
   }
   bool Running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // Waits until the engine log holds `text` (the script got that far); false after `seconds`.
+  bool WaitForLog(const std::string& text, int seconds = 60) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      if (ReadAll(logPath_).find(text) != std::string::npos) return true;
+      if (!Running()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   const std::string& StderrText() const { return stderrText_; }
 
  private:
@@ -217,15 +227,15 @@ TEST(PlayHost, AMissingStartIniFailsWithTheReadersNotice) {
 }
 
 TEST(PlayHost, ASecondCopyWithTheSameBootNameIsTurnedAway) {
-  // The first copy pumps until a file appears in its folder.
+  // The first copy says it runs, then pumps until a file appears in its folder.
   const std::string loop =
+      std::string(kOpenLog) + LogLine("running") +
       "wait:\n  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n"
       "  S_PUSH \"stop.txt\"\n  CALLSYS system.ExistFile\n  IFZ wait\n" +
       std::string(kExit);
-  GameFolder game(Script(loop));
+  GameFolder game(Script(loop, kLogLibrary));
   Process first(game);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_TRUE(first.Running());
+  ASSERT_TRUE(first.WaitForLog("running")) << "the first copy never reached its script";
 
   const RunResult second = Process(game).Wait();
   EXPECT_NE(second.exitCode, 0);
