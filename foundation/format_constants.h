@@ -2,6 +2,7 @@
 // are format constants, not secrets; each can be replaced for data made with other tools.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace formatconst {
@@ -9,6 +10,10 @@ namespace formatconst {
 struct FormatConstants {
   // Added to every byte of a script message text, together with the byte's position.
   uint8_t scriptMessageKey = 0x60;
+  // EX binary files: every byte of the packed (zlib) body is rotated left by
+  // exBodyRotation[number of set bits in the byte]. A rotation keeps the bit count, so the reader
+  // rotates right by the same amount. Entries 0 and 8 stand for 0x00 and 0xFF and change nothing.
+  std::array<uint8_t, 9> exBodyRotation = {0, 3, 5, 1, 6, 2, 7, 4, 0};
 };
 
 // The process-wide table (defaults until something replaces it).

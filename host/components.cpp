@@ -6,6 +6,10 @@
 #include <string>
 
 #include "foundation/engine_log.h"
+#include "data/common_system_data.h"
+#include "data/ex_id_table.h"
+#include "data/kpa_factory.h"
+#include "data/pass_register.h"
 #include "image/canvas_maker.h"
 #include "vm/host_interfaces.h"
 
@@ -30,16 +34,22 @@ bool Always(const ComponentContext&) {
   return true;
 }
 
+// The data components' creators answer true whatever happens; their users check the globals.
+void CreateMainEX() { mainex::CreateMainEXFile(); }
+void CreateKPAFactory() { kpafactory::CreateKPAFactory(); }
+void CreatePassRegister() { passregister::CreateManager(); }
+void CreateCommonData() { commonsystemdata::CreateCommonSystemData(); }
+
 std::vector<CreationStep> MakeCreationOrder() {
-  // Every row without a function is a component of a subsystem that is not built yet (archives,
-  // image decoding, text surfaces, sprites, sound, input, parts, 3D, ADV, the debugger windows
+  // Every row without a function is a component of a subsystem that is not built yet (image
+  // decoding, text surfaces, sprites, sound, input, parts, 3D, ADV, the debugger windows
   // and the small script libraries); its creator goes into the row when that subsystem lands.
   return {
-      {"create", "main EX file", {}},
+      {"create", "main EX file", Always<CreateMainEX>},
       {"create", "canvas maker",
        [](const ComponentContext&) { return canvasmaker::CreateCanvasMaker(); }},
       {"create", "graph", {}},
-      {"create", "KPA archive factory", {}},
+      {"create", "KPA archive factory", Always<CreateKPAFactory>},
       {"create", "image reader", {}},
       {"create", "text surface manager", {}},
       {"create", "math random generators", {}},
@@ -49,7 +59,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "read-message skip store", {}},
       {"create", "model engine", {}},
       {"create", "InputString library", {}},
-      {"create", "pass register manager", {}},
+      {"create", "pass register manager", Always<CreatePassRegister>},
       {"create", "VSFile library", {}},
       {"create", "input engine", {}},
       {"create", "CG manager", {}},
@@ -58,7 +68,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "3D engine", {}},  // given the supplier
       {"create", "parts engine", {}},
       {"create", "ADV message-log engine", {}},
-      {"create", "common system data", {}},
+      {"create", "common system data", Always<CreateCommonData>},
       {"create", "log viewer", {}},  // given the instance handle
       {"create", "HTTPDownloader library", {}},
       {"create", "Clipboard library", {}},
@@ -79,7 +89,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "Clipboard library", {}},
       {"destroy", "HTTPDownloader library", {}},
       {"destroy", "log viewer", {}},
-      {"destroy", "common system data", {}},
+      {"destroy", "common system data", commonsystemdata::DestroyCommonSystemData},
       {"destroy", "ADV message-log engine", {}},
       {"destroy", "parts engine", {}},
       {"destroy", "3D engine", {}},
@@ -89,7 +99,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"release", "CG manager", {}},
       {"destroy", "input engine", {}},
       {"destroy", "VSFile library", {}},
-      {"destroy", "pass register manager", {}},
+      {"destroy", "pass register manager", passregister::DestroyManager},
       {"destroy", "InputString library", {}},
       {"destroy", "model engine", {}},
       {"destroy", "read-message skip store", {}},
@@ -98,10 +108,10 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "math random generators", {}},
       {"destroy", "text surface manager", {}},
       {"release", "image reader", {}},
-      {"destroy", "KPA archive factory", {}},
+      {"destroy", "KPA archive factory", kpafactory::DestroyKPAFactory},
       {"destroy", "graph", {}},
       {"release", "canvas maker", canvasmaker::DestroyCanvasMaker},
-      {"release", "EX readers", {}},
+      {"release", "EX readers", mainex::ReleaseAllEXReaders},
       {"destroy", "interface registry", mainsystem::DestroyRegistry},
   };
 }

@@ -13,6 +13,14 @@
 #include "foundation/strings.h"
 #include "foundation/thread.h"
 #include "foundation/usernotice.h"
+#include "data/common_system_data.h"
+#include "data/common_system_data_library.h"
+#include "data/ex_id_table.h"
+#include "data/kpa_factory.h"
+#include "data/kpa_library.h"
+#include "data/main_ex_file.h"
+#include "data/main_ex_library.h"
+#include "data/pass_register_library.h"
 #include "host/component_supplier.h"
 #include "host/output_log_library.h"
 #include "platform/host_path.h"
@@ -118,6 +126,10 @@ bool CMainSystem::InitComponents(bool firstTime) {
   if (firstTime && mainWindow_.Setting().fullScreenAtStart) mainWindow_.EnterFullScreen();
   timer_.Start();
   RegisterOutputLogLibrary();
+  mainex::RegisterMainEXFileLibrary();
+  kpafactory::RegisterKPAFactoryLibrary();
+  commonsystemdata::RegisterCommonSystemDataLibrary();
+  passregister::RegisterPassRegisterLibrary();
 
   if (!vm_.Create(instance_)) return false;
   if (!vm_.Get()) {
@@ -129,6 +141,10 @@ bool CMainSystem::InitComponents(bool firstTime) {
     return false;
   }
 
+  if (firstTime && !IsDebugMode() && !kpafactory::AreAllArchivesRebuilt()) {
+    usernotice::ShowInfo(ENGINE_TEXT("KPAファイルがリビルドされていません\n"
+                                     "このKPAファイルはマスターデータに含めないでください"));
+  }
   if (firstTime && IsDebugMode()) {
     platform::SetWindowText(mainWindow_.GetHWND(),
                             ini_.gameName + " [ " + GetVersionString() + " ]");
@@ -143,7 +159,7 @@ bool CMainSystem::InitComponents(bool firstTime) {
 std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
   // In the engine's order; a step whose subsystem is not part of this build has no function.
   static std::vector<SubsystemStep> steps = {
-      {"main EX file", nullptr,
+      {"main EX file", [](CMainSystem& main) { return mainex::LoadMainEXFile(&main); },
        ENGINE_TEXT("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\n"
                    "IDEから起動してください。")},
       {"sound engine", nullptr, ENGINE_TEXT("サウンドエンジンの初期化に失敗しました。")},
@@ -227,7 +243,8 @@ void CMainSystem::Shutdown() {
 // ---- the owner's side of the window ---------------------------------------------------------
 
 void CMainSystem::SaveSubsystemData() {
-  // The common system data and the read-message flags save themselves here once they exist.
+  // The read-message flags join here once they exist.
+  commonsystemdata::SaveCommonSystemData();
 }
 
 std::vector<std::string> CMainSystem::GetDebugPluginMenuNames() {
@@ -280,7 +297,11 @@ void* CMainSystem::QueryInterface(const InterfaceID* id) {
   // The cursor configuration and the game's cursor hiding belong to the input engine too.
   if (Equal(id, IID_IDisableScreensaver)) return mainWindow_.DisableScreensaverFace();
   if (Equal(id, IID_IInputString)) return &mainWindow_.InputString();
-  // The main EX file comes with the data subsystem.
+  if (Equal(id, IID_IMainEXFile)) {
+    mainex::CMainEXFile* exFile = mainex::GetMainEXFile();
+    if (exFile) exFile->AddRef();
+    return static_cast<IEXReader*>(exFile);
+  }
   if (Equal(id, IID_IWindowActiveState)) return mainWindow_.ActiveStateFace();
   if (Equal(id, IID_IGraphEngine)) return mainWindow_.CreateGraphEngine();
   if (Equal(id, IID_IDebugFile)) return static_cast<IDebugFile*>(&debugFile_);

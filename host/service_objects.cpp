@@ -10,6 +10,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/thread.h"
 #include "foundation/usernotice.h"
+#include "data/main_ex_file.h"
 #include "host/main_window.h"
 #include "platform/host_path.h"
 #include "vm/brelvm_library.h"
@@ -107,8 +108,8 @@ void LOpenWeb::OpenHtmlFile(const char* path) {
 
 // ---- main EX strings ------------------------------------------------------------------------
 
-std::string CEXFile::GetEXString(const std::string& /*key*/, const std::string& defaultValue) {
-  return defaultValue;
+std::string CEXFile::GetEXString(const std::string& key, const std::string& defaultValue) {
+  return mainex::GetEXString(key, defaultValue);
 }
 
 // ---- VM holder ------------------------------------------------------------------------------

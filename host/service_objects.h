@@ -77,8 +77,7 @@ class CIDEWnd : public IIDEWnd {
   uint64_t hwnd = 0;
 };
 
-// Text values of the main EX data by key. Until the EX data is loaded every lookup answers the
-// default.
+// Text values of the main EX data by key; the default when there is no such string.
 class CEXFile {
  public:
   virtual ~CEXFile() = default;

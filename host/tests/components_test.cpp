@@ -95,7 +95,9 @@ TEST_F(Components, CreationOrderIsTheFixedOne) {
   EXPECT_EQ(Rows(CreationOrder()), expected);
   // The components that exist in this build.
   EXPECT_EQ(RowsWithFunction(CreationOrder()),
-            (std::vector<std::string>{"canvas maker", "engine log output"}));
+            (std::vector<std::string>{"main EX file", "canvas maker", "KPA archive factory",
+                                      "engine log output", "pass register manager",
+                                      "common system data"}));
 }
 
 TEST_F(Components, TeardownOrderIsTheFixedOne) {
@@ -134,7 +136,9 @@ TEST_F(Components, TeardownOrderIsTheFixedOne) {
   };
   EXPECT_EQ(Rows(TeardownOrder()), expected);
   EXPECT_EQ(RowsWithFunction(TeardownOrder()),
-            (std::vector<std::string>{"engine log output", "canvas maker", "interface registry"}));
+            (std::vector<std::string>{"common system data", "pass register manager",
+                                      "engine log output", "KPA archive factory", "canvas maker",
+                                      "EX readers", "interface registry"}));
 }
 
 // Copies of the real tables whose every step records its name instead of acting; the rows named
@@ -239,10 +243,18 @@ TEST_F(Components, DebugModeWritesEveryStepToTheEngineLog) {
   DestroyComponents();
   EXPECT_EQ(dir.ReadFile("engine.log"),
             "create interface registry\n"
+            "create main EX file\n"
             "create canvas maker\n"
+            "create KPA archive factory\n"
             "release engine log output\n"
+            "create pass register manager\n"
+            "create common system data\n"
+            "destroy common system data\n"
+            "destroy pass register manager\n"
             "release engine log output\n"
+            "destroy KPA archive factory\n"
             "release canvas maker\n"
+            "release EX readers\n"
             "destroy interface registry\n");
 }
 

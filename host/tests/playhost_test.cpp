@@ -18,6 +18,7 @@
 #include "tests/support/assembler/script_file.h"
 #include "tests/support/assembler/text_parser.h"
 #include "tests/support/debug_file_writer.h"
+#include "tests/support/ex_writer.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -321,6 +322,26 @@ TEST(PlayHost, AnUnreadableDebugFileStopsTheStartWithANotice) {
   EXPECT_NE(result.exitCode, 0);
   ASSERT_EQ(result.notices.size(), 1u);
   EXPECT_NE(result.notices[0].find("code.DebugA"), std::string::npos) << result.notices[0];
+}
+
+TEST(PlayHost, TheMainEXFileIsLoadedBeforeTheScriptRuns) {
+  GameFolder good(Script(kExit));
+  const std::vector<uint8_t> image =
+      testsupport::MakeExImage({{"Title", testsupport::ExValue::String("demo")}});
+  good.Write("code.ex", std::string(image.begin(), image.end()));
+  const RunResult loaded = Process(good).Wait();
+  EXPECT_EQ(loaded.exitCode, 0);
+  EXPECT_TRUE(loaded.notices.empty());
+
+  // A damaged one stops the start: the reader's log, then the start-up's own notice.
+  GameFolder broken(Script(kExit));
+  broken.Write("code.ex", "HEAD but not an EX file at all");
+  const RunResult failed = Process(broken).Wait();
+  EXPECT_NE(failed.exitCode, 0);
+  ASSERT_GE(failed.notices.size(), 2u);
+  EXPECT_EQ(failed.notices.back(),
+            "外部定義ファイルの解析に失敗しました。\\n詳細はIDEに出力します。\\n"
+            "IDEから起動してください。");
 }
 
 }  // namespace
