@@ -1,6 +1,8 @@
 // The component supplier and its answer table.
 #include "host/component_supplier.h"
 
+#include "host/glimber_model_library.h"
+
 #include <iterator>
 
 #include "foundation/codec.h"
@@ -14,6 +16,9 @@ namespace {
 void* CanvasMaker() {
   return static_cast<ICanvasMaker*>(canvasmaker::GetCanvasMaker());
 }
+void* ModelEngine() {
+  return static_cast<IGlimberModelEngine*>(glimber::GetGlimberModelEngine());
+}
 void* Decompressor() {
   return static_cast<IDecompressor*>(new sprock::CZlibDecompressor());
 }
@@ -22,15 +27,15 @@ void* Compressor() {
   return static_cast<ICompressor*>(new sprock::CZlibCompressor(kLevel));
 }
 
-// Compared top to bottom. The image reader, the graph, the parts engine's draw-plug-in manager
-// and the model engine belong to subsystems not built yet: their rows answer null until those
-// subsystems fill in the function. A codec is made new for each request and belongs to the caller.
+// Compared top to bottom. The image reader, the graph and the parts engine's draw-plug-in
+// manager belong to subsystems not built yet: their rows answer null until those subsystems fill
+// in the function. A codec is made new for each request and belongs to the caller.
 const SupplierAnswer kAnswers[] = {
     {"image reader", {IID_IImageReader, IID_IImageReader2}, 2, true, nullptr},
     {"graph", {IID_IGraph}, 1, false, nullptr},
     {"canvas maker", {IID_ICanvasMaker}, 1, true, CanvasMaker},
     {"draw plug-in manager", {IID_IDrawD3DPluginManager}, 1, true, nullptr},
-    {"model engine", {IID_IGlimberModelEngine}, 1, false, nullptr},
+    {"model engine", {IID_IGlimberModelEngine}, 1, false, ModelEngine},
     {"decompressor", {IID_IDecompressor}, 1, true, Decompressor},
     {"compressor, default level", {IID_ICompressor}, 1, true, Compressor<-1>},
     {"compressor, level 1", {IID_ICompressorFastest}, 1, true, Compressor<1>},

@@ -22,8 +22,6 @@ constexpr InterfaceID IID_IImageReader2 = MakeInterfaceID("B69DA3CA-91BD-42F2-95
 constexpr InterfaceID IID_IGraph = MakeInterfaceID("A3D3E0BE-2B8F-417F-B817-EA5C075DB470");
 constexpr InterfaceID IID_IDrawD3DPluginManager =
     MakeInterfaceID("E8E1172B-49C5-4DF7-8527-D0F140E344EE");
-constexpr InterfaceID IID_IGlimberModelEngine =
-    MakeInterfaceID("2B63D887-EBF3-41F7-BCF9-70B88E6651CD");
 
 namespace tarn {
 

@@ -10,6 +10,15 @@
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
+#include "host/clipboard_library.h"
+#include "host/glimber_model_library.h"
+#include "host/http_downloader_library.h"
+#include "host/input_string_library.h"
+#include "host/math_library.h"
+#include "host/msg_skip.h"
+#include "host/system_service_library.h"
+#include "host/text_file_library.h"
+#include "host/vs_file_library.h"
 #include "image/canvas_maker.h"
 #include "vm/host_interfaces.h"
 
@@ -37,6 +46,17 @@ bool Always(const ComponentContext&) {
 // The data components' creators answer true whatever happens; their users check the globals.
 void CreateMainEX() { mainex::CreateMainEXFile(); }
 void CreateKPAFactory() { kpafactory::CreateKPAFactory(); }
+void CreateMsgSkip() { msgskip::CreateMsgSkip(); }
+void DestroyMsgSkip() { msgskip::DestroyMsgSkip(); }
+void CreateVSFile() { vsfile::CreateVSFile(); }
+void DestroyVSFile() { vsfile::DestroyVSFile(); }
+void DestroyTextFile() { textfile::DestroyTextFileWriter(); }
+void CreateSystemService() { systemservice::CreateSystemService(); }
+void CreateInputString() { inputstring::CreateInputString(); }
+void CreateClipboard() { clipboard::CreateClipboard(); }
+void CreateMathRandom() { CreateMathRandomGenerators(); }
+void CreateModelEngine() { glimber::CreateGlimberModelEngine(); }
+void DestroyMathRandom() { DestroyMathRandomGenerators(); }
 void CreatePassRegister() { passregister::CreateManager(); }
 void CreateCommonData() { commonsystemdata::CreateCommonSystemData(); }
 
@@ -52,15 +72,15 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "KPA archive factory", Always<CreateKPAFactory>},
       {"create", "image reader", {}},
       {"create", "text surface manager", {}},
-      {"create", "math random generators", {}},
-      {"create", "SystemService library", {}},
+      {"create", "math random generators", Always<CreateMathRandom>},
+      {"create", "SystemService library", Always<CreateSystemService>},
       // The log output found before this point was found through the previous components.
       {"release", "engine log output", Always<ReleaseLogOutput>},
-      {"create", "read-message skip store", {}},
-      {"create", "model engine", {}},
-      {"create", "InputString library", {}},
+      {"create", "read-message skip store", Always<CreateMsgSkip>},
+      {"create", "model engine", Always<CreateModelEngine>},
+      {"create", "InputString library", Always<CreateInputString>},
       {"create", "pass register manager", Always<CreatePassRegister>},
-      {"create", "VSFile library", {}},
+      {"create", "VSFile library", Always<CreateVSFile>},
       {"create", "input engine", {}},
       {"create", "CG manager", {}},
       {"create", "sprite engine", {}},
@@ -70,9 +90,9 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "ADV message-log engine", {}},
       {"create", "common system data", Always<CreateCommonData>},
       {"create", "log viewer", {}},  // given the instance handle
-      {"create", "HTTPDownloader library", {}},
-      {"create", "Clipboard library", {}},
-      {"destroy", "TextFile reader/writer", {}},
+      {"create", "HTTPDownloader library", Always<httpdownloader::CreateHTTPDownloader>},
+      {"create", "Clipboard library", Always<CreateClipboard>},
+      {"destroy", "TextFile reader/writer", Always<DestroyTextFile>},
       {"create", "ADV engine", {}},
       {"create", "debugger window", {}},         // given the instance handle
       {"create", "variable viewer window", {}},  // given the instance handle
@@ -85,9 +105,9 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"release", "variable viewer window", {}},
       {"release", "debugger window", {}},
       {"release", "ADV engine", {}},
-      {"destroy", "TextFile reader/writer", {}},
-      {"destroy", "Clipboard library", {}},
-      {"destroy", "HTTPDownloader library", {}},
+      {"destroy", "TextFile reader/writer", DestroyTextFile},
+      {"destroy", "Clipboard library", clipboard::DestroyClipboard},
+      {"destroy", "HTTPDownloader library", httpdownloader::DestroyHTTPDownloader},
       {"destroy", "log viewer", {}},
       {"destroy", "common system data", commonsystemdata::DestroyCommonSystemData},
       {"destroy", "ADV message-log engine", {}},
@@ -98,14 +118,14 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "sprite engine", {}},
       {"release", "CG manager", {}},
       {"destroy", "input engine", {}},
-      {"destroy", "VSFile library", {}},
+      {"destroy", "VSFile library", DestroyVSFile},
       {"destroy", "pass register manager", passregister::DestroyManager},
-      {"destroy", "InputString library", {}},
-      {"destroy", "model engine", {}},
-      {"destroy", "read-message skip store", {}},
+      {"destroy", "InputString library", inputstring::DestroyInputString},
+      {"destroy", "model engine", glimber::DestroyGlimberModelEngine},
+      {"destroy", "read-message skip store", DestroyMsgSkip},
       {"release", "engine log output", ReleaseLogOutput},
-      {"destroy", "SystemService library", {}},
-      {"destroy", "math random generators", {}},
+      {"destroy", "SystemService library", systemservice::DestroySystemService},
+      {"destroy", "math random generators", DestroyMathRandom},
       {"destroy", "text surface manager", {}},
       {"release", "image reader", {}},
       {"destroy", "KPA archive factory", kpafactory::DestroyKPAFactory},

@@ -22,6 +22,20 @@
 #include "data/main_ex_library.h"
 #include "data/pass_register_library.h"
 #include "host/component_supplier.h"
+#include "host/clipboard_library.h"
+#include "host/file_dialog_library.h"
+#include "host/file_operation_library.h"
+#include "host/glimber_model_library.h"
+#include "host/http_downloader_library.h"
+#include "host/input_string_library.h"
+#include "host/install_info_library.h"
+#include "host/math_library.h"
+#include "foundation/math_kit.h"
+#include "host/system_service_library.h"
+#include "host/msg_skip.h"
+#include "host/text_file_library.h"
+#include "host/vs_file_library.h"
+#include "vm/vm_interfaces.h"
 #include "host/output_log_library.h"
 #include "platform/host_path.h"
 #include "platform/notice.h"
@@ -130,6 +144,18 @@ bool CMainSystem::InitComponents(bool firstTime) {
   kpafactory::RegisterKPAFactoryLibrary();
   commonsystemdata::RegisterCommonSystemDataLibrary();
   passregister::RegisterPassRegisterLibrary();
+  RegisterFileOperationLibrary();
+  RegisterMsgSkipLibrary();
+  RegisterTextFileLibrary();
+  RegisterVSFileLibrary();
+  RegisterSystemServiceLibrary();
+  RegisterMathLibrary();
+  RegisterHTTPDownloaderLibrary();
+  RegisterGlimberModelEngineLibrary();
+  RegisterClipboardLibrary();
+  RegisterInstallInfoLibrary();
+  RegisterInputStringLibrary();
+  RegisterFileDialogLibrary();
 
   if (!vm_.Create(instance_)) return false;
   if (!vm_.Get()) {
@@ -166,8 +192,15 @@ std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
       {"CG manager", nullptr, ENGINE_TEXT("ＣＧマネージャの初期化に失敗しました。")},
       {"external fonts", nullptr, ENGINE_TEXT("テキストサーフェイスの初期化に失敗しました。")},
       {"sprite engine", nullptr, ENGINE_TEXT("スプライトエンジンの初期化に失敗しました。")},
-      {"read-message flags", nullptr, ENGINE_TEXT("既読スキップの初期化に失敗しました。")},
-      {"random seeds", nullptr, std::string()},
+      {"read-message flags", [](CMainSystem& main) { return main.InitReadMessageFlags(); },
+       ENGINE_TEXT("既読スキップの初期化に失敗しました。")},
+      {"random seeds",
+       [](CMainSystem&) {
+         math::SeedRand521ByTime();
+         math::SeedMTByTime();
+         return true;
+       },
+       std::string()},
       {"parts engine", nullptr, ENGINE_TEXT("PartsEngineの初期化に失敗しました。")},
   };
   return steps;
@@ -243,8 +276,20 @@ void CMainSystem::Shutdown() {
 // ---- the owner's side of the window ---------------------------------------------------------
 
 void CMainSystem::SaveSubsystemData() {
-  // The read-message flags join here once they exist.
   commonsystemdata::SaveCommonSystemData();
+  msgskip::SaveMsgSkip();
+}
+
+// The read-message flags: one per message of the script, kept in the save folder under the
+// game's save-file prefix. No VM, or no message interface: a failure without a notice of its own.
+bool CMainSystem::InitReadMessageFlags() {
+  brelvm::IVM* vm = vm_.Get();
+  auto* messages = vm ? static_cast<IVMGameMsg*>(vm->GetInterface(&IID_IVMGameMsg)) : nullptr;
+  if (!messages) return false;
+  const std::string prefix =
+      exFile_.GetEXString(ENGINE_TEXT("Ｅ＿セーブファイル名＿接頭語"), std::string());
+  return msgskip::InitMsgSkip(messages->GetNumof(),
+                              msgskip::MsgSkipFilePath(SaveDataFolder(), prefix));
 }
 
 std::vector<std::string> CMainSystem::GetDebugPluginMenuNames() {

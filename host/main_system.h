@@ -42,6 +42,8 @@ class CMainSystem : public IMainSystem, public IInitMainSystem, private IMainWin
   void Shutdown();
   void* QueryInterface(const InterfaceID* id) override;
   bool InitSubsystems() override;
+  // Step 6 of the subsystem initialisation.
+  bool InitReadMessageFlags();
 
   std::string GetGameNameString() const { return ini_.gameName; }
   std::string GetVersionString() override;

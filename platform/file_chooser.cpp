@@ -83,7 +83,11 @@ std::string ProposedSavePath(const SaveFileRequest& request) {
 }
 
 std::vector<std::string> BuildZenityArguments(const SaveFileRequest& request) {
-  std::vector<std::string> args = {"--file-selection", "--save", "--confirm-overwrite"};
+  std::vector<std::string> args = {"--file-selection"};
+  if (!request.forOpening) {
+    args.push_back("--save");
+    args.push_back("--confirm-overwrite");
+  }
   if (!request.title.empty()) args.push_back("--title=" + request.title);
   std::string proposed = ProposedSavePath(request);
   // A folder alone opens the chooser there with no name filled in.
@@ -110,11 +114,14 @@ uint32_t MatchingFilterIndex(const std::vector<FileFilter>& filters, const std::
 
 std::optional<SaveFileResult> ChooseSaveFile(const SaveFileRequest& request) {
   const std::string proposed = ProposedSavePath(request);
-  if (NoticesGoToSink()) return SaveFileResult{proposed, 1};
+  if (NoticesGoToSink()) {
+    if (request.cancelWithoutChooser) return std::nullopt;
+    return SaveFileResult{proposed, 1};
+  }
   bool missing = false;
   const std::optional<ChooserRun> run = RunChooser(BuildZenityArguments(request), missing);
   if (!run) {
-    if (missing) return SaveFileResult{proposed, 1};
+    if (missing && !request.cancelWithoutChooser) return SaveFileResult{proposed, 1};
     return std::nullopt;
   }
   // Exit 1 is the person's cancel; anything but 0 is a chooser that failed: nothing is written.

@@ -2,7 +2,8 @@
 // program (zenity), started with an argument vector and read from its standard output.
 //
 // When notices go to the sink (headless runs, tests) or no chooser program exists, the proposed
-// path is the answer at once, with filter 1, and nothing is started.
+// path is the answer at once, with filter 1, and nothing is started (or, when the request asks
+// for it, the answer is a cancel). The same chooser also picks an existing file to open.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,9 @@ struct SaveFileRequest {
   std::string initialFolder;  // host path
   std::string proposedName;   // file name (or host path) proposed
   std::vector<FileFilter> filters;
-  std::string defaultExtension;  // without the dot; added to a chosen name that has none
+  std::string defaultExtension;       // without the dot; added to a chosen name that has none
+  bool forOpening = false;            // an existing file to read: no overwrite question
+  bool cancelWithoutChooser = false;  // headless or no chooser program: answer as cancelled
 };
 
 struct SaveFileResult {

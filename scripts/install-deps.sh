@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libsdl2-dev libx11-dev zlib1g-dev libffi-dev libepoxy-dev libgl1-mesa-dri libegl1 xvfb xauth
   libfreetype-dev libfontconfig-dev fonts-wqy-zenhei fonts-ipafont-gothic
-  libimgui-dev libstb-dev zenity
+  libimgui-dev libstb-dev zenity libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lua5.4
 )

@@ -11,6 +11,7 @@
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "host/component_supplier.h"
+#include "host/glimber_model_library.h"
 #include "host/components.h"
 #include "host/log_stand_in.h"
 #include "image/canvas_maker.h"
@@ -93,11 +94,28 @@ TEST_F(Components, CreationOrderIsTheFixedOne) {
       {"create", "variable viewer window"},
   };
   EXPECT_EQ(Rows(CreationOrder()), expected);
-  // The components that exist in this build.
-  EXPECT_EQ(RowsWithFunction(CreationOrder()),
-            (std::vector<std::string>{"main EX file", "canvas maker", "KPA archive factory",
-                                      "engine log output", "pass register manager",
-                                      "common system data"}));
+}
+
+// A component that is created in this build is also torn down, and the other way round.
+TEST_F(Components, EveryCreatedComponentIsTornDown) {
+  std::vector<std::string> created = RowsWithFunction(CreationOrder());
+  std::vector<std::string> destroyed = RowsWithFunction(TeardownOrder());
+  std::sort(created.begin(), created.end());
+  std::sort(destroyed.begin(), destroyed.end());
+  // Rows that are not a component's life: the log output is dropped on both sides, the registry
+  // is made outside the table, and the EX readers are the main EX file's.
+  destroyed.erase(std::remove_if(destroyed.begin(), destroyed.end(),
+                                 [](const std::string& name) {
+                                   return name == "interface registry" || name == "EX readers";
+                                 }),
+                  destroyed.end());
+  created.erase(std::remove(created.begin(), created.end(), "main EX file"), created.end());
+  EXPECT_EQ(created, destroyed);
+  // What exists in this build, at least.
+  for (const char* name : {"canvas maker", "KPA archive factory", "pass register manager",
+                           "common system data", "SystemService library"}) {
+    EXPECT_NE(std::find(created.begin(), created.end(), name), created.end()) << name;
+  }
 }
 
 TEST_F(Components, TeardownOrderIsTheFixedOne) {
@@ -135,10 +153,6 @@ TEST_F(Components, TeardownOrderIsTheFixedOne) {
       {"destroy", "interface registry"},
   };
   EXPECT_EQ(Rows(TeardownOrder()), expected);
-  EXPECT_EQ(RowsWithFunction(TeardownOrder()),
-            (std::vector<std::string>{"common system data", "pass register manager",
-                                      "engine log output", "KPA archive factory", "canvas maker",
-                                      "EX readers", "interface registry"}));
 }
 
 // Copies of the real tables whose every step records its name instead of acting; the rows named
@@ -241,21 +255,15 @@ TEST_F(Components, DebugModeWritesEveryStepToTheEngineLog) {
   main_.debug = true;
   ASSERT_TRUE(CreateComponents(nullptr, &main_, nullptr));
   DestroyComponents();
-  EXPECT_EQ(dir.ReadFile("engine.log"),
-            "create interface registry\n"
-            "create main EX file\n"
-            "create canvas maker\n"
-            "create KPA archive factory\n"
-            "release engine log output\n"
-            "create pass register manager\n"
-            "create common system data\n"
-            "destroy common system data\n"
-            "destroy pass register manager\n"
-            "release engine log output\n"
-            "destroy KPA archive factory\n"
-            "release canvas maker\n"
-            "release EX readers\n"
-            "destroy interface registry\n");
+  // The registry's creation, then every step that has something to do, in table order.
+  std::string expected = "create interface registry\n";
+  for (const CreationStep& step : CreationOrder()) {
+    if (step.run) expected += std::string(step.action) + " " + step.name + "\n";
+  }
+  for (const TeardownStep& step : TeardownOrder()) {
+    if (step.run) expected += std::string(step.action) + " " + step.name + "\n";
+  }
+  EXPECT_EQ(dir.ReadFile("engine.log"), expected);
 }
 
 TEST_F(Components, OutsideDebugModeNothingIsLogged) {

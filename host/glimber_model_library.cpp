@@ -1,0 +1,68 @@
+// The model engine and the GlimberModelEngine library dispatch.
+#include "host/glimber_model_library.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "vm/hll.h"
+
+namespace glimber {
+namespace {
+
+std::unique_ptr<CGlimberModelEngine>& Instance() {
+  static std::unique_ptr<CGlimberModelEngine> engine;
+  return engine;
+}
+
+}  // namespace
+
+bool CGlimberModelEngine::Register(IGlimberModel* model) {
+  Unregister(model);
+  models_.push_back(model);
+  return true;
+}
+
+bool CGlimberModelEngine::Unregister(IGlimberModel* model) {
+  const auto found = std::find(models_.begin(), models_.end(), model);
+  if (found == models_.end()) return false;
+  models_.erase(found);
+  return true;
+}
+
+bool CGlimberModelEngine::RestoreAll() {
+  for (IGlimberModel* model : models_) {
+    if (!model->RestoreDevice()) return false;
+  }
+  return true;
+}
+
+bool CreateGlimberModelEngine() {
+  Instance().reset();
+  Instance() = std::make_unique<CGlimberModelEngine>();
+  return true;
+}
+
+void DestroyGlimberModelEngine() {
+  Instance().reset();
+}
+
+CGlimberModelEngine* GetGlimberModelEngine() {
+  return Instance().get();
+}
+
+}  // namespace glimber
+
+bool GlimberModelEngine_Dispatch(int32_t function, uint64_t* /*args*/, uint64_t* result) {
+  if (function != 0) return false;
+  glimber::CGlimberModelEngine* engine = glimber::GetGlimberModelEngine();
+  hll::SetInt(result, engine == nullptr || engine->RestoreAll() ? 1 : 0);
+  return true;
+}
+
+namespace tarn {
+
+bool RegisterGlimberModelEngineLibrary() {
+  return hllbinder::RegisterBuiltinDispatch("GlimberModelEngine", GlimberModelEngine_Dispatch);
+}
+
+}  // namespace tarn

@@ -1,0 +1,203 @@
+// The Math script library's dispatch table and its Bezier point.
+#include "host/math_library.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "foundation/math_kit.h"
+#include "vm/hll.h"
+#include "vm/vm_interfaces.h"
+
+namespace math {
+
+bool BezierPoint(IVMArray* xs, IVMArray* ys, int32_t count, float t, int32_t* x, int32_t* y) {
+  if (xs == nullptr || ys == nullptr) return false;
+  // A negative count never exceeds the element counts: it draws nothing and writes zeros.
+  if (count > 0 && (xs->GetNumof() < uint32_t(count) || ys->GetNumof() < uint32_t(count))) {
+    return false;
+  }
+  float sx = 0.0f;
+  float sy = 0.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t* px = xs->GetIntPtr(i);
+    const int32_t* py = ys->GetIntPtr(i);
+    if (px == nullptr || py == nullptr) return false;
+    const float weight = BernsteinWeight(i, count - 1, t);
+    sx = sx + float(*px) * weight;
+    sy = sy + float(*py) * weight;
+  }
+  if (x != nullptr) *x = int32_t(sx);
+  if (y != nullptr) *y = int32_t(sy);
+  return true;
+}
+
+}  // namespace math
+
+namespace {
+
+// Degrees to radians exactly as the matrix rotations do it.
+float Radians(float degrees) {
+  return degrees * 3.1415927f * 0.0055555557f;
+}
+
+float FloatArg(const uint64_t* args, int i) {
+  return hll::Float(args, i);
+}
+
+// Random words of the global generators; 0 while a generator does not exist (before the
+// components are created).
+uint32_t NextRand521() {
+  math::CRand521* generator = math::GetRand521();
+  return generator != nullptr ? generator->Next() : 0u;
+}
+
+uint32_t NextMT() {
+  math::CMTRand* generator = math::GetMTRand();
+  return generator != nullptr ? generator->Next() : 0u;
+}
+
+// The ceiling in double precision; anything outside the int range (and NaN) gives INT32_MIN,
+// the processor's answer for a conversion it cannot make.
+int32_t CeilToInt(float x) {
+  const double c = std::ceil(double(x));
+  if (!(c >= -2147483648.0 && c <= 2147483647.0)) return INT32_MIN;
+  return int32_t(c);
+}
+
+template <class T>
+void SwapRefs(T* a, T* b) {
+  if (a == nullptr || b == nullptr) return;
+  const T kept = *a;
+  *a = *b;
+  *b = kept;
+}
+
+}  // namespace
+
+bool Math_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
+  switch (function) {
+    case 0:  // Cos(degrees)
+      hll::SetFloat(result, std::cos(Radians(FloatArg(args, 0))));
+      return true;
+    case 1:  // Sin(degrees)
+      hll::SetFloat(result, std::sin(Radians(FloatArg(args, 0))));
+      return true;
+    case 2:  // Tan(degrees)
+      hll::SetFloat(result, std::tan(Radians(FloatArg(args, 0))));
+      return true;
+    case 3:  // Sqrt(x)
+      hll::SetFloat(result, std::sqrt(FloatArg(args, 0)));
+      return true;
+    case 4:  // Asin(x), radians
+      hll::SetFloat(result, std::asin(FloatArg(args, 0)));
+      return true;
+    case 5:  // Acos(x), radians
+      hll::SetFloat(result, std::acos(FloatArg(args, 0)));
+      return true;
+    case 6:  // Atan(x), radians
+      hll::SetFloat(result, std::atan(FloatArg(args, 0)));
+      return true;
+    case 7:  // Atan2(y, x), radians
+      hll::SetFloat(result, std::atan2(FloatArg(args, 0), FloatArg(args, 1)));
+      return true;
+    case 8: {  // Abs(a); INT32_MIN stays as it is
+      const int32_t a = hll::Int(args, 0);
+      hll::SetInt(result, a < 0 ? int32_t(0u - uint32_t(a)) : a);
+      return true;
+    }
+    case 9: {  // AbsF(a); -0 and NaN stay as they are
+      const float a = FloatArg(args, 0);
+      hll::SetFloat(result, 0.0f > a ? -a : a);
+      return true;
+    }
+    case 10:  // Pow(x, y)
+      hll::SetFloat(result, std::pow(FloatArg(args, 0), FloatArg(args, 1)));
+      return true;
+    case 11:  // SetRandSeed(seed)
+      if (math::CRand521* generator = math::GetRand521()) {
+        generator->Seed(uint32_t(hll::Int(args, 0)));
+      }
+      return true;
+    case 12:  // SetRandSeedByTime()
+      math::SeedRand521ByTime();
+      return true;
+    case 13:  // Rand() -> 0 to 2147483647
+      hll::SetInt(result, int32_t(NextRand521() & 0x7FFFFFFFu));
+      return true;
+    case 14:  // RandF() -> 0 to 1, the largest words rounding to exactly 1
+      hll::SetFloat(result, float(double(NextRand521()) * (1.0 / 4294967296.0)));
+      return true;
+    case 15:  // SetMTSeed(seed)
+      if (math::CMTRand* generator = math::GetMTRand())
+        generator->Seed(uint32_t(hll::Int(args, 0)));
+      return true;
+    case 16:  // SetMTSeedByTime()
+      math::SeedMTByTime();
+      return true;
+    case 17:  // MTRand() -> 0 to 2147483647
+      hll::SetInt(result, int32_t(NextMT() >> 1));
+      return true;
+    case 18:  // MTRandF() and MTRandF2(): the word rounded to float, then scaled in float
+    case 19:
+      hll::SetFloat(result, float(NextMT()) * (1.0f / 4294967296.0f));
+      return true;
+    case 20: {  // Min(a, b)
+      const int32_t a = hll::Int(args, 0), b = hll::Int(args, 1);
+      hll::SetInt(result, a < b ? a : b);
+      return true;
+    }
+    case 21: {  // MinF(a, b): equal values and NaN give b
+      const float a = FloatArg(args, 0), b = FloatArg(args, 1);
+      hll::SetFloat(result, b > a ? a : b);
+      return true;
+    }
+    case 22: {  // Max(a, b)
+      const int32_t a = hll::Int(args, 0), b = hll::Int(args, 1);
+      hll::SetInt(result, a > b ? a : b);
+      return true;
+    }
+    case 23: {  // MaxF(a, b): equal values and NaN give b
+      const float a = FloatArg(args, 0), b = FloatArg(args, 1);
+      hll::SetFloat(result, a > b ? a : b);
+      return true;
+    }
+    case 24:  // Swap(ref a, ref b)
+      SwapRefs(hll::IntRef(args, 0), hll::IntRef(args, 1));
+      return true;
+    case 25:  // SwapF(ref a, ref b)
+      SwapRefs(hll::FloatRef(args, 0), hll::FloatRef(args, 1));
+      return true;
+    case 26:  // Log(x)
+      hll::SetFloat(result, std::log(FloatArg(args, 0)));
+      return true;
+    case 27:  // Log10(x)
+      hll::SetFloat(result, std::log10(FloatArg(args, 0)));
+      return true;
+    case 28:  // Ceil(x) -> int
+      hll::SetInt(result, CeilToInt(FloatArg(args, 0)));
+      return true;
+    case 29:  // BezierPoint(xs, ys, count, t, ref x, ref y) -> 1 or 0
+      hll::SetBool(
+          result, math::BezierPoint(hll::Array(args, 0), hll::Array(args, 1), hll::Int(args, 2),
+                                    FloatArg(args, 3), hll::IntRef(args, 4), hll::IntRef(args, 5)));
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace tarn {
+
+bool RegisterMathLibrary() {
+  return hllbinder::RegisterBuiltinDispatch("Math", Math_Dispatch);
+}
+
+bool CreateMathRandomGenerators() {
+  return math::CreateRandomGenerators();
+}
+
+void DestroyMathRandomGenerators() {
+  math::DestroyRandomGenerators();
+}
+
+}  // namespace tarn

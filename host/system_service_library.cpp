@@ -1,0 +1,496 @@
+// The SystemService script library and its process-wide object.
+#include "host/system_service_library.h"
+
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "foundation/common.h"
+#include "foundation/interface_registry.h"
+#include "foundation/startup_ini.h"
+#include "foundation/system_helpers.h"
+#include "host/component_supplier.h"
+#include "host/settings_files.h"
+#include "host/window_interfaces.h"
+#include "platform/host_path.h"
+#include "render/graph_engine.h"
+#include "vm/hll.h"
+#include "vm/host_interfaces.h"
+#include "vm/system_calls.h"
+
+namespace systemservice {
+namespace {
+
+std::unique_ptr<CApp> g_app;
+
+void* GraphFromSupplier() {
+  int count = 0;
+  const tarn::SupplierAnswer* rows = tarn::SupplierAnswers(count);
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < rows[i].id_count; ++k) {
+      if (IsEqualInterfaceID(rows[i].ids[k], IID_IGraph)) {
+        return rows[i].answer ? rows[i].answer() : nullptr;
+      }
+    }
+  }
+  return nullptr;
+}
+
+GraphComponentSource g_graphSource = GraphFromSupplier;
+
+template <class T>
+bool Fetch(IMainSystem* main, const InterfaceID& id, T*& slot) {
+  slot = static_cast<T*>(main->QueryInterface(&id));
+  return slot != nullptr;
+}
+
+}  // namespace
+
+CApp::~CApp() {
+  sendQueue.Clear();
+  receiveQueue.Clear();
+}
+
+bool CApp::BindInterfaces() {
+  if (bound) return true;
+  IMainSystem* main = mainsystem::GetMainSystem();
+  if (main == nullptr) return false;
+  if (!Fetch(main, IID_IGameVersion, gameVersion)) return false;
+  graph = g_graphSource ? g_graphSource() : nullptr;
+  if (graph == nullptr) return false;
+  if (!Fetch(main, IID_IFullScreen, fullScreen) || !Fetch(main, IID_IDXOption, dxOption) ||
+      !Fetch(main, IID_ITarnIni, ini) || !Fetch(main, IID_IDorvPath, paths) ||
+      !Fetch(main, tarn::IID_IWindowSetting, windowSetting) ||
+      !Fetch(main, IID_IMouseCursorConfig, cursorConfig) ||
+      !Fetch(main, IID_IDisableScreensaver, screensaver) ||
+      !Fetch(main, IID_IMainWindow3, mainWindow) || !Fetch(main, IID_IOpenWeb, openWeb) ||
+      !Fetch(main, IID_IReset2, reset)) {
+    return false;
+  }
+  eventQueue.clear();
+  bound = true;
+  return true;
+}
+
+bool CreateSystemService() {
+  g_app.reset();
+  g_app = std::make_unique<CApp>();
+  return true;
+}
+
+void DestroySystemService() {
+  g_app.reset();
+}
+
+CApp* GetSystemService() {
+  return g_app.get();
+}
+
+void SetGraphComponentSource(GraphComponentSource source) {
+  g_graphSource = source ? source : GraphFromSupplier;
+}
+
+}  // namespace systemservice
+
+namespace {
+
+using systemservice::CApp;
+
+// Binds the library object; null when there is none or binding fails.
+CApp* Bound() {
+  CApp* app = systemservice::GetSystemService();
+  return app != nullptr && app->BindInterfaces() ? app : nullptr;
+}
+
+IVolumeValancer* Volumes() {
+  return mainsystem::QueryMain<IVolumeValancer>(IID_IVolumeValancer);
+}
+
+// The volume manager when `index` names one of its groups.
+IVolumeValancer* VolumeGroup(int32_t index) {
+  IVolumeValancer* volumes = Volumes();
+  if (volumes == nullptr || index < 0 || uint32_t(index) >= volumes->GetGroupCount()) {
+    return nullptr;
+  }
+  return volumes;
+}
+
+void SetText(IString* target, const char* text) {
+  if (target != nullptr) target->Set(text != nullptr ? text : "");
+}
+
+void SetRef(int32_t* target, int32_t value) {
+  if (target != nullptr) *target = value;
+}
+
+// The manual's page under the game folder: a regular file that stays inside that folder.
+std::string ManualPath(CApp& app) {
+  const char* folder = app.paths->GetGameFolder();
+  return std::string(folder ? folder : "") + "Manual\\index.html";
+}
+
+bool ManualExists(CApp& app) {
+  const char* folder = app.paths->GetGameFolder();
+  if (folder == nullptr || *folder == '\0') return false;
+  const std::string root = platform::ResolveHostPath(folder);
+  const std::string page = platform::ResolveHostPath(ManualPath(app));
+  if (root.empty() || page.empty()) return false;
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(page, error);
+  if (error || !std::filesystem::is_regular_file(status)) return false;
+  // A link in a folder above the page could still lead out of the game folder.
+  const auto real = std::filesystem::canonical(page, error);
+  if (error) return false;
+  const auto realRoot = std::filesystem::canonical(root, error);
+  if (error) return false;
+  return platform::IsInsideFolder(realRoot.string(), real.string());
+}
+
+// Bytes of physical memory: total and available (MemAvailable, else free memory).
+bool PhysicalMemory(uint64_t& total, uint64_t& available) {
+  std::ifstream meminfo("/proc/meminfo");
+  bool haveTotal = false, haveAvailable = false;
+  std::string key;
+  uint64_t kib = 0;
+  std::string unit;
+  while (meminfo >> key >> kib >> unit) {
+    if (key == "MemTotal:") total = kib * 1024, haveTotal = true;
+    if (key == "MemAvailable:") available = kib * 1024, haveAvailable = true;
+  }
+  if (haveTotal && haveAvailable) return true;
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return false;
+  total = uint64_t(info.totalram) * info.mem_unit;
+  available = uint64_t(info.freeram) * info.mem_unit;
+  return true;
+}
+
+// The resident set of this process in bytes, 0 when it cannot be read.
+uint64_t ProcessWorkingSet() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  const long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? resident * uint64_t(page) : 0;
+}
+
+bool LocalNow(std::tm& out) {
+  const std::time_t now = std::time(nullptr);
+  return localtime_r(&now, &out) != nullptr;
+}
+
+}  // namespace
+
+bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
+  if (function < 0 || function > 53 || function == 9) return false;
+  switch (function) {
+    case 0: {
+      IVolumeValancer* volumes = Volumes();
+      hll::SetInt(result, volumes ? int32_t(volumes->GetGroupCount()) : 0);
+      break;
+    }
+    case 1: {
+      IVolumeValancer* volumes = VolumeGroup(hll::Int(args, 0));
+      const char* name = volumes ? volumes->GetGroupName(uint32_t(hll::Int(args, 0))) : nullptr;
+      IString* target = hll::String(args, 1);
+      if (name != nullptr && target != nullptr) target->Set(name);
+      hll::SetInt(result, name != nullptr && target != nullptr ? 1 : 0);
+      break;
+    }
+    case 2:
+    case 3:
+    case 4: {
+      const int32_t index = hll::Int(args, 0);
+      IVolumeValancer* volumes = VolumeGroup(index);
+      int32_t* target = hll::IntRef(args, 1);
+      if (volumes == nullptr || target == nullptr) {
+        hll::SetInt(result, 0);
+        break;
+      }
+      if (function == 2) *target = volumes->GetVolume(uint32_t(index));
+      if (function == 3) *target = volumes->GetDefaultVolume(uint32_t(index));
+      if (function == 4) *target = volumes->GetMute(uint32_t(index)) ? 1 : 0;
+      hll::SetInt(result, 1);
+      break;
+    }
+    case 5:
+    case 6:
+    case 7: {
+      const int32_t index = hll::Int(args, 0);
+      IVolumeValancer* volumes = VolumeGroup(index);
+      if (volumes == nullptr) {
+        hll::SetInt(result, 0);
+        break;
+      }
+      if (function == 5) {
+        IString* name = hll::String(args, 1);
+        const char* text = name ? name->GetText() : nullptr;
+        volumes->SetGroupName(uint32_t(index), text ? text : "");
+      }
+      if (function == 6) volumes->SetVolume(uint32_t(index), hll::Int(args, 1));
+      if (function == 7) volumes->SetMute(uint32_t(index), hll::Bool(args, 1) ? 1 : 0);
+      hll::SetInt(result, 1);
+      break;
+    }
+    case 8: {
+      CApp* app = Bound();
+      hll::SetInt(result, app ? app->gameVersion->GetGameVersion() : 0);
+      break;
+    }
+    case 10: {
+      CApp* app = Bound();
+      SetText(hll::String(args, 0), app ? app->ini->GetGameName() : "");
+      break;
+    }
+    case 11: {
+      CApp* app = Bound();
+      hll::SetInt(result, app && app->fullScreen->IsFullScreen() ? 1 : 0);
+      break;
+    }
+    case 12: {
+      CApp* app = Bound();
+      hll::SetInt(result, app && app->fullScreen->LeaveFullScreen() ? 1 : 0);
+      break;
+    }
+    case 13: {
+      CApp* app = Bound();
+      hll::SetInt(result, app && app->fullScreen->EnterFullScreen() ? 1 : 0);
+      break;
+    }
+    case 14: {
+      CApp* app = Bound();
+      if (app) app->mainWindow->ResetPlacement();
+      hll::SetInt(result, app ? 1 : 0);
+      break;
+    }
+    case 15: {
+      CApp* app = Bound();
+      hll::SetInt(result, app && app->mainWindow->Present() ? 1 : 0);
+      break;
+    }
+    case 16:
+    case 17:
+    case 18:
+    case 19: {
+      CApp* app = Bound();
+      int32_t value = 0;
+      if (app) {
+        IMainWindow3* window = app->mainWindow;
+        value = function == 16   ? window->GetBaseViewWidth()
+                : function == 17 ? window->GetBaseViewHeight()
+                : function == 18 ? window->GetViewWidth()
+                                 : window->GetViewHeight();
+      }
+      hll::SetInt(result, value);
+      break;
+    }
+    case 20:
+    case 21:
+      // The copy of the shown picture and the stretch need the graph component and the
+      // renderer's screen copy, neither of which is built yet: the capture cannot succeed.
+      hll::SetInt(result, 0);
+      break;
+    case 22: {
+      CApp* app = Bound();
+      if (app) app->mainWindow->SetFreeViewSize(hll::Bool(args, 0));
+      break;
+    }
+    case 23: {
+      CApp* app = Bound();
+      hll::SetInt(result, app && app->mainWindow->GetFreeViewSize() ? 1 : 0);
+      break;
+    }
+    case 24:
+      hll::SetInt(result, Bound() ? 1 : 0);
+      break;
+    case 25:
+      Bound();
+      hll::SetInt(result, 1);
+      break;
+    case 26: {
+      IString* text = hll::String(args, 0);
+      float* target = hll::FloatRef(args, 1);
+      const char* chars = text ? text->GetText() : nullptr;
+      float value = 0.0f;
+      // NOLINTNEXTLINE(cert-err34-c): a text that is no number is an answer of 0, not an error.
+      const bool converted = chars != nullptr && std::sscanf(chars, "%f", &value) == 1;
+      if (converted && target != nullptr) *target = value;
+      hll::SetInt(result, converted ? 1 : 0);
+      break;
+    }
+    case 27:
+    case 29: {
+      CApp* app = Bound();
+      const uint32_t option = function == 27 ? 0 : 1;
+      hll::SetInt(result,
+                  app && app->dxOption->SetOption(option, uint32_t(hll::Int(args, 0))) ? 1 : 0);
+      break;
+    }
+    case 28:
+    case 30: {
+      CApp* app = Bound();
+      uint32_t value = 0;
+      if (!app || !app->dxOption->GetOption(function == 28 ? 0 : 1, &value)) value = 0;
+      hll::SetInt(result, int32_t(value));
+      break;
+    }
+    case 31: {
+      CApp* app = Bound();
+      hll::SetInt(result, app ? (app->windowSetting->SetValue(uint32_t(hll::Int(args, 0)),
+                                                              uint32_t(hll::Int(args, 1)))
+                                     ? 1
+                                     : 0)
+                              : 1);
+      break;
+    }
+    case 32:
+    case 34: {
+      CApp* app = Bound();
+      if (!app) {
+        hll::SetInt(result, 1);
+        break;
+      }
+      uint32_t value = 0;
+      const uint32_t id = uint32_t(hll::Int(args, 0));
+      const bool ok = function == 32 ? app->windowSetting->GetValue(id, &value)
+                                     : app->cursorConfig->GetConfig(id, &value);
+      if (ok) SetRef(hll::IntRef(args, 1), int32_t(value));
+      hll::SetInt(result, ok ? 1 : 0);
+      break;
+    }
+    case 33: {
+      CApp* app = Bound();
+      hll::SetInt(result, app ? (app->cursorConfig->SetConfig(uint32_t(hll::Int(args, 0)),
+                                                              uint32_t(hll::Int(args, 1)))
+                                     ? 1
+                                     : 0)
+                              : 1);
+      break;
+    }
+    case 35: {
+      CApp* app = Bound();
+      SetText(hll::String(args, 0), app ? app->paths->GetGameFolder() : "");
+      break;
+    }
+    case 36: {
+      std::tm now{};
+      if (LocalNow(now)) {
+        SetRef(hll::IntRef(args, 0), now.tm_year + 1900);
+        SetRef(hll::IntRef(args, 1), now.tm_mon + 1);
+        SetRef(hll::IntRef(args, 2), now.tm_mday);
+        SetRef(hll::IntRef(args, 3), now.tm_wday);
+      }
+      break;
+    }
+    case 37: {
+      std::tm now{};
+      if (LocalNow(now)) {
+        SetRef(hll::IntRef(args, 0), now.tm_hour);
+        SetRef(hll::IntRef(args, 1), now.tm_min);
+        SetRef(hll::IntRef(args, 2), now.tm_sec);
+      }
+      break;
+    }
+    case 38: {
+      CApp* app = Bound();
+      hll::SetInt(result, app ? (app->reset->IsResetRequested() ? 1 : 0) : 1);
+      break;
+    }
+    case 39:
+    case 40:
+      break;
+    case 41: {
+      CApp* app = Bound();
+      if (app && ManualExists(*app)) app->openWeb->OpenHtmlFile(ManualPath(*app).c_str());
+      break;
+    }
+    case 42: {
+      CApp* app = Bound();
+      hll::SetInt(result, app && ManualExists(*app) ? 1 : 0);
+      break;
+    }
+    case 43: {
+      CApp* app = Bound();
+      hll::SetInt(result, app && !app->eventQueue.empty() ? 1 : 0);
+      break;
+    }
+    case 44: {
+      CApp* app = Bound();
+      int32_t* target = hll::IntRef(args, 0);
+      if (app && !app->eventQueue.empty() && target != nullptr) {
+        *target = app->eventQueue.front();
+        app->eventQueue.pop_front();
+        hll::SetInt(result, 1);
+      } else {
+        hll::SetInt(result, 0);
+      }
+      break;
+    }
+    case 45: {
+      IString* vendor = hll::String(args, 0);
+      int32_t* signature = hll::IntRef(args, 1);
+      int32_t* features = hll::IntRef(args, 2);
+      IString* brand = hll::String(args, 3);
+      if (!vendor || !signature || !features || !brand) break;
+      const win32only::CPUName cpu = win32only::GetCPUName();
+      vendor->Set(cpu.vendor.c_str());
+      *signature = int32_t(cpu.signature);
+      *features = int32_t(cpu.features);
+      brand->Set(cpu.brand.c_str());
+      break;
+    }
+    case 46: {
+      int32_t* total = hll::IntRef(args, 0);
+      int32_t* used = hll::IntRef(args, 1);
+      uint64_t bytes = 0, available = 0;
+      if (!total || !used || !PhysicalMemory(bytes, available)) break;
+      *total = int32_t(bytes >> 20);
+      *used = int32_t((bytes - available) >> 20);
+      break;
+    }
+    case 47:
+    case 48: {
+      IString* target = hll::String(args, 0);
+      if (target == nullptr) break;
+      std::string text;
+      if (function == 47) {
+        win32only::GetOSName(text);
+      } else {
+        win32only::GetDesktopModeText(text);
+      }
+      target->Set(text.c_str());
+      break;
+    }
+    case 49: {
+      CApp* app = Bound();
+      if (app) app->screensaver->SetDisableScreensaver(true);
+      break;
+    }
+    case 50:
+      hll::SetInt(result, int32_t(ProcessWorkingSet() >> 20));
+      break;
+    case 51:
+    case 53:
+      // The renderer does not report its resource total or keep a texture switch yet: the
+      // answers are those for an engine without a renderer.
+      hll::SetInt(result, 0);
+      break;
+    case 52:
+      break;
+  }
+  return true;
+}
+
+namespace tarn {
+
+bool RegisterSystemServiceLibrary() {
+  return hllbinder::RegisterBuiltinDispatch("SystemService", SystemService_Dispatch);
+}
+
+}  // namespace tarn

@@ -1,0 +1,114 @@
+// The SystemService script library: the script's way to the host (sound-group volumes, the game
+// version and name, full screen and the view size, renderer options, the window setting and the
+// cursor options, the manual, the date and time, machine information). One dispatch function over
+// one process-wide object that binds the host interfaces it needs on first use.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "foundation/debug_output.h"
+#include "foundation/interface.h"
+
+class IGameVersion;
+class IFullScreen;
+class IDXOption;
+class ITarnIni;
+class IDorvPath;
+class IDisableScreensaver;
+class IMainWindow3;
+class IOpenWeb;
+class IReset2;
+class IChangeVolumeCallback;
+
+namespace tarn {
+class IWindowSetting;
+}  // namespace tarn
+
+// The sound engine's volume manager: 64 group entries (volume 0 to 100, default volume, mute flag
+// and name) and a group count. Not reference-counted. Declared here until the sound engine lands.
+class IVolumeValancer {
+ public:
+  virtual void SetGroupCount(uint32_t count) = 0;
+  virtual void SetGroupName(uint32_t group, const char* name) = 0;
+  virtual void SetVolume(uint32_t group, int32_t volume) = 0;
+  virtual void SetMute(uint32_t group, uint8_t mute) = 0;
+  virtual uint32_t GetGroupCount() = 0;
+  virtual const char* GetGroupName(uint32_t group) = 0;
+  virtual int32_t GetVolume(uint32_t group) = 0;
+  virtual int32_t GetDefaultVolume(uint32_t group) = 0;
+  virtual bool GetMute(uint32_t group) = 0;
+  virtual void AddCallback(IChangeVolumeCallback* callback) = 0;
+  virtual ~IVolumeValancer() = default;
+};
+
+// The mouse cursor's three option flags (0: hide when idle, 1: hide on key input, 2: hide on the
+// input engine's hide event). Declared here until the input engine lands.
+class IMouseCursorConfig {
+ public:
+  virtual bool SetConfig(uint32_t option, uint32_t value) = 0;
+  virtual bool GetConfig(uint32_t option, uint32_t* value) = 0;
+  virtual ~IMouseCursorConfig() = default;
+};
+
+constexpr InterfaceID IID_IVolumeValancer = MakeInterfaceID("9A16DB70-DB00-4986-A826-F46BFE13CD79");
+constexpr InterfaceID IID_IMouseCursorConfig =
+    MakeInterfaceID("D0B5F8ED-8B8C-4992-A336-1E18E2013475");
+
+namespace systemservice {
+
+class CApp {
+ public:
+  CApp() = default;
+  CApp(const CApp&) = delete;
+  CApp& operator=(const CApp&) = delete;
+  virtual ~CApp();
+
+  // True at once once bound. Otherwise asks the main system for each interface in member order
+  // (the graph component comes from its process-wide source); false at the first one missing,
+  // keeping those found so far. When all are there the event queue is emptied.
+  bool BindInterfaces();
+
+  bool bound = false;
+  IGameVersion* gameVersion = nullptr;
+  void* graph = nullptr;
+  IFullScreen* fullScreen = nullptr;
+  IDXOption* dxOption = nullptr;
+  ITarnIni* ini = nullptr;
+  IDorvPath* paths = nullptr;
+  tarn::IWindowSetting* windowSetting = nullptr;
+  IMouseCursorConfig* cursorConfig = nullptr;
+  IDisableScreensaver* screensaver = nullptr;
+  IMainWindow3* mainWindow = nullptr;
+  IOpenWeb* openWeb = nullptr;
+  IReset2* reset = nullptr;
+  // Nothing in the engine queues events yet; the script can still ask.
+  std::deque<int32_t> eventQueue;
+  bridgemessage::CBridgeMessageQueue sendQueue;
+  bridgemessage::CBridgeMessageQueue receiveQueue;
+};
+
+// Destroys the previous object and makes a new one; true.
+bool CreateSystemService();
+void DestroySystemService();
+// Null before the first creation and after the teardown.
+CApp* GetSystemService();
+
+// Where binding finds the process-wide graph component. The default asks the component
+// supplier's "graph" row, which answers nothing until the graph component is built; null
+// restores that default.
+using GraphComponentSource = void* (*)();
+void SetGraphComponentSource(GraphComponentSource source);
+
+}  // namespace systemservice
+
+// Numbers 0 to 8 and 10 to 53 return true; 9, negative numbers and numbers above 53 return false
+// and touch nothing.
+bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result);
+
+namespace tarn {
+
+// Installs SystemService_Dispatch as the built-in library "SystemService".
+bool RegisterSystemServiceLibrary();
+
+}  // namespace tarn

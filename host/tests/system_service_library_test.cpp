@@ -1,0 +1,645 @@
+// The SystemService library: binding to the host's interfaces (and what every function answers
+// when that fails), the volume groups, the forwarding to the window and its settings, the manual,
+// the clock and machine information, and a script reaching it through CALLHLL.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/common.h"
+#include "foundation/engine_text.h"
+#include "foundation/interface_registry.h"
+#include "foundation/startup_ini.h"
+#include "foundation/system_helpers.h"
+#include "host/settings_files.h"
+#include "host/system_service_library.h"
+#include "host/window_interfaces.h"
+#include "render/graph_engine.h"
+#include "tests/support/temp_dir.h"
+#include "vm/hll.h"
+#include "vm/host_interfaces.h"
+#include "vm/system_calls.h"
+#include "vm/tests/vm_harness.h"
+
+namespace tarn {
+namespace {
+
+using brelvm::kTypeFloat;
+using brelvm::kTypeInt;
+using brelvm::kTypeRefFloat;
+using brelvm::kTypeRefInt;
+using brelvm::kTypeRefString;
+using brelvm::kTypeString;
+using brelvm::kTypeVoid;
+
+constexpr uint64_t kSentinel = 0x5A5A5A5A5A5A5A5Aull;
+
+class Text : public IString {
+ public:
+  explicit Text(std::string text = "") : text_(std::move(text)) {}
+  const char* GetText() override { return text_.c_str(); }
+  void Set(const char* text) override { text_ = text ? text : ""; }
+
+ private:
+  std::string text_;
+};
+
+class FakeVolumes : public IVolumeValancer {
+ public:
+  void SetGroupCount(uint32_t count) override { groupCount = count; }
+  void SetGroupName(uint32_t group, const char* name) override { names[group] = name; }
+  void SetVolume(uint32_t group, int32_t volume) override {
+    volumes[group] = std::clamp(volume, 0, 100);
+  }
+  void SetMute(uint32_t group, uint8_t flag) override { mutes[group] = flag != 0; }
+  uint32_t GetGroupCount() override { return groupCount; }
+  const char* GetGroupName(uint32_t group) override {
+    return names[group].empty() ? nullptr : names[group].c_str();
+  }
+  int32_t GetVolume(uint32_t group) override { return volumes[group]; }
+  int32_t GetDefaultVolume(uint32_t group) override { return 80 + int32_t(group); }
+  bool GetMute(uint32_t group) override { return mutes[group]; }
+  void AddCallback(IChangeVolumeCallback*) override {}
+
+  uint32_t groupCount = 3;
+  std::array<std::string, 64> names{"BGM", "", "Voice"};
+  std::array<int32_t, 64> volumes{100, 50, 25};
+  std::array<bool, 64> mutes{false, true, false};
+};
+
+// The main system's faces the library binds, each answering from plain members.
+class FakeHost : public IMainSystem,
+                 public IGameVersion,
+                 public IFullScreen,
+                 public IDXOption,
+                 public IDorvPath,
+                 public IWindowSetting,
+                 public IMouseCursorConfig,
+                 public IDisableScreensaver,
+                 public IMainWindow3,
+                 public IOpenWeb,
+                 public IReset2 {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    ++queries;
+    auto is = [id](const InterfaceID& other) { return IsEqualInterfaceID(*id, other); };
+    if (is(IID_IGameVersion)) return static_cast<IGameVersion*>(this);
+    if (is(IID_IFullScreen)) return static_cast<IFullScreen*>(this);
+    if (is(IID_IDXOption)) return static_cast<IDXOption*>(this);
+    if (is(IID_ITarnIni)) return static_cast<ITarnIni*>(&ini);
+    if (is(IID_IDorvPath)) return static_cast<IDorvPath*>(this);
+    if (is(IID_IWindowSetting)) return static_cast<IWindowSetting*>(this);
+    if (is(IID_IMouseCursorConfig)) {
+      return withCursor ? static_cast<IMouseCursorConfig*>(this) : nullptr;
+    }
+    if (is(IID_IDisableScreensaver)) return static_cast<IDisableScreensaver*>(this);
+    if (is(IID_IMainWindow3)) return static_cast<IMainWindow3*>(this);
+    if (is(IID_IOpenWeb)) return static_cast<IOpenWeb*>(this);
+    if (is(IID_IReset2)) return static_cast<IReset2*>(this);
+    if (is(IID_IVolumeValancer)) return withVolumes ? &volumes : nullptr;
+    return nullptr;
+  }
+  // IGameVersion
+  int32_t SetGameVersion(int32_t v) override { return version = v; }
+  int32_t GetGameVersion() override { return version; }
+  // IFullScreen
+  bool IsFullScreen() override { return fullScreen; }
+  bool EnterFullScreen() override { return fullScreen = true; }
+  bool LeaveFullScreen() override {
+    fullScreen = false;
+    return leaveResult;
+  }
+  // IDXOption
+  bool SetOption(uint32_t index, uint32_t value) override {
+    if (index > 1) return false;
+    options[index] = value;
+    return true;
+  }
+  bool GetOption(uint32_t index, uint32_t* value) override {
+    if (index > 1 || !optionsReadable) return false;
+    *value = options[index];
+    return true;
+  }
+  // IDorvPath
+  const char* GetGameFolder() override { return gameFolder.c_str(); }
+  const char* GetSecondFolder() override { return gameFolder.c_str(); }
+  const char* GetSaveRoot() override { return gameFolder.c_str(); }
+  // IWindowSetting
+  bool SetValue(uint32_t id, uint32_t value) override {
+    if (id > 6) return false;
+    settings[id] = value;
+    return true;
+  }
+  bool GetValue(uint32_t id, uint32_t* value) override {
+    if (id > 6) return false;
+    *value = settings[id];
+    return true;
+  }
+  // IMouseCursorConfig
+  bool SetConfig(uint32_t option, uint32_t value) override {
+    if (option > 2) return false;
+    cursor[option] = value;
+    return true;
+  }
+  bool GetConfig(uint32_t option, uint32_t* value) override {
+    if (option > 2) return false;
+    *value = cursor[option];
+    return true;
+  }
+  // IDisableScreensaver
+  void SetDisableScreensaver(bool disable) override { screensaverOff = disable; }
+  bool IsScreensaverDisabled() override { return screensaverOff; }
+  // IMainWindow3
+  platform::HWND GetHWND() override { return nullptr; }
+  bool ResetPlacement() override { return ++placementResets > 0; }
+  bool IsForeground() override { return true; }
+  bool Present() override { return ++presents > 0; }
+  int32_t GetBaseViewWidth() override { return 1024; }
+  int32_t GetBaseViewHeight() override { return 768; }
+  int32_t GetViewWidth() override { return 800; }
+  int32_t GetViewHeight() override { return 600; }
+  void SetFreeViewSize(bool free) override { freeView = free; }
+  bool GetFreeViewSize() override { return freeView; }
+  // IOpenWeb
+  void OpenWeb(const char*) override {}
+  void OpenHtmlFile(const char* path) override { opened.push_back(path); }
+  // IReset2
+  void Reset() override { resetRequested = true; }
+  bool IsResetRequested() override { return resetRequested; }
+
+  startup::CIniFile ini;
+  FakeVolumes volumes;
+  bool withVolumes = true;
+  bool withCursor = true;
+  int queries = 0;
+  int32_t version = 123;
+  bool fullScreen = false;
+  bool leaveResult = true;
+  uint32_t options[2] = {3, 1};
+  bool optionsReadable = true;
+  std::string gameFolder = "Z:\\nowhere\\";
+  uint32_t settings[7] = {0, 1, 0, 1, 0, 0, 1};
+  uint32_t cursor[3] = {1, 0, 1};
+  bool screensaverOff = false;
+  int placementResets = 0;
+  int presents = 0;
+  bool freeView = false;
+  std::vector<std::string> opened;
+  bool resetRequested = false;
+};
+
+int g_graphToken = 0;
+void* FakeGraph() {
+  return &g_graphToken;
+}
+void* NoGraph() {
+  return nullptr;
+}
+
+class SystemServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.ini.gameName = ENGINE_TEXT("星の記憶");
+    mainsystem::CreateRegistry();
+    mainsystem::RegisterEntry() = &host;
+    systemservice::SetGraphComponentSource(FakeGraph);
+    ASSERT_TRUE(systemservice::CreateSystemService());
+  }
+  void TearDown() override {
+    systemservice::DestroySystemService();
+    systemservice::SetGraphComponentSource(nullptr);
+    mainsystem::DestroyRegistry();
+  }
+
+  // Calls one function with up to six argument slots; the result slot starts as the sentinel.
+  static uint64_t Call(int32_t function, std::vector<uint64_t> args = {}, bool* known = nullptr) {
+    args.resize(26, 0);
+    uint64_t result = kSentinel;
+    const bool ok = SystemService_Dispatch(function, args.data(), &result);
+    if (known) *known = ok;
+    EXPECT_TRUE(known != nullptr || ok) << function;
+    return result;
+  }
+  static uint64_t P(const void* p) { return hll::FromPointer(p); }
+  static uint64_t I(int32_t v) { return hll::FromInt(v); }
+
+  FakeHost host;
+};
+
+TEST_F(SystemServiceTest, UnknownNumbersAreRefusedWithoutTouchingTheResult) {
+  for (int32_t function : {9, 54, -1, -54, 1000}) {
+    SCOPED_TRACE(function);
+    bool known = true;
+    EXPECT_EQ(Call(function, {}, &known), kSentinel);
+    EXPECT_FALSE(known);
+  }
+  // The two empty slots leave the result as it was, too.
+  EXPECT_EQ(Call(39), kSentinel);
+  EXPECT_EQ(Call(40), kSentinel);
+}
+
+TEST_F(SystemServiceTest, BindingAsksInOrderUntilTheFirstMissingInterfaceAndAgainNextTime) {
+  host.withCursor = false;
+  systemservice::CApp* app = systemservice::GetSystemService();
+  EXPECT_EQ(Call(24), 0u);
+  EXPECT_FALSE(app->bound);
+  EXPECT_NE(app->windowSetting, nullptr);  // found before the cursor configuration
+  EXPECT_EQ(app->screensaver, nullptr);    // never asked for: after it
+  host.withCursor = true;
+  app->eventQueue = {4, 5};
+  EXPECT_EQ(Call(24), 1u);
+  EXPECT_TRUE(app->bound);
+  EXPECT_TRUE(app->eventQueue.empty());  // emptied when the binding completes
+  const int asked = host.queries;
+  EXPECT_EQ(Call(8), 123u);
+  EXPECT_EQ(host.queries, asked);  // bound once, then kept
+}
+
+TEST_F(SystemServiceTest, WithoutTheGraphComponentOrMainSystemEveryBoundFunctionIsNeutral) {
+  for (bool withMain : {true, false}) {
+    SCOPED_TRACE(withMain);
+    systemservice::SetGraphComponentSource(NoGraph);
+    if (!withMain) mainsystem::RegisterEntry() = nullptr;
+    ASSERT_TRUE(systemservice::CreateSystemService());
+    Text name("kept"), folder("kept");
+    int32_t setting = 77;
+    struct Case {
+      int32_t function;
+      std::vector<uint64_t> args;
+      uint64_t result;
+    };
+    const std::vector<Case> cases = {
+        {8, {}, 0},
+        {11, {}, 0},
+        {12, {}, 0},
+        {13, {}, 0},
+        {14, {}, 0},
+        {15, {}, 0},
+        {16, {}, 0},
+        {17, {}, 0},
+        {18, {}, 0},
+        {19, {}, 0},
+        {22, {I(1)}, kSentinel},
+        {23, {}, 0},
+        {24, {}, 0},
+        {25, {}, 1},
+        {27, {I(2)}, 0},
+        {28, {}, 0},
+        {29, {I(1)}, 0},
+        {30, {}, 0},
+        {31, {I(3), I(1)}, 1},
+        {32, {I(3), P(&setting)}, 1},
+        {33, {I(0), I(0)}, 1},
+        {34, {I(0), P(&setting)}, 1},
+        {38, {}, 1},
+        {42, {}, 0},
+        {43, {}, 0},
+        {44, {P(&setting)}, 0},
+        {49, {}, kSentinel},
+        {10, {P(&name)}, kSentinel},
+        {35, {P(&folder)}, kSentinel},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.function);
+      EXPECT_EQ(Call(c.function, c.args), c.result);
+    }
+    EXPECT_EQ(setting, 77);
+    EXPECT_STREQ(name.GetText(), "");
+    EXPECT_STREQ(folder.GetText(), "");
+    EXPECT_FALSE(host.freeView);
+    EXPECT_FALSE(host.screensaverOff);
+    EXPECT_EQ(host.settings[3], 1u);
+    mainsystem::RegisterEntry() = &host;
+  }
+  // Without the library object the binding fails in the same way.
+  systemservice::DestroySystemService();
+  EXPECT_EQ(Call(24), 0u);
+  EXPECT_EQ(Call(31, {I(3), I(0)}), 1u);
+}
+
+TEST_F(SystemServiceTest, BoundFunctionsForwardToTheWindowAndItsSettings) {
+  EXPECT_EQ(Call(8), 123u);
+  Text name("old");
+  Call(10, {P(&name)});
+  EXPECT_EQ(std::string(name.GetText()), ENGINE_TEXT("星の記憶"));
+  EXPECT_EQ(Call(11), 0u);
+  EXPECT_EQ(Call(13), 1u);
+  EXPECT_EQ(Call(11), 1u);
+  host.leaveResult = false;
+  EXPECT_EQ(Call(12), 0u);  // the window's own answer
+  EXPECT_FALSE(host.fullScreen);
+  EXPECT_EQ(Call(14), 1u);
+  EXPECT_EQ(host.placementResets, 1);
+  EXPECT_EQ(Call(15), 1u);
+  EXPECT_EQ(host.presents, 1);
+  EXPECT_EQ(Call(16), 1024u);
+  EXPECT_EQ(Call(17), 768u);
+  EXPECT_EQ(Call(18), 800u);
+  EXPECT_EQ(Call(19), 600u);
+  EXPECT_EQ(Call(22, {I(1)}), kSentinel);
+  EXPECT_TRUE(host.freeView);
+  EXPECT_EQ(Call(23), 1u);
+
+  // Renderer options 0 and 1.
+  EXPECT_EQ(Call(27, {I(2)}), 1u);
+  EXPECT_EQ(Call(29, {I(0)}), 1u);
+  EXPECT_EQ(host.options[0], 2u);
+  EXPECT_EQ(Call(28), 2u);
+  EXPECT_EQ(Call(30), 0u);
+  host.optionsReadable = false;
+  EXPECT_EQ(Call(28), 0u);
+
+  // Window setting and cursor configuration: the interface's answer, the value through the ref.
+  int32_t value = 77;
+  EXPECT_EQ(Call(31, {I(4), I(1)}), 1u);
+  EXPECT_EQ(Call(32, {I(4), P(&value)}), 1u);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(Call(31, {I(9), I(1)}), 0u);
+  value = 77;
+  EXPECT_EQ(Call(32, {I(9), P(&value)}), 0u);
+  EXPECT_EQ(value, 77);
+  EXPECT_EQ(Call(33, {I(1), I(1)}), 1u);
+  EXPECT_EQ(Call(34, {I(1), P(&value)}), 1u);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(Call(33, {I(3), I(1)}), 0u);
+  EXPECT_EQ(Call(34, {I(3), P(&value)}), 0u);
+
+  Text folder;
+  Call(35, {P(&folder)});
+  EXPECT_STREQ(folder.GetText(), "Z:\\nowhere\\");
+  EXPECT_EQ(Call(38), 0u);
+  host.resetRequested = true;
+  EXPECT_EQ(Call(38), 1u);
+  EXPECT_EQ(Call(49), kSentinel);
+  EXPECT_TRUE(host.screensaverOff);
+}
+
+TEST_F(SystemServiceTest, TheEventQueueIsEmptyAndPoppingLeavesTheIntAlone) {
+  int32_t event = 77;
+  EXPECT_EQ(Call(43), 0u);
+  EXPECT_EQ(Call(44, {P(&event)}), 0u);
+  EXPECT_EQ(event, 77);
+  // Entries come out first in, first out.
+  systemservice::GetSystemService()->eventQueue = {5, 6};
+  EXPECT_EQ(Call(43), 1u);
+  EXPECT_EQ(Call(44, {P(&event)}), 1u);
+  EXPECT_EQ(event, 5);
+  EXPECT_EQ(Call(44, {P(&event)}), 1u);
+  EXPECT_EQ(event, 6);
+  EXPECT_EQ(Call(43), 0u);
+}
+
+TEST_F(SystemServiceTest, VolumeGroupsAreReachedOnlyForIndicesBelowTheGroupCount) {
+  EXPECT_EQ(Call(0), 3u);
+  Text name("kept");
+  int32_t value = 77;
+  for (int32_t index : {-1, 3, 64}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(Call(1, {I(index), P(&name)}), 0u);
+    EXPECT_EQ(Call(2, {I(index), P(&value)}), 0u);
+    EXPECT_EQ(Call(3, {I(index), P(&value)}), 0u);
+    EXPECT_EQ(Call(4, {I(index), P(&value)}), 0u);
+    EXPECT_EQ(Call(5, {I(index), P(&name)}), 0u);
+    EXPECT_EQ(Call(6, {I(index), I(10)}), 0u);
+    EXPECT_EQ(Call(7, {I(index), I(1)}), 0u);
+  }
+  EXPECT_STREQ(name.GetText(), "kept");
+  EXPECT_EQ(value, 77);
+  // A group without a name answers 0 as well.
+  EXPECT_EQ(Call(1, {I(1), P(&name)}), 0u);
+  EXPECT_STREQ(name.GetText(), "kept");
+  EXPECT_EQ(Call(1, {I(2), P(&name)}), 1u);
+  EXPECT_STREQ(name.GetText(), "Voice");
+
+  EXPECT_EQ(Call(2, {I(1), P(&value)}), 1u);
+  EXPECT_EQ(value, 50);
+  EXPECT_EQ(Call(3, {I(2), P(&value)}), 1u);
+  EXPECT_EQ(value, 82);
+  EXPECT_EQ(Call(4, {I(1), P(&value)}), 1u);
+  EXPECT_EQ(value, 1);
+  Text newName("SE");
+  EXPECT_EQ(Call(5, {I(1), P(&newName)}), 1u);
+  EXPECT_EQ(host.volumes.names[1], "SE");
+  EXPECT_EQ(Call(6, {I(0), I(140)}), 1u);
+  EXPECT_EQ(host.volumes.volumes[0], 100);
+  EXPECT_EQ(Call(6, {I(0), I(-5)}), 1u);
+  EXPECT_EQ(host.volumes.volumes[0], 0);
+  EXPECT_EQ(Call(7, {I(0), I(1)}), 1u);
+  EXPECT_TRUE(host.volumes.mutes[0]);
+
+  // Without the sound engine there are no groups.
+  host.withVolumes = false;
+  EXPECT_EQ(Call(0), 0u);
+  EXPECT_EQ(Call(2, {I(0), P(&value)}), 0u);
+}
+
+TEST_F(SystemServiceTest, StringToFloatConvertsALeadingNumberOnly) {
+  struct Case {
+    const char* text;
+    uint64_t result;
+    float value;
+  };
+  const Case cases[] = {
+      {"2.5", 1, 2.5f},   {" -0.125", 1, -0.125f}, {"12abc", 1, 12.0f},
+      {"1e2", 1, 100.0f}, {"abc1", 0, 7.0f},       {"", 0, 7.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Text text(c.text);
+    float value = 7.0f;
+    EXPECT_EQ(Call(26, {P(&text), P(&value)}), c.result);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST_F(SystemServiceTest, TheManualIsARegularFileInsideTheGameFolder) {
+  testsupport::TempDir game, outside;
+  host.gameFolder = game.engine() + "\\";
+  EXPECT_EQ(Call(42), 0u);
+  game.MakeFolder("Manual/index.html");  // a folder of that name is not the manual
+  EXPECT_EQ(Call(42), 0u);
+  Call(41);
+  EXPECT_TRUE(host.opened.empty());
+  std::filesystem::remove(game.HostPath("Manual/index.html"));
+
+  // A link leading out of the game folder is not followed.
+  outside.WriteFile("index.html", "<html></html>");
+  std::filesystem::create_symlink(outside.HostPath("index.html"),
+                                  game.HostPath("Manual/index.html"));
+  EXPECT_EQ(Call(42), 0u);
+  std::filesystem::remove(game.HostPath("Manual/index.html"));
+
+  game.WriteFile("Manual/index.html", "<html></html>");
+  EXPECT_EQ(Call(42), 1u);
+  EXPECT_EQ(Call(41), kSentinel);
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(host.opened[0], game.engine() + "\\Manual\\index.html");
+}
+
+TEST_F(SystemServiceTest, DateTimeAndMachineInformationFillTheirRefs) {
+  int32_t year = -1, month = -1, day = -1, weekday = -1;
+  const std::time_t before = std::time(nullptr);
+  Call(36, {P(&year), P(&month), P(&day), P(&weekday)});
+  std::tm now{};
+  localtime_r(&before, &now);
+  // Around midnight the day may have changed between the two readings.
+  if (day == now.tm_mday) {
+    EXPECT_EQ(year, now.tm_year + 1900);
+    EXPECT_EQ(month, now.tm_mon + 1);
+    EXPECT_EQ(weekday, now.tm_wday);
+  }
+  EXPECT_GE(month, 1);
+  EXPECT_LE(month, 12);
+  EXPECT_GE(weekday, 0);
+  EXPECT_LE(weekday, 6);
+  int32_t hour = -1, minute = -1, second = -1;
+  Call(37, {P(&hour), P(&minute), P(&second)});
+  EXPECT_GE(hour, 0);
+  EXPECT_LE(hour, 23);
+  EXPECT_GE(minute, 0);
+  EXPECT_LE(minute, 59);
+  EXPECT_GE(second, 0);
+  EXPECT_LE(second, 60);
+
+  Text vendor("kept"), brand("kept");
+  int32_t signature = 77, features = 77;
+  Call(45, {P(&vendor), P(&signature), 0, P(&brand)});  // a missing argument: nothing
+  EXPECT_STREQ(vendor.GetText(), "kept");
+  EXPECT_EQ(signature, 77);
+  Call(45, {P(&vendor), P(&signature), P(&features), P(&brand)});
+  const win32only::CPUName cpu = win32only::GetCPUName();
+  EXPECT_EQ(vendor.GetText(), cpu.vendor);
+  EXPECT_EQ(uint32_t(signature), cpu.signature);
+  EXPECT_EQ(uint32_t(features), cpu.features);
+  EXPECT_EQ(brand.GetText(), cpu.brand);
+
+  int32_t total = -1, used = -1;
+  Call(46, {P(&total), 0});
+  EXPECT_EQ(total, -1);
+  Call(46, {P(&total), P(&used)});
+  EXPECT_GT(total, 0);
+  EXPECT_GT(used, 0);
+  EXPECT_LE(used, total);
+
+  Text os, desktop("kept");
+  Call(47, {P(&os)});
+  std::string expected;
+  win32only::GetOSName(expected);
+  EXPECT_EQ(os.GetText(), expected);
+  Call(48, {P(&desktop)});
+  win32only::GetDesktopModeText(expected);
+  EXPECT_EQ(desktop.GetText(), expected);
+
+  const uint64_t working = Call(50);
+  EXPECT_GT(working, 0u);
+  EXPECT_LE(int64_t(working), int64_t(total));
+}
+
+TEST_F(SystemServiceTest, CaptureAndRendererQuestionsGiveTheAnswersWithoutThoseParts) {
+  EXPECT_EQ(Call(20, {0}), 0u);
+  for (int32_t divisor : {0, 1, 2, 3}) EXPECT_EQ(Call(21, {0, I(divisor)}), 0u);
+  EXPECT_EQ(Call(51), 0u);
+  EXPECT_EQ(Call(52, {I(1)}), kSentinel);
+  EXPECT_EQ(Call(53), 0u);
+}
+
+TEST(SystemServiceLibrary, IsRegisteredAsTheBuiltinLibrary) {
+  const auto previous = hllbinder::CHLLBinder("SystemService").GetBuiltinDispatch();
+  EXPECT_TRUE(RegisterSystemServiceLibrary());
+  EXPECT_EQ(hllbinder::CHLLBinder("SystemService").GetBuiltinDispatch(), &SystemService_Dispatch);
+  hllbinder::RegisterBuiltinDispatch("SystemService", previous);
+}
+
+// The harness's main system with the host faces added.
+class ScriptHost : public IMainSystem {
+ public:
+  ScriptHost(IMainSystem* inner, FakeHost* faces) : inner_(inner), faces_(faces) {}
+  void* QueryInterface(const InterfaceID* id) override {
+    if (void* answer = faces_->QueryInterface(id)) return answer;
+    return inner_->QueryInterface(id);
+  }
+
+ private:
+  IMainSystem* inner_;
+  FakeHost* faces_;
+};
+
+TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
+  const auto previous = hllbinder::CHLLBinder("SystemService").GetBuiltinDispatch();
+  ASSERT_TRUE(RegisterSystemServiceLibrary());
+  systemservice::SetGraphComponentSource(FakeGraph);
+  ASSERT_TRUE(systemservice::CreateSystemService());
+  {
+    brelvm::testing::VMHarness vm;
+    FakeHost faces;
+    faces.ini.gameName = "Demo";
+    ScriptHost main(&vm.host(), &faces);
+    mainsystem::RegisterEntry() = &main;
+
+    scriptasm::Program p;
+    auto lib = p.Library("SystemService");
+    // The function numbers are the declaration positions: the unused ones are placeholders.
+    for (int n = 0; n <= 32; ++n) {
+      switch (n) {
+        case 8:
+          lib.Function("GetGameVersion", kTypeInt, {});
+          break;
+        case 10:
+          lib.Function("GetGameName", kTypeVoid, {{"name", kTypeRefString}});
+          break;
+        case 18:
+          lib.Function("GetViewWidth", kTypeInt, {});
+          break;
+        case 26:
+          lib.Function("StringToFloat", kTypeInt,
+                       {{"text", kTypeString}, {"value", kTypeRefFloat}});
+          break;
+        case 32:
+          lib.Function("GetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}});
+          break;
+        default:
+          lib.Function("Unused" + std::to_string(n), kTypeVoid, {});
+          break;
+      }
+    }
+    p.Global("version", kTypeInt).Init(77);
+    p.Global("width", kTypeInt).Init(77);
+    p.Global("converted", kTypeInt).Init(77);
+    p.Global("setting", kTypeInt).Init(77);
+    p.Global("answer", kTypeInt).Init(77);
+    p.Global("number", kTypeFloat).Init(7.5f);
+    p.Global("name", kTypeString).Init("kept");
+    auto& f = p.Function("main", kTypeInt);
+    f.PushGlobal("version").Emit("CALLHLL", "SystemService", "GetGameVersion");
+    f.Emit("ASSIGN").Emit("POP");
+    f.PushGlobal("name").Emit("REF").Emit("CALLHLL", "SystemService", "GetGameName");
+    f.PushGlobal("width").Emit("CALLHLL", "SystemService", "GetViewWidth");
+    f.Emit("ASSIGN").Emit("POP");
+    f.PushGlobal("converted").Emit("S_PUSH", "3.25 m").PushGlobal("number");
+    f.Emit("CALLHLL", "SystemService", "StringToFloat");
+    f.Emit("ASSIGN").Emit("POP");
+    f.PushGlobal("answer").Emit("PUSH", 3).PushGlobal("setting");
+    f.Emit("CALLHLL", "SystemService", "GetWindowSetting");
+    f.Emit("ASSIGN").Emit("POP");
+    f.Emit("PUSH", 0).Emit("RETURN");
+    ASSERT_TRUE(vm.Run(p));
+    EXPECT_EQ(vm.Int("version"), 123);
+    EXPECT_EQ(vm.String("name"), "Demo");
+    EXPECT_EQ(vm.Int("width"), 800);
+    EXPECT_EQ(vm.Int("converted"), 1);
+    EXPECT_EQ(vm.Float("number"), 3.25f);
+    EXPECT_EQ(vm.Int("answer"), 1);
+    EXPECT_EQ(vm.Int("setting"), 1);
+    EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
+  }
+  systemservice::DestroySystemService();
+  systemservice::SetGraphComponentSource(nullptr);
+  hllbinder::RegisterBuiltinDispatch("SystemService", previous);
+}
+
+}  // namespace
+}  // namespace tarn
