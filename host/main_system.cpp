@@ -339,7 +339,8 @@ void* CMainSystem::QueryInterface(const InterfaceID* id) {
   // The joystick belongs to the input engine, not part of this build yet.
   if (Equal(id, IID_IMouseCursorPos)) return mainWindow_.MouseCursorPosFace();
   if (Equal(id, IID_IWindowSetting)) return mainWindow_.WindowSettingFace();
-  // The cursor configuration and the game's cursor hiding belong to the input engine too.
+  if (Equal(id, IID_IMouseCursorConfig)) return mainWindow_.MouseCursorConfigFace();
+  if (Equal(id, IID_IHideMouseCursorByGame)) return mainWindow_.HideMouseCursorFace();
   if (Equal(id, IID_IDisableScreensaver)) return mainWindow_.DisableScreensaverFace();
   if (Equal(id, IID_IInputString)) return &mainWindow_.InputString();
   if (Equal(id, IID_IMainEXFile)) {

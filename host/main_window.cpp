@@ -42,6 +42,8 @@ class CMainWindow::Faces : public IMainWindow3,
                            public IMouseCursorPos,
                            public IInputDevice,
                            public IDisableScreensaver,
+                           public IMouseCursorConfig,
+                           public IHideMouseCursorByGame,
                            public IWindowSettingTarget {
  public:
   explicit Faces(CMainWindow& w) : w_(w), settingProxy_(this, &w.setting_) {}
@@ -106,6 +108,13 @@ class CMainWindow::Faces : public IMainWindow3,
     if (!w_.screensaverDisabled_) return false;
     return Now() - w_.screensaverSince_ < 30000;
   }
+
+  // IMouseCursorConfig and IHideMouseCursorByGame: the input engine's cursor object joins the
+  // window once the input engine exists; until then there is nothing to configure or hide.
+  bool SetConfig(uint32_t, uint32_t) override { return false; }
+  bool GetConfig(uint32_t, uint32_t*) override { return false; }
+  void SetHiddenByGame(bool) override {}
+  bool IsHiddenByGame() override { return false; }
 
   // The reset request (IReset2's Reset; IMouseWheel has a Reset of its own, so the reset face is
   // the separate object below).
@@ -821,6 +830,8 @@ IMouseCursorPos* CMainWindow::MouseCursorPosFace() { return faces_.get(); }
 IInputDevice* CMainWindow::InputDeviceFace() { return faces_.get(); }
 IDisableScreensaver* CMainWindow::DisableScreensaverFace() { return faces_.get(); }
 IReset2* CMainWindow::ResetFace() { return &faces_->resetObject; }
+IMouseCursorConfig* CMainWindow::MouseCursorConfigFace() { return faces_.get(); }
+IHideMouseCursorByGame* CMainWindow::HideMouseCursorFace() { return faces_.get(); }
 IWindowSetting* CMainWindow::WindowSettingFace() { return faces_->Setting(); }
 IDXOption* CMainWindow::DXOptionFace() { return presenter_.DXOption(); }
 

@@ -148,6 +148,8 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   IInputDevice* InputDeviceFace();
   IDisableScreensaver* DisableScreensaverFace();
   IReset2* ResetFace();
+  IMouseCursorConfig* MouseCursorConfigFace();
+  IHideMouseCursorByGame* HideMouseCursorFace();
   IWindowSetting* WindowSettingFace();
   IDXOption* DXOptionFace();
 

@@ -4,6 +4,8 @@
 // one process-wide object that binds the host interfaces it needs on first use.
 #pragma once
 
+#include "host/window_interfaces.h"
+
 #include <cstdint>
 #include <deque>
 
@@ -44,16 +46,7 @@ class IVolumeValancer {
 
 // The mouse cursor's three option flags (0: hide when idle, 1: hide on key input, 2: hide on the
 // input engine's hide event). Declared here until the input engine lands.
-class IMouseCursorConfig {
- public:
-  virtual bool SetConfig(uint32_t option, uint32_t value) = 0;
-  virtual bool GetConfig(uint32_t option, uint32_t* value) = 0;
-  virtual ~IMouseCursorConfig() = default;
-};
-
 constexpr InterfaceID IID_IVolumeValancer = MakeInterfaceID("9A16DB70-DB00-4986-A826-F46BFE13CD79");
-constexpr InterfaceID IID_IMouseCursorConfig =
-    MakeInterfaceID("D0B5F8ED-8B8C-4992-A336-1E18E2013475");
 
 namespace systemservice {
 

@@ -88,6 +88,23 @@ class ISetCallback {
 
 class IReset2 : public IReset {};
 
+// The input engine's mouse cursor options (0: hide after a second at rest, 1: hide on key input,
+// 2: hide on the input engine's second event) and the game's own hiding, through the window.
+// Without the input engine's cursor every call answers false.
+class IMouseCursorConfig {
+ public:
+  virtual bool SetConfig(uint32_t option, uint32_t value) = 0;
+  virtual bool GetConfig(uint32_t option, uint32_t* value) = 0;
+  virtual ~IMouseCursorConfig() = default;
+};
+
+class IHideMouseCursorByGame {
+ public:
+  virtual void SetHiddenByGame(bool hidden) = 0;
+  virtual bool IsHiddenByGame() = 0;
+  virtual ~IHideMouseCursorByGame() = default;
+};
+
 constexpr InterfaceID IID_IMainWindow = MakeInterfaceID("860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5");
 constexpr InterfaceID IID_IMainWindow2 = MakeInterfaceID("39042592-FFE5-4E7E-8524-7EE341709D68");
 constexpr InterfaceID IID_IMainWindow3 = MakeInterfaceID("5DCED26B-E90F-44E8-ABDD-B5A1B1A745FE");
@@ -98,6 +115,10 @@ constexpr InterfaceID IID_IFullScreen = MakeInterfaceID("7B19A52D-5891-42E3-B080
 constexpr InterfaceID IID_IMouseCursorPos = MakeInterfaceID("4C59A2AD-2752-4E0B-86DD-C27400D32963");
 constexpr InterfaceID IID_IDisableScreensaver =
     MakeInterfaceID("CD76455F-53E4-4589-B94E-6B87172FCD76");
+constexpr InterfaceID IID_IMouseCursorConfig =
+    MakeInterfaceID("D0B5F8ED-8B8C-4992-A336-1E18E2013475");
+constexpr InterfaceID IID_IHideMouseCursorByGame =
+    MakeInterfaceID("CA7B00C8-DBF5-4419-8686-860493EFC5C4");
 constexpr InterfaceID IID_IInputString = MakeInterfaceID("6DD02307-C02F-4259-90E9-092F597B233D");
 constexpr InterfaceID IID_IWindowActiveState =
     MakeInterfaceID("E8799FC1-0D83-4611-AC6F-B947337C6EA6");

@@ -344,6 +344,15 @@ TEST_F(MainWindowTest, WithoutTheQuitQuestionTheWindowClosesAtOnce) {
   EXPECT_FALSE(window->WinMsgFace()->PumpMessages());
 }
 
+TEST_F(MainWindowTest, CursorFacesAnswerFalseWithoutTheInputEnginesCursor) {
+  uint32_t value = 7;
+  EXPECT_FALSE(window->MouseCursorConfigFace()->SetConfig(0, 1));
+  EXPECT_FALSE(window->MouseCursorConfigFace()->GetConfig(0, &value));
+  EXPECT_EQ(value, 7u);
+  window->HideMouseCursorFace()->SetHiddenByGame(true);
+  EXPECT_FALSE(window->HideMouseCursorFace()->IsHiddenByGame());
+}
+
 TEST_F(MainWindowTest, TheWindowSettingFileIsReadAndRemovedAtCreation) {
   window.reset();
   tarn::CWindowSetting setting;
