@@ -67,15 +67,8 @@ void BM_MainEXGetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_MainEXGetInt);
 
-class Text : public IString {
- public:
-  explicit Text(std::string text) : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 // MainEXFile.GetTableFloatByIntKey(name, key, column, ref float, 0): existence check, then read.
 void BM_DispatchTableFloatByIntKey(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include "data/ex_analyser.h"
 
 #include "data/ex_binary.h"
+#include "data/ex_text_analyser.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/strings.h"
@@ -16,11 +17,11 @@ std::string ExtensionOf(const std::string& path) {
   return stem.size() < path.size() ? path.substr(stem.size() + 1) : std::string();
 }
 
-// The text form is read by its own reader, which this build does not have yet: every text is
-// refused the way a text that does not parse is.
-bool AnalyseText(CDefineDataFactory& /*store*/, CDebugOutputWrapper& /*log*/,
-                 const uint8_t* /*data*/, size_t /*size*/) {
-  return false;
+// A text from a file keeps its name so that its includes are found beside it.
+bool AnalyseText(CDefineDataFactory& store, CDebugOutputWrapper& log, const std::string& fileName,
+                 const uint8_t* data, size_t size) {
+  CEXTextAnalyser text(log);
+  return text.AnalyseBytes(fileName, data, size, store);
 }
 
 }  // namespace
@@ -89,7 +90,8 @@ bool CEXAnalyser::LoadTextFileKeepingFolder(CDefineDataFactory& store, const std
   const std::string extension = ExtensionOf(path);
   if (extension != "txtex" && extension != "txt") return true;
   std::vector<uint8_t> text;
-  if (!filesystem::LoadFile(path, text) || !AnalyseText(store, log_, text.data(), text.size())) {
+  if (!filesystem::LoadFile(path, text) ||
+      !AnalyseText(store, log_, path, text.data(), text.size())) {
     // "外部定義ファイル【%s】の解析に失敗しました。" with the path.
     log_.AppendError(ENGINE_TEXT("外部定義ファイル【") + path +
                      ENGINE_TEXT("】の解析に失敗しました。"));
@@ -103,7 +105,7 @@ bool CEXAnalyser::LoadTextMemory(CDefineDataFactory& store, std::vector<uint8_t>
   ForgetSources();
   memoryKind_ = MemoryKind::Text;
   memoryImage_ = std::move(bytes);
-  if (!AnalyseText(store, log_, memoryImage_.data(), memoryImage_.size())) {
+  if (!AnalyseText(store, log_, std::string(), memoryImage_.data(), memoryImage_.size())) {
     log_.AppendError(ENGINE_TEXT("外部定義ファイル【バイナリ】の解析に失敗しました。"));
     return false;
   }

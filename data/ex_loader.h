@@ -4,8 +4,7 @@
 // notice "外部定義の解析に失敗しました。\n===== ログ =====\n<log>".
 //
 // A binary file that does not exist (or is a folder) gives an empty reader; reloading it reads the
-// file once it is there. The text form is not read yet: text sources fail like a text that does
-// not parse.
+// file once it is there. Text sources are read with their includes and defines (ex_text_*.h).
 #pragma once
 
 #include <cstddef>

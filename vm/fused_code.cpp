@@ -48,6 +48,17 @@ class Decoder {
     return v;
   }
   bool ValidTarget(int i) const { return Operand(i) < size_; }
+  // The operand of instruction i (a code offset) names a whole instruction `op` inside the code.
+  bool TargetIs(int i, Op op) const {
+    const uint32_t target = Operand(i);
+    if (target >= size_ || size_ - target < 2) return false;
+    uint16_t found;
+    std::memcpy(&found, code_ + target, 2);
+    const OpcodeInfo* info = FindOpcode(found);
+    return found == uint16_t(op) && info != nullptr && size_ - target >= info->size();
+  }
+  // The first operands of instructions i and j are the same word.
+  bool SameOperand(int i, int j) const { return Operand(i) == Operand(j); }
 
  private:
   const uint8_t* code_;
@@ -81,24 +92,42 @@ constexpr uint16_t kCompareIfz[6] = {kLT_IFZ, kGT_IFZ, kLTE_IFZ, kGTE_IFZ, kEQ_I
 constexpr uint16_t kPushCompareIfz[6] = {kPUSH_LT_IFZ,  kPUSH_GT_IFZ, kPUSH_LTE_IFZ,
                                          kPUSH_GTE_IFZ, kPUSH_EQ_IFZ, kPUSH_NE_IFZ};
 constexpr uint16_t kPushCompare[6] = {kPUSH_LT, kPUSH_GT, kPUSH_LTE, kPUSH_GTE, kPUSH_EQ, kPUSH_NE};
+constexpr uint16_t kLocalCompareIfz[6] = {kLREF_PUSH_LT_IFZ,  kLREF_PUSH_GT_IFZ, kLREF_PUSH_LTE_IFZ,
+                                          kLREF_PUSH_GTE_IFZ, kLREF_PUSH_EQ_IFZ, kLREF_PUSH_NE_IFZ};
 
 // The fused opcode for the sequence at the decoder's start, or 0 for none.
 uint16_t Match(const Decoder& d) {
   using enum Op;
   if (d.Is({kPUSHLOCALPAGE, kPUSH})) {
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kPUSH})) {
+      const int compare = ComparisonIndex(d.At(4));
+      if (compare >= 0 && d.At(5) == kIFZ && d.ValidTarget(5)) return kLocalCompareIfz[compare];
+      const bool then_return = d.At(5) == kRETURN;
+      if (d.At(4) == kPLUS) return then_return ? kLREF_PUSH_PLUS_RETURN : kLREF_PUSH_PLUS;
+      if (d.At(4) == kMINUS) return then_return ? kLREF_PUSH_MINUS_RETURN : kLREF_PUSH_MINUS;
+    }
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(3, 4)) {
+      return kLREF_DG_CALL;
+    }
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kIFZ}) && d.ValidTarget(3)) return kLREF_IFZ;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kIFNZ}) && d.ValidTarget(3)) return kLREF_IFNZ;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kRETURN})) return kLREF_RETURN;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF})) return kLREF;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kINC, kJUMP}) && d.ValidTarget(3)) return kLINC_JUMP;
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kDEC, kJUMP}) && d.ValidTarget(3)) return kLDEC_JUMP;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kINC})) return kLINC;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kDEC})) return kLDEC;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kPUSH, kASSIGN, kPOP})) return kLSET_CONST;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kPUSHLOCALPAGE, kPUSH, kREF, kPLUSA, kPOP})) {
       return kLADD_LOCAL;
     }
+    if (d.Is({kPUSHLOCALPAGE, kPUSH, kPUSHLOCALPAGE, kPUSH, kREF})) return kLADDR_LREF;
     return kLADDR;
   }
   if (d.Is({kPUSHGLOBALPAGE, kPUSH})) {
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF, kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(3, 4)) {
+      return kGREF_DG_CALL;
+    }
     if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF})) return kGREF;
     return kGADDR;
   }
@@ -127,6 +156,9 @@ uint16_t Match(const Decoder& d) {
         return 0;
     }
   }
+  if (d.At(0) == kJUMP && d.TargetIs(0, kDG_CALL)) return kJUMP_DG_CALL;
+  if (d.Is({kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(0, 1)) return kDG_BEGIN_CALL;
+  if (d.Is({kPLUS, kRETURN})) return kPLUS_RETURN;
   const int compare = ComparisonIndex(d.At(0));
   if (compare >= 0 && d.At(1) == kIFZ && d.ValidTarget(1)) return kCompareIfz[compare];
   if (d.At(1) == kPOP) {

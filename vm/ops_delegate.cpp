@@ -181,6 +181,11 @@ const CPellixVM::DelegateShape* QuickShape(CPellixVM& vm, uint32_t number) {
       shape.argumentCount = uint32_t(type->argumentCount);
       shape.returnWords = uint32_t(ReturnWordCount(type->returnType));
       shape.returnType = type->returnType;
+      // A reference's dummy starts with page -1 (an index 0 follows for a reference to a value).
+      const int32_t r = type->returnType;
+      if (r != kTypeVoid && r != kTypeInt && r != kTypeFloat && r != kTypeBool) {
+        shape.dummy[0] = 0xFFFFFFFFu;
+      }
       shape.plainArguments = true;
       for (int32_t i = 0; i < type->argumentCount; ++i) {
         const int32_t arg_type = type->variables[size_t(i)].type;
@@ -204,24 +209,7 @@ bool QuickCallBegin(CPellixVM& vm, uint32_t type_number) {
   if (page == nullptr) return false;
   page->PurgeDeadEntries();  // only shrinks a delegate page's list, which cannot fail
   vm.PushInt(0);
-  switch (type->returnType) {
-    case kTypeVoid:
-      break;
-    case kTypeInt:
-    case kTypeFloat:
-    case kTypeBool:
-      vm.PushInt(0);
-      break;
-    case kTypeRefInt:
-    case kTypeRefFloat:
-    case kTypeRefBool:
-      vm.PushInt(-1);
-      vm.PushInt(0);
-      break;
-    default:  // references to a string, a struct, a delegate
-      vm.PushInt(-1);
-      break;
-  }
+  for (uint32_t i = 0; i < type->returnWords; ++i) vm.Push(type->dummy[i]);
   return true;
 }
 

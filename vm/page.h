@@ -184,6 +184,22 @@ class CPage {
   bool AppendEntry(const DelegateEntry& entry);
 };
 
+// Word copies and fills for local pages, which have a handful of slots: plain loops, since a
+// library call or a vectorised loop's set-up would cost more than the loop itself (the empty asm
+// keeps the compiler from turning them into either).
+[[gnu::always_inline]] inline void CopyWords(uint32_t* to, const uint32_t* from, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    to[i] = from[i];
+    __asm__("" : "+r"(i));
+  }
+}
+[[gnu::always_inline]] inline void ClearWords(uint32_t* to, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    to[i] = 0;
+    __asm__("" : "+r"(i));
+  }
+}
+
 class CPageManager {
  public:
   static constexpr uint32_t kCacheLimit = 32;
@@ -221,17 +237,18 @@ class CPageManager {
   // nothing else counts is freed here without the general path.
   [[gnu::always_inline]] bool ReleaseLookedUpPage(int32_t number, CPage* page) {
     if (page->refCount == 1 && page->busy == 0 && page->plainSlots && page->kind == kPageLocal) {
-      page->refCount = 0;
-      pages_[uint32_t(number)] = nullptr;
-      if (cache_.size() < kCacheLimit) {
-        cache_.push_back(page);
-      } else {
-        delete page;
-      }
-      freeNumbers_.push_back(uint32_t(number));
+      ReleasePlainLocalPage(number, page);
       return true;
     }
     return ReleasePage(number);
+  }
+  // The end of ReleaseLookedUpPage's quick case, for a caller that has checked it already: page
+  // `number` is a local page of plain slots with a count of 1 and no walk over it.
+  [[gnu::always_inline]] void ReleasePlainLocalPage(int32_t number, CPage* page) {
+    page->refCount = 0;
+    pages_[uint32_t(number)] = nullptr;
+    RecyclePageObject(page);
+    freeNumbers_.push_back(uint32_t(number));
   }
 
   bool CreateGlobalPage(int32_t& number, bool call_constructors = true);
@@ -271,7 +288,7 @@ class CPageManager {
 
   uint32_t GetSerialCounter() const { return serialCounter_; }
   void SetSerialCounter(uint32_t value) { serialCounter_ = value; }
-  uint32_t GetCachedPageCount() const { return uint32_t(cache_.size()); }
+  uint32_t GetCachedPageCount() const { return cacheCount_; }
   uint32_t GetFreeNumberCount() const { return uint32_t(freeNumbers_.size()); }
 
   // Local page layouts per function, computed once from the host's function records after the
@@ -290,17 +307,24 @@ class CPageManager {
   // CreateLocalPage for a function with HasPlainLocals: the page itself, or null on failure.
   CPage* CreatePlainLocalPage(int32_t function, int32_t& number, int32_t this_page = -1);
   // CreatePlainLocalPage for the usual case of a call, inline: a cached page object whose
-  // buffers already have the function's size and a free number at hand. Null, with nothing
-  // changed, when any of that is missing (the caller then takes CreatePlainLocalPage).
-  CPage* TakePlainLocalPage(int32_t function, int32_t& number) {
-    if (cache_.empty() || freeNumbers_.empty()) return nullptr;
+  // buffers already have the function's size and a free number at hand. `count` is the
+  // function's PlainLocalCount; the first `arg_count` slots get `args` (arg_count <= count), the
+  // others 0. Null, with nothing changed, when any of that is missing (the caller then takes
+  // CreatePlainLocalPage).
+  [[gnu::always_inline]] CPage* TakePlainLocalPage(int32_t function, uint32_t count,
+                                                   const uint32_t* args, uint32_t arg_count,
+                                                   int32_t& number) {
+    const uint32_t cached = cacheCount_;
+    if (cached == 0 || freeNumbers_.empty()) return nullptr;
     const uint32_t n = freeNumbers_.back();
     if (n >= pages_.size() || pages_[n] != nullptr) return nullptr;
-    CPage* page = cache_.back();
-    const LocalLayout& layout = localLayouts_[size_t(function)];
-    const uint32_t count = layout.count;
+    CPage* page = cache_[cached - 1];
     if (page->data.GetSize() != count * 4 || page->slotTypes.GetCount() != count) return nullptr;
-    cache_.pop_back();
+    // A page object last used as this function's plain local page (the usual case: a return
+    // recycles the page the next call takes) still holds the function's slot types.
+    const bool same_layout =
+        page->kind == kPageLocal && page->plainSlots && page->ownerIndex == function;
+    cacheCount_ = cached - 1;
     freeNumbers_.pop_back();
     page->kind = kPageLocal;
     page->refCount = 1;
@@ -314,13 +338,12 @@ class CPageManager {
     page->busy = 0;
     pages_[n] = page;
     page->ownerIndex = function;
-    uint32_t* types = page->slotTypes.GetData();
-    uint32_t* slots = page->Slots();
-    const uint32_t* layout_types = layout.types.data();
-    for (uint32_t i = 0; i < count; ++i) {
-      types[i] = layout_types[i];
-      slots[i] = 0;
+    if (!same_layout) {
+      CopyWords(page->slotTypes.GetData(), localLayouts_[size_t(function)].types.data(), count);
     }
+    uint32_t* slots = page->Slots();
+    CopyWords(slots, args, arg_count);
+    ClearWords(slots + arg_count, count - arg_count);
     page->plainSlots = true;
     number = int32_t(n);
     return page;
@@ -358,7 +381,13 @@ class CPageManager {
   CPage* TakePageObject(uint32_t kind);
   // A page object of the kind with a number; -1 when no number can be had.
   int32_t NewPage(uint32_t kind, CPage*& page);
-  void RecyclePageObject(CPage* page);
+  void RecyclePageObject(CPage* page) {
+    if (cacheCount_ < kCacheLimit) {
+      cache_[cacheCount_++] = page;
+    } else {
+      delete page;
+    }
+  }
   uint32_t NextSerial() {
     if (serialCounter_ >= kSerialLimit) serialCounter_ = 1;
     return serialCounter_++;
@@ -392,7 +421,9 @@ class CPageManager {
   std::vector<CPage*> pages_;
   int32_t globalPageNumber_ = -1;
   uint32_t serialCounter_ = 1;
-  std::vector<CPage*> cache_;
+  // Recycled page objects, the last one recycled on top.
+  CPage* cache_[kCacheLimit] = {};
+  uint32_t cacheCount_ = 0;
   std::vector<uint32_t> freeNumbers_;
   struct LocalLayout {
     bool plain = false;

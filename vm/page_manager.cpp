@@ -133,9 +133,8 @@ int32_t CPageManager::AllocPageNumber() {
 
 CPage* CPageManager::TakePageObject(uint32_t kind) {
   CPage* page;
-  if (!cache_.empty()) {
-    page = cache_.back();
-    cache_.pop_back();
+  if (cacheCount_ != 0) {
+    page = cache_[--cacheCount_];
   } else {
     page = new CPage(this);
   }
@@ -162,14 +161,6 @@ CPage* CPageManager::TakePageObject(uint32_t kind) {
     page->data.GetData()[0] = 0;
   }
   return page;
-}
-
-void CPageManager::RecyclePageObject(CPage* page) {
-  if (cache_.size() < kCacheLimit) {
-    cache_.push_back(page);
-  } else {
-    delete page;
-  }
 }
 
 int32_t CPageManager::NewPage(uint32_t kind, CPage*& page) {
@@ -246,9 +237,8 @@ CPage* CPageManager::CreatePlainLocalPage(int32_t function, int32_t& number, int
   // usually comes from a function of the same size, so its buffers need no resizing.
   const LocalLayout& layout = localLayouts_[size_t(function)];
   CPage* page;
-  if (!cache_.empty()) {
-    page = cache_.back();
-    cache_.pop_back();
+  if (cacheCount_ != 0) {
+    page = cache_[--cacheCount_];
   } else {
     page = new CPage(this);
   }
@@ -827,9 +817,9 @@ uint64_t CPageManager::GetHeapSize() const {
 
 void CPageManager::Clear() {
   DeletePointerVector(pages_);
-  DeletePointerVector(cache_);
+  for (uint32_t i = 0; i < cacheCount_; ++i) delete cache_[i];
+  cacheCount_ = 0;
   pages_.clear();
-  cache_.clear();
   freeNumbers_.clear();
   globalPageNumber_ = -1;
 }

@@ -56,6 +56,12 @@ class CIntStack {
     value = entries_[--count_];
     return true;
   }
+  // Push and Pop for a caller that has read Size() and checked it against kCapacity or 0 itself.
+  void PushAbove(uint32_t size, uint32_t value) {
+    entries_[size] = value;
+    count_ = size + 1;
+  }
+  void DropFrom(uint32_t size) { count_ = size - 1; }
   bool Empty() const { return count_ == 0; }
   bool Full() const { return count_ >= kCapacity; }
   uint32_t Size() const { return count_; }
@@ -177,12 +183,15 @@ class CPellixVM : public IVM,
   }
   // What the delegate-call instructions' quick paths need to know of each delegate type, worked
   // out on first use after the script is loaded (vm/ops_delegate.cpp).
-  struct DelegateShape {
-    bool quick = false;           // the quick paths take calls of this type
-    bool plainArguments = false;  // no argument is a string (so no copies are made)
+  struct alignas(32) DelegateShape {  // 32 bytes: the table is indexed by a shift
+    bool quick = false;               // the quick paths take calls of this type
+    bool plainArguments = false;      // no argument is a string (so no copies are made)
     uint32_t argumentCount = 0;
     uint32_t returnWords = 0;
     int32_t returnType = -1;
+    // The dummy last return value DG_CALLBEGIN pushes (returnWords words): 0 for a value, -1
+    // for a reference to a string, struct or delegate, (-1, 0) for a reference to a value.
+    uint32_t dummy[2] = {0, 0};
   };
   std::vector<DelegateShape>& DelegateShapes() { return delegateShapes_; }
 
@@ -203,20 +212,13 @@ class CPellixVM : public IVM,
   bool TryPlainCall(const CFunction& function, const uint32_t* args, uint32_t count,
                     uint32_t return_offset) {
     if (profiling_ || !pages_.HasPlainLocals(function.number) ||
-        count > pages_.PlainLocalCount(function.number) || function.codeOffset >= CodeSize() ||
-        localPages_.Full() || frameKinds_.Full() || returnAddresses_.Full()) {
+        count > pages_.PlainLocalCount(function.number) || function.codeOffset >= CodeSize()) {
       return false;
     }
-    int32_t number;
-    CPage* local = pages_.TakePlainLocalPage(function.number, number);
-    if (local == nullptr) return false;
-    uint32_t* slots = local->Slots();
-    for (uint32_t i = 0; i < count; ++i) slots[i] = args[i];
-    localPages_.Push(uint32_t(number));
-    curLocalNumber_ = number;
-    curLocal_ = local;
-    frameKinds_.Push(kFrameCall);
-    returnAddresses_.Push(return_offset);
+    if (!EnterPlainFrame(function.number, pages_.PlainLocalCount(function.number), args, count,
+                         return_offset)) {
+      return false;
+    }
     ip_ = codeBase_ + function.codeOffset;
     return true;
   }
@@ -352,6 +354,27 @@ class CPellixVM : public IVM,
     return true;
   }
   bool LocalPageMissing(int32_t number);
+  // The frame of a plain call (kFrameCall): a local page of function record `layout` (which has
+  // `slots` plain locals, at least `count`) from the page cache holding the argument words, and
+  // the three call stacks pushed. False, with nothing changed, when the call stacks are full or
+  // TakePlainLocalPage declines. The caller moves the instruction pointer.
+  [[gnu::always_inline]] bool EnterPlainFrame(int32_t layout, uint32_t slots, const uint32_t* args,
+                                              uint32_t count, uint32_t return_offset) {
+    const uint32_t locals = localPages_.Size();
+    const uint32_t kinds = frameKinds_.Size();
+    const uint32_t returns = returnAddresses_.Size();
+    static_assert((CIntStack::kCapacity & (CIntStack::kCapacity - 1)) == 0);
+    if ((locals | kinds | returns) >= CIntStack::kCapacity) return false;  // one of them full
+    int32_t number;
+    CPage* local = pages_.TakePlainLocalPage(layout, slots, args, count, number);
+    if (local == nullptr) return false;
+    localPages_.PushAbove(locals, uint32_t(number));
+    frameKinds_.PushAbove(kinds, kFrameCall);
+    returnAddresses_.PushAbove(returns, return_offset);
+    curLocalNumber_ = number;
+    curLocal_ = local;
+    return true;
+  }
   bool RefreshStructPage();
   // Executes instructions while executing_ is true (a nested run), then sets it again.
   void NestedRun();
@@ -411,10 +434,14 @@ class CPellixVM : public IVM,
   // Per function number, what the dispatch loop's inline call needs: set for a function with
   // plain locals (see CPageManager::HasPlainLocals) that takes its arguments straight from the
   // value stack and starts inside the code. Other calls take DoCallFunction.
-  struct InlineCall {
+  struct alignas(32) InlineCall {  // 32 bytes: the table is indexed by a shift
     bool usable = false;
+    // The function exists and has plain locals (CPageManager::HasPlainLocals), `localCount` of
+    // them, and starts inside the code: what a delegate call needs to enter it inline.
+    bool plainLocals = false;
     int32_t layout = -1;  // the function record's own number, which keys the local layout
     uint32_t argumentCount = 0;
+    uint32_t localCount = 0;
     uint32_t codeOffset = 0;
   };
   std::vector<InlineCall> inlineCalls_;

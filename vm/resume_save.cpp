@@ -336,7 +336,7 @@ class Loader {
     if (!r_.Count(n, 4)) return false;
     page.slotTypes.Resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-      uint32_t type;
+      uint32_t type = 0;
       r_.U32(type);
       if (!IsSlotType(int32_t(type))) return false;
       page.slotTypes[i] = type;

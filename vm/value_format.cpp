@@ -73,7 +73,10 @@ std::string BuildDirective(const char* middle, size_t length, char letter) {
     directive += flag;
   }
   if (has_width) directive += std::to_string(width);
-  if (has_precision) directive += "." + std::to_string(precision);
+  if (has_precision) {
+    directive += '.';
+    directive += std::to_string(precision);
+  }
   directive += letter;
   return directive;
 }

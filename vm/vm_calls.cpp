@@ -24,17 +24,19 @@ void CPellixVM::PrepareInlineCalls() {
   inlineCalls_.assign(functions_.size(), InlineCall{});
   for (size_t number = 0; number < functions_.size(); ++number) {
     const CFunction* function = functions_[number];
-    if (function == nullptr) continue;
-    const uint32_t count = uint32_t(std::max(function->argumentCount, 0));
-    if (count > kMaxArgumentWords || !pages_.HasPlainLocals(function->number) ||
-        count > pages_.PlainLocalCount(function->number) || function->codeOffset >= CodeSize()) {
+    if (function == nullptr || !pages_.HasPlainLocals(function->number) ||
+        function->codeOffset >= CodeSize()) {
       continue;
     }
     InlineCall& call = inlineCalls_[number];
-    call.usable = true;
+    call.plainLocals = true;
     call.layout = function->number;
-    call.argumentCount = count;
+    call.localCount = pages_.PlainLocalCount(function->number);
     call.codeOffset = function->codeOffset;
+    const uint32_t count = uint32_t(std::max(function->argumentCount, 0));
+    if (count > kMaxArgumentWords || count > call.localCount) continue;
+    call.usable = true;
+    call.argumentCount = count;
   }
 }
 

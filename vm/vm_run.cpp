@@ -146,6 +146,11 @@ void CPellixVM::Interpret() {
   // The shadow opcode table, addressed by the instruction pointer: entry = fast_delta + 2 * ip.
   const uintptr_t fast_delta =
       reinterpret_cast<uintptr_t>(fastOps_.data()) - 2 * reinterpret_cast<uintptr_t>(code_base);
+  // What a quick DG_CALL hands on to the walk over its targets (dg_call_scan).
+  const DelegateShape* dg_shape = nullptr;
+  uint32_t* dg_args = nullptr;
+  const CPage* dg_page = nullptr;
+  uint32_t dg_index = 0;
 
 #define SYNC() (ip_ = ip, sp_ = sp)
 #define RELOAD() (ip = ip_, sp = sp_, base = stackBase_, end = stackEnd_)
@@ -544,22 +549,12 @@ op_CALLFUNC : {
     const InlineCall& call = inlineCalls_[number];
     const uint32_t count = call.argumentCount;
     if (__builtin_expect(call.usable && !profiling_, 1) && uint32_t(sp - base) >= count &&
-        !localPages_.Full() && !frameKinds_.Full() && !returnAddresses_.Full()) {
-      int32_t page_number;
-      CPage* local = pages_.TakePlainLocalPage(call.layout, page_number);
-      if (__builtin_expect(local != nullptr, 1)) {
-        // The deepest argument word is the first argument, slot 0.
-        sp -= count;
-        uint32_t* slots = local->Slots();
-        for (uint32_t i = 0; i < count; ++i) slots[i] = sp[i];
-        localPages_.Push(uint32_t(page_number));
-        curLocalNumber_ = page_number;
-        curLocal_ = local;
-        frameKinds_.Push(kFrameCall);
-        returnAddresses_.Push(uint32_t(ip - code_base));
-        ip = code_base + call.codeOffset;
-        NEXT();
-      }
+        EnterPlainFrame(call.layout, call.localCount, sp - count, count,
+                        uint32_t(ip - code_base))) {
+      // The deepest argument word is the first argument, slot 0.
+      sp -= count;
+      ip = code_base + call.codeOffset;
+      NEXT();
     }
   }
   SYNC();
@@ -578,24 +573,27 @@ op_RETURN : {
   // The usual return, inline: from a plain call to a script caller, the callee's page holding
   // only plain values and counted by nothing else. Checked first as in op_CALLFUNC; DoReturn
   // does every other case.
-  if (__builtin_expect(frameKinds_.Top() == kFrameCall && !profiling_, 1) &&
-      localPages_.Size() >= 2 && !returnAddresses_.Empty()) {
-    const uint32_t address = returnAddresses_.Top();
-    const int32_t number = int32_t(localPages_.Top());
-    const int32_t caller_number = int32_t(localPages_.At(localPages_.Size() - 2));
+  const uint32_t kinds = frameKinds_.Size();
+  const uint32_t locals = localPages_.Size();
+  const uint32_t returns = returnAddresses_.Size();
+  if (__builtin_expect(kinds != 0 && frameKinds_.At(kinds - 1) == kFrameCall && !profiling_, 1) &&
+      locals >= 2 && returns != 0) {
+    const uint32_t address = returnAddresses_.At(returns - 1);
+    const int32_t number = int32_t(localPages_.At(locals - 1));
+    const int32_t caller_number = int32_t(localPages_.At(locals - 2));
     CPage* page = number == curLocalNumber_ ? curLocal_ : pages_.GetPage(number);
     CPage* caller = pages_.GetPage(caller_number);
     if (address < uint32_t(code_end - code_base) && page != nullptr && page->kind == kPageLocal &&
         page->plainSlots && page->refCount == 1 && page->busy == 0 && caller_number != number &&
         (caller != nullptr || caller_number == -1)) {
-      uint32_t popped;
-      frameKinds_.Pop(popped);
-      localPages_.Pop(popped);
-      pages_.ReleaseLookedUpPage(number, page);
-      globalPage_ = pages_.GetPage(globalNumber_);
+      frameKinds_.DropFrom(kinds);
+      localPages_.DropFrom(locals);
+      returnAddresses_.DropFrom(returns);
+      pages_.ReleasePlainLocalPage(number, page);
+      // The global page stays where it is, as long as the freed page was not it.
+      if (__builtin_expect(number == globalNumber_, 0)) globalPage_ = nullptr;
       curLocalNumber_ = caller_number;
       curLocal_ = caller;
-      returnAddresses_.Pop(popped);
       ip = code_base + address;
       NEXT();
     }
@@ -726,6 +724,80 @@ fop_LADD_LOCAL : {
   ip = at + 22;
   NEXT();
 }
+fop_LADDR_LREF : {
+  const uint32_t index = Load32(at + 12);
+  const CPage* page = curLocal_;
+  if (!ROOM(4) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  sp[0] = uint32_t(curLocalNumber_);
+  sp[1] = Load32(at + 4);
+  sp[2] = page->Slots()[index];
+  sp += 3;
+  ip = at + 18;
+  NEXT();
+}
+fop_LINC_JUMP:
+fop_LDEC_JUMP : {
+  const uint32_t index = Load32(at + 4);
+  CPage* page = curLocal_;
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  page->Slots()[index] += op == fused::kLINC_JUMP ? 1u : 0xFFFFFFFFu;
+  ip = code_base + Load32(at + 12);
+  NEXT();
+}
+  // A local plus or minus a constant; the _RETURN forms go on to the RETURN that follows.
+#define FUSED_LOCAL_ARITH(NAME, EXPR, THEN)                                 \
+  fop_LREF_PUSH_##NAME : {                                                  \
+    const uint32_t index = Load32(at + 4);                                  \
+    const CPage* page = curLocal_;                                          \
+    if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);         \
+    const uint32_t a = page->Slots()[index];                                \
+    const uint32_t b = Load32(at + 12);                                     \
+    *sp++ = EXPR;                                                           \
+    THEN;                                                                   \
+  }
+#define FUSED_THEN_NEXT \
+  ip = at + 18;         \
+  NEXT()
+#define FUSED_THEN_RETURN           \
+  at += 18;                         \
+  ip = at + 2;                      \
+  op = uint32_t(Op::kRETURN);       \
+  goto op_RETURN
+  FUSED_LOCAL_ARITH(PLUS, a + b, FUSED_THEN_NEXT)
+  FUSED_LOCAL_ARITH(MINUS, a - b, FUSED_THEN_NEXT)
+  FUSED_LOCAL_ARITH(PLUS_RETURN, a + b, FUSED_THEN_RETURN)
+  FUSED_LOCAL_ARITH(MINUS_RETURN, a - b, FUSED_THEN_RETURN)
+#undef FUSED_LOCAL_ARITH
+#undef FUSED_THEN_NEXT
+#undef FUSED_THEN_RETURN
+  // A delegate read from a local or a global and called: the read, then DG_BEGIN_CALL.
+fop_LREF_DG_CALL : {
+  const uint32_t index = Load32(at + 4);
+  const CPage* page = curLocal_;
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  *sp++ = page->Slots()[index];
+  at += 10;
+  ip = at + 2;
+  op = fused::kDG_BEGIN_CALL;
+  goto fop_DG_BEGIN_CALL;
+}
+fop_GREF_DG_CALL : {
+  const uint32_t index = Load32(at + 4);
+  const CPage* page = FastPage(globalNumber_);
+  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHGLOBALPAGE);
+  *sp++ = page->Slots()[index];
+  at += 10;
+  ip = at + 2;
+  op = fused::kDG_BEGIN_CALL;
+  goto fop_DG_BEGIN_CALL;
+}
+  // A jump back to a delegate call loop's DG_CALL runs it without a dispatch of its own (the
+  // target was checked when the table was built).
+fop_JUMP_DG_CALL:
+  at = code_base + Load32(at + 2);
+  ip = at + 2;
+  op = uint32_t(Op::kDG_CALL);
+  goto op_DG_CALL;
   // These run their first instruction and go straight on to the call or return, one dispatch
   // fewer (the call or return then runs exactly as on its own).
 fop_PUSH_CALL:
@@ -745,6 +817,14 @@ fop_LREF_RETURN : {
   op = uint32_t(Op::kRETURN);
   goto op_RETURN;
 }
+fop_PLUS_RETURN:
+  if (!DEPTH(2)) FALLBACK(PLUS);
+  sp[-2] += sp[-1];
+  --sp;
+  at += 2;
+  ip = at + 2;
+  op = uint32_t(Op::kRETURN);
+  goto op_RETURN;
 fop_PUSH_REF : {
   const uint32_t index = Load32(at + 2);
   if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH);
@@ -819,6 +899,18 @@ fop_MINUSA_POP : {
     JUMP_IF(!(EXPR), at + 10);                 \
     NEXT();                                    \
   }                                            \
+  fop_LREF_PUSH_##NAME##_IFZ : {               \
+    const uint32_t index = Load32(at + 4);     \
+    const CPage* page = curLocal_;             \
+    if (!ROOM(2) || !SLOT_OK(page, index)) {   \
+      FALLBACK(PUSHLOCALPAGE);                 \
+    }                                          \
+    const int32_t a = int32_t(page->Slots()[index]); \
+    const int32_t b = int32_t(Load32(at + 12)); \
+    ip = at + 24;                              \
+    JUMP_IF(!(EXPR), at + 20);                 \
+    NEXT();                                    \
+  }                                            \
   FUSED_PUSH_BINARY(NAME, EXPR)
   FUSED_PUSH_BINARY(PLUS, uint32_t(a) + uint32_t(b))
   FUSED_PUSH_BINARY(MINUS, uint32_t(a) - uint32_t(b))
@@ -840,17 +932,22 @@ fop_MINUSA_POP : {
   // ---- delegate calls ----
   // The usual case runs inline: a delegate type the quick paths take (vm/ops_delegate.cpp works
   // the shapes out on the first call), no string argument, a target that is a plain function
-  // TryPlainCall can enter. Everything is checked before anything changes; every other case,
-  // and every failure, goes to the full instruction.
-op_DG_CALLBEGIN : {
+  // with plain locals (entered as TryPlainCall would). Everything is checked before anything
+  // changes; every other case, and every failure, goes to the full instruction. DG_BEGIN_CALL
+  // (DG_CALLBEGIN then the loop's DG_CALL of the same type) goes on from the one to the other
+  // with the delegate page it has just looked up.
+op_DG_CALLBEGIN:
+fop_DG_BEGIN_CALL : {
+  const bool then_call = op == fused::kDG_BEGIN_CALL;
+  op = uint32_t(Op::kDG_CALLBEGIN);
   NEED_OPERANDS(1);
   const uint32_t type_number = Load32(ip);
   if (type_number < delegateShapes_.size()) {
     const DelegateShape& shape = delegateShapes_[type_number];
     if (shape.quick && uint32_t(sp - base) >= shape.argumentCount + 1 &&
         end - sp > int32_t(shape.returnWords + 1)) {
-      CPage* page = GetPageOfKind(int32_t(sp[-1]), kPageDelegate);
-      if (page != nullptr) {
+      CPage* page = pages_.GetPage(int32_t(sp[-1]));
+      if (page != nullptr && page->kind == kPageDelegate) {
         // The purge only shrinks a delegate page's list, which cannot fail; a list of plain
         // functions alone has nothing to purge.
         const int32_t entry_count = page->GetEntryCount();
@@ -860,26 +957,23 @@ op_DG_CALLBEGIN : {
           ++plain;
         }
         if (plain != entry_count) page->PurgeDeadEntries();
-        *sp++ = 0;                   // the index of the next target
-        switch (shape.returnType) {  // a dummy last return value
-          case kTypeVoid:
-            break;
-          case kTypeInt:
-          case kTypeFloat:
-          case kTypeBool:
-            *sp++ = 0;
-            break;
-          case kTypeRefInt:
-          case kTypeRefFloat:
-          case kTypeRefBool:
-            *sp++ = 0xFFFFFFFFu;
-            *sp++ = 0;
-            break;
-          default:  // references to a string, a struct, a delegate
-            *sp++ = 0xFFFFFFFFu;
-            break;
-        }
+        const uint32_t words = shape.returnWords;
+        sp[0] = 0;  // the index of the next target, then a dummy last return value
+        if (words != 0) sp[1] = shape.dummy[0];
+        if (words == 2) sp[2] = shape.dummy[1];
+        sp += 1 + words;
         ip += 4;
+        if (then_call && shape.plainArguments) {
+          // DG_CALL sees the words just pushed: the same type, the same page, index 0.
+          at = ip;
+          ip = at + 2;
+          op = uint32_t(Op::kDG_CALL);
+          dg_shape = &shape;
+          dg_args = sp - shape.returnWords - 2 - shape.argumentCount;
+          dg_page = page;
+          dg_index = 0;
+          goto dg_call_scan;
+        }
         NEXT();
       }
     }
@@ -898,48 +992,63 @@ op_DG_CALL : {
     // [arguments (n), delegate, index, last return value (words)]
     if (shape.quick && shape.plainArguments && uint32_t(sp - base) >= words + 2 + n) {
       uint32_t* const args = sp - words - 2 - n;
-      const uint32_t index = sp[-1 - int32_t(words)];
-      const CPage* page = GetPageOfKind(int32_t(args[n]), kPageDelegate);
-      if (page != nullptr) {
-        const uint32_t count = uint32_t(page->GetEntryCount());
-        const DelegateEntry* entries = page->GetEntries();
-        uint32_t next = index;
-        // Entries whose object died since DG_CALLBEGIN are passed over.
-        for (; next < count; ++next) {
-          const DelegateEntry& entry = entries[next];
-          if (entry.function < 1) continue;
-          if (entry.object == -1) break;
-          const CPage* object = GetPageOfKind(entry.object, kPageStruct);
-          if (object != nullptr && object->serial == entry.serial) break;
-        }
-        if (next < count) {
-          const DelegateEntry entry = entries[next];
-          const CFunction* function = entry.object == -1 ? FunctionRecord(entry.function) : nullptr;
-          // -> [arguments, delegate, next + 1]; the callee's page gets the argument words.
-          if (function != nullptr &&
-              TryPlainCall(*function, args, n, uint32_t(ip + 8 - code_base))) {
-            sp -= words;
-            sp[-1] = next + 1;
-            ip = ip_;
-            NEXT();
-          }
-        } else {
-          const uint32_t end_offset = Load32(ip + 4);
-          if (end_offset < uint32_t(code_end - code_base)) {
-            // -> [last return value]
-            for (uint32_t i = 0; i < words; ++i) args[i] = sp[int32_t(i) - int32_t(words)];
-            sp = args + words;
-            ip = code_base + end_offset;
-            NEXT();
-          }
-        }
+      const CPage* page = pages_.GetPage(int32_t(args[n]));
+      if (page != nullptr && page->kind == kPageDelegate) {
+        dg_shape = &shape;
+        dg_args = args;
+        dg_page = page;
+        dg_index = sp[-1 - int32_t(words)];
+        goto dg_call_scan;
       }
     }
   }
+  goto dg_call_full;
+}
+dg_call_scan : {
+  // ip is past DG_CALL's opcode; the dg_ values describe the words on the stack.
+  const uint32_t n = dg_shape->argumentCount;
+  const uint32_t words = dg_shape->returnWords;
+  uint32_t* const args = dg_args;
+  const uint32_t count = uint32_t(dg_page->GetEntryCount());
+  const DelegateEntry* entries = dg_page->GetEntries();
+  uint32_t next = dg_index;
+  // Entries whose object died since DG_CALLBEGIN are passed over.
+  for (; next < count; ++next) {
+    const DelegateEntry& entry = entries[next];
+    if (entry.function < 1) continue;
+    if (entry.object == -1) break;
+    const CPage* object = GetPageOfKind(entry.object, kPageStruct);
+    if (object != nullptr && object->serial == entry.serial) break;
+  }
+  if (next < count) {
+    const DelegateEntry entry = entries[next];
+    // -> [arguments, delegate, next + 1]; the callee's page gets the argument words. As
+    // TryPlainCall: a plain function with plain locals, enough of them, the profiler off.
+    if (entry.object == -1 && uint32_t(entry.function) < inlineCalls_.size()) {
+      const InlineCall& call = inlineCalls_[uint32_t(entry.function)];
+      if (call.plainLocals && n <= call.localCount && !profiling_ &&
+          EnterPlainFrame(call.layout, call.localCount, args, n, uint32_t(ip + 8 - code_base))) {
+        sp -= words;
+        sp[-1] = next + 1;
+        ip = code_base + call.codeOffset;
+        NEXT();
+      }
+    }
+  } else {
+    const uint32_t end_offset = Load32(ip + 4);
+    if (end_offset < uint32_t(code_end - code_base)) {
+      // -> [last return value]
+      for (uint32_t i = 0; i < words; ++i) args[i] = sp[int32_t(i) - int32_t(words)];
+      sp = args + words;
+      ip = code_base + end_offset;
+      NEXT();
+    }
+  }
+}
+dg_call_full:
   SYNC();
   ops::DG_CALL(*this);
   goto after_call;
-}
 
   // ---- the instruction families ----
 #include "vm/detail/dispatch_families.inc"

@@ -402,15 +402,8 @@ TEST_F(CommonSystemDataStore, CreatorReplacesTheStoreAndTheHostSaveWritesIt) {
   EXPECT_EQ(GetCommonSystemData(), nullptr);
 }
 
-class Text : public IString {
- public:
-  explicit Text(std::string text) : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 TEST(CommonSystemDataDispatch, UnknownNumbersAndAMissingStore) {
   DestroyCommonSystemData();

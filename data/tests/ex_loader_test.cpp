@@ -119,9 +119,12 @@ TEST(EXLoader, MemoryFormIsChosenByItsTags) {
       {"both tags, cut short", std::vector<uint8_t>(image.begin(), image.begin() + 24),
        std::string(kFailure) + "外部定義ファイル\nデータの読み込みに失敗しました。\n" +
            "外部定義バイナリファイルの解析に失敗しました。\n"},
-      {"no EXTF tag: text, which is not read yet",
-       {'H', 'E', 'A', 'D', 12, 0, 0, 0, 'E', 'X', 'T', 'G', 1, 0, 0, 0},
-       std::string(kFailure) + "外部定義ファイル【バイナリ】の解析に失敗しました。\n"},
+      {"no EXTF tag: read as text",
+       {'H', 'E', 'A', 'D', ' ', '=', ' ', '(', 'E', 'X', 'T', 'G', ' ', '/', ' ', '0'},
+       std::string(kFailure) +
+           "式の構文が正しくありません　【Line：1】【Name：(】【Type：TOKEN_BLOCK_DEFINE_S】\n"
+           "定義の解析に失敗しました　【Line：1】【Name：HEAD】【Type：TOKEN_DATANAME】\n"
+           "外部定義ファイル【バイナリ】の解析に失敗しました。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,13 +165,15 @@ TEST(EXLoader, TextFoldersReadOnlyTxtexAndTxtFiles) {
   missing->Release();
   EXPECT_TRUE(quiet.Notices().empty());
 
-  // A text file is refused until the text form is read, with the file's failure message.
-  dir.WriteFile("ex/sub/d.txtex", "#EX\n");
+  // A text file that does not parse fails with the file's failure message after its own.
+  dir.WriteFile("ex/sub/d.txtex", "#EX\nx\n");
   testsupport::NoticeCapture notices;
   EXPECT_EQ(CreateEXReaderFromTextFolder((dir.engine() + "\\ex").c_str()), nullptr);
   ASSERT_EQ(notices.Notices().size(), 1u);
   EXPECT_EQ(notices.Notices()[0],
-            Shown(std::string(kFailure) + "外部定義ファイル【" + common::TextToUtf8(dir.engine()) +
+            Shown(std::string(kFailure) +
+                  "定義名の後が書かれていません　【Line：2】【Name：x】【Type：TOKEN_DATANAME】\n"
+                  "外部定義ファイル【" + common::TextToUtf8(dir.engine()) +
                   "\\ex\\sub\\d.txtex】の解析に失敗しました。\n"));
 }
 
@@ -190,10 +195,15 @@ TEST(EXLoader, TextFilesAndTextInMemory) {
   EXPECT_EQ(CreateEXReaderFromText(text, sizeof text - 1), nullptr);
   ASSERT_EQ(notices.Notices().size(), 2u);
   EXPECT_EQ(notices.Notices()[0],
-            Shown(std::string(kFailure) + "外部定義ファイル【" + common::TextToUtf8(dir.engine()) +
+            Shown(std::string(kFailure) +
+                  "定義名の後が書かれていません　【Line：1】【Name：x】【Type：TOKEN_DATANAME】\n"
+                  "外部定義ファイル【" + common::TextToUtf8(dir.engine()) +
                   "\\defs.txt】の解析に失敗しました。\n"));
+  // A type word cannot start a definition.
   EXPECT_EQ(notices.Notices()[1],
-            Shown(std::string(kFailure) + "外部定義ファイル【バイナリ】の解析に失敗しました。\n"));
+            Shown(std::string(kFailure) +
+                  "定義データは 必ず定義名から記述してください　【Line：2】【Name：int】【Type："
+                  "TOKEN_DATATYPE】\n外部定義ファイル【バイナリ】の解析に失敗しました。\n"));
 }
 
 TEST(EXLoader, TheNoticeTakesTheLog) {

@@ -24,16 +24,8 @@ using testsupport::ExColumn;
 using testsupport::ExValue;
 using Definitions = std::vector<std::pair<std::string, ExValue>>;
 
-class Text : public IString {
- public:
-  explicit Text(std::string text = "") : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-  const std::string& str() const { return text_; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 std::string Bytes(const Definitions& definitions) {
   const std::vector<uint8_t> image = testsupport::MakeExImage(definitions);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/common.h"
 #include "data/ex_id_table.h"
 #include "data/ex_loader.h"
 #include "data/main_ex_file.h"
@@ -31,16 +32,8 @@ using brelvm::kTypeString;
 using testsupport::ExColumn;
 using testsupport::ExValue;
 
-class Text : public IString {
- public:
-  explicit Text(std::string text = "") : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-  const std::string& str() const { return text_; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 // The library's table. Parameters: s string, i int, I ref int, F ref float, S ref string,
 // A ref array of strings, d the data set's ID.

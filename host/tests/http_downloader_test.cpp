@@ -28,16 +28,8 @@ using brelvm::kTypeVoid;
 using httpdownloader::CApp;
 using Server = testsupport::LoopbackHttpServer;
 
-class Text : public IString {
- public:
-  explicit Text(std::string text) : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-  const std::string& str() const { return text_; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 TEST(HTTPDownloaderUrl, SplitsSchemeHostPortAndPath) {
   struct Case {

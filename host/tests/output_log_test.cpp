@@ -24,15 +24,8 @@ using brelvm::kTypeInt;
 using brelvm::kTypeString;
 using brelvm::kTypeVoid;
 
-class Text : public IString {
- public:
-  explicit Text(std::string text) : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 TEST(OutputLogLibrary, WithoutALogOutputEveryFunctionGivesItsNeutralResult) {
   testsupport::ScopedEnv log("PLAYHOST_LOG", nullptr);

@@ -28,15 +28,8 @@ namespace {
 
 constexpr uint64_t kSentinel = 0x5A5A5A5A5A5A5A5Aull;
 
-class Text : public IString {
- public:
-  explicit Text(std::string text = "") : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 // A one-dimensional array of strings; `holes` are indices whose element is missing.
 class StringArray : public IVMArray {

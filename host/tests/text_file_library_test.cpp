@@ -22,16 +22,8 @@ using brelvm::kTypeInt;
 using brelvm::kTypeRefString;
 using brelvm::kTypeString;
 
-class Text : public IString {
- public:
-  explicit Text(std::string text) : text_(std::move(text)) {}
-  const char* GetText() override { return text_.c_str(); }
-  void Set(const char* text) override { text_ = text ? text : ""; }
-  const std::string& str() const { return text_; }
-
- private:
-  std::string text_;
-};
+// A plain text object as the VM hands one to a library.
+using Text = common::CStringWrapper;
 
 constexpr uint64_t kSentinel = 0x5A5A5A5A5A5A5A5Aull;
 

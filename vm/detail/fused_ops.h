@@ -18,46 +18,65 @@
 
 // The fused opcodes, named after the sequences they stand for:
 //   L = PUSHLOCALPAGE, G = PUSHGLOBALPAGE, P = PUSH, A = the int comparisons LT GT LTE GTE EQ NE.
-#define BRELVM_FUSED_OPS(X)                      \
-  X(LADDR)       /* L P i                    */  \
-  X(GADDR)       /* G P i                    */  \
-  X(LREF)        /* L P i REF                */  \
-  X(GREF)        /* G P i REF                */  \
-  X(LREF_IFZ)    /* L P i REF IFZ t          */  \
-  X(LREF_IFNZ)   /* L P i REF IFNZ t         */  \
-  X(LINC)        /* L P i INC                */  \
-  X(LDEC)        /* L P i DEC                */  \
-  X(LSET_CONST)  /* L P i P c ASSIGN POP     */  \
-  X(LADD_LOCAL)  /* L P i L P j REF PLUSA POP */ \
-  X(PUSH_CALL)   /* P c CALLFUNC f           */  \
-  X(LREF_RETURN) /* L P i REF RETURN         */  \
-  X(PUSH_REF)    /* P i REF                  */  \
-  X(PUSH_INC)    /* P i INC                  */  \
-  X(PUSH_DEC)    /* P i DEC                  */  \
-  X(ASSIGN_POP)  /* ASSIGN POP               */  \
-  X(PLUSA_POP)   /* PLUSA POP                */  \
-  X(MINUSA_POP)  /* MINUSA POP               */  \
-  X(PUSH_PLUS)   /* P c PLUS                 */  \
-  X(PUSH_MINUS)  /* P c MINUS                */  \
-  X(PUSH_MUL)    /* P c MUL                  */  \
-  X(PUSH_LT)     /* P c LT (and so on)       */  \
-  X(PUSH_GT)                                     \
-  X(PUSH_LTE)                                    \
-  X(PUSH_GTE)                                    \
-  X(PUSH_EQ)                                     \
-  X(PUSH_NE)                                     \
-  X(LT_IFZ) /* A IFZ t                  */       \
-  X(GT_IFZ)                                      \
-  X(LTE_IFZ)                                     \
-  X(GTE_IFZ)                                     \
-  X(EQ_IFZ)                                      \
-  X(NE_IFZ)                                      \
-  X(PUSH_LT_IFZ) /* P c A IFZ t              */  \
-  X(PUSH_GT_IFZ)                                 \
-  X(PUSH_LTE_IFZ)                                \
-  X(PUSH_GTE_IFZ)                                \
-  X(PUSH_EQ_IFZ)                                 \
-  X(PUSH_NE_IFZ)
+// No sequence starts with DG_CALL: JUMP_DG_CALL goes straight on to DG_CALL's own handler.
+#define BRELVM_FUSED_OPS(X)                                 \
+  X(LADDR)           /* L P i                          */  \
+  X(GADDR)           /* G P i                          */  \
+  X(LREF)            /* L P i REF                      */  \
+  X(GREF)            /* G P i REF                      */  \
+  X(LADDR_LREF)      /* L P i L P j REF                */  \
+  X(LREF_IFZ)        /* L P i REF IFZ t                */  \
+  X(LREF_IFNZ)       /* L P i REF IFNZ t               */  \
+  X(LINC)            /* L P i INC                      */  \
+  X(LDEC)            /* L P i DEC                      */  \
+  X(LINC_JUMP)       /* L P i INC JUMP t               */  \
+  X(LDEC_JUMP)       /* L P i DEC JUMP t               */  \
+  X(LSET_CONST)      /* L P i P c ASSIGN POP           */  \
+  X(LADD_LOCAL)      /* L P i L P j REF PLUSA POP      */  \
+  X(LREF_PUSH_PLUS)  /* L P i REF P c PLUS             */  \
+  X(LREF_PUSH_MINUS) /* L P i REF P c MINUS            */  \
+  X(LREF_PUSH_PLUS_RETURN)  /* L P i REF P c PLUS RETURN */ \
+  X(LREF_PUSH_MINUS_RETURN) /* ... MINUS RETURN         */ \
+  X(LREF_PUSH_LT_IFZ) /* L P i REF P c A IFZ t         */  \
+  X(LREF_PUSH_GT_IFZ)                                      \
+  X(LREF_PUSH_LTE_IFZ)                                     \
+  X(LREF_PUSH_GTE_IFZ)                                     \
+  X(LREF_PUSH_EQ_IFZ)                                      \
+  X(LREF_PUSH_NE_IFZ)                                      \
+  X(PUSH_CALL)       /* P c CALLFUNC f                 */  \
+  X(LREF_RETURN)     /* L P i REF RETURN               */  \
+  X(PLUS_RETURN)     /* PLUS RETURN                    */  \
+  X(PUSH_REF)        /* P i REF                        */  \
+  X(PUSH_INC)        /* P i INC                        */  \
+  X(PUSH_DEC)        /* P i DEC                        */  \
+  X(ASSIGN_POP)      /* ASSIGN POP                     */  \
+  X(PLUSA_POP)       /* PLUSA POP                      */  \
+  X(MINUSA_POP)      /* MINUSA POP                     */  \
+  X(PUSH_PLUS)       /* P c PLUS                       */  \
+  X(PUSH_MINUS)      /* P c MINUS                      */  \
+  X(PUSH_MUL)        /* P c MUL                        */  \
+  X(PUSH_LT)         /* P c LT (and so on)             */  \
+  X(PUSH_GT)                                               \
+  X(PUSH_LTE)                                              \
+  X(PUSH_GTE)                                              \
+  X(PUSH_EQ)                                               \
+  X(PUSH_NE)                                               \
+  X(LT_IFZ)          /* A IFZ t                        */  \
+  X(GT_IFZ)                                                \
+  X(LTE_IFZ)                                               \
+  X(GTE_IFZ)                                               \
+  X(EQ_IFZ)                                                \
+  X(NE_IFZ)                                                \
+  X(PUSH_LT_IFZ)     /* P c A IFZ t                    */  \
+  X(PUSH_GT_IFZ)                                           \
+  X(PUSH_LTE_IFZ)                                          \
+  X(PUSH_GTE_IFZ)                                          \
+  X(PUSH_EQ_IFZ)                                           \
+  X(PUSH_NE_IFZ)                                           \
+  X(JUMP_DG_CALL)    /* JUMP t, with DG_CALL at t      */  \
+  X(DG_BEGIN_CALL)   /* DG_CALLBEGIN d DG_CALL d e     */  \
+  X(LREF_DG_CALL)    /* L P i REF DG_CALLBEGIN d DG_CALL d e */ \
+  X(GREF_DG_CALL)    /* G P i REF DG_CALLBEGIN d DG_CALL d e */
 
 namespace brelvm::fused {
 

@@ -14,9 +14,15 @@
 namespace brelvm::testing {
 namespace {
 
+using scriptasm::DelegateTypeNumber;
 using scriptasm::FunctionBuilder;
+using scriptasm::FunctionNumber;
+using scriptasm::GlobalSlot;
+using scriptasm::LabelOffset;
+using scriptasm::LocalSlot;
 using scriptasm::MemberSlot;
 using scriptasm::Program;
+using scriptasm::StructNumber;
 
 const std::string kMainEnded = "main関数の処理が終わりました";
 
@@ -132,6 +138,45 @@ std::vector<FusedCase> Cases() {
                    },
                    {12, -4, 36, 0},
                    ""});
+  cases.push_back({"a local copied to a local; loops stepping a local and jumping back",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 2).Emit("PUSHLOCALPAGE").Emit("PUSH", 1).Emit("REF");
+                     f.Emit("ASSIGN").Emit("POP");  // z = y = -3
+                     // while (x) { ++r0; --x; }  and  while (y) { ++r1; ++y; }
+                     f.Label("down").PushLocal("x").Emit("REF").Emit("IFZ", "down_done");
+                     f.PushGlobal("r0").Emit("INC");
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 0).Emit("DEC").Emit("JUMP", "down");
+                     f.Label("down_done");
+                     f.Label("up").PushLocal("y").Emit("REF").Emit("IFZ", "up_done");
+                     f.PushGlobal("r1").Emit("INC");
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 1).Emit("INC").Emit("JUMP", "up");
+                     f.Label("up_done");
+                     Result(f, 2, [&] { f.PushLocal("z").Emit("REF"); });
+                     Result(f, 3, [&] { f.PushLocal("x").Emit("REF"); });
+                   },
+                   {5, 3, -3, 0},
+                   ""});
+  cases.push_back({"a local plus and minus a constant",
+                   [](FunctionBuilder& f, bool s) {
+                     Result(f, 0, [&] {
+                       f.Emit("PUSHLOCALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 0).Emit("REF").Emit("PUSH", 0x7FFFFFFF).Emit("PLUS");
+                     });
+                     Result(f, 1, [&] {
+                       f.Emit("PUSHLOCALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 1).Emit("REF").Emit("PUSH", 10).Emit("MINUS");
+                     });
+                   },
+                   {INT32_MIN + 4, -13, 0, 0},
+                   ""});
   // Members through a page on the stack, globals, compound assignments that drop their value.
   cases.push_back({"member read, INC, DEC; global read; ASSIGN, PLUSA, MINUSA then POP",
                    [](FunctionBuilder& f, bool s) {
@@ -215,6 +260,16 @@ std::vector<FusedCase> Cases() {
              f.Emit("IFZ", tag + "_r2");
              f.PushGlobal("r2").Emit("INC");
              f.Label(tag + "_r2");
+             // r3 by branch on a local and a constant (L P i REF P c A IFZ).
+             f.PushLocal("z").Emit("PUSH", pairs[k][0]).Emit("ASSIGN").Emit("POP");
+             f.PushGlobal("r3").PushGlobal("r3").Emit("REF").Emit("PUSH", 2).Emit("MUL");
+             f.Emit("ASSIGN").Emit("POP");
+             f.Emit("PUSHLOCALPAGE");
+             Split(f, s);
+             f.Emit("PUSH", 2).Emit("REF").Emit("PUSH", pairs[k][1]).Emit(op);
+             f.Emit("IFZ", tag + "_r3");
+             f.PushGlobal("r3").Emit("INC");
+             f.Label(tag + "_r3");
            }
          },
          {0, 0, 0, 0},  // filled below
@@ -222,7 +277,7 @@ std::vector<FusedCase> Cases() {
     // Pair 0 is the highest bit after three doublings.
     const int32_t bits = expected[c];
     const int32_t value = ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2);
-    cases.back().results = {value, value, value, 0};
+    cases.back().results = {value, value, value, value};
   }
   // Failures inside a sequence: each reports what its own instruction reports.
   cases.push_back({"local read past the page",
@@ -234,6 +289,24 @@ std::vector<FusedCase> Cases() {
                    },
                    {0, 0, 0, 0},
                    "REF"});
+  cases.push_back({"a local past the page compared with a constant",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 3).Emit("REF").Emit("PUSH", 1).Emit("LT").Emit("IFZ", "never");
+                     f.Label("never");
+                   },
+                   {0, 0, 0, 0},
+                   "REF"});
+  cases.push_back({"a local DEC past the page before a jump",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHLOCALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 3).Emit("DEC").Emit("JUMP", "after");
+                     f.Label("after");
+                   },
+                   {0, 0, 0, 0},
+                   "変数エラー：命令コード【 DEC 】"});
   cases.push_back({"local INC past the page",
                    [](FunctionBuilder& f, bool s) {
                      f.Emit("PUSHLOCALPAGE");
@@ -341,6 +414,127 @@ TEST(Superinstructions, PushesThatNeedAGrownStackStillGrowIt) {
   EXPECT_EQ(vm.Int("sum"), 60000);
   EXPECT_GT(vm.vm().StackCapacity(), 16384u);
   EXPECT_EQ(vm.vm().StackDepth(), 0u);
+}
+
+// Calls whose callee ends in a fused return, and delegate call loops read from a global and a
+// local, fused and split: `split` puts DUP POP after the first instruction of every sequence (and
+// in front of the loop's DG_CALL, so the jump back lands on the DUP). `bad` makes the global
+// delegate variable hold a number that is no delegate page.
+Outcome RunCalls(bool split, bool bad) {
+  Program p;
+  p.Function("unused", kTypeVoid).Emit("RETURN");  // function 0 names no delegate target
+  p.Struct("S").Member("x", kTypeInt);
+  p.DelegateType("T", kTypeInt).Arg("a", kTypeInt);
+  for (int i = 0; i < 4; ++i) p.Global("r" + std::to_string(i), kTypeInt);
+  p.Global("d", kTypeDelegate);
+  p.Global("log", kTypeInt);
+  p.Global("obj", kTypeInt);
+  auto local_first = [split](FunctionBuilder& f) {
+    f.Emit("PUSHLOCALPAGE");
+    Split(f, split);
+  };
+  {
+    auto& f = p.Function("addc", kTypeInt).Arg("a", kTypeInt);
+    local_first(f);
+    f.Emit("PUSH", 0).Emit("REF").Emit("PUSH", 7).Emit("PLUS").Emit("RETURN");
+  }
+  {
+    auto& f = p.Function("subc", kTypeInt).Arg("a", kTypeInt);
+    local_first(f);
+    f.Emit("PUSH", 0).Emit("REF").Emit("PUSH", 7).Emit("MINUS").Emit("RETURN");
+  }
+  {
+    auto& f = p.Function("sum2", kTypeInt).Arg("a", kTypeInt).Arg("b", kTypeInt);
+    f.PushLocal("a").Emit("REF").PushLocal("b").Emit("REF").Emit("PLUS");
+    Split(f, split);
+    f.Emit("RETURN");
+  }
+  {
+    // log = log * 10 + 1; d += addc; return a + 1000 (the loop calling it sees the new target)
+    auto& f = p.Function("adder", kTypeInt).Arg("a", kTypeInt);
+    f.PushGlobal("log").PushGlobal("log").Emit("REF").Emit("PUSH", 10).Emit("MUL");
+    f.Emit("PUSH", 1).Emit("PLUS").Emit("ASSIGN").Emit("POP");
+    f.PushGlobal("d").Emit("REF").Emit("PUSH", -1).Emit("PUSH", FunctionNumber("addc"));
+    f.Emit("DG_ADD");
+    f.PushLocal("a").Emit("REF").Emit("PUSH", 1000).Emit("PLUS").Emit("RETURN");
+  }
+  {
+    auto& f = p.Function("S@m", kTypeInt).Arg("a", kTypeInt);
+    f.PushLocal("a").Emit("REF").PushMember("S", "x").Emit("REF").Emit("PLUS").Emit("RETURN");
+  }
+  auto& f = p.Function("main", kTypeInt).Local("ld", kTypeInt);
+  int loops = 0;
+  // r<i> = <delegate page pushed by `page`>(arg), the DG_CALLBEGIN / DG_CALL loop.
+  auto call = [&](int i, int arg, const std::function<void()>& page) {
+    const std::string loop = "loop" + std::to_string(loops);
+    const std::string done = "done" + std::to_string(loops++);
+    f.PushGlobal("r" + std::to_string(i)).Emit("PUSH", arg);
+    page();
+    f.Emit("DG_CALLBEGIN", DelegateTypeNumber("T"));
+    Split(f, split);
+    f.Label(loop);
+    Split(f, split);
+    f.Emit("DG_CALL", DelegateTypeNumber("T"), LabelOffset(done));
+    f.Emit("JUMP", LabelOffset(loop)).Label(done).Emit("ASSIGN").Emit("POP");
+  };
+  Result(f, 0, [&] { f.Emit("PUSH", 0x7FFFFFFF).Emit("CALLFUNC", "addc"); });
+  Result(f, 1, [&] { f.Emit("PUSH", 3).Emit("CALLFUNC", "subc"); });
+  Result(f, 2, [&] { f.Emit("PUSH", 40).Emit("PUSH", 2).Emit("CALLFUNC", "sum2"); });
+  f.PushGlobal("obj").Emit("PUSH", StructNumber("S")).Emit("NEW").Emit("ASSIGN").Emit("POP");
+  f.PushGlobal("obj").Emit("REF").Emit("PUSH", MemberSlot("S", "x")).Emit("PUSH", 50);
+  f.Emit("ASSIGN").Emit("POP");
+  // d = addc + adder + obj.m
+  f.PushGlobal("d").Emit("REF").Emit("PUSH", -1).Emit("PUSH", FunctionNumber("addc"));
+  f.Emit("DG_SET");
+  f.PushGlobal("d").Emit("REF").Emit("PUSH", -1).Emit("PUSH", FunctionNumber("adder"));
+  f.Emit("DG_ADD");
+  f.PushGlobal("d").Emit("REF").PushGlobal("obj").Emit("REF");
+  f.Emit("PUSH", FunctionNumber("S@m")).Emit("DG_ADD");
+  if (bad) f.PushGlobal("d").Emit("PUSH", 99999).Emit("ASSIGN").Emit("POP");
+  // Through the global: addc(1), adder(1) (adds addc), obj.m(1), addc(1) -> 8.
+  call(3, 1, [&] {
+    f.Emit("PUSHGLOBALPAGE");
+    Split(f, split);
+    f.Emit("PUSH", GlobalSlot("d")).Emit("REF");
+  });
+  // Through a local holding the page, the list now four long: addc(-4) last -> 3.
+  f.PushLocal("ld").PushGlobal("d").Emit("REF").Emit("ASSIGN").Emit("POP");
+  call(1, -4, [&] {
+    f.Emit("PUSHLOCALPAGE");
+    Split(f, split);
+    f.Emit("PUSH", LocalSlot("ld")).Emit("REF");
+  });
+  Result(f, 2, [&] { f.PushGlobal("log").Emit("REF"); });
+  f.Emit("PUSH", 0).Emit("RETURN");
+  VMHarness vm;
+  Outcome out;
+  if (!vm.Run(p)) {
+    out.errors.push_back("<load failed>");
+    return out;
+  }
+  out.errors = vm.Errors();
+  for (int i = 0; i < 4; ++i) out.results.push_back(vm.Int("r" + std::to_string(i)));
+  out.stackDepth = vm.vm().StackDepth();
+  return out;
+}
+
+TEST(Superinstructions, CallsReturnsAndDelegateLoopsDoWhatTheirInstructionsDo) {
+  const Outcome fused = RunCalls(false, false);
+  const Outcome single = RunCalls(true, false);
+  EXPECT_EQ(fused.errors, std::vector<std::string>{kMainEnded});
+  // r0 wraps; r1 = d(-4) = addc(-4) last; r2 = log: adder ran twice.
+  EXPECT_EQ(fused.results, (std::vector<int32_t>{INT32_MIN + 6, 3, 11, 8}));
+  EXPECT_EQ(fused.errors, single.errors);
+  EXPECT_EQ(fused.results, single.results);
+  EXPECT_EQ(fused.stackDepth, single.stackDepth);
+
+  // A delegate variable holding no delegate page: the same report from DG_CALLBEGIN.
+  const Outcome fused_bad = RunCalls(false, true);
+  const Outcome single_bad = RunCalls(true, true);
+  ASSERT_FALSE(fused_bad.errors.empty());
+  EXPECT_EQ(fused_bad.errors[0].rfind("【 DG_CALLBEGIN 】命令", 0), 0u) << fused_bad.errors[0];
+  EXPECT_EQ(fused_bad.errors, single_bad.errors);
+  EXPECT_EQ(fused_bad.results, single_bad.results);
 }
 
 TEST(InlineCalls, RecursionAndReturnsKeepTheCallStacksAndPageNumbers) {
