@@ -15,6 +15,7 @@
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
 #include "vm/hll.h"
+#include "tests/support/le_bytes.h"
 #include "vm/tests/vm_harness.h"
 
 namespace commonsystemdata {
@@ -31,27 +32,9 @@ using brelvm::kTypeString;
 using brelvm::kTypeVoid;
 using Bytes = std::vector<uint8_t>;
 
-// Little-endian bytes laid down by hand.
-class ByteList {
+// Little-endian bytes laid down by hand, with the store's own property records.
+class ByteList : public testsupport::LeBytesOf<ByteList> {
  public:
-  ByteList& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  ByteList& F32(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return U32(bits);
-  }
-  ByteList& Text(const std::string& text) {
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
-    return *this;
-  }
-  ByteList& Raw(const Bytes& raw) {
-    bytes.insert(bytes.end(), raw.begin(), raw.end());
-    return *this;
-  }
   // One property of the stream: name and NUL, kind, value.
   ByteList& Int(const std::string& name, int32_t v) { return Text(name).U32(1).U32(uint32_t(v)); }
   ByteList& Float(const std::string& name, float v) { return Text(name).U32(2).F32(v); }
@@ -59,28 +42,12 @@ class ByteList {
     return Text(name).U32(3).Text(v);
   }
   ByteList& Bool(const std::string& name, uint32_t v) { return Text(name).U32(4).U32(v); }
-  Bytes bytes;
 };
 
-Bytes Deflate(const Bytes& stream) {
-  uLongf size = compressBound(uLong(stream.size()));
-  Bytes packed(size);
-  EXPECT_EQ(compress2(packed.data(), &size, stream.data(), uLong(stream.size()), 9), Z_OK);
-  packed.resize(size);
-  return packed;
-}
+Bytes Deflate(const Bytes& stream) { return testsupport::DeflateBest(stream); }
 
 // "CSD", NUL, 0, U, P and the level-9 zlib stream.
-Bytes CsdFile(const Bytes& stream) {
-  const Bytes packed = Deflate(stream);
-  return ByteList()
-      .Text("CSD")
-      .U32(0)
-      .U32(uint32_t(stream.size()))
-      .U32(uint32_t(packed.size()))
-      .Raw(packed)
-      .bytes;
-}
+Bytes CsdFile(const Bytes& stream) { return testsupport::PackedStoreFile("CSD", stream); }
 
 Bytes AsBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());

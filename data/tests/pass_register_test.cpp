@@ -15,6 +15,7 @@
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
 #include "vm/hll.h"
+#include "tests/support/le_bytes.h"
 #include "vm/tests/vm_harness.h"
 
 namespace passregister {
@@ -25,42 +26,11 @@ using brelvm::kTypeInt;
 using brelvm::kTypeString;
 using Bytes = std::vector<uint8_t>;
 
-class ByteList {
- public:
-  ByteList& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  ByteList& Text(const std::string& text) {
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
-    return *this;
-  }
-  ByteList& Raw(const Bytes& raw) {
-    bytes.insert(bytes.end(), raw.begin(), raw.end());
-    return *this;
-  }
-  Bytes bytes;
-};
+using ByteList = testsupport::LeBytes;
 
-Bytes Deflate(const Bytes& stream) {
-  uLongf size = compressBound(uLong(stream.size()));
-  Bytes packed(size);
-  EXPECT_EQ(compress2(packed.data(), &size, stream.data(), uLong(stream.size()), 9), Z_OK);
-  packed.resize(size);
-  return packed;
-}
+Bytes Deflate(const Bytes& stream) { return testsupport::DeflateBest(stream); }
 
-Bytes PsrFile(const Bytes& inner) {
-  const Bytes packed = Deflate(inner);
-  return ByteList()
-      .Text("PSR")
-      .U32(0)
-      .U32(uint32_t(inner.size()))
-      .U32(uint32_t(packed.size()))
-      .Raw(packed)
-      .bytes;
-}
+Bytes PsrFile(const Bytes& inner) { return testsupport::PackedStoreFile("PSR", inner); }
 
 // The inner image of a register holding these values (given in file order).
 Bytes Inner(const std::vector<int32_t>& numbers, const std::vector<std::string>& texts) {
