@@ -36,51 +36,35 @@ void LogStep(bool debug, const char* action, const char* name) {
   if (debug) OutputLog_Write(std::string(action) + " " + name + "\n");
 }
 
-// A step that has nothing to do when it runs and cannot fail.
-template <void (*kFunction)()>
+// A step that cannot fail. The creators answer true whatever happens (their users check the globals), so the result of
+// the function, if it has one, is not the step's.
+template <auto kFunction>
 bool Always(const ComponentContext&) {
   kFunction();
   return true;
 }
-
-// The data components' creators answer true whatever happens; their users check the globals.
-void CreateMainEX() { mainex::CreateMainEXFile(); }
-void CreateKPAFactory() { kpafactory::CreateKPAFactory(); }
-void CreateMsgSkip() { msgskip::CreateMsgSkip(); }
-void DestroyMsgSkip() { msgskip::DestroyMsgSkip(); }
-void CreateVSFile() { vsfile::CreateVSFile(); }
-void DestroyVSFile() { vsfile::DestroyVSFile(); }
-void DestroyTextFile() { textfile::DestroyTextFileWriter(); }
-void CreateSystemService() { systemservice::CreateSystemService(); }
-void CreateInputString() { inputstring::CreateInputString(); }
-void CreateClipboard() { clipboard::CreateClipboard(); }
-void CreateMathRandom() { CreateMathRandomGenerators(); }
-void CreateModelEngine() { glimber::CreateGlimberModelEngine(); }
-void DestroyMathRandom() { DestroyMathRandomGenerators(); }
-void CreatePassRegister() { passregister::CreateManager(); }
-void CreateCommonData() { commonsystemdata::CreateCommonSystemData(); }
 
 std::vector<CreationStep> MakeCreationOrder() {
   // Every row without a function is a component of a subsystem that is not built yet (image
   // decoding, text surfaces, sprites, sound, input, parts, 3D, ADV, the debugger windows
   // and the small script libraries); its creator goes into the row when that subsystem lands.
   return {
-      {"create", "main EX file", Always<CreateMainEX>},
+      {"create", "main EX file", Always<mainex::CreateMainEXFile>},
       {"create", "canvas maker",
        [](const ComponentContext&) { return canvasmaker::CreateCanvasMaker(); }},
       {"create", "graph", {}},
-      {"create", "KPA archive factory", Always<CreateKPAFactory>},
+      {"create", "KPA archive factory", Always<kpafactory::CreateKPAFactory>},
       {"create", "image reader", {}},
       {"create", "text surface manager", {}},
-      {"create", "math random generators", Always<CreateMathRandom>},
-      {"create", "SystemService library", Always<CreateSystemService>},
+      {"create", "math random generators", Always<CreateMathRandomGenerators>},
+      {"create", "SystemService library", Always<systemservice::CreateSystemService>},
       // The log output found before this point was found through the previous components.
       {"release", "engine log output", Always<ReleaseLogOutput>},
-      {"create", "read-message skip store", Always<CreateMsgSkip>},
-      {"create", "model engine", Always<CreateModelEngine>},
-      {"create", "InputString library", Always<CreateInputString>},
-      {"create", "pass register manager", Always<CreatePassRegister>},
-      {"create", "VSFile library", Always<CreateVSFile>},
+      {"create", "read-message skip store", Always<msgskip::CreateMsgSkip>},
+      {"create", "model engine", Always<glimber::CreateGlimberModelEngine>},
+      {"create", "InputString library", Always<inputstring::CreateInputString>},
+      {"create", "pass register manager", Always<passregister::CreateManager>},
+      {"create", "VSFile library", Always<vsfile::CreateVSFile>},
       {"create", "input engine", {}},
       {"create", "CG manager", {}},
       {"create", "sprite engine", {}},
@@ -88,11 +72,11 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "3D engine", {}},  // given the supplier
       {"create", "parts engine", {}},
       {"create", "ADV message-log engine", {}},
-      {"create", "common system data", Always<CreateCommonData>},
+      {"create", "common system data", Always<commonsystemdata::CreateCommonSystemData>},
       {"create", "log viewer", {}},  // given the instance handle
       {"create", "HTTPDownloader library", Always<httpdownloader::CreateHTTPDownloader>},
-      {"create", "Clipboard library", Always<CreateClipboard>},
-      {"destroy", "TextFile reader/writer", Always<DestroyTextFile>},
+      {"create", "Clipboard library", Always<clipboard::CreateClipboard>},
+      {"destroy", "TextFile reader/writer", Always<textfile::DestroyTextFileWriter>},
       {"create", "ADV engine", {}},
       {"create", "debugger window", {}},         // given the instance handle
       {"create", "variable viewer window", {}},  // given the instance handle
@@ -105,7 +89,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"release", "variable viewer window", {}},
       {"release", "debugger window", {}},
       {"release", "ADV engine", {}},
-      {"destroy", "TextFile reader/writer", DestroyTextFile},
+      {"destroy", "TextFile reader/writer", textfile::DestroyTextFileWriter},
       {"destroy", "Clipboard library", clipboard::DestroyClipboard},
       {"destroy", "HTTPDownloader library", httpdownloader::DestroyHTTPDownloader},
       {"destroy", "log viewer", {}},
@@ -118,14 +102,14 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "sprite engine", {}},
       {"release", "CG manager", {}},
       {"destroy", "input engine", {}},
-      {"destroy", "VSFile library", DestroyVSFile},
+      {"destroy", "VSFile library", vsfile::DestroyVSFile},
       {"destroy", "pass register manager", passregister::DestroyManager},
       {"destroy", "InputString library", inputstring::DestroyInputString},
       {"destroy", "model engine", glimber::DestroyGlimberModelEngine},
-      {"destroy", "read-message skip store", DestroyMsgSkip},
+      {"destroy", "read-message skip store", msgskip::DestroyMsgSkip},
       {"release", "engine log output", ReleaseLogOutput},
       {"destroy", "SystemService library", systemservice::DestroySystemService},
-      {"destroy", "math random generators", DestroyMathRandom},
+      {"destroy", "math random generators", DestroyMathRandomGenerators},
       {"destroy", "text surface manager", {}},
       {"release", "image reader", {}},
       {"destroy", "KPA archive factory", kpafactory::DestroyKPAFactory},

@@ -100,11 +100,8 @@ class Process {
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     // The game runs in its own folder, as a player starts it.
-    const std::string cwd = game.host();
-    const std::string previous = std::filesystem::current_path().string();
-    std::filesystem::current_path(cwd);
+    posix_spawn_file_actions_addchdir_np(&actions, game.host().c_str());
     posix_spawn(&pid_, PLAYHOST_BIN, &actions, nullptr, argvp.data(), envp.data());
-    std::filesystem::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Process() {
