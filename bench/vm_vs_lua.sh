@@ -12,19 +12,16 @@
 #                    Lua: a closure stored in a table, d.f(acc))
 # Every loop is the same countdown `while n ~= 0 do ... n = n - 1 end` on both sides, and each
 # program's result is checked (the VM side stops with an error, Lua asserts).
+# On a shared machine one run of either side can be slowed by other work, so both sides run
+# ROUNDS times (default 3), one after the other, and each program keeps its fastest round.
 # Usage: bench/vm_vs_lua.sh [path to bench_vm_bench] (default: build-release/bin).
 set -eu
 bench=${1:-build-release/bin/bench_vm_bench}
+rounds=${ROUNDS:-3}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Console lines: name, real time, unit, CPU time, unit, iterations, counters; a failed benchmark
-# prints "ERROR OCCURRED" with its message instead (shown, and reported as "error" below).
-"$bench" --benchmark_min_time=1 --benchmark_color=false 2>"$tmp/vm.err" >"$tmp/vm.out" || true
-grep "ERROR" "$tmp/vm.out" >&2 || true
-awk '/^BM_/ && $4 ~ /^[0-9.]+$/ { print $1, $4, $5 }' "$tmp/vm.out" >"$tmp/vm.txt"
-
-lua5.4 - >"$tmp/lua.txt" <<'LUA'
+cat >"$tmp/bench.lua" <<'LUA'
 local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
 
 local function sum(n)
@@ -86,6 +83,26 @@ measure("BM_StructField", field, 10000000, 10000000)
 measure("BM_DelegateCall", call, 1000000, 1000000)
 LUA
 
+: >"$tmp/vm.txt"
+: >"$tmp/lua.txt"
+round=0
+while [ "$round" -lt "$rounds" ]; do
+  # Console lines: name, real time, unit, CPU time, unit, iterations, counters; a failed
+  # benchmark prints "ERROR OCCURRED" with its message instead (shown, and reported as "error").
+  "$bench" --benchmark_min_time=1 --benchmark_color=false 2>"$tmp/vm.err" >"$tmp/vm.out" || true
+  grep "ERROR" "$tmp/vm.out" >&2 || true
+  awk '/^BM_/ && $4 ~ /^[0-9.]+$/ { print $1, $4, $5 }' "$tmp/vm.out" >>"$tmp/vm.txt"
+  lua5.4 "$tmp/bench.lua" >>"$tmp/lua.txt"
+  round=$((round + 1))
+done
+# The fastest round of each program.
+for side in vm lua; do
+  awk '!($1 in best) { order[++n] = $1 }
+       !($1 in best) || $2 < best[$1] { best[$1] = $2; rest[$1] = $3 }
+       END { for (i = 1; i <= n; ++i) print order[i], best[order[i]], rest[order[i]] }' \
+    "$tmp/$side.txt" >"$tmp/$side.best"
+done
+
 awk '
   FNR == NR { vm[$1] = $2; unit[$1] = $3; next }
   BEGIN { printf "%-18s %12s %12s %10s\n", "benchmark", "VM ms", "Lua ms", "VM/Lua" }
@@ -94,4 +111,4 @@ awk '
     if (!(name in vm)) { printf "%-18s %12s %12.2f %10s\n", name, "error", lua, "-"; next }
     if (unit[name] != "ms") { printf "%-18s  (unit %s)\n", name, unit[name]; next }
     printf "%-18s %12.2f %12.2f %10.2f\n", name, vm[name], lua, vm[name] / lua
-  }' "$tmp/vm.txt" "$tmp/lua.txt"
+  }' "$tmp/vm.best" "$tmp/lua.best"

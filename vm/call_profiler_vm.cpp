@@ -6,6 +6,7 @@ namespace brelvm {
 bool CPellixVM::StartProfiling(bool stop_on_key_release) {
   if (profiling_) return false;
   profiling_ = true;
+  SetPlainFramesAllowed(false);
   profileStopOnKeyRelease_ = stop_on_key_release;
   profiler_.Reset();
   profiler_.ReadStartTimer();
@@ -17,6 +18,7 @@ bool CPellixVM::StopProfiling() {
   profiler_.ReadEndTimer();
   profiler_.Report();
   profiling_ = false;
+  SetPlainFramesAllowed(true);
   profileStopOnKeyRelease_ = false;
   return true;
 }

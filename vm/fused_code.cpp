@@ -59,6 +59,12 @@ class Decoder {
   }
   // The first operands of instructions i and j are the same word.
   bool SameOperand(int i, int j) const { return Operand(i) == Operand(j); }
+  // The first operand of the whole instruction at `offset` (as TargetIs found it).
+  uint32_t OperandAt(uint32_t offset) const {
+    uint32_t v;
+    std::memcpy(&v, code_ + offset + 2, 4);
+    return v;
+  }
 
  private:
   const uint8_t* code_;
@@ -95,8 +101,22 @@ constexpr uint16_t kPushCompare[6] = {kPUSH_LT, kPUSH_GT, kPUSH_LTE, kPUSH_GTE, 
 constexpr uint16_t kLocalCompareIfz[6] = {kLREF_PUSH_LT_IFZ,  kLREF_PUSH_GT_IFZ, kLREF_PUSH_LTE_IFZ,
                                           kLREF_PUSH_GTE_IFZ, kLREF_PUSH_EQ_IFZ, kLREF_PUSH_NE_IFZ};
 
+// The delegate-call class of delegate type `type` (0 when the table has none for it).
+uint8_t ClassOf(const std::vector<uint8_t>& classes, uint32_t type) {
+  return type < classes.size() ? classes[type] : kNoDelegateCallClass;
+}
+
+// A delegate call's fused opcode: the form for the type's class when it has one. The begin forms
+// only depend on the argument words (the classes 1 + 2n and 2 + 2n).
+uint16_t DelegateForm(uint16_t general, uint16_t first_of_class, uint8_t delegate_class,
+                      bool by_arguments) {
+  if (delegate_class == kNoDelegateCallClass) return general;
+  const uint16_t index = uint16_t(delegate_class - 1);
+  return uint16_t(first_of_class + (by_arguments ? index / 2 : index));
+}
+
 // The fused opcode for the sequence at the decoder's start, or 0 for none.
-uint16_t Match(const Decoder& d) {
+uint16_t Match(const Decoder& d, const std::vector<uint8_t>& classes) {
   using enum Op;
   if (d.Is({kPUSHLOCALPAGE, kPUSH})) {
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kPUSH})) {
@@ -107,7 +127,7 @@ uint16_t Match(const Decoder& d) {
       if (d.At(4) == kMINUS) return then_return ? kLREF_PUSH_MINUS_RETURN : kLREF_PUSH_MINUS;
     }
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(3, 4)) {
-      return kLREF_DG_CALL;
+      return DelegateForm(kLREF_DG_CALL, kLREF_DG_CALL_A0, ClassOf(classes, d.Operand(3)), true);
     }
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kIFZ}) && d.ValidTarget(3)) return kLREF_IFZ;
     if (d.Is({kPUSHLOCALPAGE, kPUSH, kREF, kIFNZ}) && d.ValidTarget(3)) return kLREF_IFNZ;
@@ -126,7 +146,7 @@ uint16_t Match(const Decoder& d) {
   }
   if (d.Is({kPUSHGLOBALPAGE, kPUSH})) {
     if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF, kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(3, 4)) {
-      return kGREF_DG_CALL;
+      return DelegateForm(kGREF_DG_CALL, kGREF_DG_CALL_A0, ClassOf(classes, d.Operand(3)), true);
     }
     if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF})) return kGREF;
     return kGADDR;
@@ -156,8 +176,13 @@ uint16_t Match(const Decoder& d) {
         return 0;
     }
   }
-  if (d.At(0) == kJUMP && d.TargetIs(0, kDG_CALL)) return kJUMP_DG_CALL;
-  if (d.Is({kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(0, 1)) return kDG_BEGIN_CALL;
+  if (d.At(0) == kJUMP && d.TargetIs(0, kDG_CALL)) {
+    return DelegateForm(kJUMP_DG_CALL, kJUMP_DG_CALL_A0R0,
+                        ClassOf(classes, d.OperandAt(d.Operand(0))), false);
+  }
+  if (d.Is({kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(0, 1)) {
+    return DelegateForm(kDG_BEGIN_CALL, kDG_BEGIN_CALL_A0, ClassOf(classes, d.Operand(0)), true);
+  }
   if (d.Is({kPLUS, kRETURN})) return kPLUS_RETURN;
   const int compare = ComparisonIndex(d.At(0));
   if (compare >= 0 && d.At(1) == kIFZ && d.ValidTarget(1)) return kCompareIfz[compare];
@@ -172,13 +197,14 @@ uint16_t Match(const Decoder& d) {
 }  // namespace
 
 std::vector<uint16_t> BuildFastOpcodes(const uint8_t* code, uint32_t code_size,
-                                       uint32_t guard_size) {
+                                       uint32_t guard_size,
+                                       const std::vector<uint8_t>& delegate_classes) {
   std::vector<uint16_t> table(size_t(code_size) + guard_size, kUndefinedEntry);
   for (uint32_t at = 0; at + 2 <= code_size; ++at) {
     uint16_t op;
     std::memcpy(&op, code + at, 2);
     table[at] = op < kOpcodeLimit ? op : uint16_t(kUndefinedEntry);
-    const uint16_t fused = Match(Decoder(code, code_size, at));
+    const uint16_t fused = Match(Decoder(code, code_size, at), delegate_classes);
     if (fused != 0) table[at] = fused;
   }
   return table;

@@ -94,6 +94,8 @@ bool DG_POP(CPellixVM& vm);
 bool DG_NEW_FROM_METHOD(CPellixVM& vm);
 bool DG_MINUSA(CPellixVM& vm);
 bool DG_CALLBEGIN(CPellixVM& vm);
+// Works out the delegate types' shapes for the quick call paths (once the script is loaded).
+void BuildDelegateShapes(CPellixVM& vm);
 bool DG_NEW(CPellixVM& vm);
 bool DG_STR_TO_METHOD(CPellixVM& vm);
 

@@ -162,39 +162,9 @@ bool CombineDelegates(CPellixVM& vm, const char* name, const std::string& failur
 }
 
 // The shape of delegate type `number` when the quick paths below can take its calls: a usable
-// type whose return value is not a string. Null otherwise (the full path then reports). The
-// shapes are worked out once, on the first call after the script is loaded.
+// type whose return value is not a string. Null otherwise (the full path then reports).
 const CPellixVM::DelegateShape* QuickShape(CPellixVM& vm, uint32_t number) {
-  std::vector<CPellixVM::DelegateShape>& shapes = vm.DelegateShapes();
-  if (__builtin_expect(shapes.empty(), 0)) {
-    const int32_t count = vm.Plb().GetDelegateTypeCount();
-    shapes.resize(size_t(count > 0 ? count : 0));
-    for (int32_t t = 0; t < count; ++t) {
-      const CFunction* type = vm.Plb().GetDelegateType(t);
-      if (type == nullptr || type->argumentCount < 0 || type->argumentCount > kMaxArgumentWords ||
-          size_t(type->argumentCount) > type->variables.size() || type->returnType == kTypeString ||
-          ReturnWordCount(type->returnType) < 0) {
-        continue;
-      }
-      CPellixVM::DelegateShape& shape = shapes[size_t(t)];
-      shape.quick = true;
-      shape.argumentCount = uint32_t(type->argumentCount);
-      shape.returnWords = uint32_t(ReturnWordCount(type->returnType));
-      shape.returnType = type->returnType;
-      // A reference's dummy starts with page -1 (an index 0 follows for a reference to a value).
-      const int32_t r = type->returnType;
-      if (r != kTypeVoid && r != kTypeInt && r != kTypeFloat && r != kTypeBool) {
-        shape.dummy[0] = 0xFFFFFFFFu;
-      }
-      shape.plainArguments = true;
-      for (int32_t i = 0; i < type->argumentCount; ++i) {
-        const int32_t arg_type = type->variables[size_t(i)].type;
-        if (arg_type == kTypeString || !IsSupportedArgumentType(arg_type)) {
-          shape.plainArguments = false;
-        }
-      }
-    }
-  }
+  const std::vector<CPellixVM::DelegateShape>& shapes = vm.DelegateShapes();
   if (number >= shapes.size() || !shapes[number].quick) return nullptr;
   return &shapes[number];
 }
@@ -266,6 +236,39 @@ bool NewDelegatePage(CPellixVM& vm, const char* name, int32_t& number, CPage*& p
 }
 
 }  // namespace
+
+void BuildDelegateShapes(CPellixVM& vm) {
+  std::vector<CPellixVM::DelegateShape>& shapes = vm.DelegateShapes();
+  shapes.clear();
+  const int32_t count = vm.Plb().GetDelegateTypeCount();
+  shapes.resize(size_t(count > 0 ? count : 0));
+  for (int32_t t = 0; t < count; ++t) {
+    const CFunction* type = vm.Plb().GetDelegateType(t);
+    if (type == nullptr || type->argumentCount < 0 || type->argumentCount > kMaxArgumentWords ||
+        size_t(type->argumentCount) > type->variables.size() || type->returnType == kTypeString ||
+        ReturnWordCount(type->returnType) < 0) {
+      continue;
+    }
+    CPellixVM::DelegateShape& shape = shapes[size_t(t)];
+    shape.quick = true;
+    shape.argumentCount = uint32_t(type->argumentCount);
+    shape.returnWords = uint32_t(ReturnWordCount(type->returnType));
+    shape.returnType = type->returnType;
+    // A reference's dummy starts with page -1 (an index 0 follows for a reference to a value).
+    const int32_t r = type->returnType;
+    if (r != kTypeVoid && r != kTypeInt && r != kTypeFloat && r != kTypeBool) {
+      shape.dummy[0] = 0xFFFFFFFFu;
+    }
+    shape.plainArguments = true;
+    for (int32_t i = 0; i < type->argumentCount; ++i) {
+      const int32_t arg_type = type->variables[size_t(i)].type;
+      if (arg_type == kTypeString || !IsSupportedArgumentType(arg_type)) {
+        shape.plainArguments = false;
+      }
+    }
+    shape.inlineArguments = shape.plainArguments;
+  }
+}
 
 bool DG_SET(CPellixVM& vm) {
   return SetTarget(vm, "DG_SET", ENGINE_TEXT("setDelegateMethodエラー"),

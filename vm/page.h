@@ -217,7 +217,7 @@ class CPageManager {
 
   int32_t AllocPageNumber();
   CPage* GetPage(int32_t number) const {  // null outside the table or for a free number
-    return uint32_t(number) < pages_.size() ? pages_[uint32_t(number)] : nullptr;
+    return uint32_t(number) < pageCount_ ? pages_[uint32_t(number)] : nullptr;
   }
   // A live page whose buffer is a row of slots (global, local, array, struct): what the page of
   // a reference pair must be. Null for string and delegate pages and for bad numbers.
@@ -317,34 +317,40 @@ class CPageManager {
     const uint32_t cached = cacheCount_;
     if (cached == 0 || freeNumbers_.empty()) return nullptr;
     const uint32_t n = freeNumbers_.back();
-    if (n >= pages_.size() || pages_[n] != nullptr) return nullptr;
+    if (n >= pageCount_ || pages_[n] != nullptr) return nullptr;
     CPage* page = cache_[cached - 1];
-    if (page->data.GetSize() != count * 4 || page->slotTypes.GetCount() != count) return nullptr;
     // A page object last used as this function's plain local page (the usual case: a return
-    // recycles the page the next call takes) still holds the function's slot types.
-    const bool same_layout =
-        page->kind == kPageLocal && page->plainSlots && page->ownerIndex == function;
+    // recycles the page the next call takes) still has the function's size and slot types, and
+    // the array and struct fields of a local page (only TakePageObject gives a page another
+    // kind, and it sets them all).
+    if (!(page->kind == kPageLocal && page->plainSlots && page->ownerIndex == function)) {
+      if (page->data.GetSize() != count * 4 || page->slotTypes.GetCount() != count) return nullptr;
+      page->kind = kPageLocal;
+      page->subRank = -1;
+      page->arrayType = -1;
+      page->structType = -1;
+      page->rank = -1;
+      page->allocated = false;
+      page->ownerIndex = function;
+      CopyWords(page->slotTypes.GetData(), localLayouts_[size_t(function)].types.data(), count);
+      page->plainSlots = true;
+    }
     cacheCount_ = cached - 1;
     freeNumbers_.pop_back();
-    page->kind = kPageLocal;
     page->refCount = 1;
     page->serial = NextSerial();
-    page->subRank = -1;
-    page->arrayType = -1;
-    page->structType = -1;
-    page->rank = -1;
-    page->allocated = false;
     page->thisPage = -1;
     page->busy = 0;
     pages_[n] = page;
-    page->ownerIndex = function;
-    if (!same_layout) {
-      CopyWords(page->slotTypes.GetData(), localLayouts_[size_t(function)].types.data(), count);
-    }
     uint32_t* slots = page->Slots();
-    CopyWords(slots, args, arg_count);
-    ClearWords(slots + arg_count, count - arg_count);
-    page->plainSlots = true;
+    if (arg_count == count && count <= 2) {
+      // Only arguments, one or two of them (the usual small function): no loops.
+      if (count != 0) slots[0] = args[0];
+      if (count == 2) slots[1] = args[1];
+    } else {
+      CopyWords(slots, args, arg_count);
+      ClearWords(slots + arg_count, count - arg_count);
+    }
     number = int32_t(n);
     return page;
   }
@@ -354,12 +360,14 @@ class CPageManager {
   void AppendLoadedPage(CPage* page) {
     if (page != nullptr) page->manager = this;
     pages_.push_back(page);
+    pageCount_ = uint32_t(pages_.size());
   }
   void SetGlobalPageNumber(int32_t number) { globalPageNumber_ = number; }
   // Exchanges the page tables, global page numbers, serial counters and free lists; every page
   // follows its table to its new manager. Caches, layouts and work lists stay where they are.
   void SwapHeap(CPageManager& other) {
     pages_.swap(other.pages_);
+    std::swap(pageCount_, other.pageCount_);
     std::swap(globalPageNumber_, other.globalPageNumber_);
     std::swap(serialCounter_, other.serialCounter_);
     freeNumbers_.swap(other.freeNumbers_);
@@ -419,6 +427,8 @@ class CPageManager {
 
   IPageHost* host_;
   std::vector<CPage*> pages_;
+  // pages_.size(), kept beside it for the lookups (every change of the table's size sets it).
+  uint32_t pageCount_ = 0;
   int32_t globalPageNumber_ = -1;
   uint32_t serialCounter_ = 1;
   // Recycled page objects, the last one recycled on top.

@@ -128,7 +128,8 @@ int32_t CPageManager::AllocPageNumber() {
   }
   if (pages_.size() >= size_t(INT32_MAX)) return -1;
   pages_.push_back(nullptr);
-  return int32_t(pages_.size() - 1);
+  pageCount_ = uint32_t(pages_.size());
+  return int32_t(pageCount_ - 1);
 }
 
 CPage* CPageManager::TakePageObject(uint32_t kind) {
@@ -820,6 +821,7 @@ void CPageManager::Clear() {
   for (uint32_t i = 0; i < cacheCount_; ++i) delete cache_[i];
   cacheCount_ = 0;
   pages_.clear();
+  pageCount_ = 0;
   freeNumbers_.clear();
   globalPageNumber_ = -1;
 }

@@ -182,7 +182,9 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   }
   functions_.clear();
   inlineCalls_.clear();
+  inlineCallCount_ = 0;
   delegateShapes_.clear();
+  delegateShapeCount_ = 0;
   const int32_t function_count = plb_.GetFunctionCount();
   functions_.reserve(size_t(function_count > 0 ? function_count : 0));
   for (int32_t i = 0; i < function_count; ++i) functions_.push_back(plb_.GetFunction(i));
@@ -210,10 +212,18 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   const uint8_t* code = plb_.GetCode();
   code_.assign(size_t(size) + kCodeGuardBytes, 0xFF);
   if (code != nullptr && size > 0) std::memcpy(code_.data(), code, size);
-  fastOps_ = fused::BuildFastOpcodes(code_.data(), size, kCodeGuardBytes);
   codeBase_ = code_.data();
   codeEnd_ = codeBase_ + size;
   PrepareInlineCalls();
+  // The delegate calls' fused forms depend on the delegate types' shapes, worked out just above.
+  std::vector<uint8_t> delegate_classes(delegateShapes_.size(), fused::kNoDelegateCallClass);
+  for (size_t t = 0; t < delegateShapes_.size(); ++t) {
+    const DelegateShape& shape = delegateShapes_[t];
+    if (shape.quick && shape.inlineArguments) {
+      delegate_classes[t] = fused::DelegateCallClass(shape.argumentCount, shape.returnWords);
+    }
+  }
+  fastOps_ = fused::BuildFastOpcodes(code_.data(), size, kCodeGuardBytes, delegate_classes);
   ip_ = codeBase_;
   executing_ = true;
   return true;

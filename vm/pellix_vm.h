@@ -182,10 +182,11 @@ class CPellixVM : public IVM,
     return uint32_t(number) < functions_.size() ? functions_[uint32_t(number)] : nullptr;
   }
   // What the delegate-call instructions' quick paths need to know of each delegate type, worked
-  // out on first use after the script is loaded (vm/ops_delegate.cpp).
+  // out once the script is loaded (ops::BuildDelegateShapes).
   struct alignas(32) DelegateShape {  // 32 bytes: the table is indexed by a shift
     bool quick = false;               // the quick paths take calls of this type
     bool plainArguments = false;      // no argument is a string (so no copies are made)
+    bool inlineArguments = false;     // quick and plainArguments: the loop reads the words in place
     uint32_t argumentCount = 0;
     uint32_t returnWords = 0;
     int32_t returnType = -1;
@@ -329,6 +330,16 @@ class CPellixVM : public IVM,
   void ProfileReturn();
   CCallFuncProfiler profiler_;
   bool profiling_ = false;
+  // The inline calls and returns of the dispatch loop are off while the profiler counts calls:
+  // EnterPlainFrame declines every call once its limit is 0, and the inline return looks for a
+  // frame kind no frame has. One compare each instead of a test of profiling_ beside their own.
+  static constexpr uint32_t kNoFrameKind = 0xFFFFFFFFu;
+  uint32_t plainFrameLimit_ = CIntStack::kCapacity;
+  uint32_t plainReturnKind_ = kFrameCall;
+  void SetPlainFramesAllowed(bool allowed) {
+    plainFrameLimit_ = allowed ? CIntStack::kCapacity : 0;
+    plainReturnKind_ = allowed ? uint32_t(kFrameCall) : kNoFrameKind;
+  }
   bool profileStopOnKeyRelease_ = false;
 
  public:
@@ -360,17 +371,19 @@ class CPellixVM : public IVM,
   // TakePlainLocalPage declines. The caller moves the instruction pointer.
   [[gnu::always_inline]] bool EnterPlainFrame(int32_t layout, uint32_t slots, const uint32_t* args,
                                               uint32_t count, uint32_t return_offset) {
-    const uint32_t locals = localPages_.Size();
-    const uint32_t kinds = frameKinds_.Size();
-    const uint32_t returns = returnAddresses_.Size();
+    // One of them full (sizes are at most the capacity, a power of two, so the OR of three is
+    // at least the capacity exactly when one is), or the profiler on (limit 0).
     static_assert((CIntStack::kCapacity & (CIntStack::kCapacity - 1)) == 0);
-    if ((locals | kinds | returns) >= CIntStack::kCapacity) return false;  // one of them full
+    if ((localPages_.Size() | frameKinds_.Size() | returnAddresses_.Size()) >= plainFrameLimit_) {
+      return false;
+    }
     int32_t number;
     CPage* local = pages_.TakePlainLocalPage(layout, slots, args, count, number);
     if (local == nullptr) return false;
-    localPages_.PushAbove(locals, uint32_t(number));
-    frameKinds_.PushAbove(kinds, kFrameCall);
-    returnAddresses_.PushAbove(returns, return_offset);
+    // The sizes are read again rather than kept across the page's set-up.
+    localPages_.PushAbove(localPages_.Size(), uint32_t(number));
+    frameKinds_.PushAbove(frameKinds_.Size(), kFrameCall);
+    returnAddresses_.PushAbove(returnAddresses_.Size(), return_offset);
     curLocalNumber_ = number;
     curLocal_ = local;
     return true;
@@ -446,6 +459,9 @@ class CPellixVM : public IVM,
   };
   std::vector<InlineCall> inlineCalls_;
   std::vector<DelegateShape> delegateShapes_;
+  // The two tables' sizes, kept beside them for the dispatch loop (set by PrepareInlineCalls).
+  uint32_t inlineCallCount_ = 0;
+  uint32_t delegateShapeCount_ = 0;
   void PrepareInlineCalls();
   std::vector<const CFunction*> messageFunctions_;
   bool executing_ = false;

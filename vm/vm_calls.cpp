@@ -10,6 +10,7 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
+#include "vm/ops.h"
 #include "vm/pellix_vm.h"
 
 namespace brelvm {
@@ -38,6 +39,9 @@ void CPellixVM::PrepareInlineCalls() {
     call.usable = true;
     call.argumentCount = count;
   }
+  inlineCallCount_ = uint32_t(inlineCalls_.size());
+  ops::BuildDelegateShapes(*this);
+  delegateShapeCount_ = uint32_t(delegateShapes_.size());
 }
 
 bool CPellixVM::PushCallFrame(uint32_t kind, uint32_t return_offset, uint32_t code_offset) {

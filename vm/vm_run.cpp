@@ -140,7 +140,6 @@ void CPellixVM::Interpret() {
   uint32_t* sp = sp_;
   uint32_t* base = stackBase_;
   uint32_t* end = stackEnd_;
-  uint32_t op = 0;
   uint32_t need = 0;
   const uint8_t* at = ip;  // start of the current instruction (for reports)
   // The shadow opcode table, addressed by the instruction pointer: entry = fast_delta + 2 * ip.
@@ -151,6 +150,37 @@ void CPellixVM::Interpret() {
   uint32_t* dg_args = nullptr;
   const CPage* dg_page = nullptr;
   uint32_t dg_index = 0;
+  bool dg_then_call = false;  // DG_CALLBEGIN was reached from the fused DG_CALLBEGIN + DG_CALL
+  // The current local page's slots, kept at hand for the fused local-variable instructions:
+  // taken again wherever the current local page changes inside the loop (the inline calls and
+  // returns) and after every piece of out-of-line work. No slots (count 0) without a local page.
+  uint32_t* lslots = nullptr;
+  uint32_t lcount = 0;
+#define LOCAL_WINDOW()                    \
+  do {                                    \
+    if (CPage* local_ = curLocal_) {      \
+      lslots = local_->Slots();           \
+      lcount = local_->GetSlotCount();    \
+    } else {                              \
+      lslots = nullptr;                   \
+      lcount = 0;                         \
+    }                                     \
+  } while (0)
+  LOCAL_WINDOW();
+  // The same for the global page, which only out-of-line work replaces.
+  uint32_t* gslots = nullptr;
+  uint32_t gcount = 0;
+#define GLOBAL_WINDOW()                   \
+  do {                                    \
+    if (CPage* global_ = globalPage_) {   \
+      gslots = global_->Slots();          \
+      gcount = global_->GetSlotCount();   \
+    } else {                              \
+      gslots = nullptr;                   \
+      gcount = 0;                         \
+    }                                     \
+  } while (0)
+  GLOBAL_WINDOW();
 
 #define SYNC() (ip_ = ip, sp_ = sp)
 #define RELOAD() (ip = ip_, sp = sp_, base = stackBase_, end = stackEnd_)
@@ -158,18 +188,23 @@ void CPellixVM::Interpret() {
 // the other loops read the shadow table, whose entries are already in range.
 #define FAST_OP(p) \
   (*reinterpret_cast<const uint16_t*>(fast_delta + 2 * reinterpret_cast<uintptr_t>(p)))
-#define DISPATCH()                              \
-  do {                                          \
-    at = ip;                                    \
-    if constexpr (Mode == kLoopSingle) {        \
-      op = Load16(ip);                          \
-      if (op > kOpcodeLimit) op = kOpcodeLimit; \
-    } else {                                    \
-      op = FAST_OP(ip);                         \
-    }                                           \
-    ip += 2;                                    \
-    goto* kLabels[op];                          \
+// The opcode is not kept once the jump is taken: a handler that needs it (a report, a handler
+// shared by two opcodes) reads it again from the code at `at` (CURRENT_OP), which every handler
+// keeps at the start of the real instruction it is running.
+#define DISPATCH()                                    \
+  do {                                                \
+    at = ip;                                          \
+    uint32_t next_op;                                 \
+    if constexpr (Mode == kLoopSingle) {              \
+      next_op = Load16(ip);                           \
+      if (next_op > kOpcodeLimit) next_op = kOpcodeLimit; \
+    } else {                                          \
+      next_op = FAST_OP(ip);                          \
+    }                                                 \
+    ip += 2;                                          \
+    goto* kLabels[next_op];                           \
   } while (0)
+#define CURRENT_OP() uint32_t(Load16(at))
 #define NEXT()                                      \
   do {                                              \
     if constexpr (Mode == kLoopSingle) goto leave;  \
@@ -239,7 +274,7 @@ void CPellixVM::Interpret() {
     CPage* page = FastPage(page_number);                                  \
     if (__builtin_expect(page == nullptr || index >= page->GetSlotCount(), 0)) { \
       SYNC();                                                             \
-      VariableError(*this, op, page);                                     \
+      VariableError(*this, CURRENT_OP(), page);                                     \
       goto after_call;                                                    \
     }                                                                     \
     uint32_t* slot = page->Slots() + index;                               \
@@ -369,7 +404,7 @@ op_F_ASSIGN : {
   CPage* page = FastPage(page_number);
   if (__builtin_expect(page == nullptr || index >= page->GetSlotCount(), 0)) {
     SYNC();
-    VariableError(*this, op, page);
+    VariableError(*this, CURRENT_OP(), page);
     goto after_call;
   }
   page->Slots()[index] = value;
@@ -385,10 +420,10 @@ op_DEC : {
   CPage* page = FastPage(page_number);
   if (__builtin_expect(page == nullptr || index >= page->GetSlotCount(), 0)) {
     SYNC();
-    VariableError(*this, op, page);
+    VariableError(*this, CURRENT_OP(), page);
     goto after_call;
   }
-  page->Slots()[index] += (op == uint32_t(Op::kINC)) ? 1u : 0xFFFFFFFFu;
+  page->Slots()[index] += (CURRENT_OP() == uint32_t(Op::kINC)) ? 1u : 0xFFFFFFFFu;
   NEXT();
 }
 op_R_ASSIGN : {
@@ -532,7 +567,7 @@ op_IFNZ : {
   ip += 4;
   NEED_STACK(1);
   const uint32_t value = *--sp;
-  if ((value == 0) == (op == uint32_t(Op::kIFZ))) {
+  if ((value == 0) == (CURRENT_OP() == uint32_t(Op::kIFZ))) {
     if (__builtin_expect(target >= uint32_t(code_end - code_base), 0)) goto bad_jump;
     ip = code_base + target;
   }
@@ -545,15 +580,16 @@ op_CALLFUNC : {
   // The usual call, inline: a function with plain locals, a cached page object and a free page
   // number at hand, room on the call stacks and the profiler off. Everything is checked before
   // anything changes; otherwise DoCallFunction does it all (and reports what fails).
-  if (__builtin_expect(number < inlineCalls_.size(), 1)) {
+  if (__builtin_expect(number < inlineCallCount_, 1)) {
     const InlineCall& call = inlineCalls_[number];
     const uint32_t count = call.argumentCount;
-    if (__builtin_expect(call.usable && !profiling_, 1) && uint32_t(sp - base) >= count &&
+    if (__builtin_expect(call.usable, 1) && uint32_t(sp - base) >= count &&
         EnterPlainFrame(call.layout, call.localCount, sp - count, count,
                         uint32_t(ip - code_base))) {
       // The deepest argument word is the first argument, slot 0.
       sp -= count;
       ip = code_base + call.codeOffset;
+      LOCAL_WINDOW();
       NEXT();
     }
   }
@@ -570,34 +606,45 @@ op_CALLMETHOD : {
   goto after_frame;
 }
 op_RETURN : {
-  // The usual return, inline: from a plain call to a script caller, the callee's page holding
-  // only plain values and counted by nothing else. Checked first as in op_CALLFUNC; DoReturn
-  // does every other case.
+  // The usual return, inline: from a plain call to a script caller, the callee's page (the
+  // cached current one) holding only plain values and counted by nothing else. Checked first as
+  // in op_CALLFUNC; DoReturn does every other case (and every return while profiling).
   const uint32_t kinds = frameKinds_.Size();
   const uint32_t locals = localPages_.Size();
   const uint32_t returns = returnAddresses_.Size();
-  if (__builtin_expect(kinds != 0 && frameKinds_.At(kinds - 1) == kFrameCall && !profiling_, 1) &&
-      locals >= 2 && returns != 0) {
-    const uint32_t address = returnAddresses_.At(returns - 1);
+  CPage* const page = curLocal_;
+  if (__builtin_expect(kinds != 0 && locals >= 2 && returns != 0 && page != nullptr, 1)) {
     const int32_t number = int32_t(localPages_.At(locals - 1));
     const int32_t caller_number = int32_t(localPages_.At(locals - 2));
-    CPage* page = number == curLocalNumber_ ? curLocal_ : pages_.GetPage(number);
-    CPage* caller = pages_.GetPage(caller_number);
-    if (address < uint32_t(code_end - code_base) && page != nullptr && page->kind == kPageLocal &&
-        page->plainSlots && page->refCount == 1 && page->busy == 0 && caller_number != number &&
-        (caller != nullptr || caller_number == -1)) {
+    const uint32_t address = returnAddresses_.At(returns - 1);
+    if (__builtin_expect(frameKinds_.At(kinds - 1) == plainReturnKind_ &&
+                             number == curLocalNumber_ &&
+                             address < uint32_t(code_end - code_base) &&
+                             page->kind == kPageLocal && page->refCount == 1 && page->plainSlots &&
+                             page->busy == 0 && caller_number != number,
+                         1)) {
+      CPage* caller = nullptr;  // none below main
+      if (caller_number != -1) {
+        caller = pages_.GetPage(caller_number);
+        if (__builtin_expect(caller == nullptr, 0)) goto return_in_full;
+      }
       frameKinds_.DropFrom(kinds);
       localPages_.DropFrom(locals);
       returnAddresses_.DropFrom(returns);
       pages_.ReleasePlainLocalPage(number, page);
       // The global page stays where it is, as long as the freed page was not it.
-      if (__builtin_expect(number == globalNumber_, 0)) globalPage_ = nullptr;
+      if (__builtin_expect(number == globalNumber_, 0)) {
+        globalPage_ = nullptr;
+        gcount = 0;
+      }
       curLocalNumber_ = caller_number;
       curLocal_ = caller;
+      LOCAL_WINDOW();
       ip = code_base + address;
       NEXT();
     }
   }
+return_in_full:
   SYNC();
   DoReturn();
   goto after_frame;
@@ -641,15 +688,14 @@ op_ENDFUNC:
   // checks everything its instructions would check before it changes anything; when a check
   // fails it runs the first instruction alone (FALLBACK), which reports or grows the stack as
   // usual. ROOM(k): k pushes in a row fit without growing the stack.
-#define FALLBACK(NAME)          \
-  do {                          \
-    op = uint32_t(Op::k##NAME); \
-    goto op_##NAME;             \
-  } while (0)
+#define FALLBACK(NAME) goto op_##NAME
 #define ROOM(k) (__builtin_expect(end - sp > (k), 1))
 #define DEPTH(k) (__builtin_expect(sp - base >= (k), 1))
 #define SLOT_OK(page, index) \
   (__builtin_expect((page) != nullptr && (index) < (page)->GetSlotCount(), 1))
+// The fused local-variable instructions' check: slot `index` of the current local page exists.
+#define LOCAL_OK(index) (__builtin_expect((index) < lcount, 1))
+#define GLOBAL_OK(index) (__builtin_expect((index) < gcount, 1))
 #define JUMP_IF(cond, target_at)                  \
   do {                                            \
     if (cond) ip = code_base + Load32(target_at); \
@@ -671,86 +717,80 @@ fop_GADDR:
   NEXT();
 fop_LREF : {
   const uint32_t index = Load32(at + 4);
-  const CPage* page = curLocal_;
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
-  *sp++ = page->Slots()[index];
+  if (!ROOM(2) || !LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);
+  *sp++ = lslots[index];
   ip = at + 10;
   NEXT();
 }
 fop_GREF : {
   const uint32_t index = Load32(at + 4);
-  const CPage* page = FastPage(globalNumber_);
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHGLOBALPAGE);
-  *sp++ = page->Slots()[index];
+  if (!ROOM(2) || !GLOBAL_OK(index)) FALLBACK(PUSHGLOBALPAGE);
+  *sp++ = gslots[index];
   ip = at + 10;
   NEXT();
 }
-fop_LREF_IFZ:
-fop_LREF_IFNZ : {
-  const uint32_t index = Load32(at + 4);
-  const CPage* page = curLocal_;
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
-  const bool zero = page->Slots()[index] == 0;
-  ip = at + 16;
-  JUMP_IF(zero == (op == fused::kLREF_IFZ), at + 12);
-  NEXT();
-}
-fop_LINC:
-fop_LDEC : {
-  const uint32_t index = Load32(at + 4);
-  CPage* page = curLocal_;
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
-  page->Slots()[index] += op == fused::kLINC ? 1u : 0xFFFFFFFFu;
-  ip = at + 10;
-  NEXT();
-}
+  // Each pair below is written out twice with its constant, rather than testing the opcode.
+#define FUSED_LOCAL_BRANCH(NAME, JUMP_WHEN_ZERO)              \
+  fop_##NAME : {                                              \
+    const uint32_t index = Load32(at + 4);                    \
+    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);            \
+    const bool zero = lslots[index] == 0;                     \
+    ip = at + 16;                                             \
+    JUMP_IF(zero == (JUMP_WHEN_ZERO), at + 12);               \
+    NEXT();                                                   \
+  }
+  FUSED_LOCAL_BRANCH(LREF_IFZ, true)
+  FUSED_LOCAL_BRANCH(LREF_IFNZ, false)
+#undef FUSED_LOCAL_BRANCH
+#define FUSED_LOCAL_STEP(NAME, STEP)                          \
+  fop_##NAME : {                                              \
+    const uint32_t index = Load32(at + 4);                    \
+    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);            \
+    lslots[index] += (STEP);                                  \
+    ip = at + 10;                                             \
+    NEXT();                                                   \
+  }                                                           \
+  fop_##NAME##_JUMP : {                                       \
+    const uint32_t index = Load32(at + 4);                    \
+    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);            \
+    lslots[index] += (STEP);                                  \
+    ip = code_base + Load32(at + 12);                         \
+    NEXT();                                                   \
+  }
+  FUSED_LOCAL_STEP(LINC, 1u)
+  FUSED_LOCAL_STEP(LDEC, 0xFFFFFFFFu)
+#undef FUSED_LOCAL_STEP
 fop_LSET_CONST : {
   const uint32_t index = Load32(at + 4);
-  CPage* page = curLocal_;
-  if (!ROOM(3) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
-  page->Slots()[index] = Load32(at + 10);
+  if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);
+  lslots[index] = Load32(at + 10);
   ip = at + 18;
   NEXT();
 }
 fop_LADD_LOCAL : {
   const uint32_t target = Load32(at + 4);
   const uint32_t source = Load32(at + 12);
-  CPage* page = curLocal_;
-  if (!ROOM(4) || !SLOT_OK(page, source) || target >= page->GetSlotCount()) {
-    FALLBACK(PUSHLOCALPAGE);
-  }
-  uint32_t* slots = page->Slots();
-  slots[target] += slots[source];
+  if (!LOCAL_OK(source) || !LOCAL_OK(target)) FALLBACK(PUSHLOCALPAGE);
+  lslots[target] += lslots[source];
   ip = at + 22;
   NEXT();
 }
 fop_LADDR_LREF : {
   const uint32_t index = Load32(at + 12);
-  const CPage* page = curLocal_;
-  if (!ROOM(4) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
+  if (!ROOM(4) || !LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);
   sp[0] = uint32_t(curLocalNumber_);
   sp[1] = Load32(at + 4);
-  sp[2] = page->Slots()[index];
+  sp[2] = lslots[index];
   sp += 3;
   ip = at + 18;
-  NEXT();
-}
-fop_LINC_JUMP:
-fop_LDEC_JUMP : {
-  const uint32_t index = Load32(at + 4);
-  CPage* page = curLocal_;
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
-  page->Slots()[index] += op == fused::kLINC_JUMP ? 1u : 0xFFFFFFFFu;
-  ip = code_base + Load32(at + 12);
   NEXT();
 }
   // A local plus or minus a constant; the _RETURN forms go on to the RETURN that follows.
 #define FUSED_LOCAL_ARITH(NAME, EXPR, THEN)                                 \
   fop_LREF_PUSH_##NAME : {                                                  \
     const uint32_t index = Load32(at + 4);                                  \
-    const CPage* page = curLocal_;                                          \
-    if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);         \
-    const uint32_t a = page->Slots()[index];                                \
+    if (!ROOM(2) || !LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);              \
+    const uint32_t a = lslots[index];                                       \
     const uint32_t b = Load32(at + 12);                                     \
     *sp++ = EXPR;                                                           \
     THEN;                                                                   \
@@ -761,7 +801,6 @@ fop_LDEC_JUMP : {
 #define FUSED_THEN_RETURN           \
   at += 18;                         \
   ip = at + 2;                      \
-  op = uint32_t(Op::kRETURN);       \
   goto op_RETURN
   FUSED_LOCAL_ARITH(PLUS, a + b, FUSED_THEN_NEXT)
   FUSED_LOCAL_ARITH(MINUS, a - b, FUSED_THEN_NEXT)
@@ -771,33 +810,80 @@ fop_LDEC_JUMP : {
 #undef FUSED_THEN_NEXT
 #undef FUSED_THEN_RETURN
   // A delegate read from a local or a global and called: the read, then DG_BEGIN_CALL.
-fop_LREF_DG_CALL : {
-  const uint32_t index = Load32(at + 4);
-  const CPage* page = curLocal_;
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
-  *sp++ = page->Slots()[index];
-  at += 10;
-  ip = at + 2;
-  op = fused::kDG_BEGIN_CALL;
-  goto fop_DG_BEGIN_CALL;
-}
-fop_GREF_DG_CALL : {
-  const uint32_t index = Load32(at + 4);
-  const CPage* page = FastPage(globalNumber_);
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHGLOBALPAGE);
-  *sp++ = page->Slots()[index];
-  at += 10;
-  ip = at + 2;
-  op = fused::kDG_BEGIN_CALL;
-  goto fop_DG_BEGIN_CALL;
-}
+#define FUSED_READ_DG_CALL(NAME, OK, SLOTS, FIRST, THEN)  \
+  fop_##NAME : {                                          \
+    const uint32_t index = Load32(at + 4);                \
+    if (!ROOM(2) || !OK(index)) FALLBACK(FIRST);          \
+    *sp++ = SLOTS[index];                                 \
+    at += 10;                                             \
+    ip = at + 2;                                          \
+    goto fop_##THEN;                                      \
+  }
+  FUSED_READ_DG_CALL(LREF_DG_CALL, LOCAL_OK, lslots, PUSHLOCALPAGE, DG_BEGIN_CALL)
+  FUSED_READ_DG_CALL(LREF_DG_CALL_A0, LOCAL_OK, lslots, PUSHLOCALPAGE, DG_BEGIN_CALL_A0)
+  FUSED_READ_DG_CALL(LREF_DG_CALL_A1, LOCAL_OK, lslots, PUSHLOCALPAGE, DG_BEGIN_CALL_A1)
+  FUSED_READ_DG_CALL(LREF_DG_CALL_A2, LOCAL_OK, lslots, PUSHLOCALPAGE, DG_BEGIN_CALL_A2)
+  FUSED_READ_DG_CALL(GREF_DG_CALL, GLOBAL_OK, gslots, PUSHGLOBALPAGE, DG_BEGIN_CALL)
+  FUSED_READ_DG_CALL(GREF_DG_CALL_A0, GLOBAL_OK, gslots, PUSHGLOBALPAGE, DG_BEGIN_CALL_A0)
+  FUSED_READ_DG_CALL(GREF_DG_CALL_A1, GLOBAL_OK, gslots, PUSHGLOBALPAGE, DG_BEGIN_CALL_A1)
+  FUSED_READ_DG_CALL(GREF_DG_CALL_A2, GLOBAL_OK, gslots, PUSHGLOBALPAGE, DG_BEGIN_CALL_A2)
+#undef FUSED_READ_DG_CALL
   // A jump back to a delegate call loop's DG_CALL runs it without a dispatch of its own (the
-  // target was checked when the table was built).
-fop_JUMP_DG_CALL:
+  // table was built only where the target is a whole DG_CALL inside the code, operands and all).
+fop_JUMP_DG_CALL : {
   at = code_base + Load32(at + 2);
   ip = at + 2;
-  op = uint32_t(Op::kDG_CALL);
-  goto op_DG_CALL;
+  // The usual way back into the loop: the last target has returned and the list is done, so
+  // [arguments, delegate, index, last result] becomes [last result] and the loop is left.
+  const uint32_t type_number = Load32(ip);
+  if (type_number < delegateShapeCount_) {
+    const DelegateShape& shape = delegateShapes_[type_number];
+    const uint32_t n = shape.argumentCount;
+    const uint32_t words = shape.returnWords;
+    if (shape.inlineArguments && uint32_t(sp - base) >= words + 2 + n) {
+      uint32_t* const args = sp - words - 2 - n;
+      const CPage* page = pages_.GetPage(int32_t(args[n]));
+      const uint32_t end_offset = Load32(ip + 4);
+      if (page != nullptr && page->kind == kPageDelegate &&
+          uint64_t(args[n + 1]) * sizeof(DelegateEntry) >= page->data.GetSize() &&
+          end_offset < uint32_t(code_end - code_base)) {
+        if (words != 0) args[0] = args[n + 2];
+        if (words == 2) args[1] = args[n + 3];
+        sp = args + words;
+        ip = code_base + end_offset;
+        NEXT();
+      }
+    }
+  }
+  goto dg_call_operands_checked;
+}
+  // The same for a type of a known class, its N argument words and W return words built in.
+#define FUSED_JUMP_DG_CALL(N, W)                                                         \
+  fop_JUMP_DG_CALL_A##N##R##W : {                                                        \
+    at = code_base + Load32(at + 2);                                                     \
+    ip = at + 2;                                                                         \
+    if (DEPTH((N) + 2 + (W))) {                                                          \
+      uint32_t* const args = sp - ((N) + 2 + (W));                                       \
+      const CPage* page = pages_.GetPage(int32_t(args[N]));                              \
+      const uint32_t end_offset = Load32(ip + 4);                                        \
+      if (page != nullptr && page->kind == kPageDelegate &&                              \
+          uint64_t(args[(N) + 1]) * sizeof(DelegateEntry) >= page->data.GetSize() &&     \
+          end_offset < uint32_t(code_end - code_base)) {                                 \
+        if constexpr ((W) == 1) args[0] = args[(N) + 2];                                 \
+        sp = args + (W);                                                                 \
+        ip = code_base + end_offset;                                                     \
+        NEXT();                                                                          \
+      }                                                                                  \
+    }                                                                                    \
+    goto dg_call_operands_checked;                                                       \
+  }
+  FUSED_JUMP_DG_CALL(0, 0)
+  FUSED_JUMP_DG_CALL(0, 1)
+  FUSED_JUMP_DG_CALL(1, 0)
+  FUSED_JUMP_DG_CALL(1, 1)
+  FUSED_JUMP_DG_CALL(2, 0)
+  FUSED_JUMP_DG_CALL(2, 1)
+#undef FUSED_JUMP_DG_CALL
   // These run their first instruction and go straight on to the call or return, one dispatch
   // fewer (the call or return then runs exactly as on its own).
 fop_PUSH_CALL:
@@ -805,16 +891,13 @@ fop_PUSH_CALL:
   *sp++ = Load32(at + 2);
   at += 6;
   ip = at + 2;
-  op = uint32_t(Op::kCALLFUNC);
   goto op_CALLFUNC;
 fop_LREF_RETURN : {
   const uint32_t index = Load32(at + 4);
-  const CPage* page = curLocal_;
-  if (!ROOM(2) || !SLOT_OK(page, index)) FALLBACK(PUSHLOCALPAGE);
-  *sp++ = page->Slots()[index];
+  if (!ROOM(2) || !LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);
+  *sp++ = lslots[index];
   at += 10;
   ip = at + 2;
-  op = uint32_t(Op::kRETURN);
   goto op_RETURN;
 }
 fop_PLUS_RETURN:
@@ -823,7 +906,6 @@ fop_PLUS_RETURN:
   --sp;
   at += 2;
   ip = at + 2;
-  op = uint32_t(Op::kRETURN);
   goto op_RETURN;
 fop_PUSH_REF : {
   const uint32_t index = Load32(at + 2);
@@ -834,44 +916,51 @@ fop_PUSH_REF : {
   ip = at + 8;
   NEXT();
 }
-fop_PUSH_INC:
-fop_PUSH_DEC : {
-  const uint32_t index = Load32(at + 2);
-  if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH);
-  CPage* page = FastPage(int32_t(sp[-1]));
-  if (!SLOT_OK(page, index)) FALLBACK(PUSH);
-  page->Slots()[index] += op == fused::kPUSH_INC ? 1u : 0xFFFFFFFFu;
-  --sp;
-  ip = at + 8;
-  NEXT();
-}
+#define FUSED_PUSH_STEP(NAME, STEP)                 \
+  fop_##NAME : {                                    \
+    const uint32_t index = Load32(at + 2);          \
+    if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH);      \
+    CPage* page = FastPage(int32_t(sp[-1]));        \
+    if (!SLOT_OK(page, index)) FALLBACK(PUSH);      \
+    page->Slots()[index] += (STEP);                 \
+    --sp;                                           \
+    ip = at + 8;                                    \
+    NEXT();                                         \
+  }
+  FUSED_PUSH_STEP(PUSH_INC, 1u)
+  FUSED_PUSH_STEP(PUSH_DEC, 0xFFFFFFFFu)
+#undef FUSED_PUSH_STEP
 fop_ASSIGN_POP : {
   if (!DEPTH(3)) FALLBACK(ASSIGN);
   const uint32_t index = sp[-2];
-  CPage* page = FastPage(int32_t(sp[-3]));
-  if (!SLOT_OK(page, index)) FALLBACK(ASSIGN);
-  page->Slots()[index] = sp[-1];
+  if (int32_t(sp[-3]) == curLocalNumber_ && LOCAL_OK(index)) {
+    lslots[index] = sp[-1];  // the usual case: an assignment to a local
+  } else {
+    CPage* page = FastPage(int32_t(sp[-3]));
+    if (!SLOT_OK(page, index)) FALLBACK(ASSIGN);
+    page->Slots()[index] = sp[-1];
+  }
   sp -= 3;
   ip = at + 4;
   NEXT();
 }
-fop_PLUSA_POP:
-fop_MINUSA_POP : {
-  uint32_t index = 0;
-  CPage* page = nullptr;
-  if (DEPTH(3)) {
-    index = sp[-2];
-    page = FastPage(int32_t(sp[-3]));
+#define FUSED_COMPOUND_POP(NAME, FIRST, EXPR)       \
+  fop_##NAME##_POP : {                              \
+    uint32_t index = 0;                             \
+    CPage* page = nullptr;                          \
+    if (DEPTH(3)) {                                 \
+      index = sp[-2];                               \
+      page = FastPage(int32_t(sp[-3]));             \
+    }                                               \
+    if (!SLOT_OK(page, index)) FALLBACK(FIRST);     \
+    page->Slots()[index] += (EXPR);                 \
+    sp -= 3;                                        \
+    ip = at + 4;                                    \
+    NEXT();                                         \
   }
-  if (!SLOT_OK(page, index)) {
-    if (op == fused::kPLUSA_POP) FALLBACK(PLUSA);
-    FALLBACK(MINUSA);
-  }
-  page->Slots()[index] += op == fused::kPLUSA_POP ? sp[-1] : 0u - sp[-1];
-  sp -= 3;
-  ip = at + 4;
-  NEXT();
-}
+  FUSED_COMPOUND_POP(PLUSA, PLUSA, sp[-1])
+  FUSED_COMPOUND_POP(MINUSA, MINUSA, 0u - sp[-1])
+#undef FUSED_COMPOUND_POP
 #define FUSED_PUSH_BINARY(NAME, EXPR)          \
   fop_PUSH_##NAME : {                          \
     if (!ROOM(1) || !DEPTH(1)) FALLBACK(PUSH); \
@@ -901,11 +990,8 @@ fop_MINUSA_POP : {
   }                                            \
   fop_LREF_PUSH_##NAME##_IFZ : {               \
     const uint32_t index = Load32(at + 4);     \
-    const CPage* page = curLocal_;             \
-    if (!ROOM(2) || !SLOT_OK(page, index)) {   \
-      FALLBACK(PUSHLOCALPAGE);                 \
-    }                                          \
-    const int32_t a = int32_t(page->Slots()[index]); \
+    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE); \
+    const int32_t a = int32_t(lslots[index]);  \
     const int32_t b = int32_t(Load32(at + 12)); \
     ip = at + 24;                              \
     JUMP_IF(!(EXPR), at + 20);                 \
@@ -927,6 +1013,8 @@ fop_MINUSA_POP : {
 #undef ROOM
 #undef DEPTH
 #undef SLOT_OK
+#undef LOCAL_OK
+#undef GLOBAL_OK
 #undef JUMP_IF
 
   // ---- delegate calls ----
@@ -936,40 +1024,103 @@ fop_MINUSA_POP : {
   // changes; every other case, and every failure, goes to the full instruction. DG_BEGIN_CALL
   // (DG_CALLBEGIN then the loop's DG_CALL of the same type) goes on from the one to the other
   // with the delegate page it has just looked up.
-op_DG_CALLBEGIN:
+  // DG_CALLBEGIN followed by DG_CALL of the same type. Both instructions are whole (the table is
+  // built so). The usual case runs here: a type the loop takes, a live delegate page whose
+  // entries are all plain functions (so DG_CALLBEGIN has nothing to purge and DG_CALL finds the
+  // first entry live), and a first target entered as CALLFUNC enters its function:
+  // [arguments (N), delegate] becomes [arguments, delegate, 1], without the dummy return value
+  // DG_CALL would drop again at once. Anything else takes the general path. `N` is the type's
+  // argument word count: read from its shape, or built in for a type of a known class.
+#define DG_BEGIN_CALL_BODY(N)                                                                \
+  do {                                                                                       \
+    if (uint32_t(sp - base) >= (N) + 1 && end - sp > 1) {                                    \
+      const CPage* page = pages_.GetPage(int32_t(sp[-1]));                                   \
+      if (page != nullptr && page->kind == kPageDelegate) {                                  \
+        const DelegateEntry* entries = page->GetEntries();                                   \
+        uint32_t function = 0xFFFFFFFFu; /* none */                                          \
+        if (page->data.GetSize() == sizeof(DelegateEntry)) {                                 \
+          /* One target, the usual delegate. */                                             \
+          if (entries[0].object == -1 && entries[0].function >= 1) {                         \
+            function = uint32_t(entries[0].function);                                        \
+          }                                                                                  \
+        } else {                                                                             \
+          const uint32_t entry_count = uint32_t(page->GetEntryCount());                      \
+          uint32_t plain = 0;                                                                \
+          while (plain < entry_count && entries[plain].object == -1 &&                       \
+                 entries[plain].function >= 1) {                                             \
+            ++plain;                                                                         \
+          }                                                                                  \
+          if (plain == entry_count && entry_count != 0) {                                    \
+            function = uint32_t(entries[0].function);                                        \
+          }                                                                                  \
+        }                                                                                    \
+        if (function < inlineCallCount_) {                                                   \
+          const InlineCall& call = inlineCalls_[function];                                   \
+          /* DG_CALL is 10 bytes from the 6-byte DG_CALLBEGIN; the target returns behind it. */ \
+          if (call.plainLocals && (N) <= call.localCount &&                                  \
+              EnterPlainFrame(call.layout, call.localCount, sp - 1 - (N), (N),               \
+                              uint32_t(ip + 14 - code_base))) {                              \
+            *sp++ = 1;                                                                       \
+            ip = code_base + call.codeOffset;                                                \
+            LOCAL_WINDOW();                                                                  \
+            NEXT();                                                                          \
+          }                                                                                  \
+        }                                                                                    \
+      }                                                                                      \
+    }                                                                                        \
+    dg_then_call = true; /* the general path goes on to DG_CALL */                           \
+    goto op_DG_CALLBEGIN;                                                                    \
+  } while (0)
 fop_DG_BEGIN_CALL : {
-  const bool then_call = op == fused::kDG_BEGIN_CALL;
-  op = uint32_t(Op::kDG_CALLBEGIN);
+  const uint32_t type_number = Load32(ip);
+  if (type_number < delegateShapeCount_ && delegateShapes_[type_number].inlineArguments) {
+    const uint32_t n = delegateShapes_[type_number].argumentCount;
+    DG_BEGIN_CALL_BODY(n);
+  }
+  dg_then_call = true;
+  goto op_DG_CALLBEGIN;
+}
+fop_DG_BEGIN_CALL_A0:
+  DG_BEGIN_CALL_BODY(0u);
+fop_DG_BEGIN_CALL_A1:
+  DG_BEGIN_CALL_BODY(1u);
+fop_DG_BEGIN_CALL_A2:
+  DG_BEGIN_CALL_BODY(2u);
+#undef DG_BEGIN_CALL_BODY
+op_DG_CALLBEGIN : {
+  const bool then_call = dg_then_call;
+  dg_then_call = false;
   NEED_OPERANDS(1);
   const uint32_t type_number = Load32(ip);
-  if (type_number < delegateShapes_.size()) {
+  if (type_number < delegateShapeCount_) {
     const DelegateShape& shape = delegateShapes_[type_number];
-    if (shape.quick && uint32_t(sp - base) >= shape.argumentCount + 1 &&
-        end - sp > int32_t(shape.returnWords + 1)) {
+    // Read once: the stack writes below could otherwise make the compiler read them again.
+    const uint32_t n = shape.argumentCount;
+    const uint32_t words = shape.returnWords;
+    if (shape.quick && uint32_t(sp - base) >= n + 1 && end - sp > 3) {
       CPage* page = pages_.GetPage(int32_t(sp[-1]));
       if (page != nullptr && page->kind == kPageDelegate) {
         // The purge only shrinks a delegate page's list, which cannot fail; a list of plain
         // functions alone has nothing to purge.
-        const int32_t entry_count = page->GetEntryCount();
+        const uint32_t entry_count = uint32_t(page->GetEntryCount());
         const DelegateEntry* entries = page->GetEntries();
-        int32_t plain = 0;
+        uint32_t plain = 0;
         while (plain < entry_count && entries[plain].object == -1 && entries[plain].function >= 1) {
           ++plain;
         }
         if (plain != entry_count) page->PurgeDeadEntries();
-        const uint32_t words = shape.returnWords;
+        const bool inline_arguments = shape.inlineArguments;
         sp[0] = 0;  // the index of the next target, then a dummy last return value
-        if (words != 0) sp[1] = shape.dummy[0];
-        if (words == 2) sp[2] = shape.dummy[1];
+        sp[1] = shape.dummy[0];
+        sp[2] = shape.dummy[1];  // room for all three: end - sp > 3
         sp += 1 + words;
         ip += 4;
-        if (then_call && shape.plainArguments) {
+        if (then_call && inline_arguments) {
           // DG_CALL sees the words just pushed: the same type, the same page, index 0.
           at = ip;
           ip = at + 2;
-          op = uint32_t(Op::kDG_CALL);
           dg_shape = &shape;
-          dg_args = sp - shape.returnWords - 2 - shape.argumentCount;
+          dg_args = sp - words - 2 - n;
           dg_page = page;
           dg_index = 0;
           goto dg_call_scan;
@@ -982,15 +1133,17 @@ fop_DG_BEGIN_CALL : {
   ops::DG_CALLBEGIN(*this);
   goto after_call;
 }
-op_DG_CALL : {
+op_DG_CALL:
   NEED_OPERANDS(2);
+dg_call_operands_checked : {
   const uint32_t type_number = Load32(ip);
-  if (type_number < delegateShapes_.size()) {
+  if (type_number < delegateShapeCount_) {
     const DelegateShape& shape = delegateShapes_[type_number];
     const uint32_t n = shape.argumentCount;
     const uint32_t words = shape.returnWords;
+    const bool inline_arguments = shape.inlineArguments;
     // [arguments (n), delegate, index, last return value (words)]
-    if (shape.quick && shape.plainArguments && uint32_t(sp - base) >= words + 2 + n) {
+    if (inline_arguments && uint32_t(sp - base) >= words + 2 + n) {
       uint32_t* const args = sp - words - 2 - n;
       const CPage* page = pages_.GetPage(int32_t(args[n]));
       if (page != nullptr && page->kind == kPageDelegate) {
@@ -1009,9 +1162,23 @@ dg_call_scan : {
   const uint32_t n = dg_shape->argumentCount;
   const uint32_t words = dg_shape->returnWords;
   uint32_t* const args = dg_args;
-  const uint32_t count = uint32_t(dg_page->GetEntryCount());
   const DelegateEntry* entries = dg_page->GetEntries();
   uint32_t next = dg_index;
+  // The list is done once `next` entries take up the whole buffer (no division for the count).
+  if (uint64_t(next) * sizeof(DelegateEntry) >= dg_page->data.GetSize()) {
+    // The list is done: [arguments, delegate, index, last result] -> [last result].
+    const uint32_t end_offset = Load32(ip + 4);
+    if (end_offset < uint32_t(code_end - code_base)) {
+      const uint32_t* result = sp - words;
+      if (words != 0) args[0] = result[0];
+      if (words == 2) args[1] = result[1];
+      sp = args + words;
+      ip = code_base + end_offset;
+      NEXT();
+    }
+    goto dg_call_full;
+  }
+  const uint32_t count = uint32_t(dg_page->GetEntryCount());
   // Entries whose object died since DG_CALLBEGIN are passed over.
   for (; next < count; ++next) {
     const DelegateEntry& entry = entries[next];
@@ -1024,25 +1191,21 @@ dg_call_scan : {
     const DelegateEntry entry = entries[next];
     // -> [arguments, delegate, next + 1]; the callee's page gets the argument words. As
     // TryPlainCall: a plain function with plain locals, enough of them, the profiler off.
-    if (entry.object == -1 && uint32_t(entry.function) < inlineCalls_.size()) {
+    if (entry.object == -1 && uint32_t(entry.function) < inlineCallCount_) {
       const InlineCall& call = inlineCalls_[uint32_t(entry.function)];
-      if (call.plainLocals && n <= call.localCount && !profiling_ &&
+      if (call.plainLocals && n <= call.localCount &&
           EnterPlainFrame(call.layout, call.localCount, args, n, uint32_t(ip + 8 - code_base))) {
         sp -= words;
         sp[-1] = next + 1;
         ip = code_base + call.codeOffset;
+        LOCAL_WINDOW();
         NEXT();
       }
     }
   } else {
-    const uint32_t end_offset = Load32(ip + 4);
-    if (end_offset < uint32_t(code_end - code_base)) {
-      // -> [last return value]
-      for (uint32_t i = 0; i < words; ++i) args[i] = sp[int32_t(i) - int32_t(words)];
-      sp = args + words;
-      ip = code_base + end_offset;
-      NEXT();
-    }
+    // Only dead entries were left: the same end as above.
+    dg_index = next;
+    goto dg_call_scan;
   }
 }
 dg_call_full:
@@ -1055,9 +1218,9 @@ dg_call_full:
 
   // ---- rare paths ----
 op_undefined:
-  op = Load16(at);  // the shadow table folds every value above 258 into one entry
   SYNC();
-  UndefinedOpcode(op, at);
+  // The shadow table folds every value above 258 into one entry: the code has the opcode.
+  UndefinedOpcode(CURRENT_OP(), at);
   goto after_call;
 operand_overrun:
   SYNC();
@@ -1065,11 +1228,11 @@ operand_overrun:
   goto after_call;
 stack_underflow:
   SYNC();
-  StackUnderflow(need, OpName(op));
+  StackUnderflow(need, OpName(CURRENT_OP()));
   goto after_call;
 bad_jump:
   SYNC();
-  BadJump(Load32(ip - 4), OpName(op));  // only reached for a target outside the code
+  BadJump(Load32(ip - 4), OpName(CURRENT_OP()));  // only reached for a target outside the code
   goto after_call;
 
 after_call:
@@ -1080,6 +1243,8 @@ after_call:
 after_frame:
   // Calls and returns keep the cached pages themselves.
   RELOAD();
+  LOCAL_WINDOW();
+  GLOBAL_WINDOW();
   if constexpr (Mode == kLoopOuter || Mode == kLoopUntilPump) {
     if (runState_ != kRunning) goto leave;
   } else if constexpr (Mode == kLoopNested) {
@@ -1093,8 +1258,11 @@ leave:
   SYNC();
 
 #undef SYNC
+#undef LOCAL_WINDOW
+#undef GLOBAL_WINDOW
 #undef RELOAD
 #undef DISPATCH
+#undef CURRENT_OP
 #undef FAST_OP
 #undef NEXT
 #undef NEED_OPERANDS

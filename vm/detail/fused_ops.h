@@ -76,7 +76,15 @@
   X(JUMP_DG_CALL)    /* JUMP t, with DG_CALL at t      */  \
   X(DG_BEGIN_CALL)   /* DG_CALLBEGIN d DG_CALL d e     */  \
   X(LREF_DG_CALL)    /* L P i REF DG_CALLBEGIN d DG_CALL d e */ \
-  X(GREF_DG_CALL)    /* G P i REF DG_CALLBEGIN d DG_CALL d e */
+  X(GREF_DG_CALL)    /* G P i REF DG_CALLBEGIN d DG_CALL d e */ \
+  /* The same for a delegate type of a known shape (see DelegateCallClass): An = n argument */ \
+  /* words, Rw = w return words. The order within each group follows the class number.  */ \
+  X(JUMP_DG_CALL_A0R0) X(JUMP_DG_CALL_A0R1)                \
+  X(JUMP_DG_CALL_A1R0) X(JUMP_DG_CALL_A1R1)                \
+  X(JUMP_DG_CALL_A2R0) X(JUMP_DG_CALL_A2R1)                \
+  X(DG_BEGIN_CALL_A0) X(DG_BEGIN_CALL_A1) X(DG_BEGIN_CALL_A2) \
+  X(LREF_DG_CALL_A0) X(LREF_DG_CALL_A1) X(LREF_DG_CALL_A2)    \
+  X(GREF_DG_CALL_A0) X(GREF_DG_CALL_A1) X(GREF_DG_CALL_A2)
 
 namespace brelvm::fused {
 
@@ -92,10 +100,22 @@ enum : uint16_t {
 // Entries of the dispatch label table: the 259 opcodes, the undefined entry, the fused opcodes.
 inline constexpr uint32_t kLabelCount = kFusedEnd;
 
+// The delegate types whose calls have handlers with their word counts built in: at most two
+// argument words and at most one return word, arguments the loop reads in place (no strings).
+// The class is 1 + 2 * argument words + return words for those, 0 for every other type.
+constexpr uint8_t kNoDelegateCallClass = 0;
+constexpr uint8_t DelegateCallClass(uint32_t argument_words, uint32_t return_words) {
+  return argument_words <= 2 && return_words <= 1
+             ? uint8_t(1 + 2 * argument_words + return_words)
+             : kNoDelegateCallClass;
+}
+
 // The shadow opcode table of a code image of `code_size` bytes, followed by `guard_size` bytes of
 // padding (which get the undefined entry). Entries for opcode values above 258 become
-// kOpcodeLimit, so the dispatch needs no range check.
+// kOpcodeLimit, so the dispatch needs no range check. `delegate_classes` holds the class of each
+// delegate type (DelegateCallClass); without it the delegate calls get their general forms.
 std::vector<uint16_t> BuildFastOpcodes(const uint8_t* code, uint32_t code_size,
-                                       uint32_t guard_size);
+                                       uint32_t guard_size,
+                                       const std::vector<uint8_t>& delegate_classes = {});
 
 }  // namespace brelvm::fused

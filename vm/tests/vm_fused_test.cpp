@@ -537,6 +537,125 @@ TEST(Superinstructions, CallsReturnsAndDelegateLoopsDoWhatTheirInstructionsDo) {
   EXPECT_EQ(fused_bad.results, single_bad.results);
 }
 
+// Delegate loops of every shape the loop has fused forms for, and of shapes it has none for:
+// 0 to 3 int arguments, returning nothing, an int or a reference to an int (two words). Each
+// delegate is called through a global (G P d REF DG_CALLBEGIN DG_CALL), through a local and with
+// DG_CALLBEGIN DG_CALL alone, once with one target and once with two (the second found after the
+// first returns). Targets log their order; `split` breaks every sequence up.
+struct DelegateShapeCase {
+  int arguments;
+  int32_t returnType;  // kTypeVoid, kTypeInt or kTypeRefInt
+};
+
+Outcome RunDelegateShape(const DelegateShapeCase& c, bool split) {
+  Program p;
+  p.Function("unused", kTypeVoid).Emit("RETURN");  // function 0 names no delegate target
+  for (int i = 0; i < 4; ++i) p.Global("r" + std::to_string(i), kTypeInt);
+  p.Global("log", kTypeInt);
+  p.Global("g1", kTypeInt);
+  p.Global("g2", kTypeInt);
+  p.Global("d1", kTypeDelegate);
+  p.Global("d2", kTypeDelegate);
+  auto& type = p.DelegateType("T", c.returnType);
+  for (int a = 0; a < c.arguments; ++a) type.Arg("a" + std::to_string(a), kTypeInt);
+  // t<k>: log = log * 10 + k; the result is the arguments' sum + k (in g<k> for a reference).
+  for (int k = 1; k <= 2; ++k) {
+    auto& t = p.Function("t" + std::to_string(k), c.returnType);
+    for (int a = 0; a < c.arguments; ++a) t.Arg("a" + std::to_string(a), kTypeInt);
+    t.PushGlobal("log").PushGlobal("log").Emit("REF").Emit("PUSH", 10).Emit("MUL");
+    t.Emit("PUSH", k).Emit("PLUS").Emit("ASSIGN").Emit("POP");
+    auto sum = [&] {
+      t.Emit("PUSH", k);
+      for (int a = 0; a < c.arguments; ++a) {
+        t.PushLocal("a" + std::to_string(a)).Emit("REF").Emit("PLUS");
+      }
+    };
+    if (c.returnType == kTypeInt) {
+      sum();
+    } else if (c.returnType == kTypeRefInt) {
+      const std::string g = "g" + std::to_string(k);
+      t.PushGlobal(g);
+      sum();
+      t.Emit("ASSIGN").Emit("POP").PushGlobal(g);
+    }
+    t.Emit("RETURN");
+  }
+  auto& f = p.Function("main", kTypeInt).Local("ld", kTypeInt);
+  auto bind = [&](const char* d, const char* target, const char* how) {
+    f.PushGlobal(d).Emit("REF").Emit("PUSH", -1).Emit("PUSH", FunctionNumber(target)).Emit(how);
+  };
+  bind("d1", "t1", "DG_SET");
+  bind("d2", "t1", "DG_SET");
+  bind("d2", "t2", "DG_ADD");
+  int loops = 0;
+  // r<i> = <delegate pushed by `page`>(3, 40, 500, ...): the DG_CALLBEGIN / DG_CALL loop.
+  auto call = [&](int i, const std::function<void()>& page) {
+    const std::string loop = "loop" + std::to_string(loops);
+    const std::string done = "done" + std::to_string(loops++);
+    if (c.returnType != kTypeVoid) f.PushGlobal("r" + std::to_string(i));
+    for (int a = 0; a < c.arguments; ++a) f.Emit("PUSH", a == 0 ? 3 : a == 1 ? 40 : 500);
+    page();
+    f.Emit("DG_CALLBEGIN", DelegateTypeNumber("T"));
+    Split(f, split);
+    f.Label(loop);
+    Split(f, split);
+    f.Emit("DG_CALL", DelegateTypeNumber("T"), LabelOffset(done));
+    f.Emit("JUMP", LabelOffset(loop)).Label(done);
+    if (c.returnType == kTypeRefInt) f.Emit("REF");
+    if (c.returnType != kTypeVoid) f.Emit("ASSIGN").Emit("POP");
+  };
+  auto through_global = [&](const char* d) {
+    return [&f, d, split] {
+      f.Emit("PUSHGLOBALPAGE");
+      Split(f, split);
+      f.Emit("PUSH", GlobalSlot(d)).Emit("REF");
+    };
+  };
+  call(0, through_global("d1"));
+  call(1, through_global("d2"));
+  f.PushLocal("ld").PushGlobal("d2").Emit("REF").Emit("ASSIGN").Emit("POP");
+  call(2, [&] {
+    f.Emit("PUSHLOCALPAGE");
+    Split(f, split);
+    f.Emit("PUSH", LocalSlot("ld")).Emit("REF");
+  });
+  // DG_CALLBEGIN DG_CALL without a fused read in front (DUP POP keeps the read apart).
+  call(3, [&] { f.PushGlobal("d1").Emit("REF").Emit("DUP").Emit("POP"); });
+  f.Emit("PUSH", 0).Emit("RETURN");
+  VMHarness vm;
+  Outcome out;
+  if (!vm.Run(p)) {
+    out.errors.push_back("<load failed>");
+    return out;
+  }
+  out.errors = vm.Errors();
+  for (int i = 0; i < 4; ++i) out.results.push_back(vm.Int("r" + std::to_string(i)));
+  out.results.push_back(vm.Int("log"));
+  out.stackDepth = vm.vm().StackDepth();
+  return out;
+}
+
+TEST(Superinstructions, DelegateLoopsOfEveryShapeDoWhatTheirInstructionsDo) {
+  const int32_t sums[4] = {0, 3, 43, 543};
+  for (int arguments = 0; arguments <= 3; ++arguments) {
+    for (int32_t type : {int32_t(kTypeVoid), int32_t(kTypeInt), int32_t(kTypeRefInt)}) {
+      const DelegateShapeCase c{arguments, type};
+      SCOPED_TRACE(::testing::Message() << arguments << " arguments, return type " << type);
+      const Outcome fused = RunDelegateShape(c, false);
+      const Outcome single = RunDelegateShape(c, true);
+      EXPECT_EQ(fused.errors, std::vector<std::string>{kMainEnded});
+      const int32_t one = type == kTypeVoid ? 0 : sums[arguments] + 1;
+      const int32_t two = type == kTypeVoid ? 0 : sums[arguments] + 2;
+      // d1, d2 (t1 then t2: the last value is t2's), d2 through the local, d1 again.
+      EXPECT_EQ(fused.results, (std::vector<int32_t>{one, two, two, one, 112121}));
+      EXPECT_EQ(fused.errors, single.errors);
+      EXPECT_EQ(fused.results, single.results);
+      EXPECT_EQ(fused.stackDepth, 0u);
+      EXPECT_EQ(single.stackDepth, 0u);
+    }
+  }
+}
+
 TEST(InlineCalls, RecursionAndReturnsKeepTheCallStacksAndPageNumbers) {
   // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), through the inline call and return; after it
   // the call stacks are back to main's and every local page number is free again.
