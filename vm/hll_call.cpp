@@ -163,6 +163,41 @@ uint64_t CCallDLL::DynaCall(void* entry, uint32_t arg_count, const uint64_t* arg
   return out;
 }
 
+bool CPellixVM::ReportLibraryCallFailure(uint32_t library, uint32_t function) {
+  const LibraryRecord* record = plb_.GetLibrary(int32_t(library));
+  const std::string name = record != nullptr && function < record->functions.size()
+                               ? record->functions[function].name
+                               : std::string();
+  return InstructionError(kName, FormatToString(ENGINE_TEXT("HLL関数【 %s 】呼び出しに失敗しました"), name));
+}
+
+void CPellixVM::PrepareInlineLibraryCalls() {
+  static_assert(kMaxInlineLibraryArguments == uint32_t(HLLReleaseLists::kCapacity));
+  inlineLibraryCalls_.clear();
+  inlineLibraryFirst_.assign(1, 0);
+  const int32_t libraries = plb_.GetLibraryCount();
+  for (int32_t l = 0; l < libraries; ++l) {
+    const LibraryRecord* library = plb_.GetLibrary(l);
+    const size_t functions = library != nullptr ? library->functions.size() : 0;
+    for (size_t f = 0; f < functions; ++f) {
+      const LibraryFunctionRecord& function = library->functions[f];
+      InlineLibraryCall call;
+      call.library = library;
+      call.argumentCount = uint32_t(function.argumentTypes.size());
+      call.returnType = function.returnType;
+      call.usable = call.argumentCount <= kMaxInlineLibraryArguments &&
+                    (function.returnType == kTypeVoid || function.returnType == kTypeInt ||
+                     function.returnType == kTypeFloat || function.returnType == kTypeBool);
+      for (int32_t type : function.argumentTypes) {
+        if (type != kTypeInt && type != kTypeFloat && type != kTypeBool) call.usable = false;
+      }
+      inlineLibraryCalls_.push_back(call);
+    }
+    inlineLibraryFirst_.push_back(uint32_t(inlineLibraryCalls_.size()));
+  }
+  inlineLibraryCount_ = uint32_t(libraries > 0 ? libraries : 0);
+}
+
 bool CallHLL(CPellixVM& vm) {
   const uint32_t library_number = vm.ReadOperand();
   const uint32_t function_number = vm.ReadOperand();
@@ -202,9 +237,7 @@ bool CallHLL(CPellixVM& vm) {
   vm.ProfileLibraryCall(int32_t(library_number), int32_t(function_number));
   if (library->dispatch != nullptr) {
     if (!library->dispatch(int32_t(function_number), args, &result)) {
-      return vm.InstructionError(
-          kName,
-          FormatToString(ENGINE_TEXT("HLL関数【 %s 】呼び出しに失敗しました"), function.name));
+      return vm.ReportLibraryCallFailure(library_number, function_number);
     }
   } else if (function.entry != nullptr) {
     result = CCallDLL::DynaCall(function.entry, count, args, function);

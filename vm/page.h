@@ -151,6 +151,15 @@ class CPage {
   bool AppendDelegate(const CPage& other);
   bool EraseDelegates(const CPage& other);
 
+  // The fields only array and struct pages use, as a new page of any kind has them.
+  void ClearArrayAndStructFields() {
+    subRank = -1;
+    arrayType = -1;
+    structType = -1;
+    rank = -1;
+    allocated = false;
+  }
+
   memory::CFastMemory data;
   uint32_t kind = kPageString;
   int32_t refCount = 1;
@@ -326,11 +335,7 @@ class CPageManager {
     if (!(page->kind == kPageLocal && page->plainSlots && page->ownerIndex == function)) {
       if (page->data.GetSize() != count * 4 || page->slotTypes.GetCount() != count) return nullptr;
       page->kind = kPageLocal;
-      page->subRank = -1;
-      page->arrayType = -1;
-      page->structType = -1;
-      page->rank = -1;
-      page->allocated = false;
+      page->ClearArrayAndStructFields();
       page->ownerIndex = function;
       CopyWords(page->slotTypes.GetData(), localLayouts_[size_t(function)].types.data(), count);
       page->plainSlots = true;

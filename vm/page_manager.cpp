@@ -147,11 +147,7 @@ CPage* CPageManager::TakePageObject(uint32_t kind) {
   page->ownerIndex = -1;
   if (page->slotTypes.GetCount() != 0) page->slotTypes.Resize(0);
   page->plainSlots = false;
-  page->subRank = -1;
-  page->arrayType = -1;
-  page->structType = -1;
-  page->rank = -1;
-  page->allocated = false;
+  page->ClearArrayAndStructFields();
   page->thisPage = -1;
   page->busy = 0;
   if (kind == kPageString) {
@@ -247,11 +243,7 @@ CPage* CPageManager::CreatePlainLocalPage(int32_t function, int32_t& number, int
   page->refCount = 1;
   page->serial = NextSerial();
   page->ownerIndex = -1;
-  page->subRank = -1;
-  page->arrayType = -1;
-  page->structType = -1;
-  page->rank = -1;
-  page->allocated = false;
+  page->ClearArrayAndStructFields();
   page->thisPage = this_page;
   page->busy = 0;
   page->plainSlots = false;

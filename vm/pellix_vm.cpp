@@ -185,6 +185,9 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   inlineCallCount_ = 0;
   delegateShapes_.clear();
   delegateShapeCount_ = 0;
+  inlineLibraryCalls_.clear();
+  inlineLibraryFirst_.assign(1, 0);
+  inlineLibraryCount_ = 0;
   const int32_t function_count = plb_.GetFunctionCount();
   functions_.reserve(size_t(function_count > 0 ? function_count : 0));
   for (int32_t i = 0; i < function_count; ++i) functions_.push_back(plb_.GetFunction(i));

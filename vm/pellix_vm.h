@@ -223,6 +223,8 @@ class CPellixVM : public IVM,
     ip_ = codeBase_ + function.codeOffset;
     return true;
   }
+  // CALLHLL's report of a built-in library function that answered false.
+  bool ReportLibraryCallFailure(uint32_t library, uint32_t function);
   // Nested runs from native code: each runs its call to the end and returns.
   bool RunMethod(int32_t struct_page, int32_t function);
   VMValue RunFunction(const CFunction& function, const std::vector<VMValue>& args);
@@ -458,6 +460,22 @@ class CPellixVM : public IVM,
     uint32_t codeOffset = 0;
   };
   std::vector<InlineCall> inlineCalls_;
+  // Per library function (libraries one after another; inlineLibraryFirst_[l] is library l's
+  // first entry, and its last entry is followed by library l + 1's first), what the dispatch
+  // loop's inline CALLHLL needs: usable for a function whose arguments are all ints, floats and
+  // bools, at most kMaxInlineLibraryArguments of them, returning nothing or one of those. The
+  // library's dispatch function is read from its record at each call. Other calls take CallHLL.
+  struct InlineLibraryCall {
+    const LibraryRecord* library = nullptr;
+    uint32_t argumentCount = 0;
+    int32_t returnType = -1;
+    bool usable = false;
+  };
+  static constexpr uint32_t kMaxInlineLibraryArguments = 26;
+  std::vector<InlineLibraryCall> inlineLibraryCalls_;
+  std::vector<uint32_t> inlineLibraryFirst_{0};
+  uint32_t inlineLibraryCount_ = 0;
+  void PrepareInlineLibraryCalls();
   std::vector<DelegateShape> delegateShapes_;
   // The two tables' sizes, kept beside them for the dispatch loop (set by PrepareInlineCalls).
   uint32_t inlineCallCount_ = 0;

@@ -40,6 +40,7 @@ void CPellixVM::PrepareInlineCalls() {
     call.argumentCount = count;
   }
   inlineCallCount_ = uint32_t(inlineCalls_.size());
+  PrepareInlineLibraryCalls();
   ops::BuildDelegateShapes(*this);
   delegateShapeCount_ = uint32_t(delegateShapes_.size());
 }

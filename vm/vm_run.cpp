@@ -156,30 +156,22 @@ void CPellixVM::Interpret() {
   // returns) and after every piece of out-of-line work. No slots (count 0) without a local page.
   uint32_t* lslots = nullptr;
   uint32_t lcount = 0;
-#define LOCAL_WINDOW()                    \
-  do {                                    \
-    if (CPage* local_ = curLocal_) {      \
-      lslots = local_->Slots();           \
-      lcount = local_->GetSlotCount();    \
-    } else {                              \
-      lslots = nullptr;                   \
-      lcount = 0;                         \
-    }                                     \
+#define SLOT_WINDOW(PAGE, SLOTS, COUNT) \
+  do {                                  \
+    if (CPage* window_ = (PAGE)) {      \
+      SLOTS = window_->Slots();         \
+      COUNT = window_->GetSlotCount();  \
+    } else {                            \
+      SLOTS = nullptr;                  \
+      COUNT = 0;                        \
+    }                                   \
   } while (0)
+#define LOCAL_WINDOW() SLOT_WINDOW(curLocal_, lslots, lcount)
   LOCAL_WINDOW();
   // The same for the global page, which only out-of-line work replaces.
   uint32_t* gslots = nullptr;
   uint32_t gcount = 0;
-#define GLOBAL_WINDOW()                   \
-  do {                                    \
-    if (CPage* global_ = globalPage_) {   \
-      gslots = global_->Slots();          \
-      gcount = global_->GetSlotCount();   \
-    } else {                              \
-      gslots = nullptr;                   \
-      gcount = 0;                         \
-    }                                     \
-  } while (0)
+#define GLOBAL_WINDOW() SLOT_WINDOW(globalPage_, gslots, gcount)
   GLOBAL_WINDOW();
 
 #define SYNC() (ip_ = ip, sp_ = sp)
@@ -649,11 +641,44 @@ return_in_full:
   DoReturn();
   goto after_frame;
 }
-op_CALLHLL:
+op_CALLHLL : {
   NEED_OPERANDS(2);
+  // The usual library call, inline: a built-in library's function taking and returning plain
+  // values, all its arguments on the stack and the profiler off. The arguments go from the stack
+  // straight into the slot array; the function may run script code or touch the VM, so the loop's
+  // state is stored before the call and everything is taken again after it (after_call), as for
+  // CallHLL, which does every other call.
+  const uint32_t library_number = Load32(ip);
+  const uint32_t function_number = Load32(ip + 4);
+  if (library_number < inlineLibraryCount_) {
+    const uint32_t first = inlineLibraryFirst_[library_number];
+    if (function_number < inlineLibraryFirst_[library_number + 1] - first) {
+      const InlineLibraryCall& call = inlineLibraryCalls_[first + function_number];
+      const HLLDispatchFunction dispatch = call.usable ? call.library->dispatch : nullptr;
+      if (dispatch != nullptr && !profiling_ && uint32_t(sp - base) >= call.argumentCount) {
+        uint64_t args[kMaxInlineLibraryArguments];
+        for (uint32_t n = call.argumentCount; n-- > 0;) args[n] = *--sp;
+        const int32_t return_type = call.returnType;
+        uint64_t result = 0;  // a function that writes no result yields 0
+        ip += 8;
+        SYNC();
+        if (!dispatch(int32_t(function_number), args, &result)) {
+          ReportLibraryCallFailure(library_number, function_number);
+          goto after_call;
+        }
+        if (return_type != kTypeVoid) {
+          RELOAD();
+          PUSH_GROW(return_type == kTypeBool ? uint32_t(result & 0xFFu) : uint32_t(result));
+          SYNC();
+        }
+        goto after_call;
+      }
+    }
+  }
   SYNC();
   CallHLL(*this);
   goto after_call;
+}
 op_CALLSYS : {
   NEED_OPERANDS(1);
   if constexpr (Mode == kLoopUntilPump) {
@@ -1258,6 +1283,7 @@ leave:
   SYNC();
 
 #undef SYNC
+#undef SLOT_WINDOW
 #undef LOCAL_WINDOW
 #undef GLOBAL_WINDOW
 #undef RELOAD

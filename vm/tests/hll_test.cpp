@@ -124,6 +124,8 @@ struct Seen {
   std::vector<int32_t> array;
   int32_t wideSum = 0;
   CPageManager* pages = nullptr;  // for Drop
+  CPellixVM* vm = nullptr;        // for Reenter
+  int32_t callback = -1;          // the script function Reenter runs
 };
 Seen g_seen;
 
@@ -145,7 +147,8 @@ enum TestFunction {
   kSilent,
   kDrop,
   kWide,
-  kOdd
+  kOdd,
+  kReenter
 };
 
 bool TestDispatch(int32_t function, uint64_t* args, uint64_t* result) {
@@ -209,6 +212,17 @@ bool TestDispatch(int32_t function, uint64_t* args, uint64_t* result) {
     }
     case kOdd:
       return true;
+    case kReenter: {
+      // Runs a script function in the middle of the call: the library call's caller must find
+      // the VM as the nested run left it (a value stack that may have moved and grown).
+      uint32_t value = 0;
+      if (g_seen.vm == nullptr ||
+          !g_seen.vm->RunFunctionWithWords(g_seen.callback, uint32_t(hll::Int(args, 0)), 0, value)) {
+        return false;
+      }
+      hll::SetInt(result, int32_t(value) * 2);
+      return true;
+    }
   }
   return false;
 }
@@ -242,6 +256,7 @@ void DeclareTestLibrary(Program& p) {
   for (int k = 0; k < 26; ++k) wide.push_back({"p" + std::to_string(k), kTypeInt});
   lib.Function("Wide", kTypeInt, wide);
   lib.Function("Odd", kTypeVoid, {{"x", 34}});
+  lib.Function("Reenter", kTypeInt, {{"x", kTypeInt}});
 }
 
 class HLLCall : public ::testing::Test {
@@ -384,7 +399,7 @@ TEST_F(HLLCall, FailuresStopTheScriptWithTheirText) {
        [](FunctionBuilder& f) { f.Emit("CALLHLL", RawWord(0xFFFFFFFFu), RawWord(0)); },
        "【 CALLHLL 】命令\nHLL情報の取得に失敗しました"},
       {"function number past the library",
-       [](FunctionBuilder& f) { f.Emit("CALLHLL", RawWord(0), RawWord(11)); },
+       [](FunctionBuilder& f) { f.Emit("CALLHLL", RawWord(0), RawWord(12)); },
        "HLL関数情報の取得に失敗：命令コード【 CALLHLL 】"},
       {"type code 34",
        [](FunctionBuilder& f) {
@@ -502,6 +517,40 @@ TEST_F(HLLCall, AByValuePageGoneBeforeTheReleaseIsReported) {
   EXPECT_EQ(vm.Errors(),
             std::vector<std::string>{
                 "存在しない文字列ページを削除しようとしている：命令コード【 CALLHLL 】"});
+}
+
+TEST_F(HLLCall, ALibraryFunctionThatRunsScriptCodeLeavesTheCallerIntact) {
+  // callback(n): pushes 20000 words and drops them again (the value stack grows past its first
+  // capacity and moves), sets `inner` and returns n + 1. Reenter(x) returns callback(x) * 2.
+  Program p;
+  DeclareTestLibrary(p);
+  p.Global("r", kTypeInt);
+  p.Global("inner", kTypeInt);
+  auto& cb = p.Function("callback", kTypeInt).Arg("n", kTypeInt).Arg("u", kTypeInt).Local("k", kTypeInt);
+  cb.PushLocal("k").Emit("PUSH", 20000).Emit("ASSIGN").Emit("POP");
+  cb.Label("push").PushLocal("k").Emit("REF").Emit("IFZ", "pushed");
+  cb.Emit("PUSH", 7).PushLocal("k").Emit("DEC").Emit("JUMP", "push");
+  cb.Label("pushed").PushLocal("k").Emit("PUSH", 20000).Emit("ASSIGN").Emit("POP");
+  cb.Label("pop").PushLocal("k").Emit("REF").Emit("IFZ", "popped");
+  cb.Emit("POP").PushLocal("k").Emit("DEC").Emit("JUMP", "pop");
+  cb.Label("popped").PushGlobal("inner").PushLocal("n").Emit("REF").Emit("ASSIGN").Emit("POP");
+  cb.PushLocal("n").Emit("REF").Emit("PUSH", 1).Emit("PLUS").Emit("RETURN");
+  // r = 1000 + Reenter(20), the 1000 waiting on the stack under the call.
+  auto& f = p.Function("main", kTypeInt);
+  f.PushGlobal("r").Emit("PUSH", 1000).Emit("PUSH", 20);
+  Call(f, "Reenter");
+  f.Emit("PLUS").Emit("ASSIGN").Emit("POP");
+  f.Emit("PUSH", 0).Emit("RETURN");
+  VMHarness vm;
+  ASSERT_TRUE(vm.Load(p));
+  g_seen.vm = &vm.vm();
+  ASSERT_TRUE(vm.vm().Plb().FindFunction("callback", g_seen.callback));
+  vm.RunLoaded();
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
+  EXPECT_EQ(vm.Int("r"), 1042);
+  EXPECT_EQ(vm.Int("inner"), 20);
+  EXPECT_GT(vm.vm().StackCapacity(), 16384u);
+  EXPECT_EQ(vm.vm().StackDepth(), 0u);
 }
 
 TEST_F(HLLCall, TheProfilerTimesEachLibraryCall) {

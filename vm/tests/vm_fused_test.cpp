@@ -39,6 +39,22 @@ void Split(FunctionBuilder& f, bool split) {
   if (split) f.Emit("DUP").Emit("POP");
 }
 
+// Runs the program and collects its error reports, the globals r0..r3 and then `extra`, and the
+// value stack's depth at the end.
+Outcome RunAndCollect(Program& p, const std::vector<std::string>& extra = {}) {
+  VMHarness vm;
+  Outcome out;
+  if (!vm.Run(p)) {
+    out.errors.push_back("<load failed>");
+    return out;
+  }
+  out.errors = vm.Errors();
+  for (int i = 0; i < 4; ++i) out.results.push_back(vm.Int("r" + std::to_string(i)));
+  for (const std::string& name : extra) out.results.push_back(vm.Int(name));
+  out.stackDepth = vm.vm().StackDepth();
+  return out;
+}
+
 // main with locals x = 5, y = -3, z = 0 and a global struct `box` (member v = 7); `body` emits the
 // code under test, which leaves results in the globals r0..r3.
 Outcome RunBody(const std::function<void(FunctionBuilder&, bool)>& body, bool split) {
@@ -54,16 +70,7 @@ Outcome RunBody(const std::function<void(FunctionBuilder&, bool)>& body, bool sp
   f.Emit("PUSH", 7).Emit("ASSIGN").Emit("POP");
   body(f, split);
   f.Emit("PUSH", 0).Emit("RETURN");
-  VMHarness vm;
-  Outcome out;
-  if (!vm.Run(p)) {
-    out.errors.push_back("<load failed>");
-    return out;
-  }
-  out.errors = vm.Errors();
-  for (int i = 0; i < 4; ++i) out.results.push_back(vm.Int("r" + std::to_string(i)));
-  out.stackDepth = vm.vm().StackDepth();
-  return out;
+  return RunAndCollect(p);
 }
 
 // r<i> = value of the code `value` emits (one word).
@@ -416,6 +423,19 @@ TEST(Superinstructions, PushesThatNeedAGrownStackStillGrowIt) {
   EXPECT_EQ(vm.vm().StackDepth(), 0u);
 }
 
+// The loop that calls the delegate page on top of the stack (arguments under it) with delegate
+// type T: DG_CALLBEGIN, then DG_CALL and the jump back to it. `loops` numbers the labels.
+void DelegateLoop(FunctionBuilder& f, int& loops, bool split) {
+  const std::string loop = "loop" + std::to_string(loops);
+  const std::string done = "done" + std::to_string(loops++);
+  f.Emit("DG_CALLBEGIN", DelegateTypeNumber("T"));
+  Split(f, split);
+  f.Label(loop);
+  Split(f, split);
+  f.Emit("DG_CALL", DelegateTypeNumber("T"), LabelOffset(done));
+  f.Emit("JUMP", LabelOffset(loop)).Label(done);
+}
+
 // Calls whose callee ends in a fused return, and delegate call loops read from a global and a
 // local, fused and split: `split` puts DUP POP after the first instruction of every sequence (and
 // in front of the loop's DG_CALL, so the jump back lands on the DUP). `bad` makes the global
@@ -466,16 +486,10 @@ Outcome RunCalls(bool split, bool bad) {
   int loops = 0;
   // r<i> = <delegate page pushed by `page`>(arg), the DG_CALLBEGIN / DG_CALL loop.
   auto call = [&](int i, int arg, const std::function<void()>& page) {
-    const std::string loop = "loop" + std::to_string(loops);
-    const std::string done = "done" + std::to_string(loops++);
     f.PushGlobal("r" + std::to_string(i)).Emit("PUSH", arg);
     page();
-    f.Emit("DG_CALLBEGIN", DelegateTypeNumber("T"));
-    Split(f, split);
-    f.Label(loop);
-    Split(f, split);
-    f.Emit("DG_CALL", DelegateTypeNumber("T"), LabelOffset(done));
-    f.Emit("JUMP", LabelOffset(loop)).Label(done).Emit("ASSIGN").Emit("POP");
+    DelegateLoop(f, loops, split);
+    f.Emit("ASSIGN").Emit("POP");
   };
   Result(f, 0, [&] { f.Emit("PUSH", 0x7FFFFFFF).Emit("CALLFUNC", "addc"); });
   Result(f, 1, [&] { f.Emit("PUSH", 3).Emit("CALLFUNC", "subc"); });
@@ -506,16 +520,7 @@ Outcome RunCalls(bool split, bool bad) {
   });
   Result(f, 2, [&] { f.PushGlobal("log").Emit("REF"); });
   f.Emit("PUSH", 0).Emit("RETURN");
-  VMHarness vm;
-  Outcome out;
-  if (!vm.Run(p)) {
-    out.errors.push_back("<load failed>");
-    return out;
-  }
-  out.errors = vm.Errors();
-  for (int i = 0; i < 4; ++i) out.results.push_back(vm.Int("r" + std::to_string(i)));
-  out.stackDepth = vm.vm().StackDepth();
-  return out;
+  return RunAndCollect(p);
 }
 
 TEST(Superinstructions, CallsReturnsAndDelegateLoopsDoWhatTheirInstructionsDo) {
@@ -590,17 +595,10 @@ Outcome RunDelegateShape(const DelegateShapeCase& c, bool split) {
   int loops = 0;
   // r<i> = <delegate pushed by `page`>(3, 40, 500, ...): the DG_CALLBEGIN / DG_CALL loop.
   auto call = [&](int i, const std::function<void()>& page) {
-    const std::string loop = "loop" + std::to_string(loops);
-    const std::string done = "done" + std::to_string(loops++);
     if (c.returnType != kTypeVoid) f.PushGlobal("r" + std::to_string(i));
     for (int a = 0; a < c.arguments; ++a) f.Emit("PUSH", a == 0 ? 3 : a == 1 ? 40 : 500);
     page();
-    f.Emit("DG_CALLBEGIN", DelegateTypeNumber("T"));
-    Split(f, split);
-    f.Label(loop);
-    Split(f, split);
-    f.Emit("DG_CALL", DelegateTypeNumber("T"), LabelOffset(done));
-    f.Emit("JUMP", LabelOffset(loop)).Label(done);
+    DelegateLoop(f, loops, split);
     if (c.returnType == kTypeRefInt) f.Emit("REF");
     if (c.returnType != kTypeVoid) f.Emit("ASSIGN").Emit("POP");
   };
@@ -622,17 +620,7 @@ Outcome RunDelegateShape(const DelegateShapeCase& c, bool split) {
   // DG_CALLBEGIN DG_CALL without a fused read in front (DUP POP keeps the read apart).
   call(3, [&] { f.PushGlobal("d1").Emit("REF").Emit("DUP").Emit("POP"); });
   f.Emit("PUSH", 0).Emit("RETURN");
-  VMHarness vm;
-  Outcome out;
-  if (!vm.Run(p)) {
-    out.errors.push_back("<load failed>");
-    return out;
-  }
-  out.errors = vm.Errors();
-  for (int i = 0; i < 4; ++i) out.results.push_back(vm.Int("r" + std::to_string(i)));
-  out.results.push_back(vm.Int("log"));
-  out.stackDepth = vm.vm().StackDepth();
-  return out;
+  return RunAndCollect(p, {"log"});
 }
 
 TEST(Superinstructions, DelegateLoopsOfEveryShapeDoWhatTheirInstructionsDo) {
