@@ -1,8 +1,6 @@
 // The listed DLLs.
 #include "host/load_dll.h"
 
-#include <dlfcn.h>
-
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 #include "foundation/strings.h"
@@ -10,6 +8,7 @@
 #include "host/component_supplier.h"
 #include "platform/host_path.h"
 #include "platform/known_folders.h"
+#include "platform/shared_library.h"
 
 namespace tarn {
 
@@ -30,11 +29,6 @@ std::vector<std::string> FileNames(const std::string& fileName) {
   return {"lib" + stem + ".so", stem + ".so"};
 }
 
-void* OpenHostFile(const std::string& hostPath) {
-  if (hostPath.empty()) return nullptr;
-  return dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
 // The entry alone, as the system would look for it: a path is taken as it is; a bare name is
 // looked for beside the program, then in the system's library path, then in the current folder.
 void* LoadBySearchOrder(const std::string& entry) {
@@ -43,10 +37,10 @@ void* LoadBySearchOrder(const std::string& entry) {
   std::string programFolder = platform::ExecutablePath();
   programFolder.erase(programFolder.find_last_of('/') + 1);
   for (const std::string& name : names) {
-    if (void* module = OpenHostFile(programFolder + name)) return module;
+    if (void* module = platform::OpenModule(programFolder + name)) return module;
   }
   for (const std::string& name : names) {
-    if (void* module = OpenHostFile(name)) return module;
+    if (void* module = platform::OpenModule(name)) return module;
   }
   return LoadEngineModule(entry);
 }
@@ -58,7 +52,7 @@ std::vector<std::string> ModuleCandidates(const std::string& enginePath) {
   std::vector<std::string> out;
   for (const std::string& name : FileNames(common::GetFileName(enginePath))) {
     std::string host = platform::ResolveHostPath(folder + name);
-    // A bare relative name would send dlopen to the library path: keep it in the current folder.
+    // A bare relative name would be looked for in the library path: keep it in the current folder.
     if (!host.empty() && host.find('/') == std::string::npos) host = "./" + host;
     out.push_back(host);
   }
@@ -67,18 +61,18 @@ std::vector<std::string> ModuleCandidates(const std::string& enginePath) {
 
 void* LoadEngineModule(const std::string& enginePath) {
   for (const std::string& candidate : ModuleCandidates(enginePath)) {
-    if (void* module = OpenHostFile(candidate)) return module;
+    if (void* module = platform::OpenModule(candidate)) return module;
   }
   return nullptr;
 }
 
 void* FindModuleExport(void* module, const char* name) {
-  if (module == nullptr || name == nullptr) return nullptr;
-  return dlsym(module, name);
+  if (name == nullptr) return nullptr;
+  return platform::FindExport(module, name);
 }
 
 void FreeModule(void* module) {
-  if (module != nullptr) dlclose(module);
+  platform::CloseModule(module);
 }
 
 bool CLoadDLL::LoadAll(const std::vector<std::string>& entries, const std::string& overrideFolder,

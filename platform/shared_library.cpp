@@ -1,4 +1,4 @@
-// Loaded shared objects through dlopen(RTLD_NOLOAD) / dlsym, native calls through libffi.
+// Shared objects through dlopen / dlsym, native calls through libffi.
 #include "platform/shared_library.h"
 
 #include <dlfcn.h>
@@ -62,6 +62,15 @@ void* FindLoadedModule(const std::string& name) {
     return dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   }
   return nullptr;
+}
+
+void* OpenModule(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return nullptr;
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void CloseModule(void* module) {
+  if (module != nullptr) dlclose(module);
 }
 
 void* FindExport(void* module, const std::string& name) {

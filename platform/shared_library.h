@@ -1,6 +1,6 @@
-// Shared objects already loaded into the process, their exports, and calls into an export with
-// an argument list made at run time. Nothing is loaded here: a module is found only when some
-// other code has loaded it.
+// Shared objects: the ones a game lists to be loaded (OpenModule), the ones already loaded into
+// the process (FindLoadedModule), their exports, and calls into an export with an argument list
+// made at run time.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,16 @@ namespace platform {
 // neither is loaded, or when the name holds a path separator.
 void* FindLoadedModule(const std::string& name);
 
-// The address of the exported symbol `name` of a module from FindLoadedModule; null when missing.
+// Loads the shared object at host path `path`, its symbols kept to itself (not offered to
+// objects loaded later). Null when it cannot be loaded. A path without a '/' is looked for in the
+// system's library path.
+void* OpenModule(const std::string& path);
+
+// Unloads a module from OpenModule; null is ignored.
+void CloseModule(void* module);
+
+// The address of the exported symbol `name` of a module from FindLoadedModule or OpenModule;
+// null when missing.
 void* FindExport(void* module, const std::string& name);
 
 enum class NativeType : uint8_t {
