@@ -11,6 +11,7 @@
 #include "debugger/debug_file.h"
 #include "debugger/tests/debug_file_fixture.h"
 #include "foundation/engine_text.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/notice_capture.h"
 
 namespace {
@@ -18,37 +19,7 @@ namespace {
 using debugfiletest::DebugFolder;
 using debugfiletest::SourceText;
 
-class Bytes {
- public:
-  Bytes& Tag(const char* tag) {
-    bytes.insert(bytes.end(), tag, tag + 4);
-    return *this;
-  }
-  Bytes& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  Bytes& I32(int32_t v) { return U32(uint32_t(v)); }
-  Bytes& F32(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return U32(u);
-  }
-  Bytes& Str(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.push_back(0);
-    return *this;
-  }
-  Bytes& Raw(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    return *this;
-  }
-  Bytes& Raw(const std::vector<uint8_t>& v) {
-    bytes.insert(bytes.end(), v.begin(), v.end());
-    return *this;
-  }
-  std::vector<uint8_t> bytes;
-};
+class Bytes : public testsupport::LeBytesOf<Bytes> {};
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& body) {
   uLongf size = compressBound(uLong(body.size()));
@@ -75,28 +46,28 @@ std::vector<uint8_t> FullBody() {
   // Address maps: one file of four lines, the second without code.
   b.I32(1).I32(4).U32(0x100).U32(0xFFFFFFFF).U32(0x120).U32(0x140);
   // Sources: a text of five bytes and an empty one.
-  b.I32(2).Str("main.jaf").U32(5).Raw("ab\ncd").Str("empty.jaf").U32(0);
+  b.I32(2).Text("main.jaf").U32(5).Chars("ab\ncd").Text("empty.jaf").U32(0);
   // Functions.
   b.I32(2);
-  b.U32(0x11223344).Str("main").I32(10).I32(0).Str("");  // head, name, return int
+  b.U32(0x11223344).Text("main").I32(10).I32(0).Text("");  // head, name, return int
   b.I32(2);                                              // two arguments
-  b.I32(12).I32(0).Str("").Str("text").I32(1);           // string text = "hi"
-  b.I32(7).F32(1.5f).Str("hi").Str("second").Str("third");
-  b.I32(17).I32(2).Str("Pt").Str("pts").I32(2);  // has-default 2: no default fields follow
-  b.Str("main.jaf").I32(3);
-  b.U32(0).Str(ENGINE_TEXT("开始")).I32(0).I32(0).Str("").I32(-1);  // negative argument count
-  b.Str(ENGINE_TEXT("脚本.jaf")).I32(9);
+  b.I32(12).I32(0).Text("").Text("text").I32(1);           // string text = "hi"
+  b.I32(7).F32(1.5f).Text("hi").Text("second").Text("third");
+  b.I32(17).I32(2).Text("Pt").Text("pts").I32(2);  // has-default 2: no default fields follow
+  b.Text("main.jaf").I32(3);
+  b.U32(0).Text(ENGINE_TEXT("开始")).I32(0).I32(0).Text("").I32(-1);  // negative argument count
+  b.Text(ENGINE_TEXT("脚本.jaf")).I32(9);
   // Structs: Pt with two members of the same name.
-  b.I32(1).Str("Pt").Str("pt.jaf").I32(2).I32(2);
-  b.U32(1).Str("Pt@Get").I32(10).I32(0).Str("").I32(0).Str("pt.jaf").I32(4);
-  b.U32(2).Str("Pt@Get").I32(11).I32(0).Str("").I32(0).Str("pt.jaf").I32(8);
+  b.I32(1).Text("Pt").Text("pt.jaf").I32(2).I32(2);
+  b.U32(1).Text("Pt@Get").I32(10).I32(0).Text("").I32(0).Text("pt.jaf").I32(4);
+  b.U32(2).Text("Pt@Get").I32(11).I32(0).Text("").I32(0).Text("pt.jaf").I32(8);
   // Constants.
-  b.I32(1).Str("MAX").I32(11).I32(0).Str("").I32(3).F32(2.25f).Str("s").Str("c.jaf").I32(1);
+  b.I32(1).Text("MAX").I32(11).I32(0).Text("").I32(3).F32(2.25f).Text("s").Text("c.jaf").I32(1);
   // Variable sources.
   b.Tag("PDG2").I32(1).I32(2);
-  b.I32(1).U32(0xCAFEBABE).Str("gVar").I32(1).I32(2).I32(3).I32(4).I32(5);
-  b.I32(13).I32(1).Str("Pt").I32(6);
-  b.I32(7).I32(-8).F32(0.5f).Str("str");
+  b.I32(1).U32(0xCAFEBABE).Text("gVar").I32(1).I32(2).I32(3).I32(4).I32(5);
+  b.I32(13).I32(1).Text("Pt").I32(6);
+  b.I32(7).I32(-8).F32(0.5f).Text("str");
   b.I32(0);
   return b.bytes;
 }
@@ -220,8 +191,8 @@ TEST(DebugFileBytes, Version3AndVarSourceFormat0) {
   Bytes b;
   b.I32(0).I32(0).I32(0).I32(0);  // no maps, sources, functions, structs
   b.Tag("PDG2").I32(0).I32(1).I32(2);
-  b.U32(1).Str("a").I32(1).I32(2).I32(3).I32(4).I32(5).I32(10).I32(0).Str("").I32(6);
-  b.U32(2).Str("b").I32(0).I32(0).I32(0).I32(0).I32(0).I32(12).I32(0).Str("").I32(0);
+  b.U32(1).Text("a").I32(1).I32(2).I32(3).I32(4).I32(5).I32(10).I32(0).Text("").I32(6);
+  b.U32(2).Text("b").I32(0).I32(0).I32(0).I32(0).I32(0).I32(12).I32(0).Text("").I32(0);
   DebugFolder folder;
   debugfile::CDebugFile file;
   ASSERT_TRUE(folder.Load(file, Container(b.bytes, 3)));
@@ -363,32 +334,32 @@ TEST(DebugFileBytes, LyingCountsAreRefused) {
   }
   {
     Bytes b;
-    b.I32(0).I32(int32_t(huge)).Str("a").U32(0);
+    b.I32(0).I32(int32_t(huge)).Text("a").U32(0);
     cases.push_back({"source count", b});
   }
   {
     Bytes b;
-    b.I32(0).I32(1).Str("a").U32(0xFFFFFFFF).Raw("abc");
+    b.I32(0).I32(1).Text("a").U32(0xFFFFFFFF).Chars("abc");
     cases.push_back({"text length", b});
   }
   {
     Bytes b;
-    b.I32(0).I32(1).Str("a").U32(4).Raw("abc");
+    b.I32(0).I32(1).Text("a").U32(4).Chars("abc");
     cases.push_back({"text one byte short", b});
   }
   {
     Bytes b;
-    b.I32(0).I32(0).I32(int32_t(huge)).U32(0).Str("f").I32(0).I32(0).Str("").I32(0).Str("").I32(0);
+    b.I32(0).I32(0).I32(int32_t(huge)).U32(0).Text("f").I32(0).I32(0).Text("").I32(0).Text("").I32(0);
     cases.push_back({"function count", b});
   }
   {
     Bytes b;
-    b.I32(0).I32(0).I32(1).U32(0).Str("f").I32(0).I32(0).Str("").I32(int32_t(huge));
+    b.I32(0).I32(0).I32(1).U32(0).Text("f").I32(0).I32(0).Text("").I32(int32_t(huge));
     cases.push_back({"argument count", b});
   }
   {
     Bytes b;
-    b.I32(0).I32(0).I32(0).I32(1).Str("S").Str("s.jaf").I32(1).I32(int32_t(huge));
+    b.I32(0).I32(0).I32(0).I32(1).Text("S").Text("s.jaf").I32(1).I32(int32_t(huge));
     cases.push_back({"member count", b});
   }
   {
@@ -432,10 +403,10 @@ TEST(DebugFileBytes, HasDefaultOtherThanOneReadsNoDefaults) {
   for (int32_t flag : {0, 2, -1}) {
     Bytes b;
     b.I32(0).I32(0).I32(1);
-    b.U32(0).Str("f").I32(0).I32(0).Str("").I32(2);
-    b.I32(10).I32(0).Str("").Str("a").I32(flag);
-    b.I32(11).I32(0).Str("").Str("b").I32(1).I32(-3).F32(-0.25f).Str("d").Str("").Str("");
-    b.Str("f.jaf").I32(12);
+    b.U32(0).Text("f").I32(0).I32(0).Text("").I32(2);
+    b.I32(10).I32(0).Text("").Text("a").I32(flag);
+    b.I32(11).I32(0).Text("").Text("b").I32(1).I32(-3).F32(-0.25f).Text("d").Text("").Text("");
+    b.Text("f.jaf").I32(12);
     b.I32(0).I32(0).Tag("PDG2").I32(1).I32(0);
     DebugFolder folder;
     debugfile::CDebugFile file;

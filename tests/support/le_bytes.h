@@ -16,8 +16,19 @@ namespace testsupport {
 template <class Self>
 class LeBytesOf {
  public:
+  Self& U16(uint16_t v) {
+    bytes.push_back(uint8_t(v));
+    bytes.push_back(uint8_t(v >> 8));
+    return self();
+  }
   Self& U32(uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    return self();
+  }
+  Self& I32(int32_t v) { return U32(uint32_t(v)); }
+  // A four-character tag, without a NUL.
+  Self& Tag(const char* tag) {
+    bytes.insert(bytes.end(), tag, tag + 4);
     return self();
   }
   Self& F32(float f) {
@@ -33,6 +44,11 @@ class LeBytesOf {
   }
   Self& Raw(const std::vector<uint8_t>& raw) {
     bytes.insert(bytes.end(), raw.begin(), raw.end());
+    return self();
+  }
+  // The text's bytes alone, without a NUL.
+  Self& Chars(const std::string& text) {
+    bytes.insert(bytes.end(), text.begin(), text.end());
     return self();
   }
   std::vector<uint8_t> bytes;

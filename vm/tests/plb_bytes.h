@@ -10,42 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/le_bytes.h"
+
 namespace plbtest {
 
-class Bytes {
+class Bytes : public testsupport::LeBytesOf<Bytes> {
  public:
-  Bytes& Tag(const char* tag) {
-    bytes.insert(bytes.end(), tag, tag + 4);
-    return *this;
-  }
-  Bytes& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  Bytes& I32(int32_t v) { return U32(uint32_t(v)); }
-  Bytes& F32(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return U32(u);
-  }
-  Bytes& U16(uint16_t v) {
-    bytes.push_back(uint8_t(v));
-    bytes.push_back(uint8_t(v >> 8));
-    return *this;
-  }
-  Bytes& Str(const std::string& s) {
-    bytes.insert(bytes.end(), s.begin(), s.end());
-    bytes.push_back(0);
-    return *this;
-  }
-  Bytes& Raw(const std::vector<uint8_t>& v) {
-    bytes.insert(bytes.end(), v.begin(), v.end());
-    return *this;
-  }
   Bytes& Append(const Bytes& other) { return Raw(other.bytes); }
   // A variable record: name, type, struct number, rank (and a group number for GLOB).
   Bytes& Var(const std::string& name, int32_t type, int32_t struct_type = -1, int32_t rank = 0) {
-    return Str(name).I32(type).I32(struct_type).I32(rank);
+    return Text(name).I32(type).I32(struct_type).I32(rank);
   }
   // Instructions: a 16-bit opcode and its operand words.
   Bytes& Op(uint16_t opcode) { return U16(opcode); }
@@ -53,8 +27,6 @@ class Bytes {
   Bytes& Op(uint16_t opcode, uint32_t a, uint32_t b) { return U16(opcode).U32(a).U32(b); }
 
   size_t size() const { return bytes.size(); }
-
-  std::vector<uint8_t> bytes;
 };
 
 // The container: "QV2", one unread byte, a zero word, unpacked size, packed size, zlib stream.
@@ -64,7 +36,7 @@ inline std::vector<uint8_t> Container(const std::vector<uint8_t>& chunks, uint32
   compress(packed.data(), &packed_size, chunks.data(), uLong(chunks.size()));
   packed.resize(packed_size);
   Bytes file;
-  file.Raw({'Q', 'V', '2', '!'}).U32(zero_word).U32(uint32_t(chunks.size()));
+  file.Tag("QV2!").U32(zero_word).U32(uint32_t(chunks.size()));
   file.U32(uint32_t(packed.size())).Raw(packed);
   return file.bytes;
 }

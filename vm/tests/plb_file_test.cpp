@@ -46,12 +46,12 @@ Bytes FullChunks() {
   b.Tag("GVER").U32(205);
   b.Tag("CODE").U32(uint32_t(code.size())).Append(code);
   b.Tag("FUNC").U32(3);
-  b.U32(6).Str("main").I32(0).I32(-1).I32(0).I32(1).U32(0xDEADBEEF).Var("i", 10);
-  b.U32(40).Str("Window@Draw").I32(10).I32(-1).I32(2).I32(2).U32(0x11);
+  b.U32(6).Text("main").I32(0).I32(-1).I32(0).I32(1).U32(0xDEADBEEF).Var("i", 10);
+  b.U32(40).Text("Window@Draw").I32(10).I32(-1).I32(2).I32(2).U32(0x11);
   b.Var("x", 11).Var("w", 13, 0);
-  b.U32(26).Str("Window@0").I32(0).I32(-1).I32(0).I32(0).U32(0x22);
+  b.U32(26).Text("Window@0").I32(0).I32(-1).I32(0).I32(0).U32(0x22);
   b.Tag("STRT").U32(1);
-  b.Str("Window").I32(2).I32(-2).U32(2).Var("w", 10).Var("names", 16, -1, 1);
+  b.Text("Window").I32(2).I32(-2).U32(2).Var("w", 10).Var("names", 16, -1, 1);
   b.Tag("MAIN").U32(0);
   b.Tag("MSGF").U32(1);
   b.Tag("GLOB").U32(4);
@@ -60,29 +60,29 @@ Bytes FullChunks() {
   b.Tag("GSET").U32(4);
   b.I32(0).I32(10).U32(42);
   b.I32(1).I32(11).F32(1.5f);
-  b.I32(2).I32(12).Str(ENGINE_TEXT("初期値"));
+  b.I32(2).I32(12).Text(ENGINE_TEXT("初期値"));
   b.I32(3).I32(18).U32(0);
   b.Tag("HLL0").U32(2);
-  b.Str("Math").U32(2);
-  b.Str("Sin").I32(11).U32(1).Str("x").I32(11);
-  b.Str("Rand").I32(10).U32(0);
-  b.Str("System").U32(1);
-  b.Str("Output").I32(0).U32(1).Str("text").I32(12);
-  b.Tag("STR0").U32(3).Str("alpha").Str("").Str(ENGINE_TEXT("ＡＢ"));
+  b.Text("Math").U32(2);
+  b.Text("Sin").I32(11).U32(1).Text("x").I32(11);
+  b.Text("Rand").I32(10).U32(0);
+  b.Text("System").U32(1);
+  b.Text("Output").I32(0).U32(1).Text("text").I32(12);
+  b.Tag("STR0").U32(3).Text("alpha").Text("").Text(ENGINE_TEXT("ＡＢ"));
   b.Tag("SWI0").U32(2);
   b.I32(2).I32(24).U32(2).I32(1).I32(24).I32(3).I32(26);
   b.I32(4).I32(-1).U32(2).I32(0).I32(24).I32(2).I32(26);
-  b.Tag("FNAM").U32(2).Str("main.jaf").Str("window.jaf");
+  b.Tag("FNAM").U32(2).Text("main.jaf").Text("window.jaf");
   b.Tag("MSG1").U32(2).U32(0);
   b.U32(2).Raw({0xA8, 0xCA});  // "Hi": 'H' + 0 + 0x60, 'i' + 1 + 0x60
   const std::vector<uint8_t> second = Scrambled(ENGINE_TEXT("こんにちは"));
   b.U32(uint32_t(second.size())).Raw(second);
   b.Tag("FNCT").U32(0xAAAA).U32(1);
-  b.Str("Compare").I32(10).I32(-1).I32(2).I32(2).Var("a", 10).Var("b", 10);
+  b.Text("Compare").I32(10).I32(-1).I32(2).I32(2).Var("a", 10).Var("b", 10);
   b.Tag("DELG").U32(0).U32(1);
-  b.Str("Handler").I32(0).I32(-1).I32(1).I32(1).Var("sender", 13, 0);
-  b.Tag("OBJG").U32(2).Str("ui").Str("scene");
-  b.Tag("OBJG").U32(1).Str("sound");
+  b.Text("Handler").I32(0).I32(-1).I32(1).I32(1).Var("sender", 13, 0);
+  b.Tag("OBJG").U32(2).Text("ui").Text("scene");
+  b.Tag("OBJG").U32(1).Text("sound");
   return b;
 }
 
@@ -91,7 +91,7 @@ Bytes MinimalChunks() {
   Bytes b;
   b.Tag("VERS").U32(7);
   b.Tag("CODE").U32(14).Op(kFUNC, 0).Op(kRETURN).Op(kENDFUNC, 0);
-  b.Tag("FUNC").U32(1).U32(6).Str("main").I32(0).I32(-1).I32(0).I32(0).U32(0);
+  b.Tag("FUNC").U32(1).U32(6).Text("main").I32(0).I32(-1).I32(0).I32(0).U32(0);
   b.Tag("MAIN").U32(0);
   return b;
 }
@@ -309,7 +309,7 @@ std::vector<uint8_t> PatchWord(std::vector<uint8_t> file, size_t at, uint32_t va
 // A function record with no variables.
 Bytes FuncChunk(uint32_t offset, int32_t arguments = 0, int32_t variables = 0) {
   Bytes b;
-  b.Tag("FUNC").U32(1).U32(offset).Str("main").I32(0).I32(-1).I32(arguments).I32(variables).U32(0);
+  b.Tag("FUNC").U32(1).U32(offset).Text("main").I32(0).I32(-1).I32(arguments).I32(variables).U32(0);
   for (int32_t i = 0; i < variables; ++i) b.Var("v", 10);
   return b;
 }
@@ -341,23 +341,23 @@ std::vector<BrokenCase> BrokenFiles() {
 
   Bytes over;
   over.Tag("HLL0").U32(2);
-  over.Str("LibA").U32(2);
-  over.Str("Fine").I32(0).U32(26);
-  for (int i = 0; i < 26; ++i) over.Str("p").I32(10);
-  over.Str("Many").I32(0).U32(27);
-  for (int i = 0; i < 27; ++i) over.Str("p").I32(10);
-  over.Str("LibB").U32(1);
-  over.Str("More").I32(10).U32(28);
-  for (int i = 0; i < 28; ++i) over.Str("p").I32(11);
+  over.Text("LibA").U32(2);
+  over.Text("Fine").I32(0).U32(26);
+  for (int i = 0; i < 26; ++i) over.Text("p").I32(10);
+  over.Text("Many").I32(0).U32(27);
+  for (int i = 0; i < 27; ++i) over.Text("p").I32(10);
+  over.Text("LibB").U32(1);
+  over.Text("More").I32(10).U32(28);
+  for (int i = 0; i < 28; ++i) over.Text("p").I32(11);
 
   Bytes delegate_257;
-  delegate_257.Tag("DELG").U32(0).U32(1).Str("Wide").I32(0).I32(-1).I32(257).I32(257);
+  delegate_257.Tag("DELG").U32(0).U32(1).Text("Wide").I32(0).I32(-1).I32(257).I32(257);
   for (int i = 0; i < 257; ++i) delegate_257.Var("a", 10);
 
   Bytes self_struct;
   self_struct.Tag("STRT").U32(2);
-  self_struct.Str("A").I32(-1).I32(-1).U32(1).Var("b", 13, 1);
-  self_struct.Str("B").I32(-1).I32(-1).U32(1).Var("a", 13, 0);
+  self_struct.Text("A").I32(-1).I32(-1).U32(1).Var("b", 13, 1);
+  self_struct.Text("B").I32(-1).I32(-1).U32(1).Var("a", 13, 0);
 
   return {
       // The container.
@@ -391,7 +391,7 @@ std::vector<BrokenCase> BrokenFiles() {
         "HLL [LibB] Function [More] Over NumofParameter [28]\\n"}},
       {"string switch past the string table",
        WithChunks(
-           Bytes().Tag("STR0").U32(1).Str("a").Tag("SWI0").U32(1).I32(4).I32(-1).U32(1).I32(1).I32(
+           Bytes().Tag("STR0").U32(1).Text("a").Tag("SWI0").U32(1).I32(4).I32(-1).U32(1).I32(1).I32(
                6)),
        {"switchテーブル生成に失敗しました"}},
       {"GSET of a struct type",
@@ -406,7 +406,7 @@ std::vector<BrokenCase> BrokenFiles() {
       {"CODE longer than the data", Container(Bytes().Tag("CODE").U32(100).Op(kRETURN)), {}},
       {"MAIN cut", Container(Bytes().Tag("MAIN").Raw({1, 0})), {}},
       {"GLOB count huge", Container(Bytes().Tag("GLOB").U32(0xFFFFFFFFu).Var("g", 10)), {}},
-      {"STR0 count huge", Container(Bytes().Tag("STR0").U32(0x7FFFFFFFu).Str("a")), {}},
+      {"STR0 count huge", Container(Bytes().Tag("STR0").U32(0x7FFFFFFFu).Text("a")), {}},
       {"message longer than the data",
        WithChunks(Bytes().Tag("MSG1").U32(1).U32(0).U32(50).U32(1)),
        {}},
@@ -436,10 +436,10 @@ std::vector<BrokenCase> BrokenFiles() {
        WithChunks(Bytes().Tag("MSGF").I32(-2)),
        {kBroken + "MSGF関数番号【 -2 】が範囲外です"}},
       {"constructor past the functions",
-       WithChunks(Bytes().Tag("STRT").U32(1).Str("S").I32(7).I32(-1).U32(0)),
+       WithChunks(Bytes().Tag("STRT").U32(1).Text("S").I32(7).I32(-1).U32(0)),
        {kBroken + "構造体【 S 】のコンストラクタ番号【 7 】が範囲外です"}},
       {"destructor -3",
-       WithChunks(Bytes().Tag("STRT").U32(1).Str("S").I32(-1).I32(-3).U32(0)),
+       WithChunks(Bytes().Tag("STRT").U32(1).Text("S").I32(-1).I32(-3).U32(0)),
        {kBroken + "構造体【 S 】のデストラクタ番号【 -3 】が範囲外です"}},
       {"GSET for a global that does not exist",
        WithChunks(
@@ -478,8 +478,8 @@ TEST(PlbFile, EdgeCasesThatLoad) {
   {
     SCOPED_TRACE("a library function with 26 parameters");
     Bytes b;
-    b.Tag("HLL0").U32(1).Str("Lib").U32(1).Str("Wide").I32(0).U32(26);
-    for (int i = 0; i < 26; ++i) b.Str("p").I32(10);
+    b.Tag("HLL0").U32(1).Text("Lib").U32(1).Text("Wide").I32(0).U32(26);
+    for (int i = 0; i < 26; ++i) b.Text("p").I32(10);
     CPlbFile file;
     ASSERT_TRUE(Load(file, WithChunks(b)).ok);
     EXPECT_EQ(file.GetLibraryFunction(0, 0)->argumentTypes.size(), 26u);
@@ -488,8 +488,8 @@ TEST(PlbFile, EdgeCasesThatLoad) {
     SCOPED_TRACE("two functions of the same name: the later one wins");
     Bytes b;
     b.Tag("FUNC").U32(2);
-    b.U32(6).Str("twin").I32(0).I32(-1).I32(0).I32(0).U32(0);
-    b.U32(8).Str("twin").I32(0).I32(-1).I32(0).I32(0).U32(0);
+    b.U32(6).Text("twin").I32(0).I32(-1).I32(0).I32(0).U32(0);
+    b.U32(8).Text("twin").I32(0).I32(-1).I32(0).I32(0).U32(0);
     CPlbFile file;
     ASSERT_TRUE(Load(file, WithChunks(b)).ok);
     EXPECT_EQ(file.FindFunctionIndex("twin"), 1);
@@ -523,15 +523,15 @@ TEST(PlbFile, EdgeCasesThatLoad) {
 
 TEST(PlbFile, RepeatedChunksReplaceOrAppend) {
   Bytes b = MinimalChunks();
-  b.Tag("STRT").U32(1).Str("S").I32(-1).I32(-1).U32(0);
+  b.Tag("STRT").U32(1).Text("S").I32(-1).I32(-1).U32(0);
   b.Tag("STRT").U32(0);  // STRT empties its table first
   b.Tag("GLOB").U32(1).Var("g", 10).I32(0);
   b.Tag("GLOB").U32(1).Var("h", 11).I32(0);  // GLOB too
   b.Tag("FUNC").U32(0);                      // others are replaced only by a count above 0
-  b.Tag("STR0").U32(1).Str("first");
+  b.Tag("STR0").U32(1).Text("first");
   b.Tag("STR0").U32(0);
-  b.Tag("FNAM").U32(1).Str("a.jaf");
-  b.Tag("FNAM").U32(2).Str("b.jaf").Str("c.jaf");
+  b.Tag("FNAM").U32(1).Text("a.jaf");
+  b.Tag("FNAM").U32(2).Text("b.jaf").Text("c.jaf");
   b.Tag("MSG1").U32(1).U32(0).U32(1).Raw({uint8_t('x' + 0x60)});
   b.Tag("MSG1").U32(0).U32(0);
   CPlbFile file;
@@ -552,7 +552,7 @@ TEST(PlbFile, RepeatedChunksReplaceOrAppend) {
 
 TEST(PlbFile, LibraryBinderSeesTheTablesAndCanFailTheLoad) {
   Bytes lib;
-  lib.Tag("HLL0").U32(1).Str("Math").U32(1).Str("Sin").I32(11).U32(1).Str("x").I32(11);
+  lib.Tag("HLL0").U32(1).Text("Math").U32(1).Text("Sin").I32(11).U32(1).Text("x").I32(11);
   const std::vector<uint8_t> bytes = WithChunks(lib);
 
   CPlbFile bound;
