@@ -9,6 +9,7 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/scoped_env.h"
 #include "vm/resume_save.h"
 #include "vm/tests/vm_harness.h"
@@ -227,27 +228,13 @@ struct Address {
   uint32_t crc = 0;
 };
 
-class Bytes {
+class Bytes : public testsupport::LeBytesOf<Bytes> {
  public:
-  Bytes& U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-    return *this;
-  }
-  Bytes& Text(const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-    return *this;
-  }
-  Bytes& Raw(const std::vector<uint8_t>& r) {
-    b.insert(b.end(), r.begin(), r.end());
-    return *this;
-  }
   Bytes& Addr(const Address& a) {
     U32(uint32_t(a.offset));
     if (a.offset >= 0) Text(a.function).U32(a.relative).U32(a.crc);
     return *this;
   }
-  std::vector<uint8_t> b;
 };
 
 // One resume file as fields; Build lays down the bytes of the given version.
@@ -293,7 +280,7 @@ struct ResumeFile {
       out.U32(uint32_t(names.size()));
       for (const auto& n : names) out.Text(n);
     }
-    return out.b;
+    return out.bytes;
   }
 };
 
@@ -325,8 +312,11 @@ PageRecord StringPage(std::string text, bool terminated = true) {
     Head(o, v, 2, 12);
     o.U32(0);
     o.U32(uint32_t(text.size() + (terminated ? 1 : 0)));
-    o.b.insert(o.b.end(), text.begin(), text.end());
-    if (terminated) o.b.push_back(0);
+    if (terminated) {
+      o.Text(text);
+    } else {
+      o.Chars(text);
+    }
   };
 }
 PageRecord LocalPage(std::string function, int32_t this_page = -1) {
