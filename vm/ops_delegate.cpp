@@ -266,7 +266,6 @@ void BuildDelegateShapes(CPellixVM& vm) {
         shape.plainArguments = false;
       }
     }
-    shape.inlineArguments = shape.plainArguments;
   }
 }
 

@@ -222,7 +222,7 @@ bool CPellixVM::LoadCodeFile(IMainSystem* main_system) {
   std::vector<uint8_t> delegate_classes(delegateShapes_.size(), fused::kNoDelegateCallClass);
   for (size_t t = 0; t < delegateShapes_.size(); ++t) {
     const DelegateShape& shape = delegateShapes_[t];
-    if (shape.quick && shape.inlineArguments) {
+    if (shape.plainArguments) {
       delegate_classes[t] = fused::DelegateCallClass(shape.argumentCount, shape.returnWords);
     }
   }

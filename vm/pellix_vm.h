@@ -185,8 +185,8 @@ class CPellixVM : public IVM,
   // out once the script is loaded (ops::BuildDelegateShapes).
   struct alignas(32) DelegateShape {  // 32 bytes: the table is indexed by a shift
     bool quick = false;               // the quick paths take calls of this type
-    bool plainArguments = false;      // no argument is a string (so no copies are made)
-    bool inlineArguments = false;     // quick and plainArguments: the loop reads the words in place
+    bool plainArguments = false;      // quick, and no argument is a string (the words are read
+                                      // in place: no copies are made)
     uint32_t argumentCount = 0;
     uint32_t returnWords = 0;
     int32_t returnType = -1;

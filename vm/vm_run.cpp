@@ -865,7 +865,7 @@ fop_JUMP_DG_CALL : {
     const DelegateShape& shape = delegateShapes_[type_number];
     const uint32_t n = shape.argumentCount;
     const uint32_t words = shape.returnWords;
-    if (shape.inlineArguments && uint32_t(sp - base) >= words + 2 + n) {
+    if (shape.plainArguments && uint32_t(sp - base) >= words + 2 + n) {
       uint32_t* const args = sp - words - 2 - n;
       const CPage* page = pages_.GetPage(int32_t(args[n]));
       const uint32_t end_offset = Load32(ip + 4);
@@ -1098,7 +1098,7 @@ fop_ASSIGN_POP : {
   } while (0)
 fop_DG_BEGIN_CALL : {
   const uint32_t type_number = Load32(ip);
-  if (type_number < delegateShapeCount_ && delegateShapes_[type_number].inlineArguments) {
+  if (type_number < delegateShapeCount_ && delegateShapes_[type_number].plainArguments) {
     const uint32_t n = delegateShapes_[type_number].argumentCount;
     DG_BEGIN_CALL_BODY(n);
   }
@@ -1134,7 +1134,7 @@ op_DG_CALLBEGIN : {
           ++plain;
         }
         if (plain != entry_count) page->PurgeDeadEntries();
-        const bool inline_arguments = shape.inlineArguments;
+        const bool inline_arguments = shape.plainArguments;
         sp[0] = 0;  // the index of the next target, then a dummy last return value
         sp[1] = shape.dummy[0];
         sp[2] = shape.dummy[1];  // room for all three: end - sp > 3
@@ -1166,7 +1166,7 @@ dg_call_operands_checked : {
     const DelegateShape& shape = delegateShapes_[type_number];
     const uint32_t n = shape.argumentCount;
     const uint32_t words = shape.returnWords;
-    const bool inline_arguments = shape.inlineArguments;
+    const bool inline_arguments = shape.plainArguments;
     // [arguments (n), delegate, index, last return value (words)]
     if (inline_arguments && uint32_t(sp - base) >= words + 2 + n) {
       uint32_t* const args = sp - words - 2 - n;

@@ -346,18 +346,6 @@ class MainEXFileScript : public MainEXFileLibrary {
     f.Emit("PUSH", 0).Emit("RETURN");
     return p;
   }
-
-  static std::vector<std::string> StringArray(brelvm::testing::VMHarness& vm,
-                                              const std::string& name) {
-    std::vector<std::string> out;
-    for (int32_t page : vm.IntArray(name)) {
-      const brelvm::CPage* p = vm.vm().Pages().GetPage(page);
-      std::string text = "<no string>";
-      if (p != nullptr && p->kind == brelvm::kPageString) p->CopyTextTo(text);
-      out.push_back(text);
-    }
-    return out;
-  }
 };
 
 TEST_F(MainEXFileScript, ReadsEveryKindFromTheMainEXFileAndARegisteredDataSet) {
@@ -465,8 +453,8 @@ TEST_F(MainEXFileScript, ReadsEveryKindFromTheMainEXFileAndARegisteredDataSet) {
   EXPECT_EQ(vm.String("rwString"), "one");
   EXPECT_EQ(vm.String("gName"), "g2");
   EXPECT_EQ(vm.String("eName"), "e");
-  EXPECT_EQ(StringArray(vm, "groups"), (std::vector<std::string>{"g1", "g2"}));
-  EXPECT_EQ(StringArray(vm, "entries"), (std::vector<std::string>{"e"}));
+  EXPECT_EQ(vm.StringArray("groups"), (std::vector<std::string>{"g1", "g2"}));
+  EXPECT_EQ(vm.StringArray("entries"), (std::vector<std::string>{"e"}));
   EXPECT_EQ(vm.Int("vSecond"), 70);
   EXPECT_EQ(vm.Int("vNoReader"), 77);
   EXPECT_EQ(vm.Int("vAfterAdd"), 7);

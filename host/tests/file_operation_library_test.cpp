@@ -298,18 +298,6 @@ class FileOperationScript : public FileOperation {
     return p;
   }
 
-  static std::vector<std::string> StringArray(brelvm::testing::VMHarness& vm,
-                                              const std::string& name) {
-    std::vector<std::string> out;
-    for (int32_t page : vm.IntArray(name)) {
-      const brelvm::CPage* p = vm.vm().Pages().GetPage(page);
-      std::string text = "<no string>";
-      if (p != nullptr && p->kind == brelvm::kPageString) p->CopyTextTo(text);
-      out.push_back(text);
-    }
-    return out;
-  }
-
   hllbinder::HLLDispatchFunction previous_ = nullptr;
 };
 
@@ -335,17 +323,17 @@ TEST_F(FileOperationScript, ListingsAreSortedByByteValueAndReplaceTheArray) {
   });
   ASSERT_TRUE(vm.Run(p));
   EXPECT_EQ(vm.Int("rFiles"), 1);
-  EXPECT_EQ(StringArray(vm, "files"), (std::vector<std::string>{"A.txt", "b.txt"}));
+  EXPECT_EQ(vm.StringArray("files"), (std::vector<std::string>{"A.txt", "b.txt"}));
   EXPECT_EQ(vm.Int("rFolders"), 1);
-  EXPECT_EQ(StringArray(vm, "folders"),
+  EXPECT_EQ(vm.StringArray("folders"),
             (std::vector<std::string>{".config", "Zed", "linked", "sub"}));
   EXPECT_EQ(vm.Int("rEmpty"), 1);
-  EXPECT_TRUE(StringArray(vm, "emptyFiles").empty());
+  EXPECT_TRUE(vm.StringArray("emptyFiles").empty());
   EXPECT_EQ(vm.Int("rMissing"), 1);
-  EXPECT_TRUE(StringArray(vm, "missingFolders").empty());
+  EXPECT_TRUE(vm.StringArray("missingFolders").empty());
   EXPECT_EQ(vm.Int("rFirst"), 1);
   EXPECT_EQ(vm.Int("rSecond"), 1);
-  EXPECT_EQ(StringArray(vm, "reused"), std::vector<std::string>{"inner.txt"});
+  EXPECT_EQ(vm.StringArray("reused"), std::vector<std::string>{"inner.txt"});
   EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
 }
 

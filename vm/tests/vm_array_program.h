@@ -144,13 +144,7 @@ inline std::optional<std::vector<float>> FloatsOf(vmops::OpsRun& run, const std:
   }
   return out;
 }
-inline std::string TextOf(vmops::OpsRun& run, int32_t number) {
-  const brelvm::CPage* page = run.Pages().GetPage(number);
-  if (page == nullptr || page->kind != brelvm::kPageString) return "<no string>";
-  std::string text;
-  page->CopyTextTo(text);
-  return text;
-}
+inline std::string TextOf(vmops::OpsRun& run, int32_t number) { return run.PageText(number); }
 inline std::optional<std::vector<std::string>> TextsOf(vmops::OpsRun& run, const std::string& g) {
   auto words = Words(run, g);
   if (!words) return std::nullopt;

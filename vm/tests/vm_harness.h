@@ -226,20 +226,28 @@ class VMHarness {
     std::memcpy(&f, &word, 4);
     return f;
   }
-  // The text of a string global (engine bytes); "<no string>" when it holds no string page.
-  std::string String(const std::string& name) const {
-    const CPage* page = vm_->Pages().GetPage(int32_t(Word(name)));
+  // The text of string page `number` (engine bytes); "<no string>" when it is no string page.
+  std::string PageText(int32_t number) const {
+    const CPage* page = vm_->Pages().GetPage(number);
     if (page == nullptr || page->kind != kPageString) return "<no string>";
     std::string text;
     page->CopyTextTo(text);
     return text;
   }
+  // The text of a string global.
+  std::string String(const std::string& name) const { return PageText(int32_t(Word(name))); }
   // The elements of a one-dimensional int (or bool) array global.
   std::vector<int32_t> IntArray(const std::string& name) const {
     std::vector<int32_t> out;
     const CPage* page = vm_->Pages().GetPage(int32_t(Word(name)));
     if (page == nullptr || page->kind != kPageArray) return out;
     for (uint32_t i = 0; i < page->GetSlotCount(); ++i) out.push_back(int32_t(page->Slots()[i]));
+    return out;
+  }
+  // The texts of a one-dimensional string array global.
+  std::vector<std::string> StringArray(const std::string& name) const {
+    std::vector<std::string> out;
+    for (int32_t page : IntArray(name)) out.push_back(PageText(page));
     return out;
   }
   int32_t GlobalPage() const { return globalPage_; }

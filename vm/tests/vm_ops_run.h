@@ -62,6 +62,7 @@ class OpsRun {
   int32_t Int(const std::string& name) const { return harness_.Int(name); }
   float Float(const std::string& name) const { return harness_.Float(name); }
   std::string Text(const std::string& name) const { return harness_.String(name); }
+  std::string PageText(int32_t number) const { return harness_.PageText(number); }
   int32_t Word(const std::string& name, int32_t extra = 0) const {
     return int32_t(harness_.Word(name, extra));
   }

@@ -91,14 +91,6 @@ int32_t MemberOf(OpsRun& run, int32_t page, uint32_t slot) {
   return int32_t(p->Slots()[slot]);
 }
 
-std::string TextOfPage(OpsRun& run, int32_t page) {
-  const brelvm::CPage* p = run.Pages().GetPage(page);
-  if (p == nullptr || p->kind != brelvm::kPageString) return "<no string>";
-  std::string text;
-  p->CopyTextTo(text);
-  return text;
-}
-
 constexpr uint32_t kA = 0, kIn = 1, kName = 2, kV = 0;
 
 TEST(StructInstructions, NewRunsNestedConstructorsFirstAndAssignCopies) {
@@ -166,7 +158,7 @@ TEST(StructInstructions, CopiesOnTheStackAreDeepAndTheirDropRunsTheDestructors) 
     const int32_t g = run.Word("g");
     EXPECT_EQ(MemberOf(run, g, kA), 7);
     EXPECT_EQ(MemberOf(run, MemberOf(run, g, kIn), kV), 5);
-    EXPECT_EQ(TextOfPage(run, MemberOf(run, g, kName)), G("乗僅"));
+    EXPECT_EQ(run.PageText(MemberOf(run, g, kName)), G("乗僅"));
     EXPECT_EQ(run.Pages().GetPage(run.Int("tmp")), nullptr);
     EXPECT_EQ(run.LivePages(brelvm::kPageStruct), 4);
     // s, g.name and h.name.

@@ -105,17 +105,6 @@ void FillStringArray(VMHarness& h, const char* global, const std::vector<std::st
   }
 }
 
-std::vector<std::string> StringArray(VMHarness& h, const char* global) {
-  std::vector<std::string> out;
-  const CPage* array = h.vm().Pages().GetPage(int32_t(h.Word(global)));
-  if (array == nullptr || array->kind != kPageArray) return out;
-  for (int32_t i = 0; i < array->GetElementCount(); ++i) {
-    const CPage* text = h.vm().Pages().GetPage(int32_t(array->Slots()[i]));
-    out.push_back(text != nullptr ? std::string(text->GetText()) : "<missing>");
-  }
-  return out;
-}
-
 struct IntCase {
   const char* label;
   Body body;
@@ -307,9 +296,9 @@ TEST(SystemCall, ResumeCommentsRoundTrip) {
   EXPECT_TRUE(run.Errors().empty()) << run.Errors().front();
   EXPECT_EQ(run.Int("r"), 1);
   EXPECT_EQ(run.Int("v"), 1);
-  EXPECT_EQ(StringArray(run.h(), "arr2"), (std::vector<std::string>{"first", G("第二")}));
+  EXPECT_EQ(run.h().StringArray("arr2"), (std::vector<std::string>{"first", G("第二")}));
   EXPECT_EQ(run.Int("n"), 0);
-  EXPECT_TRUE(StringArray(run.h(), "arr").empty());
+  EXPECT_TRUE(run.h().StringArray("arr").empty());
 }
 
 TEST(SystemCall, GroupSaveWithoutAGroupWritesNothing) {
