@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool Increment(int32_t function, uint64_t* args, uint64_t* result) {
   hll::SetInt(result, hll::Int(args, 0) + 1);
   return true;
 }
+constexpr hll::Signature kIncrementFunctions[] = {{kTypeInt, {kTypeInt}}};
 
 // calls(n, acc): while (n) { acc = Math.Next(acc); --n; } return acc
 Program BenchProgram() {
@@ -44,8 +46,8 @@ Program BenchProgram() {
 
 void BM_LibraryCall(benchmark::State& state) {
   setenv("PLAYHOST_NOTICE", "stderr", 1);
-  const brelvm::HLLDispatchFunction previous = hllbinder::CHLLBinder("Math").GetBuiltinDispatch();
-  hllbinder::RegisterBuiltinDispatch("Math", Increment);
+  const brelvm::testing::SavedBuiltinRegistration saved("Math");
+  hllbinder::RegisterBuiltinDispatch("Math", Increment, kIncrementFunctions);
   {
     VMHarness harness;
     Program p = BenchProgram();
@@ -66,7 +68,6 @@ void BM_LibraryCall(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
     }
   }
-  hllbinder::RegisterBuiltinDispatch("Math", previous);
 }
 BENCHMARK(BM_LibraryCall)->Unit(benchmark::kMillisecond);
 

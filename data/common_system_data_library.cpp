@@ -80,10 +80,29 @@ bool CommonSystemData_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kCommonSystemDataFunctions[] = {
+    /* 0 SetFileName */ {t::kVoid, {t::kString}},
+    /* 1 Load        */ {t::kBool, {}},
+    /* 2 SetInt      */ {t::kBool, {t::kString, t::kInt}},
+    /* 3 SetFloat    */ {t::kBool, {t::kString, t::kFloat}},
+    /* 4 SetString   */ {t::kBool, {t::kString, t::kString}},
+    /* 5 SetBool     */ {t::kBool, {t::kString, t::kBool}},
+    /* 6 GetInt      */ {t::kBool, {t::kString, t::kRefInt}},
+    /* 7 GetFloat    */ {t::kBool, {t::kString, t::kRefFloat}},
+    /* 8 GetString   */ {t::kBool, {t::kString, t::kRefString}},
+    /* 9 GetBool     */ {t::kBool, {t::kString, t::kRefBool}},
+};
+
+}  // namespace
+
 namespace commonsystemdata {
 
 bool RegisterCommonSystemDataLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("CommonSystemData", CommonSystemData_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("CommonSystemData", CommonSystemData_Dispatch,
+                                            kCommonSystemDataFunctions);
 }
 
 }  // namespace commonsystemdata

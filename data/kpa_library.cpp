@@ -83,10 +83,28 @@ bool KPAFactory_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   }
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kKPAFactoryFunctions[] = {
+    /* 0 ExistArchiveFile           */ {t::kBool, {t::kString}},
+    /* 1 OpenArchive                */ {t::kBool, {t::kInt, t::kString}},
+    /* 2 GetArchiveEntryCount       */ {t::kInt, {t::kInt}},
+    /* 3 GetArchiveEntryName        */ {t::kVoid, {t::kInt, t::kInt, t::kRefString}},
+    /* 4 FindArchiveEntries         */ {t::kInt, {t::kInt, t::kString}},
+    /* 5 FindArchiveEntriesByPrefix */ {t::kInt, {t::kInt, t::kString}},
+    /* 6 FindArchiveEntriesBySuffix */ {t::kInt, {t::kInt, t::kString}},
+    /* 7 GetFoundEntryCount         */ {t::kInt, {t::kInt}},
+    /* 8 GetFoundEntryName          */ {t::kVoid, {t::kInt, t::kInt, t::kRefString}},
+};
+
+}  // namespace
+
 namespace kpafactory {
 
 bool RegisterKPAFactoryLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("KPAFactory", KPAFactory_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("KPAFactory", KPAFactory_Dispatch,
+                                            kKPAFactoryFunctions);
 }
 
 }  // namespace kpafactory

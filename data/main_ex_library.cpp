@@ -313,10 +313,73 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return false;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kMainEXFileFunctions[] = {
+    /*  0 Reload                      */ {t::kBool, {}},
+    /*  1 AddTextFile                 */ {t::kBool, {t::kString}},
+    /*  2 GetTableRowCount            */ {t::kInt, {t::kString, t::kInt}},
+    /*  3 GetElementCount             */ {t::kInt, {t::kString, t::kInt}},
+    /*  4 GetType                     */ {t::kInt, {t::kString, t::kInt}},
+    /*  5 GetArrayElementType         */ {t::kInt, {t::kString, t::kInt, t::kInt}},
+    /*  6 GetTableCellType            */ {t::kInt, {t::kString, t::kInt, t::kInt, t::kInt}},
+    /*  7 GetTableCellTypeByIntKey    */ {t::kInt, {t::kString, t::kInt, t::kString, t::kInt}},
+    /*  8 GetTableCellTypeByStringKey */ {t::kInt, {t::kString, t::kString, t::kString, t::kInt}},
+    /*  9 GetTableCellTypeByRow       */ {t::kInt, {t::kString, t::kInt, t::kString, t::kInt}},
+    /* 10 Exists                      */ {t::kBool, {t::kString, t::kInt}},
+    /* 11 ArrayElementExists          */ {t::kBool, {t::kString, t::kInt, t::kInt}},
+    /* 12 TableCellExists             */ {t::kBool, {t::kString, t::kInt, t::kInt, t::kInt}},
+    /* 13 TableCellExistsByIntKey     */ {t::kBool, {t::kString, t::kInt, t::kString, t::kInt}},
+    /* 14 TableCellExistsByStringKey  */ {t::kBool, {t::kString, t::kString, t::kString, t::kInt}},
+    /* 15 TableCellExistsByRow        */ {t::kBool, {t::kString, t::kInt, t::kString, t::kInt}},
+    /* 16 GetInt                      */ {t::kBool, {t::kString, t::kRefInt, t::kInt}},
+    /* 17 GetFloat                    */ {t::kBool, {t::kString, t::kRefFloat, t::kInt}},
+    /* 18 GetString                   */ {t::kBool, {t::kString, t::kRefString, t::kInt}},
+    /* 19 GetArrayInt                 */ {t::kBool, {t::kString, t::kInt, t::kRefInt, t::kInt}},
+    /* 20 GetArrayFloat               */ {t::kBool, {t::kString, t::kInt, t::kRefFloat, t::kInt}},
+    /* 21 GetArrayString              */ {t::kBool, {t::kString, t::kInt, t::kRefString, t::kInt}},
+    /* 22 GetTableInt                 */
+    {t::kBool, {t::kString, t::kInt, t::kInt, t::kRefInt, t::kInt}},
+    /* 23 GetTableFloat               */
+    {t::kBool, {t::kString, t::kInt, t::kInt, t::kRefFloat, t::kInt}},
+    /* 24 GetTableString              */
+    {t::kBool, {t::kString, t::kInt, t::kInt, t::kRefString, t::kInt}},
+    /* 25 FindTableRowByIntKey        */ {t::kInt, {t::kString, t::kInt, t::kInt}},
+    /* 26 FindTableRowByStringKey     */ {t::kInt, {t::kString, t::kString, t::kInt}},
+    /* 27 GetTableIntByIntKey         */
+    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefInt, t::kInt}},
+    /* 28 GetTableFloatByIntKey       */
+    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefFloat, t::kInt}},
+    /* 29 GetTableStringByIntKey      */
+    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefString, t::kInt}},
+    /* 30 GetTableIntByStringKey      */
+    {t::kBool, {t::kString, t::kString, t::kString, t::kRefInt, t::kInt}},
+    /* 31 GetTableFloatByStringKey    */
+    {t::kBool, {t::kString, t::kString, t::kString, t::kRefFloat, t::kInt}},
+    /* 32 GetTableStringByStringKey   */
+    {t::kBool, {t::kString, t::kString, t::kString, t::kRefString, t::kInt}},
+    /* 33 GetTableIntByRow            */
+    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefInt, t::kInt}},
+    /* 34 GetTableFloatByRow          */
+    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefFloat, t::kInt}},
+    /* 35 GetTableStringByRow         */
+    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefString, t::kInt}},
+    /* 36 GetTreeGroupCount           */ {t::kInt, {t::kString, t::kInt}},
+    /* 37 GetTreeEntryCount           */ {t::kInt, {t::kString, t::kInt}},
+    /* 38 GetTreeGroupName            */ {t::kBool, {t::kString, t::kInt, t::kRefString, t::kInt}},
+    /* 39 GetTreeEntryName            */ {t::kBool, {t::kString, t::kInt, t::kRefString, t::kInt}},
+    /* 40 GetTreeGroupNames           */ {t::kBool, {t::kString, t::kRefArrayString, t::kInt}},
+    /* 41 GetTreeEntryNames           */ {t::kBool, {t::kString, t::kRefArrayString, t::kInt}},
+};
+
+}  // namespace
+
 namespace mainex {
 
 bool RegisterMainEXFileLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("MainEXFile", MainEXFile_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("MainEXFile", MainEXFile_Dispatch,
+                                            kMainEXFileFunctions);
 }
 
 }  // namespace mainex

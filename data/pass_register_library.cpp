@@ -48,10 +48,27 @@ bool PassRegister_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kPassRegisterFunctions[] = {
+    /* 0 SetFileName  */ {t::kBool, {t::kInt, t::kString}},
+    /* 1 AddNumber    */ {t::kBool, {t::kInt, t::kInt}},
+    /* 2 AddString    */ {t::kBool, {t::kInt, t::kString}},
+    /* 3 RemoveNumber */ {t::kBool, {t::kInt, t::kInt}},
+    /* 4 RemoveString */ {t::kBool, {t::kInt, t::kString}},
+    /* 5 Clear        */ {t::kBool, {t::kInt}},
+    /* 6 ExistsNumber */ {t::kBool, {t::kInt, t::kInt}},
+    /* 7 ExistsString */ {t::kBool, {t::kInt, t::kString}},
+};
+
+}  // namespace
+
 namespace passregister {
 
 bool RegisterPassRegisterLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("PassRegister", PassRegister_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("PassRegister", PassRegister_Dispatch,
+                                            kPassRegisterFunctions);
 }
 
 }  // namespace passregister

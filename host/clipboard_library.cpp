@@ -45,10 +45,20 @@ bool Clipboard_Dispatch(int32_t function, uint64_t* args, uint64_t* /*result*/) 
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kClipboardFunctions[] = {
+    /* 0 SetText */ {t::kVoid, {t::kString}},
+    /* 1 GetText */ {t::kVoid, {t::kRefString}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterClipboardLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("Clipboard", Clipboard_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("Clipboard", Clipboard_Dispatch, kClipboardFunctions);
 }
 
 }  // namespace tarn

@@ -107,10 +107,23 @@ bool FileDialog_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kFileDialogFunctions[] = {
+    /* 0 ShowOpenDialog */
+    {t::kBool, {t::kRefString, t::kString, t::kString, t::kArrayString, t::kArrayString}},
+    /* 1 ShowSaveDialog */
+    {t::kBool, {t::kRefString, t::kString, t::kString, t::kArrayString, t::kArrayString}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterFileDialogLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("FileDialog", FileDialog_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("FileDialog", FileDialog_Dispatch,
+                                            kFileDialogFunctions);
 }
 
 }  // namespace tarn

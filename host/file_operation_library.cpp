@@ -185,10 +185,40 @@ bool CDeleteFolder::Delete(const std::string& path) {
 
 }  // namespace fileoperation
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kFileOperationFunctions[] = {
+    /*  0 ExistFile         */ {t::kBool, {t::kString}},
+    /*  1 DeleteFile        */ {t::kBool, {t::kString}},
+    /*  2 CopyFile          */ {t::kBool, {t::kString, t::kString}},
+    /*  3 GetCreationTime   */
+    {t::kBool,
+     {t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,
+      t::kRefInt}},
+    /*  4 GetLastAccessTime */
+    {t::kBool,
+     {t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,
+      t::kRefInt}},
+    /*  5 GetLastWriteTime  */
+    {t::kBool,
+     {t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,
+      t::kRefInt}},
+    /*  6 GetFileSize       */ {t::kBool, {t::kString, t::kRefInt}},
+    /*  7 ExistFolder       */ {t::kBool, {t::kString}},
+    /*  8 CreateFolder      */ {t::kBool, {t::kString}},
+    /*  9 DeleteFolder      */ {t::kBool, {t::kString}},
+    /* 10 GetFileList       */ {t::kBool, {t::kString, t::kRefArrayString}},
+    /* 11 GetFolderList     */ {t::kBool, {t::kString, t::kRefArrayString}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterFileOperationLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("FileOperation", FileOperation_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("FileOperation", FileOperation_Dispatch,
+                                            kFileOperationFunctions);
 }
 
 }  // namespace tarn

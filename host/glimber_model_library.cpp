@@ -59,10 +59,20 @@ bool GlimberModelEngine_Dispatch(int32_t function, uint64_t* /*args*/, uint64_t*
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kGlimberModelEngineFunctions[] = {
+    /* 0 RestoreAllModels */ {t::kInt, {}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterGlimberModelEngineLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("GlimberModelEngine", GlimberModelEngine_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("GlimberModelEngine", GlimberModelEngine_Dispatch,
+                                            kGlimberModelEngineFunctions);
 }
 
 }  // namespace tarn

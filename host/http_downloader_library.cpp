@@ -380,10 +380,29 @@ bool HTTPDownloader_Dispatch(int32_t function, uint64_t* args, uint64_t* result)
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kHTTPDownloaderFunctions[] = {
+    /* 0 StartGet        */ {t::kBool, {t::kString}},
+    /* 1 StartPost       */ {t::kBool, {t::kString, t::kString}},
+    /* 2 IsDownloading   */ {t::kBool, {}},
+    /* 3 Stop            */ {t::kVoid, {}},
+    /* 4 GetDataSize     */ {t::kInt, {}},
+    /* 5 GetData         */ {t::kBool, {t::kRefString}},
+    /* 6 ConvertFromUTF8 */ {t::kBool, {t::kRefString}},
+    /* 7 ConvertToUTF8   */ {t::kBool, {t::kRefString}},
+    /* 8 EncodeLetters   */ {t::kBool, {t::kRefString}},
+    /* 9 DecodeLetters   */ {t::kBool, {t::kRefString}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterHTTPDownloaderLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("HTTPDownloader", HTTPDownloader_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("HTTPDownloader", HTTPDownloader_Dispatch,
+                                            kHTTPDownloaderFunctions);
 }
 
 }  // namespace tarn

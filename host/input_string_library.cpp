@@ -120,10 +120,29 @@ bool InputString_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kInputStringFunctions[] = {
+    /* 0 SetFont             */ {t::kVoid, {t::kInt, t::kString, t::kInt}},
+    /* 1 SetPosition         */ {t::kVoid, {t::kInt, t::kInt}},
+    /* 2 ClearInputText      */ {t::kVoid, {}},
+    /* 3 EndInput            */ {t::kVoid, {}},
+    /* 4 Begin               */ {t::kVoid, {}},
+    /* 5 CloseIME            */ {t::kVoid, {}},
+    /* 6 GetResultText       */ {t::kString, {}},
+    /* 7 ClearResultText     */ {t::kVoid, {}},
+    /* 8 IsComposing         */ {t::kBool, {}},
+    /* 9 UpdateCandidateList */ {t::kBool, {}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterInputStringLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("InputString", InputString_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("InputString", InputString_Dispatch,
+                                            kInputStringFunctions);
 }
 
 }  // namespace tarn

@@ -57,10 +57,21 @@ bool InstallInfo_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   }
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kInstallInfoFunctions[] = {
+    /* 0 ExistsInstallKey */ {t::kBool, {t::kString}},
+    /* 1 GetRegNameKind   */ {t::kInt, {}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterInstallInfoLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("InstallInfo", InstallInfo_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("InstallInfo", InstallInfo_Dispatch,
+                                            kInstallInfoFunctions);
 }
 
 }  // namespace tarn

@@ -5,42 +5,36 @@
 
 #include <filesystem>
 
+#include "data/common_system_data.h"
+#include "data/ex_id_table.h"
+#include "data/kpa_factory.h"
+#include "data/main_ex_file.h"
 #include "foundation/common.h"
 #include "foundation/engine_log.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/math_kit.h"
 #include "foundation/strings.h"
 #include "foundation/thread.h"
 #include "foundation/usernotice.h"
-#include "data/common_system_data.h"
-#include "data/common_system_data_library.h"
-#include "data/ex_id_table.h"
-#include "data/kpa_factory.h"
-#include "data/kpa_library.h"
-#include "data/main_ex_file.h"
-#include "data/main_ex_library.h"
-#include "data/pass_register_library.h"
-#include "host/component_supplier.h"
 #include "host/clipboard_library.h"
-#include "host/file_dialog_library.h"
-#include "host/file_operation_library.h"
+#include "host/component_supplier.h"
 #include "host/glimber_model_library.h"
 #include "host/http_downloader_library.h"
 #include "host/input_string_library.h"
-#include "host/install_info_library.h"
 #include "host/math_library.h"
-#include "foundation/math_kit.h"
-#include "host/system_service_library.h"
 #include "host/msg_skip.h"
+#include "host/output_log_library.h"
+#include "host/script_libraries.h"
+#include "host/system_service_library.h"
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
-#include "vm/vm_interfaces.h"
-#include "host/output_log_library.h"
 #include "platform/host_path.h"
 #include "platform/notice.h"
 #include "platform/window.h"
 #include "vm/pellix_vm.h"
+#include "vm/vm_interfaces.h"
 
 namespace tarn {
 
@@ -48,7 +42,9 @@ namespace {
 
 constexpr const char kStartIniName[] = "VarelStart.ini";
 
-bool Equal(const InterfaceID* a, const InterfaceID& b) { return IsEqualInterfaceID(*a, b); }
+bool Equal(const InterfaceID* a, const InterfaceID& b) {
+  return IsEqualInterfaceID(*a, b);
+}
 
 // The code name without its extension (the text after the last '.', when that dot lies after the
 // last separator).
@@ -139,23 +135,7 @@ bool CMainSystem::InitComponents(bool firstTime) {
   mainWindow_.AttachMouseCursor();
   if (firstTime && mainWindow_.Setting().fullScreenAtStart) mainWindow_.EnterFullScreen();
   timer_.Start();
-  RegisterOutputLogLibrary();
-  mainex::RegisterMainEXFileLibrary();
-  kpafactory::RegisterKPAFactoryLibrary();
-  commonsystemdata::RegisterCommonSystemDataLibrary();
-  passregister::RegisterPassRegisterLibrary();
-  RegisterFileOperationLibrary();
-  RegisterMsgSkipLibrary();
-  RegisterTextFileLibrary();
-  RegisterVSFileLibrary();
-  RegisterSystemServiceLibrary();
-  RegisterMathLibrary();
-  RegisterHTTPDownloaderLibrary();
-  RegisterGlimberModelEngineLibrary();
-  RegisterClipboardLibrary();
-  RegisterInstallInfoLibrary();
-  RegisterInputStringLibrary();
-  RegisterFileDialogLibrary();
+  RegisterScriptLibraries();
 
   if (!vm_.Create(instance_)) return false;
   if (!vm_.Get()) {
@@ -168,8 +148,9 @@ bool CMainSystem::InitComponents(bool firstTime) {
   }
 
   if (firstTime && !IsDebugMode() && !kpafactory::AreAllArchivesRebuilt()) {
-    usernotice::ShowInfo(ENGINE_TEXT("KPAファイルがリビルドされていません\n"
-                                     "このKPAファイルはマスターデータに含めないでください"));
+    usernotice::ShowInfo(
+        ENGINE_TEXT("KPAファイルがリビルドされていません\n"
+                    "このKPAファイルはマスターデータに含めないでください"));
   }
   if (firstTime && IsDebugMode()) {
     platform::SetWindowText(mainWindow_.GetHWND(),
@@ -296,7 +277,9 @@ std::vector<std::string> CMainSystem::GetDebugPluginMenuNames() {
   return debugPlugins_.GetMenuNames();
 }
 
-void CMainSystem::OpenDebugPlugin(int index) { debugPlugins_.Open(index); }
+void CMainSystem::OpenDebugPlugin(int index) {
+  debugPlugins_.Open(index);
+}
 
 std::string CMainSystem::GetVersionString() {
   std::vector<uint8_t> bytes;

@@ -186,10 +186,49 @@ bool Math_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   }
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kMathFunctions[] = {
+    /*  0 Cos               */ {t::kFloat, {t::kFloat}},
+    /*  1 Sin               */ {t::kFloat, {t::kFloat}},
+    /*  2 Tan               */ {t::kFloat, {t::kFloat}},
+    /*  3 Sqrt              */ {t::kFloat, {t::kFloat}},
+    /*  4 Asin              */ {t::kFloat, {t::kFloat}},
+    /*  5 Acos              */ {t::kFloat, {t::kFloat}},
+    /*  6 Atan              */ {t::kFloat, {t::kFloat}},
+    /*  7 Atan2             */ {t::kFloat, {t::kFloat, t::kFloat}},
+    /*  8 Abs               */ {t::kInt, {t::kInt}},
+    /*  9 AbsF              */ {t::kFloat, {t::kFloat}},
+    /* 10 Pow               */ {t::kFloat, {t::kFloat, t::kFloat}},
+    /* 11 SetRandSeed       */ {t::kVoid, {t::kInt}},
+    /* 12 SetRandSeedByTime */ {t::kVoid, {}},
+    /* 13 Rand              */ {t::kInt, {}},
+    /* 14 RandF             */ {t::kFloat, {}},
+    /* 15 SetMTSeed         */ {t::kVoid, {t::kInt}},
+    /* 16 SetMTSeedByTime   */ {t::kVoid, {}},
+    /* 17 MTRand            */ {t::kInt, {}},
+    /* 18 MTRandF           */ {t::kFloat, {}},
+    /* 19 MTRandF2          */ {t::kFloat, {}},
+    /* 20 Min               */ {t::kInt, {t::kInt, t::kInt}},
+    /* 21 MinF              */ {t::kFloat, {t::kFloat, t::kFloat}},
+    /* 22 Max               */ {t::kInt, {t::kInt, t::kInt}},
+    /* 23 MaxF              */ {t::kFloat, {t::kFloat, t::kFloat}},
+    /* 24 Swap              */ {t::kVoid, {t::kRefInt, t::kRefInt}},
+    /* 25 SwapF             */ {t::kVoid, {t::kRefFloat, t::kRefFloat}},
+    /* 26 Log               */ {t::kFloat, {t::kFloat}},
+    /* 27 Log10             */ {t::kFloat, {t::kFloat}},
+    /* 28 Ceil              */ {t::kInt, {t::kFloat}},
+    /* 29 BezierPoint       */
+    {t::kBool, {t::kArrayInt, t::kArrayInt, t::kInt, t::kFloat, t::kRefInt, t::kRefInt}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterMathLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("Math", Math_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("Math", Math_Dispatch, kMathFunctions);
 }
 
 bool CreateMathRandomGenerators() {

@@ -137,10 +137,20 @@ bool MsgSkip_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return false;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kMsgSkipFunctions[] = {
+    /* 0 SetRead */ {t::kVoid, {t::kInt}},
+    /* 1 IsRead  */ {t::kBool, {t::kInt}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterMsgSkipLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("MsgSkip", MsgSkip_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("MsgSkip", MsgSkip_Dispatch, kMsgSkipFunctions);
 }
 
 }  // namespace tarn

@@ -56,10 +56,24 @@ const char* Log_GetSaveFolderName() {
   return folder->c_str();
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kOutputLogFunctions[] = {
+    /* 0 OpenLog      */ {t::kInt, {t::kString}},
+    /* 1 WriteLog     */ {t::kVoid, {t::kInt, t::kString}},
+    /* 2 ResetLog     */ {t::kVoid, {t::kInt}},
+    /* 3 TextRequestA */ {t::kBool, {t::kInt, t::kString}},
+    /* 4 TextRequestB */ {t::kBool, {t::kInt, t::kString}},
+    /* 5 TestLog      */ {t::kBool, {t::kInt}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterOutputLogLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("OutputLog", OutputLog_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("OutputLog", OutputLog_Dispatch, kOutputLogFunctions);
 }
 
 }  // namespace tarn

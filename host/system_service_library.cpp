@@ -487,10 +487,75 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kSystemServiceFunctions[] = {
+    /*  0 GetNumofVolumeGroup         */ {t::kInt, {}},
+    /*  1 GetVolumeGroupName          */ {t::kInt, {t::kInt, t::kRefString}},
+    /*  2 GetVolumeGroupVolume        */ {t::kInt, {t::kInt, t::kRefInt}},
+    /*  3 GetVolumeGroupDefaultVolume */ {t::kInt, {t::kInt, t::kRefInt}},
+    /*  4 GetVolumeGroupMute          */ {t::kInt, {t::kInt, t::kRefInt}},
+    /*  5 SetVolumeGroupName          */ {t::kInt, {t::kInt, t::kString}},
+    /*  6 SetVolumeGroupVolume        */ {t::kInt, {t::kInt, t::kInt}},
+    /*  7 SetVolumeGroupMute          */ {t::kInt, {t::kInt, t::kBool}},
+    /*  8 GetGameVersion              */ {t::kInt, {}},
+    /*  9 (none)                      */ hll::NoFunction(),
+    /* 10 GetGameName                 */ {t::kVoid, {t::kRefString}},
+    /* 11 IsFullScreen                */ {t::kInt, {}},
+    /* 12 ChangeNormalScreen          */ {t::kInt, {}},
+    /* 13 ChangeFullScreen            */ {t::kInt, {}},
+    /* 14 InitWindowPosition          */ {t::kInt, {}},
+    /* 15 PresentScreen               */ {t::kInt, {}},
+    /* 16 GetBaseViewWidth            */ {t::kInt, {}},
+    /* 17 GetBaseViewHeight           */ {t::kInt, {}},
+    /* 18 GetViewWidth                */ {t::kInt, {}},
+    /* 19 GetViewHeight               */ {t::kInt, {}},
+    /* 20 CaptureScreen               */ {t::kInt, {t::kArrayInt}},
+    /* 21 CaptureScreenScaled         */ {t::kInt, {t::kArrayInt, t::kInt}},
+    /* 22 SetFreeViewSize             */ {t::kVoid, {t::kBool}},
+    /* 23 GetFreeViewSize             */ {t::kInt, {}},
+    /* 24 IsAvailable                 */ {t::kInt, {}},
+    /* 25 Bind                        */ {t::kInt, {}},
+    /* 26 StringToFloat               */ {t::kInt, {t::kString, t::kRefFloat}},
+    /* 27 SetDXOption0                */ {t::kInt, {t::kInt}},
+    /* 28 GetDXOption0                */ {t::kInt, {}},
+    /* 29 SetDXOption1                */ {t::kInt, {t::kInt}},
+    /* 30 GetDXOption1                */ {t::kInt, {}},
+    /* 31 SetWindowSetting            */ {t::kInt, {t::kInt, t::kInt}},
+    /* 32 GetWindowSetting            */ {t::kInt, {t::kInt, t::kRefInt}},
+    /* 33 SetMouseCursorConfig        */ {t::kInt, {t::kInt, t::kInt}},
+    /* 34 GetMouseCursorConfig        */ {t::kInt, {t::kInt, t::kRefInt}},
+    /* 35 GetGameFolder               */ {t::kVoid, {t::kRefString}},
+    /* 36 GetLocalDate                */
+    {t::kVoid, {t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt}},
+    /* 37 GetLocalTime                */ {t::kVoid, {t::kRefInt, t::kRefInt, t::kRefInt}},
+    /* 38 IsResetOnce                 */ {t::kInt, {}},
+    /* 39 Nop39                       */ {t::kVoid, {}},
+    /* 40 Nop40                       */ {t::kVoid, {}},
+    /* 41 OpenManual                  */ {t::kVoid, {}},
+    /* 42 ExistsManual                */ {t::kInt, {}},
+    /* 43 IsEventQueued               */ {t::kInt, {}},
+    /* 44 PopEvent                    */ {t::kInt, {t::kRefInt}},
+    /* 45 GetCPUInfo                  */
+    {t::kVoid, {t::kRefString, t::kRefInt, t::kRefInt, t::kRefString}},
+    /* 46 GetPhysicalMemory           */ {t::kVoid, {t::kRefInt, t::kRefInt}},
+    /* 47 GetOSName                   */ {t::kVoid, {t::kRefString}},
+    /* 48 GetDesktopMode              */ {t::kVoid, {t::kRefString}},
+    /* 49 DisableScreensaver          */ {t::kVoid, {}},
+    /* 50 GetProcessMemory            */ {t::kInt, {}},
+    /* 51 GetGraphicsResourceSize     */ {t::kInt, {}},
+    /* 52 SetTextureSwitch            */ {t::kVoid, {t::kBool}},
+    /* 53 GetTextureSwitch            */ {t::kInt, {}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterSystemServiceLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("SystemService", SystemService_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("SystemService", SystemService_Dispatch,
+                                            kSystemServiceFunctions);
 }
 
 }  // namespace tarn

@@ -133,10 +133,22 @@ bool TextFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kTextFileFunctions[] = {
+    /* 0 BeginWrite */ {t::kBool, {t::kString}},
+    /* 1 EndWrite   */ {t::kBool, {}},
+    /* 2 WriteText  */ {t::kBool, {t::kString}},
+    /* 3 LoadText   */ {t::kBool, {t::kString, t::kRefString}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterTextFileLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("TextFile", TextFile_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("TextFile", TextFile_Dispatch, kTextFileFunctions);
 }
 
 }  // namespace tarn

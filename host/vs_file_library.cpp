@@ -206,10 +206,29 @@ bool VSFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return true;
 }
 
+namespace {
+
+namespace t = hll::type;
+constexpr hll::Signature kVSFileFunctions[] = {
+    /*  0 OpenWrite */ {t::kBool, {t::kString}},
+    /*  1 OpenRead  */ {t::kBool, {t::kString}},
+    /*  2 Close     */ {t::kBool, {}},
+    /*  3 PutBool   */ {t::kBool, {t::kInt}},
+    /*  4 PutInt    */ {t::kBool, {t::kInt}},
+    /*  5 PutFloat  */ {t::kBool, {t::kFloat}},
+    /*  6 PutString */ {t::kBool, {t::kString}},
+    /*  7 GetBool   */ {t::kBool, {t::kRefInt}},
+    /*  8 GetInt    */ {t::kBool, {t::kRefInt}},
+    /*  9 GetFloat  */ {t::kBool, {t::kRefFloat}},
+    /* 10 GetString */ {t::kBool, {t::kRefString}},
+};
+
+}  // namespace
+
 namespace tarn {
 
 bool RegisterVSFileLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("VSFile", VSFile_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("VSFile", VSFile_Dispatch, kVSFileFunctions);
 }
 
 }  // namespace tarn

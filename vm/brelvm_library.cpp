@@ -86,6 +86,15 @@ void* ValueOf(const char* name, int32_t type) {
   return globals->Get(index);
 }
 
+namespace t = hll::type;
+constexpr hll::Signature kBrelVMFunctions[] = {
+    /* 0 GetFunctionNameList */ {t::kBool, {t::kRefArrayString}},
+    /* 1 StartCallProfile    */ {t::kBool, {}},
+    /* 2 StopCallProfile     */ {t::kBool, {}},
+    /* 3 GetLivePageCount    */ {t::kInt, {}},
+    /* 4 GetHeapByteSize     */ {t::kInt, {}},
+};
+
 }  // namespace
 
 IVM* GetVM() {
@@ -114,7 +123,7 @@ bool CreateVM(void* /*instance_handle*/) {
 }
 
 bool RegisterBrelVMLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("BrelVM", BrelVM_Dispatch);
+  return hllbinder::RegisterBuiltinDispatch("BrelVM", BrelVM_Dispatch, kBrelVMFunctions);
 }
 
 bool BrelVM_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
@@ -135,7 +144,7 @@ bool BrelVM_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
     case 4:
       // A heap past the int range reads as the largest int rather than a wrapped number.
       hll::SetInt(result, vm != nullptr ? int32_t(std::min<uint64_t>(vm->Pages().GetHeapSize(),
-                                                                      uint64_t(INT32_MAX)))
+                                                                     uint64_t(INT32_MAX)))
                                         : 0);
       return true;
     default:

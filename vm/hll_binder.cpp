@@ -69,9 +69,14 @@ constexpr int CountWithDispatch() {
 }
 static_assert(CountWithDispatch() == kBuiltinDispatchCount);
 
-// Registered dispatch functions, by position in kBuiltins.
-std::array<HLLDispatchFunction, kBuiltinLibraryCount>& Registered() {
-  static std::array<HLLDispatchFunction, kBuiltinLibraryCount> table{};
+struct Registration {
+  HLLDispatchFunction dispatch = nullptr;
+  hll::SignatureTable functions;
+};
+
+// Registered dispatch functions and their function tables, by position in kBuiltins.
+std::array<Registration, kBuiltinLibraryCount>& Registered() {
+  static std::array<Registration, kBuiltinLibraryCount> table{};
   return table;
 }
 
@@ -84,10 +89,11 @@ int FindBuiltin(const std::string& name) {
 
 }  // namespace
 
-bool RegisterBuiltinDispatch(const std::string& name, HLLDispatchFunction fn) {
+bool RegisterBuiltinDispatch(const std::string& name, HLLDispatchFunction fn,
+                             hll::SignatureTable functions) {
   const int index = FindBuiltin(name);
   if (index < 0 || !kBuiltins[size_t(index)].hasDispatch) return false;
-  Registered()[size_t(index)] = fn;
+  Registered()[size_t(index)] = fn != nullptr ? Registration{fn, functions} : Registration{};
   return true;
 }
 
@@ -95,27 +101,73 @@ bool IsBuiltinLibrary(const std::string& name) {
   return FindBuiltin(name) >= 0;
 }
 
+const char* BuiltinLibraryName(int index) {
+  if (index < 0 || index >= kBuiltinLibraryCount) return nullptr;
+  return kBuiltins[size_t(index)].name;
+}
+
 HLLDispatchFunction CHLLBinder::GetBuiltinDispatch() const {
   const int index = FindBuiltin(name_);
   if (index < 0 || !kBuiltins[size_t(index)].hasDispatch) return nullptr;
-  return Registered()[size_t(index)];
+  return Registered()[size_t(index)].dispatch;
+}
+
+hll::SignatureTable CHLLBinder::GetBuiltinSignatures() const {
+  const int index = FindBuiltin(name_);
+  if (index < 0 || !kBuiltins[size_t(index)].hasDispatch) return {};
+  return Registered()[size_t(index)].functions;
 }
 
 }  // namespace hllbinder
 
 namespace brelvm {
 
+namespace {
+
+bool SameSignature(const LibraryFunctionRecord& declared, const hll::Signature& registered) {
+  if (registered.result == hll::Signature::kNoFunction) return true;
+  if (declared.returnType != registered.result) return false;
+  if (declared.argumentTypes.size() != registered.count) return false;
+  for (size_t i = 0; i < declared.argumentTypes.size(); ++i) {
+    if (declared.argumentTypes[i] != registered.parameters[i]) return false;
+  }
+  return true;
+}
+
+// Holds every declared function of a built-in library against the library's registered table:
+// a dispatch function reads its slots by the kinds its table names, so a declaration that
+// differs (an int where a string pointer is read, a missing slot, an int written through as a
+// reference), or a function number the library does not have, could never be called safely.
+// Each such function adds a line "library.function()" to `mismatched`.
+void CheckBuiltinDeclarations(const LibraryRecord& library, hll::SignatureTable table,
+                              std::string& mismatched) {
+  for (size_t f = 0; f < library.functions.size(); ++f) {
+    const LibraryFunctionRecord& function = library.functions[f];
+    if (f >= table.size() || !SameSignature(function, table[f])) {
+      mismatched += FormatToString("%s.%s()\n", library.name, function.name);
+    }
+  }
+}
+
+}  // namespace
+
 bool BindHLLLibraries(CPlbFile& plb) {
   const int32_t count = plb.GetLibraryCount();
   if (count <= 0) return true;
   std::string missing;
+  std::string mismatched;
   for (int32_t i = 0; i < count; ++i) {
     LibraryRecord* library = plb.GetLibrary(i);
     if (library == nullptr) continue;
     hllbinder::CHLLBinder binder(library->name);
     if (hllbinder::IsBuiltinLibrary(library->name)) {
       // Built-in names never look for a shared object; their functions keep no native entry.
+      // A name without a dispatch function (or whose subsystem has not registered) has no table:
+      // its calls fail before any library code reads an argument, so nothing is checked.
       library->dispatch = binder.GetBuiltinDispatch();
+      if (library->dispatch != nullptr) {
+        CheckBuiltinDeclarations(*library, binder.GetBuiltinSignatures(), mismatched);
+      }
       continue;
     }
     void* module = platform::FindLoadedModule(library->name);
@@ -130,10 +182,15 @@ bool BindHLLLibraries(CPlbFile& plb) {
       }
     }
   }
-  if (missing.empty()) return true;
-  usernotice::ShowError(
-      FormatToString(ENGINE_TEXT("以下のHLL関数アドレス取得に失敗しました\n\n%s"), missing));
-  return false;
+  if (!missing.empty()) {
+    usernotice::ShowError(
+        FormatToString(ENGINE_TEXT("以下のHLL関数アドレス取得に失敗しました\n\n%s"), missing));
+  }
+  if (!mismatched.empty()) {
+    usernotice::ShowError(
+        FormatToString(ENGINE_TEXT("以下のHLL関数の宣言が一致しません\n\n%s"), mismatched));
+  }
+  return missing.empty() && mismatched.empty();
 }
 
 }  // namespace brelvm

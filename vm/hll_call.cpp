@@ -168,9 +168,14 @@ bool CPellixVM::ReportLibraryCallFailure(uint32_t library, uint32_t function) {
   const std::string name = record != nullptr && function < record->functions.size()
                                ? record->functions[function].name
                                : std::string();
-  return InstructionError(kName, FormatToString(ENGINE_TEXT("HLL関数【 %s 】呼び出しに失敗しました"), name));
+  return InstructionError(
+      kName, FormatToString(ENGINE_TEXT("HLL関数【 %s 】呼び出しに失敗しました"), name));
 }
 
+// The inline call trusts the declared parameter and result types: for a built-in library with a
+// dispatch function, binding has already held every declaration against the library's table
+// (the dispatch pointer kept in the library record is the one bound with it), so plain declared
+// arguments are plain slots to the library too.
 void CPellixVM::PrepareInlineLibraryCalls() {
   static_assert(kMaxInlineLibraryArguments == uint32_t(HLLReleaseLists::kCapacity));
   inlineLibraryCalls_.clear();

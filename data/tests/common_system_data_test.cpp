@@ -14,8 +14,9 @@
 #include "data/common_system_data_library.h"
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
-#include "vm/hll.h"
 #include "tests/support/le_bytes.h"
+#include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace commonsystemdata {
@@ -44,10 +45,14 @@ class ByteList : public testsupport::LeBytesOf<ByteList> {
   ByteList& Bool(const std::string& name, uint32_t v) { return Text(name).U32(4).U32(v); }
 };
 
-Bytes Deflate(const Bytes& stream) { return testsupport::DeflateBest(stream); }
+Bytes Deflate(const Bytes& stream) {
+  return testsupport::DeflateBest(stream);
+}
 
 // "CSD", NUL, 0, U, P and the level-9 zlib stream.
-Bytes CsdFile(const Bytes& stream) { return testsupport::PackedStoreFile("CSD", stream); }
+Bytes CsdFile(const Bytes& stream) {
+  return testsupport::PackedStoreFile("CSD", stream);
+}
 
 Bytes AsBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
@@ -396,24 +401,19 @@ TEST(CommonSystemDataDispatch, UnknownNumbersAndAMissingStore) {
 }
 
 TEST(CommonSystemDataDispatch, IsRegisteredAsTheBuiltinLibrary) {
-  const auto previous = hllbinder::CHLLBinder("CommonSystemData").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("CommonSystemData");
   EXPECT_TRUE(RegisterCommonSystemDataLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("CommonSystemData").GetBuiltinDispatch(),
             &CommonSystemData_Dispatch);
-  hllbinder::RegisterBuiltinDispatch("CommonSystemData", previous);
 }
 
 class CommonSystemDataScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = hllbinder::CHLLBinder("CommonSystemData").GetBuiltinDispatch();
     ASSERT_TRUE(RegisterCommonSystemDataLibrary());
     ASSERT_TRUE(CreateCommonSystemData());
   }
-  void TearDown() override {
-    DestroyCommonSystemData();
-    hllbinder::RegisterBuiltinDispatch("CommonSystemData", previous_);
-  }
+  void TearDown() override { DestroyCommonSystemData(); }
 
   static void Declare(scriptasm::Program& p) {
     p.Library("CommonSystemData")
@@ -429,7 +429,7 @@ class CommonSystemDataScript : public ::testing::Test {
         .Function("GetBool", kTypeBool, {{"name", kTypeString}, {"value", kTypeRefBool}});
   }
 
-  hllbinder::HLLDispatchFunction previous_ = nullptr;
+  brelvm::testing::SavedBuiltinRegistration saved_{"CommonSystemData"};
 };
 
 // `into` = CommonSystemData.function(name, pushed value...)

@@ -15,6 +15,7 @@
 #include "tests/support/kpa_writer.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace kpafactory {
@@ -230,15 +231,11 @@ class Script {
 class KPAFactoryLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = hllbinder::CHLLBinder("KPAFactory").GetBuiltinDispatch();
     ASSERT_TRUE(RegisterKPAFactoryLibrary());
     ASSERT_EQ(hllbinder::CHLLBinder("KPAFactory").GetBuiltinDispatch(), &KPAFactory_Dispatch);
     ASSERT_TRUE(CreateKPAFactory());
   }
-  void TearDown() override {
-    DestroyKPAFactory();
-    hllbinder::RegisterBuiltinDispatch("KPAFactory", previous_);
-  }
+  void TearDown() override { DestroyKPAFactory(); }
 
   // Runs the script; the only notice must be the stop at its end.
   void Run(Script& script) {
@@ -250,7 +247,7 @@ class KPAFactoryLibraryTest : public ::testing::Test {
   }
 
   brelvm::testing::VMHarness vm_;  // its temporary folder is the base folder
-  brelvm::HLLDispatchFunction previous_ = nullptr;
+  brelvm::testing::SavedBuiltinRegistration saved_{"KPAFactory"};
 };
 
 TEST_F(KPAFactoryLibraryTest, ScriptsOpenListAndFind) {

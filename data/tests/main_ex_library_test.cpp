@@ -8,14 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/common.h"
 #include "data/ex_id_table.h"
 #include "data/ex_loader.h"
 #include "data/main_ex_file.h"
 #include "data/main_ex_library.h"
+#include "foundation/common.h"
 #include "foundation/engine_text.h"
 #include "tests/support/ex_writer.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace mainex {
@@ -142,16 +143,12 @@ IEXReader* FromMemory(const std::vector<std::pair<std::string, ExValue>>& defini
 class MainEXFileLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = hllbinder::CHLLBinder("MainEXFile").GetBuiltinDispatch();
     ASSERT_TRUE(RegisterMainEXFileLibrary());
     ASSERT_TRUE(CreateMainEXFile());
   }
-  void TearDown() override {
-    DropAllEXReaders();
-    hllbinder::RegisterBuiltinDispatch("MainEXFile", previous_);
-  }
+  void TearDown() override { DropAllEXReaders(); }
 
-  hllbinder::HLLDispatchFunction previous_ = nullptr;
+  brelvm::testing::SavedBuiltinRegistration saved_{"MainEXFile"};
 };
 
 TEST_F(MainEXFileLibrary, IsRegisteredAsTheBuiltinLibrary) {

@@ -14,8 +14,9 @@
 #include "data/pass_register_library.h"
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
-#include "vm/hll.h"
 #include "tests/support/le_bytes.h"
+#include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace passregister {
@@ -28,9 +29,13 @@ using Bytes = std::vector<uint8_t>;
 
 using ByteList = testsupport::LeBytes;
 
-Bytes Deflate(const Bytes& stream) { return testsupport::DeflateBest(stream); }
+Bytes Deflate(const Bytes& stream) {
+  return testsupport::DeflateBest(stream);
+}
 
-Bytes PsrFile(const Bytes& inner) { return testsupport::PackedStoreFile("PSR", inner); }
+Bytes PsrFile(const Bytes& inner) {
+  return testsupport::PackedStoreFile("PSR", inner);
+}
 
 // The inner image of a register holding these values (given in file order).
 Bytes Inner(const std::vector<int32_t>& numbers, const std::vector<std::string>& texts) {
@@ -329,27 +334,22 @@ TEST(PassRegisterDispatch, KnownNumbersAreTakenAsUnsigned) {
 }
 
 TEST(PassRegisterDispatch, IsRegisteredAsTheBuiltinLibrary) {
-  const auto previous = hllbinder::CHLLBinder("PassRegister").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("PassRegister");
   EXPECT_TRUE(RegisterPassRegisterLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("PassRegister").GetBuiltinDispatch(), &PassRegister_Dispatch);
-  hllbinder::RegisterBuiltinDispatch("PassRegister", previous);
 }
 
 class PassRegisterScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = hllbinder::CHLLBinder("PassRegister").GetBuiltinDispatch();
     ASSERT_TRUE(RegisterPassRegisterLibrary());
     ASSERT_TRUE(CreateManager());
     vm_.dir().MakeFolder("SaveData");
   }
-  void TearDown() override {
-    DestroyManager();
-    hllbinder::RegisterBuiltinDispatch("PassRegister", previous_);
-  }
+  void TearDown() override { DestroyManager(); }
 
   brelvm::testing::VMHarness vm_;
-  hllbinder::HLLDispatchFunction previous_ = nullptr;
+  brelvm::testing::SavedBuiltinRegistration saved_{"PassRegister"};
 };
 
 TEST_F(PassRegisterScript, ScriptsDriveEveryFunctionOfTwoRegisters) {

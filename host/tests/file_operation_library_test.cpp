@@ -17,6 +17,7 @@
 #include "host/file_operation_library.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
@@ -248,11 +249,7 @@ TEST_F(FileOperation, DeleteFolderRemovesLinksWithoutEnteringThem) {
 
 class FileOperationScript : public FileOperation {
  protected:
-  void SetUp() override {
-    previous_ = hllbinder::CHLLBinder("FileOperation").GetBuiltinDispatch();
-    ASSERT_TRUE(RegisterFileOperationLibrary());
-  }
-  void TearDown() override { hllbinder::RegisterBuiltinDispatch("FileOperation", previous_); }
+  void SetUp() override { ASSERT_TRUE(RegisterFileOperationLibrary()); }
 
   // result global <- function(folder, array global), once per call.
   struct ListCall {
@@ -298,7 +295,7 @@ class FileOperationScript : public FileOperation {
     return p;
   }
 
-  hllbinder::HLLDispatchFunction previous_ = nullptr;
+  brelvm::testing::SavedBuiltinRegistration saved_{"FileOperation"};
 };
 
 TEST_F(FileOperationScript, ListingsAreSortedByByteValueAndReplaceTheArray) {

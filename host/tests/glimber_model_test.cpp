@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
@@ -98,7 +99,7 @@ TEST(GlimberModelEngine, UnregisterRemovesOnceAndRecreatingEmptiesTheList) {
 }
 
 TEST(GlimberModelEngine, AScriptAsksEveryModelThroughTheBuiltinLibrary) {
-  const auto previous = hllbinder::CHLLBinder("GlimberModelEngine").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("GlimberModelEngine");
   ASSERT_TRUE(RegisterGlimberModelEngineLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("GlimberModelEngine").GetBuiltinDispatch(),
             &GlimberModelEngine_Dispatch);
@@ -133,7 +134,6 @@ TEST(GlimberModelEngine, AScriptAsksEveryModelThroughTheBuiltinLibrary) {
   }
 
   glimber::DestroyGlimberModelEngine();
-  hllbinder::RegisterBuiltinDispatch("GlimberModelEngine", previous);
 }
 
 }  // namespace

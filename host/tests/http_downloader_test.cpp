@@ -15,6 +15,7 @@
 #include "host/tests/loopback_http_server.h"
 #include "tests/support/scoped_env.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
@@ -397,7 +398,7 @@ TEST_F(HTTPDownloaderRequest, DestroyingTheObjectCancelsItsRequest) {
 // and decodes a text.
 TEST_F(HTTPDownloaderRequest, AScriptDownloadsThroughTheBuiltinLibrary) {
   Server server([](const Server::Request&) { return Server::Response(200, "script data"); });
-  const auto previous = hllbinder::CHLLBinder("HTTPDownloader").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("HTTPDownloader");
   ASSERT_TRUE(RegisterHTTPDownloaderLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("HTTPDownloader").GetBuiltinDispatch(), &HTTPDownloader_Dispatch);
   httpdownloader::CreateHTTPDownloader();
@@ -460,7 +461,6 @@ TEST_F(HTTPDownloaderRequest, AScriptDownloadsThroughTheBuiltinLibrary) {
   EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
 
   httpdownloader::DestroyHTTPDownloader();
-  hllbinder::RegisterBuiltinDispatch("HTTPDownloader", previous);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "foundation/thread.h"
 #include "host/math_library.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 #include "vm/vm_interfaces.h"
 
@@ -298,10 +299,9 @@ TEST(MathLibraryWithoutGenerators, RandomFunctionsAnswerZeroAndSeedingDoesNothin
 }
 
 TEST(MathLibraryRegistration, IsTheBuiltinLibraryMathAndOwnsTheGenerators) {
-  const auto previous = hllbinder::CHLLBinder("Math").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("Math");
   EXPECT_TRUE(RegisterMathLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("Math").GetBuiltinDispatch(), &Math_Dispatch);
-  hllbinder::RegisterBuiltinDispatch("Math", previous);
 
   EXPECT_TRUE(CreateMathRandomGenerators());
   ASSERT_NE(math::GetMTRand(), nullptr);
@@ -424,14 +424,10 @@ TEST(MathBezierPoint, AnArrayThatGivesNoElementFailsWithTheOutputsUnwritten) {
 class MathScript : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = hllbinder::CHLLBinder("Math").GetBuiltinDispatch();
     ASSERT_TRUE(RegisterMathLibrary());
     ASSERT_TRUE(CreateMathRandomGenerators());
   }
-  void TearDown() override {
-    DestroyMathRandomGenerators();
-    hllbinder::RegisterBuiltinDispatch("Math", previous_);
-  }
+  void TearDown() override { DestroyMathRandomGenerators(); }
 
   // The whole table in order: scripts bind by position, the names are the script's own.
   static void Declare(scriptasm::Program& p) {
@@ -478,7 +474,7 @@ class MathScript : public ::testing::Test {
                    {"y", kTypeRefInt}});
   }
 
-  hllbinder::HLLDispatchFunction previous_ = nullptr;
+  brelvm::testing::SavedBuiltinRegistration saved_{"Math"};
 };
 
 TEST_F(MathScript, AScriptCallsTheLibraryByPosition) {

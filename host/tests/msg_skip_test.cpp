@@ -10,6 +10,7 @@
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
@@ -188,7 +189,7 @@ TEST_F(MsgSkip, DispatchWritesOnlyTheIsReadResult) {
 }
 
 TEST_F(MsgSkip, TheScriptMarksAndAsksMessages) {
-  const auto previous = hllbinder::CHLLBinder("MsgSkip").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("MsgSkip");
   ASSERT_TRUE(RegisterMsgSkipLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("MsgSkip").GetBuiltinDispatch(), &MsgSkip_Dispatch);
   ASSERT_TRUE(msgskip::InitMsgSkip(9, Path()));
@@ -215,7 +216,6 @@ TEST_F(MsgSkip, TheScriptMarksAndAsksMessages) {
   EXPECT_EQ(vm.Int("rMinus"), 0);
   EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
   EXPECT_EQ(msgskip::GetMsgSkip()->GetFlags(), (std::vector<uint8_t>{0, 0x80}));
-  hllbinder::RegisterBuiltinDispatch("MsgSkip", previous);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
@@ -61,10 +62,9 @@ TEST(OutputLogLibrary, WithoutALogOutputEveryFunctionGivesItsNeutralResult) {
 }
 
 TEST(OutputLogLibrary, IsRegisteredAsTheBuiltinLibrary) {
-  const auto previous = hllbinder::CHLLBinder("OutputLog").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("OutputLog");
   EXPECT_TRUE(RegisterOutputLogLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("OutputLog").GetBuiltinDispatch(), &OutputLog_Dispatch);
-  hllbinder::RegisterBuiltinDispatch("OutputLog", previous);
 }
 
 // The harness's main system, with the log output found the way the engine's main system finds
@@ -84,14 +84,8 @@ class LogMain : public IMainSystem {
 
 class OutputLogScript : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = hllbinder::CHLLBinder("OutputLog").GetBuiltinDispatch();
-    ASSERT_TRUE(RegisterOutputLogLibrary());
-  }
-  void TearDown() override {
-    ReleaseLogOutput();
-    hllbinder::RegisterBuiltinDispatch("OutputLog", previous_);
-  }
+  void SetUp() override { ASSERT_TRUE(RegisterOutputLogLibrary()); }
+  void TearDown() override { ReleaseLogOutput(); }
 
   // Opens "trace" twice, writes a line, resets, tests an opened and an unknown log number and
   // makes both text requests.
@@ -135,7 +129,7 @@ class OutputLogScript : public ::testing::Test {
     return p;
   }
 
-  hllbinder::HLLDispatchFunction previous_ = nullptr;
+  brelvm::testing::SavedBuiltinRegistration saved_{"OutputLog"};
 };
 
 TEST_F(OutputLogScript, WritesThroughTheStandInToTheLogFile) {

@@ -21,6 +21,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/vm_interfaces.h"
 
 namespace tarn {
@@ -138,10 +139,9 @@ TEST_F(LibraryTest, RegistersEachLibraryUnderItsName) {
                          Row{"InputString", RegisterInputStringLibrary, InputString_Dispatch},
                          Row{"FileDialog", RegisterFileDialogLibrary, FileDialog_Dispatch}}) {
     SCOPED_TRACE(row.name);
-    const auto previous = hllbinder::CHLLBinder(row.name).GetBuiltinDispatch();
+    const brelvm::testing::SavedBuiltinRegistration saved(row.name);
     EXPECT_TRUE(row.registerFn());
     EXPECT_EQ(hllbinder::CHLLBinder(row.name).GetBuiltinDispatch(), row.fn);
-    hllbinder::RegisterBuiltinDispatch(row.name, previous);
   }
 }
 

@@ -23,11 +23,14 @@
 #include "vm/hll.h"
 #include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
 namespace {
 
+using brelvm::kTypeArrayInt;
+using brelvm::kTypeBool;
 using brelvm::kTypeFloat;
 using brelvm::kTypeInt;
 using brelvm::kTypeRefFloat;
@@ -541,10 +544,9 @@ TEST_F(SystemServiceTest, CaptureAndRendererQuestionsGiveTheAnswersWithoutThoseP
 }
 
 TEST(SystemServiceLibrary, IsRegisteredAsTheBuiltinLibrary) {
-  const auto previous = hllbinder::CHLLBinder("SystemService").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("SystemService");
   EXPECT_TRUE(RegisterSystemServiceLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("SystemService").GetBuiltinDispatch(), &SystemService_Dispatch);
-  hllbinder::RegisterBuiltinDispatch("SystemService", previous);
 }
 
 // The harness's main system with the host faces added.
@@ -562,7 +564,7 @@ class ScriptHost : public IMainSystem {
 };
 
 TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
-  const auto previous = hllbinder::CHLLBinder("SystemService").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("SystemService");
   ASSERT_TRUE(RegisterSystemServiceLibrary());
   systemservice::SetGraphComponentSource(FakeGraph);
   ASSERT_TRUE(systemservice::CreateSystemService());
@@ -575,30 +577,36 @@ TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
 
     scriptasm::Program p;
     auto lib = p.Library("SystemService");
-    // The function numbers are the declaration positions: the unused ones are placeholders.
-    for (int n = 0; n <= 32; ++n) {
-      switch (n) {
-        case 8:
-          lib.Function("GetGameVersion", kTypeInt, {});
-          break;
-        case 10:
-          lib.Function("GetGameName", kTypeVoid, {{"name", kTypeRefString}});
-          break;
-        case 18:
-          lib.Function("GetViewWidth", kTypeInt, {});
-          break;
-        case 26:
-          lib.Function("StringToFloat", kTypeInt,
-                       {{"text", kTypeString}, {"value", kTypeRefFloat}});
-          break;
-        case 32:
-          lib.Function("GetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}});
-          break;
-        default:
-          lib.Function("Unused" + std::to_string(n), kTypeVoid, {});
-          break;
-      }
+    // The function numbers are the declaration positions: functions 0 to 32 in table order.
+    lib.Function("GetNumofVolumeGroup", kTypeInt)
+        .Function("GetVolumeGroupName", kTypeInt, {{"i", kTypeInt}, {"s", kTypeRefString}})
+        .Function("GetVolumeGroupVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
+        .Function("GetVolumeGroupDefaultVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
+        .Function("GetVolumeGroupMute", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
+        .Function("SetVolumeGroupName", kTypeInt, {{"i", kTypeInt}, {"s", kTypeString}})
+        .Function("SetVolumeGroupVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeInt}})
+        .Function("SetVolumeGroupMute", kTypeInt, {{"i", kTypeInt}, {"b", kTypeBool}})
+        .Function("GetGameVersion", kTypeInt)
+        .Function("Unused9", kTypeVoid)  // a number the library does not have
+        .Function("GetGameName", kTypeVoid, {{"name", kTypeRefString}});
+    for (const char* name : {"IsFullScreen", "ChangeNormalScreen", "ChangeFullScreen",
+                             "InitWindowPosition", "PresentScreen", "GetBaseViewWidth",
+                             "GetBaseViewHeight", "GetViewWidth", "GetViewHeight"}) {
+      lib.Function(name, kTypeInt);
     }
+    lib.Function("CaptureScreen", kTypeInt, {{"pixels", kTypeArrayInt}})
+        .Function("CaptureScreenScaled", kTypeInt, {{"pixels", kTypeArrayInt}, {"d", kTypeInt}})
+        .Function("SetFreeViewSize", kTypeVoid, {{"on", kTypeBool}})
+        .Function("GetFreeViewSize", kTypeInt)
+        .Function("IsAvailable", kTypeInt)
+        .Function("Bind", kTypeInt)
+        .Function("StringToFloat", kTypeInt, {{"text", kTypeString}, {"value", kTypeRefFloat}})
+        .Function("SetDXOption0", kTypeInt, {{"v", kTypeInt}})
+        .Function("GetDXOption0", kTypeInt)
+        .Function("SetDXOption1", kTypeInt, {{"v", kTypeInt}})
+        .Function("GetDXOption1", kTypeInt)
+        .Function("SetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
+        .Function("GetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}});
     p.Global("version", kTypeInt).Init(77);
     p.Global("width", kTypeInt).Init(77);
     p.Global("converted", kTypeInt).Init(77);
@@ -631,7 +639,6 @@ TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
   }
   systemservice::DestroySystemService();
   systemservice::SetGraphComponentSource(nullptr);
-  hllbinder::RegisterBuiltinDispatch("SystemService", previous);
 }
 
 }  // namespace

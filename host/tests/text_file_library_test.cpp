@@ -12,6 +12,7 @@
 #include "host/text_file_library.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
@@ -135,7 +136,7 @@ TEST_F(TextFile, UnknownNumbersReturnFalse) {
 }
 
 TEST_F(TextFile, AScriptWritesAndReadsAFile) {
-  const auto previous = hllbinder::CHLLBinder("TextFile").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("TextFile");
   ASSERT_TRUE(RegisterTextFileLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("TextFile").GetBuiltinDispatch(), &TextFile_Dispatch);
 
@@ -174,7 +175,6 @@ TEST_F(TextFile, AScriptWritesAndReadsAFile) {
   EXPECT_EQ(dir_.ReadFile("script.txt"), expected);
   EXPECT_EQ(vm.String("loaded"), expected);
   EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
-  hllbinder::RegisterBuiltinDispatch("TextFile", previous);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "host/vs_file_library.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_harness.h"
 
 namespace tarn {
@@ -169,7 +170,7 @@ TEST_F(VSFile, DispatchWithoutTheObjectOrWithAnUnknownNumber) {
 }
 
 TEST_F(VSFile, AScriptStoresAndReadsBackEveryKind) {
-  const auto previous = hllbinder::CHLLBinder("VSFile").GetBuiltinDispatch();
+  const brelvm::testing::SavedBuiltinRegistration saved("VSFile");
   ASSERT_TRUE(RegisterVSFileLibrary());
   EXPECT_EQ(hllbinder::CHLLBinder("VSFile").GetBuiltinDispatch(), &VSFile_Dispatch);
 
@@ -235,7 +236,6 @@ TEST_F(VSFile, AScriptStoresAndReadsBackEveryKind) {
   EXPECT_EQ(vm.Float("vFloat"), 2.25f);
   EXPECT_EQ(vm.String("vString"), ENGINE_TEXT("保存"));
   EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
-  hllbinder::RegisterBuiltinDispatch("VSFile", previous);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "vm/hll.h"
 #include "vm/hll_binding.h"
+#include "vm/tests/saved_builtin_registration.h"
 #include "vm/tests/vm_ops_run.h"
 #include "vm/vm_interfaces.h"
 
@@ -33,6 +34,7 @@ const std::string kMainEnded = "main関数の処理が終わりました";
 bool Dummy(int32_t, uint64_t*, uint64_t*) {
   return true;
 }
+constexpr hll::Signature kDummyFunctions[] = {{kTypeVoid, {}}};
 
 TEST(HLLBinderNames, ThirtyEightBuiltinNamesOfWhichTwentyEightTakeADispatchFunction) {
   const std::vector<std::string> with_dispatch = {"Math",
@@ -71,23 +73,28 @@ TEST(HLLBinderNames, ThirtyEightBuiltinNamesOfWhichTwentyEightTakeADispatchFunct
   for (const std::string& name : with_dispatch) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(hllbinder::IsBuiltinLibrary(name));
-    const HLLDispatchFunction before = hllbinder::CHLLBinder(name).GetBuiltinDispatch();
-    EXPECT_TRUE(hllbinder::RegisterBuiltinDispatch(name, Dummy));
+    const SavedBuiltinRegistration saved(name);
+    EXPECT_TRUE(hllbinder::RegisterBuiltinDispatch(name, Dummy, kDummyFunctions));
     EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinDispatch(), &Dummy);
-    hllbinder::RegisterBuiltinDispatch(name, before);
+    EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinSignatures().data(), kDummyFunctions);
+    // Removing the function removes its table with it.
+    EXPECT_TRUE(hllbinder::RegisterBuiltinDispatch(name, nullptr, kDummyFunctions));
+    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinSignatures().empty());
   }
   for (const std::string& name : without) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(hllbinder::IsBuiltinLibrary(name));
-    EXPECT_FALSE(hllbinder::RegisterBuiltinDispatch(name, Dummy));
+    EXPECT_FALSE(hllbinder::RegisterBuiltinDispatch(name, Dummy, kDummyFunctions));
     EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinDispatch(), nullptr);
+    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinSignatures().empty());
   }
   // Whole, exact, case-sensitive names only.
   for (const char* name : {"math", "MATH", "Mat", "Math ", "MathX", "graph", ""}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(hllbinder::IsBuiltinLibrary(name));
-    EXPECT_FALSE(hllbinder::RegisterBuiltinDispatch(name, Dummy));
+    EXPECT_FALSE(hllbinder::RegisterBuiltinDispatch(name, Dummy, kDummyFunctions));
     EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinDispatch(), nullptr);
+    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinSignatures().empty());
   }
 }
 
@@ -216,8 +223,8 @@ bool TestDispatch(int32_t function, uint64_t* args, uint64_t* result) {
       // Runs a script function in the middle of the call: the library call's caller must find
       // the VM as the nested run left it (a value stack that may have moved and grown).
       uint32_t value = 0;
-      if (g_seen.vm == nullptr ||
-          !g_seen.vm->RunFunctionWithWords(g_seen.callback, uint32_t(hll::Int(args, 0)), 0, value)) {
+      if (g_seen.vm == nullptr || !g_seen.vm->RunFunctionWithWords(
+                                      g_seen.callback, uint32_t(hll::Int(args, 0)), 0, value)) {
         return false;
       }
       hll::SetInt(result, int32_t(value) * 2);
@@ -228,6 +235,29 @@ bool TestDispatch(int32_t function, uint64_t* args, uint64_t* result) {
 }
 
 constexpr const char* kTestLibrary = "TeskEngine";
+
+// The test library's table, in TestFunction order; DeclareTestLibrary declares the same.
+constexpr hll::Signature kTestFunctions[] = {
+    /* Take       */
+    {kTypeVoid,
+     {kTypeInt, kTypeFloat, kTypeBool, kTypeString, kTypeStruct, kTypeArrayInt, kTypeRefInt,
+      kTypeRefFloat, kTypeRefBool, kTypeRefString, kTypeRefStruct, kTypeRefArrayInt}},
+    /* GetInt     */ {kTypeInt, {}},
+    /* GetFloat   */ {kTypeFloat, {}},
+    /* RawBool    */ {kTypeBool, {kTypeInt}},
+    /* GetString  */ {kTypeString, {}},
+    /* NullString */ {kTypeString, {}},
+    /* Unknown    */ {kTypeInt, {}},
+    /* Silent     */ {kTypeString, {}},
+    /* Drop       */ {kTypeVoid, {kTypeString}},
+    /* Wide       */
+    {kTypeInt,
+     {kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt,
+      kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt,
+      kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt}},
+    /* Odd        */ {kTypeVoid, {34}},
+    /* Reenter    */ {kTypeInt, {kTypeInt}},
+};
 
 void DeclareTestLibrary(Program& p) {
   auto lib = p.Library(kTestLibrary);
@@ -262,14 +292,12 @@ void DeclareTestLibrary(Program& p) {
 class HLLCall : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = hllbinder::CHLLBinder(kTestLibrary).GetBuiltinDispatch();
-    ASSERT_TRUE(hllbinder::RegisterBuiltinDispatch(kTestLibrary, TestDispatch));
+    ASSERT_TRUE(hllbinder::RegisterBuiltinDispatch(kTestLibrary, TestDispatch, kTestFunctions));
     g_seen = Seen();
   }
-  void TearDown() override { hllbinder::RegisterBuiltinDispatch(kTestLibrary, previous_); }
 
  private:
-  HLLDispatchFunction previous_ = nullptr;
+  SavedBuiltinRegistration saved_{kTestLibrary};
 };
 
 void Call(FunctionBuilder& f, const char* function) {
@@ -483,8 +511,8 @@ TEST_F(HLLCall, FailuresStopTheScriptWithTheirText) {
 
 TEST_F(HLLCall, BuiltinNamesWithoutAFunctionBindAndFailOnTheirFirstCall) {
   // Graph has no dispatch function; Math has one, but nothing is registered for it here.
-  const HLLDispatchFunction math = hllbinder::CHLLBinder("Math").GetBuiltinDispatch();
-  hllbinder::RegisterBuiltinDispatch("Math", nullptr);
+  const SavedBuiltinRegistration saved("Math");
+  hllbinder::RegisterBuiltinDispatch("Math", nullptr, {});
   for (const char* library : {"Graph", "Math"}) {
     SCOPED_TRACE(library);
     Program p;
@@ -500,7 +528,6 @@ TEST_F(HLLCall, BuiltinNamesWithoutAFunctionBindAndFailOnTheirFirstCall) {
               std::vector<std::string>{"【 CALLHLL 】命令\nHLL関数ポインタの取得に失敗しました"});
     EXPECT_EQ(run.Int("after"), 0);  // the script stopped
   }
-  hllbinder::RegisterBuiltinDispatch("Math", math);
 }
 
 TEST_F(HLLCall, AByValuePageGoneBeforeTheReleaseIsReported) {
@@ -526,7 +553,8 @@ TEST_F(HLLCall, ALibraryFunctionThatRunsScriptCodeLeavesTheCallerIntact) {
   DeclareTestLibrary(p);
   p.Global("r", kTypeInt);
   p.Global("inner", kTypeInt);
-  auto& cb = p.Function("callback", kTypeInt).Arg("n", kTypeInt).Arg("u", kTypeInt).Local("k", kTypeInt);
+  auto& cb =
+      p.Function("callback", kTypeInt).Arg("n", kTypeInt).Arg("u", kTypeInt).Local("k", kTypeInt);
   cb.PushLocal("k").Emit("PUSH", 20000).Emit("ASSIGN").Emit("POP");
   cb.Label("push").PushLocal("k").Emit("REF").Emit("IFZ", "pushed");
   cb.Emit("PUSH", 7).PushLocal("k").Emit("DEC").Emit("JUMP", "push");

@@ -1,0 +1,44 @@
+// The one list of the host's and the data subsystem's built-in script libraries.
+#include "host/script_libraries.h"
+
+#include "data/common_system_data_library.h"
+#include "data/kpa_library.h"
+#include "data/main_ex_library.h"
+#include "data/pass_register_library.h"
+#include "host/clipboard_library.h"
+#include "host/file_dialog_library.h"
+#include "host/file_operation_library.h"
+#include "host/glimber_model_library.h"
+#include "host/http_downloader_library.h"
+#include "host/input_string_library.h"
+#include "host/install_info_library.h"
+#include "host/math_library.h"
+#include "host/msg_skip.h"
+#include "host/output_log_library.h"
+#include "host/system_service_library.h"
+#include "host/text_file_library.h"
+#include "host/vs_file_library.h"
+
+namespace tarn {
+
+void RegisterScriptLibraries() {
+  RegisterOutputLogLibrary();
+  mainex::RegisterMainEXFileLibrary();
+  kpafactory::RegisterKPAFactoryLibrary();
+  commonsystemdata::RegisterCommonSystemDataLibrary();
+  passregister::RegisterPassRegisterLibrary();
+  RegisterFileOperationLibrary();
+  RegisterMsgSkipLibrary();
+  RegisterTextFileLibrary();
+  RegisterVSFileLibrary();
+  RegisterSystemServiceLibrary();
+  RegisterMathLibrary();
+  RegisterHTTPDownloaderLibrary();
+  RegisterGlimberModelEngineLibrary();
+  RegisterClipboardLibrary();
+  RegisterInstallInfoLibrary();
+  RegisterInputStringLibrary();
+  RegisterFileDialogLibrary();
+}
+
+}  // namespace tarn
