@@ -124,12 +124,21 @@ namespace brelvm {
 
 namespace {
 
+// An int and a bool travel in the same 32-bit slot, as a value or through a reference to the
+// variable's 32-bit slot, so a script may declare either where the library's row names the
+// other: the library reads and writes the same bytes. Every other kind must match exactly.
+int32_t SlotKind(int32_t type) {
+  if (type == brelvm::kTypeBool) return brelvm::kTypeInt;
+  if (type == brelvm::kTypeRefBool) return brelvm::kTypeRefInt;
+  return type;
+}
+
 bool SameSignature(const LibraryFunctionRecord& declared, const hll::Signature& registered) {
   if (registered.result == hll::Signature::kNoFunction) return true;
-  if (declared.returnType != registered.result) return false;
+  if (SlotKind(declared.returnType) != SlotKind(registered.result)) return false;
   if (declared.argumentTypes.size() != registered.count) return false;
   for (size_t i = 0; i < declared.argumentTypes.size(); ++i) {
-    if (declared.argumentTypes[i] != registered.parameters[i]) return false;
+    if (SlotKind(declared.argumentTypes[i]) != SlotKind(registered.parameters[i])) return false;
   }
   return true;
 }

@@ -114,10 +114,33 @@ TEST_F(BuiltinDeclarations, EveryRegisteredLibraryHasATableAndItsOwnDeclarations
                                  ? Declaration{kTypeString, {kTypeRefInt, kTypeStruct}}
                                  : FromRow(row));
     }
-    VMHarness vm;
-    Program p = ScriptDeclaring(library.name, declarations);
-    ASSERT_TRUE(vm.Run(p)) << (vm.Errors().empty() ? "" : vm.Errors()[0]);
-    EXPECT_EQ(vm.Int("ran"), 1);
+    {
+      VMHarness vm;
+      Program p = ScriptDeclaring(library.name, declarations);
+      ASSERT_TRUE(vm.Run(p)) << (vm.Errors().empty() ? "" : vm.Errors()[0]);
+      EXPECT_EQ(vm.Int("ran"), 1);
+    }
+
+    // An int and a bool share one 32-bit slot (also through a reference): a script may declare
+    // either where the table names the other.
+    auto swap = [](int32_t& type) {
+      if (type == kTypeInt)
+        type = kTypeBool;
+      else if (type == kTypeBool)
+        type = kTypeInt;
+      else if (type == kTypeRefInt)
+        type = kTypeRefBool;
+      else if (type == kTypeRefBool)
+        type = kTypeRefInt;
+    };
+    for (Declaration& d : declarations) {
+      swap(d.result);
+      for (int32_t& type : d.parameters) swap(type);
+    }
+    VMHarness swapped;
+    Program q = ScriptDeclaring(library.name, declarations);
+    ASSERT_TRUE(swapped.Run(q)) << (swapped.Errors().empty() ? "" : swapped.Errors()[0]);
+    EXPECT_EQ(swapped.Int("ran"), 1);
   }
 }
 
@@ -154,7 +177,8 @@ TEST_F(BuiltinDeclarations, ADeclarationThatDiffersFromTheTableRefusesTheScriptF
     {
       SCOPED_TRACE("result type");
       std::vector<Declaration> d = upTo(first);
-      d.back().result = d.back().result == kTypeInt ? kTypeBool : kTypeInt;
+      const int32_t result = d.back().result;
+      d.back().result = result == kTypeInt || result == kTypeBool ? kTypeFloat : kTypeInt;
       ExpectRefused(library.name, d);
     }
     {
@@ -175,7 +199,7 @@ TEST_F(BuiltinDeclarations, ADeclarationThatDiffersFromTheTableRefusesTheScriptF
       std::vector<Declaration> d = upTo(widest);
       // A plain int where the library reads something else, or a string where it reads an int.
       int32_t& type = d.back().parameters.back();
-      type = type == kTypeInt ? kTypeString : kTypeInt;
+      type = type == kTypeInt || type == kTypeBool ? kTypeString : kTypeInt;
       ExpectRefused(library.name, d);
     }
     {
