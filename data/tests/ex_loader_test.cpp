@@ -15,12 +15,15 @@ using extest::Entry;
 using extest::ExBytes;
 using extest::Image;
 
-// What the notice sink shows for a text: UTF-8, line feeds as the two characters \n.
+// What the notice sink shows for a text: UTF-8, line feeds as the two characters \n, backslashes
+// as \\.
 std::string Shown(const std::string& utf8) {
   std::string out;
   for (char c : utf8) {
     if (c == '\n')
       out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
     else
       out += c;
   }

@@ -499,7 +499,10 @@ TEST_F(GroupSaveTest, HostileFilesAreRefusedAndChangeNothing) {
     std::vector<std::string> expected;
     for (std::string n : c.notices) {
       const size_t p = n.find("@PATH@");
-      if (p != std::string::npos) n.replace(p, 6, Path("h.sav"));
+      // The sink shows each backslash of the path doubled.
+      std::string shown;
+      for (char ch : Path("h.sav")) shown += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+      if (p != std::string::npos) n.replace(p, 6, shown);
       expected.push_back(n);
     }
     EXPECT_EQ(capture.Notices(), expected) << c.name;
