@@ -11,6 +11,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/strings.h"
 #include "foundation/usernotice.h"
 
 namespace commonsystemdata {
@@ -42,7 +43,7 @@ bool ReadProperty(fileimage::CFileImageAnalyser& reader, std::string& name, CPro
 }  // namespace
 
 bool CCommonSystemData::SetFileName(const std::string& name) {
-  if (!IsNameInsideFolder(name)) {
+  if (!common::IsNameInsideFolder(name)) {
     DebugOutputLine(FormatToString(
         "CommonSystemData.SetFileName: the name must lie inside the save folder: %s", name));
     fileName_.clear();

@@ -17,24 +17,6 @@ std::string GetSaveFolderPath() {
   return std::string(root ? root : "") + common::AddSeparator(folder ? folder : "");
 }
 
-bool IsNameInsideFolder(const std::string& name) {
-  if (name.empty()) return true;
-  if (name[0] == '\\' || name[0] == '/') return false;
-  if (name.size() >= 2 && name[1] == ':' && !common::IsLeadByte(uint8_t(name[0]))) return false;
-  size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && common::IsLeadByte(uint8_t(name[i])) && i + 1 < name.size()) {
-      ++i;  // the pair is one character; its second byte never separates
-      continue;
-    }
-    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
-      if (name.compare(start, i - start, "..") == 0) return false;
-      start = i + 1;
-    }
-  }
-  return true;
-}
-
 std::string GetSaveFilePath(const std::string& name) {
   if (name.empty()) return std::string();
   const std::string folder = GetSaveFolderPath();

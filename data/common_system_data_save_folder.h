@@ -9,13 +9,8 @@ namespace commonsystemdata {
 // and a separator. Empty when the main system, its paths or its start ini cannot be found.
 std::string GetSaveFolderPath();
 
-// True when a file name given by a script stays inside the folder it is joined to: it is not
-// absolute (no leading '\' or '/', no drive "X:") and no component between separators ('\' or
-// '/', never the second byte of a two-byte character) is "..". The empty name passes.
-bool IsNameInsideFolder(const std::string& name);
-
 // The save folder followed by the name; empty when the name is empty or the save folder cannot
-// be found. The caller has checked the name with IsNameInsideFolder.
+// be found. The caller has checked the name with common::IsNameInsideFolder.
 std::string GetSaveFilePath(const std::string& name);
 
 }  // namespace commonsystemdata

@@ -89,9 +89,10 @@ bool CEXAnalyser::LoadTextFileKeepingFolder(CDefineDataFactory& store, const std
   textFile_.clear();
   const std::string extension = ExtensionOf(path);
   if (extension != "txtex" && extension != "txt") return true;
-  std::vector<uint8_t> text;
-  if (!filesystem::LoadFile(path, text) ||
-      !AnalyseText(store, log_, path, text.data(), text.size())) {
+  // A file that cannot be read is an empty text, as for an include: the load succeeds with
+  // nothing in it and remembers the path, so that a reload reads the file once it exists.
+  CEXTextAnalyser text(log_);
+  if (!text.AnalyseFile(path, store)) {
     // "外部定義ファイル【%s】の解析に失敗しました。" with the path.
     log_.AppendError(ENGINE_TEXT("外部定義ファイル【") + path +
                      ENGINE_TEXT("】の解析に失敗しました。"));

@@ -21,6 +21,8 @@ class CEXAnalyser {
   bool LoadBinaryMemory(CDefineDataFactory& store, std::vector<uint8_t> bytes);
   // Every file below the folder in listing order; only "txtex" and "txt" files are read.
   bool LoadTextFolder(CDefineDataFactory& store, const std::string& folder);
+  // A text file that cannot be read (missing included) loads as an empty text: success, and the
+  // path is remembered for a reload.
   bool LoadTextFile(CDefineDataFactory& store, const std::string& path);
   bool LoadTextMemory(CDefineDataFactory& store, std::vector<uint8_t> bytes);
 

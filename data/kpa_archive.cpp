@@ -128,26 +128,6 @@ bool ReadEntry(const Table& table, uint64_t& pos, uint32_t dataBase,
   return true;
 }
 
-// A name from a script must stay inside the base folder: no root, no drive, no "..".
-bool StaysInsideFolder(const std::string& name) {
-  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
-  size_t componentStart = 0;
-  for (size_t pos = 0; pos <= name.size();) {
-    const unsigned char c = pos < name.size() ? static_cast<unsigned char>(name[pos]) : '\\';
-    if (pos < name.size() && common::IsLeadByte(c) && pos + 1 < name.size()) {
-      pos += 2;
-      continue;
-    }
-    if (c == ':') return false;
-    if (c == '\\' || c == '/') {
-      if (name.compare(componentStart, pos - componentStart, "..") == 0) return false;
-      componentStart = pos + 1;
-    }
-    ++pos;
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace {
@@ -234,7 +214,8 @@ void ReportArchiveError(ArchiveError message, const std::string& path) {
 }
 
 std::string ArchivePathOf(const std::string& name) {
-  if (!StaysInsideFolder(name)) return {};
+  // A name from a script must stay inside the base folder: no root, no drive, no "..".
+  if (!common::IsNameInsideFolder(name)) return {};
   filesystem::CFilePath path;
   path.SetBaseFolder();
   path.AddSeparator();

@@ -9,6 +9,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/strings.h"
 #include "foundation/usernotice.h"
 
 namespace passregister {
@@ -20,7 +21,7 @@ CManager* g_manager = nullptr;
 }  // namespace
 
 bool CPassRegister::SetFileName(const std::string& name) {
-  const bool allowed = commonsystemdata::IsNameInsideFolder(name);
+  const bool allowed = common::IsNameInsideFolder(name);
   if (!allowed) {
     DebugOutputLine(FormatToString(
         "PassRegister.SetFileName: the name must lie inside the save folder: %s", name));

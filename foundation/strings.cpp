@@ -104,6 +104,25 @@ std::string RemoveSeparator(const std::string& path) {
   return path.substr(0, path.size() - 1);
 }
 
+bool IsNameInsideFolder(const std::string& name) {
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return false;
+  size_t component = 0;
+  for (size_t pos = 0; pos <= name.size();) {
+    if (pos < name.size() && CharWidth(name, pos) == 2) {
+      pos += 2;
+      continue;
+    }
+    const char c = pos < name.size() ? name[pos] : '\\';
+    if (c == ':') return false;
+    if (c == '\\' || c == '/') {
+      if (name.compare(component, pos - component, "..") == 0) return false;
+      component = pos + 1;
+    }
+    ++pos;
+  }
+  return true;
+}
+
 std::string ToLower(const std::string& text) {
   std::string out = text;
   for (size_t pos = 0; pos < out.size();) {

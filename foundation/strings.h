@@ -22,6 +22,12 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
 std::string AddSeparator(const std::string& path);
 std::string RemoveSeparator(const std::string& path);
 
+// True when a relative name given by a script stays inside the folder it is joined to: it does
+// not start with '\' or '/', holds no ':' (no drive "X:", no stream), and no component between
+// separators ('\' or '/') is "..". A trail byte is never a separator or ':'. The empty name
+// passes.
+bool IsNameInsideFolder(const std::string& name);
+
 std::string ToLower(const std::string& text);
 std::string ReplaceStrings(const std::string& text,
                            const std::vector<std::pair<std::string, std::string>>& pairs);

@@ -203,11 +203,16 @@ bool CMainSystem::InitSubsystems() {
 int CMainSystem::Run() {
   while (vm_.Get()) {
     vm_.Get()->Run();
+    // Headless, nobody sees the error box: the exit status tells that the script stopped on an
+    // error (its end, Exit and a closed window give the window's own code).
+    const auto* vm = dynamic_cast<const brelvm::CPellixVM*>(vm_.Get());
+    const bool stoppedOnError =
+        vm != nullptr && vm->StoppedOnError() && platform::NoticesGoToSink();
     setCallback_.ReleaseAll();
     debugPlugins_.Unload();
     vm_.Release();
     if (!resetRequested_) {
-      const int exitCode = int(mainWindow_.ExitCode());
+      const int exitCode = stoppedOnError ? kExitScriptStoppedOnError : int(mainWindow_.ExitCode());
       Shutdown();
       return exitCode;
     }

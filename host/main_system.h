@@ -103,8 +103,13 @@ class CMainSystem : public IMainSystem, public IInitMainSystem, private IMainWin
   bool timerPeriodSet_ = false;
 };
 
+// The exit status of a headless run whose script stopped on an error (a fatal VM error, a
+// warning answered with "停止", a failed resume load).
+constexpr int kExitScriptStoppedOnError = 2;
+
 // The program entry's work after the base folder is known: start-up, run, exit code. A failed
-// start-up gives 1 (so that scripts and launchers see it), a second copy 1 as well.
+// start-up gives 1 (so that scripts and launchers see it), a second copy 1 as well; a headless
+// run whose script stopped on an error gives kExitScriptStoppedOnError.
 int RunPlayHost(const std::string& commandLine);
 
 // Where the program looks for its start ini: the current directory, else the program's own folder

@@ -139,12 +139,15 @@ bool NoticesGoToSink() {
 
 std::string NoticeSinkLine(const std::string& text_utf8) {
   // Every line break (LF, CR LF, or a lone CR) becomes the two characters \n, so one notice is
-  // always exactly one line.
+  // always exactly one line; every backslash becomes \\, so that a path such as SaveData\nodir
+  // reads back as itself and not as a line break.
   std::string line = "notice: ";
   line.reserve(line.size() + text_utf8.size());
   for (size_t i = 0; i < text_utf8.size(); ++i) {
     const char c = text_utf8[i];
-    if (c == '\r') {
+    if (c == '\\') {
+      line += "\\\\";
+    } else if (c == '\r') {
       if (i + 1 < text_utf8.size() && text_utf8[i + 1] == '\n') ++i;
       line += "\\n";
     } else if (c == '\n') {

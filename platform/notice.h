@@ -2,9 +2,10 @@
 // see one, one line on standard error answered at once.
 //
 // Sink mode (PLAYHOST_NOTICE=stderr, or no display): the line is "notice: " + text in UTF-8, each
-// line break of the text written as the two characters \n, and the answer is the default button,
-// or the button named by PLAYHOST_NOTICE_ANSWER (ok|cancel|yes|no|retry|continue|stop) when the
-// request offers it. Nothing ever waits for a person in this mode.
+// line break of the text written as the two characters \n and each backslash as \\, and the answer
+// is the default button, or the button named by PLAYHOST_NOTICE_ANSWER
+// (ok|cancel|yes|no|retry|continue|stop) when the request offers it. Nothing ever waits for a
+// person in this mode.
 #pragma once
 
 #include <string>

@@ -5,7 +5,7 @@
 //   1. parse: every count, size and index of the file is checked against the bytes that remain;
 //   2. check: every restore the load would do is walked against the running globals without
 //      changing them (records in range, pages of the right kind, array shapes that the leaves
-//      fill, a bound on what the file may make the heap allocate);
+//      fill, a bound on what the file may make the heap allocate: see kCostPerFileByte);
 //   3. apply: the same walk, now writing.
 // A file refused in step 1 or 2 leaves every global as it was. Step 3 can only fail when the
 // heap cannot allocate.
@@ -26,9 +26,29 @@ namespace {
 
 // Deepest nesting of struct members and array elements a load walks.
 constexpr int32_t kMaxDepth = 512;
-// Array elements a load may allocate beyond one per byte of the file: a genuine save stores
-// every element it rebuilds (4 bytes each), so only a file that lies about its sizes needs more.
-constexpr int64_t kAllocationSlack = 1 << 20;
+
+// What a load may make the heap allocate, counted in bytes before anything is allocated: every
+// slot of a rebuilt array or of a page made for it costs kSlotCost, every page made (sub-arrays,
+// string, struct and delegate elements, the member pages of a new struct, a string page for a
+// global that had none) costs kPageCost, and every text assigned costs its length plus one.
+// The bound is
+//     kCostPerFileByte * (size of the unpacked file) + kCostSlack
+// that is 57 bytes per byte of the file plus 4 MiB on x86-64 (a 152-byte page). A genuine save
+// stores at least 4 bytes for each page a load makes (the element or member value) and every text
+// it assigns, so it stays below the bound; a file that declares what it does not hold (a 75-byte
+// file with a million-element string array, a struct type of many members repeated a million times,
+// one long text assigned to every element) is refused before the first allocation. The slack leaves
+// room for a script whose structs have grown since the save and for arrays of uneven lengths.
+constexpr int64_t kPageCost = int64_t(sizeof(CPage)) + 64;  // the object, its block, its entry
+constexpr int64_t kSlotCost = 4;
+constexpr int64_t kCostPerFileByte = (kPageCost + 2 * kSlotCost) / 4 + 1;
+constexpr int64_t kCostSlack = int64_t(4) << 20;
+// A cost that no budget can pay, so that sums and products of it never overflow.
+constexpr int64_t kUnpayable = int64_t(1) << 50;
+
+int64_t LoadBudget(uint32_t file_size) {
+  return kCostPerFileByte * int64_t(file_size) + kCostSlack;
+}
 
 class ByteReader {
  public:
@@ -202,7 +222,53 @@ struct CGlobalLoader::Restorer {
   const CPlbFile& plb;
   CPageManager& pages;
   bool apply;
-  int64_t budget;  // array elements the rest of the load may allocate
+  int64_t budget;  // what the rest of the load may allocate (see kCostPerFileByte)
+  // What making one struct page of a script struct costs, with the pages of its members.
+  std::map<int32_t, int64_t> structCosts{};
+
+  // Takes `count` items of `each` from the budget; false (and the budget spent) when it cannot.
+  bool Spend(int64_t count, int64_t each) {
+    if (count <= 0 || each <= 0) return true;
+    if (each >= kUnpayable || count > budget / each) {
+      budget = -1;
+      return false;
+    }
+    budget -= count * each;
+    return true;
+  }
+
+  // A new struct page of the script's struct `number`: its page and slots, and the pages its
+  // members get (strings, arrays, delegates, nested structs). A struct that contains itself can
+  // never be made and is unpayable.
+  int64_t StructCost(int32_t number) {
+    const auto known = structCosts.find(number);
+    if (known != structCosts.end()) return known->second;
+    const StructRecord* record = plb.GetStruct(number);
+    if (record == nullptr) return kUnpayable;
+    structCosts[number] = kUnpayable;  // while it is being summed
+    int64_t cost = kPageCost + int64_t(record->members.size()) * 2 * kSlotCost;
+    for (const VariableRecord& member : record->members) {
+      if (member.type == kTypeStruct) {
+        cost += StructCost(member.structType);
+      } else if (member.type == kTypeString || member.type == kTypeDelegate ||
+                 IsArrayType(member.type)) {
+        cost += kPageCost;
+      }
+      if (cost >= kUnpayable) {
+        cost = kUnpayable;
+        break;
+      }
+    }
+    structCosts[number] = cost;
+    return cost;
+  }
+
+  // The page each element of an array of this element type gets.
+  int64_t ElementPageCost(int32_t element_type, int32_t struct_type) {
+    if (element_type == kTypeString || element_type == kTypeDelegate) return kPageCost;
+    if (element_type == kTypeStruct) return StructCost(struct_type);
+    return 0;
+  }
 
   bool Value(int32_t type, Target& t, uint32_t stored, int32_t depth) {
     if (depth > kMaxDepth) return false;
@@ -222,9 +288,11 @@ struct CGlobalLoader::Restorer {
     if (stored == groupsave::kNone) return true;
     if (stored != groupsave::kEmptyText && stored >= tables.texts.size()) return false;
     const char* text = stored == groupsave::kEmptyText ? "" : tables.texts[stored].c_str();
+    // The text is copied into the page: one table text may be named by many values.
+    if (!apply && !Spend(1, int64_t(std::strlen(text)) + 1)) return false;
     if (t.fresh) return true;
     if (int32_t(t.slot) < 0) {
-      if (!apply) return true;
+      if (!apply) return Spend(1, kPageCost);
       int32_t number = -1;
       if (!pages.CreateStringPage(text, number)) return false;
       t.slot = uint32_t(number);
@@ -312,7 +380,8 @@ struct CGlobalLoader::Restorer {
     // ends its branch.
     int64_t last_level_pages = record.rank >= 1 ? 1 : 0;
     int64_t level_count = 1;
-    int64_t total = 0;
+    int64_t total = 0;     // slots of every level
+    int64_t elements = 0;  // slots of the last level
     for (int32_t level = record.rank - 1; level >= 0; --level) {
       const int32_t length = record.sizes[size_t(level)];
       if (length < 1) {
@@ -322,12 +391,19 @@ struct CGlobalLoader::Restorer {
       level_count *= length;
       total += level_count;
       if (level_count > CPage::kMaxElements || total > CPage::kMaxElements) return false;
-      if (level > 0) last_level_pages = level_count;
+      if (level > 0) {
+        last_level_pages = level_count;
+      } else {
+        elements = level_count;
+      }
     }
     const int32_t element_count = record.rank >= 1 ? std::max(record.sizes[0], 0) : 0;
     if (!apply) {
-      budget -= total;
-      if (budget < 0) return false;
+      // Every slot, a page for every slot above the last level, and the element pages.
+      if (!Spend(total, kSlotCost) || !Spend(total - elements, kPageCost) ||
+          !Spend(elements, ElementPageCost(element_type, struct_type))) {
+        return false;
+      }
       if (last_level_pages > int64_t(record.leaves.size())) return false;
       Target element;
       element.fresh = true;
@@ -389,7 +465,7 @@ bool CGlobalLoader::RestoreValue(int32_t type, uint32_t& slot, uint32_t stored, 
                                  CPageManager& pages) {
   Restorer::Target target;
   target.slot = slot;
-  Restorer check{*this, plb, pages, false, int64_t(fileSize_) + kAllocationSlack};
+  Restorer check{*this, plb, pages, false, LoadBudget(fileSize_)};
   if (!check.Value(type, target, stored, 0)) return false;
   target.slot = slot;
   Restorer restore{*this, plb, pages, true, 0};
@@ -413,8 +489,8 @@ bool CGlobalLoader::Apply(const CPlbFile& plb, CPageManager& pages) {
   std::vector<std::pair<size_t, uint32_t>> plan;
   const std::vector<VariableRecord>& globals = plb.GetGlobals();
   if (globals.size() > global->GetSlotCount()) return false;
-  Restorer check{*this, plb, pages, false, 0};
-  check.budget = int64_t(fileSize_) + kAllocationSlack;
+  // One budget for the whole load.
+  Restorer check{*this, plb, pages, false, LoadBudget(fileSize_)};
   for (size_t i = 0; i < globals.size(); ++i) {
     const auto found = by_name.find(globals[i].name);
     if (found == by_name.end()) continue;

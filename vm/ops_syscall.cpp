@@ -397,7 +397,8 @@ bool SysGroupSave(CPellixVM& vm) {
   if (!PopGroupArguments(vm, kName, ref, group, file, key)) return false;
   uint32_t count = 0;
   bool saved = false;
-  if (!group.empty()) {
+  // A file name that would leave the save folder is a failed save; nothing is made anywhere.
+  if (!group.empty() && common::IsNameInsideFolder(file)) {
     const std::string path = common::AddSeparator(EnsureSaveFolder(vm)) + file;
     saved = GroupSave(vm, key, path, group, count);
   }
@@ -414,8 +415,8 @@ bool SysGroupLoad(CPellixVM& vm) {
   std::string key;
   if (!PopGroupArguments(vm, kName, ref, group, file, key)) return false;
   uint32_t count = 0;
-  const std::string path = common::AddSeparator(SaveFolder(vm)) + file;
-  const bool loaded = GroupLoad(vm, key, path, group, count);
+  const bool loaded = common::IsNameInsideFolder(file) &&
+                      GroupLoad(vm, key, common::AddSeparator(SaveFolder(vm)) + file, group, count);
   if (!StoreGroupCount(vm, ref, count, kName)) return false;
   PushBool(vm, loaded);
   return true;

@@ -157,9 +157,14 @@ class CPellixVM : public IVM,
   // The fatal report: shows the VM error dialog (unless the run has ended), then execution
   // stops (executing false, running becomes stopped). Always returns false.
   bool ReportVMError(const std::string& message);
+  // The end of the main function: the same report and stop, but the script ended as it says.
+  bool ReportMainEnd();
   bool ReportVMWarning(const std::string& message);
   bool ReportResumeWarning(const std::string& message);
   void RequestStop();
+  // True once the script has stopped on an error: a fatal VM error (not the end of main) or a
+  // warning answered with "停止". What a headless run's exit status tells.
+  bool StoppedOnError() const { return stoppedOnError_; }
 
   // --- Heap and script ---------------------------------------------------------------------
   CPageManager& Pages() { return pages_; }
@@ -246,7 +251,11 @@ class CPellixVM : public IVM,
   uint32_t GetCurrentCodeOffset() const override { return CodeOffset(); }
   bool IsDebugMode() const override;
   void GetFunctionStackNames(std::vector<std::string>& names) const override;
-  void StopExecution() override { RequestStop(); }
+  // The player chose "停止" in a warning: the script stops on an error.
+  void StopExecution() override {
+    stoppedOnError_ = true;
+    RequestStop();
+  }
 
   // IVMDebugTarget
   int32_t GetCodeOffset() const override { return int32_t(CodeOffset()); }
@@ -305,6 +314,8 @@ class CPellixVM : public IVM,
 
  private:
   CResumeManager resumeStore_{&compress_};
+  // The stop report's dialog and stop, shared by the fatal error and the end of main.
+  bool ReportStop(const std::string& message);
 
  public:
   // --- end of resume saves -----------------------------------------------------------------
@@ -484,6 +495,7 @@ class CPellixVM : public IVM,
   std::vector<const CFunction*> messageFunctions_;
   bool executing_ = false;
   uint32_t runState_ = kRunning;
+  bool stoppedOnError_ = false;
   bool runFreely_ = true;
   bool singleStep_ = false;
 

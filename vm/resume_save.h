@@ -36,7 +36,9 @@ namespace brelvm {
 class CPellixVM;
 
 // The save-file store. Names beginning with "<memory>" live in memory only and never touch the
-// disk; all other names are files in a folder, written through the compressed container.
+// disk; all other names are files in a folder, written through the compressed container. A file
+// name that would leave the folder (a ".." component, a root, a drive; common::IsNameInsideFolder)
+// is refused by every call: read, write, copy and delete fail, exist answers false.
 class CResumeManager {
  public:
   // compress: the VM's compressing memory file, used for every file on disk (not owned). Null
@@ -72,6 +74,8 @@ class CResumeManager {
 
  private:
   CMemoryFileCompress& Compressor();
+  // The path of a file name in the folder; false for a name that would leave the folder.
+  static bool DiskPath(const std::string& folder, const std::string& name, std::string& path);
 
   std::string memoryPrefix_ = kMemoryPrefix;
   std::map<std::string, std::vector<uint8_t>> memoryFiles_;

@@ -31,13 +31,22 @@ std::string CResumeManager::MakePath(const std::string& folder, const std::strin
   return common::AddSeparator(folder) + name;
 }
 
+bool CResumeManager::DiskPath(const std::string& folder, const std::string& name,
+                              std::string& path) {
+  // A script's name never leaves the save folder: "..", a root or a drive is refused.
+  if (!common::IsNameInsideFolder(name)) return false;
+  path = MakePath(folder, name);
+  return true;
+}
+
 bool CResumeManager::WriteSaveFile(const std::string& folder, const std::string& name,
                                    const std::vector<uint8_t>& bytes, bool compress) {
   if (IsMemoryFile(name)) {
     memoryFiles_[name] = bytes;
     return true;
   }
-  const std::string path = MakePath(folder, name);
+  std::string path;
+  if (!DiskPath(folder, name, path)) return false;
   if (bytes.size() > 0x7FFFFFFFu) return false;
   if (compress) {
     CMemoryFileCompress& container = Compressor();
@@ -58,7 +67,8 @@ bool CResumeManager::ReadSaveFile(const std::string& folder, const std::string& 
     bytes = it->second;
     return true;
   }
-  const std::string path = MakePath(folder, name);
+  std::string path;
+  if (!DiskPath(folder, name, path)) return false;
   if (!decompress) return filesystem::LoadFile(path, bytes);
   if (!filesystem::IsExistFile(path)) return false;
   CMemoryFileCompress& container = Compressor();
@@ -72,7 +82,8 @@ bool CResumeManager::ReadSaveFile(const std::string& folder, const std::string& 
 
 bool CResumeManager::ExistSaveFile(const std::string& folder, const std::string& name) {
   if (IsMemoryFile(name)) return memoryFiles_.count(name) != 0;
-  return filesystem::IsExistFile(MakePath(folder, name));
+  std::string path;
+  return DiskPath(folder, name, path) && filesystem::IsExistFile(path);
 }
 
 bool CResumeManager::DeleteSaveFile(const std::string& folder, const std::string& name) {
@@ -80,7 +91,8 @@ bool CResumeManager::DeleteSaveFile(const std::string& folder, const std::string
     memoryFiles_.erase(name);
     return true;
   }
-  const std::string path = MakePath(folder, name);
+  std::string path;
+  if (!DiskPath(folder, name, path)) return false;
   if (!filesystem::IsExistFile(path)) return true;
   return filesystem::DeleteFile(path);
 }

@@ -171,7 +171,7 @@ bool CPellixVM::DoReturn() {
     pages_.DropGlobalPage();
     globalNumber_ = -1;
     RefreshCachedPages();
-    return ReportVMError(ENGINE_TEXT("main関数の処理が終わりました"));
+    return ReportMainEnd();
   }
   return JumpTo(address, "RETURN");
 }

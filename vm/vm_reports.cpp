@@ -15,6 +15,16 @@ bool CPellixVM::InstructionError(const char* name, const std::string& detail) {
 
 bool CPellixVM::ReportVMError(const std::string& message) {
   if (runState_ == kEnded) return false;
+  stoppedOnError_ = true;
+  return ReportStop(message);
+}
+
+bool CPellixVM::ReportMainEnd() {
+  if (runState_ == kEnded) return false;
+  return ReportStop(ENGINE_TEXT("main関数の処理が終わりました"));
+}
+
+bool CPellixVM::ReportStop(const std::string& message) {
   usernotice::CVMErrorDialog dialog;
   dialog.message = message;
   dialog.allowContinue = false;

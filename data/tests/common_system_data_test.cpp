@@ -65,8 +65,11 @@ std::string AsText(const Bytes& bytes) {
 std::string Utf8Notice(const char* utf8_format, const std::string& engine_path) {
   std::string text = utf8_format;
   text.replace(text.find("%s"), 2, common::TextToUtf8(engine_path));
-  std::string shown;  // the notice sink shows a line break as the two characters \n
-  for (char c : text) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+  // The notice sink shows a line break as the two characters \n and a backslash as \\.
+  std::string shown;
+  for (char c : text) {
+    shown += c == '\n' ? std::string("\\n") : c == '\\' ? std::string("\\\\") : std::string(1, c);
+  }
   return shown;
 }
 

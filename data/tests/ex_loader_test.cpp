@@ -15,12 +15,15 @@ using extest::Entry;
 using extest::ExBytes;
 using extest::Image;
 
-// What the notice sink shows for a text: UTF-8, line feeds as the two characters \n.
+// What the notice sink shows for a text: UTF-8, line feeds as the two characters \n, backslashes
+// as \\.
 std::string Shown(const std::string& utf8) {
   std::string out;
   for (char c : utf8) {
     if (c == '\n')
       out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
     else
       out += c;
   }
@@ -204,6 +207,37 @@ TEST(EXLoader, TextFilesAndTextInMemory) {
             Shown(std::string(kFailure) +
                   "定義データは 必ず定義名から記述してください　【Line：2】【Name：int】【Type："
                   "TOKEN_DATATYPE】\n外部定義ファイル【バイナリ】の解析に失敗しました。\n"));
+}
+
+// A text file that cannot be read is an empty text, as a missing binary file is an empty image:
+// a valid reader, no notice, and a reload that reads the file once it is there.
+TEST(EXLoader, UnreadableTextFileGivesAnEmptyReaderThatReadsTheFileOnceThere) {
+  for (const char* name : {"defs.txtex", "sub\\defs.txt"}) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    const std::string path = dir.engine() + "\\" + name;
+    testsupport::NoticeCapture notices;
+    IEXReader* reader = CreateEXReaderFromTextFile(path.c_str());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(reader->Exists("a"));
+    EXPECT_TRUE(reader->Reload());  // still missing
+    EXPECT_FALSE(reader->Exists("a"));
+    dir.WriteFile(std::string(name).find('\\') == std::string::npos ? "defs.txtex" : "sub/defs.txt",
+                  "a = 3\n");
+    EXPECT_TRUE(reader->Reload());
+    EXPECT_EQ(reader->GetInt("a"), 3);
+    reader->Release();
+    EXPECT_TRUE(notices.Notices().empty());
+  }
+  // A folder in place of the file reads as nothing too.
+  testsupport::TempDir dir;
+  dir.MakeFolder("folder.txt");
+  testsupport::NoticeCapture notices;
+  IEXReader* reader = CreateEXReaderFromTextFile((dir.engine() + "\\folder.txt").c_str());
+  ASSERT_NE(reader, nullptr);
+  EXPECT_TRUE(reader->Reload());
+  reader->Release();
+  EXPECT_TRUE(notices.Notices().empty());
 }
 
 TEST(EXLoader, TheNoticeTakesTheLog) {

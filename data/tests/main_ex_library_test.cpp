@@ -420,7 +420,9 @@ TEST_F(MainEXFileScript, ReadsEveryKindFromTheMainEXFileAndARegisteredDataSet) {
       // A file of another extension is skipped by the text reader: an empty reader, put first.
       {"rAddOther", "AddTextFile", {S("notes.bin")}, 1},
       {"rAfterAdd", "GetInt", {S("Value"), G("vAfterAdd"), I(0)}, 1},
-      {"rAddMissing", "AddTextFile", {S("missing.txtex")}, 0},
+      // A text file that is not there is an empty text: true, no notice.
+      {"rAddMissing", "AddTextFile", {S("missing.txtex")}, 1},
+      {"rAfterMissing", "GetInt", {S("Value"), G("vAfterMissing"), I(0)}, 1},
   };
   scriptasm::Program p = Program(calls);
   ASSERT_TRUE(vm.Run(p));
@@ -455,16 +457,42 @@ TEST_F(MainEXFileScript, ReadsEveryKindFromTheMainEXFileAndARegisteredDataSet) {
   EXPECT_EQ(vm.Int("vSecond"), 70);
   EXPECT_EQ(vm.Int("vNoReader"), 77);
   EXPECT_EQ(vm.Int("vAfterAdd"), 7);
+  EXPECT_EQ(vm.Int("vAfterMissing"), 7);
+  EXPECT_EQ(GetMainEXFile()->GetReaderCount(), 3);
+
+  // The end of main is the one notice.
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
+}
+
+// A text file added before it exists is read by the next Reload once it is there, and its names
+// then win over the main EX file's.
+TEST_F(MainEXFileScript, AMissingTextFileAddedIsReadByReloadOnceThere) {
+  brelvm::testing::VMHarness vm;
+  {
+    const std::vector<uint8_t> image = testsupport::MakeExImage(MainDefinitions());
+    vm.dir().WriteFile("code.ex", std::string(image.begin(), image.end()));
+  }
+  ASSERT_TRUE(LoadMainEXFile(&vm.host()));
+  const std::string path = vm.dir().engine() + "\\later.txtex";
+  scriptasm::Program first = Program({
+      {"rAdd", "AddTextFile", {S(path)}, 1},
+      {"rBefore", "GetInt", {S("Value"), G("vBefore"), I(0)}, 1},
+  });
+  ASSERT_TRUE(vm.Run(first));
+  EXPECT_EQ(vm.Int("rAdd"), 1);
+  EXPECT_EQ(vm.Int("vBefore"), 7);
   EXPECT_EQ(GetMainEXFile()->GetReaderCount(), 2);
 
-  // The missing text file's load failure is the one notice besides the end of main.
-  const std::vector<std::string> errors = vm.Errors();
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(
-      errors[0].rfind("外部定義の解析に失敗しました。\n===== ログ =====\n外部定義ファイル【", 0),
-      0u)
-      << errors[0];
-  EXPECT_EQ(errors[1], "main関数の処理が終わりました");
+  vm.dir().WriteFile("later.txtex", "Value = 500\n");
+  scriptasm::Program second = Program({
+      {"rReload", "Reload", {}, 1},
+      {"rAfter", "GetInt", {S("Value"), G("vAfter"), I(0)}, 1},
+  });
+  ASSERT_TRUE(vm.Run(second));
+  EXPECT_EQ(vm.Int("rReload"), 1);
+  EXPECT_EQ(vm.Int("vAfter"), 500);
+  EXPECT_EQ(vm.Errors(), (std::vector<std::string>{"main関数の処理が終わりました",
+                                                   "main関数の処理が終わりました"}));
 }
 
 TEST_F(MainEXFileScript, ANameFoundOnlyInALaterReaderIsReadThroughIDZero) {

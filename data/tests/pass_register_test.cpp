@@ -279,9 +279,8 @@ TEST_F(PassRegisters, AnUnwritableFileShowsTheWriteNoticeAndKeepsTheChangeInMemo
   EXPECT_FALSE(reg.AddNumber(1));
   EXPECT_TRUE(reg.HasNumber(1));
   const std::string path = vm_.dir().engine() + "\\SaveData\\no_such_folder\\pass.psr";
-  EXPECT_EQ(vm_.Notices(),
-            (std::vector<std::string>{"セーブファイル【 " + common::TextToUtf8(path) +
-                                      " 】\\nの保存に失敗しました"}));
+  EXPECT_EQ(vm_.Errors(), (std::vector<std::string>{"セーブファイル【 " + common::TextToUtf8(path) +
+                                                    " 】\nの保存に失敗しました"}));
 }
 
 TEST_F(PassRegisters, WithoutASaveFolderEveryOperationFailsQuietly) {

@@ -167,7 +167,8 @@ TEST(CTokenFile, TokenLongerThanItsBufferIsALexicalError) {
 
 class StartupIni : public testing::Test {
  protected:
-  // Writes VarelStart.ini (raw bytes) and loads it; the notices shown come back in `notices`.
+  // Writes VarelStart.ini (raw bytes) and loads it; the texts of the notices shown come back in
+  // `notices`.
   bool LoadBytes(const std::string& bytes) {
     dir.WriteFile("VarelStart.ini", bytes);
     return LoadPath(path());
@@ -177,7 +178,10 @@ class StartupIni : public testing::Test {
   bool LoadPath(const std::string& engine_path) {
     testsupport::NoticeCapture capture;
     const bool ok = ini.Load(engine_path);
-    notices = capture.Notices();
+    notices.clear();
+    for (const std::string& line : capture.Notices()) {
+      notices.push_back(testsupport::DecodeNoticeText(line));
+    }
     return ok;
   }
 
@@ -426,7 +430,7 @@ TEST_F(StartupIni, FailureNotices) {
       {"missing comma",
        R"(LoadDLL = { "a.dll" "b.dll" })",
        false,
-       {"ＩＮＩファイル【 " + path() + " 】\\n【 a.dll 】の後に【 , 】がありません"}},
+       {"ＩＮＩファイル【 " + path() + " 】\n【 a.dll 】の後に【 , 】がありません"}},
       {"underscore in a key", "Game_Name = x", false, {Unknown("Game"), f}},
       {"high byte outside quotes as key", "\xB0\xA1 = 1", false, {f}},
       {"high byte outside quotes as value", "GameName = \xB0\xA1", false, {f}},
@@ -452,7 +456,7 @@ SaveFolder = Never)"));
   EXPECT_EQ(ini.loadDll, (std::vector<std::string>{"a.dll", "b.dll"}));
   EXPECT_EQ(ini.saveFolder, "SaveData");
   EXPECT_EQ(notices, (std::vector<std::string>{"ＩＮＩファイル【 " + path() +
-                                               " 】\\n【 b.dll 】の後に【 , 】がありません"}));
+                                               " 】\n【 b.dll 】の後に【 , 】がありません"}));
 }
 
 TEST_F(StartupIni, MissingFile) {

@@ -107,6 +107,43 @@ TEST(PathHelpers, NeverSplitAtTheTrailByteOfADoubleByteCharacter) {
   });
 }
 
+// Script names joined to a folder: every way out is refused; a trail byte 0x5C is no separator,
+// so "表.." is a name and not "表" followed by "..".
+TEST(PathHelpers, NamesInsideAFolder) {
+  const std::string& k = TrailBackslashChar();
+  const struct {
+    std::string name;
+    bool inside;
+  } cases[] = {
+      {"", true},
+      {"a.sav", true},
+      {"sub\\a.sav", true},
+      {"sub/./a.sav", true},
+      {"..a", true},
+      {"a..", true},
+      {"...", true},
+      {k + "..", true},
+      {k + "..\\x", true},
+      {"..", false},
+      {"..\\a", false},
+      {"../a", false},
+      {"sub\\..", false},
+      {"sub\\..\\..\\a", false},
+      {"sub/..\\a", false},
+      {k + "\\..\\a", false},
+      {"\\a", false},
+      {"/a", false},
+      {"\\\\server\\a", false},
+      {"C:a", false},
+      {"Z:\\a", false},
+      {"sub\\C:\\a", false},
+      {"a.sav:stream", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::IsNameInsideFolder(c.name), c.inside) << c.name;
+  }
+}
+
 TEST(ToLower, LowersAsciiLettersOnly) {
   const std::string& a = TrailCapitalChar();
   const std::string& k = TrailBackslashChar();

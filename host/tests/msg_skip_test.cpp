@@ -148,12 +148,15 @@ TEST_F(MsgSkip, AnEmptyFileAndAFailedSaveShowTheirNotices) {
   const std::string unwritable = dir_.engine() + "\\missing\\MsgSkip.msk";
   ASSERT_TRUE(msgskip::InitMsgSkip(8, unwritable));  // a missing file is no error
   EXPECT_FALSE(msgskip::SaveMsgSkip());
-  const std::vector<std::string> texts = notices.Notices();
+  std::vector<std::string> texts;
+  for (const std::string& line : notices.Notices()) {
+    texts.push_back(testsupport::DecodeNoticeText(line));
+  }
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0],
-            "セーブファイル【 " + dir_.engine() + "\\MsgSkip.msk 】\\nの読み込みに失敗しました");
+            "セーブファイル【 " + dir_.engine() + "\\MsgSkip.msk 】\nの読み込みに失敗しました");
   EXPECT_EQ(texts[1], texts[0]);
-  EXPECT_EQ(texts[2], "セーブファイル【 " + unwritable + " 】\\nの保存に失敗しました");
+  EXPECT_EQ(texts[2], "セーブファイル【 " + unwritable + " 】\nの保存に失敗しました");
 }
 
 TEST(MsgSkipPath, PrefixAndNameFollowTheSaveFolder) {

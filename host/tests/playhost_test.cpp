@@ -19,6 +19,7 @@
 #include "tests/support/assembler/text_parser.h"
 #include "tests/support/debug_file_writer.h"
 #include "tests/support/ex_writer.h"
+#include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -69,7 +70,9 @@ class GameFolder {
 
 class Process {
  public:
-  Process(const GameFolder& game, const std::vector<std::string>& args = {}) {
+  // extraEnv: more NAME=value entries for the program (PLAYHOST_NOTICE_ANSWER=stop, ...).
+  Process(const GameFolder& game, const std::vector<std::string>& args = {},
+          const std::vector<std::string>& extraEnv = {}) {
     errPath_ = game.Path("stderr.txt." + std::to_string(counter_++));
     logPath_ = game.Path("engine.log." + std::to_string(counter_));
     std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
@@ -78,6 +81,7 @@ class Process {
                                     "XDG_DATA_HOME=" + game.Path("data"),
                                     "XDG_CONFIG_HOME=" + game.Path("config"),
                                     "HOME=" + game.host()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       if (entry.rfind("PATH=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
@@ -206,6 +210,60 @@ TEST(PlayHost, AMainFunctionThatReturnsShowsTheEndTextAndEndsWithZero) {
   ASSERT_EQ(result.notices.size(), 1u);
   EXPECT_NE(result.notices[0].find("main関数の処理が終わりました"), std::string::npos)
       << result.notices[0];
+}
+
+// Headless, the exit status tells whether the script stopped on an error; its end, Exit and an
+// error box answered with "続行" end with 0.
+TEST(PlayHost, AScriptThatStopsOnAnErrorEndsWithANonZeroCode) {
+  const std::string errorBox = "  S_PUSH \"boom\"\n  CALLSYS system.Error\n  S_POP\n";
+  const struct {
+    const char* name;
+    std::string body;
+    const char* answer;
+    int exitCode;
+    const char* notice;  // a part of the last notice
+  } cases[] = {
+      {"a fatal VM error", std::string("  CALLSYS 1\n") + kExit, nullptr, 2,
+       "番号1は実装されてません"},
+      {"a failed resume load",
+       std::string("  S_PUSH \"key\"\n  S_PUSH \"missing.sav\"\n  CALLSYS system.ResumeLoad\n"
+                   "  POP\n") +
+           kExit,
+       nullptr, 2, "セーブファイル【 missing.sav 】のロードに失敗しました"},
+      {"an error box answered with stop", errorBox + kExit, "stop", 2, "boom"},
+      {"an error box answered with continue", errorBox + kExit, "continue", 0, "boom"},
+      {"Exit", kExit, nullptr, 0, nullptr},
+      {"the end of main", "", nullptr, 0, "main関数の処理が終わりました"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder game(Script(c.body));
+    std::vector<std::string> env;
+    if (c.answer) env.push_back(std::string("PLAYHOST_NOTICE_ANSWER=") + c.answer);
+    Process run(game, {}, env);
+    const RunResult result = run.Wait();
+    EXPECT_EQ(result.exitCode, c.exitCode) << run.StderrText();
+    if (c.notice == nullptr) {
+      EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+    } else {
+      ASSERT_FALSE(result.notices.empty());
+      EXPECT_NE(result.notices.back().find(c.notice), std::string::npos) << run.StderrText();
+    }
+  }
+}
+
+// A notice that names a path shows it as it is: read back, a folder whose name starts with n is
+// no line break.
+TEST(PlayHost, ANoticeShowsAPathWithItsBackslashes) {
+  GameFolder game(
+      Script("  S_PUSH \"SaveData\\\\nodir\\\\x.dat\"\n  CALLSYS system.MsgBox\n  S_POP\n" +
+             std::string(kExit)));
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  ASSERT_EQ(result.notices.size(), 1u) << run.StderrText();
+  EXPECT_EQ(result.notices[0], "SaveData\\\\nodir\\\\x.dat");
+  EXPECT_EQ(testsupport::DecodeNoticeText(result.notices[0]), "SaveData\\nodir\\x.dat");
 }
 
 TEST(PlayHost, ABrokenScriptFailsTheStartWithNoticesAndANonZeroCode) {

@@ -228,8 +228,12 @@ class Screenshot : public testing::Test {
     if (bytes.size() < 9 || bytes.substr(0, 8) != std::string("SSF\0\0\0\0\0", 8)) return "?";
     return bytes.substr(8, bytes.size() - 9);
   }
+  // The sink's line for the saved notice: line breaks as \n, backslashes doubled.
   std::string SavedNotice(const std::string& path) const {
-    return "スクリーンショットを保存しました\\n【 " + common::TextToUtf8(path) + " 】";
+    std::string shown;
+    for (char c : common::TextToUtf8(path))
+      shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return "スクリーンショットを保存しました\\n【 " + shown + " 】";
   }
 
   ScopedEnv sink_{"PLAYHOST_NOTICE", "stderr"};

@@ -232,9 +232,9 @@ TEST_F(SettingsFiles, WindowSettingMissingFolderOrEmptyFile) {
   NoticeCapture notices;
   EXPECT_FALSE(s.Load(Folder()));
   ASSERT_EQ(notices.Notices().size(), 1u);
-  EXPECT_EQ(notices.Notices()[0], "セーブファイル【 " +
-                                      common::TextToUtf8(Folder() + "WindowSetting.sav") +
-                                      " 】\\nの読み込みに失敗しました");
+  EXPECT_EQ(testsupport::DecodeNoticeText(notices.Notices()[0]),
+            "セーブファイル【 " + common::TextToUtf8(Folder() + "WindowSetting.sav") +
+                " 】\nの読み込みに失敗しました");
   ExpectSameMembers(s, Changed());
 }
 
@@ -258,8 +258,9 @@ TEST_F(SettingsFiles, WindowSettingFailedSaveTellsThePlayer) {
   EXPECT_FALSE(s.Save(Folder()));
   EXPECT_EQ(tmp_.ReadFile(s.fileName), "old");
   ASSERT_EQ(notices.Notices().size(), 1u);
-  EXPECT_EQ(notices.Notices()[0], "セーブファイル【 " + common::TextToUtf8(Folder() + s.fileName) +
-                                      " 】\\nの保存に失敗しました");
+  EXPECT_EQ(testsupport::DecodeNoticeText(notices.Notices()[0]),
+            "セーブファイル【 " + common::TextToUtf8(Folder() + s.fileName) +
+                " 】\nの保存に失敗しました");
 }
 
 TEST_F(SettingsFiles, WindowSettingDelete) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
 
 namespace platform {
@@ -24,11 +25,29 @@ TEST(NoticeSink, LineFormat) {
       {"end\n\n", "notice: end\\n\\n"},
       {"\r\n\r\n", "notice: \\n\\n"},
       {"『Game』は、\n既に起動しています", "notice: 『Game』は、\\n既に起動しています"},
-      {"back\\slash", "notice: back\\slash"},
+      {"back\\slash", "notice: back\\\\slash"},
+      {"a\\b\nc", "notice: a\\\\b\\nc"},
+      {"\\\\", "notice: \\\\\\\\"},
+      {"\\n", "notice: \\\\n"},
+      {"dir\\\r\n", "notice: dir\\\\\\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(NoticeSinkLine(c.text), c.line);
+  }
+}
+
+// A line read back and un-escaped is the notice's text again, so a path whose folder name starts
+// with n stays that path and a line break stays a line break.
+TEST(NoticeSink, LineReadsBackAsTheText) {
+  const std::string prefix = "notice: ";
+  for (const std::string text :
+       {"SaveData\\nodir\\x.dat", "C:\\new\\\\name\n2nd line", "\\\n\\", "\\\\n", "セーブ\\n\n"}) {
+    SCOPED_TRACE(text);
+    const std::string line = NoticeSinkLine(text);
+    ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(testsupport::DecodeNoticeText(line.substr(prefix.size())), text);
   }
 }
 

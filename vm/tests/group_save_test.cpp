@@ -499,7 +499,10 @@ TEST_F(GroupSaveTest, HostileFilesAreRefusedAndChangeNothing) {
     std::vector<std::string> expected;
     for (std::string n : c.notices) {
       const size_t p = n.find("@PATH@");
-      if (p != std::string::npos) n.replace(p, 6, Path("h.sav"));
+      // The sink shows each backslash of the path doubled.
+      std::string shown;
+      for (char ch : Path("h.sav")) shown += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+      if (p != std::string::npos) n.replace(p, 6, shown);
       expected.push_back(n);
     }
     EXPECT_EQ(capture.Notices(), expected) << c.name;
@@ -525,6 +528,113 @@ TEST_F(GroupSaveTest, EveryTruncationIsRefused) {
   uint32_t count = 0;
   EXPECT_TRUE(GroupLoad(s.plb, s.pages, "KEY", Path("t.sav"), "cfg", count));
   EXPECT_STREQ(s.Page("s").GetText(), "hi");
+}
+
+// A file with one global `name` of array type `type` in group "cfg", laid down from the format's
+// table: one array record of rank 1 and `length` elements whose only leaf holds `values` of
+// `element` type, the texts of C, and no struct types.
+std::string OneArrayFile(const std::string& name, uint32_t type, uint32_t length, uint32_t element,
+                         const std::vector<uint32_t>& values,
+                         const std::vector<std::string>& texts = {}) {
+  Bytes f;
+  f.Text("KEY");
+  const uint32_t header = f.Pos();
+  f.U32(1000).U32(7).U32(56).U32(1);
+  for (int i = 0; i < 10; ++i) f.U32(0);
+  f.Text("cfg");
+  const uint32_t a_at = f.Pos();
+  f.U32(0xFFFFFFFF).U32(1).U32(0);  // root record: value record 0
+  const uint32_t b_at = f.Pos();
+  f.U32(type).U32(0).Text(name);  // array record 0
+  const uint32_t c_at = f.Pos();
+  for (const std::string& t : texts) f.Text(t);
+  const uint32_t d_at = f.Pos();
+  f.U32(1).U32(length).U32(1).U32(uint32_t(values.size())).U32(element);
+  for (uint32_t v : values) f.U32(v);
+  const uint32_t e_at = f.Pos();
+  f.U32(0);  // no struct types
+  const uint32_t table[10] = {a_at, 1, b_at, 1, c_at, uint32_t(texts.size()), d_at, 1, e_at, 0};
+  for (int i = 0; i < 10; ++i) f.Patch(header + 16 + 4 * i, table[i]);
+  return f.b;
+}
+
+// Globals of group "cfg": x string[], ints int[], items Wide[] (Wide: 64 string members).
+scriptasm::Program ArrayProgram() {
+  scriptasm::Program p;
+  p.ObjectGroup("cfg");
+  auto& wide = p.Struct("Wide");
+  for (int m = 0; m < 64; ++m) wide.Member("m" + std::to_string(m), kTypeString);
+  p.Global("x", kTypeArrayString, 1).Group(0);
+  p.Global("ints", kTypeArrayInt, 1).Group(0);
+  p.Global("items", kTypeArrayStruct, "Wide", 1).Group(0);
+  return p;
+}
+
+// A small file that declares more than it holds (a million elements, a struct of many members
+// repeated, one long text named by every element) is refused before the heap is touched: what a
+// load may allocate is bounded by the size of the file.
+TEST_F(GroupSaveTest, FilesThatDeclareMoreThanTheyHoldAreRefused) {
+  const std::string long_text(8192, 'a');
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t at_most_bytes;
+  } cases[] = {
+      {"a million strings", OneArrayFile("x", kTypeArrayString, 1000000, kTypeString, {}), 120},
+      {"four million ints", OneArrayFile("ints", kTypeArrayInt, 4000000, kTypeInt, {}), 120},
+      {"twenty thousand structs of 64 strings",
+       OneArrayFile("items", kTypeArrayStruct, 20000, kTypeStruct, {}), 120},
+      {"one 8 KiB text for each of 2000 strings",
+       OneArrayFile("x", kTypeArrayString, 2000, kTypeString, std::vector<uint32_t>(2000, 0),
+                    {long_text}),
+       17000},
+  };
+  auto program = ArrayProgram();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE(c.bytes.size(), c.at_most_bytes);
+    Script s(program);
+    const std::string before = s.Dump();
+    const int32_t page_count = s.pages.GetPageCount();
+    dir_.WriteFile("big.sav", Container(c.bytes));
+    uint32_t count = 55;
+    NoticeCapture capture;
+    EXPECT_FALSE(GroupLoad(s.plb, s.pages, "KEY", Path("big.sav"), "cfg", count));
+    EXPECT_EQ(count, 55u);
+    EXPECT_EQ(s.Dump(), before);
+    EXPECT_EQ(s.pages.GetPageCount(), page_count);
+    EXPECT_TRUE(capture.Notices().empty());
+  }
+  // The same shape within what the file holds loads: 3 strings with their values.
+  Script s(program);
+  dir_.WriteFile("small.sav", Container(OneArrayFile("x", kTypeArrayString, 3, kTypeString,
+                                                     {0, 0x7FFFFFFF, 1}, {"p", "q"})));
+  uint32_t count = 0;
+  ASSERT_TRUE(GroupLoad(s.plb, s.pages, "KEY", Path("small.sav"), "cfg", count));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(s.Dump().substr(0, s.Dump().find(";") + 1), "x={'p','','q',};");
+}
+
+// Genuine saves of large arrays stay within the bound (these make about 11 MB of pages, more than
+// the slack alone allows): every page a load makes is backed by the value the save wrote for it.
+TEST_F(GroupSaveTest, LargeGenuineSavesLoad) {
+  auto program = ArrayProgram();
+  Script saved(program);
+  ASSERT_TRUE(saved.Page("x").Alloc(1, {30000}, false));
+  ASSERT_TRUE(saved.Page("items").Alloc(1, {400}, false));
+  // The last member of the last item.
+  ASSERT_TRUE(
+      saved.pages.GetPage(int32_t(saved.Member("items", 399).Slots()[63]))->AssignText("last"));
+  uint32_t count = 0;
+  ASSERT_TRUE(GroupSave(saved.plb, saved.pages, "KEY", Path("large.sav"), "cfg", count));
+  EXPECT_EQ(count, 3u);
+
+  Script s(program);
+  ASSERT_TRUE(GroupLoad(s.plb, s.pages, "KEY", Path("large.sav"), "cfg", count));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(s.Page("x").GetElementCount(), 30000);
+  ASSERT_EQ(s.Page("items").GetElementCount(), 400);
+  EXPECT_STREQ(s.pages.GetPage(int32_t(s.Member("items", 399).Slots()[63]))->GetText(), "last");
 }
 
 TEST_F(GroupSaveTest, MissingOrEmptyFileFailsWithoutNotice) {

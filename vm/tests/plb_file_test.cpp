@@ -275,9 +275,9 @@ TEST(PlbFile, ParseReadsTheFileAndNamesAMissingOne) {
   const std::string missing = dir.engine() + "\\none.plb";
   testsupport::NoticeCapture capture;
   EXPECT_FALSE(file.Parse(missing));
-  EXPECT_EQ(capture.Notices(),
-            std::vector<std::string>{"Ｐｌｂファイル【 " + common::TextToUtf8(missing) +
-                                     " 】\\nの読み込みに失敗しました"});
+  ASSERT_EQ(capture.Notices().size(), 1u);
+  EXPECT_EQ(testsupport::DecodeNoticeText(capture.Notices()[0]),
+            "Ｐｌｂファイル【 " + common::TextToUtf8(missing) + " 】\nの読み込みに失敗しました");
 }
 
 TEST(PlbFile, DefaultsWithoutTheSingleNumberChunks) {

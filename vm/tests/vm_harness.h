@@ -253,22 +253,15 @@ class VMHarness {
   int32_t GlobalPage() const { return globalPage_; }
 
   // --- Notices -------------------------------------------------------------------------------
-  // Every notice line (UTF-8, line breaks shown as the two characters \n).
+  // Every notice line as the sink writes it (UTF-8, line breaks shown as the two characters \n,
+  // backslashes as \\).
   const std::vector<std::string>& Notices() { return capture_.Notices(); }
   // The VM error texts: UTF-8 with real line breaks, without the call-stack part.
   std::vector<std::string> Errors() {
     std::vector<std::string> out;
     const std::string marker = "\n\n" + common::TextToUtf8(ENGINE_TEXT("関数呼び出しスタック"));
     for (const std::string& line : Notices()) {
-      std::string text;
-      for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
-          text.push_back('\n');
-          ++i;
-        } else {
-          text.push_back(line[i]);
-        }
-      }
+      std::string text = testsupport::DecodeNoticeText(line);
       const size_t cut = text.find(marker);
       if (cut != std::string::npos) text.resize(cut);
       out.push_back(text);
@@ -281,13 +274,14 @@ class VMHarness {
     const std::vector<std::string>& lines = Notices();
     if (n >= lines.size()) return names;
     const std::string marker = common::TextToUtf8(ENGINE_TEXT("関数呼び出しスタック")) + ":";
-    const size_t at = lines[n].find(marker);
+    const std::string text = testsupport::DecodeNoticeText(lines[n]);
+    const size_t at = text.find(marker);
     if (at == std::string::npos) return names;
-    std::string rest = lines[n].substr(at + marker.size());
+    std::string rest = text.substr(at + marker.size());
     size_t pos = 0;
-    while ((pos = rest.find("\\n")) != std::string::npos) {
+    while ((pos = rest.find('\n')) != std::string::npos) {
       if (pos > 0) names.push_back(rest.substr(0, pos));
-      rest.erase(0, pos + 2);
+      rest.erase(0, pos + 1);
     }
     if (!rest.empty()) names.push_back(rest);
     return names;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 
 #include "foundation/filesystem.h"
 #include "foundation/usernotice.h"
@@ -314,6 +317,144 @@ TEST(SystemCall, GroupSaveWithoutAGroupWritesNothing) {
   EXPECT_EQ(run.Int("v"), 0);
   EXPECT_EQ(run.Int("n"), 0);
   EXPECT_FALSE(filesystem::IsExistFile(run.h().vm().GetSaveFolderPath() + "\\g.sav"));
+}
+
+// Every save call with one file name, each result into its own global; ResumeLoad last (its
+// failure halts the script, so "after" tells whether it loaded).
+Program SaveCallsProgram(const std::string& name) {
+  Program p;
+  p.ObjectGroup("grp");
+  p.Global("g", kTypeInt).Init(5).Group(0);
+  for (const char* global : {"gs", "gl", "count", "rs", "wc", "rc", "ex", "cpTo", "cpFrom", "de"}) {
+    p.Global(global, kTypeInt).Init(-7);
+  }
+  p.Global("after", kTypeInt);
+  p.Global("arr", kTypeArrayString, 1);
+  auto& f = p.Function("main", kTypeVoid);
+  const auto group = [&](const char* result, const char* call) {
+    f.PushGlobal(result).Emit("S_PUSH", "key").Emit("S_PUSH", name).Emit("S_PUSH", "grp");
+    f.PushGlobal("count").Emit("CALLSYS", call).Emit("ASSIGN").Emit("POP");
+  };
+  const auto comment = [&](const char* result, const char* call) {
+    f.PushGlobal(result).Emit("S_PUSH", "key").Emit("S_PUSH", name).PushGlobal("arr").Emit("REF");
+    f.Emit("CALLSYS", call).Emit("ASSIGN").Emit("POP");
+  };
+  const auto strings = [&](const char* result, const char* call, std::vector<std::string> args) {
+    f.PushGlobal(result);
+    for (const std::string& arg : args) f.Emit("S_PUSH", arg);
+    f.Emit("CALLSYS", call).Emit("ASSIGN").Emit("POP");
+  };
+  group("gs", "system.GroupSave");
+  group("gl", "system.GroupLoad");
+  f.Emit("S_PUSH", "key").Emit("S_PUSH", name).PushGlobal("rs");
+  f.Emit("CALLSYS", "system.ResumeSave").Emit("POP");
+  comment("wc", "system.ResumeWriteComment");
+  comment("rc", "system.ResumeReadComment");
+  strings("ex", "system.ExistSaveFile", {name});
+  strings("cpTo", "system.CopySaveFile", {name, "in.sav"});
+  strings("cpFrom", "system.CopySaveFile", {"copy.sav", name});
+  strings("de", "system.DeleteSaveFile", {name});
+  f.Emit("S_PUSH", "key").Emit("S_PUSH", name).Emit("CALLSYS", "system.ResumeLoad").Emit("POP");
+  f.PushGlobal("after").Emit("PUSH", 1).Emit("ASSIGN").Emit("POP");
+  vmops::StopHere(f);
+  f.Emit("RETURN");
+  return p;
+}
+
+// Every file below the folder (host paths relative to it) with its bytes.
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      files[relative + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[relative] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return files;
+}
+
+// File names that would leave the save folder are refused by every save call with the call's
+// failure result; the files outside stay as they were and nothing new appears outside.
+TEST(SystemCall, SaveCallsRefuseNamesOutsideTheSaveFolder) {
+  const std::string trail5C = G("乗");  // its second byte is '\'
+  const std::vector<std::string> refused = {"..\\victim.sav",
+                                            "sub\\..\\..\\victim.sav",
+                                            "../victim.sav",
+                                            "sub/../../victim.sav",
+                                            "..",
+                                            "\\victim.sav",
+                                            "/victim.sav",
+                                            "C:victim.sav",
+                                            "Z:\\victim.sav",
+                                            trail5C + "\\..\\..\\victim.sav"};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    VMHarness h;
+    Program p = SaveCallsProgram(name);
+    ASSERT_TRUE(h.Load(p));
+    const std::string folder = h.vm().GetSaveFolderPath();
+    CResumeManager& store = h.vm().ResumeStore();
+    // A readable save file outside the save folder (one level up), and one inside to copy.
+    ASSERT_TRUE(filesystem::CreateFolderRecursive(folder + "\\sub"));
+    ASSERT_TRUE(store.WriteSaveFile(h.dir().engine(), "victim.sav", {1, 2, 3}, true));
+    ASSERT_TRUE(store.WriteSaveFile(folder, "in.sav", {4, 5}, true));
+    std::map<std::string, std::string> outside = TreeOf(h.dir().host());
+    std::erase_if(outside, [](const auto& e) { return e.first.rfind("SaveData", 0) == 0; });
+    h.RunLoaded();
+
+    EXPECT_EQ(h.Int("gs"), 0);
+    EXPECT_EQ(h.Int("gl"), 0);
+    EXPECT_EQ(h.Int("count"), 0);
+    EXPECT_EQ(h.Int("rs"), 0);
+    EXPECT_EQ(h.Int("wc"), 0);
+    EXPECT_EQ(h.Int("rc"), 0);
+    EXPECT_EQ(h.Int("ex"), 0);
+    EXPECT_EQ(h.Int("cpTo"), 0);
+    EXPECT_EQ(h.Int("cpFrom"), 0);
+    EXPECT_EQ(h.Int("de"), 0);
+    EXPECT_EQ(h.Int("after"), 0);  // the failed load halted the script
+    const std::vector<std::string> errors = h.Errors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(),
+              common::TextToUtf8(ENGINE_TEXT("セーブファイル【 ") + name +
+                                 ENGINE_TEXT(" 】のロードに失敗しました\nプログラムを停止します")));
+    // Outside the save folder: the same files with the same bytes, nothing more.
+    std::map<std::string, std::string> after = TreeOf(h.dir().host());
+    std::erase_if(after, [](const auto& e) { return e.first.rfind("SaveData", 0) == 0; });
+    EXPECT_EQ(after, outside);
+    EXPECT_FALSE(filesystem::IsExistFile(folder + "\\copy.sav"));
+  }
+}
+
+// Plain names and names in a sub-folder of the save folder work with every save call.
+TEST(SystemCall, SaveCallsWorkInsideTheSaveFolder) {
+  for (const std::string& name :
+       {std::string("plain.sav"), std::string("sub\\deep.sav"), std::string("sub/./deep.sav"),
+        std::string("..name.sav"), G("乗") + "..sav"}) {
+    SCOPED_TRACE(name);
+    VMHarness h;
+    Program p = SaveCallsProgram(name);
+    ASSERT_TRUE(h.Load(p));
+    const std::string folder = h.vm().GetSaveFolderPath();
+    ASSERT_TRUE(filesystem::CreateFolderRecursive(folder + "\\sub"));
+    ASSERT_TRUE(h.vm().ResumeStore().WriteSaveFile(folder, "in.sav", {4, 5}, true));
+    h.RunLoaded();
+    EXPECT_EQ(h.Int("gs"), 1);
+    EXPECT_EQ(h.Int("gl"), 1);
+    EXPECT_EQ(h.Int("count"), 1);
+    EXPECT_EQ(h.Int("rs"), 1);
+    EXPECT_EQ(h.Int("wc"), 1);
+    EXPECT_EQ(h.Int("rc"), 1);
+    EXPECT_EQ(h.Int("ex"), 1);
+    EXPECT_EQ(h.Int("cpTo"), 1);
+    EXPECT_EQ(h.Int("cpFrom"), 1);
+    EXPECT_EQ(h.Int("de"), 1);
+    EXPECT_FALSE(filesystem::IsExistFile(folder + "\\" + name));  // deleted last
+    EXPECT_TRUE(filesystem::IsExistFile(folder + "\\copy.sav"));
+  }
 }
 
 // system.Error: "続行" with the box ticked skips the same text at the same place; another text
