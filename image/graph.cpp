@@ -191,14 +191,17 @@ void CGraph::AddColor(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int3
 void CGraph::BlendByAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
                           int32_t sy, int32_t w, int32_t h) {
   if (!TwoRects(dst, dx, dy, src, sx, sy, w, h)) return;
-  if (sse2_ && !dst->HasAlpha()) {
-    const detail::PixelRows& rows = detail::VectorRows();
-    for (int32_t j = 0; j < h; ++j) {
-      rows.blendByAlpha(dst->GetPixelAddress(dx, dy + j), src->GetPixelAddress(sx, sy + j), w);
-    }
-    return;
+  const bool sevenBit = sse2_ && !dst->HasAlpha();
+  // The plain form also has a vector kernel; it gives the same bytes as the scalar one.
+  const detail::PixelRows& rows = sse2_ ? detail::VectorRows() : detail::ScalarRows();
+  for (int32_t j = 0; j < h; ++j) {
+    uint8_t* d = dst->GetPixelAddress(dx, dy + j);
+    const uint8_t* s = src->GetPixelAddress(sx, sy + j);
+    if (sevenBit)
+      rows.blendByAlpha(d, s, w);
+    else
+      rows.blendByAlphaKeepAlpha(d, s, w);
   }
-  ForEachPair(dst, dx, dy, src, sx, sy, w, h, BlendColourByAlpha);
 }
 
 void CGraph::PaintByAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,

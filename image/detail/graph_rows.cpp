@@ -21,6 +21,13 @@ void BlendByAlphaScalar(uint8_t* dst, const uint8_t* src, int32_t count) {
   }
 }
 
+void BlendByAlphaKeepAlphaScalar(uint8_t* dst, const uint8_t* src, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, dst += 4, src += 4) {
+    const int a = src[3];
+    for (int c = 0; c < 3; ++c) dst[c] = uint8_t(dst[c] + (((src[c] - dst[c]) * a) >> 8));
+  }
+}
+
 void FillScalar(uint8_t* dst, int32_t count, const uint8_t pixel[4]) {
   for (int32_t i = 0; i < count; ++i, dst += 4) std::memcpy(dst, pixel, 4);
 }
@@ -69,6 +76,38 @@ void BlendByAlphaSse2(uint8_t* dst, const uint8_t* src, int32_t count) {
   }
 }
 
+// The full-alpha product does not fit 16 bits, so it is taken from the high half of a 32-bit
+// product: ((s - d) << 7) * (alpha << 1) >> 16 is (s - d) * alpha >> 8, floored like the shift.
+inline __m128i BlendHalfKeepAlpha(__m128i s, __m128i d, __m128i a2) {
+  const __m128i delta = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(s, d), 7), a2);
+  return _mm_add_epi16(d, delta);
+}
+
+// Per pixel of the 32-bit lanes: alpha << 1 in both 16-bit halves of the lane.
+inline __m128i DoubledAlphas(__m128i s) {
+  const __m128i a = _mm_slli_epi32(_mm_srli_epi32(s, 24), 1);
+  return _mm_or_si128(a, _mm_slli_epi32(a, 16));
+}
+
+void BlendByAlphaKeepAlphaSse2(uint8_t* dst, const uint8_t* src, int32_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4, dst += 16, src += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i a = DoubledAlphas(s);
+    const __m128i lo = BlendHalfKeepAlpha(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero),
+                                          _mm_unpacklo_epi32(a, a));
+    const __m128i hi = BlendHalfKeepAlpha(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero),
+                                          _mm_unpackhi_epi32(a, a));
+    const __m128i colour = _mm_andnot_si128(alphaMask, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_or_si128(colour, _mm_and_si128(d, alphaMask)));
+  }
+  BlendByAlphaKeepAlphaScalar(dst, src, count - i);
+}
+
 void FillSse2(uint8_t* dst, int32_t count, const uint8_t pixel[4]) {
   int32_t value;
   std::memcpy(&value, pixel, 4);
@@ -78,11 +117,11 @@ void FillSse2(uint8_t* dst, int32_t count, const uint8_t pixel[4]) {
   for (; i < count; ++i, dst += 4) std::memcpy(dst, &value, 4);
 }
 
-constexpr PixelRows kVector{BlendByAlphaSse2, FillSse2};
+constexpr PixelRows kVector{BlendByAlphaSse2, BlendByAlphaKeepAlphaSse2, FillSse2};
 
 #endif
 
-constexpr PixelRows kScalar{BlendByAlphaScalar, FillScalar};
+constexpr PixelRows kScalar{BlendByAlphaScalar, BlendByAlphaKeepAlphaScalar, FillScalar};
 
 }  // namespace
 

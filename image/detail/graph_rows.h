@@ -13,6 +13,9 @@ struct PixelRows {
   // d + ((s - d) * f >> 7), arithmetic shift; the alpha byte becomes 0. Reads and writes
   // exactly `count` pixels of each row.
   void (*blendByAlpha)(uint8_t* dst, const uint8_t* src, int32_t count);
+  // The plain blend by the source alpha: each colour byte becomes d + ((s - d) * alpha >> 8),
+  // arithmetic shift; the alpha byte is kept. Both sets give the plain bytes.
+  void (*blendByAlphaKeepAlpha)(uint8_t* dst, const uint8_t* src, int32_t count);
   // `count` pixels <- the four bytes of `pixel`.
   void (*fill)(uint8_t* dst, int32_t count, const uint8_t pixel[4]);
 };

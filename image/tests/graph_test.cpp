@@ -347,6 +347,13 @@ TEST_F(GraphTest, VectorRowsGiveTheBytesOfTheScalarRows) {
         scalar.blendByAlpha(b->GetPixelAddress(start, y), src->GetPixelAddress(start, y), count);
       }
       EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get()));
+      for (int y = 0; y < 3; ++y) {
+        vector.blendByAlphaKeepAlpha(a->GetPixelAddress(start, y), src->GetPixelAddress(start, y),
+                                     count);
+        scalar.blendByAlphaKeepAlpha(b->GetPixelAddress(start, y), src->GetPixelAddress(start, y),
+                                     count);
+      }
+      EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get()));
       vector.fill(a->GetPixelAddress(start, 1), count, pixel);
       scalar.fill(b->GetPixelAddress(start, 1), count, pixel);
       EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get()));
