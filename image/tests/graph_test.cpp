@@ -641,6 +641,21 @@ TEST_F(GraphTest, BlurInPlaceReadsOnlySourcePixels) {
   EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get()));
 }
 
+TEST_F(GraphTest, CopyWithinOneSurfaceMovesTheOriginalPixels) {
+  // Down and right, up and left: overlapping rectangles of one surface.
+  const struct {
+    int dx, dy, sx, sy;
+  } cases[] = {{1, 1, 0, 0}, {0, 0, 1, 1}, {2, 0, 0, 0}, {0, 2, 0, 0}};
+  for (const auto& c : cases) {
+    SurfacePtr s = Make(11, 7, true, 26);
+    SurfacePtr twin = Make(11, 7, true, 26);
+    SurfacePtr original = Make(11, 7, true, 26);
+    graph_.Copy(s.get(), c.dx, c.dy, s.get(), c.sx, c.sy, 9, 5);
+    graph_.Copy(twin.get(), c.dx, c.dy, original.get(), c.sx, c.sy, 9, 5);
+    EXPECT_TRUE(Snapshot(s.get()) == Snapshot(twin.get())) << c.dx << "," << c.dy;
+  }
+}
+
 // ---- refused arguments ----------------------------------------------------------------------
 
 TEST_F(GraphTest, OpacitiesOutsideTheByteRangeAreHeldToIt) {
