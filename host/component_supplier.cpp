@@ -8,6 +8,7 @@
 #include "foundation/codec.h"
 #include "foundation/surface.h"
 #include "image/canvas_maker.h"
+#include "image/graph.h"
 
 namespace tarn {
 
@@ -15,6 +16,9 @@ namespace {
 
 void* CanvasMaker() {
   return static_cast<ICanvasMaker*>(canvasmaker::GetCanvasMaker());
+}
+void* Graph() {
+  return graph::GetGraph();
 }
 void* ModelEngine() {
   return static_cast<IGlimberModelEngine*>(glimber::GetGlimberModelEngine());
@@ -27,12 +31,12 @@ void* Compressor() {
   return static_cast<ICompressor*>(new sprock::CZlibCompressor(kLevel));
 }
 
-// Compared top to bottom. The image reader, the graph and the parts engine's draw-plug-in
-// manager belong to subsystems not built yet: their rows answer null until those subsystems fill
-// in the function. A codec is made new for each request and belongs to the caller.
+// Compared top to bottom. The image reader and the parts engine's draw-plug-in manager belong
+// to subsystems not built yet: their rows answer null until those subsystems fill in the
+// function. A codec is made new for each request and belongs to the caller.
 const SupplierAnswer kAnswers[] = {
     {"image reader", {IID_IImageReader, IID_IImageReader2}, 2, true, nullptr},
-    {"graph", {IID_IGraph}, 1, false, nullptr},
+    {"graph", {IID_IGraph}, 1, false, Graph},
     {"canvas maker", {IID_ICanvasMaker}, 1, true, CanvasMaker},
     {"draw plug-in manager", {IID_IDrawD3DPluginManager}, 1, true, nullptr},
     {"model engine", {IID_IGlimberModelEngine}, 1, false, ModelEngine},

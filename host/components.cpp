@@ -20,6 +20,7 @@
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
 #include "image/canvas_maker.h"
+#include "image/graph.h"
 #include "vm/host_interfaces.h"
 
 namespace tarn {
@@ -52,7 +53,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "main EX file", Always<mainex::CreateMainEXFile>},
       {"create", "canvas maker",
        [](const ComponentContext&) { return canvasmaker::CreateCanvasMaker(); }},
-      {"create", "graph", {}},
+      {"create", "graph", Always<graph::CreateGraph>},
       {"create", "KPA archive factory", Always<kpafactory::CreateKPAFactory>},
       {"create", "image reader", {}},
       {"create", "text surface manager", {}},
@@ -113,7 +114,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "text surface manager", {}},
       {"release", "image reader", {}},
       {"destroy", "KPA archive factory", kpafactory::DestroyKPAFactory},
-      {"destroy", "graph", {}},
+      {"destroy", "graph", graph::DestroyGraph},
       {"release", "canvas maker", canvasmaker::DestroyCanvasMaker},
       {"release", "EX readers", mainex::ReleaseAllEXReaders},
       {"destroy", "interface registry", mainsystem::DestroyRegistry},

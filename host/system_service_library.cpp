@@ -18,6 +18,7 @@
 #include "host/component_supplier.h"
 #include "host/settings_files.h"
 #include "host/window_interfaces.h"
+#include "image/graph.h"
 #include "platform/host_path.h"
 #include "render/graph_engine.h"
 #include "vm/hll.h"

@@ -88,7 +88,7 @@ void DestroySystemService();
 CApp* GetSystemService();
 
 // Where binding finds the process-wide graph component. The default asks the component
-// supplier's "graph" row, which answers nothing until the graph component is built; null
+// supplier's "graph" row, which answers it once the components are created; null
 // restores that default.
 using GraphComponentSource = void* (*)();
 void SetGraphComponentSource(GraphComponentSource source);

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libx11-dev zlib1g-dev libffi-dev libepoxy-dev libgl1-mesa-dri libegl1 xvfb xauth
   libfreetype-dev libfontconfig-dev fonts-wqy-zenhei fonts-ipafont-gothic
   libimgui-dev libstb-dev zenity libcurl4-openssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   lua5.4
 )
 

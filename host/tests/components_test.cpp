@@ -15,6 +15,7 @@
 #include "host/components.h"
 #include "host/log_stand_in.h"
 #include "image/canvas_maker.h"
+#include "image/graph.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "vm/host_interfaces.h"
@@ -112,7 +113,7 @@ TEST_F(Components, EveryCreatedComponentIsTornDown) {
   created.erase(std::remove(created.begin(), created.end(), "main EX file"), created.end());
   EXPECT_EQ(created, destroyed);
   // What exists in this build, at least.
-  for (const char* name : {"canvas maker", "KPA archive factory", "pass register manager",
+  for (const char* name : {"canvas maker", "graph", "KPA archive factory", "pass register manager",
                            "common system data", "SystemService library"}) {
     EXPECT_NE(std::find(created.begin(), created.end(), name), created.end()) << name;
   }
@@ -239,6 +240,9 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   ASSERT_NE(second, nullptr);
   // The global instance holds one reference, the getter added one: nobody else holds it.
   EXPECT_EQ(second->Release(), 1);
+  const InterfaceID graphId = IID_IGraph;
+  EXPECT_NE(graph::GetGraph(), nullptr);
+  EXPECT_EQ(supplier->QueryComponent(&graphId), graph::GetGraph());
 
   DestroyComponents();
   EXPECT_EQ(canvasmaker::GetCanvasMaker(), nullptr);
@@ -246,6 +250,8 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   EXPECT_EQ(supplier->GetMainSystem(), nullptr);
   const InterfaceID canvas = IID_ICanvasMaker;
   EXPECT_EQ(supplier->QueryComponent(&canvas), nullptr);
+  EXPECT_EQ(graph::GetGraph(), nullptr);
+  EXPECT_EQ(supplier->QueryComponent(&graphId), nullptr);
   supplier->Release();
 }
 
@@ -333,11 +339,26 @@ TEST(ComponentSupplier, CanvasMakerComesWithAReferenceAndIsNullWithoutOne) {
   supplier->Release();
 }
 
+TEST(ComponentSupplier, GraphIsBorrowedAndNullWithoutOne) {
+  CComponentSupplier supplier;
+  const InterfaceID id = IID_IGraph;
+  graph::DestroyGraph();
+  EXPECT_EQ(supplier.QueryComponent(&id), nullptr);
+  ASSERT_TRUE(graph::CreateGraph());
+  IGraph* answer = static_cast<IGraph*>(supplier.QueryComponent(&id));
+  EXPECT_EQ(answer, graph::GetGraph());
+  ASSERT_NE(answer, nullptr);
+  // Borrowed: asking again hands out the same object, nothing to give back.
+  EXPECT_EQ(supplier.QueryComponent(&id), answer);
+  graph::DestroyGraph();
+  EXPECT_EQ(supplier.QueryComponent(&id), nullptr);
+}
+
 TEST(ComponentSupplier, ComponentsNotBuiltAnswerNull) {
   CComponentSupplier supplier;
   for (const InterfaceID& id :
-       {IID_IImageReader, IID_IImageReader2, IID_IGraph, IID_IDrawD3DPluginManager,
-        IID_IGlimberModelEngine, MakeInterfaceID("12345678-1234-1234-1234-123456789ABC")}) {
+       {IID_IImageReader, IID_IImageReader2, IID_IDrawD3DPluginManager, IID_IGlimberModelEngine,
+        MakeInterfaceID("12345678-1234-1234-1234-123456789ABC")}) {
     EXPECT_EQ(supplier.QueryComponent(&id), nullptr);
   }
   EXPECT_EQ(supplier.QueryComponent(nullptr), nullptr);

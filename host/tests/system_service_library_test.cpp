@@ -18,6 +18,7 @@
 #include "host/settings_files.h"
 #include "host/system_service_library.h"
 #include "host/window_interfaces.h"
+#include "image/graph.h"
 #include "render/graph_engine.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
@@ -541,6 +542,22 @@ TEST_F(SystemServiceTest, CaptureAndRendererQuestionsGiveTheAnswersWithoutThoseP
   EXPECT_EQ(Call(51), 0u);
   EXPECT_EQ(Call(52, {I(1)}), kSentinel);
   EXPECT_EQ(Call(53), 0u);
+}
+
+// The default source is the component supplier's "graph" row: binding waits for the
+// process-wide graph component and takes that one.
+TEST_F(SystemServiceTest, BindingTakesTheProcessWideGraphFromTheSupplier) {
+  systemservice::SetGraphComponentSource(nullptr);
+  graph::DestroyGraph();
+  EXPECT_EQ(Call(24), 0u);
+  ASSERT_TRUE(graph::CreateGraph());
+  EXPECT_EQ(Call(24), 1u);
+  systemservice::CApp* app = systemservice::GetSystemService();
+  EXPECT_EQ(app->graph, static_cast<void*>(graph::GetGraph()));
+  // Bound now, the screen captures still wait for the renderer's copy of the screen.
+  EXPECT_EQ(Call(20, {0}), 0u);
+  EXPECT_EQ(Call(21, {0, I(2)}), 0u);
+  graph::DestroyGraph();
 }
 
 TEST(SystemServiceLibrary, IsRegisteredAsTheBuiltinLibrary) {
