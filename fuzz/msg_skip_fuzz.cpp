@@ -48,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = store.ReadImage(std::vector<uint8_t>(data + 2, data + size));
   if (count == 0 && ok) __builtin_trap();
   if (store.GetFlags().size() != flag_bytes) __builtin_trap();
-  // Every message inside the count answers, none outside it is read.
+  // No message outside the count is read; the last one inside answers from the last flag byte.
   if (store.IsRead(-1) || store.IsRead(count)) __builtin_trap();
-  for (int32_t m = 0; m < count; ++m) store.IsRead(m);
+  if (count > 0 &&
+      store.IsRead(count - 1) != ((store.GetFlags().back() & (0x80u >> ((count - 1) % 8))) != 0)) {
+    __builtin_trap();
+  }
   return 0;
 }

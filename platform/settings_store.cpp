@@ -164,7 +164,9 @@ Store Parse(std::string_view content) {
     if (end == std::string_view::npos) end = content.size();
     std::string line(content.substr(start, end - start));
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Every carriage return before the line feed is line ending: one left on the line would be
+    // written back before a plain line feed, and the next read would see another line.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       while (!store.preamble.empty() && store.preamble.back().empty()) store.preamble.pop_back();
       store.sections.push_back(Section{line.substr(1, line.size() - 2), {}});
