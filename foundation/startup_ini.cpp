@@ -2,6 +2,8 @@
 // reported and skipped one token at a time; a malformed statement ends loading.
 #include "foundation/startup_ini.h"
 
+#include <utility>
+
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
@@ -55,13 +57,24 @@ const char* CIniFile::GetLoadDLL(int32_t index) {
 }
 
 bool CIniFile::Load(const std::string& path) {
-  // The top file is depth 1; each include adds one.
   if (includeDepth_ > kMaxIncludeDepth) return ShowParseFailure(path);
   CTokenFile tokens;
   if (!tokens.Open(path)) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("【 %s 】の読み込みに失敗しました"), path));
   }
+  return ParseNested(tokens, path);
+}
+
+bool CIniFile::LoadImage(std::vector<uint8_t> bytes, const std::string& path) {
+  if (includeDepth_ > kMaxIncludeDepth) return ShowParseFailure(path);
+  CTokenFile tokens;
+  tokens.SetData(std::move(bytes));
+  return ParseNested(tokens, path);
+}
+
+bool CIniFile::ParseNested(CTokenFile& tokens, const std::string& path) {
+  // The top file is depth 1; each include adds one.
   ++includeDepth_;
   const bool ok = Parse(tokens, path);
   --includeDepth_;

@@ -95,6 +95,9 @@ class CIniFile : public ITarnIni2 {
   // Parses the file into this object. Values the file does not set keep their current values.
   // Shows the notice and returns false on failure; values set before the failure stay set.
   bool Load(const std::string& path);
+  // The same for a file already in memory; `path` names it in notices and is where its includes
+  // are looked for.
+  bool LoadImage(std::vector<uint8_t> bytes, const std::string& path);
 
   int32_t GetIniFileVersion() override { return iniFileVersion; }
   const char* GetGameName() override { return gameName.c_str(); }
@@ -119,6 +122,7 @@ class CIniFile : public ITarnIni2 {
   int32_t defaultVolumeRate = 100;
 
  private:
+  bool ParseNested(CTokenFile& tokens, const std::string& path);
   bool Parse(CTokenFile& tokens, const std::string& path);
   bool ReadLoadDllList(CTokenFile& tokens, const std::string& path);
   bool ReadVolumeValancer(CTokenFile& tokens);

@@ -1,20 +1,27 @@
-// Feeds arbitrary bytes to the start-up ini tokenizer and parser.
+// Feeds arbitrary bytes to the start-up ini tokenizer and parser, from memory. Includes are looked
+// for beside the file's name in a scratch folder that holds nothing.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "foundation/filesystem.h"
 #include "foundation/startup_ini.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/host_path.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::QuietNotices();
+  fuzzsupport::WriteSeeds({
+      fuzzsupport::Bytes("IniFileVersion = 2\nGameName = \"Sample\"\nViewWidth = 1024\n"
+                         "ViewHeight = 768\nCodeName = \"code.plb\"\nSaveFolder = \"SaveData\"\n"),
+      fuzzsupport::Bytes("; comment\nRegName = \"Reg\" // trailing\nDLLFolder = \"DLL\"\n"
+                         "LoadDLL = { \"a.dll\", \"b.dll\" }\nUseJoypad = 1\n"),
+  });
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = [] {
-    setenv("PLAYHOST_NOTICE", "stderr", 1);
-    char tmpl[] = "/tmp/playhost-fuzz-XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  static const std::string path = platform::HostToEnginePath(folder) + "\\VarelStart.ini";
+  static const std::string path =
+      platform::HostToEnginePath(fuzzsupport::ScratchFolder()) + "\\VarelStart.ini";
 
   startup::CTokenFile tokens;
   tokens.SetData(std::vector<uint8_t>(data, data + size));
@@ -22,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (tokens.ReadToken(token)) {
   }
 
-  filesystem::SaveFile(path, data, int32_t(size));
   startup::CIniFile ini;
-  ini.Load(path);
+  ini.LoadImage(std::vector<uint8_t>(data, data + size), path);
   return 0;
 }

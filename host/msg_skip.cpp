@@ -73,6 +73,11 @@ bool CMsgSkip::Load() {
         FormatToString(ENGINE_TEXT("セーブファイル【 %s 】\nの読み込みに失敗しました"), filePath_));
     return false;
   }
+  return ReadImage(bytes);
+}
+
+bool CMsgSkip::ReadImage(const std::vector<uint8_t>& bytes) {
+  if (flags_.empty()) return false;
   fileimage::CFileImageAnalyser reader(bytes);
   std::string magic;
   int32_t version = -1;

@@ -29,6 +29,9 @@ class CMsgSkip {
   // Reads the file into the flags; true (nothing read) while there are no flags, no path or no
   // file. An unreadable or empty file shows the read notice; a malformed one fails silently.
   bool Load();
+  // The file's bytes read into the flags (what Load does once it has them); false for a
+  // malformed file and while there are no flags.
+  bool ReadImage(const std::vector<uint8_t>& bytes);
 
   bool IsInitialised() const { return initialised_; }
   const std::string& GetFilePath() const { return filePath_; }

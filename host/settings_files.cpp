@@ -108,9 +108,12 @@ bool CWindowSetting::Load(const std::string& folder) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("セーブファイル【 %s 】\nの読み込みに失敗しました"), path));
   }
+  return Read(bytes.data(), bytes.size());
+}
 
+bool CWindowSetting::Read(const uint8_t* data, size_t size) {
   // Each member is stored as soon as it is read: a file cut short keeps what came before.
-  fileimage::CFileImageAnalyser reader(bytes);
+  fileimage::CFileImageAnalyser reader(data, size);
   std::string tag;
   uint32_t version = 0;
   uint32_t u = 0;

@@ -4,6 +4,7 @@
 // write goes through a temporary file so a settings file is never left half-written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -72,6 +73,9 @@ class CWindowSetting {
   // A wrong tag, a newer version or a short file: false without a notice; the members read
   // before the fault keep their new values.
   bool Load(const std::string& folder);
+  // The file's bytes read into the members (what Load does once it has them), with the same
+  // results for a wrong tag, a newer version or a short file.
+  bool Read(const uint8_t* data, size_t size);
   // Error notice and false when the file cannot be written.
   bool Save(const std::string& folder) const;
   // True when there was nothing to delete.

@@ -3,6 +3,7 @@
 #include "host/vs_file_library.h"
 
 #include <string>
+#include <utility>
 
 #include "foundation/common.h"
 #include "foundation/fileimage.h"
@@ -55,7 +56,14 @@ bool CVSFile::OpenWrite(const std::string& name) {
 
 bool CVSFile::OpenRead(const std::string& name) {
   if (!Close()) return false;
-  if (!filesystem::LoadFile(name, readBuffer_)) return false;
+  std::vector<uint8_t> bytes;
+  if (!filesystem::LoadFile(name, bytes)) return false;
+  return OpenReadImage(std::move(bytes), name);
+}
+
+bool CVSFile::OpenReadImage(std::vector<uint8_t> bytes, const std::string& name) {
+  if (!Close()) return false;
+  readBuffer_ = std::move(bytes);
   if (readBuffer_.empty()) return true;
   reader_ = std::make_unique<fileimage::CFileImageAnalyser>(readBuffer_);
   std::string magic;

@@ -29,6 +29,8 @@ class CVSFile {
 
   bool OpenWrite(const std::string& name);
   bool OpenRead(const std::string& name);
+  // The same for a file's bytes already in memory; `name` is the file they came from.
+  bool OpenReadImage(std::vector<uint8_t> bytes, const std::string& name);
   // Saves a file being written (false, and the file stays open, when that fails) and returns to
   // the closed state.
   bool Close();

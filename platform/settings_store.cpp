@@ -156,22 +156,17 @@ std::string Path() {
   return ConfigFolder() + "/playhost/registry.txt";
 }
 
-Store Load() {
+Store Parse(std::string_view content) {
   Store store;
-  FILE* f = std::fopen(Path().c_str(), "rbe");
-  if (f == nullptr) return store;
-  std::string content;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
-  std::fclose(f);
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
+    if (end == std::string_view::npos) end = content.size();
+    std::string line(content.substr(start, end - start));
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Every carriage return before the line feed is line ending: one left on the line would be
+    // written back before a plain line feed, and the next read would see another line.
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       while (!store.preamble.empty() && store.preamble.back().empty()) store.preamble.pop_back();
       store.sections.push_back(Section{line.substr(1, line.size() - 2), {}});
@@ -182,6 +177,17 @@ Store Load() {
     }
   }
   return store;
+}
+
+Store Load() {
+  FILE* f = std::fopen(Path().c_str(), "rbe");
+  if (f == nullptr) return Store{};
+  std::string content;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+  std::fclose(f);
+  return Parse(content);
 }
 
 std::string Serialise(const Store& store) {
@@ -358,6 +364,10 @@ bool WriteString(Root root, std::string_view key, std::string_view name, std::st
   e.kind = Entry::Kind::String;
   e.text = std::string(value);
   return Write(root, key, name, e);
+}
+
+std::string RewriteStoreText(std::string_view content) {
+  return Serialise(Parse(content));
 }
 
 }  // namespace platform::settings

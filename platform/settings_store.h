@@ -24,4 +24,8 @@ bool KeyExists(Root root, std::string_view key);
 bool WriteDword(Root root, std::string_view key, std::string_view name, uint32_t value);
 bool WriteString(Root root, std::string_view key, std::string_view name, std::string_view value);
 
+// A store file's text as this code reads it, written back the way a write leaves it (less the
+// written value): what a write keeps of a file it did not make.
+std::string RewriteStoreText(std::string_view content);
+
 }  // namespace platform::settings

@@ -217,13 +217,18 @@ bool CMemoryFileCompress::Save(const std::string& path, const void* data, uint32
 }
 
 bool CMemoryFileCompress::Load(const std::string& path, memory::CFastMemory& out) {
-  IDecompressor* decompressor = decompressor_.Get();
-  if (decompressor == nullptr) return false;
+  if (decompressor_.Get() == nullptr) return false;
   CMemoryFile file;
   if (!file.LoadFromFile(path)) return false;
-  const uint32_t file_size = file.GetSize();
-  if (file_size < kHeaderSize) return false;
-  const uint8_t* p = file.GetData();
+  return Unpack(file.GetData(), file.GetSize(), out);
+}
+
+bool CMemoryFileCompress::Unpack(const uint8_t* file, uint32_t file_size,
+                                 memory::CFastMemory& out) {
+  IDecompressor* decompressor = decompressor_.Get();
+  if (decompressor == nullptr) return false;
+  if (file == nullptr || file_size < kHeaderSize) return false;
+  const uint8_t* p = file;
   if (p[0] != 'G' || p[1] != 'D' || p[2] != letters_[0] || p[3] != letters_[1]) return false;
   const uint32_t size = GetU32(p + 4);
   const uint32_t packed_size = file_size - kHeaderSize;

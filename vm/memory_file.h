@@ -196,6 +196,8 @@ class CMemoryFileCompress {
   // size. A file refused for its header leaves `out` untouched; one refused while unpacking
   // leaves it empty.
   bool Load(const std::string& path, memory::CFastMemory& out);
+  // The same for a container already in memory (what Load does after reading the file).
+  bool Unpack(const uint8_t* file, uint32_t file_size, memory::CFastMemory& out);
   // The same into a read file, positioned at 0 (a refused header leaves it as it was).
   bool Load(const std::string& path, CReadFile& out);
 

@@ -111,6 +111,44 @@ TEST_F(SettingsStoreTest, ReadsAHandWrittenFileAndKeepsWhatItDoesNotKnow) {
             "\"Kept\"=\"yes\"\n");
 }
 
+// A line ending in two carriage returns was read as unknown with one return left on it, written
+// back before a plain line feed, and read as a value after the next write.
+TEST_F(SettingsStoreTest, LineEndsWithEveryCarriageReturnBeforeTheLineFeed) {
+  tmp_.WriteFile("playhost/registry.txt",
+                 "[HKEY_CURRENT_USER\\Software\\A]\r\n"
+                 "\"Count\"=dword:0000002A\r\r\n"
+                 "\"Note\"=hex:01\r\r\r\n");
+  EXPECT_EQ(ReadDword(Root::CurrentUser, "Software\\A", "Count"), 42u);
+  ASSERT_TRUE(WriteDword(Root::CurrentUser, "Software\\A", "Other", 1));
+  EXPECT_EQ(ReadDword(Root::CurrentUser, "Software\\A", "Count"), 42u);
+  EXPECT_EQ(FileText(),
+            "; PlayHost settings\n"
+            "\n"
+            "[HKEY_CURRENT_USER\\Software\\A]\n"
+            "\"Count\"=dword:0000002a\n"
+            "\"Note\"=hex:01\n"
+            "\"Other\"=dword:00000001\n");
+}
+
+// What a write leaves of a file is left alone by the next write.
+TEST(SettingsStoreText, RewrittenTextRewritesToItself) {
+  const char* const cases[] = {
+      "",
+      "\r\r",
+      "head\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"x\"=dword:1\r\r\n",
+      "[HKEY_CURRENT_USER\\A]\n\"\"=\"empty name\"\nraw line\r\r\r\n\n[B]\n",
+      "\"n\"=\"\\q\\\\\\\"\"\n[K]\n@=\"a\\rb\\nc\"\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    const std::string once = RewriteStoreText(text);
+    EXPECT_EQ(RewriteStoreText(once), once);
+  }
+  EXPECT_EQ(RewriteStoreText("\r\r"), "\n");
+  EXPECT_EQ(RewriteStoreText("[A]\r\n\"x\"=dword:1\r\r\n"),
+            "; PlayHost settings\n\n[A]\n\"x\"=dword:00000001\n");
+}
+
 TEST_F(SettingsStoreTest, KeyWithALineBreakIsRefused) {
   EXPECT_FALSE(WriteDword(Root::CurrentUser, "Software\\A]\n[HKEY_LOCAL_MACHINE\\B", "x", 1));
   EXPECT_FALSE(KeyExists(Root::LocalMachine, "B"));
