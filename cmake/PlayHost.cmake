@@ -38,7 +38,10 @@ function(playhost_tests name)
   endif()
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Listing a sanitizer build's tests can take seconds on a busy machine; the default limit of
+  # five would fail the run for that alone.
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "${PLAYHOST_TEST_ENV}")
 endfunction()

@@ -317,10 +317,9 @@ TEST(Win32Timer, SetDeliversTimerOneAndKillStopsIt) {
     ASSERT_TRUE(timer.Set(hwnd, 5));
     EXPECT_EQ(timer.timerId, 1u);
     EXPECT_EQ(timer.hwnd, hwnd);
-    // Wait (bounded) for the first tick.
+    // Wait for the first tick; the limit only guards against a hang.
     bool ticked = false;
-    for (int i = 0; i < 200 && !ticked; ++i) {
-      WaitMessage(50);
+    while (!ticked && WaitMessage(120000)) {
       MSG msg;
       while (PeekMessage(&msg, true)) {
         if (msg.message == WM_TIMER && msg.hwnd == hwnd && msg.wParam == 1) ticked = true;

@@ -309,12 +309,37 @@ TEST_F(HTTPDownloaderRequest, FailedRequestsLeaveTheTextUntouched) {
   EXPECT_EQ(text, big);
 }
 
-TEST_F(HTTPDownloaderRequest, RefusedConnectionsAndFailedTlsGiveNoData) {
-  std::string closed;
-  {
-    Server gone([](const Server::Request&) { return Server::Response(200, "gone"); });
-    closed = gone.Url("/x");  // nothing listens there any more
+// A loopback port held by a socket that never listens: connections to it are refused. A port that
+// was merely freed could be taken by another program's listener while the test runs.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      port_ = ntohs(address.sin_port);
+    }
   }
+  ~RefusingPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(HTTPDownloaderRequest, RefusedConnectionsAndFailedTlsGiveNoData) {
+  const RefusingPort refusing;
+  ASSERT_NE(refusing.port(), 0);
+  const std::string closed = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/x";
   Server plain([](const Server::Request&) { return Server::Response(200, "plain text"); });
   const std::string tls = "https://127.0.0.1:" + std::to_string(plain.port()) + "/x";
   for (const std::string& url : {closed, tls}) {

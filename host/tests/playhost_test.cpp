@@ -115,8 +115,9 @@ class Process {
     }
   }
 
-  // Waits up to `seconds`; a program still running then is killed and the result is -1.
-  RunResult Wait(int seconds = 60) {
+  // Waits for the program to end; one still running after `seconds` (a guard against a hang, not
+  // a measure of speed) is killed and the result is -1.
+  RunResult Wait(int seconds = 120) {
     RunResult result;
     int status = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -141,9 +142,14 @@ class Process {
     stderrText_ = ReadAll(errPath_);
     return result;
   }
-  bool Running() const { return waitpid(pid_, nullptr, WNOHANG) == 0; }
-  // Waits until the engine log holds `text` (the script got that far); false after `seconds`.
-  bool WaitForLog(const std::string& text, int seconds = 60) const {
+  // Leaves an ended program unreaped, so that Wait still finds it and its exit status.
+  bool Running() const {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
+  // Waits until the engine log holds `text` (the script got that far); false when the program
+  // ends first, or after `seconds` as a guard against a hang.
+  bool WaitForLog(const std::string& text, int seconds = 120) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       if (ReadAll(logPath_).find(text) != std::string::npos) return true;

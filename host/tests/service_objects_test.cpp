@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include "foundation/thread.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -15,13 +13,27 @@ namespace {
 
 using tarn::LOpenWeb;
 
+// The engine clock stands still between readings, so the counts are exact however busy the
+// machine is.
+uint64_t g_clock_now = 0;
+uint64_t TestClock() {
+  return g_clock_now;
+}
+
 TEST(LTimer, CountsFromTheLastStart) {
+  thread::SetRawClockForTest(&TestClock);
+  g_clock_now = 1000;
   tarn::LTimer timer;
   timer.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_GE(timer.GetTime(), 30u);
+  EXPECT_EQ(timer.GetTime(), 0u);
+  g_clock_now = 1030;
+  EXPECT_EQ(timer.GetTime(), 30u);
+  g_clock_now = 1045;
   timer.Start();
-  EXPECT_LT(timer.GetTime(), 30u);
+  EXPECT_EQ(timer.GetTime(), 0u);
+  g_clock_now = 1052;
+  EXPECT_EQ(timer.GetTime(), 7u);
+  thread::SetRawClockForTest(nullptr);
 }
 
 class Finalizer : public IInterface {

@@ -45,10 +45,11 @@ TEST(ToolChannel, MessageArrivesWholeAndIsAcknowledgedAfterHandling) {
           received = m;
           handled = true;
         },
-        10000));
+        120000));
   });
+  // The limits on both sides only guard against a hang.
   const ToolMessage sent{0x8001u, 0x1122334455667788ull, 0xFFFFFFFF00000001ull};
-  EXPECT_TRUE(SendToolMessage(handle, sent, 10000));
+  EXPECT_TRUE(SendToolMessage(handle, sent, 120000));
   EXPECT_TRUE(handled.load());  // the ack comes only after the handler ran
   tool.join();
   EXPECT_EQ(received.message, sent.message);

@@ -212,11 +212,14 @@ TEST_F(WindowQueue, PaintAndTimerComeOnlyWhenNothingElseIsQueued) {
 
   MSG msg;
   std::vector<uint32_t> order;
+  uint32_t firstTick = 0;
   for (int i = 0; i < 6 && PeekMessage(&msg, true); ++i) {
     order.push_back(msg.message);
     if (msg.message == WM_TIMER) {
       EXPECT_EQ(msg.wParam, 9u);
       EXPECT_EQ(msg.hwnd, hwnd);
+      firstTick = msg.time;
+      break;
     }
     // The paint message repeats until the window is valid again.
     if (msg.message == WM_PAINT && std::count(order.begin(), order.end(), WM_PAINT) == 2) {
@@ -224,6 +227,12 @@ TEST_F(WindowQueue, PaintAndTimerComeOnlyWhenNothingElseIsQueued) {
     }
   }
   EXPECT_EQ(order, (std::vector<uint32_t>{kMine, kMine, WM_PAINT, WM_PAINT, WM_TIMER}));
+  // The periods missed left no backlog: a further tick comes only a full period after the one
+  // taken (on a busy machine that period may well have passed by now).
+  if (PeekMessage(&msg, true)) {
+    EXPECT_EQ(msg.message, WM_TIMER);
+    EXPECT_GE(msg.time, firstTick + 10);
+  }
 
   // After KillTimer nothing comes, however long one waits.
   EXPECT_TRUE(KillTimer(hwnd, 9));
@@ -260,10 +269,11 @@ TEST_F(WindowQueue, WaitMessageWakesForAnEventAndForATimer) {
   ASSERT_NE(hwnd, nullptr);
   EXPECT_FALSE(WaitMessage(1));
   Push(KeyEvent(hwnd, SDL_SCANCODE_B, true));
-  EXPECT_TRUE(WaitMessage(10000));
+  // The limits only guard against a hang: both waits end at their event.
+  EXPECT_TRUE(WaitMessage(120000));
   EXPECT_EQ(Messages(Drain()), (std::vector<uint32_t>{WM_KEYDOWN}));
   ASSERT_EQ(SetTimer(hwnd, 1, 10), 1u);
-  EXPECT_TRUE(WaitMessage(10000));
+  EXPECT_TRUE(WaitMessage(120000));
   MSG msg;
   ASSERT_TRUE(PeekMessage(&msg, true));
   EXPECT_EQ(msg.message, WM_TIMER);

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/sdl_video.h"
 #include "platform/tests/window_test_fixture.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace platform {
 namespace {
@@ -25,19 +28,31 @@ class WindowX11 : public testing::WindowFixture {
     testing::WindowFixture::SetUp();
   }
 
-  // Lets the X server map the window and deliver its first events.
-  void Settle() {
-    for (int i = 0; i < 20; ++i) {
+  // Hands out the window's messages until the X server reports the window viewable (asked anew
+  // after every wake-up, so no event can be missed); a window that never shows ends the test at
+  // CTest's time limit.
+  void WaitUntilViewable(HWND hwnd) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(Sdl(hwnd), &info)) << SDL_GetError();
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    for (;;) {
       Drain();
-      SleepMilliseconds(10);
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        break;
+      }
+      WaitMessage(100);
     }
+    Drain();
   }
 };
 
 TEST_F(WindowX11, DrawnColourReadsBackFromTheFrontBuffer) {
   HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 96, 64);
   ASSERT_NE(hwnd, nullptr);
-  Settle();
+  WaitUntilViewable(hwnd);
   ASSERT_TRUE(IsWindowVisible(hwnd));
   ASSERT_TRUE(MakeGLCurrent(hwnd));
   int32_t width = 0, height = 0;
@@ -72,7 +87,7 @@ TEST_F(WindowX11, DrawnColourReadsBackFromTheFrontBuffer) {
 TEST_F(WindowX11, StylesReachTheXWindow) {
   HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 120, 90);
   ASSERT_NE(hwnd, nullptr);
-  Settle();
+  WaitUntilViewable(hwnd);
   EXPECT_FALSE(SDL_GetWindowFlags(Sdl(hwnd)) & SDL_WINDOW_BORDERLESS);
   EXPECT_TRUE(SDL_GetWindowFlags(Sdl(hwnd)) & SDL_WINDOW_RESIZABLE);
   SetWindowStyle(hwnd, WS_POPUP | WS_VISIBLE);
@@ -86,11 +101,11 @@ TEST_F(WindowX11, StylesReachTheXWindow) {
 TEST_F(WindowX11, CursorMovesInScreenCoordinates) {
   HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 200, 150);
   ASSERT_NE(hwnd, nullptr);
-  Settle();
+  WaitUntilViewable(hwnd);
   POINT inside{50, 40};
   ASSERT_TRUE(ClientToScreen(hwnd, &inside));
+  // The warp is synchronous and the read asks the server: nothing to wait for in between.
   ASSERT_TRUE(SetCursorPos(inside.x, inside.y));
-  Settle();
   POINT read{};
   ASSERT_TRUE(GetCursorPos(&read));
   EXPECT_EQ(read, inside);
