@@ -19,13 +19,10 @@ namespace platform {
 
 namespace {
 
-// Leaves room in a 255-byte name for the dot, ".tmp-", the process ID, a counter and the random
-// part.
-constexpr size_t kMaxNameInTemporary = 200;
 constexpr int kNameAttempts = 16;
 
 std::string TemporaryPrefix(const std::string& name) {
-  return "." + name.substr(0, kMaxNameInTemporary) + ".tmp-";
+  return "." + name + ".tmp-";
 }
 
 // ".<name>.tmp-<pid>-<counter>-<random>": the process ID lets a later writer tell a leftover of a

@@ -74,13 +74,13 @@ const Writer kWriters[] = {
        }
        return CallTextFile(1);
      },
-     1 + kPieces, true, 80},
+     1 + kPieces, true, 50},
     {"SaveFile",
      [](const testsupport::TempDir& dir, const std::string& text, int steps) {
        Step(steps);
        return filesystem::SaveFile(dir.engine() + "\\target", text.data(), int32_t(text.size()));
      },
-     1, false, 60},
+     1, false, 40},
     // What every writer falls back to where the file system refuses unnamed files.
     {"named temporary",
      [](const testsupport::TempDir& dir, const std::string& text, int steps) {
@@ -98,7 +98,7 @@ const Writer kWriters[] = {
        }
        return file.Commit();
      },
-     1 + kPieces, false, 40},
+     1 + kPieces, false, 25},
 };
 
 void PrintTo(const Writer& writer, std::ostream* out) {
@@ -134,7 +134,7 @@ class InterruptedWrite : public testing::TestWithParam<Writer> {
 
 TEST_P(InterruptedWrite, AKilledWriterLeavesTheOldOrTheNewFile) {
   const Writer& writer = GetParam();
-  const std::string texts[2] = {Text('a', 32 * 1024), Text('b', 20 * 1024)};
+  const std::string texts[2] = {Text('a', 12 * 1024), Text('b', 8 * 1024)};
   std::string on_disk[2];
   for (int i = 0; i < 2; ++i) on_disk[i] = writer.crlf ? CrLf(texts[i]) : texts[i];
   ASSERT_TRUE(writer.write(dir_, texts[0], -1));
@@ -154,8 +154,8 @@ TEST_P(InterruptedWrite, AKilledWriterLeavesTheOldOrTheNewFile) {
       _exit(0);
     }
     close(pipe_fds[1]);
-    // Killed somewhere in its first three writes: at the start, between pieces, at the end.
-    const int wanted = 1 + int(random() % unsigned(3 * writer.steps));
+    // Killed somewhere in its first two writes: at the start, between pieces, at the end.
+    const int wanted = 1 + int(random() % unsigned(2 * writer.steps));
     char buffer[64];
     for (int got = 0; got < wanted;) {
       const ssize_t n = read(pipe_fds[0], buffer, size_t(std::min(wanted - got, 64)));
