@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <memory>
 
 #include "foundation/common.h"
 #include "foundation/strings.h"
+#include "platform/atomic_file.h"
 #include "platform/host_path.h"
 #include "platform/known_folders.h"
 
@@ -81,35 +81,6 @@ ssize_t PreadFully(int fd, void* buffer, size_t n, off_t offset) {
     done += size_t(r);
   }
   return ssize_t(done);
-}
-
-bool PwriteFully(int fd, const void* buffer, size_t n, off_t offset) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t r =
-        pwrite(fd, static_cast<const char*>(buffer) + done, n - done, off_t(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) return false;
-    done += size_t(r);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const void* buffer, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t r = write(fd, static_cast<const char*>(buffer) + done, n - done);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) return false;
-    done += size_t(r);
-  }
-  return true;
 }
 
 }  // namespace
@@ -201,6 +172,8 @@ void CFilePath::Normalize() {
 // ---------------------------------------------------------------------------------------------
 // CFile
 
+CFile::CFile() = default;
+
 CFile::~CFile() {
   Close();
 }
@@ -209,9 +182,9 @@ bool CFile::Create(const std::string& path) {
   if (!Close()) return false;
   const std::string host = platform::ResolveHostPath(path);
   if (host.empty()) return false;
-  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  fd_ = fd;
+  auto created = std::make_unique<platform::AtomicFile>();
+  if (!created->Open(host)) return false;
+  created_ = std::move(created);
   position_ = 0;
   size_ = 0xFFFFFFFFu;
   return true;
@@ -238,6 +211,11 @@ bool CFile::Open(const std::string& path) {
 }
 
 bool CFile::Close() {
+  if (created_ != nullptr) {
+    const bool ok = created_->Commit();
+    created_.reset();
+    return ok;
+  }
   if (fd_ < 0) return true;
   // The descriptor is gone after close() even when it reports an error, so it is never kept.
   const int result = close(fd_);
@@ -305,10 +283,10 @@ bool CFile::ReadFixedString(std::string& out, int32_t n) {
 }
 
 bool CFile::Write(const void* buffer, uint32_t n) {
-  if (fd_ < 0) return false;
+  if (created_ == nullptr) return false;
   if (uint64_t(position_) + n > 0xFFFFFFFFull) return false;
   if (n == 0) return true;
-  if (!PwriteFully(fd_, buffer, n, off_t(position_))) return false;
+  if (!created_->WriteAt(position_, buffer, n)) return false;
   position_ += n;
   return true;
 }
@@ -363,44 +341,7 @@ bool SaveFile(const std::string& path, const void* data, int32_t size) {
   if (size > 0 && data == nullptr) return false;
   const std::string host = platform::ResolveHostPath(path);
   if (host.empty() || host.back() == '/') return false;
-
-  // Written beside the target under a fresh name, flushed to the disk and renamed over the
-  // target: a failure at any step leaves an existing file as it was.
-  const size_t slash = host.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-  static std::atomic<uint32_t> counter{0};
-  std::random_device random;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%08x", int(getpid()), unsigned(counter++),
-                  unsigned(random()));
-    temp = (slash == std::string::npos ? std::string() : folder) + "." + name + suffix;
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-
-  struct stat old {};
-  if (stat(host.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-
-  bool ok = size <= 0 || WriteFully(fd, data, size_t(size));
-  ok = ok && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  ok = ok && rename(temp.c_str(), host.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  // Make the rename itself durable.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  return platform::WriteFileAtomically(host, data, size > 0 ? size_t(size) : 0);
 }
 
 bool SaveVectorToFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -10,6 +10,10 @@
 
 class IMemory;
 
+namespace platform {
+class AtomicFile;
+}
+
 namespace filesystem {
 
 // The game's base folder (engine path, no trailing separator except for a drive root). Set once by
@@ -44,9 +48,12 @@ class CFilePath {
   std::string path_;
 };
 
+// A file opened for reading, or created for writing. A created file is written beside the target
+// and appears whole when it is closed (the destructor closes too); until then the old file is
+// untouched. A write that fails makes the close fail and keep the old file.
 class CFile {
  public:
-  CFile() = default;
+  CFile();
   virtual ~CFile();
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
@@ -63,12 +70,13 @@ class CFile {
   bool WriteString(const std::string& text, bool terminate);
   bool Seek(uint32_t pos);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || created_ != nullptr; }
   uint32_t GetPosition() const { return position_; }
   uint32_t GetSize() const { return size_; }
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;                                    // a file open for reading
+  std::unique_ptr<platform::AtomicFile> created_;  // a file being written
   uint32_t position_ = 0;
   uint32_t size_ = 0;
 };

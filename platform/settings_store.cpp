@@ -24,6 +24,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/known_folders.h"
 
 namespace platform::settings {
@@ -216,39 +217,11 @@ std::string Serialise(const Store& store) {
   return out;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += size_t(w);
-  }
-  return true;
-}
-
-// Temporary file beside the store, fsync, rename over it, fsync the folder.
+// Replaces the store whole (temporary beside it, flushed, renamed over it); only its owner may
+// read it.
 bool Save(const Store& store) {
-  const std::string path = Path();
-  const std::string folder = path.substr(0, path.rfind('/'));
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, Serialise(store)) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  const int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
+  const std::string text = Serialise(store);
+  return WriteFileAtomically(Path(), text.data(), text.size(), FileModeRule::kExact, 0600);
 }
 
 // Holds the in-process mutex and the cross-process flock for one read-modify-write.

@@ -78,8 +78,10 @@ TEST_F(TextFile, TheWriterLivesFromBeginWriteToEndWrite) {
   EXPECT_EQ(Call(2, "early"), 0u);  // no writer yet
   EXPECT_EQ(Call(1), 1u);           // EndWrite without a writer
   dir_.WriteFile("old.txt", "previous contents");
-  ASSERT_EQ(Call(0, Path("old.txt")), 1u);  // emptied
+  ASSERT_EQ(Call(0, Path("old.txt")), 1u);
   EXPECT_EQ(Call(2, "first\r"), 1u);
+  // Nothing shows before the file is closed; it is then replaced whole.
+  EXPECT_EQ(dir_.ReadFile("old.txt"), "previous contents");
   ASSERT_EQ(Call(0, Path("second.txt")), 1u);  // closes the first, forgets the CR
   EXPECT_EQ(Call(2, "\nsecond"), 1u);
   EXPECT_EQ(dir_.ReadFile("old.txt"), "first\r");
