@@ -1,17 +1,40 @@
 # Helpers shared by every subsystem folder.
 #
-# playhost_subsystem(NAME [DEPS ...]): one static library from the sources at the top of the
+# playhost_subsystem(NAME [DEPS ...] [NO_UNITY file.cpp ...]): one static library from the sources at the top of the
 # folder (and detail/), with the repository root on the include path.
-# playhost_tests(NAME [DEPS ...]): one GoogleTest program from the folder's tests/*.cpp, run
+# playhost_tests(NAME [DEPS ...] [NO_UNITY tests/file.cpp ...]): one GoogleTest program from the folder's tests/*.cpp, run
 # by CTest with the headless environment.
+#
+# Build cost: both are unity builds (PLAYHOST_UNITY, batches of PLAYHOST_UNITY_BATCH sources), so
+# the shared headers are parsed once per batch instead of once per file; a source that cannot
+# share a batch (a helper of the same name in another file's anonymous namespace, a use of
+# `testing::` that a project namespace named `testing` in an earlier file would capture) is named
+# after NO_UNITY and compiled on its own. The test programs also share one precompiled GoogleTest
+# header (playhost_test_pch).
+
+option(PLAYHOST_UNITY "Compile each subsystem and test program in unity batches" ON)
+set(PLAYHOST_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
 set(PLAYHOST_TEST_ENV
   "SDL_VIDEODRIVER=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "PLAYHOST_NOTICE=stderr")
 
+function(playhost_unity target)
+  if(PLAYHOST_UNITY)
+    foreach(src ${ARGN})
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${src}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${PLAYHOST_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(playhost_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;NO_UNITY" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
@@ -25,19 +48,41 @@ function(playhost_subsystem name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  playhost_unity(${name} ${ARG_NO_UNITY})
+endfunction()
+
+# The precompiled header every test program reuses: GoogleTest and the standard headers most
+# tests take. Reuse needs the same compile flags, so the test programs keep their own
+# definitions on single sources or in headers, not on the target.
+function(playhost_test_pch)
+  if(TARGET playhost_test_pch)
+    return()
+  endif()
+  # An executable like the test programs, so that its header is built with their flags
+  # (position-independent executable code, not shared-library code).
+  file(WRITE ${PROJECT_BINARY_DIR}/playhost_test_pch.cpp "int main() { return 0; }\n")
+  add_executable(playhost_test_pch EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/playhost_test_pch.cpp)
+  # Every test program links the platform layer, whose usage flags (_REENTRANT from SDL) a
+  # precompiled header has to be built with too.
+  target_link_libraries(playhost_test_pch PRIVATE platform GTest::gtest)
+  target_precompile_headers(playhost_test_pch PRIVATE
+    <gtest/gtest.h> <string> <vector> <cstdint> <cstring> <functional> <memory>)
 endfunction()
 
 function(playhost_tests name)
   if(NOT PLAYHOST_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;NO_UNITY" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
   endif()
+  playhost_test_pch()
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_precompile_headers(${name}_tests REUSE_FROM playhost_test_pch)
+  playhost_unity(${name}_tests ${ARG_NO_UNITY})
   # Listing a sanitizer build's tests can take seconds on a busy machine; the default limit of
   # five would fail the run for that alone.
   gtest_discover_tests(${name}_tests

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ex_reader.h"
+#include "foundation/ex_reader.h"
 
 namespace exfile {
 

@@ -8,8 +8,8 @@
 
 #include "data/ex_analyser.h"
 #include "data/ex_define_data.h"
-#include "data/ex_reader.h"
 #include "data/ex_store.h"
+#include "foundation/ex_reader.h"
 
 namespace exfile {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "data/ex_reader.h"
+#include "foundation/ex_reader.h"
 
 namespace mainex {
 

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "data/ex_reader.h"
+#include "foundation/ex_reader.h"
 
 namespace exfile {
 

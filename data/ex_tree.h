@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/ex_define_data.h"
-#include "data/ex_reader.h"
+#include "foundation/ex_reader.h"
 
 namespace exfile {
 

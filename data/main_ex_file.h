@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ex_reader.h"
+#include "foundation/ex_reader.h"
 #include "foundation/interface.h"
 
 class IMainSystem;

@@ -1,8 +1,8 @@
 // Text-returning wrappers over the EX readers (see ex_reader_wrapper.h).
 #include "foundation/ex_reader_wrapper.h"
 
-#include "data/ex_reader.h"
 #include "foundation/common.h"
+#include "foundation/ex_reader.h"
 
 namespace common {
 

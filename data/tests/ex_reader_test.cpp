@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/ex_file_reader.h"
-#include "data/ex_reader.h"
 #include "data/tests/ex_test_images.h"
+#include "foundation/ex_reader.h"
 
 namespace exfile {
 namespace {
