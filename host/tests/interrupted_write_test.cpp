@@ -106,7 +106,7 @@ void PrintTo(const Writer& writer, std::ostream* out) {
 }
 
 // Lines of text of about `size` bytes, each line marked with `mark`.
-std::string Text(char mark, size_t size) {
+std::string FilledText(char mark, size_t size) {
   std::string text;
   for (int line = 0; text.size() < size; ++line) {
     text += std::string(60, mark) + std::to_string(line) + "\n";
@@ -134,7 +134,7 @@ class InterruptedWrite : public testing::TestWithParam<Writer> {
 
 TEST_P(InterruptedWrite, AKilledWriterLeavesTheOldOrTheNewFile) {
   const Writer& writer = GetParam();
-  const std::string texts[2] = {Text('a', 12 * 1024), Text('b', 8 * 1024)};
+  const std::string texts[2] = {FilledText('a', 12 * 1024), FilledText('b', 8 * 1024)};
   std::string on_disk[2];
   for (int i = 0; i < 2; ++i) on_disk[i] = writer.crlf ? CrLf(texts[i]) : texts[i];
   ASSERT_TRUE(writer.write(dir_, texts[0], -1));

@@ -1,5 +1,6 @@
 // The memory surface layout, the create operations' refusals, and the global canvas maker.
 #include "image/canvas_maker.h"
+#include "image/tests/surface_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@
 
 namespace {
 
-struct SurfaceRelease {
-  void operator()(ISurface* s) const {
-    if (s != nullptr) s->Release();
-  }
-};
-using SurfacePtr = std::unique_ptr<ISurface, SurfaceRelease>;
+using imagetest::SurfacePtr;
 
 class CanvasMakerTest : public ::testing::Test {
  protected:

@@ -19,15 +19,11 @@
 #include "foundation/surface.h"
 #include "image/canvas_maker.h"
 #include "image/detail/graph_rows.h"
+#include "image/tests/surface_ptr.h"
 
 namespace {
 
-struct SurfaceRelease {
-  void operator()(ISurface* s) const {
-    if (s != nullptr) s->Release();
-  }
-};
-using SurfacePtr = std::unique_ptr<ISurface, SurfaceRelease>;
+using imagetest::SurfacePtr;
 
 // A surface's pixels as a plain w x h array, the model the expected results are computed on.
 struct Image {
