@@ -1,6 +1,7 @@
 // Files, paths and folders: path rules, the position-tracking file, whole-file reads and atomic
 // writes, folder searches and listings, folder creation and deletion.
 #include "foundation/filesystem.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -362,18 +363,8 @@ TEST_F(CFileTest, SaveFileKeepsTheOldFileWhenWritingFails) {
 
   // The write itself fails (the file size limit is hit part-way).
   {
-    struct sigaction ignore {
-    }, old_action{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old_action);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = filesystem::SaveFile(path, "a much longer new text", 22);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    sigaction(SIGXFSZ, &old_action, nullptr);
+    const bool saved = testsupport::WithFileSizeLimit(
+        4, [&] { return filesystem::SaveFile(path, "a much longer new text", 22); });
     EXPECT_FALSE(saved);
   }
   EXPECT_EQ(tmp_.ReadFile("save.dat"), "old contents");

@@ -21,6 +21,7 @@
 #include "foundation/filesystem.h"
 #include "host/text_file_library.h"
 #include "platform/atomic_file.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
 
@@ -214,19 +215,12 @@ TEST_F(TextFileTarget, AFailedWriteOrEndWriteKeepsTheOldFile) {
   dir_.WriteFile("t.txt", "old contents");
   ASSERT_TRUE(CallTextFile(0, dir_.engine() + "\\t.txt"));
   ASSERT_TRUE(CallTextFile(2, "short\n"));
-  struct sigaction ignore {
-  }, old_action{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 16;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = CallTextFile(2, "a piece that goes past the limit\n");
-  const bool ended = CallTextFile(1);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  bool written = false, ended = false;
+  testsupport::WithFileSizeLimit(16, [&] {
+    written = CallTextFile(2, "a piece that goes past the limit\n");
+    ended = CallTextFile(1);
+    return true;
+  });
   EXPECT_FALSE(written);
   EXPECT_FALSE(ended);
   EXPECT_TRUE(textfile::HasTextFileWriter());  // kept after a failed close, without a file

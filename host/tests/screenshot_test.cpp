@@ -2,6 +2,7 @@
 // half-written file, the proposed name, and the whole command in a temporary save folder with a
 // recording renderer (the dialog answers the proposed name in sink mode).
 #include "host/screenshot.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -146,18 +147,8 @@ TEST_F(Bitmap, Refusals) {
 TEST_F(Bitmap, FailedWriteLeavesTheOldFile) {
   tmp_.WriteFile("old.bmp", "an older picture");
   TestSurface s(64, 64, 32, 256);
-  struct sigaction ignore {};
-  struct sigaction old_action {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = tarn::WriteBitmapFile(Path("old.bmp"), &s);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  const bool written = testsupport::WithFileSizeLimit(
+      1000, [&] { return tarn::WriteBitmapFile(Path("old.bmp"), &s); });
   EXPECT_FALSE(written);
   EXPECT_EQ(tmp_.ReadFile("old.bmp"), "an older picture");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp_.host()), {}), 1);

@@ -2,6 +2,7 @@
 // the notices, writes that never leave a half-written file, the window-setting face and the
 // save-root choice.
 #include "host/settings_files.h"
+#include "tests/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,23 +41,7 @@ std::string Tag(const char* text) {
   return std::string(text, 4);
 }  // three letters and a NUL
 
-// Writes a file whose size limit is hit part-way: the write fails as on a full disk.
-template <class F>
-auto WithFileSizeLimit(rlim_t bytes, F&& f) {
-  struct sigaction ignore {};
-  struct sigaction old_action {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto result = f();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
-  return result;
-}
+using testsupport::WithFileSizeLimit;
 
 class SettingsFiles : public testing::Test {
  protected:

@@ -2,6 +2,7 @@
 // is written, the clean-up of temporaries left by dead writers, and failures that keep the old
 // file.
 #include "platform/atomic_file.h"
+#include "tests/support/file_size_limit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -182,22 +183,15 @@ TEST_F(AtomicFileTest, AFailureKeepsTheOldFileAndLeavesNoTemporary) {
     tmp_.WriteFile("t.bin", "old contents");
 
     // The file size limit is hit part-way through the write.
-    struct sigaction ignore {
-    }, old_action{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old_action);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     AtomicFile file;
-    const bool opened = file.Open(tmp_.HostPath("t.bin"), FileModeRule::kKeepExisting, 0666, kind);
-    const bool written = file.WriteAt(0, "a much longer new text", 22);
-    const bool later = file.WriteAt(0, "ok", 2);  // a failed file stays failed
-    const bool committed = file.Commit();
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    sigaction(SIGXFSZ, &old_action, nullptr);
+    bool opened = false, written = false, later = false, committed = false;
+    testsupport::WithFileSizeLimit(4, [&] {
+      opened = file.Open(tmp_.HostPath("t.bin"), FileModeRule::kKeepExisting, 0666, kind);
+      written = file.WriteAt(0, "a much longer new text", 22);
+      later = file.WriteAt(0, "ok", 2);  // a failed file stays failed
+      committed = file.Commit();
+      return true;
+    });
     EXPECT_TRUE(opened);
     EXPECT_FALSE(written);
     EXPECT_FALSE(later);
