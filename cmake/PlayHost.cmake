@@ -15,10 +15,14 @@
 option(PLAYHOST_UNITY "Compile each subsystem and test program in unity batches" ON)
 set(PLAYHOST_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
+# LP_NUM_THREADS=0: Mesa's software rasteriser draws on the calling thread. With its worker
+# threads still winding down at exit, LeakSanitizer's final scan of the threads crashes now and
+# then ("Tracer caught signal 11") and fails a test that passed.
 set(PLAYHOST_TEST_ENV
   "SDL_VIDEODRIVER=offscreen"
   "SDL_AUDIODRIVER=dummy"
-  "PLAYHOST_NOTICE=stderr")
+  "PLAYHOST_NOTICE=stderr"
+  "LP_NUM_THREADS=0")
 
 function(playhost_unity target)
   if(PLAYHOST_UNITY)
