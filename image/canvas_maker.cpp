@@ -12,7 +12,9 @@ constexpr int32_t kBitsPerPixel = 32;
 constexpr int32_t kBytesPerPixel = 4;
 // Spare bytes after the last row, for 16-byte group access at the end of a row.
 constexpr size_t kSpareBytes = 40;
-constexpr uintptr_t kBaseAlignment = 8;
+// Rows start on 16-byte boundaries: the base is aligned to 16 (which is also a multiple of 8)
+// and every pitch is a multiple of 16.
+constexpr uintptr_t kBaseAlignment = 16;
 
 ICanvasMaker* g_canvasMaker = nullptr;
 thread::CCriticalSection& GlobalLock() {
@@ -40,9 +42,10 @@ bool CSurface::Allocate(int32_t width, int32_t height, bool hasPixel, bool hasAl
   if (width < 1 || height < 1) return false;
   const int64_t pitch = (int64_t(width) * kBytesPerPixel + 15) & ~int64_t(15);
   if (pitch > INT32_MAX) return false;
-  const uint64_t bytes = uint64_t(pitch) * uint64_t(height) + kSpareBytes;
+  // Room for moving the base up to the next multiple of 16 on top of the spare bytes, so the
+  // full spare run still follows the last row.
+  const uint64_t bytes = uint64_t(pitch) * uint64_t(height) + kSpareBytes + (kBaseAlignment - 1);
   try {
-    // The spare bytes leave room for moving the base up to the next multiple of 8.
     storage_.assign(bytes, 0);
   } catch (const std::exception&) {
     storage_.clear();

@@ -74,15 +74,39 @@ TEST_F(CanvasMakerTest, NewSurfaceIsZeroWithSpareBytesAndAlignedBase) {
     SurfacePtr s(raw);
     ASSERT_NE(s, nullptr);
     const uint8_t* base = s->GetPixelAddress(0, 0);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % 8, 0u);
-    // Rows end on a 16-byte group; the 40 spare bytes lie past the last row, minus what the
-    // base moved for its alignment (at most 7).
-    const size_t bytes = size_t(s->GetPitch()) * s->GetHeight() + 40 - 7;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % 16, 0u);
+    // Rows end on a 16-byte group; all 40 spare bytes lie past the last row.
+    const size_t bytes = size_t(s->GetPitch()) * s->GetHeight() + 40;
     std::vector<uint8_t> expected(bytes, 0);
     EXPECT_EQ(std::vector<uint8_t>(base, base + bytes), expected);
     // Writing the whole last 16-byte group of the last row stays inside the storage (ASan).
     uint8_t* last = s->GetPixelAddress(0, s->GetHeight() - 1);
     for (int i = 0; i < s->GetPitch() + 16; ++i) last[i] = 0xAB;
+  }
+}
+
+TEST_F(CanvasMakerTest, EveryRowStartsOnASixteenByteBoundary) {
+  // Each create operation (the only accepted depth is 32; the alpha maker takes none), widths
+  // with every remainder modulo 4 pixels, and several heights. Many surfaces are made so that
+  // the allocator hands out storage at differing addresses.
+  using Make = ISurface* (*)(ICanvasMaker*, int32_t, int32_t);
+  const Make makers[] = {
+      [](ICanvasMaker* m, int32_t w, int32_t h) { return m->CreateSurface(w, h, 32); },
+      [](ICanvasMaker* m, int32_t w, int32_t h) { return m->CreatePixelSurface(w, h, 32); },
+      [](ICanvasMaker* m, int32_t w, int32_t h) { return m->CreateAlphaSurface(w, h); },
+  };
+  for (const Make make : makers) {
+    for (int32_t width = 1; width <= 21; ++width) {
+      for (int32_t height : {1, 2, 3, 7}) {
+        SurfacePtr s(make(maker_, width, height));
+        ASSERT_NE(s, nullptr) << width << "x" << height;
+        EXPECT_EQ(s->GetPitch() % 16, 0) << width;
+        for (int32_t y = 0; y < height; ++y) {
+          EXPECT_EQ(reinterpret_cast<uintptr_t>(s->GetPixelAddress(0, y)) % 16, 0u)
+              << width << "x" << height << " row " << y;
+        }
+      }
+    }
   }
 }
 

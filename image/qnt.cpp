@@ -1,0 +1,349 @@
+// The QNT reader and writer.
+//
+// Header, all fields signed 32-bit little-endian:
+//   version 0 (48 bytes): "QNT"+1 byte, version, origin x, origin y, width, height, bits per
+//     pixel (24), reserved, colour size C, alpha size A, 8 bytes not read.
+//   versions 1 and 2 (H bytes): "QNT"+1 byte, version, H, origin x, origin y, width, height,
+//     bits per pixel (24), reserved, C, A, H - 44 bytes not read.
+// The colour plane's zlib stream (C bytes) starts at the header size, the alpha plane's
+// (A bytes) right after it. Planes cover the picture with both sides rounded up to even numbers
+// (W2 x H2). Colour: 3 x W2 x H2 bytes, channel blue then green then red, each channel in 2 x 2
+// blocks (block rows from the top, blocks left to right, samples (x, y), (x, y + 1), (x + 1, y),
+// (x + 1, y + 1)). Alpha: W2 x H2 bytes row by row. Both hold residuals E = prediction - sample,
+// bytes modulo 256, except at (0, 0), which holds the sample itself; the first row predicts the
+// sample to the left, the first column the sample above, elsewhere (left + above) >> 1 over the
+// 9-bit sum.
+#include "image/qnt.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "foundation/codec.h"
+
+namespace {
+
+constexpr int32_t kQNTVersion0HeaderSize = 48;
+// Versions 1 and 2: the fields end at offset 44; the writer lays down 68 bytes.
+constexpr int32_t kQNTFieldsEnd = 44;
+constexpr int32_t kQNTWrittenHeaderSize = 68;
+constexpr int32_t kQNTWrittenVersion = 2;
+constexpr int32_t kQNTBitsPerPixel = 24;
+
+int32_t QntReadI32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
+}
+
+void QntPutI32(uint8_t* p, int32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+// Rebuilds samples in place from residuals; kStride bytes per pixel, each an own channel.
+template <int kStride>
+void QntUnfilter(uint8_t* plane, int32_t width2, int32_t height2) {
+  const size_t rowBytes = size_t(width2) * kStride;
+  // First row: predicted from the left; (0, 0) is the sample itself.
+  for (size_t i = kStride; i < rowBytes; ++i) plane[i] = uint8_t(plane[i - kStride] - plane[i]);
+  for (int32_t y = 1; y < height2; ++y) {
+    uint8_t* row = plane + size_t(y) * rowBytes;
+    const uint8_t* up = row - rowBytes;
+    for (int c = 0; c < kStride; ++c) row[c] = uint8_t(up[c] - row[c]);
+    for (size_t i = kStride; i < rowBytes; ++i) {
+      row[i] = uint8_t(((unsigned(row[i - kStride]) + unsigned(up[i])) >> 1) - row[i]);
+    }
+  }
+}
+
+// Residuals of kStride channels taken from bytes [offset, offset + kStride) of each 4-byte pixel
+// of the source; the W2 x H2 output is cleared first, so padding residuals are 0.
+template <int kStride>
+void QntFilter(const uint8_t* bgra, int32_t pitch, int32_t width, int32_t height, int offset,
+               uint8_t* out) {
+  const int32_t width2 = (width + 1) & ~1;
+  const int32_t height2 = (height + 1) & ~1;
+  const size_t outRow = size_t(width2) * kStride;
+  std::memset(out, 0, outRow * size_t(height2));
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* src = bgra + size_t(y) * size_t(pitch) + offset;
+    const uint8_t* srcUp = y > 0 ? src - pitch : src;
+    uint8_t* dst = out + size_t(y) * outRow;
+    for (int32_t x = 0; x < width; ++x) {
+      for (int c = 0; c < kStride; ++c) {
+        const uint8_t sample = src[x * 4 + c];
+        unsigned prediction;
+        if (y == 0) {
+          // (0, 0) is stored as the sample itself.
+          if (x == 0) {
+            dst[c] = sample;
+            continue;
+          }
+          prediction = src[(x - 1) * 4 + c];
+        } else if (x == 0) {
+          prediction = srcUp[c];
+        } else {
+          prediction = (unsigned(src[(x - 1) * 4 + c]) + unsigned(srcUp[x * 4 + c])) >> 1;
+        }
+        dst[x * kStride + c] = uint8_t(prediction - sample);
+      }
+    }
+  }
+}
+
+bool QntInflate(IDecompressor* decompressor, const uint8_t* packed, int32_t packedSize,
+                std::vector<uint8_t>* plane, size_t planeSize) {
+  try {
+    plane->assign(planeSize, 0);
+  } catch (const std::exception&) {
+    return false;
+  }
+  // The plane must come out at exactly its size: a short or overlong stream is damage.
+  return decompressor->Decompress(plane->data(), uint32_t(planeSize), packed, uint32_t(packedSize));
+}
+
+struct QntReleaser {
+  void operator()(IInterface* p) const {
+    if (p != nullptr) p->Release();
+  }
+};
+
+}  // namespace
+
+namespace imagereader {
+
+bool CDecodeQNT::ReadHeader(const uint8_t* data, int32_t size, QNTHeader* header) {
+  if (data == nullptr || size < 8 || std::memcmp(data, "QNT", 3) != 0) return false;
+  QNTHeader h;
+  h.version = QntReadI32(data + 4);
+  int32_t fields;
+  if (h.version == 0) {
+    h.headerSize = kQNTVersion0HeaderSize;
+    fields = 8;
+  } else if (h.version == 1 || h.version == 2) {
+    if (size < 12) return false;
+    h.headerSize = QntReadI32(data + 8);
+    // The header must at least hold its own fields, or the planes would overlap them.
+    if (h.headerSize < kQNTFieldsEnd) return false;
+    fields = 12;
+  } else {
+    return false;
+  }
+  if (int64_t(fields) + 32 > size) return false;
+  const uint8_t* f = data + fields;
+  h.originX = QntReadI32(f);
+  h.originY = QntReadI32(f + 4);
+  h.width = QntReadI32(f + 8);
+  h.height = QntReadI32(f + 12);
+  h.bitsPerPixel = QntReadI32(f + 16);
+  h.colourSize = QntReadI32(f + 24);
+  h.alphaSize = QntReadI32(f + 28);
+  // Both planes must lie inside the data.
+  const int64_t end = int64_t(h.headerSize) + (h.colourSize > 0 ? h.colourSize : 0) +
+                      (h.alphaSize > 0 ? h.alphaSize : 0);
+  if (end > size) return false;
+  if (h.width < 1 || h.height < 1 || h.width > kQNTMaxSide || h.height > kQNTMaxSide ||
+      int64_t(h.width) * h.height > kQNTMaxPixels) {
+    return false;
+  }
+  *header = h;
+  return true;
+}
+
+ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t size,
+                             int32_t* originX, int32_t* originY) {
+  QNTHeader h;
+  if (maker == nullptr || !ReadHeader(data, size, &h)) return nullptr;
+  const bool hasColour = h.colourSize >= 1;
+  const bool hasAlpha = h.alphaSize >= 1;
+  ISurface* made;
+  if (hasColour || !hasAlpha) {
+    if (h.bitsPerPixel != kQNTBitsPerPixel) return nullptr;
+    made = hasAlpha ? maker->CreateSurface(h.width, h.height, 32)
+                    : maker->CreatePixelSurface(h.width, h.height, 32);
+  } else {
+    made = maker->CreateAlphaSurface(h.width, h.height);
+  }
+  std::unique_ptr<ISurface, QntReleaser> surface(made);
+  if (surface == nullptr) return nullptr;
+
+  const int32_t width2 = (h.width + 1) & ~1;
+  const int32_t height2 = (h.height + 1) & ~1;
+  const size_t samples = size_t(width2) * size_t(height2);
+  uint8_t* const base = surface->GetPixelAddress(0, 0);
+  const size_t pitch = size_t(surface->GetPitch());
+
+  std::unique_ptr<IDecompressor, QntReleaser> decompressor;
+  if (hasColour || hasAlpha) {
+    decompressor.reset(sprock::CreateDecompressor());
+    if (decompressor == nullptr) return nullptr;
+  }
+  if (hasColour) {
+    std::vector<uint8_t> blocks;
+    if (!QntInflate(decompressor.get(), data + h.headerSize, h.colourSize, &blocks, samples * 3)) {
+      return nullptr;
+    }
+    std::vector<uint8_t> pixels;
+    try {
+      pixels.resize(samples * 3);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    JoinQNTBlocks(blocks.data(), pixels.data(), width2, height2);
+    UnfilterQNTPixels(pixels.data(), width2, height2);
+    for (int32_t y = 0; y < h.height; ++y) {
+      const uint8_t* src = pixels.data() + size_t(y) * size_t(width2) * 3;
+      uint8_t* dst = base + size_t(y) * pitch;
+      for (int32_t x = 0; x < h.width; ++x, src += 3, dst += 4) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = 255;
+      }
+    }
+  }
+  if (hasAlpha) {
+    std::vector<uint8_t> alpha;
+    if (!QntInflate(decompressor.get(), data + h.headerSize + (hasColour ? h.colourSize : 0),
+                    h.alphaSize, &alpha, samples)) {
+      return nullptr;
+    }
+    UnfilterQNTAlpha(alpha.data(), width2, height2);
+    for (int32_t y = 0; y < h.height; ++y) {
+      const uint8_t* src = alpha.data() + size_t(y) * size_t(width2);
+      uint8_t* dst = base + size_t(y) * pitch + 3;
+      for (int32_t x = 0; x < h.width; ++x) dst[size_t(x) * 4] = src[x];
+    }
+  }
+  if (originX != nullptr) *originX = h.originX;
+  if (originY != nullptr) *originY = h.originY;
+  return surface.release();
+}
+
+void JoinQNTBlocks(const uint8_t* blocks, uint8_t* pixels, int32_t width2, int32_t height2) {
+  const size_t rowBytes = size_t(width2) * 3;
+  for (int c = 0; c < 3; ++c) {
+    for (int32_t y = 0; y < height2; y += 2) {
+      uint8_t* row0 = pixels + size_t(y) * rowBytes + c;
+      uint8_t* row1 = row0 + rowBytes;
+      for (int32_t x = 0; x < width2; x += 2, blocks += 4) {
+        row0[x * 3] = blocks[0];
+        row1[x * 3] = blocks[1];
+        row0[x * 3 + 3] = blocks[2];
+        row1[x * 3 + 3] = blocks[3];
+      }
+    }
+  }
+}
+
+void UnfilterQNTPixels(uint8_t* pixels, int32_t width2, int32_t height2) {
+  QntUnfilter<3>(pixels, width2, height2);
+}
+
+void UnfilterQNTAlpha(uint8_t* alpha, int32_t width2, int32_t height2) {
+  QntUnfilter<1>(alpha, width2, height2);
+}
+
+}  // namespace imagereader
+
+namespace encodecg {
+
+void FilterQNTPixels(const uint8_t* bgra, int32_t pitch, int32_t width, int32_t height,
+                     uint8_t* residuals) {
+  QntFilter<3>(bgra, pitch, width, height, 0, residuals);
+}
+
+void FilterQNTAlpha(const uint8_t* bgra, int32_t pitch, int32_t width, int32_t height,
+                    uint8_t* residuals) {
+  QntFilter<1>(bgra, pitch, width, height, 3, residuals);
+}
+
+void SplitQNTBlocks(const uint8_t* pixels, uint8_t* blocks, int32_t width2, int32_t height2) {
+  const size_t rowBytes = size_t(width2) * 3;
+  for (int c = 0; c < 3; ++c) {
+    for (int32_t y = 0; y < height2; y += 2) {
+      const uint8_t* row0 = pixels + size_t(y) * rowBytes + c;
+      const uint8_t* row1 = row0 + rowBytes;
+      for (int32_t x = 0; x < width2; x += 2, blocks += 4) {
+        blocks[0] = row0[x * 3];
+        blocks[1] = row1[x * 3];
+        blocks[2] = row0[x * 3 + 3];
+        blocks[3] = row1[x * 3 + 3];
+      }
+    }
+  }
+}
+
+namespace {
+
+// Compresses one plane in one step and appends the zlib stream to the file; its length goes
+// to *packedSize.
+bool QntDeflatePlane(ICompressor* compressor, const std::vector<uint8_t>& plane,
+                     std::vector<uint8_t>* file, int32_t* packedSize) {
+  if (plane.size() > sprock::CZlibCompressor::kMaxInputSize) return false;
+  std::unique_ptr<IMemory, QntReleaser> packed(
+      compressor->Compress(plane.data(), uint32_t(plane.size())));
+  if (packed == nullptr) return false;
+  const uint32_t n = packed->GetSize();
+  if (n > uint32_t(INT32_MAX) - uint32_t(file->size())) return false;
+  file->insert(file->end(), packed->GetData(), packed->GetData() + n);
+  *packedSize = int32_t(n);
+  return true;
+}
+
+void WriteQNTHeader(uint8_t* out, int32_t width, int32_t height, int32_t colourSize,
+                    int32_t alphaSize) {
+  std::memset(out, 0, kQNTWrittenHeaderSize);
+  std::memcpy(out, "QNT", 3);
+  QntPutI32(out + 4, kQNTWrittenVersion);
+  QntPutI32(out + 8, kQNTWrittenHeaderSize);
+  // Origin (0, 0) at 12 and 16 stays zero.
+  QntPutI32(out + 20, width);
+  QntPutI32(out + 24, height);
+  QntPutI32(out + 28, kQNTBitsPerPixel);
+  QntPutI32(out + 32, 1);
+  QntPutI32(out + 36, colourSize);
+  QntPutI32(out + 40, alphaSize);
+}
+
+}  // namespace
+
+bool WriteQNT(const uint8_t* bgra, int32_t pitch, int32_t width, int32_t height, bool hasPixel,
+              bool hasAlpha, std::vector<uint8_t>* file) {
+  if (width < 1 || height < 1 || width > imagereader::kQNTMaxSide ||
+      height > imagereader::kQNTMaxSide || int64_t(width) * height > imagereader::kQNTMaxPixels) {
+    return false;
+  }
+  if ((hasPixel || hasAlpha) && (bgra == nullptr || pitch < width * 4)) return false;
+  const int32_t width2 = (width + 1) & ~1;
+  const int32_t height2 = (height + 1) & ~1;
+  const size_t samples = size_t(width2) * size_t(height2);
+  try {
+    file->assign(kQNTWrittenHeaderSize, 0);
+    std::unique_ptr<ICompressor, QntReleaser> compressor;
+    if (hasPixel || hasAlpha) {
+      compressor.reset(static_cast<ICompressor*>(sprock::CreateCodec(IID_ICompressorBest)));
+      if (compressor == nullptr) return false;
+    }
+    int32_t colourSize = 0;
+    int32_t alphaSize = 0;
+    if (hasPixel) {
+      std::vector<uint8_t> residuals(samples * 3);
+      FilterQNTPixels(bgra, pitch, width, height, residuals.data());
+      std::vector<uint8_t> blocks(samples * 3);
+      SplitQNTBlocks(residuals.data(), blocks.data(), width2, height2);
+      if (!QntDeflatePlane(compressor.get(), blocks, file, &colourSize)) return false;
+    }
+    if (hasAlpha) {
+      std::vector<uint8_t> residuals(samples);
+      FilterQNTAlpha(bgra, pitch, width, height, residuals.data());
+      if (!QntDeflatePlane(compressor.get(), residuals, file, &alphaSize)) return false;
+    }
+    WriteQNTHeader(file->data(), width, height, colourSize, alphaSize);
+  } catch (const std::exception&) {
+    file->clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace encodecg
