@@ -365,48 +365,43 @@ void CGraph::Resample(ISurface* dst, int32_t dx, int32_t dy, int32_t dw, int32_t
   ResampleBytes(dst, dx, dy, dw, dh, src, sx, sy, sw, sh, kBytesPerPixel);
 }
 
+namespace {
+
+// Copies `count` bytes from byte `first` of each pixel, the source read right to left (mirrorX)
+// or bottom to top.
+void CopyMirrored(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                  int32_t w, int32_t h, int first, int count, bool mirrorX) {
+  if (!TwoRects(dst, dx, dy, src, sx, sy, w, h)) return;
+  const ptrdiff_t step = mirrorX ? -kBytesPerPixel : kBytesPerPixel;
+  for (int32_t j = 0; j < h; ++j) {
+    uint8_t* d = dst->GetPixelAddress(dx, dy + j) + first;
+    const uint8_t* s = mirrorX ? src->GetPixelAddress(sx + w - 1, sy + j)
+                               : src->GetPixelAddress(sx, sy + h - 1 - j);
+    s += first;
+    for (int32_t i = 0; i < w; ++i, d += kBytesPerPixel, s += step) std::memcpy(d, s, count);
+  }
+}
+
+}  // namespace
+
 void CGraph::CopyColorMirrorX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
                               int32_t sy, int32_t w, int32_t h) {
-  if (!TwoRects(dst, dx, dy, src, sx, sy, w, h)) return;
-  for (int32_t j = 0; j < h; ++j) {
-    uint8_t* d = dst->GetPixelAddress(dx, dy + j);
-    const uint8_t* s = src->GetPixelAddress(sx + w - 1, sy + j);
-    for (int32_t i = 0; i < w; ++i, d += kBytesPerPixel, s -= kBytesPerPixel) {
-      std::memcpy(d, s, 3);
-    }
-  }
+  CopyMirrored(dst, dx, dy, src, sx, sy, w, h, 0, 3, true);
 }
 
 void CGraph::CopyColorMirrorY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
                               int32_t sy, int32_t w, int32_t h) {
-  if (!TwoRects(dst, dx, dy, src, sx, sy, w, h)) return;
-  for (int32_t j = 0; j < h; ++j) {
-    uint8_t* d = dst->GetPixelAddress(dx, dy + j);
-    const uint8_t* s = src->GetPixelAddress(sx, sy + h - 1 - j);
-    for (int32_t i = 0; i < w; ++i, d += kBytesPerPixel, s += kBytesPerPixel) {
-      std::memcpy(d, s, 3);
-    }
-  }
+  CopyMirrored(dst, dx, dy, src, sx, sy, w, h, 0, 3, false);
 }
 
 void CGraph::CopyAlphaMirrorX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
                               int32_t sy, int32_t w, int32_t h) {
-  if (!TwoRects(dst, dx, dy, src, sx, sy, w, h)) return;
-  for (int32_t j = 0; j < h; ++j) {
-    uint8_t* d = dst->GetPixelAddress(dx, dy + j);
-    const uint8_t* s = src->GetPixelAddress(sx + w - 1, sy + j);
-    for (int32_t i = 0; i < w; ++i, d += kBytesPerPixel, s -= kBytesPerPixel) d[3] = s[3];
-  }
+  CopyMirrored(dst, dx, dy, src, sx, sy, w, h, 3, 1, true);
 }
 
 void CGraph::CopyAlphaMirrorY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
                               int32_t sy, int32_t w, int32_t h) {
-  if (!TwoRects(dst, dx, dy, src, sx, sy, w, h)) return;
-  for (int32_t j = 0; j < h; ++j) {
-    uint8_t* d = dst->GetPixelAddress(dx, dy + j);
-    const uint8_t* s = src->GetPixelAddress(sx, sy + h - 1 - j);
-    for (int32_t i = 0; i < w; ++i, d += kBytesPerPixel, s += kBytesPerPixel) d[3] = s[3];
-  }
+  CopyMirrored(dst, dx, dy, src, sx, sy, w, h, 3, 1, false);
 }
 
 void CGraph::Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
