@@ -11,7 +11,7 @@
 
 #include "vm/group_save.h"
 #include "vm/memory_file.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "vm/hll.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace {
 

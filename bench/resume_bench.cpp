@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vm/resume_save.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace {
 

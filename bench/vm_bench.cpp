@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "vm/hll.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace kpafactory {
 namespace {

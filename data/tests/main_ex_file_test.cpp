@@ -15,7 +15,7 @@
 #include "tests/support/ex_writer.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace mainex {
 namespace {

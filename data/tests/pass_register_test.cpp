@@ -17,7 +17,7 @@
 #include "tests/support/le_bytes.h"
 #include "vm/hll.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace passregister {
 namespace {

@@ -14,7 +14,7 @@
 #include "vm/brelvm_library.h"
 #include "vm/hll.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace tarn {
 namespace {

@@ -16,7 +16,7 @@
 #include "host/math_library.h"
 #include "vm/hll.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 #include "vm/vm_interfaces.h"
 
 namespace tarn {

@@ -25,7 +25,7 @@
 #include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace tarn {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "vm/brelvm_library.h"
 #include "vm/hll.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 #include "vm/vm_wrappers.h"
 
 namespace brelvm {

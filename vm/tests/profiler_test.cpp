@@ -7,7 +7,7 @@
 #include "tests/support/assembler/program.h"
 #include "vm/call_profiler.h"
 #include "vm/plb_file.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace brelvm::testing {
 namespace {

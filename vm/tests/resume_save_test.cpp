@@ -12,7 +12,7 @@
 #include "tests/support/le_bytes.h"
 #include "tests/support/scoped_env.h"
 #include "vm/resume_save.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace brelvm::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace brelvm::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "foundation/engine_text.h"
 #include "tests/support/scoped_env.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 #include "vm/tests/vm_ops_run.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // binding of script callbacks by signature.
 #include <gtest/gtest.h>
 
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace brelvm::testing {
 namespace {

@@ -3,7 +3,7 @@
 // stack depth, undefined opcodes, jumps outside the code).
 #include <gtest/gtest.h>
 
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace brelvm::testing {
 namespace {

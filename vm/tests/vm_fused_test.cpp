@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace brelvm::testing {
 namespace {

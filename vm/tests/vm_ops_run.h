@@ -14,7 +14,7 @@
 
 #include "foundation/engine_text.h"
 #include "tests/support/assembler/program.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 
 namespace vmops {
 

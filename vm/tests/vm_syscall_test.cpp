@@ -12,7 +12,7 @@
 #include "foundation/usernotice.h"
 #include "vm/resume_save.h"
 #include "vm/system_calls.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 #include "vm/tests/vm_ops_run.h"
 
 namespace brelvm::testing {

@@ -11,7 +11,7 @@
 #include "tests/support/notice_capture.h"
 #include "vm/page.h"
 #include "vm/tests/page_test_host.h"
-#include "vm/tests/vm_harness.h"
+#include "tests/support/vm_harness.h"
 #include "vm/vm_wrappers.h"
 
 namespace brelvm {
