@@ -19,7 +19,7 @@ namespace platform {
 
 struct JoypadState {
   int32_t axes[6] = {32768, 32768, 32768, 32768, 32768, 32768};  // X, Y, Z, Rx, Ry, Rz
-  uint8_t buttons[32] = {};                                       // 0x80 while pressed
+  uint8_t buttons[32] = {};                                      // 0x80 while pressed
 };
 
 // SDL's joystick and game-controller support, started while an instance lives (instances

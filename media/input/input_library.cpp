@@ -52,9 +52,9 @@ bool QuadeInputEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
     }
     case 1: {  // SetMousePos(x, y)
       CQuadeInputEngine* engine = Bound();
-      hll::SetBool(result, engine && engine->CursorPos() &&
-                               engine->CursorPos()->SetCursorPos(hll::Int(args, 0),
-                                                                 hll::Int(args, 1)));
+      hll::SetBool(result,
+                   engine && engine->CursorPos() &&
+                       engine->CursorPos()->SetCursorPos(hll::Int(args, 0), hll::Int(args, 1)));
       return true;
     }
     case 2: {  // SetHideMouseCursor(hide)
@@ -66,8 +66,8 @@ bool QuadeInputEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
     }
     case 3: {  // IsHideMouseCursor()
       CQuadeInputEngine* engine = Bound();
-      hll::SetBool(result,
-                   engine && engine->HideCursorByGame() && engine->HideCursorByGame()->IsHiddenByGame());
+      hll::SetBool(result, engine && engine->HideCursorByGame() &&
+                               engine->HideCursorByGame()->IsHiddenByGame());
       return true;
     }
     case 4:  // HideCursorForScript()
@@ -100,8 +100,9 @@ bool QuadeInputEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
     }
     case 10: {  // IsJoypadKeyDown(pad, key)
       CQuadeInputEngine* engine = Bound();
-      hll::SetBool(result, engine && PolledJoystick(engine) &&
-                               engine->Joystick()->IsButtonDown(hll::Int(args, 0), hll::Int(args, 1)));
+      hll::SetBool(result,
+                   engine && PolledJoystick(engine) &&
+                       engine->Joystick()->IsButtonDown(hll::Int(args, 0), hll::Int(args, 1)));
       return true;
     }
     case 11: {  // GetJoypadAxis(pad, axis)
