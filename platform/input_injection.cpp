@@ -15,94 +15,54 @@ SDL_Keycode KeycodeFor(uint32_t vk) {
   if (vk >= '0' && vk <= '9') return SDL_Keycode(vk);
   if (vk >= VK_F1 && vk <= VK_F1 + 11) return SDLK_F1 + SDL_Keycode(vk - VK_F1);
   switch (vk) {
-    case VK_RETURN:
-      return SDLK_RETURN;
-    case VK_ESCAPE:
-      return SDLK_ESCAPE;
-    case VK_SPACE:
-      return SDLK_SPACE;
-    case VK_TAB:
-      return SDLK_TAB;
-    case VK_BACK:
-      return SDLK_BACKSPACE;
-    case VK_LEFT:
-      return SDLK_LEFT;
-    case VK_RIGHT:
-      return SDLK_RIGHT;
-    case VK_UP:
-      return SDLK_UP;
-    case VK_DOWN:
-      return SDLK_DOWN;
-    case VK_PRIOR:
-      return SDLK_PAGEUP;
-    case VK_NEXT:
-      return SDLK_PAGEDOWN;
-    case VK_HOME:
-      return SDLK_HOME;
-    case VK_END:
-      return SDLK_END;
-    case VK_INSERT:
-      return SDLK_INSERT;
-    case VK_DELETE:
-      return SDLK_DELETE;
+    case VK_RETURN: return SDLK_RETURN;
+    case VK_ESCAPE: return SDLK_ESCAPE;
+    case VK_SPACE: return SDLK_SPACE;
+    case VK_TAB: return SDLK_TAB;
+    case VK_BACK: return SDLK_BACKSPACE;
+    case VK_LEFT: return SDLK_LEFT;
+    case VK_RIGHT: return SDLK_RIGHT;
+    case VK_UP: return SDLK_UP;
+    case VK_DOWN: return SDLK_DOWN;
+    case VK_PRIOR: return SDLK_PAGEUP;
+    case VK_NEXT: return SDLK_PAGEDOWN;
+    case VK_HOME: return SDLK_HOME;
+    case VK_END: return SDLK_END;
+    case VK_INSERT: return SDLK_INSERT;
+    case VK_DELETE: return SDLK_DELETE;
     case VK_SHIFT:
-    case VK_LSHIFT:
-      return SDLK_LSHIFT;
-    case VK_RSHIFT:
-      return SDLK_RSHIFT;
+    case VK_LSHIFT: return SDLK_LSHIFT;
+    case VK_RSHIFT: return SDLK_RSHIFT;
     case VK_CONTROL:
-    case VK_LCONTROL:
-      return SDLK_LCTRL;
-    case VK_RCONTROL:
-      return SDLK_RCTRL;
+    case VK_LCONTROL: return SDLK_LCTRL;
+    case VK_RCONTROL: return SDLK_RCTRL;
     case VK_MENU:
-    case VK_LMENU:
-      return SDLK_LALT;
-    case VK_RMENU:
-      return SDLK_RALT;
-    case VK_NUMLOCK:
-      return SDLK_NUMLOCKCLEAR;
-    case VK_NUMPAD0:
-      return SDLK_KP_0;
-    case VK_NUMPAD1:
-      return SDLK_KP_1;
-    case VK_NUMPAD2:
-      return SDLK_KP_2;
-    case VK_NUMPAD3:
-      return SDLK_KP_3;
-    case VK_NUMPAD4:
-      return SDLK_KP_4;
-    case VK_NUMPAD5:
-      return SDLK_KP_5;
-    case VK_NUMPAD6:
-      return SDLK_KP_6;
-    case VK_NUMPAD7:
-      return SDLK_KP_7;
-    case VK_NUMPAD8:
-      return SDLK_KP_8;
-    case VK_NUMPAD9:
-      return SDLK_KP_9;
-    default:
-      return SDLK_UNKNOWN;
+    case VK_LMENU: return SDLK_LALT;
+    case VK_RMENU: return SDLK_RALT;
+    case VK_NUMLOCK: return SDLK_NUMLOCKCLEAR;
+    case VK_NUMPAD0: return SDLK_KP_0;
+    case VK_NUMPAD1: return SDLK_KP_1;
+    case VK_NUMPAD2: return SDLK_KP_2;
+    case VK_NUMPAD3: return SDLK_KP_3;
+    case VK_NUMPAD4: return SDLK_KP_4;
+    case VK_NUMPAD5: return SDLK_KP_5;
+    case VK_NUMPAD6: return SDLK_KP_6;
+    case VK_NUMPAD7: return SDLK_KP_7;
+    case VK_NUMPAD8: return SDLK_KP_8;
+    case VK_NUMPAD9: return SDLK_KP_9;
+    default: return SDLK_UNKNOWN;
   }
 }
 
 uint16_t ModifierFor(SDL_Keycode key) {
   switch (key) {
-    case SDLK_LSHIFT:
-      return KMOD_LSHIFT;
-    case SDLK_RSHIFT:
-      return KMOD_RSHIFT;
-    case SDLK_LCTRL:
-      return KMOD_LCTRL;
-    case SDLK_RCTRL:
-      return KMOD_RCTRL;
-    case SDLK_LALT:
-      return KMOD_LALT;
-    case SDLK_RALT:
-      return KMOD_RALT;
-    default:
-      return 0;
+    case SDLK_LSHIFT: return KMOD_LSHIFT;
+    case SDLK_RSHIFT: return KMOD_RSHIFT;
+    case SDLK_LCTRL: return KMOD_LCTRL;
+    case SDLK_RCTRL: return KMOD_RCTRL;
+    case SDLK_LALT: return KMOD_LALT;
+    case SDLK_RALT: return KMOD_RALT;
+    default: return 0;
   }
 }
 
