@@ -228,12 +228,12 @@ CMainWindow::CMainWindow(IMainWindowOwner* owner)
 }
 
 CMainWindow::~CMainWindow() {
-  joystick_->SetMouseCursor(nullptr);
-  joystick_->Destroy();
-  joystick_->Release();
   timer_.Kill();
   if (hwnd_ && platform::IsWindow(hwnd_)) platform::DestroyWindow(hwnd_);
   if (mainMenu_ && platform::IsMenu(mainMenu_)) platform::DestroyMenu(mainMenu_);
+  joystick_->SetMouseCursor(nullptr);
+  joystick_->Destroy();
+  joystick_->Release();
   if (GlobalWindow() == this) GlobalWindow() = nullptr;
 }
 
@@ -469,6 +469,9 @@ void CMainWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
   if (!mouseCursor_) return;
   const bool closed = HIWORD(wParam) == 0xFFFF && lParam == 0;
   mouseCursor_->SetMenuOpen(!closed);
+  // The menu overlay takes the mouse moves while it is open: the cursor follows the menu now
+  // rather than at the next timer tick.
+  mouseCursor_->Update(hwnd_);
 }
 
 void CMainWindow::OnKeyUp(uint32_t key) {

@@ -76,6 +76,9 @@ void ReadJoystick(SDL_Joystick* stick, JoypadState* state) {
 }  // namespace
 
 JoypadSystem::JoypadSystem() {
+  // Pads are read in the background too: SDL would drop presses while no window of ours has the
+  // keyboard focus (and a headless window never has it).
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   ready_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (!ready_) return;
   // Devices are read when asked; their events would only pile up in the queue.
