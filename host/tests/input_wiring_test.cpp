@@ -210,14 +210,22 @@ TEST_F(InputWiring, WheelNotchesAndTheCursorPositionReachTheScript) {
     f.PushGlobal("g4").PushGlobal("g5").PushGlobal("g6");
     f.Emit("CALLHLL", "QuadeInputEngine", "GetMousePos");
     f.Emit("ASSIGN").Emit("POP");
+    // The cursor moved by the script is where the next read finds it.
+    f.PushGlobal("g7").Emit("PUSH", 700).Emit("PUSH", 500);
+    f.Emit("CALLHLL", "QuadeInputEngine", "SetMousePos");
+    f.Emit("ASSIGN").Emit("POP");
+    f.PushGlobal("g5").PushGlobal("g6");
+    f.Emit("CALLHLL", "QuadeInputEngine", "GetMousePos");
+    f.Emit("POP");
   });
   EXPECT_EQ(h.Int("g0"), 2);
   EXPECT_EQ(h.Int("g1"), 1);
   EXPECT_EQ(h.Int("g2"), 0);
   EXPECT_EQ(h.Int("g3"), 0);
-  EXPECT_EQ(h.Int("g4"), 1);
-  EXPECT_EQ(h.Int("g5"), 64);
-  EXPECT_EQ(h.Int("g6"), 32);
+  EXPECT_EQ(h.Int("g4"), 1) << "the pointer at (64, 32) is over the game";
+  EXPECT_EQ(h.Int("g7"), 1);
+  EXPECT_EQ(h.Int("g5"), 700);
+  EXPECT_EQ(h.Int("g6"), 500);
 }
 
 TEST_F(InputWiring, TheCursorPolicyFollowsTheWindowAndItsSettingGoesWithIt) {
