@@ -769,7 +769,8 @@ bool CMainWindow::AttachMouseCursor() {
   if (mouseCursor_) {
     mouseCursor_->LoadSetting(settingFolder_);
     IMainSystem* main = owner_->GetMainSystem();
-    mouseCursor_->SetClock(main ? static_cast<ITimer*>(main->QueryInterface(&IID_ITimer)) : nullptr);
+    mouseCursor_->SetClock(main ? static_cast<ITimer*>(main->QueryInterface(&IID_ITimer))
+                                : nullptr);
   }
   joystick_->SetMouseCursor(mouseCursor_);
   return true;

@@ -1,7 +1,7 @@
 // The faces of the game window that the main system hands out by interface ID: the window itself,
-// its active state, full screen, the wheel counters, the cursor in view coordinates, the screen
-// saver switch and the finalizer list. None is reference-counted: the objects are members of the
-// main window or the main system and live as long as they do.
+// full screen, the finalizer list and the reset (the input faces, which the input engine reads,
+// are in media/input/input_interfaces.h). None is reference-counted: the objects are members of
+// the main window or the main system and live as long as they do.
 #pragma once
 
 #include <cstdint>

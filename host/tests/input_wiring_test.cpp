@@ -119,8 +119,7 @@ class InputWiring : public ::testing::Test {
     mainsystem::RegisterEntry() = &owner;
     quade::CreateInputEngine();
     Program p;
-    const std::vector<scriptasm::LibraryParameter> refs = {{"a", kTypeRefInt},
-                                                           {"b", kTypeRefInt}};
+    const std::vector<scriptasm::LibraryParameter> refs = {{"a", kTypeRefInt}, {"b", kTypeRefInt}};
     p.Library("QuadeInputEngine")
         .Function("GetMousePos", kTypeBool, refs)
         .Function("SetMousePos", kTypeBool, {{"x", kTypeInt}, {"y", kTypeInt}})
@@ -169,8 +168,7 @@ TEST_F(InputWiring, InjectedKeysAndButtonsReachTheScript) {
   ASSERT_TRUE(InjectMouseButton(hwnd, 1, true, 200, 100));
   Drain();
   ASSERT_TRUE(GetKeyState(VK_F10) & 0x8000) << "F10 is held";
-  EXPECT_EQ(Keys({'A', 'B', VK_SHIFT, VK_F10, 1, 2}),
-            (std::vector<int32_t>{1, 0, 1, 0, 1, 0}));
+  EXPECT_EQ(Keys({'A', 'B', VK_SHIFT, VK_F10, 1, 2}), (std::vector<int32_t>{1, 0, 1, 0, 1, 0}));
 
   // The player switches away and back with the button still held, and the pointer is outside:
   // the button does not count until the pointer is over the game again.

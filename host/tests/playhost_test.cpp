@@ -453,9 +453,9 @@ std::string InputEchoScript() {
       ".global sawA int = 0\n.global sawClick int = 0\n";
   const auto once = [](const std::string& flag, int key, const std::string& next,
                        const std::string& text) {
-    return "  PUSHGLOBALPAGE\n  PUSH global:" + flag + "\n  REF\n  IFNZ " + next +
-           "\n  PUSH " + std::to_string(key) + "\n  CALLHLL QuadeInputEngine IsKeyDown\n  IFZ " +
-           next + "\n  PUSHGLOBALPAGE\n  PUSH global:" + flag + "\n  INC\n" + LogLine(text);
+    return "  PUSHGLOBALPAGE\n  PUSH global:" + flag + "\n  REF\n  IFNZ " + next + "\n  PUSH " +
+           std::to_string(key) + "\n  CALLHLL QuadeInputEngine IsKeyDown\n  IFZ " + next +
+           "\n  PUSHGLOBALPAGE\n  PUSH global:" + flag + "\n  INC\n" + LogLine(text);
   };
   const std::string body = std::string(kOpenLog) + LogLine("ready") +
                            "loop:\n  CALLSYS system.PumpMessages\n"
@@ -493,8 +493,7 @@ TEST(PlayHostX11, RealXEventsReachTheInputEngine) {
   Xdotool("key Escape");
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();
-  EXPECT_EQ(result.log, "[t] ready\n[t] key A\n[t] left button\n[t] escape\n")
-      << run.StderrText();
+  EXPECT_EQ(result.log, "[t] ready\n[t] key A\n[t] left button\n[t] escape\n") << run.StderrText();
 }
 
 }  // namespace
