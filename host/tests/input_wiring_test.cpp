@@ -249,8 +249,17 @@ TEST_F(InputWiring, TheCursorPolicyFollowsTheWindowAndItsSettingGoesWithIt) {
   Drain();
   // Mouse-button codes are no key input; a key inside the client area is.
   SendMessage(hwnd, WM_KEYDOWN, VK_LBUTTON, 0);
+  SendMessage(hwnd, WM_KEYDOWN, VK_RBUTTON, 0);
   SendMessage(hwnd, WM_KEYDOWN, VK_MBUTTON, 0);
   EXPECT_TRUE(cursor->IsShown());
+  // A key while the pointer is elsewhere does not hide it either.
+  ASSERT_TRUE(InjectMouseLeave(hwnd));
+  ASSERT_TRUE(InjectKey(hwnd, 'Y', true));
+  ASSERT_TRUE(InjectKey(hwnd, 'Y', false));
+  Drain();
+  EXPECT_TRUE(cursor->IsShown());
+  ASSERT_TRUE(InjectMouseMove(hwnd, 500, 300));
+  Drain();
   ASSERT_TRUE(InjectKey(hwnd, 'Z', true));
   ASSERT_TRUE(InjectKey(hwnd, 'Z', false));
   Drain();
