@@ -269,6 +269,16 @@ TEST_F(InputWiring, TheCursorPolicyFollowsTheWindowAndItsSettingGoesWithIt) {
   Drain();
   EXPECT_TRUE(cursor->IsShown()) << "the mouse moved";
 
+  // Idle hiding comes with the window's timer.
+  ASSERT_TRUE(window->MouseCursorConfigFace()->SetConfig(0, 1));
+  owner.clock.now += 3000;
+  SendMessage(hwnd, WM_TIMER, 1, 0);
+  EXPECT_FALSE(cursor->IsShown()) << "at rest for the idle delay";
+  ASSERT_TRUE(InjectMouseMove(hwnd, 500, 301));
+  Drain();
+  EXPECT_TRUE(cursor->IsShown());
+  ASSERT_TRUE(window->MouseCursorConfigFace()->SetConfig(0, 0));
+
   // The menu bar opening and closing.
   window->HideMouseCursorFace()->SetHiddenByGame(true);
   EXPECT_FALSE(cursor->IsShown());
