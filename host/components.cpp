@@ -21,6 +21,7 @@
 #include "host/vs_file_library.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "media/input/input_engine.h"
 #include "vm/host_interfaces.h"
 
 namespace tarn {
@@ -47,7 +48,7 @@ bool Always(const ComponentContext&) {
 
 std::vector<CreationStep> MakeCreationOrder() {
   // Every row without a function is a component of a subsystem that is not built yet (image
-  // decoding, text surfaces, sprites, sound, input, parts, 3D, ADV, the debugger windows
+  // decoding, text surfaces, sprites, sound, parts, 3D, ADV, the debugger windows
   // and the small script libraries); its creator goes into the row when that subsystem lands.
   return {
       {"create", "main EX file", Always<mainex::CreateMainEXFile>},
@@ -66,7 +67,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "InputString library", Always<inputstring::CreateInputString>},
       {"create", "pass register manager", Always<passregister::CreateManager>},
       {"create", "VSFile library", Always<vsfile::CreateVSFile>},
-      {"create", "input engine", {}},
+      {"create", "input engine", Always<quade::CreateInputEngine>},
       {"create", "CG manager", {}},
       {"create", "sprite engine", {}},
       {"create", "sound engine", {}},
@@ -102,7 +103,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"clear", "sound information table", {}},
       {"destroy", "sprite engine", {}},
       {"release", "CG manager", {}},
-      {"destroy", "input engine", {}},
+      {"destroy", "input engine", quade::DestroyInputEngine},
       {"destroy", "VSFile library", vsfile::DestroyVSFile},
       {"destroy", "pass register manager", passregister::DestroyManager},
       {"destroy", "InputString library", inputstring::DestroyInputString},

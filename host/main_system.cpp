@@ -30,6 +30,7 @@
 #include "host/system_service_library.h"
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
+#include "media/input/joystick.h"
 #include "platform/host_path.h"
 #include "platform/notice.h"
 #include "platform/window.h"
@@ -109,6 +110,9 @@ bool CMainSystem::Init(void* instance, const std::string& commandLine) {
 
   InitTimerResolution();
   timerPeriodSet_ = true;
+
+  // Kept by the joystick service; every attached pad is read whatever it says.
+  mainWindow_.Joystick()->SetUseJoypad(ini_.useJoypad);
 
   if (!mainWindow_.Create(instance, kViewWidth, kViewHeight, ini_.gameName, SaveDataFolder())) {
     return false;
@@ -324,7 +328,11 @@ void* CMainSystem::QueryInterface(const InterfaceID* id) {
   if (Equal(id, IID_IFullScreen)) return mainWindow_.FullScreenFace();
   if (Equal(id, IID_IDXOption)) return mainWindow_.DXOptionFace();
   if (Equal(id, IID_IDebugMode)) return static_cast<IDebugMode*>(&debugFile_);
-  // The joystick belongs to the input engine, not part of this build yet.
+  if (Equal(id, IID_IJoystick)) {
+    IJoystick* joystick = mainWindow_.Joystick();
+    if (joystick) joystick->AddRef();
+    return joystick;
+  }
   if (Equal(id, IID_IMouseCursorPos)) return mainWindow_.MouseCursorPosFace();
   if (Equal(id, IID_IWindowSetting)) return mainWindow_.WindowSettingFace();
   if (Equal(id, IID_IMouseCursorConfig)) return mainWindow_.MouseCursorConfigFace();

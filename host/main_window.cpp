@@ -10,6 +10,9 @@
 #include "foundation/thread.h"
 #include "foundation/usernotice.h"
 #include "host/screenshot.h"
+#include "media/input/input_engine.h"
+#include "media/input/joystick.h"
+#include "media/input/mouse_cursor.h"
 #include "platform/clock.h"
 #include "platform/menu.h"
 #include "platform/notice.h"
@@ -109,12 +112,21 @@ class CMainWindow::Faces : public IMainWindow3,
     return Now() - w_.screensaverSince_ < 30000;
   }
 
-  // IMouseCursorConfig and IHideMouseCursorByGame: the input engine's cursor object joins the
-  // window once the input engine exists; until then there is nothing to configure or hide.
-  bool SetConfig(uint32_t, uint32_t) override { return false; }
-  bool GetConfig(uint32_t, uint32_t*) override { return false; }
-  void SetHiddenByGame(bool) override {}
-  bool IsHiddenByGame() override { return false; }
+  // IMouseCursorConfig and IHideMouseCursorByGame: the input engine's cursor policy while it is
+  // attached; without it there is nothing to configure or hide.
+  bool SetConfig(uint32_t option, uint32_t value) override {
+    return w_.mouseCursor_ && w_.mouseCursor_->SetConfig(option, value != 0);
+  }
+  bool GetConfig(uint32_t option, uint32_t* value) override {
+    bool flag = false;
+    if (!w_.mouseCursor_ || !value || !w_.mouseCursor_->GetConfig(option, &flag)) return false;
+    *value = flag ? 1 : 0;
+    return true;
+  }
+  void SetHiddenByGame(bool hidden) override {
+    if (w_.mouseCursor_) w_.mouseCursor_->SetHiddenByGame(hidden);
+  }
+  bool IsHiddenByGame() override { return w_.mouseCursor_ && w_.mouseCursor_->IsHiddenByGame(); }
 
   // The reset request (IReset2's Reset; IMouseWheel has a Reset of its own, so the reset face is
   // the separate object below).
@@ -210,7 +222,8 @@ std::vector<Accel> MainAcceleratorTable() {
 // ---- construction and creation --------------------------------------------------------------
 
 CMainWindow::CMainWindow(IMainWindowOwner* owner)
-    : owner_(owner), faces_(std::make_unique<Faces>(*this)) {
+    : owner_(owner), faces_(std::make_unique<Faces>(*this)), joystick_(new quade::CJoystick()) {
+  joystick_->SetScreensaver(faces_.get());
   GlobalWindow() = this;
 }
 
@@ -218,6 +231,9 @@ CMainWindow::~CMainWindow() {
   timer_.Kill();
   if (hwnd_ && platform::IsWindow(hwnd_)) platform::DestroyWindow(hwnd_);
   if (mainMenu_ && platform::IsMenu(mainMenu_)) platform::DestroyMenu(mainMenu_);
+  joystick_->SetMouseCursor(nullptr);
+  joystick_->Destroy();
+  joystick_->Release();
   if (GlobalWindow() == this) GlobalWindow() = nullptr;
 }
 
@@ -257,6 +273,7 @@ bool CMainWindow::Create(void* instance, int32_t viewWidth, int32_t viewHeight,
   platform::SetNoticeOwnerWindow(hwnd_);
   usernotice::SetOwnerWindow(hwnd_);
   inputString_.window = hwnd_;
+  joystick_->Initialize(hwnd_, instance_);
 
   timer_.Set(hwnd_, 200);
 
@@ -295,8 +312,7 @@ LRESULT CMainWindow::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPAR
       OnClose();
       return 0;
     case WM_KEYDOWN:
-      // The input engine's cursor hides on key input inside the client area; nothing to tell
-      // while no cursor object is attached.
+      OnKeyDown(uint32_t(wParam));
       return 0;
     case WM_KEYUP:
       OnKeyUp(uint32_t(wParam));
@@ -322,9 +338,10 @@ LRESULT CMainWindow::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPAR
       OnTimer();
       return 0;
     case WM_MENUSELECT:
-      // The menu-open flag belongs to the input engine's cursor (not attached yet).
+      OnMenuSelect(wParam, lParam);
       return 0;
     case WM_MOUSEMOVE:
+      if (mouseCursor_) mouseCursor_->Update(hwnd_);
       TopEdgeTest(GET_Y_LPARAM(lParam));
       return 0;
     case WM_LBUTTONDOWN:
@@ -386,6 +403,7 @@ void CMainWindow::OnDestroy() {
     ReleaseCapture();
     captureCount_ = 0;
   }
+  joystick_->Destroy();
   timer_.Kill();
   PostQuitMessage(0);
 }
@@ -395,6 +413,7 @@ void CMainWindow::OnActivate(WPARAM wParam, LPARAM lParam) {
   const bool minimised = HIWORD(wParam) != 0;
   active_ = state != WA_INACTIVE && !minimised;
   if (active_) {
+    joystick_->SetAcquired(true);
     SetFocus(hwnd_);
     InvalidateRect(hwnd_);
     UpdateWindow(hwnd_);
@@ -410,6 +429,7 @@ void CMainWindow::OnActivate(WPARAM wParam, LPARAM lParam) {
   }
   if (captureCount_ > 0) ReleaseCapture();
   captureCount_ = 0;
+  joystick_->SetAcquired(false);
 }
 
 void CMainWindow::OnPaint() {
@@ -431,6 +451,27 @@ void CMainWindow::OnClose() {
     if (answer != usernotice::IDYES) return;
   }
   Shutdown();
+}
+
+void CMainWindow::OnKeyDown(uint32_t key) {
+  if (!mouseCursor_ || key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON) return;
+  POINT cursor;
+  RECT client;
+  if (GetCursorClientPos(hwnd_, &cursor) && GetClientRect(hwnd_, &client) &&
+      cursor.x >= client.left && cursor.y >= client.top && cursor.x < client.right &&
+      cursor.y < client.bottom) {
+    mouseCursor_->HideForKeyInput();
+  }
+}
+
+// A menu of the window opening (or moving between items) and closing.
+void CMainWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
+  if (!mouseCursor_) return;
+  const bool closed = HIWORD(wParam) == 0xFFFF && lParam == 0;
+  mouseCursor_->SetMenuOpen(!closed);
+  // The menu overlay takes the mouse moves while it is open: the cursor follows the menu now
+  // rather than at the next timer tick.
+  mouseCursor_->Update(hwnd_);
 }
 
 void CMainWindow::OnKeyUp(uint32_t key) {
@@ -555,6 +596,7 @@ LRESULT CMainWindow::OnSysCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainWindow::OnTimer() {
+  if (mouseCursor_) mouseCursor_->Update(hwnd_);
   int32_t x = 0, y = 0;
   presenter_.ViewToClient(0, 0, &x, &y);
   const float scaleX = viewWidth_ > 0 ? float(presenter_.GetDisplayWidth()) / float(viewWidth_) : 1.0f;
@@ -563,7 +605,7 @@ void CMainWindow::OnTimer() {
   inputString_.SetTransform(x, y, scaleX, scaleY);
   if (fullScreen_ && GetForegroundWindow() == hwnd_) {
     POINT cursor;
-    if (GetCursorPos(&cursor) && ScreenToClient(hwnd_, &cursor)) TopEdgeTest(cursor.y);
+    if (GetCursorClientPos(hwnd_, &cursor)) TopEdgeTest(cursor.y);
   }
 }
 
@@ -644,6 +686,7 @@ void CMainWindow::ConfirmReturnToTitle() {
         GetWindowText(hwnd_));
     if (answer != usernotice::IDYES) return;
   }
+  if (mouseCursor_) mouseCursor_->SetHiddenByGame(false);
   faces_->ResetRequest();
 }
 
@@ -685,6 +728,7 @@ void CMainWindow::OnShutdownMessage() {
     filesystem::CreateFolderRecursive(settingFolder_);
     setting_.Save(settingFolder_);
   }
+  DetachMouseCursor();
   owner_->SaveSubsystemData();
   RestoreDisplayMode();
   ShowWindow(hwnd_, SW_HIDE);
@@ -704,12 +748,31 @@ void CMainWindow::OnReset() {
     engine->DetachAllPlugins();
     engine->ClearPlugins();
   }
+  DetachMouseCursor();
   owner_->SaveSubsystemData();
   resetRequested_ = false;
 }
 
+void CMainWindow::DetachMouseCursor() {
+  if (!mouseCursor_) return;
+  if (!settingFolder_.empty()) {
+    filesystem::CreateFolderRecursive(settingFolder_);
+    mouseCursor_->SaveSetting(settingFolder_);
+  }
+  mouseCursor_->Release();
+  mouseCursor_ = nullptr;
+  joystick_->SetMouseCursor(nullptr);
+}
+
 bool CMainWindow::AttachMouseCursor() {
-  // The input engine's cursor object joins here once the input engine exists.
+  mouseCursor_ = quade::GetMouseCursor();
+  if (mouseCursor_) {
+    mouseCursor_->LoadSetting(settingFolder_);
+    IMainSystem* main = owner_->GetMainSystem();
+    mouseCursor_->SetClock(main ? static_cast<ITimer*>(main->QueryInterface(&IID_ITimer))
+                                : nullptr);
+  }
+  joystick_->SetMouseCursor(mouseCursor_);
   return true;
 }
 
@@ -749,8 +812,9 @@ bool CMainWindow::PeekMessages() {
 
 bool CMainWindow::GetCursorViewPos(int32_t* x, int32_t* y) {
   if (!active_) return false;
+  // Window-relative: the desktop need not tell a global pointer position.
   POINT point;
-  if (!GetCursorPos(&point) || !ScreenToClient(hwnd_, &point)) return false;
+  if (!GetCursorClientPos(hwnd_, &point)) return false;
   if (captureCount_ > 0) {
     RECT client;
     GetClientRect(hwnd_, &client);
@@ -770,8 +834,7 @@ bool CMainWindow::SetCursorViewPos(int32_t x, int32_t y) {
       point.x >= client.right || point.y >= client.bottom) {
     return false;
   }
-  if (!ClientToScreen(hwnd_, &point)) return false;
-  return platform::SetCursorPos(point.x, point.y);
+  return SetCursorClientPos(hwnd_, point.x, point.y);
 }
 
 // ---- settings -------------------------------------------------------------------------------

@@ -22,6 +22,11 @@
 #include "host/window_interfaces.h"
 #include "platform/win_types.h"
 
+namespace quade {
+class CJoystick;
+class CMouseCursor;
+}  // namespace quade
+
 namespace tarn {
 
 class CMainWindow;
@@ -152,6 +157,10 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   IHideMouseCursorByGame* HideMouseCursorFace();
   IWindowSetting* WindowSettingFace();
   IDXOption* DXOptionFace();
+  // The joystick service made with the window (its pads opened when the window exists).
+  quade::CJoystick* Joystick() { return joystick_; }
+  // The input engine's cursor policy while attached, else null.
+  quade::CMouseCursor* MouseCursor() { return mouseCursor_; }
 
   // Created by the graph-engine factory for this window; +1 for the caller.
   IGraphEngine* CreateGraphEngine();
@@ -168,7 +177,12 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   void OnActivate(platform::WPARAM wParam, platform::LPARAM lParam);
   void OnPaint();
   void OnClose();
+  void OnKeyDown(uint32_t key);
   void OnKeyUp(uint32_t key);
+  void OnMenuSelect(platform::WPARAM wParam, platform::LPARAM lParam);
+  // Saves the cursor setting (when there is a save folder), shows the cursor if it was hidden
+  // and forgets the cursor object.
+  void DetachMouseCursor();
   void OnChar(platform::WPARAM code);
   void OnCommand(platform::WPARAM wParam);
   void OnMenuCommand(uint32_t id);
@@ -215,6 +229,8 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   win32only::CTimer timer_;
   bool resetRequested_ = false;
   std::string settingFolder_;
+  quade::CJoystick* joystick_ = nullptr;  // one reference
+  quade::CMouseCursor* mouseCursor_ = nullptr;
 };
 
 }  // namespace tarn

@@ -164,4 +164,70 @@ bool InjectCloseRequest(HWND hwnd) {
   return SDL_PushEvent(&event) == 1;
 }
 
+bool InjectFocus(HWND hwnd, bool gained) {
+  const uint32_t id = WindowId(hwnd);
+  if (!id) return false;
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = id;
+  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  return SDL_PushEvent(&event) == 1;
+}
+
+bool InjectMouseLeave(HWND hwnd) {
+  const uint32_t id = WindowId(hwnd);
+  if (!id) return false;
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = id;
+  event.window.event = SDL_WINDOWEVENT_LEAVE;
+  return SDL_PushEvent(&event) == 1;
+}
+
+std::unique_ptr<VirtualJoypad> VirtualJoypad::Attach(bool gameController, int axes, int buttons) {
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return nullptr;
+  const int index = SDL_JoystickAttachVirtual(
+      gameController ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons,
+      0);
+  if (index < 0) {
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    return nullptr;
+  }
+  std::unique_ptr<VirtualJoypad> pad(new VirtualJoypad());
+  pad->deviceIndex_ = index;
+  pad->joystick_ = SDL_JoystickOpen(index);
+  if (!pad->joystick_) return nullptr;
+  return pad;
+}
+
+VirtualJoypad::~VirtualJoypad() {
+  auto* stick = static_cast<SDL_Joystick*>(joystick_);
+  if (stick) {
+    // Detached by its instance: device indices move when another device goes away first.
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(stick);
+    SDL_JoystickClose(stick);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
+        SDL_JoystickDetachVirtual(i);
+        break;
+      }
+    }
+  } else if (deviceIndex_ >= 0) {
+    SDL_JoystickDetachVirtual(deviceIndex_);
+  }
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+bool VirtualJoypad::SetAxis(int axis, int16_t value) {
+  return joystick_ &&
+         SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(joystick_), axis, value) == 0;
+}
+
+bool VirtualJoypad::SetButton(int button, bool down) {
+  return joystick_ && SDL_JoystickSetVirtualButton(static_cast<SDL_Joystick*>(joystick_), button,
+                                                   down ? SDL_PRESSED : SDL_RELEASED) == 0;
+}
+
 }  // namespace platform

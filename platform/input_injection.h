@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/win_types.h"
@@ -21,5 +22,30 @@ bool InjectMouseMove(HWND hwnd, int32_t x, int32_t y);
 bool InjectMouseWheel(HWND hwnd, float notches);
 // The window manager's close button.
 bool InjectCloseRequest(HWND hwnd);
+// The window gains or loses the keyboard focus (another application's window comes in front).
+bool InjectFocus(HWND hwnd, bool gained);
+// The pointer leaves the window (no capture held): its position is unknown until it comes back.
+bool InjectMouseLeave(HWND hwnd);
+
+// A joystick that exists only in SDL (its virtual joystick driver): it is enumerated like a
+// device plugged in, from creation until it is destroyed. A game-controller one is read through
+// SDL's controller mapping (its buttons and axes numbered as SDL's controller buttons and axes),
+// a plain one raw.
+class VirtualJoypad {
+ public:
+  static std::unique_ptr<VirtualJoypad> Attach(bool gameController, int axes, int buttons);
+  ~VirtualJoypad();
+  VirtualJoypad(const VirtualJoypad&) = delete;
+  VirtualJoypad& operator=(const VirtualJoypad&) = delete;
+
+  // Values take effect at the next device update (a poll), as a real device's would.
+  bool SetAxis(int axis, int16_t value);
+  bool SetButton(int button, bool down);
+
+ private:
+  VirtualJoypad() = default;
+  int deviceIndex_ = -1;
+  void* joystick_ = nullptr;  // SDL_Joystick, opened to set values
+};
 
 }  // namespace platform

@@ -95,6 +95,7 @@ void TearDown(WindowRecord* w) {
   std::erase_if(system.timers, [w](const detail::WindowTimer& t) { return t.hwnd == w; });
   std::erase_if(system.queue, [w](const MSG& m) { return m.hwnd == w; });
   if (system.capture == w) ReleaseCapture();
+  if (system.mouseWindow == w) system.mouseWindow = nullptr;
   if (w->glContext) {
     if (SDL_GL_GetCurrentContext() == w->glContext) SDL_GL_MakeCurrent(w->sdl, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(w->glContext));
@@ -447,7 +448,7 @@ void PaintBlack(HWND hwnd) {
 
 HWND GetForegroundWindow() {
   for (WindowRecord* w : System().windows) {
-    if (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_INPUT_FOCUS) return w;
+    if (w->active && !w->minimized) return w;
   }
   return nullptr;
 }
@@ -508,6 +509,27 @@ bool SetCursorPos(int32_t x, int32_t y) {
   return SDL_WarpMouseGlobal(x, y) == 0;
 }
 
+bool GetCursorClientPos(HWND hwnd, POINT* point) {
+  auto& system = System();
+  if (!point || !FindWindow(hwnd) || system.mouseWindow != hwnd) return false;
+  *point = system.mousePosition;
+  return true;
+}
+
+bool SetCursorClientPos(HWND hwnd, int32_t x, int32_t y) {
+  WindowRecord* w = FindWindow(hwnd);
+  if (!w) return false;
+  SDL_WarpMouseInWindow(w->sdl, x, y);
+  auto& system = System();
+  system.mouseWindow = w;
+  system.mousePosition = POINT{x, y};
+  return true;
+}
+
+int GetCursorDisplayCount() {
+  return System().cursorCount;
+}
+
 int ShowCursor(bool show) {
   auto& system = System();
   system.cursorCount += show ? 1 : -1;
@@ -527,6 +549,11 @@ bool SetKeyboardState(const uint8_t state[256]) {
   std::memcpy(System().keys, state, 256);
   std::memcpy(System().input, state, 256);
   return true;
+}
+
+int16_t GetAsyncKeyState(uint32_t virtualKey) {
+  if (virtualKey > 0xFF) return 0;
+  return int16_t((System().input[virtualKey] & 0x80) ? 0x8000 : 0);
 }
 
 int16_t GetKeyState(uint32_t virtualKey) {

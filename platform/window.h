@@ -100,7 +100,9 @@ bool SetFullScreen(HWND hwnd, bool on);
 bool IsFullScreen(HWND hwnd);
 
 // --- focus, activation ---
-HWND GetForegroundWindow();  // our window that has the input focus, or null
+// Our window that has the keyboard focus, or null: the one whose last WM_ACTIVATE said active
+// (focus changes arrive as events, so injected ones count).
+HWND GetForegroundWindow();
 HWND GetActiveWindow();
 bool SetForegroundWindow(HWND hwnd);
 HWND SetFocus(HWND hwnd);
@@ -112,14 +114,26 @@ bool ReleaseCapture();
 HWND GetCapture();
 bool GetCursorPos(POINT* point);  // screen coordinates
 bool SetCursorPos(int32_t x, int32_t y);
+// The pointer in the window's client coordinates, as the mouse messages made so far tell it
+// (injected events count; nothing asks the display server, which may not tell a global
+// position). False when the pointer is not over the window: it left it with no capture held, or
+// has not come into it yet. With a capture the point may lie outside the client area.
+bool GetCursorClientPos(HWND hwnd, POINT* point);
+// Moves the pointer to a client point of the window; the position above follows at once.
+bool SetCursorClientPos(HWND hwnd, int32_t x, int32_t y);
 // The usual display counter: the cursor shows while the count is >= 0. Returns the new count.
 int ShowCursor(bool show);
+// The counter as it stands (0 at start).
+int GetCursorDisplayCount();
 
 // --- keyboard ---
 // 256 entries, bit 0x80 set while the key is down, kept from the key messages this layer made.
 bool GetKeyboardState(uint8_t state[256]);
 bool SetKeyboardState(const uint8_t state[256]);
 int16_t GetKeyState(uint32_t virtualKey);
+// The key as the input has arrived so far (ahead of the messages still queued): bit 0x8000 while
+// it is down.
+int16_t GetAsyncKeyState(uint32_t virtualKey);
 // Text input (IME) on or off for the window, and where its candidate box goes (client coords).
 void SetTextInput(HWND hwnd, bool on);
 void SetTextInputRect(HWND hwnd, const RECT& rect);

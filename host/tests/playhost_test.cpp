@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,12 +83,18 @@ class Process {
                                     "XDG_DATA_HOME=" + game.Path("data"),
                                     "XDG_CONFIG_HOME=" + game.Path("config"),
                                     "HOME=" + game.host()};
+    // An extra entry replaces a default of the same name.
+    for (const std::string& extra : extraEnv) {
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       if (entry.rfind("PATH=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
           entry.rfind("LD_LIBRARY_PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
-          entry.rfind("UBSAN_OPTIONS=", 0) == 0) {
+          entry.rfind("UBSAN_OPTIONS=", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0 ||
+          entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("XAUTHORITY=", 0) == 0) {
         env.push_back(entry);
       }
     }
@@ -207,6 +215,18 @@ TEST(PlayHost, RunsTheScriptToItsEndAndSavesTheWindowSetting) {
   // The saved client size is the view size.
   EXPECT_EQ(uint8_t(bytes[42]) | uint8_t(bytes[43]) << 8, 1024);
   EXPECT_EQ(uint8_t(bytes[46]) | uint8_t(bytes[47]) << 8, 768);
+}
+
+TEST(PlayHost, TheMouseCursorSettingIsReadAtTheStartAndWrittenAtTheEnd) {
+  // A version-1 file from an earlier run (idle and key hide on) comes back as version 2.
+  GameFolder game(Script(kExit));
+  game.Write("SaveData/MouseCursorSetting.sav",
+             std::string("TMC\0\x01\0\0\0\x01\0\0\0\x01\0\0\0", 16));
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_EQ(ReadAll(game.Path("SaveData/MouseCursorSetting.sav")),
+            std::string("TMC\0\x02\0\0\0\x01\0\0\0\x01\0\0\0\0\0\0\0", 20));
 }
 
 TEST(PlayHost, AMainFunctionThatReturnsShowsTheEndTextAndEndsWithZero) {
@@ -403,6 +423,77 @@ TEST(PlayHost, TheMainEXFileIsLoadedBeforeTheScriptRuns) {
   EXPECT_EQ(failed.notices.back(),
             "外部定義ファイルの解析に失敗しました。\\n詳細はIDEに出力します。\\n"
             "IDEから起動してください。");
+}
+
+// ---- on a real X server ----------------------------------------------------------------------
+
+// Runs xdotool with these arguments; its standard output (empty when it failed).
+std::string Xdotool(const std::string& args) {
+  std::string out;
+  FILE* pipe = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+// The script answers each input once: the A key, a left click, then Escape ends the game.
+std::string InputEchoScript() {
+  const std::string head =
+      std::string(kLogLibrary) +
+      ".library QuadeInputEngine\n"
+      ".hllfunc GetMousePos bool\n.param x ref@int\n.param y ref@int\n"
+      ".hllfunc SetMousePos bool\n.param x int\n.param y int\n"
+      ".hllfunc SetHideMouseCursor bool\n.param hide bool\n"
+      ".hllfunc IsHideMouseCursor bool\n"
+      ".hllfunc HideCursorForScript void\n"
+      ".hllfunc ClearMouseWheel void\n"
+      ".hllfunc GetMouseWheel void\n.param forward ref@int\n.param backward ref@int\n"
+      ".hllfunc IsKeyDown bool\n.param key int\n"
+      ".global sawA int = 0\n.global sawClick int = 0\n";
+  const auto once = [](const std::string& flag, int key, const std::string& next,
+                       const std::string& text) {
+    return "  PUSHGLOBALPAGE\n  PUSH global:" + flag + "\n  REF\n  IFNZ " + next + "\n  PUSH " +
+           std::to_string(key) + "\n  CALLHLL QuadeInputEngine IsKeyDown\n  IFZ " + next +
+           "\n  PUSHGLOBALPAGE\n  PUSH global:" + flag + "\n  INC\n" + LogLine(text);
+  };
+  const std::string body = std::string(kOpenLog) + LogLine("ready") +
+                           "loop:\n  CALLSYS system.PumpMessages\n"
+                           "  PUSH 10\n  CALLSYS system.Sleep\n" +
+                           once("sawA", 'A', "click", "key A") + "click:\n" +
+                           once("sawClick", 1, "escape", "left button") +
+                           "escape:\n  PUSH 27\n  CALLHLL QuadeInputEngine IsKeyDown\n"
+                           "  IFZ loop\n" +
+                           LogLine("escape") + kExit;
+  return Script(body, head);
+}
+
+// Real X key and mouse events, sent by xdotool to the PlayHost window, reach the script through
+// QuadeInputEngine as injected ones do. The CTest entry host_input_x11 runs this under Xvfb.
+TEST(PlayHostX11, RealXEventsReachTheInputEngine) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!std::getenv("DISPLAY") || !driver || std::string(driver) != "x11" ||
+      Xdotool("version").empty()) {
+    GTEST_SKIP() << "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
+  }
+  GameFolder game(InputEchoScript());
+  Process run(game, {}, {"SDL_VIDEODRIVER=x11"});
+  ASSERT_TRUE(run.WaitForLog("[t] ready"));
+  // --sync waits for the window to be mapped, then for the focus to arrive.
+  std::string window = Xdotool("search --sync --onlyvisible --name \"Test Game\"");
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  Xdotool("windowfocus --sync " + window);
+  Xdotool("mousemove --window " + window + " 200 150");
+  Xdotool("keydown a");
+  EXPECT_TRUE(run.WaitForLog("[t] key A"));
+  Xdotool("keyup a");
+  Xdotool("click 1");
+  EXPECT_TRUE(run.WaitForLog("[t] left button"));
+  Xdotool("key Escape");
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_EQ(result.log, "[t] ready\n[t] key A\n[t] left button\n[t] escape\n") << run.StderrText();
 }
 
 }  // namespace

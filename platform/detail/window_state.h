@@ -32,6 +32,10 @@ struct WindowSystem {
   uint8_t input[256] = {};
   HWND capture = nullptr;
   int cursorCount = 0;
+  // The window the pointer is over (the capture window while there is one) and the pointer's
+  // client position there, from the mouse events translated so far; null when unknown.
+  HWND mouseWindow = nullptr;
+  POINT mousePosition{};
   // Wheel travel in 1/120 notches: everything SDL reported, and what messages carried so far.
   double wheelTotal = 0;
   int64_t wheelSent = 0;

@@ -75,6 +75,12 @@ WindowRecord* MouseTarget(WindowRecord* eventWindow, int32_t* x, int32_t* y) {
   return capture;
 }
 
+// Where the pointer is, for GetCursorClientPos.
+void NotePointer(WindowRecord* window, int32_t x, int32_t y) {
+  System().mouseWindow = window;
+  System().mousePosition = POINT{x, y};
+}
+
 void TranslateKey(WindowRecord& w, const SDL_KeyboardEvent& key) {
   const KeyInfo info = KeyFromSdl(key.keysym.scancode, key.keysym.sym, key.keysym.mod);
   if (info.vk == 0) return;
@@ -148,6 +154,7 @@ void TranslateButton(WindowRecord* eventWindow, const SDL_MouseButtonEvent& butt
   int32_t x = button.x, y = button.y;
   WindowRecord* target = MouseTarget(eventWindow, &x, &y);
   if (!target) return;
+  NotePointer(target, x, y);
   // The button messages of one button follow each other: down, up (= down + 1).
   QueueMessage(target, down ? downMessage : downMessage + 1, MouseKeyFlags(), MAKELPARAM(x, y));
 }
@@ -156,6 +163,7 @@ void TranslateMotion(WindowRecord* eventWindow, const SDL_MouseMotionEvent& moti
   int32_t x = motion.x, y = motion.y;
   WindowRecord* target = MouseTarget(eventWindow, &x, &y);
   if (!target) return;
+  NotePointer(target, x, y);
   QueueMessage(target, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(x, y));
 }
 
@@ -246,6 +254,14 @@ void TranslateWindowEvent(WindowRecord& w, const SDL_WindowEvent& event) {
         SendMessage(&w, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w.minimized ? 1 : 0), 0);
       }
       if (FindWindow(&w)) SendMessage(&w, WM_KILLFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+      // The position follows with the next motion; until then the last one known stands.
+      if (!System().capture) System().mouseWindow = &w;
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      // A held capture keeps reporting the pointer to this window.
+      if (!System().capture && System().mouseWindow == &w) System().mouseWindow = nullptr;
       break;
     case SDL_WINDOWEVENT_CLOSE:
       System().lastEventWasClose = true;

@@ -549,5 +549,54 @@ TEST_F(WindowInput, EventsForAnotherWindowIdAreDropped) {
   EXPECT_TRUE(DrainInput().empty());
 }
 
+// --- the pointer, the focus and the keys as the input arrives ---
+
+TEST_F(WindowInput, ThePointerIsKnownFromMouseEventsAndLostWhenItLeavesWithoutACapture) {
+  POINT point{-1, -1};
+  EXPECT_FALSE(GetCursorClientPos(hwnd_, &point)) << "never over the window yet";
+  Push(MotionEvent(hwnd_, 12, 34));
+  Drain();
+  ASSERT_TRUE(GetCursorClientPos(hwnd_, &point));
+  EXPECT_EQ(point, (POINT{12, 34}));
+  Push(WindowEvent(hwnd_, SDL_WINDOWEVENT_LEAVE));
+  Drain();
+  EXPECT_FALSE(GetCursorClientPos(hwnd_, &point));
+  // A press puts it back; with the capture held, leaving does not lose it.
+  Push(ButtonEvent(hwnd_, SDL_BUTTON_LEFT, true, 5, 6));
+  Drain();
+  SetCapture(hwnd_);
+  Push(WindowEvent(hwnd_, SDL_WINDOWEVENT_LEAVE));
+  Push(MotionEvent(hwnd_, -8, 300));
+  Drain();
+  ASSERT_TRUE(GetCursorClientPos(hwnd_, &point));
+  EXPECT_EQ(point, (POINT{-8, 300})) << "outside the client area, still this window's";
+  ReleaseCapture();
+  ASSERT_TRUE(SetCursorClientPos(hwnd_, 40, 50));
+  ASSERT_TRUE(GetCursorClientPos(hwnd_, &point));
+  EXPECT_EQ(point, (POINT{40, 50}));
+}
+
+TEST_F(WindowInput, TheForegroundWindowFollowsTheFocusEvents) {
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  Push(WindowEvent(hwnd_, SDL_WINDOWEVENT_FOCUS_GAINED));
+  Drain();
+  EXPECT_EQ(GetForegroundWindow(), hwnd_);
+  Push(WindowEvent(hwnd_, SDL_WINDOWEVENT_FOCUS_LOST));
+  Drain();
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST_F(WindowInput, AsyncKeyStateRunsAheadOfTheMessagesStillQueued) {
+  Push(KeyEvent(hwnd_, SDL_SCANCODE_B, true));
+  MSG msg;
+  // The first peek reads the event into the queue; the message is not taken yet.
+  ASSERT_TRUE(PeekMessage(&msg, false));
+  EXPECT_TRUE(GetAsyncKeyState('B') & 0x8000);
+  EXPECT_FALSE(GetKeyState('B') & 0x8000);
+  Drain();
+  EXPECT_TRUE(GetKeyState('B') & 0x8000);
+  EXPECT_EQ(GetAsyncKeyState(0x100), 0);
+}
+
 }  // namespace
 }  // namespace platform
