@@ -1,4 +1,4 @@
-// The one list of the host's and the data subsystem's built-in script libraries.
+// The one list of the built-in script libraries of the host, the data and the image subsystems.
 #include "host/script_libraries.h"
 
 #include "data/common_system_data_library.h"
@@ -18,6 +18,7 @@
 #include "host/system_service_library.h"
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
+#include "image/text_surface_library.h"
 
 namespace tarn {
 
@@ -39,6 +40,7 @@ void RegisterScriptLibraries() {
   RegisterInstallInfoLibrary();
   RegisterInputStringLibrary();
   RegisterFileDialogLibrary();
+  textsurface::RegisterTextSurfaceManagerLibrary();
 }
 
 }  // namespace tarn
