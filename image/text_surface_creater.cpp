@@ -338,14 +338,16 @@ ISurface* CTextSurfaceCreater::Create(const CTextSurfaceProperty& p, std::string
   const int32_t bw = std::min(CeilToInt(p.FontWeight), p.FontSize);
   const int32_t be = std::min(CeilToInt(p.EdgeWeight), p.FontSize);
   if (bw > kMaxGrowth || be > kMaxGrowth) return nullptr;
-  const int32_t w = GetCharCellWidth(p, text);
-  const int32_t h = text.empty() ? 0 : p.FontSize;
+  int32_t w = GetCharCellWidth(p, text);
+  int32_t h = text.empty() ? 0 : p.FontSize;
   if (p.FontType < 510) {
     if (!PrepareGlyphBuffer(factor_ * w, factor_ * h)) return nullptr;
     if (!SelectFont(p)) return nullptr;
     if (!DrawGlyph(text)) return nullptr;
-  } else {
+  } else if (!DrawExternalGlyph(p, text, w, h)) {
     // No glyph of the pack answers: an empty cell of the GDI size.
+    w = GetCharCellWidth(p, text);
+    h = text.empty() ? 0 : p.FontSize;
     if (!PrepareGlyphBuffer(factor_ * w, factor_ * h)) return nullptr;
     if (usedWidth_ < 1 || usedHeight_ < 1) return nullptr;
   }
@@ -381,19 +383,64 @@ bool CTextSurfaceCreater::DrawGlyph(std::string_view text) {
   return true;
 }
 
+bool CTextSurfaceCreater::PackReady() {
+  return pack_.IsOpen() || pack_.Open(packPath_);
+}
+
+bool CTextSurfaceCreater::DrawExternalGlyph(const CTextSurfaceProperty& p, std::string_view text,
+                                            int32_t& width, int32_t& height) {
+  if (!PackReady()) return false;
+  const int32_t code = GetCharCode(text);
+  if (code == 0) return false;
+  int32_t glyphWidth = 0;
+  std::vector<uint8_t> bitmap;
+  const int64_t size = int64_t(factor_) * p.FontSize;
+  if (size < 1 || size > std::numeric_limits<int32_t>::max()) return false;
+  if (!pack_.GetGlyph(p.FontType - 256, int32_t(size), code, &glyphWidth, &bitmap)) return false;
+  const int32_t w = int32_t((int64_t(glyphWidth) + factor_ - 1) / factor_);
+  const int32_t h = p.FontSize;
+  if (!PrepareGlyphBuffer(factor_ * w, factor_ * h)) return false;
+  if (!ExpandGlyphBits(bitmap.data(), bitmap.size(), glyphWidth, factor_ * h,
+                       glyph_.GetPixelAddress(0, 0), glyph_.pitch, factor_ * w)) {
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
 bool CTextSurfaceCreater::GetTextWidth(const CTextSurfaceProperty& p, std::string_view text,
                                        int32_t& width) {
   const int64_t m = TextGrowth(p);
-  width = SaturateToInt(int64_t(GetCharCellWidth(p, text)) + 2 * m);
-  return p.FontType < 256;
+  const int64_t cell = GetCharCellWidth(p, text);
+  width = SaturateToInt(cell + 2 * m);
+  if (p.FontType < 256) return true;
+  if (!PackReady()) return false;
+  // The pack's glyph width at its nearest size, scaled to four times the wanted size.
+  const int32_t font = p.FontType - 256;
+  const int32_t wanted = SaturateToInt(int64_t(factor_) * p.FontSize);
+  const int32_t size = pack_.GetNearestSize(font, wanted);
+  int32_t glyphWidth = 0;
+  if (size < 1 || !pack_.GetGlyphWidth(font, size, GetCharCode(text), &glyphWidth)) return false;
+  const float scaled = float(glyphWidth) * (float(wanted) / float(size));
+  if (!(scaled < 2147483648.0f)) return false;
+  const int64_t quadWidth = int64_t(scaled);
+  width = SaturateToInt(((quadWidth + 3) & ~int64_t(3)) / 4 + 2 * m);
+  return true;
 }
 
 int32_t CTextSurfaceCreater::GetScaledSize(int32_t fontType, int32_t fontSize) {
-  return fontSize;
+  if (fontType < 256 || !PackReady()) return fontSize;
+  return pack_.GetNearestSize(fontType - 256, SaturateToInt(int64_t(factor_) * fontSize)) / 4;
 }
 
 float CTextSurfaceCreater::GetScale(int32_t fontType, int32_t fontSize) {
-  return 1.0f;
+  if (fontType < 256 || !PackReady()) return 1.0f;
+  const int32_t size =
+      pack_.GetNearestSize(fontType - 256, SaturateToInt(int64_t(factor_) * fontSize));
+  // A font the pack does not have renders nothing; the scale is never used then.
+  if (size < 1) return 1.0f;
+  return float(SaturateToInt(int64_t(factor_) * fontSize)) / float(size);
 }
 
 // ---- CDashTextSurfaceCreater ----------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "foundation/surface.h"
 #include "foundation/win32_dib_surface.h"
 #include "foundation/win32_font.h"
+#include "image/external_font_pack.h"
 
 class IGraph;
 
@@ -170,18 +171,28 @@ class CTextSurfaceCreater : public CTextRenderBase {
   float GetScale(int32_t fontType, int32_t fontSize);
   void Reset();
 
+  // The font pack is opened from this path on first use.
   void SetPackPath(std::string path) { packPath_ = std::move(path); }
   const std::string& PackPath() const { return packPath_; }
-  // The font the last GDI drawing used (tests read its face).
+  // The font the last GDI drawing used (tests read its face and height).
   const win32only::CFont& Font() const { return font_; }
+  CExternalFontPack& Pack() { return pack_; }
+
+  // Draws the character from the pack into the glyph buffer: the cell is a quarter of the
+  // glyph's width (raised) by the font size. False when the pack, the glyph or the buffer fails.
+  bool DrawExternalGlyph(const CTextSurfaceProperty& property, std::string_view text,
+                         int32_t& width, int32_t& height);
 
  private:
   bool SelectFont(const CTextSurfaceProperty& property);
   bool DrawGlyph(std::string_view text);
+  // Opens the pack when it is not open; a pack whose file opened stays open, even damaged.
+  bool PackReady();
 
   win32only::CFont font_;
   int32_t lastFontType_ = -1;
   int32_t lastFontHeight_ = 0;
+  CExternalFontPack pack_;
   std::string packPath_;
 };
 

@@ -93,6 +93,9 @@ void CTextSurfaceManager::SetGraph(IGraph* graph) {
 ISurface* CTextSurfaceManager::GetSurface(const CTextSurfaceProperty& property,
                                           std::string_view text) {
   TrimCache();
+  // Sizes past the limit are refused before any lookup (the pack's sizes could otherwise be
+  // stretched to them).
+  if (property.FontSize > kMaxFontSize) return nullptr;
   CTextSurfaceCacheProperty key(property, text);
   auto found = cache_.find(key);
   if (found != cache_.end()) {
@@ -117,7 +120,9 @@ ISurface* CTextSurfaceManager::GetSurface(const CTextSurfaceProperty& property,
   const int32_t H = representable ? int32_t(scaledH) : 0;
   if (W != w || H != h) {
     ISurface* stretched = nullptr;
-    if (canvasMaker_ != nullptr && graph_ != nullptr) {
+    // A pack glyph may be far wider than its cell; its stretch stays within the buffer limit.
+    const bool sized = W >= 1 && H >= 1 && int64_t(W) * H * 4 <= kMaxBufferBytes;
+    if (sized && canvasMaker_ != nullptr && graph_ != nullptr) {
       stretched = canvasMaker_->CreateSurface(W, H, 32);
     }
     if (stretched != nullptr) {
