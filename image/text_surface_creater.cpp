@@ -18,18 +18,18 @@ namespace textsurface {
 
 namespace {
 
-bool StartsTwoByteCharacter(std::string_view text) {
+bool TextStartsTwoByteCharacter(std::string_view text) {
   if (text.empty()) return false;
   const auto lead = static_cast<unsigned char>(text[0]);
   return lead >= 0x81 && lead <= 0xFE;
 }
 
 // A side computed in 64 bits that a surface can have.
-bool UsableSide(int64_t side) {
+bool TextSideUsable(int64_t side) {
   return side >= 1 && side <= std::numeric_limits<int32_t>::max();
 }
 
-int32_t SaturateToInt(int64_t value) {
+int32_t SaturateTextInt(int64_t value) {
   return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                      std::numeric_limits<int32_t>::max()));
 }
@@ -204,7 +204,7 @@ bool DownsampleToAlpha(ISurface* dst, ISurface* source) {
 
 int32_t GetCharCellWidth(const CTextSurfaceProperty& property, std::string_view text) {
   if (text.empty()) return 0;
-  if (StartsTwoByteCharacter(text)) return property.FontSize;
+  if (TextStartsTwoByteCharacter(text)) return property.FontSize;
   return int32_t((int64_t(property.FontSize) + 1) / 2);
 }
 
@@ -266,7 +266,7 @@ ISurface* CTextRenderBase::ComposeOutput(const CTextSurfaceProperty& property, i
   if (canvasMaker_ == nullptr) return nullptr;
   const int64_t m = std::max(bw, be);
   const int64_t width = int64_t(w) + 2 * m, height = int64_t(h) + 2 * m;
-  if (!UsableSide(width) || !UsableSide(height)) return nullptr;
+  if (!TextSideUsable(width) || !TextSideUsable(height)) return nullptr;
   ISurface* output = canvasMaker_->CreateSurface(int32_t(width), int32_t(height), 32);
   if (output == nullptr) return nullptr;
   if (!Compose(output, property, bw, be)) {
@@ -413,34 +413,34 @@ bool CTextSurfaceCreater::GetTextWidth(const CTextSurfaceProperty& p, std::strin
                                        int32_t& width) {
   const int64_t m = TextGrowth(p);
   const int64_t cell = GetCharCellWidth(p, text);
-  width = SaturateToInt(cell + 2 * m);
+  width = SaturateTextInt(cell + 2 * m);
   if (p.FontType < 256) return true;
   if (!PackReady()) return false;
   // The pack's glyph width at its nearest size, scaled to four times the wanted size.
   const int32_t font = p.FontType - 256;
-  const int32_t wanted = SaturateToInt(int64_t(factor_) * p.FontSize);
+  const int32_t wanted = SaturateTextInt(int64_t(factor_) * p.FontSize);
   const int32_t size = pack_.GetNearestSize(font, wanted);
   int32_t glyphWidth = 0;
   if (size < 1 || !pack_.GetGlyphWidth(font, size, GetCharCode(text), &glyphWidth)) return false;
   const float scaled = float(glyphWidth) * (float(wanted) / float(size));
   if (!(scaled < 2147483648.0f)) return false;
   const int64_t quadWidth = int64_t(scaled);
-  width = SaturateToInt(((quadWidth + 3) & ~int64_t(3)) / 4 + 2 * m);
+  width = SaturateTextInt(((quadWidth + 3) & ~int64_t(3)) / 4 + 2 * m);
   return true;
 }
 
 int32_t CTextSurfaceCreater::GetScaledSize(int32_t fontType, int32_t fontSize) {
   if (fontType < 256 || !PackReady()) return fontSize;
-  return pack_.GetNearestSize(fontType - 256, SaturateToInt(int64_t(factor_) * fontSize)) / 4;
+  return pack_.GetNearestSize(fontType - 256, SaturateTextInt(int64_t(factor_) * fontSize)) / 4;
 }
 
 float CTextSurfaceCreater::GetScale(int32_t fontType, int32_t fontSize) {
   if (fontType < 256 || !PackReady()) return 1.0f;
   const int32_t size =
-      pack_.GetNearestSize(fontType - 256, SaturateToInt(int64_t(factor_) * fontSize));
+      pack_.GetNearestSize(fontType - 256, SaturateTextInt(int64_t(factor_) * fontSize));
   // A font the pack does not have renders nothing; the scale is never used then.
   if (size < 1) return 1.0f;
-  return float(SaturateToInt(int64_t(factor_) * fontSize)) / float(size);
+  return float(SaturateTextInt(int64_t(factor_) * fontSize)) / float(size);
 }
 
 // ---- CDashTextSurfaceCreater ----------------------------------------------------------------

@@ -9,11 +9,11 @@ namespace {
 
 using textsurface::CTextSurfaceProperty;
 
-common::Color ScriptColor(const uint64_t* args) {
+common::Color TextLibraryColor(const uint64_t* args) {
   return common::ClampColor(hll::Int(args, 0), hll::Int(args, 1), hll::Int(args, 2), 255);
 }
 
-bool GetCharWidth(CTextSurfaceProperty* property, const uint64_t* args) {
+bool MeasureCharWidth(CTextSurfaceProperty* property, const uint64_t* args) {
   int32_t* width = hll::IntRef(args, 1);
   textsurface::CTextSurfaceManager* manager = textsurface::GetTextSurfaceManager();
   if (property == nullptr || manager == nullptr) {
@@ -35,7 +35,7 @@ bool TextSurfaceManager_Dispatch(int32_t function, uint64_t* args, uint64_t* res
   if (uint32_t(function) > 6) return false;
   CTextSurfaceProperty* property = textsurface::GetCurrentProperty();
   if (function == 6) {
-    hll::SetBool(result, GetCharWidth(property, args));
+    hll::SetBool(result, MeasureCharWidth(property, args));
     return true;
   }
   if (property == nullptr) return true;
@@ -47,7 +47,7 @@ bool TextSurfaceManager_Dispatch(int32_t function, uint64_t* args, uint64_t* res
       property->FontSize = hll::Int(args, 0);
       break;
     case 2:
-      property->FontColor = ScriptColor(args);
+      property->FontColor = TextLibraryColor(args);
       break;
     case 3:
       property->FontWeight = hll::Float(args, 0);
@@ -56,7 +56,7 @@ bool TextSurfaceManager_Dispatch(int32_t function, uint64_t* args, uint64_t* res
       property->EdgeWeight = hll::Float(args, 0);
       break;
     case 5:
-      property->EdgeColor = ScriptColor(args);
+      property->EdgeColor = TextLibraryColor(args);
       break;
   }
   return true;

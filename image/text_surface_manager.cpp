@@ -18,28 +18,28 @@ namespace textsurface {
 
 namespace {
 
-CTextSurfaceManager* g_manager = nullptr;
-CTextSurfaceProperty* g_property = nullptr;
-CDashTextSurfaceCreater* g_dash = nullptr;
+CTextSurfaceManager* g_textManager = nullptr;
+CTextSurfaceProperty* g_textProperty = nullptr;
+CDashTextSurfaceCreater* g_dashCreater = nullptr;
 
 // The float's bits turned into an int that orders like the float (and orders NaNs too).
-int32_t FloatOrderKey(float value) {
+int32_t TextFloatOrder(float value) {
   int32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits < 0 ? int32_t(uint32_t(bits) ^ 0x7FFFFFFFu) : bits;
 }
 
-auto KeyTuple(const CTextSurfaceCacheProperty& k) {
+auto TextKeyHead(const CTextSurfaceCacheProperty& k) {
   return std::tie(k.FontType, k.FontSize, k.FontColor.r, k.FontColor.g, k.FontColor.b,
                   k.FontColor.a);
 }
 
-auto KeyTupleRest(const CTextSurfaceCacheProperty& k) {
-  return std::make_tuple(FloatOrderKey(k.FontWeight), FloatOrderKey(k.EdgeWeight), k.EdgeColor.r,
+auto TextKeyTail(const CTextSurfaceCacheProperty& k) {
+  return std::make_tuple(TextFloatOrder(k.FontWeight), TextFloatOrder(k.EdgeWeight), k.EdgeColor.r,
                          k.EdgeColor.g, k.EdgeColor.b, k.EdgeColor.a);
 }
 
-int64_t SurfaceBytes(ISurface* surface) {
+int64_t CachedSurfaceBytes(ISurface* surface) {
   return int64_t(surface->GetWidth()) * surface->GetHeight() * 4;
 }
 
@@ -58,8 +58,8 @@ CTextSurfaceCacheProperty::CTextSurfaceCacheProperty(const CTextSurfaceProperty&
       Text(text) {}
 
 bool CTextSurfaceCacheProperty::operator<(const CTextSurfaceCacheProperty& other) const {
-  if (KeyTuple(*this) != KeyTuple(other)) return KeyTuple(*this) < KeyTuple(other);
-  if (KeyTupleRest(*this) != KeyTupleRest(other)) return KeyTupleRest(*this) < KeyTupleRest(other);
+  if (TextKeyHead(*this) != TextKeyHead(other)) return TextKeyHead(*this) < TextKeyHead(other);
+  if (TextKeyTail(*this) != TextKeyTail(other)) return TextKeyTail(*this) < TextKeyTail(other);
   return Text < other.Text;
 }
 
@@ -68,8 +68,8 @@ CTextSurfaceCache::~CTextSurfaceCache() {
 }
 
 ISurface* CTextSurfaceCache::GetSurface(std::string_view text) {
-  if (g_manager == nullptr || g_property == nullptr) return nullptr;
-  return g_manager->GetSurface(*g_property, text);
+  if (g_textManager == nullptr || g_textProperty == nullptr) return nullptr;
+  return g_textManager->GetSurface(*g_textProperty, text);
 }
 
 // ---- the manager ----------------------------------------------------------------------------
@@ -136,7 +136,7 @@ ISurface* CTextSurfaceManager::GetSurface(const CTextSurfaceProperty& property,
 
   auto entry = std::make_unique<CTextSurfaceCache>(surface, useCounter_++);
   cache_.emplace(std::move(key), std::move(entry));
-  cacheBytes_ += SurfaceBytes(surface);
+  cacheBytes_ += CachedSurfaceBytes(surface);
   surface->AddRef();
   return surface;
 }
@@ -152,7 +152,7 @@ void CTextSurfaceManager::TrimCache() {
   while (!entries.empty() && cacheBytes_ >= lowMark_) {
     auto it = entries.back();
     entries.pop_back();
-    cacheBytes_ -= SurfaceBytes(it->second->Surface);
+    cacheBytes_ -= CachedSurfaceBytes(it->second->Surface);
     cache_.erase(it);
   }
 }
@@ -165,32 +165,32 @@ void CTextSurfaceManager::ClearCache() {
 // ---- the process-wide objects ---------------------------------------------------------------
 
 CTextSurfaceManager* GetTextSurfaceManager() {
-  return g_manager;
+  return g_textManager;
 }
 
 CTextSurfaceProperty* GetCurrentProperty() {
-  return g_property;
+  return g_textProperty;
 }
 
 CDashTextSurfaceCreater* GetDashCreater() {
-  return g_dash;
+  return g_dashCreater;
 }
 
 bool CreateTextSurfaceManager() {
   DestroyTextSurfaceGlobals();
-  g_manager = new (std::nothrow) CTextSurfaceManager;
-  g_property = new (std::nothrow) CTextSurfaceProperty;
-  g_dash = new (std::nothrow) CDashTextSurfaceCreater;
+  g_textManager = new (std::nothrow) CTextSurfaceManager;
+  g_textProperty = new (std::nothrow) CTextSurfaceProperty;
+  g_dashCreater = new (std::nothrow) CDashTextSurfaceCreater;
   return true;
 }
 
 void DestroyTextSurfaceGlobals() {
-  delete g_dash;
-  g_dash = nullptr;
-  delete g_property;
-  g_property = nullptr;
-  delete g_manager;
-  g_manager = nullptr;
+  delete g_dashCreater;
+  g_dashCreater = nullptr;
+  delete g_textProperty;
+  g_textProperty = nullptr;
+  delete g_textManager;
+  g_textManager = nullptr;
 }
 
 bool InitExternalFonts() {
@@ -210,22 +210,22 @@ bool InitExternalFonts() {
   const std::string packPath = std::string(folder != nullptr ? folder : "") +
                                common::RemoveExtension(codeName != nullptr ? codeName : "") +
                                "Font.fnl";
-  if (g_manager != nullptr) {
-    g_manager->Creater().SetPackPath(packPath);
-    g_manager->SetCanvasMaker(maker);
-    g_manager->SetGraph(graph);
+  if (g_textManager != nullptr) {
+    g_textManager->Creater().SetPackPath(packPath);
+    g_textManager->SetCanvasMaker(maker);
+    g_textManager->SetGraph(graph);
   }
-  if (g_dash != nullptr) {
-    g_dash->SetCanvasMaker(maker);
-    g_dash->SetGraph(graph);
+  if (g_dashCreater != nullptr) {
+    g_dashCreater->SetCanvasMaker(maker);
+    g_dashCreater->SetGraph(graph);
   }
   maker->Release();
   return true;
 }
 
 ISurface* CreateDashTextSurface(int32_t width, int32_t height) {
-  if (g_dash == nullptr || g_property == nullptr) return nullptr;
-  return g_dash->Create(*g_property, width, height);
+  if (g_dashCreater == nullptr || g_textProperty == nullptr) return nullptr;
+  return g_dashCreater->Create(*g_textProperty, width, height);
 }
 
 }  // namespace textsurface

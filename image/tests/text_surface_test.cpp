@@ -26,20 +26,20 @@ using textsurface::CTextSurfaceCreater;
 using textsurface::CTextSurfaceManager;
 using textsurface::CTextSurfaceProperty;
 
-uint8_t AlphaAt(ISurface* s, int32_t x, int32_t y) {
+uint8_t TextAlphaAt(ISurface* s, int32_t x, int32_t y) {
   return s->GetPixelAddress(x, y)[3];
 }
 
 // An 8-bit picture at four times the cell size.
-struct Plane {
+struct GlyphPlane {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> bytes;
   uint8_t& At(int32_t x, int32_t y) { return bytes[size_t(y) * size_t(width) + size_t(x)]; }
   uint8_t At(int32_t x, int32_t y) const { return bytes[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-Plane CopyPlane(win32only::CDIBSurface& buffer, int32_t width, int32_t height) {
-  Plane p{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
+GlyphPlane CopyGlyphPlane(win32only::CDIBSurface& buffer, int32_t width, int32_t height) {
+  GlyphPlane p{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) p.At(x, y) = buffer.GetPixelAddress(x, y)[0];
   }
@@ -48,10 +48,10 @@ Plane CopyPlane(win32only::CDIBSurface& buffer, int32_t width, int32_t height) {
 
 // The growth by its definition: every set source pixel stamps a disc of radius 4r (all offsets
 // with 4r >= their distance, in float) whose square's top-left corner is the pixel itself.
-Plane Dilate(const Plane& source, float r) {
+GlyphPlane DilateByDefinition(const GlyphPlane& source, float r) {
   const int32_t R = int32_t(std::ceil(r));
   const int32_t n = 8 * R + 1;
-  Plane out{source.width + 8 * R, source.height + 8 * R, {}};
+  GlyphPlane out{source.width + 8 * R, source.height + 8 * R, {}};
   out.bytes.assign(size_t(out.width) * size_t(out.height), 0);
   for (int32_t y = 0; y < source.height; ++y) {
     for (int32_t x = 0; x < source.width; ++x) {
@@ -68,7 +68,7 @@ Plane Dilate(const Plane& source, float r) {
 }
 
 // The mean of each 4 x 4 block, for a w x h result.
-std::vector<uint8_t> Reduce(const Plane& p, int32_t w, int32_t h) {
+std::vector<uint8_t> ReduceByDefinition(const GlyphPlane& p, int32_t w, int32_t h) {
   std::vector<uint8_t> out(size_t(w) * size_t(h));
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -82,10 +82,10 @@ std::vector<uint8_t> Reduce(const Plane& p, int32_t w, int32_t h) {
   return out;
 }
 
-std::vector<uint8_t> AlphaPlane(ISurface* s) {
+std::vector<uint8_t> TextAlphaPlane(ISurface* s) {
   std::vector<uint8_t> out;
   for (int32_t y = 0; y < s->GetHeight(); ++y) {
-    for (int32_t x = 0; x < s->GetWidth(); ++x) out.push_back(AlphaAt(s, x, y));
+    for (int32_t x = 0; x < s->GetWidth(); ++x) out.push_back(TextAlphaAt(s, x, y));
   }
   return out;
 }
@@ -116,8 +116,8 @@ TEST_F(TextRender, DownsampleAveragesEachBlockIntoTheAlphaOnly) {
   SurfacePtr dst(maker_->CreateSurface(2, 1, 32));
   graph_.Fill(dst.get(), 0, 0, 2, 1, 10, 20, 30, 40);
   ASSERT_TRUE(textsurface::DownsampleToAlpha(dst.get(), source.data(), 16, 8, 4));
-  EXPECT_EQ(AlphaAt(dst.get(), 0, 0), 120 >> 4);
-  EXPECT_EQ(AlphaAt(dst.get(), 1, 0), 255);
+  EXPECT_EQ(TextAlphaAt(dst.get(), 0, 0), 120 >> 4);
+  EXPECT_EQ(TextAlphaAt(dst.get(), 1, 0), 255);
   for (int32_t x = 0; x < 2; ++x) {
     const uint8_t* px = dst->GetPixelAddress(x, 0);
     EXPECT_EQ(px[0], 10);
@@ -127,7 +127,7 @@ TEST_F(TextRender, DownsampleAveragesEachBlockIntoTheAlphaOnly) {
   // A source narrower or lower than four times the destination is refused untouched.
   EXPECT_FALSE(textsurface::DownsampleToAlpha(dst.get(), source.data(), 16, 7, 4));
   EXPECT_FALSE(textsurface::DownsampleToAlpha(dst.get(), source.data(), 16, 8, 3));
-  EXPECT_EQ(AlphaAt(dst.get(), 1, 0), 255);
+  EXPECT_EQ(TextAlphaAt(dst.get(), 1, 0), 255);
 }
 
 TEST_F(TextRender, GrowthStampsTheDiscOfItsRadius) {
@@ -165,7 +165,7 @@ TEST_F(TextRender, GrowthStampsTheDiscOfItsRadius) {
 
 TEST_F(TextRender, GrowthOfASourceMatchesTheDefinition) {
   // Runs, single pixels and pixels on the last row and column of the cell.
-  Plane source{12, 8, std::vector<uint8_t>(12 * 8, 0)};
+  GlyphPlane source{12, 8, std::vector<uint8_t>(12 * 8, 0)};
   for (int32_t x = 2; x < 9; ++x) source.At(x, 1) = 255;
   source.At(0, 5) = 7;
   source.At(11, 7) = 255;
@@ -176,7 +176,7 @@ TEST_F(TextRender, GrowthOfASourceMatchesTheDefinition) {
     const int32_t R = int32_t(std::ceil(r));
     ASSERT_TRUE(buffer.Prepare(3, 2, R));
     ASSERT_TRUE(buffer.Apply(source.bytes.data(), source.width, r));
-    const Plane expected = Dilate(source, r);
+    const GlyphPlane expected = DilateByDefinition(source, r);
     ASSERT_EQ(buffer.Width(), expected.width);
     ASSERT_EQ(buffer.Height(), expected.height);
     for (int32_t y = 0; y < expected.height; ++y) {
@@ -214,7 +214,7 @@ TEST_F(TextRender, DashOf32By16IsABarOnRowsSevenAndEight) {
     for (int32_t x = 0; x < 32; ++x) {
       const bool inside = x >= 1 && x <= 30;
       const uint8_t expected = inside && y == 7 ? 191 : inside && y == 8 ? 127 : 0;
-      ASSERT_EQ(AlphaAt(s.get(), x, y), expected) << x << "," << y;
+      ASSERT_EQ(TextAlphaAt(s.get(), x, y), expected) << x << "," << y;
       const uint8_t* px = s->GetPixelAddress(x, y);
       ASSERT_EQ(px[0] & px[1] & px[2], 255) << x << "," << y;
     }
@@ -231,12 +231,12 @@ TEST_F(TextRender, DashWithAnEdgePaintsTheBarOverTheEdgeShape) {
   SurfacePtr s(dash.Create(p, 36, 20));
   ASSERT_NE(s, nullptr);
   // The bar of a 32 x 16 inner area, grown by a disc of radius 8 (in 4x pixels).
-  Plane bar{128, 64, std::vector<uint8_t>(128 * 64, 0)};
+  GlyphPlane bar{128, 64, std::vector<uint8_t>(128 * 64, 0)};
   for (int32_t y = 29; y <= 33; ++y) {
     for (int32_t x = 4; x < 124; ++x) bar.At(x, y) = 255;
   }
-  EXPECT_EQ(AlphaPlane(s.get()), Reduce(Dilate(bar, 2.0f), 36, 20));
-  const std::vector<uint8_t> barAlpha = Reduce(bar, 32, 16);
+  EXPECT_EQ(TextAlphaPlane(s.get()), ReduceByDefinition(DilateByDefinition(bar, 2.0f), 36, 20));
+  const std::vector<uint8_t> barAlpha = ReduceByDefinition(bar, 32, 16);
   for (int32_t y = 0; y < 20; ++y) {
     for (int32_t x = 0; x < 36; ++x) {
       // The bar's own coverage paints the font colour over the edge colour at (2, 2).
@@ -312,10 +312,10 @@ TEST_F(TextRender, ACharacterHasItsCellSizeTheFontColourAndTheGlyphsInk) {
     font.faceName = textsurface::GetFontFaceName(0);
     font.size = 64;
     ASSERT_TRUE(font.Create());
-    Plane glyph{4 * c.width, 64, std::vector<uint8_t>(size_t(4 * c.width) * 64, 0)};
+    GlyphPlane glyph{4 * c.width, 64, std::vector<uint8_t>(size_t(4 * c.width) * 64, 0)};
     font.font->DrawText(c.text, glyph.bytes.data(), glyph.width, glyph.height, glyph.width, 0, 0);
-    const std::vector<uint8_t> expected = Reduce(glyph, c.width, 16);
-    EXPECT_EQ(AlphaPlane(s.get()), expected);
+    const std::vector<uint8_t> expected = ReduceByDefinition(glyph, c.width, 16);
+    EXPECT_EQ(TextAlphaPlane(s.get()), expected);
     int32_t inked = 0, full = 0;
     for (uint8_t a : expected) {
       inked += a > 0;
@@ -347,10 +347,10 @@ TEST_F(TextRender, WeightAndEdgeGrowTheCharacterAndColourIt) {
   // m = 3: the cell 8 x 16 grows by 3 on each side.
   ASSERT_EQ(s->GetWidth(), 14);
   ASSERT_EQ(s->GetHeight(), 22);
-  const Plane glyph = CopyPlane(creater.GlyphBuffer(), 32, 64);
-  EXPECT_EQ(AlphaPlane(s.get()), Reduce(Dilate(glyph, 3.0f), 14, 22));
+  const GlyphPlane glyph = CopyGlyphPlane(creater.GlyphBuffer(), 32, 64);
+  EXPECT_EQ(TextAlphaPlane(s.get()), ReduceByDefinition(DilateByDefinition(glyph, 3.0f), 14, 22));
   // The weight shape (growth 2) paints the font colour, one pixel in from the edge shape.
-  const std::vector<uint8_t> bold = Reduce(Dilate(glyph, 1.5f), 12, 20);
+  const std::vector<uint8_t> bold = ReduceByDefinition(DilateByDefinition(glyph, 1.5f), 12, 20);
   int32_t painted = 0;
   for (int32_t y = 0; y < 22; ++y) {
     for (int32_t x = 0; x < 14; ++x) {
@@ -370,7 +370,7 @@ TEST_F(TextRender, WeightAndEdgeGrowTheCharacterAndColourIt) {
   SurfacePtr noEdge(creater.Create(p, "A"));
   ASSERT_NE(noEdge, nullptr);
   ASSERT_EQ(noEdge->GetWidth(), 12);
-  EXPECT_EQ(AlphaPlane(noEdge.get()), bold);
+  EXPECT_EQ(TextAlphaPlane(noEdge.get()), bold);
   EXPECT_EQ(noEdge->GetPixelAddress(0, 0)[0], 255);
   EXPECT_EQ(noEdge->GetPixelAddress(0, 0)[2], 0);
 }
@@ -609,7 +609,7 @@ TEST_F(TextGlobals, StartUpNamesThePackAfterTheScriptAndHandsOutTheTools) {
   EXPECT_EQ(a->GetWidth(), 8);
   SurfacePtr dash(textsurface::CreateDashTextSurface(32, 16));
   ASSERT_NE(dash, nullptr);
-  EXPECT_EQ(AlphaAt(dash.get(), 5, 7), 191);
+  EXPECT_EQ(TextAlphaAt(dash.get(), 5, 7), 191);
 
   // The script changes the record the manager renders with.
   textsurface::GetCurrentProperty()->FontSize = 24;
