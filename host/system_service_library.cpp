@@ -18,12 +18,14 @@
 #include "host/component_supplier.h"
 #include "host/settings_files.h"
 #include "host/window_interfaces.h"
+#include "image/canvas_maker.h"
 #include "image/graph.h"
 #include "platform/host_path.h"
 #include "render/graph_engine.h"
 #include "vm/hll.h"
 #include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
+#include "vm/vm_interfaces.h"
 
 namespace systemservice {
 namespace {
@@ -181,6 +183,66 @@ uint64_t ProcessWorkingSet() {
   return page > 0 ? resident * uint64_t(page) : 0;
 }
 
+// Releases an interface at the end of a scope.
+struct ReleaseLater {
+  void operator()(IInterface* object) const {
+    if (object != nullptr) object->Release();
+  }
+};
+template <class T>
+using Held = std::unique_ptr<T, ReleaseLater>;
+
+// The picture on the screen, reduced by the divisor, into the array: one element per pixel,
+// the pixel's four bytes (R, G, B, A) read as a little-endian int, rows from the top.
+bool CaptureScreen(IVMArray* pixels, int32_t divisor) {
+  CApp* app = Bound();
+  if (app == nullptr || divisor < 1 || (divisor & (divisor - 1)) != 0) return false;
+  IMainSystem* main = mainsystem::GetMainSystem();
+  if (main == nullptr || pixels == nullptr) return false;
+  const int32_t width = app->mainWindow->GetViewWidth();
+  const int32_t height = app->mainWindow->GetViewHeight();
+  if (width <= 0 || height <= 0) return false;
+
+  Held<ISurface> view;
+  Held<ISurface> reduced;
+  {
+    Held<ICanvasMaker> maker(canvasmaker::GetCanvasMaker());
+    if (maker == nullptr) return false;
+    view.reset(maker->CreateSurface(width, height, 32));
+    if (divisor != 1) reduced.reset(maker->CreateSurface(width / divisor, height / divisor, 32));
+  }
+  if (view == nullptr || (divisor != 1 && reduced == nullptr)) return false;
+  {
+    // The one way the host reads the screen back, as the screenshots do.
+    Held<IGraphEngine> engine(static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)));
+    if (engine == nullptr || !engine->CaptureToSurface(view.get())) return false;
+  }
+  ISurface* picture = view.get();
+  if (divisor != 1) {
+    static_cast<IGraph*>(app->graph)
+        ->StretchCopy(reduced.get(), 0, 0, reduced->GetWidth(), reduced->GetHeight(), view.get(),
+                      0.0f, 0.0f, float(width), float(height));
+    picture = reduced.get();
+  }
+
+  const int32_t w = picture->GetWidth();
+  const int32_t h = picture->GetHeight();
+  const int64_t count = int64_t(w) * int64_t(h);
+  if (count > INT32_MAX) return false;
+  const int32_t size = int32_t(count);
+  if (!pixels->Alloc(&size, 1)) return false;
+  int32_t* out = pixels->GetIntPtr(0);
+  if (out == nullptr || pixels->GetNumof() != uint32_t(size)) return false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = picture->GetPixelAddress(0, y);
+    for (int32_t x = 0; x < w; ++x, row += 4) {
+      *out++ = int32_t(uint32_t(row[0]) | uint32_t(row[1]) << 8 | uint32_t(row[2]) << 16 |
+                       uint32_t(row[3]) << 24);
+    }
+  }
+  return true;
+}
+
 bool LocalNow(std::tm& out) {
   const std::time_t now = std::time(nullptr);
   return localtime_r(&now, &out) != nullptr;
@@ -292,10 +354,10 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       break;
     }
     case 20:
+      hll::SetInt(result, CaptureScreen(hll::Array(args, 0), 1) ? 1 : 0);
+      break;
     case 21:
-      // The copy of the shown picture and the stretch need the graph component and the
-      // renderer's screen copy, neither of which is built yet: the capture cannot succeed.
-      hll::SetInt(result, 0);
+      hll::SetInt(result, CaptureScreen(hll::Array(args, 0), hll::Int(args, 1)) ? 1 : 0);
       break;
     case 22: {
       CApp* app = Bound();

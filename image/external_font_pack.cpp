@@ -26,6 +26,7 @@ constexpr uint64_t kSizeEntryBytes = 8;
 constexpr uint64_t kGlyphEntryBytes = 10;
 
 constexpr uint32_t kPackHeaderBytes = 16;
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 // Reads fields from the index, each one only when it lies inside.
 class PackIndexCursor {
@@ -203,7 +204,12 @@ bool CExternalFontPack::GetGlyph(int32_t font, int32_t size, int32_t code, int32
     return false;
   }
   const uint64_t bitmapBytes = uint64_t(GlyphRowBytes(record->width)) * uint64_t(size);
-  if (bitmapBytes > kMaxGlyphBitmapBytes) return false;
+  // Deflate expands at most 1032 times, so a record asking more of its bytes cannot inflate
+  // to its bitmap: refused before the bitmap is allocated.
+  if (bitmapBytes > kMaxGlyphBitmapBytes ||
+      bitmapBytes > uint64_t(record->compressedSize) * kMaxInflateRatio) {
+    return false;
+  }
 
   std::vector<uint8_t> packed(static_cast<size_t>(record->compressedSize));
   if (!file_.Seek(record->offset) || !file_.Read(packed.data(), uint32_t(packed.size()))) {

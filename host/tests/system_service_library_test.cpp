@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -16,16 +17,21 @@
 #include "foundation/startup_ini.h"
 #include "foundation/system_helpers.h"
 #include "host/settings_files.h"
+#include "host/surface_updater.h"
 #include "host/system_service_library.h"
+#include "host/tests/fake_graph_engine.h"
+#include "host/tests/picture_plugin.h"
 #include "host/window_interfaces.h"
+#include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "platform/window.h"
 #include "render/graph_engine.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vm_harness.h"
 #include "vm/hll.h"
 #include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "tests/support/vm_harness.h"
 
 namespace tarn {
 namespace {
@@ -98,6 +104,10 @@ class FakeHost : public IMainSystem,
     if (is(IID_IOpenWeb)) return static_cast<IOpenWeb*>(this);
     if (is(IID_IReset2)) return static_cast<IReset2*>(this);
     if (is(IID_IVolumeValancer)) return withVolumes ? &volumes : nullptr;
+    if (is(IID_IGraphEngine) && renderer != nullptr) {
+      renderer->AddRef();  // the main system hands out a reference
+      return renderer;
+    }
     return nullptr;
   }
   // IGameVersion
@@ -170,6 +180,7 @@ class FakeHost : public IMainSystem,
 
   startup::CIniFile ini;
   FakeVolumes volumes;
+  IGraphEngine* renderer = nullptr;
   bool withVolumes = true;
   bool withCursor = true;
   int queries = 0;
@@ -554,7 +565,7 @@ TEST_F(SystemServiceTest, BindingTakesTheProcessWideGraphFromTheSupplier) {
   EXPECT_EQ(Call(24), 1u);
   systemservice::CApp* app = systemservice::GetSystemService();
   EXPECT_EQ(app->graph, static_cast<void*>(graph::GetGraph()));
-  // Bound now, the screen captures still wait for the renderer's copy of the screen.
+  // Bound now, but without a renderer to copy the screen the captures give 0.
   EXPECT_EQ(Call(20, {0}), 0u);
   EXPECT_EQ(Call(21, {0, I(2)}), 0u);
   graph::DestroyGraph();
@@ -580,6 +591,31 @@ class ScriptHost : public IMainSystem {
   FakeHost* faces_;
 };
 
+// Declares the library's functions 0 to 21 (the function numbers are the declaration positions)
+// and gives the declaration back for more.
+auto DeclareThroughCapture(scriptasm::Program& p) {
+  auto lib = p.Library("SystemService");
+  lib.Function("GetNumofVolumeGroup", kTypeInt)
+      .Function("GetVolumeGroupName", kTypeInt, {{"i", kTypeInt}, {"s", kTypeRefString}})
+      .Function("GetVolumeGroupVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
+      .Function("GetVolumeGroupDefaultVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
+      .Function("GetVolumeGroupMute", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
+      .Function("SetVolumeGroupName", kTypeInt, {{"i", kTypeInt}, {"s", kTypeString}})
+      .Function("SetVolumeGroupVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeInt}})
+      .Function("SetVolumeGroupMute", kTypeInt, {{"i", kTypeInt}, {"b", kTypeBool}})
+      .Function("GetGameVersion", kTypeInt)
+      .Function("Unused9", kTypeVoid)  // a number the library does not have
+      .Function("GetGameName", kTypeVoid, {{"name", kTypeRefString}});
+  for (const char* name : {"IsFullScreen", "ChangeNormalScreen", "ChangeFullScreen",
+                           "InitWindowPosition", "PresentScreen", "GetBaseViewWidth",
+                           "GetBaseViewHeight", "GetViewWidth", "GetViewHeight"}) {
+    lib.Function(name, kTypeInt);
+  }
+  lib.Function("CaptureScreen", kTypeInt, {{"pixels", kTypeArrayInt}})
+      .Function("CaptureScreenScaled", kTypeInt, {{"pixels", kTypeArrayInt}, {"d", kTypeInt}});
+  return lib;
+}
+
 TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
   const brelvm::testing::SavedBuiltinRegistration saved("SystemService");
   ASSERT_TRUE(RegisterSystemServiceLibrary());
@@ -593,27 +629,9 @@ TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
     mainsystem::RegisterEntry() = &main;
 
     scriptasm::Program p;
-    auto lib = p.Library("SystemService");
-    // The function numbers are the declaration positions: functions 0 to 32 in table order.
-    lib.Function("GetNumofVolumeGroup", kTypeInt)
-        .Function("GetVolumeGroupName", kTypeInt, {{"i", kTypeInt}, {"s", kTypeRefString}})
-        .Function("GetVolumeGroupVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
-        .Function("GetVolumeGroupDefaultVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
-        .Function("GetVolumeGroupMute", kTypeInt, {{"i", kTypeInt}, {"v", kTypeRefInt}})
-        .Function("SetVolumeGroupName", kTypeInt, {{"i", kTypeInt}, {"s", kTypeString}})
-        .Function("SetVolumeGroupVolume", kTypeInt, {{"i", kTypeInt}, {"v", kTypeInt}})
-        .Function("SetVolumeGroupMute", kTypeInt, {{"i", kTypeInt}, {"b", kTypeBool}})
-        .Function("GetGameVersion", kTypeInt)
-        .Function("Unused9", kTypeVoid)  // a number the library does not have
-        .Function("GetGameName", kTypeVoid, {{"name", kTypeRefString}});
-    for (const char* name : {"IsFullScreen", "ChangeNormalScreen", "ChangeFullScreen",
-                             "InitWindowPosition", "PresentScreen", "GetBaseViewWidth",
-                             "GetBaseViewHeight", "GetViewWidth", "GetViewHeight"}) {
-      lib.Function(name, kTypeInt);
-    }
-    lib.Function("CaptureScreen", kTypeInt, {{"pixels", kTypeArrayInt}})
-        .Function("CaptureScreenScaled", kTypeInt, {{"pixels", kTypeArrayInt}, {"d", kTypeInt}})
-        .Function("SetFreeViewSize", kTypeVoid, {{"on", kTypeBool}})
+    auto lib = DeclareThroughCapture(p);
+    // Functions 22 to 32 follow in table order.
+    lib.Function("SetFreeViewSize", kTypeVoid, {{"on", kTypeBool}})
         .Function("GetFreeViewSize", kTypeInt)
         .Function("IsAvailable", kTypeInt)
         .Function("Bind", kTypeInt)
@@ -656,6 +674,208 @@ TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
   }
   systemservice::DestroySystemService();
   systemservice::SetGraphComponentSource(nullptr);
+}
+
+// ---- screen capture -------------------------------------------------------------------------
+// A script captures the view into its arrays, whole and reduced, through a renderer that draws a
+// known picture.
+
+// The bytes of the view's picture at a pixel: R and G follow x and y, B carries their high bits
+// and a small pattern, so a shift, a flip, a wrong row step or a wrong sample shows.
+std::array<uint8_t, 4> ViewPixel(int32_t x, int32_t y) {
+  return {uint8_t(x), uint8_t(y), uint8_t((x >> 8) | (y >> 8) << 2 | ((x + 2 * y) % 16) << 4), 255};
+}
+
+// One element as the script reads it: the pixel's bytes R, G, B, A as a little-endian int.
+int32_t ViewElement(int32_t x, int32_t y) {
+  const std::array<uint8_t, 4> p = ViewPixel(x, y);
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
+}
+
+struct CaptureCase {
+  std::string array;
+  int32_t divisor;  // 0 calls CaptureScreen, anything else CaptureScreenScaled with divisor - 1
+};
+
+struct CaptureRun {
+  std::vector<int32_t> results;
+  std::vector<std::vector<int32_t>> arrays;
+  std::vector<std::string> errors;
+};
+
+constexpr int32_t kWhole = 0;
+int32_t Scaled(int32_t divisor) {
+  return divisor + 1;
+}
+
+// Runs one script that first gives every array the two elements 7 and 8, then captures into
+// each as its case says; the host answers the renderer given (or none).
+CaptureRun RunCaptures(IGraphEngine* renderer, const std::vector<CaptureCase>& cases) {
+  brelvm::testing::VMHarness vm;
+  FakeHost faces;
+  faces.renderer = renderer;
+  ScriptHost main(&vm.host(), &faces);
+  mainsystem::RegisterEntry() = &main;
+
+  scriptasm::Program p;
+  DeclareThroughCapture(p);
+  auto& f = p.Function("main", kTypeInt);
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const std::string& array = cases[k].array;
+    p.Global(array, kTypeArrayInt, 1);
+    p.Global("r" + std::to_string(k), kTypeInt).Init(77);
+    f.PushGlobal(array).Emit("PUSH", 2).Emit("PUSH", 1).Emit("A_ALLOC");
+    for (int32_t i = 0; i < 2; ++i) {
+      f.PushGlobal(array).Emit("REF").Emit("PUSH", i).Emit("PUSH", 7 + i).Emit("ASSIGN");
+      f.Emit("POP");
+    }
+  }
+  for (size_t k = 0; k < cases.size(); ++k) {
+    f.PushGlobal("r" + std::to_string(k));
+    // The array itself, with the reference the call gives back afterwards.
+    f.PushGlobal(cases[k].array).Emit("REF").Emit("DUP").Emit("SP_INC");
+    if (cases[k].divisor == kWhole) {
+      f.Emit("CALLHLL", "SystemService", "CaptureScreen");
+    } else {
+      f.Emit("PUSH", cases[k].divisor - 1).Emit("CALLHLL", "SystemService", "CaptureScreenScaled");
+    }
+    f.Emit("ASSIGN").Emit("POP");
+  }
+  f.Emit("PUSH", 0).Emit("RETURN");
+
+  CaptureRun run;
+  EXPECT_TRUE(vm.Run(p));
+  for (size_t k = 0; k < cases.size(); ++k) {
+    run.results.push_back(vm.Int("r" + std::to_string(k)));
+    run.arrays.push_back(vm.IntArray(cases[k].array));
+  }
+  run.errors = vm.Errors();
+  mainsystem::RegisterEntry() = &vm.host();  // `main` goes before the harness
+  return run;
+}
+
+class SystemServiceCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(RegisterSystemServiceLibrary());
+    canvasmaker::CreateCanvasMaker();
+    ASSERT_TRUE(graph::CreateGraph());
+    systemservice::SetGraphComponentSource(nullptr);  // the supplier's "graph" row
+    ASSERT_TRUE(systemservice::CreateSystemService());
+  }
+  void TearDown() override {
+    systemservice::DestroySystemService();
+    presenter_.reset();  // detaches the plug-in and lets the renderer go before its window
+    if (plugin_ != nullptr) plugin_->Release();
+    if (picture_ != nullptr) picture_->Release();
+    if (window_ != nullptr) platform::DestroyWindow(window_);
+    graph::DestroyGraph();
+    canvasmaker::DestroyCanvasMaker();
+  }
+
+  // The real renderer on a hidden window, drawing the picture over the 800 x 600 view.
+  IGraphEngine* StartRenderer() {
+    picture_ = new testsupport::Picture(800, 600);
+    for (int32_t y = 0; y < 600; ++y) {
+      for (int32_t x = 0; x < 800; ++x) {
+        const std::array<uint8_t, 4> pixel = ViewPixel(x, y);
+        std::memcpy(picture_->GetPixelAddress(x, y), pixel.data(), 4);
+      }
+    }
+    platform::WindowCreateParams params;
+    params.title = "capture test";
+    params.style = 0;
+    params.width = 800;
+    params.height = 600;
+    params.proc = platform::DefWindowProc;
+    window_ = platform::CreateWindowEx(params);
+    if (window_ == nullptr) return nullptr;
+    presenter_ = std::make_unique<CSurfaceUpdater>();
+    presenter_->SetViewSize(800, 600);
+    presenter_->SetClientSize(800, 600);
+    IGraphEngine* engine = presenter_->Factory().GetGraphEngine(window_, nullptr, 800, 600, 800,
+                                                                600, false, presenter_->DXOption());
+    if (engine == nullptr) return nullptr;
+    engine->Release();  // the presenter's factory keeps its own reference
+    if (!engine->Initialize()) return nullptr;
+    plugin_ = new testsupport::PicturePlugin(engine, picture_);
+    if (!engine->AddPlugin(plugin_)) return nullptr;
+    return engine;
+  }
+
+  brelvm::testing::SavedBuiltinRegistration saved_{"SystemService"};
+  testsupport::Picture* picture_ = nullptr;
+  testsupport::PicturePlugin* plugin_ = nullptr;
+  platform::HWND window_ = nullptr;
+  std::unique_ptr<CSurfaceUpdater> presenter_;
+};
+
+TEST_F(SystemServiceCapture, TheScriptReadsTheViewWholeAndReduced) {
+  IGraphEngine* engine = StartRenderer();
+  ASSERT_NE(engine, nullptr);
+  const CaptureRun run = RunCaptures(engine, {{"whole", kWhole},
+                                              {"half", Scaled(2)},
+                                              {"quarter", Scaled(4)},
+                                              {"third", Scaled(3)},
+                                              {"zero", Scaled(0)},
+                                              {"negative", Scaled(-2)},
+                                              {"tooSmall", Scaled(1024)}});
+  EXPECT_EQ(run.errors, std::vector<std::string>{"main関数の処理が終わりました"});
+  ASSERT_EQ(run.results.size(), 7u);
+  // The reduced pictures take every divisor-th pixel of every divisor-th row.
+  const struct {
+    int32_t divisor, width, height;
+  } taken[] = {{1, 800, 600}, {2, 400, 300}, {4, 200, 150}};
+  for (size_t k = 0; k < std::size(taken); ++k) {
+    const auto& t = taken[k];
+    SCOPED_TRACE(t.divisor);
+    EXPECT_EQ(run.results[k], 1);
+    const std::vector<int32_t>& got = run.arrays[k];
+    ASSERT_EQ(got.size(), size_t(t.width) * size_t(t.height));
+    int wrong = 0;
+    for (int32_t y = 0; y < t.height; ++y) {
+      for (int32_t x = 0; x < t.width; ++x) {
+        const int32_t want = ViewElement(x * t.divisor, y * t.divisor);
+        const int32_t element = got[size_t(y) * size_t(t.width) + size_t(x)];
+        if (element != want && ++wrong <= 5) {
+          ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << element << " not " << want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Divisors that are not powers of two, or leave no pixel, give 0 and leave the array alone.
+  for (size_t k = 3; k < run.results.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(run.results[k], 0);
+    EXPECT_EQ(run.arrays[k], (std::vector<int32_t>{7, 8}));
+  }
+}
+
+TEST_F(SystemServiceCapture, AFailedScreenCopyGivesZeroAndTheRendererIsReleased) {
+  hosttest::CallLog log;
+  auto* engine = new hosttest::FakeGraphEngine(log);
+  log.failing = {"CaptureToSurface"};
+  CaptureRun run = RunCaptures(engine, {{"whole", kWhole}, {"half", Scaled(2)}});
+  EXPECT_EQ(run.results, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(run.arrays, (std::vector<std::vector<int32_t>>{{7, 8}, {7, 8}}));
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"CaptureToSurface", "CaptureToSurface"}));
+  EXPECT_EQ(engine->refs, 1);
+
+  // A copy that works: the surface handed over is the view's size, the reference goes back.
+  log.failing.clear();
+  log.calls.clear();
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  engine->capture = [&sizes](ISurface* surface) {
+    sizes.emplace_back(surface->GetWidth(), surface->GetHeight());
+  };
+  run = RunCaptures(engine, {{"half", Scaled(2)}});
+  EXPECT_EQ(run.results, std::vector<int32_t>{1});
+  EXPECT_EQ(run.arrays[0].size(), 400u * 300u);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{800, 600}}));
+  EXPECT_EQ(engine->refs, 1);
+  engine->Release();
 }
 
 }  // namespace
