@@ -1,5 +1,6 @@
-; The demo game. It opens its log, writes a line, keeps the window answering for five seconds
-; (the player may close it sooner) and ends.
+; The demo game. It opens its log, writes a line, sets its text properties and logs how wide its
+; title line is in them, keeps the window answering for five seconds (the player may close it
+; sooner) and ends.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -7,8 +8,33 @@
 .param log int
 .param text string
 
+.library TextSurfaceManager
+.hllfunc SetFontType void
+.param type int
+.hllfunc SetFontSize void
+.param size int
+.hllfunc SetFontColor void
+.param r int
+.param g int
+.param b int
+.hllfunc SetFontWeight void
+.param weight float
+.hllfunc SetEdgeWeight void
+.param weight float
+.hllfunc SetEdgeColor void
+.param r int
+.param g int
+.param b int
+.hllfunc GetCharWidth bool
+.param text string
+.param width ref@int
+
 .global log int = -1
 .global start int = 0
+.global title string = "PlayHost Demo"
+.global i int = 0
+.global charWidth int = 0
+.global titleWidth int = 0
 
 .function main int
   ; log = OutputLog.OpenLog("demo")
@@ -22,6 +48,67 @@
   PUSH global:log
   REF
   S_PUSH "The demo game has started: the window is open."
+  CALLHLL OutputLog WriteLog
+  ; the title's text: Gothic face, 24 pixels, warm white with a black edge of 2 pixels
+  PUSH 0
+  CALLHLL TextSurfaceManager SetFontType
+  PUSH 24
+  CALLHLL TextSurfaceManager SetFontSize
+  PUSH 255
+  PUSH 240
+  PUSH 200
+  CALLHLL TextSurfaceManager SetFontColor
+  F_PUSH 0.0
+  CALLHLL TextSurfaceManager SetFontWeight
+  F_PUSH 2.0
+  CALLHLL TextSurfaceManager SetEdgeWeight
+  PUSH 0
+  PUSH 0
+  PUSH 0
+  CALLHLL TextSurfaceManager SetEdgeColor
+measure:
+  ; while i < length(title): titleWidth += the width of character i
+  PUSHGLOBALPAGE
+  PUSH global:i
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:title
+  S_LENGTH
+  LT
+  IFZ measured
+  PUSHGLOBALPAGE
+  PUSH global:title
+  S_REF
+  PUSHGLOBALPAGE
+  PUSH global:i
+  REF
+  PUSH 1
+  S_GETPART
+  PUSHGLOBALPAGE
+  PUSH global:charWidth
+  CALLHLL TextSurfaceManager GetCharWidth
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:titleWidth
+  PUSHGLOBALPAGE
+  PUSH global:charWidth
+  REF
+  PLUSA
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:i
+  INC
+  JUMP measure
+measured:
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The title line is %d pixels wide."
+  PUSHGLOBALPAGE
+  PUSH global:titleWidth
+  REF
+  PUSH 2
+  S_MOD
   CALLHLL OutputLog WriteLog
   ; start = system.GetTime()
   PUSHGLOBALPAGE

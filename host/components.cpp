@@ -21,6 +21,7 @@
 #include "host/vs_file_library.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "image/text_surface_manager.h"
 #include "media/input/input_engine.h"
 #include "vm/host_interfaces.h"
 
@@ -57,7 +58,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "graph", Always<graph::CreateGraph>},
       {"create", "KPA archive factory", Always<kpafactory::CreateKPAFactory>},
       {"create", "image reader", {}},
-      {"create", "text surface manager", {}},
+      {"create", "text surface manager", Always<textsurface::CreateTextSurfaceManager>},
       {"create", "math random generators", Always<CreateMathRandomGenerators>},
       {"create", "SystemService library", Always<systemservice::CreateSystemService>},
       // The log output found before this point was found through the previous components.
@@ -112,7 +113,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"release", "engine log output", ReleaseLogOutput},
       {"destroy", "SystemService library", systemservice::DestroySystemService},
       {"destroy", "math random generators", DestroyMathRandomGenerators},
-      {"destroy", "text surface manager", {}},
+      {"destroy", "text surface manager", textsurface::DestroyTextSurfaceGlobals},
       {"release", "image reader", {}},
       {"destroy", "KPA archive factory", kpafactory::DestroyKPAFactory},
       {"destroy", "graph", graph::DestroyGraph},

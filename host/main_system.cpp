@@ -30,6 +30,7 @@
 #include "host/system_service_library.h"
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
+#include "image/text_surface_manager.h"
 #include "media/input/joystick.h"
 #include "platform/host_path.h"
 #include "platform/notice.h"
@@ -175,7 +176,8 @@ std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
                    "IDEから起動してください。")},
       {"sound engine", nullptr, ENGINE_TEXT("サウンドエンジンの初期化に失敗しました。")},
       {"CG manager", nullptr, ENGINE_TEXT("ＣＧマネージャの初期化に失敗しました。")},
-      {"external fonts", nullptr, ENGINE_TEXT("テキストサーフェイスの初期化に失敗しました。")},
+      {"external fonts", [](CMainSystem&) { return textsurface::InitExternalFonts(); },
+       ENGINE_TEXT("テキストサーフェイスの初期化に失敗しました。")},
       {"sprite engine", nullptr, ENGINE_TEXT("スプライトエンジンの初期化に失敗しました。")},
       {"read-message flags", [](CMainSystem& main) { return main.InitReadMessageFlags(); },
        ENGINE_TEXT("既読スキップの初期化に失敗しました。")},

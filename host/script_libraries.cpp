@@ -1,4 +1,4 @@
-// The one list of the host's and the data subsystem's built-in script libraries.
+// The one list of the built-in script libraries of the host, the data and the image subsystems.
 #include "host/script_libraries.h"
 
 #include "data/common_system_data_library.h"
@@ -19,6 +19,7 @@
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
 #include "media/input/input_engine.h"
+#include "image/text_surface_library.h"
 
 namespace tarn {
 
@@ -41,6 +42,7 @@ void RegisterScriptLibraries() {
   RegisterInputStringLibrary();
   RegisterFileDialogLibrary();
   quade::RegisterQuadeInputEngineLibrary();
+  textsurface::RegisterTextSurfaceManagerLibrary();
 }
 
 }  // namespace tarn

@@ -16,6 +16,7 @@
 #include "host/log_stand_in.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "image/text_surface_manager.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "vm/host_interfaces.h"
@@ -113,8 +114,9 @@ TEST_F(Components, EveryCreatedComponentIsTornDown) {
   created.erase(std::remove(created.begin(), created.end(), "main EX file"), created.end());
   EXPECT_EQ(created, destroyed);
   // What exists in this build, at least.
-  for (const char* name : {"canvas maker", "graph", "KPA archive factory", "pass register manager",
-                           "common system data", "SystemService library"}) {
+  for (const char* name :
+       {"canvas maker", "graph", "KPA archive factory", "text surface manager",
+        "pass register manager", "common system data", "SystemService library"}) {
     EXPECT_NE(std::find(created.begin(), created.end(), name), created.end()) << name;
   }
 }
@@ -243,8 +245,14 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   const InterfaceID graphId = IID_IGraph;
   EXPECT_NE(graph::GetGraph(), nullptr);
   EXPECT_EQ(supplier->QueryComponent(&graphId), graph::GetGraph());
+  EXPECT_NE(textsurface::GetTextSurfaceManager(), nullptr);
+  EXPECT_NE(textsurface::GetCurrentProperty(), nullptr);
+  EXPECT_NE(textsurface::GetDashCreater(), nullptr);
 
   DestroyComponents();
+  EXPECT_EQ(textsurface::GetTextSurfaceManager(), nullptr);
+  EXPECT_EQ(textsurface::GetCurrentProperty(), nullptr);
+  EXPECT_EQ(textsurface::GetDashCreater(), nullptr);
   EXPECT_EQ(canvasmaker::GetCanvasMaker(), nullptr);
   EXPECT_EQ(mainsystem::GetMainSystem(), nullptr);
   EXPECT_EQ(supplier->GetMainSystem(), nullptr);

@@ -394,6 +394,19 @@ TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
   ASSERT_NE(create, std::string::npos) << result.log;
   ASSERT_NE(destroy, std::string::npos) << result.log;
   EXPECT_LT(create, destroy);
+  // The text surfaces come after the pixel operations and go before them.
+  const std::vector<std::string> inOrder = {"create graph\n",
+                                            "create text surface manager\n",
+                                            "create math random generators\n",
+                                            "destroy math random generators\n",
+                                            "destroy text surface manager\n",
+                                            "destroy graph\n"};
+  size_t at = 0;
+  for (const std::string& line : inOrder) {
+    const size_t found = result.log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << result.log;
+    at = found + line.size();
+  }
 }
 
 TEST(PlayHost, AnUnreadableDebugFileStopsTheStartWithANotice) {

@@ -1,0 +1,490 @@
+// The glyph rasterising, the disc growth, the 4 x 4 reduction and the composition of a text
+// surface; and the dash bar, which goes through the same steps.
+#include "image/text_surface_creater.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include "foundation/engine_text.h"
+#include "image/graph.h"
+#include "image/text_surface_manager.h"
+#include "platform/font.h"
+
+namespace textsurface {
+
+namespace {
+
+bool TextStartsTwoByteCharacter(std::string_view text) {
+  if (text.empty()) return false;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  return lead >= 0x81 && lead <= 0xFE;
+}
+
+// A side computed in 64 bits that a surface can have.
+bool TextSideUsable(int64_t side) {
+  return side >= 1 && side <= std::numeric_limits<int32_t>::max();
+}
+
+int32_t SaturateTextInt(int64_t value) {
+  return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                     std::numeric_limits<int32_t>::max()));
+}
+
+// The larger of the two growths a character gets, each limited by the font size.
+int32_t TextGrowth(const CTextSurfaceProperty& p) {
+  return std::max(std::min(CeilToInt(p.FontWeight), p.FontSize),
+                  std::min(CeilToInt(p.EdgeWeight), p.FontSize));
+}
+
+}  // namespace
+
+int32_t CeilToInt(float value) {
+  if (std::isnan(value)) return 0;
+  const float up = std::ceil(value);
+  if (up >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (up <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return int32_t(up);
+}
+
+// ---- CSurface8bpp ---------------------------------------------------------------------------
+
+bool CSurface8bpp::Create(int32_t width, int32_t height) {
+  Empty();
+  if (width < 1 || height < 1) return false;
+  const int64_t pitch = (int64_t(width) + 15) & ~int64_t(15);
+  // 40 spare bytes and the slack to start the data on an 8-byte boundary.
+  const int64_t bytes = pitch * height + 40;
+  if (bytes > kMaxBufferBytes) return false;
+  try {
+    storage_.assign(size_t(bytes), 0);
+  } catch (const std::exception&) {
+    storage_.clear();
+    return false;
+  }
+  const uintptr_t start = reinterpret_cast<uintptr_t>(storage_.data());
+  data_ = storage_.data() + ((8 - (start & 7)) & 7);
+  width_ = width;
+  height_ = height;
+  pitch_ = int32_t(pitch);
+  return true;
+}
+
+void CSurface8bpp::Empty() {
+  storage_.clear();
+  storage_.shrink_to_fit();
+  data_ = nullptr;
+  width_ = 0;
+  height_ = 0;
+  pitch_ = 0;
+}
+
+int32_t CSurface8bpp::Release() {
+  if (refCount_ > 0 && --refCount_ == 0) Empty();
+  return refCount_;
+}
+
+uint8_t* CSurface8bpp::GetPixelAddress(int32_t x, int32_t y) {
+  if (data_ == nullptr) return nullptr;
+  return data_ + intptr_t(y) * pitch_ + x;
+}
+
+// ---- CTextBoldBuf ---------------------------------------------------------------------------
+
+bool CTextBoldBuf::Prepare(int32_t w, int32_t h, int32_t growth) {
+  const int64_t W = (int64_t(w) + 2 * int64_t(growth)) * factor_;
+  const int64_t H = (int64_t(h) + 2 * int64_t(growth)) * factor_;
+  if (W < 1 || H < 1 || W > kMaxBufferBytes || H > kMaxBufferBytes || W * H > kMaxBufferBytes) {
+    return false;
+  }
+  if (coverage_.GetWidth() < W || coverage_.GetHeight() < H) {
+    if (!coverage_.Create(int32_t(W), int32_t(H))) return false;
+  }
+  for (int32_t y = 0; y < H; ++y) std::memset(coverage_.GetPixelAddress(0, y), 0, size_t(W));
+  width_ = int32_t(W);
+  height_ = int32_t(H);
+  growth_ = growth;
+  return true;
+}
+
+void CTextBoldBuf::BuildKernel(float radius) {
+  const int32_t R = CeilToInt(radius);
+  const int32_t n = 2 * factor_ * R + 1;
+  if (kernel_.size() == size_t(n) * size_t(n) && kernelRadius_ == radius) return;
+  kernel_.assign(size_t(n) * size_t(n), 0);
+  runFirst_.assign(size_t(n), n);
+  runLast_.assign(size_t(n), -1);
+  const int32_t centre = factor_ * R;
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t dx = j - centre, dy = i - centre;
+      if (float(factor_) * radius >= std::sqrt(float(dx * dx + dy * dy))) {
+        kernel_[size_t(i) * size_t(n) + size_t(j)] = 255;
+        runFirst_[size_t(i)] = std::min(runFirst_[size_t(i)], j);
+        runLast_[size_t(i)] = std::max(runLast_[size_t(i)], j);
+      }
+    }
+  }
+  kernelRadius_ = radius;
+}
+
+bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radius) {
+  const int32_t R = CeilToInt(radius);
+  if (R < 1 || R != growth_ || coverage_.GetPixelAddress(0, 0) == nullptr) return false;
+  BuildKernel(radius);
+  const int32_t n = 2 * factor_ * R + 1;
+  const int32_t spanX = width_ - (n - 1);
+  const int32_t spanY = height_ - (n - 1);
+  // A disc is convex, so each of its rows is one run; the union of a row's runs over a run of
+  // set source pixels [a, b] is again one run. Filling those gives the bytes the kernel OR-ed
+  // at every set pixel gives, at a fraction of the cost.
+  for (int32_t y = 0; y < spanY; ++y) {
+    const uint8_t* row = source + intptr_t(y) * sourcePitch;
+    for (int32_t x = 0; x < spanX;) {
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int32_t a = x;
+      while (x < spanX && row[x] != 0) ++x;
+      const int32_t b = x - 1;
+      for (int32_t i = 0; i < n; ++i) {
+        if (runFirst_[size_t(i)] > runLast_[size_t(i)]) continue;
+        uint8_t* out = coverage_.GetPixelAddress(a + runFirst_[size_t(i)], y + i);
+        std::memset(out, 255, size_t(b - a + runLast_[size_t(i)] - runFirst_[size_t(i)] + 1));
+      }
+    }
+  }
+  return true;
+}
+
+void CTextBoldBuf::Reset() {
+  coverage_.Empty();
+  width_ = 0;
+  height_ = 0;
+  growth_ = 0;
+  kernel_.clear();
+  runFirst_.clear();
+  runLast_.clear();
+  kernelRadius_ = 0.0f;
+}
+
+// ---- helpers --------------------------------------------------------------------------------
+
+bool DownsampleToAlpha(ISurface* dst, const uint8_t* source, int32_t sourcePitch,
+                       int32_t sourceWidth, int32_t sourceHeight) {
+  if (dst == nullptr || source == nullptr || dst->GetBitsPerPixel() != 32) return false;
+  const int32_t w = dst->GetWidth(), h = dst->GetHeight();
+  if (w < 1 || h < 1 || dst->GetPixelAddress(0, 0) == nullptr) return false;
+  if (int64_t(w) * 4 > sourceWidth || int64_t(h) * 4 > sourceHeight) return false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* rows[4];
+    for (int j = 0; j < 4; ++j) rows[j] = source + intptr_t(4 * y + j) * sourcePitch;
+    uint8_t* out = dst->GetPixelAddress(0, y);
+    for (int32_t x = 0; x < w; ++x) {
+      uint32_t sum = 0;
+      for (int j = 0; j < 4; ++j) {
+        const uint8_t* s = rows[j] + 4 * x;
+        sum += uint32_t(s[0]) + s[1] + s[2] + s[3];
+      }
+      out[4 * x + 3] = uint8_t(sum >> 4);
+    }
+  }
+  return true;
+}
+
+bool DownsampleToAlpha(ISurface* dst, ISurface* source) {
+  if (source == nullptr || source->GetBitsPerPixel() != 8) return false;
+  return DownsampleToAlpha(dst, source->GetPixelAddress(0, 0), source->GetPitch(),
+                           source->GetWidth(), source->GetHeight());
+}
+
+int32_t GetCharCellWidth(const CTextSurfaceProperty& property, std::string_view text) {
+  if (text.empty()) return 0;
+  if (TextStartsTwoByteCharacter(text)) return property.FontSize;
+  return int32_t((int64_t(property.FontSize) + 1) / 2);
+}
+
+const std::string& GetFontFaceName(int32_t fontType) {
+  if (fontType == 1) return ENGINE_TEXT("宋体");
+  return ENGINE_TEXT("黑体");
+}
+
+// ---- CTextRenderBase ------------------------------------------------------------------------
+
+CTextRenderBase::~CTextRenderBase() {
+  SetCanvasMaker(nullptr);
+  SetGraph(nullptr);
+}
+
+void CTextRenderBase::SetCanvasMaker(ICanvasMaker* maker) {
+  if (maker != nullptr) maker->AddRef();
+  if (canvasMaker_ != nullptr) canvasMaker_->Release();
+  canvasMaker_ = maker;
+}
+
+void CTextRenderBase::SetGraph(IGraph* graph) {
+  if (graph != nullptr) graph->AddRef();
+  if (graph_ != nullptr) graph_->Release();
+  graph_ = graph;
+}
+
+bool CTextRenderBase::PrepareGlyphBuffer(int32_t width, int32_t height) {
+  if (int64_t(width) * height > kMaxBufferBytes) return false;
+  if (!glyph_.created || glyph_.width < width || glyph_.height < height) {
+    // Rows of a multiple of 16 bytes, as the reduction and the growth read whole groups.
+    if (!glyph_.Create(width, height, 8, nullptr, 16)) {
+      usedWidth_ = 0;
+      usedHeight_ = 0;
+      return false;
+    }
+  }
+  usedWidth_ = width;
+  usedHeight_ = height;
+  for (int32_t y = 0; y < height; ++y) {
+    if (width > 0) std::memset(glyph_.GetPixelAddress(0, y), 0, size_t(width));
+  }
+  return true;
+}
+
+bool CTextRenderBase::Grow(int32_t w, int32_t h, int32_t bw, float rw, int32_t be, float re) {
+  const uint8_t* glyph = glyph_.GetPixelAddress(0, 0);
+  if (bw > 0) {
+    if (!weight_.Prepare(w, h, bw) || !weight_.Apply(glyph, glyph_.pitch, rw)) return false;
+  }
+  if (be > 0) {
+    if (!edge_.Prepare(w, h, be) || !edge_.Apply(glyph, glyph_.pitch, re)) return false;
+  }
+  return true;
+}
+
+ISurface* CTextRenderBase::ComposeOutput(const CTextSurfaceProperty& property, int32_t w, int32_t h,
+                                         int32_t bw, int32_t be) {
+  if (canvasMaker_ == nullptr) return nullptr;
+  const int64_t m = std::max(bw, be);
+  const int64_t width = int64_t(w) + 2 * m, height = int64_t(h) + 2 * m;
+  if (!TextSideUsable(width) || !TextSideUsable(height)) return nullptr;
+  ISurface* output = canvasMaker_->CreateSurface(int32_t(width), int32_t(height), 32);
+  if (output == nullptr) return nullptr;
+  if (!Compose(output, property, bw, be)) {
+    output->Release();
+    return nullptr;
+  }
+  return output;
+}
+
+bool CTextRenderBase::Compose(ISurface* output, const CTextSurfaceProperty& property, int32_t bw,
+                              int32_t be) {
+  if (graph_ == nullptr) return false;
+  const int32_t ow = output->GetWidth(), oh = output->GetHeight();
+  const common::Color& font = property.FontColor;
+  const common::Color& edge = property.EdgeColor;
+  const uint8_t* glyph = glyph_.GetPixelAddress(0, 0);
+  if (be <= 0 || be <= bw) {
+    // No edge shows: the colour is the text colour, the alpha the weight or glyph coverage.
+    graph_->Fill(output, 0, 0, ow, oh, font.r, font.g, font.b, 0);
+    if (bw > 0) return DownsampleToAlpha(output, &weight_.Coverage());
+    return DownsampleToAlpha(output, glyph, glyph_.pitch, usedWidth_, usedHeight_);
+  }
+  // The edge colour everywhere, the text colour painted over it by the glyph's own coverage,
+  // the alpha from the edge shape.
+  graph_->Fill(output, 0, 0, ow, oh, edge.r, edge.g, edge.b, 0);
+  const int32_t tw = bw > 0 ? weight_.Width() / factor_ : usedWidth_ / factor_;
+  const int32_t th = bw > 0 ? weight_.Height() / factor_ : usedHeight_ / factor_;
+  if (canvasMaker_ == nullptr || tw < 1 || th < 1) return false;
+  ISurface* inner = canvasMaker_->CreateSurface(tw, th, 32);
+  if (inner == nullptr) return false;
+  const bool reduced = bw > 0
+                           ? DownsampleToAlpha(inner, &weight_.Coverage())
+                           : DownsampleToAlpha(inner, glyph, glyph_.pitch, usedWidth_, usedHeight_);
+  if (reduced) {
+    const int32_t m = std::max(bw, be);
+    const int32_t offset = bw > 0 ? m - bw : m;
+    graph_->PaintByAlpha(output, offset, offset, inner, 0, 0, tw, th, font.r, font.g, font.b);
+  }
+  inner->Release();
+  return reduced && DownsampleToAlpha(output, &edge_.Coverage());
+}
+
+void CTextRenderBase::ResetBuffers() {
+  weight_.Reset();
+  edge_.Reset();
+  glyph_.Destroy();
+  usedWidth_ = 0;
+  usedHeight_ = 0;
+  SetGraph(nullptr);
+  SetCanvasMaker(nullptr);
+}
+
+// ---- CTextSurfaceCreater --------------------------------------------------------------------
+
+CTextSurfaceCreater::~CTextSurfaceCreater() {
+  Reset();
+}
+
+void CTextSurfaceCreater::Reset() {
+  font_.Destroy();
+  lastFontType_ = -1;
+  lastFontHeight_ = 0;
+  ResetBuffers();
+}
+
+ISurface* CTextSurfaceCreater::Create(const CTextSurfaceProperty& p, std::string_view text) {
+  if (canvasMaker_ == nullptr || graph_ == nullptr) return nullptr;
+  if (p.FontSize < 1 || p.FontSize > kMaxFontSize) return nullptr;
+  const int32_t bw = std::min(CeilToInt(p.FontWeight), p.FontSize);
+  const int32_t be = std::min(CeilToInt(p.EdgeWeight), p.FontSize);
+  if (bw > kMaxGrowth || be > kMaxGrowth) return nullptr;
+  int32_t w = GetCharCellWidth(p, text);
+  int32_t h = text.empty() ? 0 : p.FontSize;
+  if (p.FontType < 510) {
+    if (!PrepareGlyphBuffer(factor_ * w, factor_ * h)) return nullptr;
+    if (!SelectFont(p)) return nullptr;
+    if (!DrawGlyph(text)) return nullptr;
+  } else if (!DrawExternalGlyph(p, text, w, h)) {
+    // No glyph of the pack answers: an empty cell of the GDI size.
+    w = GetCharCellWidth(p, text);
+    h = text.empty() ? 0 : p.FontSize;
+    if (!PrepareGlyphBuffer(factor_ * w, factor_ * h)) return nullptr;
+    if (usedWidth_ < 1 || usedHeight_ < 1) return nullptr;
+  }
+  const float rw = std::min(p.FontWeight, float(bw));
+  const float re = std::min(p.EdgeWeight, float(be));
+  if (!Grow(w, h, bw, rw, be, re)) return nullptr;
+  return ComposeOutput(p, w, h, bw, be);
+}
+
+bool CTextSurfaceCreater::SelectFont(const CTextSurfaceProperty& p) {
+  const int32_t height = factor_ * p.FontSize;
+  if (font_.font != nullptr && lastFontType_ == p.FontType && lastFontHeight_ == height) {
+    return true;
+  }
+  font_.faceName = GetFontFaceName(p.FontType);
+  font_.size = height;
+  font_.weight = 0;
+  if (!font_.Create()) {
+    lastFontType_ = -1;
+    lastFontHeight_ = 0;
+    return false;
+  }
+  lastFontType_ = p.FontType;
+  lastFontHeight_ = height;
+  return true;
+}
+
+bool CTextSurfaceCreater::DrawGlyph(std::string_view text) {
+  if (font_.font == nullptr) return false;
+  // White ink on the black buffer; the drawing outside the cell is cut off.
+  font_.font->DrawText(text, glyph_.GetPixelAddress(0, 0), usedWidth_, usedHeight_, glyph_.pitch, 0,
+                       0);
+  return true;
+}
+
+bool CTextSurfaceCreater::PackReady() {
+  return pack_.IsOpen() || pack_.Open(packPath_);
+}
+
+bool CTextSurfaceCreater::DrawExternalGlyph(const CTextSurfaceProperty& p, std::string_view text,
+                                            int32_t& width, int32_t& height) {
+  if (!PackReady()) return false;
+  const int32_t code = GetCharCode(text);
+  if (code == 0) return false;
+  int32_t glyphWidth = 0;
+  std::vector<uint8_t> bitmap;
+  const int64_t size = int64_t(factor_) * p.FontSize;
+  if (size < 1 || size > std::numeric_limits<int32_t>::max()) return false;
+  if (!pack_.GetGlyph(p.FontType - 256, int32_t(size), code, &glyphWidth, &bitmap)) return false;
+  const int32_t w = int32_t((int64_t(glyphWidth) + factor_ - 1) / factor_);
+  const int32_t h = p.FontSize;
+  if (!PrepareGlyphBuffer(factor_ * w, factor_ * h)) return false;
+  if (!ExpandGlyphBits(bitmap.data(), bitmap.size(), glyphWidth, factor_ * h,
+                       glyph_.GetPixelAddress(0, 0), glyph_.pitch, factor_ * w)) {
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
+bool CTextSurfaceCreater::GetTextWidth(const CTextSurfaceProperty& p, std::string_view text,
+                                       int32_t& width) {
+  const int64_t m = TextGrowth(p);
+  const int64_t cell = GetCharCellWidth(p, text);
+  width = SaturateTextInt(cell + 2 * m);
+  if (p.FontType < 256) return true;
+  if (!PackReady()) return false;
+  // The pack's glyph width at its nearest size, scaled to four times the wanted size.
+  const int32_t font = p.FontType - 256;
+  const int32_t wanted = SaturateTextInt(int64_t(factor_) * p.FontSize);
+  const int32_t size = pack_.GetNearestSize(font, wanted);
+  int32_t glyphWidth = 0;
+  if (size < 1 || !pack_.GetGlyphWidth(font, size, GetCharCode(text), &glyphWidth)) return false;
+  const float scaled = float(glyphWidth) * (float(wanted) / float(size));
+  if (!(scaled < 2147483648.0f)) return false;
+  const int64_t quadWidth = int64_t(scaled);
+  width = SaturateTextInt(((quadWidth + 3) & ~int64_t(3)) / 4 + 2 * m);
+  return true;
+}
+
+int32_t CTextSurfaceCreater::GetScaledSize(int32_t fontType, int32_t fontSize) {
+  if (fontType < 256 || !PackReady()) return fontSize;
+  return pack_.GetNearestSize(fontType - 256, SaturateTextInt(int64_t(factor_) * fontSize)) / 4;
+}
+
+float CTextSurfaceCreater::GetScale(int32_t fontType, int32_t fontSize) {
+  if (fontType < 256 || !PackReady()) return 1.0f;
+  const int32_t size =
+      pack_.GetNearestSize(fontType - 256, SaturateTextInt(int64_t(factor_) * fontSize));
+  // A font the pack does not have renders nothing; the scale is never used then.
+  if (size < 1) return 1.0f;
+  return float(SaturateTextInt(int64_t(factor_) * fontSize)) / float(size);
+}
+
+// ---- CDashTextSurfaceCreater ----------------------------------------------------------------
+
+CDashTextSurfaceCreater::~CDashTextSurfaceCreater() {
+  Reset();
+}
+
+void CDashTextSurfaceCreater::Reset() {
+  ResetBuffers();
+}
+
+ISurface* CDashTextSurfaceCreater::Create(const CTextSurfaceProperty& p, int32_t width,
+                                          int32_t height) {
+  if (canvasMaker_ == nullptr || graph_ == nullptr) return nullptr;
+  if (width > kMaxDashSide || height > kMaxDashSide) return nullptr;
+  const int32_t rw = CeilToInt(p.FontWeight);
+  const int32_t re = CeilToInt(p.EdgeWeight);
+  if (std::abs(int64_t(rw)) > kMaxGrowth || std::abs(int64_t(re)) > kMaxGrowth) return nullptr;
+  const int32_t m = std::max(rw, re);
+  const int64_t iw = int64_t(width) - 2 * m, ih = int64_t(height) - 2 * m;
+  // No inner area to draw the bar in.
+  if (iw < 1 || ih < 1) return nullptr;
+  if (!PrepareGlyphBuffer(factor_ * int32_t(iw), factor_ * int32_t(ih))) return nullptr;
+  DrawDashBar();
+  if (!weight_.Prepare(int32_t(iw), int32_t(ih), rw)) return nullptr;
+  const uint8_t* glyph = glyph_.GetPixelAddress(0, 0);
+  if (rw > 0 && !weight_.Apply(glyph, glyph_.pitch, p.FontWeight)) return nullptr;
+  if (!edge_.Prepare(int32_t(iw), int32_t(ih), re)) return nullptr;
+  if (re > 0 && !edge_.Apply(glyph, glyph_.pitch, p.EdgeWeight)) return nullptr;
+  return ComposeOutput(p, int32_t(iw), int32_t(ih), rw, re);
+}
+
+void CDashTextSurfaceCreater::DrawDashBar() {
+  // The bar is a twelfth of the line height thick, inset by a sixteenth of it at each end.
+  const int32_t W = usedWidth_, H = usedHeight_;
+  const int32_t thickness = std::max(1, H / 12);
+  const int32_t x0 = H / 16;
+  const int32_t length = W - 2 * x0;
+  const int32_t y0 = (H - thickness) / 2;
+  if (length < 1) return;
+  for (int32_t y = y0; y < y0 + thickness; ++y) {
+    std::memset(glyph_.GetPixelAddress(x0, y), 255, size_t(length));
+  }
+}
+
+}  // namespace textsurface
