@@ -324,7 +324,7 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenManual() {
 AudioVoice* AudioOutput::CreateVoice(uint32_t channels, uint32_t bits, uint32_t rate,
                                      uint32_t size_bytes) {
   if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 ||
-      rate > 192000 || size_bytes < channels * bits / 8) {
+      rate > 192000 || size_bytes < channels * bits / 8 || IsLost()) {
     return nullptr;
   }
   auto* voice = new AudioVoice(this, channels, bits, rate, size_bytes);

@@ -136,4 +136,9 @@ void CStepClock::Leave() {
   hub_->changed.notify_all();
 }
 
+int CStepClock::Joined() {
+  std::lock_guard<std::mutex> lock(hub_->mutex);
+  return hub_->joined;
+}
+
 }  // namespace vosk

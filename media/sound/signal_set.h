@@ -55,6 +55,8 @@ class CStepClock : public ITimer {
 
   void Join();
   void Leave();
+  // Threads joined and not yet left: 0 once every stream and pass thread has finished its work.
+  int Joined();
 
  private:
   friend class CSignalSet;
