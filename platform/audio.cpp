@@ -233,7 +233,12 @@ bool MixVoice(AudioVoice::State& s, uint32_t channels, uint32_t bits, float* acc
     acc[2 * i + 1] += f.right * s.gain_right;
     s.position += step;
   }
-  if (!s.looping && s.position >= end) {
+  if (s.position >= end) {
+    // The cursors never show the end itself: a looping voice is back at its start.
+    if (s.looping) {
+      s.position %= end;
+      return false;
+    }
     s.playing = false;
     s.position = 0;
     return true;
