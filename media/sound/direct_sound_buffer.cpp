@@ -227,6 +227,7 @@ bool CDirectSoundBuffer::StartOutput(uint32_t* start_position) {
   pass_start_ = Now();
   if (output_.device != nullptr) {
     std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    if (voice_ == nullptr) return false;
     voice_->Play(loop_count_ == 0);
   }
   return true;

@@ -62,6 +62,13 @@ inline double Correlation(const std::vector<double>& a, size_t ai, const std::ve
   return va <= 0 || vb <= 0 ? 0.0 : cov / std::sqrt(va * vb);
 }
 
+// The first frame whose magnitude passes `threshold` (the size when none does).
+inline size_t FirstAudibleFrame(const std::vector<double>& x, double threshold = 64.0) {
+  size_t i = 0;
+  while (i < x.size() && std::fabs(x[i]) <= threshold) ++i;
+  return i;
+}
+
 // Frames from the first to the last sample whose magnitude passes `threshold` (0 when none).
 inline size_t AudibleFrames(const std::vector<double>& x, double threshold = 64.0) {
   size_t first = x.size(), last = 0;

@@ -52,7 +52,10 @@ TEST(DiskDevice, APlayedToneIsInTheFile) {
   const auto left = testsupport::StereoChannel(mix, 0);
   const auto right = testsupport::StereoChannel(mix, 1);
   EXPECT_NEAR(double(testsupport::AudibleFrames(left)), 44100.0, 30.0);
-  EXPECT_GT(testsupport::ToneShare(left, 1000, 44100), 0.45);
+  const size_t start = testsupport::FirstAudibleFrame(left);
+  ASSERT_LE(start + 44000, left.size());
+  const std::vector<double> tone(left.begin() + long(start), left.begin() + long(start + 44000));
+  EXPECT_GT(testsupport::ToneShare(tone, 1000, 44100), 0.45);
   EXPECT_EQ(left, right);
 }
 

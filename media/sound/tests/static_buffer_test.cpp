@@ -230,6 +230,27 @@ TEST(SoundOutput, NoneMeansNoDeviceAndNoNotice) {
   factory->Release();
 }
 
+TEST(SoundOutput, ADeviceThatWillNotOpenShowsItsNoticeOnceAndRunsWithout) {
+  testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  testsupport::ScopedEnv choice("PLAYHOST_AUDIO", nullptr);
+  testsupport::NoticeCapture notices;
+  vosk::CStepClock clock;
+  auto* factory = static_cast<vosk::CDirectSound*>(vosk::CreateDirectSound(&clock));
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->device(), nullptr);
+  const auto wav = testsupport::SineWav16(44100, 2, 4410, 440);
+  vosk::ISoundBuffer* b = factory->CreateBuffer(false);
+  EXPECT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  EXPECT_EQ(b->GetLength(), 100u);
+  b->Release();
+  factory->Release();
+  const auto& texts = notices.Notices();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(testsupport::DecodeNoticeText(texts[0]),
+            "DirectSoundの初期化に失敗しました\nDirectXがインストールされていないか、\n"
+            "サウンドカードが正しく動作していない可能性があります\n");
+}
+
 TEST(SoundOutput, ALostDeviceShowsItsNoticeOncePerFactory) {
   ManualOutput out;
   out.device->MarkLostForTest();
