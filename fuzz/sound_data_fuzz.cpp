@@ -43,9 +43,10 @@ void DrainSoundData(ISoundData* data) {
 
 std::vector<std::vector<uint8_t>> SoundSeeds() {
   std::vector<uint8_t> wav = fuzzsupport::Bytes("RIFF");
-  const uint8_t rest[] = {36 + 8, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                          1,      0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0,
-                          'd',    'a', 't', 'a', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  const uint8_t rest[] = {36 + 8, 0,    0, 0, 'W', 'A', 'V', 'E', 'f',  'm',  't', ' ',
+                          16,     0,    0, 0, 1,   0,   2,   0,   0x44, 0xAC, 0,   0,
+                          0x10,   0xB1, 2, 0, 4,   0,   16,  0,   'd',  'a',  't', 'a',
+                          8,      0,    0, 0, 1,   2,   3,   4,   5,    6,    7,   8};
   wav.insert(wav.end(), rest, rest + sizeof rest);
   std::vector<std::vector<uint8_t>> seeds;
   for (uint8_t path = 0; path < 4; ++path) {

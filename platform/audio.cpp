@@ -203,8 +203,7 @@ inline FramePair ReadFrame(const uint8_t* storage, uint32_t frame, uint32_t chan
 }
 
 // Adds the voice's next `frames` output frames into `acc`; true when it reached its end.
-bool MixVoice(AudioVoice::State& s, uint32_t channels, uint32_t bits, float* acc,
-              uint32_t frames) {
+bool MixVoice(AudioVoice::State& s, uint32_t channels, uint32_t bits, float* acc, uint32_t frames) {
   if (s.frames == 0) return false;
   const uint64_t step = (uint64_t(s.frequency) << 32) / kAudioRate;
   const uint64_t end = uint64_t(s.frames) << 32;
@@ -328,8 +327,8 @@ std::unique_ptr<AudioOutput> AudioOutput::OpenManual() {
 
 AudioVoice* AudioOutput::CreateVoice(uint32_t channels, uint32_t bits, uint32_t rate,
                                      uint32_t size_bytes) {
-  if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 ||
-      rate > 192000 || size_bytes < channels * bits / 8 || IsLost()) {
+  if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 || rate > 192000 ||
+      size_bytes < channels * bits / 8 || IsLost()) {
     return nullptr;
   }
   auto* voice = new AudioVoice(this, channels, bits, rate, size_bytes);

@@ -79,8 +79,8 @@ bool CDirectMusicBuffer::Create(const void* data, uint32_t size) {
   {
     std::lock_guard<std::recursive_mutex> lock(output_lock_);
     if (output_.device != nullptr) {
-      ring_ = output_.device->CreateVoice(channels, bits, format_.GetSamplesPerSec(),
-                                          bytes_per_second);
+      ring_ =
+          output_.device->CreateVoice(channels, bits, format_.GetSamplesPerSec(), bytes_per_second);
       if (ring_ == nullptr) {
         ShowDeviceLostNotice(output_.buffer_notice_shown);
         return false;
@@ -258,7 +258,8 @@ bool CDirectMusicBuffer::ReadLooped(uint8_t* destination, uint32_t n, uint32_t r
   uint64_t p = uint32_t(position);
   bool just_wrapped = false;
   while (n > 0) {
-    const uint32_t chunk = p < stream_loop_end_ ? uint32_t(std::min<uint64_t>(n, stream_loop_end_ - p)) : 0;
+    const uint32_t chunk =
+        p < stream_loop_end_ ? uint32_t(std::min<uint64_t>(n, stream_loop_end_ - p)) : 0;
     uint32_t got = 0;
     const bool ok = chunk == 0 || data_->Read(destination, chunk, &got);
     if (!ok) got = 0;
@@ -435,8 +436,7 @@ bool CDirectMusicBuffer::ApplySeek() {
 }
 
 bool CDirectMusicBuffer::StepOnce() {
-  const int event =
-      signals_.Wait((1u << kStopEvent) | (1u << kPauseEvent) | (1u << kSeekEvent), 1);
+  const int event = signals_.Wait((1u << kStopEvent) | (1u << kPauseEvent) | (1u << kSeekEvent), 1);
   if (event == kStopEvent) return false;
   if (event == kPauseEvent && !ApplyPause()) return true;
   if (event == kSeekEvent && !ApplySeek()) return true;

@@ -59,8 +59,8 @@ class CDirectMusicBuffer : public common::TRefCounted<ISoundBuffer> {
   bool ApplyPause();
   bool ApplySeek();
   bool RingCursor(uint32_t* play, uint32_t* write);
-  bool RingLock(uint32_t offset, uint32_t bytes, bool from_write_cursor, uint8_t** p1,
-                uint32_t* n1, uint8_t** p2, uint32_t* n2);
+  bool RingLock(uint32_t offset, uint32_t bytes, bool from_write_cursor, uint8_t** p1, uint32_t* n1,
+                uint8_t** p2, uint32_t* n2);
   void SetEndDistance(uint32_t cursor, bool zero_is_now);
   uint32_t BytesPerFrame();
   uint64_t LoopStartBytes();

@@ -53,9 +53,9 @@ bool CDirectSound::CreateDevice() {
   owned_device_ = platform::AudioOutput::OpenDevice(&reason);
   if (!owned_device_) {
     if (!device_notice_shown_) {
-      usernotice::ShowError(ENGINE_TEXT(
-          "DirectSoundの初期化に失敗しました\nDirectXがインストールされていないか、\n"
-          "サウンドカードが正しく動作していない可能性があります\n"));
+      usernotice::ShowError(
+          ENGINE_TEXT("DirectSoundの初期化に失敗しました\nDirectXがインストールされていないか、\n"
+                      "サウンドカードが正しく動作していない可能性があります\n"));
       device_notice_shown_ = true;
     }
     return false;

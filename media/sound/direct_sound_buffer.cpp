@@ -27,8 +27,9 @@ constexpr uint32_t kReadStep = 1u << 20;
 
 void ShowDeviceLostNotice(bool* shown) {
   if (shown != nullptr && *shown) return;
-  usernotice::ShowError(ENGINE_TEXT(
-      "DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があります\n"));
+  usernotice::ShowError(
+      ENGINE_TEXT("DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性"
+                  "があります\n"));
   if (shown != nullptr) *shown = true;
 }
 

@@ -25,8 +25,8 @@ class ISoundBuffer : public IInterface {
   virtual bool IsPlaying() = 0;
   virtual bool SetVolume(float volume) = 0;
   virtual float GetVolume() = 0;
-  virtual uint32_t GetPosition() = 0;  // milliseconds
-  virtual uint32_t GetLength() = 0;    // milliseconds
+  virtual uint32_t GetPosition() = 0;             // milliseconds
+  virtual uint32_t GetLength() = 0;               // milliseconds
   virtual bool SetLoopCount(int32_t passes) = 0;  // 0: endless
   virtual int32_t GetLoopCount() = 0;
   virtual bool SetLoopPoints(uint32_t start_frame, uint32_t end_frame) = 0;

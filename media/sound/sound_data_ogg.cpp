@@ -57,10 +57,17 @@ int COggFileStream::SourceSeek(int64_t offset, int origin) {
   int64_t target;
   const int64_t size = int64_t(encoded_.size());
   switch (origin) {
-    case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = int64_t(source_cursor_) + offset; break;
-    case SEEK_END: target = size + offset; break;
-    default: return -1;
+    case SEEK_SET:
+      target = offset;
+      break;
+    case SEEK_CUR:
+      target = int64_t(source_cursor_) + offset;
+      break;
+    case SEEK_END:
+      target = size + offset;
+      break;
+    default:
+      return -1;
   }
   if (target < 0) target = 0;
   if (target > size) target = size;

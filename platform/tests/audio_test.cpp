@@ -37,12 +37,8 @@ TEST(AudioMixer, VolumeAndPanScaleEachSide) {
     int32_t volume, pan;
     double left, right;  // expected gains
   } cases[] = {
-      {0, 0, 1.0, 1.0},
-      {-602, 0, 0.5, 0.5},
-      {-10000, 0, 0.0, 0.0},
-      {0, -10000, 1.0, 0.0},
-      {0, 10000, 0.0, 1.0},
-      {0, 2000, 0.1, 1.0},
+      {0, 0, 1.0, 1.0},      {-602, 0, 0.5, 0.5},  {-10000, 0, 0.0, 0.0},
+      {0, -10000, 1.0, 0.0}, {0, 10000, 0.0, 1.0}, {0, 2000, 0.1, 1.0},
   };
   for (const Case& c : cases) {
     auto out = platform::AudioOutput::OpenManual();

@@ -44,7 +44,8 @@ TEST(DiskDevice, APlayedToneIsInTheFile) {
     factory->Release();  // closes the device: the file is complete
   }
   std::ifstream in(capture_path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   std::vector<int16_t> mix(bytes.size() / 2);
   for (size_t i = 0; i < mix.size(); ++i) {
     mix[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);

@@ -5,11 +5,11 @@
 #include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 namespace oggtest {
@@ -94,7 +94,7 @@ struct PlainSource {
   }
   static int Seek(void* self, ogg_int64_t offset, int whence) {
     auto* s = static_cast<PlainSource*>(self);
-    const long long base = whence == SEEK_SET ? 0
+    const long long base = whence == SEEK_SET   ? 0
                            : whence == SEEK_CUR ? (long long)s->at
                                                 : (long long)s->file->size();
     const long long to = base + offset;

@@ -113,8 +113,7 @@ TEST(SoundDataOgg, OpenFileRegions) {
 }
 
 TEST(SoundDataOgg, OtherInterfaceIdGivesNothing) {
-  EXPECT_EQ(decodeogg::CreateSoundDataOgg(
-                MakeInterfaceID("6BC3FF54-B427-4DFE-803F-51FE20E6EE5C")),
+  EXPECT_EQ(decodeogg::CreateSoundDataOgg(MakeInterfaceID("6BC3FF54-B427-4DFE-803F-51FE20E6EE5C")),
             nullptr);
   ISoundData* data = decodeogg::CreateSoundDataOgg(decodeogg::IID_SoundDataOgg);
   ASSERT_NE(data, nullptr);

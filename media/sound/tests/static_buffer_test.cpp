@@ -122,7 +122,8 @@ TEST(StaticBuffer, EightBitMonoAt22050PlaysAtItsPitch) {
 
 TEST(StaticBuffer, SeekBeforePlayStartsTheFirstPassThere) {
   ManualOutput out;
-  const auto wav = testsupport::WavWriter().Fmt(2, 44100, 16).Data(soundtest::IdentityPcm(88200)).Bytes();
+  const auto wav =
+      testsupport::WavWriter().Fmt(2, 44100, 16).Data(soundtest::IdentityPcm(88200)).Bytes();
   vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   ASSERT_TRUE(b->Seek(1000));
@@ -264,7 +265,8 @@ TEST(SoundOutput, ALostDeviceShowsItsNoticeOncePerFactory) {
   const auto& texts = notices.Notices();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(testsupport::DecodeNoticeText(texts[0]),
-            "DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があります\n");
+            "DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があり"
+            "ます\n");
 }
 
 TEST(StaticBuffer, OversizedOrLyingSizesAreRefusedBeforeAllocating) {

@@ -49,10 +49,9 @@ TEST(StreamingBuffer, LoopPointsPlayTheIntroThenRepeatTheLoop) {
     positions.push_back(b->GetPosition());
   }
   const size_t frames = capture.size() / 2;
-  EXPECT_EQ(StreamMismatches(capture, 0, frames,
-                             [](size_t k) {
-                               return int64_t(k < 88200 ? k : 44100 + (k - 88200) % 44100);
-                             }),
+  EXPECT_EQ(StreamMismatches(
+                capture, 0, frames,
+                [](size_t k) { return int64_t(k < 88200 ? k : 44100 + (k - 88200) % 44100); }),
             0u);
   // The position runs up to 2000 ms, then stays inside the loop.
   uint32_t highest = 0;
