@@ -8,7 +8,9 @@
 // more than 1 GiB of PCM.
 #include "media/sound/direct_sound_buffer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/debug_output.h"
@@ -78,16 +80,17 @@ bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
     sound->Release();
     return false;
   }
-  std::vector<uint8_t> pcm;
-  while (pcm.size() < decoded) {
-    const uint32_t want = std::min<uint32_t>(kReadStep, decoded - uint32_t(pcm.size()));
-    const size_t at = pcm.size();
-    pcm.resize(at + want);
+  // Steps of 1 MiB, so that memory follows the bytes that are really there.
+  std::vector<std::unique_ptr<uint8_t[]>> pcm;
+  for (uint32_t done = 0; done < decoded;) {
+    const uint32_t want = std::min<uint32_t>(kReadStep, decoded - done);
+    pcm.emplace_back(new uint8_t[want]);
     uint32_t got = 0;
-    if (!sound->Read(pcm.data() + at, want, &got) || got != want) {
+    if (!sound->Read(pcm.back().get(), want, &got) || got != want) {
       sound->Release();
       return false;
     }
+    done += want;
   }
   sound->Release();
   if (!IsPlayableFormat(format_)) return false;
@@ -114,8 +117,11 @@ bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
     ShowDeviceLostNotice(output_.buffer_notice_shown);
     return false;
   }
-  std::memcpy(part1, pcm.data(), size1);
-  if (part2 != nullptr) std::memcpy(part2, pcm.data() + size1, size2);
+  // The whole voice is one part (the lock starts at 0 and covers its size).
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const uint32_t at = uint32_t(i) * kReadStep;
+    std::memcpy(part1 + at, pcm[i].get(), std::min<uint32_t>(kReadStep, decoded - at));
+  }
   voice->Unlock();
   // The stop notification: every stop of the voice, natural or explicit, signals the end event.
   voice->SetStopHandler([this] { signals_.Set(kEndEvent); });

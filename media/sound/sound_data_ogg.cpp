@@ -1,5 +1,5 @@
 // Ogg Vorbis sound data over vorbisfile. The encoded file is one copy in memory; PCM is decoded
-// only inside Read, in decoder steps of at most 4096 bytes kept as blocks until taken.
+// only inside Read, in decoder steps of at most 4096 bytes written straight to the caller.
 //
 // Differences from a plain port, on purpose: byte positions are turned into sample numbers in
 // 64-bit arithmetic (a 32-bit product seeks wrongly from 512 MiB on); OpenFile with length
@@ -9,6 +9,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/filesystem.h"
@@ -86,8 +87,6 @@ void COggFileStream::Reset() {
     decoder_.reset();
   }
   opened_ = false;
-  queue_.clear();
-  queued_bytes_ = 0;
 }
 
 bool COggFileStream::Close() {
@@ -147,47 +146,24 @@ bool COggFileStream::OpenDecoder() {
   return true;
 }
 
-bool COggFileStream::FillQueue(uint64_t wanted) {
-  if (!decoder_) return false;
-  char buffer[4096];
-  while (queued_bytes_ < wanted) {
-    int bitstream = 0;
-    const long got = ov_read(&decoder_->file, buffer, sizeof buffer, 0, 2, 1, &bitstream);
-    if (got <= 0) return false;
-    queue_.emplace_back(buffer, buffer + got);
-    queued_bytes_ += uint64_t(got);
-  }
-  return true;
-}
-
-uint32_t COggFileStream::TakeFromQueue(uint8_t* destination, uint32_t wanted) {
-  uint32_t delivered = 0;
-  while (delivered < wanted && !queue_.empty()) {
-    std::vector<uint8_t>& front = queue_.front();
-    const uint32_t still = wanted - delivered;
-    if (front.size() <= still) {
-      std::memcpy(destination + delivered, front.data(), front.size());
-      delivered += uint32_t(front.size());
-      queued_bytes_ -= front.size();
-      queue_.pop_front();
-    } else {
-      std::memcpy(destination + delivered, front.data(), still);
-      front.erase(front.begin(), front.begin() + still);
-      queued_bytes_ -= still;
-      delivered += still;
-    }
-  }
-  return delivered;
-}
-
 bool COggFileStream::Read(void* destination, uint32_t n, uint32_t* out_count) {
   if (out_count != nullptr) *out_count = 0;
   if (position_ == total_bytes_) return false;
   // A position past the end (a seek there) reads nothing.
   const uint32_t left = position_ < total_bytes_ ? total_bytes_ - position_ : 0;
   const uint32_t k = n < left ? n : left;
-  FillQueue(k);
-  const uint32_t delivered = TakeFromQueue(static_cast<uint8_t*>(destination), k);
+  // Each decoder step writes straight into the destination and never more than is still
+  // wanted: vorbisfile keeps the rest of a packet for the next call, so nothing is decoded
+  // ahead of the request and nothing needs to wait in a queue.
+  auto* out = static_cast<char*>(destination);
+  uint32_t delivered = 0;
+  while (decoder_ && delivered < k) {
+    const int step = int(std::min<uint32_t>(k - delivered, 4096));
+    int bitstream = 0;
+    const long got = ov_read(&decoder_->file, out + delivered, step, 0, 2, 1, &bitstream);
+    if (got <= 0) break;  // the end of the stream or a decoder error: a short read
+    delivered += uint32_t(got);
+  }
   position_ += delivered;
   if (out_count != nullptr) *out_count = delivered;
   return true;
@@ -199,8 +175,6 @@ bool COggFileStream::Seek(uint32_t position) {
   if (divisor == 0) divisor = 32;
   const uint64_t sample = uint64_t(position) * 8 / divisor;
   if (ov_pcm_seek(&decoder_->file, ogg_int64_t(sample)) != 0) return false;
-  queue_.clear();
-  queued_bytes_ = 0;
   position_ = position;
   return true;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -13,7 +12,7 @@ namespace decodeogg {
 
 constexpr InterfaceID IID_SoundDataOgg = MakeInterfaceID("6BC3FF54-B427-4DFE-803F-51FE20E6EE5B");
 
-// The memory source of the decoder and the queue of decoded blocks (one per decoder call).
+// The memory source of the decoder and the decoder over it.
 class COggFileStream {
  public:
   COggFileStream();
@@ -40,11 +39,6 @@ class COggFileStream {
   struct Decoder;
   void Reset();
   bool OpenDecoder();
-  bool FillQueue(uint64_t wanted);
-  uint32_t TakeFromQueue(uint8_t* destination, uint32_t wanted);
-
-  std::deque<std::vector<uint8_t>> queue_;
-  uint64_t queued_bytes_ = 0;
   std::vector<uint8_t> encoded_;
   uint32_t format_tag_ = 0;
   uint32_t channels_ = 0;
