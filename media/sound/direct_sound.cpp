@@ -7,10 +7,12 @@
 #include <string>
 
 #include "foundation/engine_text.h"
+#include "foundation/interface_registry.h"
 #include "foundation/usernotice.h"
 #include "media/sound/direct_music_buffer.h"
 #include "media/sound/direct_sound_buffer.h"
 #include "platform/audio.h"
+#include "vm/host_interfaces.h"
 
 namespace vosk {
 
@@ -93,6 +95,15 @@ bool CDirectSound::InitOn(platform::AudioOutput* device, ITimer* clock, CStepClo
 ISoundBuffer* CDirectSound::CreateBuffer(bool streaming) {
   if (streaming) return new CDirectMusicBuffer(output_);
   return new CDirectSoundBuffer(output_);
+}
+
+ISoundBufferFactory* CreateDirectSound() {
+  IMainSystem* main = mainsystem::GetMainSystem();
+  if (main == nullptr) return nullptr;
+  auto* clock = static_cast<ITimer*>(main->QueryInterface(&IID_ITimer));
+  // The window is not needed to open SDL's device, but without one the engine is not running.
+  if (clock == nullptr || main->QueryInterface(&IID_IWindow) == nullptr) return nullptr;
+  return CreateDirectSound(clock);
 }
 
 ISoundBufferFactory* CreateDirectSound(ITimer* clock) {

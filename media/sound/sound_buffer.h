@@ -57,6 +57,9 @@ struct SoundOutput {
 // none (0), else 2000 x log10(v) - 0.5, truncated toward zero.
 int32_t VolumeToAttenuation(float volume);
 
+// The output factory for the sound engine's start-up: the engine clock and the main window come
+// from the main system of the registry; null when either (or the main system) is missing.
+ISoundBufferFactory* CreateDirectSound();
 // The output factory on the SDL device. PLAYHOST_AUDIO=none: no device and no notice; a device
 // that cannot be opened shows the initialisation notice once and runs without one. Null without
 // a clock.

@@ -286,3 +286,33 @@ TEST(StaticBuffer, OversizedOrLyingSizesAreRefusedBeforeAllocating) {
 }
 
 }  // namespace
+
+namespace {
+
+// A main system that answers the engine clock and, when asked to, the main window.
+class SoundMainSystem : public IMainSystem {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    if (IsEqualInterfaceID(*id, IID_ITimer)) return static_cast<ITimer*>(&clock);
+    if (IsEqualInterfaceID(*id, IID_IWindow) && has_window) return this;
+    return nullptr;
+  }
+  vosk::CStepClock clock;
+  bool has_window = true;
+};
+
+TEST(SoundOutput, TheStartUpFactoryNeedsTheClockAndTheWindow) {
+  testsupport::ScopedEnv none("PLAYHOST_AUDIO", "none");
+  EXPECT_EQ(vosk::CreateDirectSound(), nullptr);  // no registry
+  ASSERT_TRUE(mainsystem::CreateRegistry());
+  SoundMainSystem main;
+  mainsystem::RegisterEntry() = &main;
+  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound();
+  ASSERT_NE(factory, nullptr);
+  factory->Release();
+  main.has_window = false;
+  EXPECT_EQ(vosk::CreateDirectSound(), nullptr);
+  mainsystem::DestroyRegistry();
+}
+
+}  // namespace
