@@ -248,6 +248,12 @@ bool MixVoice(AudioVoice::State& s, uint32_t channels, uint32_t bits, float* acc
 }  // namespace
 
 void AudioOutput::MixBlock(int16_t* out, uint32_t frames) {
+  if (impl_->lost_for_test.load()) {
+    // A lost device plays nothing and its voices stand still.
+    if (out != nullptr) std::fill(out, out + size_t(frames) * 2, int16_t(0));
+    impl_->frames_mixed.fetch_add(frames);
+    return;
+  }
   std::lock_guard<std::mutex> notify_lock(impl_->notify_mutex);
   std::vector<std::function<void()>> ended;
   {

@@ -316,3 +316,25 @@ TEST(SoundOutput, TheStartUpFactoryNeedsTheClockAndTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StaticBuffer, WhileTheDeviceIsLostThePassClockStandsStill) {
+  ManualOutput out;
+  const auto wav = testsupport::SineWav16(44100, 2, 88200, 440);
+  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  ASSERT_TRUE(b->Play());
+  out.Render(22050);
+  const uint32_t before = b->GetPosition();
+  out.device->MarkLostForTest();
+  out.Render(2 * 44100);
+  // Neither the sound nor its pass moved on, and the buffer still counts as playing.
+  EXPECT_TRUE(b->IsPlaying());
+  EXPECT_NEAR(double(b->GetPosition()), double(before), 15.0);
+  EXPECT_TRUE(b->Stop());
+  EXPECT_FALSE(b->IsPlaying());
+  b->Release();
+}
+
+}  // namespace
