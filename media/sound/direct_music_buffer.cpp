@@ -1,0 +1,490 @@
+// The streaming buffer. The ring holds one second; while the play cursor is in one half the
+// thread refills the other, so the data is decoded about half a second ahead of what is heard.
+//
+// Where this differs from the plain design, on purpose:
+// - The stream ends when the play cursor passes the end of the last pass, so its last half
+//   second is heard; until then the halves that come due are filled with silence.
+// - Play rewinds the data whenever it starts a stream, also after a stream that ended by itself.
+// - Without a device the ring is kept in memory and its cursor follows the engine clock, so a
+//   stream keeps time, counts its passes and ends, as the static buffer does.
+// - A failed read fills the rest of its part of the ring with silence and counts as the end of
+//   the data (a truncated file loops what it has instead of replaying stale audio or stalling);
+//   a read that delivers nothing right after a wrap ends the reading of that part.
+// - Loop points past the end of the data are taken as the end of the data; a pending ring base
+//   of 0 is a real position (a flag says whether one is pending).
+#include "media/sound/direct_music_buffer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/debug_output.h"
+#include "foundation/engine_text.h"
+#include "media/sound/direct_sound_buffer.h"
+#include "media/sound/sound_data.h"
+#include "platform/audio.h"
+#include "vm/host_interfaces.h"
+
+namespace vosk {
+
+CDirectMusicBuffer::CDirectMusicBuffer(const SoundOutput& output)
+    : output_(output), signals_(output.step_clock) {}
+
+CDirectMusicBuffer::~CDirectMusicBuffer() {
+  Free();
+}
+
+uint32_t CDirectMusicBuffer::Now() {
+  return output_.clock->GetTime();
+}
+
+uint32_t CDirectMusicBuffer::BytesPerFrame() {
+  return format_.GetChannels() * format_.GetBitsPerSample() / 8;
+}
+
+uint64_t CDirectMusicBuffer::LoopStartBytes() {
+  return uint64_t(loop_start_) * BytesPerFrame();
+}
+
+uint64_t CDirectMusicBuffer::LoopEndBytes() {
+  return uint64_t(loop_end_) * BytesPerFrame();
+}
+
+bool CDirectMusicBuffer::Free() {
+  Stop();
+  play_position_ = 0;
+  length_ = 0;
+  if (data_ != nullptr) data_->Release();
+  data_ = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    if (ring_ != nullptr) output_.device->DestroyVoice(ring_);
+    ring_ = nullptr;
+    memory_ring_.clear();
+  }
+  SetLoopCount(0);
+  return true;
+}
+
+bool CDirectMusicBuffer::Create(const void* data, uint32_t size) {
+  Free();
+  data_ = CreateSoundDataFromMemory(data, size, &format_);
+  if (data_ == nullptr) return false;
+  if (!IsPlayableFormat(format_)) return false;
+  const uint32_t block = format_.GetBlockSize();
+  const uint64_t frames = (uint64_t(data_->GetDataSize()) + block - 1) / block;
+  length_ = uint32_t(frames * 1000 / format_.GetSamplesPerSec());
+  const uint32_t channels = format_.GetChannels();
+  const uint32_t bits = format_.GetBitsPerSample();
+  const uint32_t bytes_per_second = channels * bits / 8 * format_.GetSamplesPerSec();
+  {
+    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    if (output_.device != nullptr) {
+      ring_ =
+          output_.device->CreateVoice(channels, bits, format_.GetSamplesPerSec(), bytes_per_second);
+      if (ring_ == nullptr) {
+        ShowDeviceLostNotice(output_.buffer_notice_shown);
+        return false;
+      }
+    } else {
+      memory_ring_.assign(bytes_per_second, 0);
+    }
+    ring_size_ = bytes_per_second;
+  }
+  loop_start_ = 0;
+  loop_end_ = data_->GetDataSize() / BytesPerFrame();
+  return true;
+}
+
+bool CDirectMusicBuffer::Play() {
+  if (output_.device != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    if (ring_ == nullptr) return false;
+  }
+  Stop();
+  {
+    // A stream that ended by itself left its data at the end: every stream starts at 0.
+    std::lock_guard<std::recursive_mutex> lock(data_lock_);
+    if (data_ != nullptr && data_->GetPosition() != 0) data_->Seek(0);
+  }
+  signals_.Reset(kStopEvent);
+  signals_.Reset(kPauseEvent);
+  signals_.Reset(kSeekEvent);
+  paused_ = false;
+  return StartThread();
+}
+
+bool CDirectMusicBuffer::Stop() {
+  std::lock_guard<std::mutex> stop(stop_lock_);
+  if (!IsThreadRunning()) {
+    if (thread_.Exists()) thread_.Join();
+    return true;
+  }
+  signals_.Set(kStopEvent);
+  if (!thread_.WaitEnd(5000)) {
+    DebugOutput(ENGINE_TEXT_932("CDirectMusicBuffer::Stop()\nタイムアウト"));
+  }
+  paused_ = false;
+  signals_.Reset(kSeekEvent);
+  signals_.Reset(kPauseEvent);
+  signals_.Reset(kStopEvent);
+  thread_.Join();
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  if (data_ != nullptr) data_->Seek(0);
+  return true;
+}
+
+bool CDirectMusicBuffer::StartThread() {
+  if (thread_.Exists()) thread_.Join();
+  if (output_.step_clock != nullptr) output_.step_clock->Join();
+  if (!thread_.Start(&CDirectMusicBuffer::StreamThread, this)) {
+    if (output_.step_clock != nullptr) output_.step_clock->Leave();
+    return false;
+  }
+  return true;
+}
+
+bool CDirectMusicBuffer::IsThreadRunning() {
+  return thread_.Exists() && !thread_.WaitEnd(0);
+}
+
+bool CDirectMusicBuffer::SetVolume(float volume) {
+  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  if (output_.device != nullptr && ring_ == nullptr) return false;
+  volume_ = volume;
+  if (output_.device == nullptr) return true;
+  return ring_->SetVolume(VolumeToAttenuation(volume));
+}
+
+uint32_t CDirectMusicBuffer::GetPosition() {
+  if (!IsThreadRunning()) return 0;
+  const uint32_t block = format_.GetBlockSize();
+  const uint64_t frames = (uint64_t(play_position_) + block - 1) / block;
+  const uint32_t rate = format_.GetSamplesPerSec() != 0 ? format_.GetSamplesPerSec() : 44100;
+  return uint32_t(frames * 1000 / rate);
+}
+
+bool CDirectMusicBuffer::SetLoopCount(int32_t passes) {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  loop_count_ = passes;
+  return true;
+}
+
+bool CDirectMusicBuffer::SetLoopPoints(uint32_t start_frame, uint32_t end_frame) {
+  loop_start_ = start_frame;
+  loop_end_ = end_frame;
+  return true;
+}
+
+bool CDirectMusicBuffer::Pause() {
+  if (paused_ || !IsThreadRunning()) return false;
+  paused_ = true;
+  signals_.Set(kPauseEvent);
+  return true;
+}
+
+bool CDirectMusicBuffer::Resume() {
+  if (!paused_ || !IsThreadRunning()) return false;
+  paused_ = false;
+  signals_.Set(kPauseEvent);
+  return true;
+}
+
+bool CDirectMusicBuffer::Seek(uint32_t ms) {
+  const uint32_t rate = format_.GetSamplesPerSec() != 0 ? format_.GetSamplesPerSec() : 44100;
+  const uint64_t frames = uint64_t(ms) * rate / 1000;
+  const uint64_t bytes = frames * format_.GetBlockSize();
+  if (bytes >= LoopEndBytes()) return false;
+  {
+    std::lock_guard<std::mutex> lock(position_lock_);
+    play_position_ = uint32_t(bytes);
+  }
+  signals_.Set(kSeekEvent);
+  return true;
+}
+
+// ---- The ring --------------------------------------------------------------------------------
+
+bool CDirectMusicBuffer::RingCursor(uint32_t* play, uint32_t* write) {
+  if (output_.device != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    return ring_ != nullptr && ring_->GetCurrentPosition(play, write);
+  }
+  const uint32_t elapsed = (Now() - paused_time_ - output_start_) % 1000;
+  const uint32_t block = BytesPerFrame();
+  const uint32_t at = uint32_t(uint64_t(elapsed) * ring_size_ / 1000) / block * block;
+  *play = at;
+  if (write != nullptr) *write = at;
+  return true;
+}
+
+bool CDirectMusicBuffer::RingLock(uint32_t offset, uint32_t bytes, bool from_write_cursor,
+                                  uint8_t** p1, uint32_t* n1, uint8_t** p2, uint32_t* n2) {
+  if (output_.device != nullptr) {
+    return ring_ != nullptr && ring_->Lock(offset, bytes, from_write_cursor, p1, n1, p2, n2);
+  }
+  if (from_write_cursor) RingCursor(&offset, nullptr);
+  if (bytes == 0 || bytes > ring_size_ || offset >= ring_size_) return false;
+  const uint32_t first = std::min(bytes, ring_size_ - offset);
+  *p1 = memory_ring_.data() + offset;
+  *n1 = first;
+  *p2 = first < bytes ? memory_ring_.data() : nullptr;
+  *n2 = bytes - first;
+  return true;
+}
+
+void CDirectMusicBuffer::SetEndDistance(uint32_t cursor, bool zero_is_now) {
+  if (!end_offset_new_) return;
+  end_offset_new_ = false;
+  int64_t distance = (int64_t(end_offset_) - int64_t(cursor) + ring_size_) % ring_size_;
+  if (distance == 0 && !zero_is_now) distance = ring_size_;
+  end_remaining_ = distance;
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+bool CDirectMusicBuffer::ReadLooped(uint8_t* destination, uint32_t n, uint32_t ring_offset) {
+  auto silence = [&](uint32_t count) {
+    std::memset(destination, format_.GetBitsPerSample() == 8 ? 0x80 : 0, count);
+  };
+  if (data_ == nullptr) {
+    silence(n);
+    return false;
+  }
+  const int32_t position = data_->GetPosition();
+  if (position < 0) {
+    silence(n);
+    return false;
+  }
+  uint64_t p = uint32_t(position);
+  bool just_wrapped = false;
+  while (n > 0) {
+    const uint32_t chunk =
+        p < stream_loop_end_ ? uint32_t(std::min<uint64_t>(n, stream_loop_end_ - p)) : 0;
+    uint32_t got = 0;
+    const bool ok = chunk == 0 || data_->Read(destination, chunk, &got);
+    if (!ok) got = 0;
+    p += got;
+    destination += got;
+    n -= got;
+    ring_offset = (ring_offset + got) % ring_size_;
+    if (got > 0) just_wrapped = false;
+    const bool at_end = p >= stream_loop_end_ || got < chunk || !ok;
+    if (!at_end) continue;
+    if (!ok) {
+      silence(n);
+      n = 0;
+    }
+    if (just_wrapped && got == 0) {
+      silence(n);
+      return false;
+    }
+    if (loop_count_ > 0) {
+      ++passes_done_;
+      if (passes_done_ >= loop_count_) {
+        silence(n);
+        end_read_ = true;
+        end_offset_new_ = true;
+        end_offset_ = ring_offset;
+        return ok;
+      }
+    }
+    if (!data_->Seek(stream_loop_start_)) {
+      silence(n);
+      return false;
+    }
+    p = stream_loop_start_;
+    just_wrapped = true;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool CDirectMusicBuffer::FillHalf(int half) {
+  const uint32_t offset = half == 0 ? 0 : ring_size_ / 2;
+  const uint32_t length = half == 0 ? ring_size_ / 2 : (ring_size_ + 1) / 2;
+  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  uint8_t *p1 = nullptr, *p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  if (!RingLock(offset, length, false, &p1, &n1, &p2, &n2)) return false;
+  if (end_read_) {
+    // The last pass has been read: what comes due now is silence.
+    std::memset(p1, format_.GetBitsPerSample() == 8 ? 0x80 : 0, n1);
+    if (p2 != nullptr) std::memset(p2, format_.GetBitsPerSample() == 8 ? 0x80 : 0, n2);
+  } else {
+    if (p1 != nullptr) ReadLooped(p1, n1, offset);
+    if (p2 != nullptr && !end_read_) ReadLooped(p2, n2, 0);
+  }
+  return output_.device == nullptr || ring_->Unlock();
+}
+
+// ---- The thread ------------------------------------------------------------------------------
+
+uint32_t CDirectMusicBuffer::StreamThread(void* self) {
+  auto* buffer = static_cast<CDirectMusicBuffer*>(self);
+  uint32_t result = uint32_t(-1);
+  if (buffer->Begin()) {
+    while (buffer->StepOnce()) {
+    }
+    result = 0;
+  }
+  buffer->End();
+  if (buffer->output_.step_clock != nullptr) buffer->output_.step_clock->Leave();
+  return result;
+}
+
+bool CDirectMusicBuffer::Begin() {
+  if (data_ == nullptr) return false;
+  if (output_.device != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    if (ring_ == nullptr) return false;
+  }
+  ring_base_ = 0;
+  has_pending_base_ = false;
+  pending_base_ = 0;
+  passes_done_ = 0;
+  end_read_ = false;
+  end_offset_new_ = false;
+  last_cursor_ = 0;
+  paused_time_ = 0;
+  const uint64_t start_bytes = LoopStartBytes();
+  const uint64_t end_bytes = LoopEndBytes();
+  if (end_bytes <= start_bytes) {
+    char line[128];
+    std::snprintf(line, sizeof line, ENGINE_TEXT("ループ位置エラー %d ～ %d\n").c_str(),
+                  int32_t(start_bytes), int32_t(end_bytes));
+    DebugOutput(line);
+    return false;
+  }
+  // Loop points past the data end at the data end.
+  const uint64_t data_bytes = data_->GetDataSize() / BytesPerFrame() * uint64_t(BytesPerFrame());
+  stream_loop_end_ = uint32_t(std::min(end_bytes, data_bytes));
+  stream_loop_start_ = uint32_t(std::min<uint64_t>(start_bytes, stream_loop_end_));
+  if (stream_loop_start_ >= stream_loop_end_) return false;
+  if (data_->GetPosition() == -1) return false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(data_lock_);
+    if (!FillHalf(0)) return false;
+  }
+  if (output_.device != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    if (!ring_->SetCurrentPosition(0) || !ring_->Play(true)) return false;
+  }
+  output_start_ = Now();
+  pause_start_ = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(data_lock_);
+    if (!FillHalf(1)) return false;
+  }
+  SetEndDistance(0, false);
+  half_to_fill_ = 0;
+  return true;
+}
+
+void CDirectMusicBuffer::End() {
+  if (output_.device == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  if (ring_ != nullptr) ring_->Stop();
+}
+
+bool CDirectMusicBuffer::ApplyPause() {
+  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  if (output_.device != nullptr && ring_ == nullptr) return false;
+  if (paused_) {
+    if (ring_ != nullptr) ring_->Stop();
+    pause_start_ = Now();
+  } else {
+    if (ring_ != nullptr) ring_->Play(true);
+    output_start_ += paused_time_;
+    paused_time_ = 0;
+  }
+  return true;
+}
+
+bool CDirectMusicBuffer::ApplySeek() {
+  if (data_ == nullptr) return false;
+  std::lock_guard<std::mutex> position(position_lock_);
+  const uint32_t target = play_position_;
+  if (target >= stream_loop_end_) return true;
+  std::lock_guard<std::recursive_mutex> data(data_lock_);
+  if (!data_->Seek(target)) return false;
+  std::lock_guard<std::recursive_mutex> output(output_lock_);
+  uint32_t play = 0, write = 0;
+  if (!RingCursor(&play, &write)) return false;
+  const uint32_t half = ring_size_ / 2;
+  uint32_t length;
+  if (write < half) {
+    half_to_fill_ = 1;
+    length = half - write;
+  } else {
+    half_to_fill_ = 0;
+    length = ring_size_ - write;
+  }
+  has_pending_base_ = false;
+  ring_base_ = int32_t(target) - int32_t(write);
+  // A seek starts the passes afresh from the new position.
+  end_read_ = false;
+  uint8_t *p1 = nullptr, *p2 = nullptr;
+  uint32_t n1 = 0, n2 = 0;
+  if (length != 0 && RingLock(0, length, true, &p1, &n1, &p2, &n2)) {
+    if (p1 != nullptr) ReadLooped(p1, n1, write);
+    if (p2 != nullptr && !end_read_) ReadLooped(p2, n2, 0);
+    if (output_.device != nullptr) ring_->Unlock();
+  }
+  SetEndDistance(play, true);
+  last_cursor_ = play;
+  return true;
+}
+
+bool CDirectMusicBuffer::StepOnce() {
+  const int event = signals_.Wait((1u << kStopEvent) | (1u << kPauseEvent) | (1u << kSeekEvent), 1);
+  if (event == kStopEvent) return false;
+  if (event == kPauseEvent && !ApplyPause()) return true;
+  if (event == kSeekEvent && !ApplySeek()) return true;
+  if (paused_) {
+    paused_time_ = Now() - pause_start_;
+    return true;
+  }
+  uint32_t cursor = 0;
+  if (!RingCursor(&cursor, nullptr)) return true;
+  const uint32_t half = ring_size_ / 2;
+  if (cursor < half && has_pending_base_) {
+    ring_base_ = int32_t(pending_base_);
+    has_pending_base_ = false;
+  }
+  if (int64_t(ring_base_) + cursor >= 0) {
+    std::lock_guard<std::mutex> lock(position_lock_);
+    uint64_t at = uint64_t(int64_t(ring_base_) + cursor);
+    if (at > stream_loop_end_) at = at - stream_loop_end_ + stream_loop_start_;
+    play_position_ = uint32_t(at);
+  }
+  // The end of the last pass is heard before the stream ends.
+  const uint32_t moved = (cursor + ring_size_ - last_cursor_) % ring_size_;
+  last_cursor_ = cursor;
+  if (end_read_) {
+    end_remaining_ -= moved;
+    if (end_remaining_ <= 0) return false;
+  }
+  const bool due = half_to_fill_ == 0 ? cursor >= half : cursor < half;
+  if (!due) return true;
+  const int32_t q = data_->GetPosition();
+  if (q == -1) return false;
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  if (loop_count_ > 0 && passes_done_ >= loop_count_ && !end_read_) {
+    // The count was lowered below the passes already played: end where this half begins.
+    end_read_ = true;
+    end_offset_new_ = true;
+    end_offset_ = half_to_fill_ == 0 ? 0 : half;
+  }
+  if (!FillHalf(half_to_fill_)) return true;
+  SetEndDistance(cursor, false);
+  if (half_to_fill_ == 0) {
+    pending_base_ = uint32_t(q);
+    has_pending_base_ = true;
+    half_to_fill_ = 1;
+  } else {
+    half_to_fill_ = 0;
+  }
+  return true;
+}
+
+}  // namespace vosk

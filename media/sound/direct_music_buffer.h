@@ -1,0 +1,109 @@
+// The streaming buffer: keeps the sound data open and feeds a one-second ring in two halves from a
+// thread of its own, wrapping between a loop start and a loop end given in sample frames, with
+// pause, resume and seeking while it plays. Without a device the same ring is kept in memory and
+// its play cursor follows the engine clock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "foundation/thread.h"
+#include "media/sound/signal_set.h"
+#include "media/sound/sound_buffer.h"
+#include "media/sound/wave_format.h"
+
+class ISoundData;
+
+namespace platform {
+class AudioVoice;
+}
+
+namespace vosk {
+
+class CDirectMusicBuffer : public common::TRefCounted<ISoundBuffer> {
+ public:
+  explicit CDirectMusicBuffer(const SoundOutput& output);
+  ~CDirectMusicBuffer() override;
+
+  bool Create(const void* data, uint32_t size) override;
+  bool Free() override;
+  bool Play() override;
+  bool Stop() override;
+  bool IsPlaying() override { return !paused_ && IsThreadRunning(); }
+  bool SetVolume(float volume) override;
+  float GetVolume() override { return volume_; }
+  uint32_t GetPosition() override;
+  uint32_t GetLength() override { return IsThreadRunning() ? length_ : 0; }
+  bool SetLoopCount(int32_t passes) override;
+  int32_t GetLoopCount() override { return loop_count_; }
+  bool SetLoopPoints(uint32_t start_frame, uint32_t end_frame) override;
+  bool Pause() override;
+  bool Resume() override;
+  bool IsPaused() override { return paused_; }
+  bool Seek(uint32_t ms) override;
+  bool StartThread() override;
+  bool IsThreadRunning() override;
+
+  uint32_t ring_size() const { return ring_size_; }
+
+ private:
+  enum : int { kStopEvent = 0, kPauseEvent = 1, kSeekEvent = 2 };
+  static uint32_t StreamThread(void* self);
+  bool Begin();
+  bool StepOnce();
+  void End();
+  bool FillHalf(int half);
+  bool ReadLooped(uint8_t* destination, uint32_t n, uint32_t ring_offset);
+  bool ApplyPause();
+  bool ApplySeek();
+  bool RingCursor(uint32_t* play, uint32_t* write);
+  bool RingLock(uint32_t offset, uint32_t bytes, bool from_write_cursor, uint8_t** p1, uint32_t* n1,
+                uint8_t** p2, uint32_t* n2);
+  void SetEndDistance(uint32_t cursor, bool zero_is_now);
+  uint32_t BytesPerFrame();
+  uint64_t LoopStartBytes();
+  uint64_t LoopEndBytes();
+  uint32_t Now();
+
+  float volume_ = 0.0f;
+  SoundOutput output_;
+  uint32_t ring_size_ = 1;
+  platform::AudioVoice* ring_ = nullptr;
+  std::vector<uint8_t> memory_ring_;  // the ring without a device
+  ISoundData* data_ = nullptr;
+  std::atomic<int32_t> loop_count_{0};
+  int32_t passes_done_ = 0;
+  uint32_t loop_start_ = 0;
+  uint32_t loop_end_ = 0;
+  std::atomic<uint32_t> play_position_{0};
+  uint32_t output_start_ = 0;
+  uint32_t pause_start_ = 0;
+  uint32_t paused_time_ = 0;
+  CWaveFormat format_;
+  int half_to_fill_ = 0;
+  int32_t ring_base_ = 0;
+  bool has_pending_base_ = false;
+  uint32_t pending_base_ = 0;
+  std::atomic<bool> paused_{false};
+  uint32_t length_ = 0;
+  // The end of the last pass: where it lies in the ring once read, and how many ring bytes the
+  // play cursor still has to pass before it.
+  bool end_read_ = false;
+  bool end_offset_new_ = false;
+  uint32_t end_offset_ = 0;
+  int64_t end_remaining_ = 0;
+  uint32_t last_cursor_ = 0;
+  // Effective loop bounds of the running stream (bytes), fixed at Begin.
+  uint32_t stream_loop_start_ = 0;
+  uint32_t stream_loop_end_ = 0;
+  thread::CThread thread_;
+  CSignalSet signals_;
+  std::recursive_mutex output_lock_;
+  std::mutex position_lock_;
+  std::recursive_mutex data_lock_;
+  std::mutex stop_lock_;
+};
+
+}  // namespace vosk

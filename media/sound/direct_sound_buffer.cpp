@@ -1,0 +1,306 @@
+// The static buffer. The playback thread counts passes by the voice's stop notification (or, with
+// no device, by the clock), restarting the voice from 0 after each pass until the loop count is
+// reached; loop count 0 lets the voice loop by itself until Stop.
+//
+// On purpose: every pass after the first measures its end guard from 0 (the first pass may start
+// at a seek position, later ones start at the beginning); Create reads the PCM in steps so that a
+// header that claims more than the file holds allocates nothing for the missing part, and refuses
+// more than 1 GiB of PCM.
+#include "media/sound/direct_sound_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/debug_output.h"
+#include "foundation/engine_text.h"
+#include "foundation/usernotice.h"
+#include "media/sound/sound_data.h"
+#include "platform/audio.h"
+#include "vm/host_interfaces.h"
+
+namespace vosk {
+
+namespace {
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kReadStep = 1u << 20;
+}  // namespace
+
+void ShowDeviceLostNotice(bool* shown) {
+  if (shown != nullptr && *shown) return;
+  usernotice::ShowError(
+      ENGINE_TEXT("DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性"
+                  "があります\n"));
+  if (shown != nullptr) *shown = true;
+}
+
+bool IsPlayableFormat(CWaveFormat& format) {
+  const uint32_t channels = format.GetChannels();
+  const uint32_t bits = format.GetBitsPerSample();
+  const uint32_t rate = format.GetSamplesPerSec();
+  return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) &&
+         (rate == 22050 || rate == 44100);
+}
+
+CDirectSoundBuffer::CDirectSoundBuffer(const SoundOutput& output)
+    : output_(output), signals_(output.step_clock) {}
+
+CDirectSoundBuffer::~CDirectSoundBuffer() {
+  // An owner stops a buffer before its last release; one that did not must not leave a thread
+  // running on a freed object.
+  Stop();
+  Free();
+}
+
+uint32_t CDirectSoundBuffer::Now() {
+  return output_.clock->GetTime();
+}
+
+void CDirectSoundBuffer::ReleaseVoice() {
+  std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+  if (voice_ != nullptr) output_.device->DestroyVoice(voice_);
+  voice_ = nullptr;
+}
+
+bool CDirectSoundBuffer::Free() {
+  ReleaseVoice();
+  pass_start_ = kNone;
+  length_ = 0;
+  data_size_ = 0;
+  return true;
+}
+
+bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
+  Free();
+  ISoundData* sound = CreateSoundDataFromMemory(data, size, &format_);
+  if (sound == nullptr) return false;
+  const uint32_t decoded = sound->GetDataSize();
+  if (decoded == 0 || decoded > kMaxDecodedBytes) {
+    sound->Release();
+    return false;
+  }
+  // Steps of 1 MiB, so that memory follows the bytes that are really there.
+  std::vector<std::unique_ptr<uint8_t[]>> pcm;
+  for (uint32_t done = 0; done < decoded;) {
+    const uint32_t want = std::min<uint32_t>(kReadStep, decoded - done);
+    pcm.emplace_back(new uint8_t[want]);
+    uint32_t got = 0;
+    if (!sound->Read(pcm.back().get(), want, &got) || got != want) {
+      sound->Release();
+      return false;
+    }
+    done += want;
+  }
+  sound->Release();
+  if (!IsPlayableFormat(format_)) return false;
+  data_size_ = decoded;
+  length_ = uint32_t(format_.BytesToMs(decoded));
+  loop_count_ = 1;
+  if (output_.device == nullptr) return true;
+
+  const uint32_t channels = format_.GetChannels();
+  const uint32_t bits = format_.GetBitsPerSample();
+  platform::AudioVoice* voice =
+      output_.device->CreateVoice(channels, bits, format_.GetSamplesPerSec(), decoded);
+  if (voice == nullptr) {
+    pending_message_ = ENGINE_TEXT("サウンドバッファの生成に失敗しました\n");
+    ShowDeviceLostNotice(output_.buffer_notice_shown);
+    return false;
+  }
+  uint8_t* part1 = nullptr;
+  uint8_t* part2 = nullptr;
+  uint32_t size1 = 0, size2 = 0;
+  if (!voice->Lock(0, decoded, false, &part1, &size1, &part2, &size2)) {
+    output_.device->DestroyVoice(voice);
+    pending_message_ = ENGINE_TEXT("サウンドバッファのロックに失敗しました\n");
+    ShowDeviceLostNotice(output_.buffer_notice_shown);
+    return false;
+  }
+  // The whole voice is one part (the lock starts at 0 and covers its size).
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const uint32_t at = uint32_t(i) * kReadStep;
+    std::memcpy(part1 + at, pcm[i].get(), std::min<uint32_t>(kReadStep, decoded - at));
+  }
+  voice->Unlock();
+  // The stop notification: every stop of the voice, natural or explicit, signals the end event.
+  voice->SetStopHandler([this] { signals_.Set(kEndEvent); });
+  {
+    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    voice_ = voice;
+  }
+  return true;
+}
+
+bool CDirectSoundBuffer::Play() {
+  if (!pending_message_.empty()) {
+    DebugOutput(pending_message_);
+    pending_message_.clear();
+  }
+  if (output_.device != nullptr && voice_ == nullptr) {
+    DebugOutput(ENGINE_TEXT(
+        "CDirectSoundBuffer::Play()\nサウンドバッファが読み込まれていない状態で再生されました\n"));
+    return false;
+  }
+  if (IsThreadRunning()) return true;
+  signals_.Reset(kStopEvent);
+  signals_.Reset(kEndEvent);
+  if (!StartThread()) {
+    DebugOutput(ENGINE_TEXT("再生スレッドの作成に失敗しました"));
+    return false;
+  }
+  return true;
+}
+
+bool CDirectSoundBuffer::StartThread() {
+  if (thread_.Exists()) thread_.Join();
+  if (output_.step_clock != nullptr) output_.step_clock->Join();
+  if (!thread_.Start(&CDirectSoundBuffer::PlaybackThread, this)) {
+    if (output_.step_clock != nullptr) output_.step_clock->Leave();
+    return false;
+  }
+  return true;
+}
+
+bool CDirectSoundBuffer::IsThreadRunning() {
+  return thread_.Exists() && !thread_.WaitEnd(0);
+}
+
+bool CDirectSoundBuffer::Stop() {
+  if (IsThreadRunning()) {
+    signals_.Set(kStopEvent);
+    if (!thread_.WaitEnd(5000)) {
+      DebugOutput(ENGINE_TEXT("CDirectSoundBuffer::Stop()\nタイムアウト\n"));
+    }
+    signals_.Reset(kStopEvent);
+  }
+  if (thread_.Exists()) thread_.Join();
+  return true;
+}
+
+bool CDirectSoundBuffer::Seek(uint32_t ms) {
+  if (output_.device == nullptr) return true;
+  std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+  if (voice_ == nullptr) return true;
+  return voice_->SetCurrentPosition(format_.MsToBytes(ms));
+}
+
+bool CDirectSoundBuffer::SetVolume(float volume) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    if (voice_ != nullptr) voice_->SetVolume(VolumeToAttenuation(volume));
+  }
+  volume_ = volume;
+  return true;
+}
+
+uint32_t CDirectSoundBuffer::GetPosition() {
+  const uint32_t start = pass_start_;
+  if (!IsThreadRunning() || start == kNone) return 0;
+  return Now() - start;
+}
+
+uint32_t CDirectSoundBuffer::PlaybackThread(void* self) {
+  auto* buffer = static_cast<CDirectSoundBuffer*>(self);
+  const uint32_t result = buffer->Playback();
+  if (buffer->output_.step_clock != nullptr) buffer->output_.step_clock->Leave();
+  return result;
+}
+
+uint32_t CDirectSoundBuffer::Playback() {
+  if (loop_count_ == 0) {
+    if (!StartOutput(nullptr)) return uint32_t(-1);
+    while (signals_.Wait(1u << kStopEvent, 1) != kStopEvent) CheckInterruption();
+    return StopOutput() ? 0 : uint32_t(-1);
+  }
+  uint32_t start_position = 0;
+  if (!StartOutput(&start_position)) return uint32_t(-1);
+  int32_t passes_done = 0;
+  bool interrupted = false;
+  while (PassStep(passes_done, interrupted, start_position)) {
+  }
+  return StopOutput() ? 0 : uint32_t(-1);
+}
+
+bool CDirectSoundBuffer::StartOutput(uint32_t* start_position) {
+  if (output_.device != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    if (voice_ == nullptr) return false;
+    voice_->Stop();
+    if (start_position != nullptr) voice_->GetCurrentPosition(start_position, nullptr);
+  }
+  signals_.Reset(kEndEvent);
+  interruption_start_ = kNone;
+  pass_start_ = Now();
+  if (output_.device != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    if (voice_ == nullptr) return false;
+    voice_->Play(loop_count_ == 0);
+  }
+  return true;
+}
+
+bool CDirectSoundBuffer::StopOutput() {
+  if (output_.device != nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    if (voice_ != nullptr) {
+      voice_->Stop();
+      voice_->SetCurrentPosition(0);
+    }
+  }
+  return true;
+}
+
+bool CDirectSoundBuffer::PassStep(int32_t& passes_done, bool& interrupted,
+                                  uint32_t& start_position) {
+  const int event = signals_.Wait((1u << kStopEvent) | (1u << kEndEvent), 1);
+  if (event == kStopEvent) return false;
+  if (event == kEndEvent) {
+    if (interrupted) {
+      interrupted = false;
+      return true;
+    }
+    ++passes_done;
+    if (passes_done >= loop_count_) return false;
+    if (output_.device != nullptr) {
+      std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+      if (voice_ != nullptr) {
+        voice_->Stop();
+        voice_->SetCurrentPosition(0);
+        voice_->Play(false);
+      }
+    }
+    // The restart's own stop (of a voice already at its end) signals nothing; later passes
+    // start at 0.
+    start_position = 0;
+    pass_start_ = Now();
+  }
+  if (CheckInterruption()) interrupted = true;
+  if (output_.device == nullptr && pass_start_ != kNone && Now() - pass_start_ >= length_) {
+    signals_.Set(kEndEvent);
+  }
+  const uint32_t elapsed = Now() - pass_start_;
+  const uint64_t played = format_.MsToBytes(elapsed);
+  const int64_t limit = int64_t(data_size_) - int64_t(start_position) + format_.MsToBytes(100);
+  return int64_t(played) < limit;
+}
+
+bool CDirectSoundBuffer::CheckInterruption() {
+  if (output_.device == nullptr) return false;
+  std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+  uint32_t status = 0;
+  const bool ok = voice_ != nullptr && voice_->GetStatus(&status);
+  const uint32_t now = Now();
+  if (!ok) {
+    if (interruption_start_ != kNone) pass_start_ = pass_start_ + (now - interruption_start_);
+    interruption_start_ = now;
+    return true;
+  }
+  if (interruption_start_ != kNone) {
+    pass_start_ = pass_start_ + (now - interruption_start_);
+    interruption_start_ = kNone;
+  }
+  return false;
+}
+
+}  // namespace vosk

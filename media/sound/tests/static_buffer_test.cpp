@@ -1,0 +1,340 @@
+// The static buffer through the manual device: captures measured for length, level, pitch and
+// start position; passes counted with and without a device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "foundation/engine_text.h"
+#include "media/sound/direct_sound.h"
+#include "media/sound/direct_sound_buffer.h"
+#include "media/sound/tests/sound_harness.h"
+#include "platform/audio.h"
+#include "tests/support/audio_measure.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/wav_writer.h"
+
+namespace {
+
+using soundtest::ManualOutput;
+using testsupport::AudibleFrames;
+using testsupport::StereoChannel;
+
+// The peaks of a GetPosition record: the value before each fall.
+std::vector<uint32_t> PositionPeaks(const std::vector<uint32_t>& positions) {
+  std::vector<uint32_t> peaks;
+  for (size_t i = 1; i < positions.size(); ++i) {
+    if (positions[i] + 500 < positions[i - 1]) peaks.push_back(positions[i - 1]);
+  }
+  return peaks;
+}
+
+TEST(StaticBuffer, LoopCountThreeLastsThreePasses) {
+  ManualOutput out;
+  const auto wav = testsupport::SineWav16(44100, 2, 88200, 440);
+  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  EXPECT_EQ(b->GetLength(), 2000u);
+  EXPECT_EQ(b->GetLoopCount(), 1);
+  b->SetLoopCount(3);
+  ASSERT_TRUE(b->Play());
+  std::vector<int16_t> capture;
+  std::vector<uint32_t> positions;
+  while (out.clock.Joined() > 0 && capture.size() < 10u * 44100 * 2) {
+    const auto part = out.Render(512);
+    capture.insert(capture.end(), part.begin(), part.end());
+    positions.push_back(b->GetPosition());
+  }
+  soundtest::WaitThreadEnd(b);
+  EXPECT_FALSE(b->IsPlaying());
+  EXPECT_EQ(b->GetPosition(), 0u);
+  const auto left = StereoChannel(capture, 0);
+  EXPECT_NEAR(double(AudibleFrames(left)) / 44100.0, 6.0, 0.05);
+  EXPECT_GT(testsupport::ToneShare(StereoChannel(capture, 0, 1000, 80000), 440, 44100), 0.45);
+  const auto peaks = PositionPeaks(positions);
+  ASSERT_EQ(peaks.size(), 3u);
+  for (uint32_t peak : peaks) {
+    EXPECT_GE(peak, 1980u);
+    EXPECT_LE(peak, 2030u);
+  }
+  b->Stop();
+  b->Release();
+}
+
+TEST(StaticBuffer, VolumeBecomesAttenuation) {
+  ManualOutput out;
+  const auto wav = testsupport::SineWav16(44100, 2, 44100, 440);
+  struct Case {
+    float volume;
+    int32_t hundredths_db;
+  } cases[] = {{0.5f, -602}, {0.1f, -2000}, {0.0f, -10000}, {1.5f, 0}, {-1.0f, -10000}};
+  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  auto* concrete = static_cast<vosk::CDirectSoundBuffer*>(b);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(b->SetVolume(c.volume));
+    EXPECT_EQ(concrete->voice()->GetVolume(), c.hundredths_db) << c.volume;
+    EXPECT_EQ(b->GetVolume(), c.volume);
+  }
+  b->Release();
+}
+
+TEST(StaticBuffer, HalfVolumeMeasuresMinusSixDecibels) {
+  const double full_rms = 16000.0 / std::sqrt(2.0);
+  for (float volume : {1.0f, 0.5f}) {
+    ManualOutput out;
+    const auto wav = testsupport::SineWav16(44100, 2, 44100, 441);
+    vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+    ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+    b->SetVolume(volume);
+    ASSERT_TRUE(b->Play());
+    const auto capture = out.Render(22050);
+    // Whole periods of 441 Hz from the start of the sound.
+    const auto left = StereoChannel(capture, 0, 0, 22000);
+    const double db = testsupport::Decibels(testsupport::Rms(left) / full_rms);
+    EXPECT_NEAR(db, volume == 1.0f ? 0.0 : -6.02, 0.1) << volume;
+    b->Stop();
+    b->Release();
+  }
+}
+
+TEST(StaticBuffer, EightBitMonoAt22050PlaysAtItsPitch) {
+  ManualOutput out;
+  const auto wav = testsupport::WavWriter()
+                       .Fmt(1, 22050, 8)
+                       .Data(testsupport::SinePcm8(22050, 1, 22050, 1000))
+                       .Bytes();
+  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  EXPECT_EQ(b->GetLength(), 1000u);
+  ASSERT_TRUE(b->Play());
+  const auto capture = out.Render(66150);
+  const auto left = StereoChannel(capture, 0);
+  const auto right = StereoChannel(capture, 1);
+  EXPECT_NEAR(double(AudibleFrames(left)), 44100.0, 600.0);
+  const auto steady = StereoChannel(capture, 0, 1000, 40000);
+  EXPECT_GT(testsupport::ToneShare(steady, 1000, 44100), 0.45);
+  EXPECT_LT(testsupport::ToneShare(steady, 2000, 44100), 0.01);
+  EXPECT_EQ(left, right);  // mono reaches both sides
+  b->Release();
+}
+
+TEST(StaticBuffer, SeekBeforePlayStartsTheFirstPassThere) {
+  ManualOutput out;
+  const auto wav =
+      testsupport::WavWriter().Fmt(2, 44100, 16).Data(soundtest::IdentityPcm(88200)).Bytes();
+  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  ASSERT_TRUE(b->Seek(1000));
+  b->SetLoopCount(2);
+  ASSERT_TRUE(b->Play());
+  auto capture = out.Render(512);
+  EXPECT_EQ(soundtest::IdentityFrame(capture, 0), 44100);
+  EXPECT_EQ(soundtest::IdentityFrame(capture, 511), 44100 + 511);
+  EXPECT_LT(b->GetPosition(), 20u);
+  // The second pass starts at 0 and plays whole: the first pass's start does not cut it short.
+  const auto rest = out.RenderUntilIdle(6 * 44100);
+  capture.insert(capture.end(), rest.begin(), rest.end());
+  size_t second = 512;
+  while (second < capture.size() / 2 && soundtest::IdentityFrame(capture, second) != 0) ++second;
+  ASSERT_LE(second + 88200, capture.size() / 2);
+  size_t mismatches = 0;
+  for (size_t k = 0; k < 88200; ++k) {
+    if (soundtest::IdentityFrame(capture, second + k) != int64_t(k)) ++mismatches;
+  }
+  EXPECT_EQ(mismatches, 0u);
+  soundtest::WaitThreadEnd(b);
+  b->Release();
+}
+
+TEST(StaticBuffer, EndlessPlaysPastItsLengthAndPlayDoesNotRestart) {
+  ManualOutput out;
+  const auto wav = testsupport::SineWav16(44100, 2, 44100, 440);
+  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  b->SetLoopCount(0);
+  ASSERT_TRUE(b->Play());
+  const auto capture = out.Render(3 * 44100);
+  EXPECT_GE(b->GetPosition(), 2980u);
+  EXPECT_TRUE(b->Play());
+  out.Render(512);
+  EXPECT_GE(b->GetPosition(), 2990u);
+  // The voice wraps by itself: no gap anywhere.
+  const auto left = StereoChannel(capture, 0);
+  size_t quiet = 0, longest_quiet = 0;
+  for (double v : left) {
+    quiet = std::fabs(v) < 64 ? quiet + 1 : 0;
+    longest_quiet = std::max(longest_quiet, quiet);
+  }
+  EXPECT_LT(longest_quiet, 3u);
+  EXPECT_TRUE(b->Stop());
+  EXPECT_FALSE(b->IsPlaying());
+  EXPECT_EQ(b->GetPosition(), 0u);
+  b->Release();
+}
+
+TEST(SoundOutput, UnsupportedFormatsFailCreate) {
+  ManualOutput out;
+  struct Case {
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+  } cases[] = {{2, 48000, 16}, {3, 44100, 16}, {2, 44100, 24}, {1, 11025, 8}};
+  for (const Case& c : cases) {
+    const uint32_t block = c.channels * c.bits / 8;
+    const auto wav = testsupport::WavWriter()
+                         .Fmt(c.channels, c.rate, c.bits)
+                         .Data(std::vector<uint8_t>(block * 100, 0x40))
+                         .Bytes();
+    for (bool streaming : {false, true}) {
+      vosk::ISoundBuffer* b = out.factory->CreateBuffer(streaming);
+      EXPECT_FALSE(b->Create(wav.data(), uint32_t(wav.size())))
+          << c.channels << "/" << c.rate << "/" << c.bits << " streaming " << streaming;
+      b->Release();
+    }
+  }
+}
+
+TEST(SoundOutput, WithoutADeviceBuffersKeepTimeByTheClock) {
+  for (bool streaming : {false, true}) {
+    ManualOutput out(false);
+    const auto wav = testsupport::SineWav16(44100, 2, 88200, 440);
+    vosk::ISoundBuffer* b = out.factory->CreateBuffer(streaming);
+    ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size()))) << streaming;
+    b->SetLoopCount(3);
+    ASSERT_TRUE(b->Play());
+    std::vector<uint32_t> positions;
+    while (out.clock.Joined() > 0 && out.clock.GetTime() < 10000) {
+      out.clock.Advance(10);
+      positions.push_back(b->GetPosition());
+    }
+    EXPECT_NEAR(double(out.clock.GetTime()), 6000.0, 50.0) << streaming;
+    const auto peaks = PositionPeaks(positions);
+    EXPECT_EQ(peaks.size(), 3u) << streaming;
+    for (uint32_t peak : peaks) EXPECT_NEAR(double(peak), 2000.0, 30.0) << streaming;
+    soundtest::WaitThreadEnd(b);
+    EXPECT_FALSE(b->IsPlaying());
+    b->Release();
+  }
+}
+
+TEST(SoundOutput, NoneMeansNoDeviceAndNoNotice) {
+  testsupport::ScopedEnv none("PLAYHOST_AUDIO", "none");
+  testsupport::NoticeCapture notices;
+  vosk::CStepClock clock;
+  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound(&clock);
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(static_cast<vosk::CDirectSound*>(factory)->device(), nullptr);
+  EXPECT_TRUE(notices.Notices().empty());
+  EXPECT_EQ(vosk::CreateDirectSound(nullptr), nullptr);
+  factory->Release();
+}
+
+TEST(SoundOutput, ADeviceThatWillNotOpenShowsItsNoticeOnceAndRunsWithout) {
+  testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  testsupport::ScopedEnv choice("PLAYHOST_AUDIO", nullptr);
+  testsupport::NoticeCapture notices;
+  vosk::CStepClock clock;
+  auto* factory = static_cast<vosk::CDirectSound*>(vosk::CreateDirectSound(&clock));
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->device(), nullptr);
+  const auto wav = testsupport::SineWav16(44100, 2, 4410, 440);
+  vosk::ISoundBuffer* b = factory->CreateBuffer(false);
+  EXPECT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  EXPECT_EQ(b->GetLength(), 100u);
+  b->Release();
+  factory->Release();
+  const auto& texts = notices.Notices();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(testsupport::DecodeNoticeText(texts[0]),
+            "DirectSoundの初期化に失敗しました\nDirectXがインストールされていないか、\n"
+            "サウンドカードが正しく動作していない可能性があります\n");
+}
+
+TEST(SoundOutput, ALostDeviceShowsItsNoticeOncePerFactory) {
+  ManualOutput out;
+  out.device->MarkLostForTest();
+  testsupport::NoticeCapture notices;
+  const auto wav = testsupport::SineWav16(44100, 2, 4410, 440);
+  for (bool streaming : {false, true, false}) {
+    vosk::ISoundBuffer* b = out.factory->CreateBuffer(streaming);
+    EXPECT_FALSE(b->Create(wav.data(), uint32_t(wav.size())));
+    b->Release();
+  }
+  const auto& texts = notices.Notices();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(testsupport::DecodeNoticeText(texts[0]),
+            "DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があり"
+            "ます\n");
+}
+
+TEST(StaticBuffer, OversizedOrLyingSizesAreRefusedBeforeAllocating) {
+  ManualOutput out;
+  const std::vector<uint8_t> pcm(64, 0);
+  struct Case {
+    const char* what;
+    uint32_t declared;
+  } cases[] = {{"above 1 GiB", 0x50000000u}, {"768 MiB claimed, 64 bytes there", 0x30000000u}};
+  for (const Case& c : cases) {
+    const auto wav = testsupport::WavWriter().Fmt(2, 44100, 16).Data(pcm, c.declared).Bytes();
+    vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+    EXPECT_FALSE(b->Create(wav.data(), uint32_t(wav.size()))) << c.what;
+    EXPECT_EQ(b->GetLength(), 0u);
+    b->Release();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A main system that answers the engine clock and, when asked to, the main window.
+class SoundMainSystem : public IMainSystem {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    if (IsEqualInterfaceID(*id, IID_ITimer)) return static_cast<ITimer*>(&clock);
+    if (IsEqualInterfaceID(*id, IID_IWindow) && has_window) return this;
+    return nullptr;
+  }
+  vosk::CStepClock clock;
+  bool has_window = true;
+};
+
+TEST(SoundOutput, TheStartUpFactoryNeedsTheClockAndTheWindow) {
+  testsupport::ScopedEnv none("PLAYHOST_AUDIO", "none");
+  EXPECT_EQ(vosk::CreateDirectSound(), nullptr);  // no registry
+  ASSERT_TRUE(mainsystem::CreateRegistry());
+  SoundMainSystem main;
+  mainsystem::RegisterEntry() = &main;
+  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound();
+  ASSERT_NE(factory, nullptr);
+  factory->Release();
+  main.has_window = false;
+  EXPECT_EQ(vosk::CreateDirectSound(), nullptr);
+  mainsystem::DestroyRegistry();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StaticBuffer, WhileTheDeviceIsLostThePassClockStandsStill) {
+  ManualOutput out;
+  const auto wav = testsupport::SineWav16(44100, 2, 88200, 440);
+  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  ASSERT_TRUE(b->Play());
+  out.Render(22050);
+  const uint32_t before = b->GetPosition();
+  out.device->MarkLostForTest();
+  out.Render(2 * 44100);
+  // Neither the sound nor its pass moved on, and the buffer still counts as playing.
+  EXPECT_TRUE(b->IsPlaying());
+  EXPECT_NEAR(double(b->GetPosition()), double(before), 15.0);
+  EXPECT_TRUE(b->Stop());
+  EXPECT_FALSE(b->IsPlaying());
+  b->Release();
+}
+
+}  // namespace
