@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "foundation/engine_log.h"
 #include "data/common_system_data.h"
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
+#include "foundation/engine_log.h"
 #include "host/clipboard_library.h"
 #include "host/glimber_model_library.h"
 #include "host/http_downloader_library.h"
@@ -21,6 +21,7 @@
 #include "host/vs_file_library.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "image/image_reader.h"
 #include "vm/host_interfaces.h"
 
 namespace tarn {
@@ -37,8 +38,8 @@ void LogStep(bool debug, const char* action, const char* name) {
   if (debug) OutputLog_Write(std::string(action) + " " + name + "\n");
 }
 
-// A step that cannot fail. The creators answer true whatever happens (their users check the globals), so the result of
-// the function, if it has one, is not the step's.
+// A step that cannot fail. The creators answer true whatever happens (their users check the
+// globals), so the result of the function, if it has one, is not the step's.
 template <auto kFunction>
 bool Always(const ComponentContext&) {
   kFunction();
@@ -55,7 +56,7 @@ std::vector<CreationStep> MakeCreationOrder() {
        [](const ComponentContext&) { return canvasmaker::CreateCanvasMaker(); }},
       {"create", "graph", Always<graph::CreateGraph>},
       {"create", "KPA archive factory", Always<kpafactory::CreateKPAFactory>},
-      {"create", "image reader", {}},
+      {"create", "image reader", Always<imagereader::CreateImageReader>},
       {"create", "text surface manager", {}},
       {"create", "math random generators", Always<CreateMathRandomGenerators>},
       {"create", "SystemService library", Always<systemservice::CreateSystemService>},
@@ -112,7 +113,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "SystemService library", systemservice::DestroySystemService},
       {"destroy", "math random generators", DestroyMathRandomGenerators},
       {"destroy", "text surface manager", {}},
-      {"release", "image reader", {}},
+      {"release", "image reader", imagereader::DestroyImageReader},
       {"destroy", "KPA archive factory", kpafactory::DestroyKPAFactory},
       {"destroy", "graph", graph::DestroyGraph},
       {"release", "canvas maker", canvasmaker::DestroyCanvasMaker},
