@@ -20,6 +20,7 @@
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
 #include "image/canvas_maker.h"
+#include "image/cg_manager.h"
 #include "image/graph.h"
 #include "image/image_reader.h"
 #include "vm/host_interfaces.h"
@@ -68,7 +69,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "pass register manager", Always<passregister::CreateManager>},
       {"create", "VSFile library", Always<vsfile::CreateVSFile>},
       {"create", "input engine", {}},
-      {"create", "CG manager", {}},
+      {"create", "CG manager", Always<cgmanager::CreateCGManager>},
       {"create", "sprite engine", {}},
       {"create", "sound engine", {}},
       {"create", "3D engine", {}},  // given the supplier
@@ -102,7 +103,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "sound engine", {}},
       {"clear", "sound information table", {}},
       {"destroy", "sprite engine", {}},
-      {"release", "CG manager", {}},
+      {"release", "CG manager", cgmanager::DestroyCGManager},
       {"destroy", "input engine", {}},
       {"destroy", "VSFile library", vsfile::DestroyVSFile},
       {"destroy", "pass register manager", passregister::DestroyManager},

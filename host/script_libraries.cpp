@@ -18,6 +18,7 @@
 #include "host/system_service_library.h"
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
+#include "image/cg_manager_library.h"
 
 namespace tarn {
 
@@ -39,6 +40,7 @@ void RegisterScriptLibraries() {
   RegisterInstallInfoLibrary();
   RegisterInputStringLibrary();
   RegisterFileDialogLibrary();
+  cgmanager::RegisterCGManagerLibrary();
 }
 
 }  // namespace tarn
