@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "foundation/engine_log.h"
 #include "data/common_system_data.h"
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
-#include "foundation/engine_log.h"
 #include "host/clipboard_library.h"
 #include "host/glimber_model_library.h"
 #include "host/http_downloader_library.h"
@@ -39,8 +39,8 @@ void LogStep(bool debug, const char* action, const char* name) {
   if (debug) OutputLog_Write(std::string(action) + " " + name + "\n");
 }
 
-// A step that cannot fail. The creators answer true whatever happens (their users check the
-// globals), so the result of the function, if it has one, is not the step's.
+// A step that cannot fail. The creators answer true whatever happens (their users check the globals), so the result of
+// the function, if it has one, is not the step's.
 template <auto kFunction>
 bool Always(const ComponentContext&) {
   kFunction();
