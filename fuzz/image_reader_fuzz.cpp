@@ -1,7 +1,8 @@
 // libFuzzer target for format detection and the picture decoders. The first byte picks the
 // path: the image reader (detection, then the decoder it picks), one decoder directly (BMP, TGA,
 // PNG, QNT), or a QNT file made from the input's raw planes (packed here, so that the fuzzer
-// reaches the filter and block code past zlib). Every decoded picture is read whole.
+// reaches the filter and block code past zlib; the result is checked against the reader's
+// steps done one by one). Every decoded picture is read whole.
 #include <png.h>
 
 #include <cstdint>
@@ -34,7 +35,38 @@ void Touch(ISurface* s) {
 }
 
 // [width u8][height u8][flags u8][colour bytes...][alpha bytes...] -> a version 2 QNT file.
-std::vector<uint8_t> QntFromPlanes(const uint8_t* data, size_t size) {
+struct QntPlanes {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> colour;  // residuals, block-ordered channels
+  std::vector<uint8_t> alpha;   // residuals, row by row
+};
+
+// What the file must decode to, by the reader's steps one after the other (join the blocks, undo
+// the filter), for comparison with the decoder's own fused loops.
+void CheckQnt(const QntPlanes& q, ISurface* s) {
+  const int32_t w2 = (q.width + 1) & ~1;
+  const int32_t h2 = (q.height + 1) & ~1;
+  std::vector<uint8_t> pixels(size_t(w2) * h2 * 3);
+  if (!q.colour.empty()) {
+    imagereader::JoinQNTBlocks(q.colour.data(), pixels.data(), w2, h2);
+    imagereader::UnfilterQNTPixels(pixels.data(), w2, h2);
+  }
+  std::vector<uint8_t> alpha = q.alpha;
+  if (!alpha.empty()) imagereader::UnfilterQNTAlpha(alpha.data(), w2, h2);
+  for (int32_t y = 0; y < q.height; ++y) {
+    for (int32_t x = 0; x < q.width; ++x) {
+      const uint8_t* p = s->GetPixelAddress(x, y);
+      const uint8_t* c = &pixels[(size_t(y) * w2 + x) * 3];
+      const bool colourOk = q.colour.empty() ? (q.alpha.empty() || (p[0] | p[1] | p[2]) == 0)
+                                             : p[0] == c[2] && p[1] == c[1] && p[2] == c[0];
+      const uint8_t a = alpha.empty() ? (q.colour.empty() ? 0 : 255) : alpha[size_t(y) * w2 + x];
+      if (!colourOk || p[3] != a) std::abort();
+    }
+  }
+}
+
+std::vector<uint8_t> QntFromPlanes(const uint8_t* data, size_t size, QntPlanes* planes) {
   std::vector<uint8_t> file;
   if (size < 3) return file;
   const int32_t w = data[0] % 40 + 1;
@@ -43,6 +75,8 @@ std::vector<uint8_t> QntFromPlanes(const uint8_t* data, size_t size) {
   std::vector<uint8_t> colour;
   std::vector<uint8_t> alpha;
   size_t pos = 3;
+  planes->width = w;
+  planes->height = h;
   if ((data[2] & 1) != 0) {
     colour.assign(samples * 3, 0);
     for (size_t i = 0; i < colour.size() && pos < size; ++i) colour[i] = data[pos++];
@@ -70,6 +104,8 @@ std::vector<uint8_t> QntFromPlanes(const uint8_t* data, size_t size) {
   file.resize(68, 0);
   file.insert(file.end(), packedColour.begin(), packedColour.end());
   file.insert(file.end(), packedAlpha.begin(), packedAlpha.end());
+  planes->colour = colour;
+  planes->alpha = alpha;
   return file;
 }
 
@@ -157,9 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       surface = imagereader::CDecodeQNT::Decode(maker, body, n, nullptr, nullptr);
       break;
     case 5: {
-      const std::vector<uint8_t> file = QntFromPlanes(body, size_t(n));
+      QntPlanes planes;
+      const std::vector<uint8_t> file = QntFromPlanes(body, size_t(n), &planes);
       if (!file.empty()) surface = reader->Decode(file.data(), int32_t(file.size()));
       if (file.size() > 68 && surface == nullptr) std::abort();  // a file we made must decode
+      if (surface != nullptr) CheckQnt(planes, surface);
       break;
     }
     default: {
