@@ -134,7 +134,7 @@ std::vector<std::string> CCGCache::GetNames() const {
 bool CDebugCGLoader::Init(bool enabled, const std::string& folder) {
   Clear();
   enabled_ = enabled;
-  if (enabled_) ScanFolder(folder);
+  if (enabled_) ScanFolder(folder, 0);
   return true;
 }
 
@@ -142,7 +142,9 @@ void CDebugCGLoader::Clear() {
   files_.clear();
 }
 
-void CDebugCGLoader::ScanFolder(const std::string& folder) {
+void CDebugCGLoader::ScanFolder(const std::string& folder, int32_t depth) {
+  // Folder links are followed, so a link back up the tree would be scanned without end.
+  if (depth > kMaxScanDepth) return;
   std::vector<std::string> names;
   filesystem::GetFileList(folder, names);
   for (const auto& [lower, real] : CgSortedEntries(folder, names)) AddFile(lower, real);
@@ -151,7 +153,7 @@ void CDebugCGLoader::ScanFolder(const std::string& folder) {
   for (const auto& [lower, real] : CgSortedEntries(folder, names)) {
     const std::string leaf = common::GetFileName(real);
     if (leaf == "." || leaf == "..") continue;
-    ScanFolder(real);
+    ScanFolder(real, depth + 1);
   }
 }
 

@@ -66,7 +66,9 @@ class CDebugCGLoader {
   const std::map<std::string, std::string>& GetFiles() const { return files_; }
 
  private:
-  void ScanFolder(const std::string& folder);
+  // How many folder levels below the loose-file folder are scanned.
+  static constexpr int32_t kMaxScanDepth = 32;
+  void ScanFolder(const std::string& folder, int32_t depth);
   void AddFile(const std::string& lowerPath, const std::string& realPath);
 
   bool enabled_ = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,15 @@ TEST_F(CGManagerTest, LooseFilesAreKeyedInLowerCaseButOpenedByTheirRealPath) {
   EXPECT_EQ(channel.ReadFile("debugger.txt"),
             "デバッグＣＧフォルダ内で重複が発生しています【bg01】\n"
             "デバッグＣＧフォルダ内で重複が発生しています【bg01】\n");
+}
+
+TEST_F(CGManagerTest, AFolderLinkBackUpTheTreeEndsTheScan) {
+  WriteLoose(true, "a.tga", CgSolidTga(1, 1, 5, 5, 5));
+  std::filesystem::create_directory_symlink(vm_.dir().HostPath("DebugData/01_First/CG"),
+                                            vm_.dir().HostPath("DebugData/01_First/CG/loop"));
+  cgmanager::CCGManager* m = Start(true);
+  EXPECT_EQ(m->GetFirstLoader().GetFiles().size(), 1u);
+  EXPECT_EQ(RedOf(m, "a"), 5);
 }
 
 TEST_F(CGManagerTest, MaskInTheSpFolderBecomesTheAlphaOfTheLoosePicture) {
