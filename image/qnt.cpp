@@ -15,6 +15,7 @@
 // 9-bit sum.
 #include "image/qnt.h"
 
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -117,10 +118,19 @@ void QntReleaseLargeScratch() {
   t_qntScratchSize = 0;
 }
 
+// The decoding loops read four samples and write a pixel as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
+
 inline uint32_t QntLoad32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
+}
+
+// An opaque pixel in one store.
+inline void QntStorePixel(uint8_t* d, uint8_t r, uint8_t g, uint8_t b) {
+  const uint32_t v = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u;
+  std::memcpy(d, &v, 4);
 }
 
 // One pixel of a prediction chain: the left sample and the one above predict, the residual is
@@ -148,14 +158,14 @@ void QntColourBlockRow(const uint8_t* pb, const uint8_t* pg, const uint8_t* pr, 
       tg = QntStep(tg, up[px + 1], (vg >> shift) & 0xFF);
       tb = QntStep(tb, up[px + 2], (vb >> shift) & 0xFF);
     }
-    d0[px] = tr, d0[px + 1] = tg, d0[px + 2] = tb, d0[px + 3] = 255;
+    QntStorePixel(d0 + px, tr, tg, tb);
   };
   const auto lower = [&](uint32_t vr, uint32_t vg, uint32_t vb, int shift, size_t px) {
     if (!kLower) return;
     lr = QntStep(lr, tr, (vr >> shift) & 0xFF);
     lg = QntStep(lg, tg, (vg >> shift) & 0xFF);
     lb = QntStep(lb, tb, (vb >> shift) & 0xFF);
-    d1[px] = lr, d1[px + 1] = lg, d1[px + 2] = lb, d1[px + 3] = 255;
+    QntStorePixel(d1 + px, lr, lg, lb);
   };
   // Column 0: the upper sample is stored itself (first row) or predicted from above; the lower
   // one is predicted from the upper.
