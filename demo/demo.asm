@@ -1,6 +1,6 @@
 ; The demo game. It opens its log, writes a line, sets its text properties and logs how wide its
-; title line is in them, keeps the window answering for five seconds (the player may close it
-; sooner) and ends.
+; title line is in them, logs the sizes of its two pictures (drawn at build time into demoCG.kpa),
+; keeps the window answering for five seconds (the player may close it sooner) and ends.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -29,12 +29,28 @@
 .param text string
 .param width ref@int
 
+.library CGManager
+.hllfunc ExistCG bool
+.param name string
+.hllfunc GetCGInfo bool
+.param name string
+.param width ref@int
+.param height ref@int
+.param bits ref@int
+.param colour ref@int
+.param alpha ref@int
+
 .global log int = -1
 .global start int = 0
 .global title string = "PlayHost Demo"
 .global i int = 0
 .global charWidth int = 0
 .global titleWidth int = 0
+.global cgWidth int = 0
+.global cgHeight int = 0
+.global cgBits int = 0
+.global cgColour int = 0
+.global cgAlpha int = 0
 
 .function main int
   ; log = OutputLog.OpenLog("demo")
@@ -109,6 +125,96 @@ measured:
   REF
   PUSH 2
   S_MOD
+  CALLHLL OutputLog WriteLog
+  ; log "bg: <width> x <height>, colour <c>, alpha <a>" from CGManager.GetCGInfo
+  S_PUSH "bg"
+  PUSHGLOBALPAGE
+  PUSH global:cgWidth
+  PUSHGLOBALPAGE
+  PUSH global:cgHeight
+  PUSHGLOBALPAGE
+  PUSH global:cgBits
+  PUSHGLOBALPAGE
+  PUSH global:cgColour
+  PUSHGLOBALPAGE
+  PUSH global:cgAlpha
+  CALLHLL CGManager GetCGInfo
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "picture bg: "
+  PUSHGLOBALPAGE
+  PUSH global:cgWidth
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH " x "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgHeight
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ", colour "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgColour
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ", alpha "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgAlpha
+  REF
+  I_STRING
+  S_ADD
+  CALLHLL OutputLog WriteLog
+  ; log "sprites: <width> x <height>, colour <c>, alpha <a>" from CGManager.GetCGInfo
+  S_PUSH "sprites"
+  PUSHGLOBALPAGE
+  PUSH global:cgWidth
+  PUSHGLOBALPAGE
+  PUSH global:cgHeight
+  PUSHGLOBALPAGE
+  PUSH global:cgBits
+  PUSHGLOBALPAGE
+  PUSH global:cgColour
+  PUSHGLOBALPAGE
+  PUSH global:cgAlpha
+  CALLHLL CGManager GetCGInfo
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "picture sprites: "
+  PUSHGLOBALPAGE
+  PUSH global:cgWidth
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH " x "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgHeight
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ", colour "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgColour
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ", alpha "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgAlpha
+  REF
+  I_STRING
+  S_ADD
   CALLHLL OutputLog WriteLog
   ; start = system.GetTime()
   PUSHGLOBALPAGE

@@ -14,6 +14,9 @@ struct FormatConstants {
   // exBodyRotation[number of set bits in the byte]. A rotation keeps the bit count, so the reader
   // rotates right by the same amount. Entries 0 and 8 stand for 0x00 and 0xFF and change nothing.
   std::array<uint8_t, 9> exBodyRotation = {0, 3, 5, 1, 6, 2, 7, 4, 0};
+  // DCF difference pictures: every byte of the base picture's name (L bytes) is stored rotated
+  // right by dcfNameRotation[L % 8]; the reader rotates it left by the same count (1 to 7).
+  std::array<uint8_t, 8> dcfNameRotation = {5, 3, 6, 1, 7, 2, 4, 3};
 };
 
 // The process-wide table (defaults until something replaces it).

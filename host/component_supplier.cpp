@@ -9,6 +9,7 @@
 #include "foundation/surface.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "image/image_reader.h"
 
 namespace tarn {
 
@@ -16,6 +17,9 @@ namespace {
 
 void* CanvasMaker() {
   return static_cast<ICanvasMaker*>(canvasmaker::GetCanvasMaker());
+}
+void* ImageReader() {
+  return imagereader::GetImageReader();
 }
 void* Graph() {
   return graph::GetGraph();
@@ -31,11 +35,11 @@ void* Compressor() {
   return static_cast<ICompressor*>(new sprock::CZlibCompressor(kLevel));
 }
 
-// Compared top to bottom. The image reader and the parts engine's draw-plug-in manager belong
-// to subsystems not built yet: their rows answer null until those subsystems fill in the
-// function. A codec is made new for each request and belongs to the caller.
+// Compared top to bottom. The parts engine's draw-plug-in manager belongs to a subsystem not
+// built yet: its row answers null until that subsystem fills in the function. A codec is made new
+// for each request and belongs to the caller.
 const SupplierAnswer kAnswers[] = {
-    {"image reader", {IID_IImageReader, IID_IImageReader2}, 2, true, nullptr},
+    {"image reader", {IID_IImageReader, IID_IImageReader2}, 2, true, ImageReader},
     {"graph", {IID_IGraph}, 1, false, Graph},
     {"canvas maker", {IID_ICanvasMaker}, 1, true, CanvasMaker},
     {"draw plug-in manager", {IID_IDrawD3DPluginManager}, 1, true, nullptr},

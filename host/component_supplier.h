@@ -17,8 +17,6 @@ class IComponentSupplier : public IInterface {
 };
 
 // IDs of components the supplier answers that are declared by subsystems not built yet.
-constexpr InterfaceID IID_IImageReader = MakeInterfaceID("49DFC85D-8828-4A86-958C-4A6B37DF1FE9");
-constexpr InterfaceID IID_IImageReader2 = MakeInterfaceID("B69DA3CA-91BD-42F2-95FD-775D66B5CBAF");
 constexpr InterfaceID IID_IDrawD3DPluginManager =
     MakeInterfaceID("E8E1172B-49C5-4DF7-8527-D0F140E344EE");
 

@@ -20,7 +20,9 @@
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
 #include "image/canvas_maker.h"
+#include "image/cg_manager.h"
 #include "image/graph.h"
+#include "image/image_reader.h"
 #include "image/text_surface_manager.h"
 #include "media/input/input_engine.h"
 #include "vm/host_interfaces.h"
@@ -57,7 +59,7 @@ std::vector<CreationStep> MakeCreationOrder() {
        [](const ComponentContext&) { return canvasmaker::CreateCanvasMaker(); }},
       {"create", "graph", Always<graph::CreateGraph>},
       {"create", "KPA archive factory", Always<kpafactory::CreateKPAFactory>},
-      {"create", "image reader", {}},
+      {"create", "image reader", Always<imagereader::CreateImageReader>},
       {"create", "text surface manager", Always<textsurface::CreateTextSurfaceManager>},
       {"create", "math random generators", Always<CreateMathRandomGenerators>},
       {"create", "SystemService library", Always<systemservice::CreateSystemService>},
@@ -69,7 +71,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "pass register manager", Always<passregister::CreateManager>},
       {"create", "VSFile library", Always<vsfile::CreateVSFile>},
       {"create", "input engine", Always<quade::CreateInputEngine>},
-      {"create", "CG manager", {}},
+      {"create", "CG manager", Always<cgmanager::CreateCGManager>},
       {"create", "sprite engine", {}},
       {"create", "sound engine", {}},
       {"create", "3D engine", {}},  // given the supplier
@@ -103,7 +105,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "sound engine", {}},
       {"clear", "sound information table", {}},
       {"destroy", "sprite engine", {}},
-      {"release", "CG manager", {}},
+      {"release", "CG manager", cgmanager::DestroyCGManager},
       {"destroy", "input engine", quade::DestroyInputEngine},
       {"destroy", "VSFile library", vsfile::DestroyVSFile},
       {"destroy", "pass register manager", passregister::DestroyManager},
@@ -114,7 +116,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "SystemService library", systemservice::DestroySystemService},
       {"destroy", "math random generators", DestroyMathRandomGenerators},
       {"destroy", "text surface manager", textsurface::DestroyTextSurfaceGlobals},
-      {"release", "image reader", {}},
+      {"release", "image reader", imagereader::DestroyImageReader},
       {"destroy", "KPA archive factory", kpafactory::DestroyKPAFactory},
       {"destroy", "graph", graph::DestroyGraph},
       {"release", "canvas maker", canvasmaker::DestroyCanvasMaker},

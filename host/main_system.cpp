@@ -30,6 +30,7 @@
 #include "host/system_service_library.h"
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
+#include "image/cg_manager.h"
 #include "image/text_surface_manager.h"
 #include "media/input/joystick.h"
 #include "platform/host_path.h"
@@ -175,7 +176,8 @@ std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
        ENGINE_TEXT("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\n"
                    "IDEから起動してください。")},
       {"sound engine", nullptr, ENGINE_TEXT("サウンドエンジンの初期化に失敗しました。")},
-      {"CG manager", nullptr, ENGINE_TEXT("ＣＧマネージャの初期化に失敗しました。")},
+      {"CG manager", [](CMainSystem&) { return cgmanager::InitCGManager(); },
+       ENGINE_TEXT("ＣＧマネージャの初期化に失敗しました。")},
       {"external fonts", [](CMainSystem&) { return textsurface::InitExternalFonts(); },
        ENGINE_TEXT("テキストサーフェイスの初期化に失敗しました。")},
       {"sprite engine", nullptr, ENGINE_TEXT("スプライトエンジンの初期化に失敗しました。")},

@@ -18,6 +18,7 @@
 #include "host/system_service_library.h"
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
+#include "image/cg_manager_library.h"
 #include "media/input/input_engine.h"
 #include "image/text_surface_library.h"
 
@@ -41,6 +42,7 @@ void RegisterScriptLibraries() {
   RegisterInstallInfoLibrary();
   RegisterInputStringLibrary();
   RegisterFileDialogLibrary();
+  cgmanager::RegisterCGManagerLibrary();
   quade::RegisterQuadeInputEngineLibrary();
   textsurface::RegisterTextSurfaceManagerLibrary();
 }

@@ -15,9 +15,11 @@
 // 9-bit sum.
 #include "image/qnt.h"
 
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "foundation/codec.h"
 
@@ -29,6 +31,8 @@ constexpr int32_t kQNTFieldsEnd = 44;
 constexpr int32_t kQNTWrittenHeaderSize = 68;
 constexpr int32_t kQNTWrittenVersion = 2;
 constexpr int32_t kQNTBitsPerPixel = 24;
+// Deflate's largest ratio of output to input bytes.
+constexpr int64_t kQNTMostInflation = 1032;
 
 int32_t QntReadI32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -90,15 +94,182 @@ void QntFilter(const uint8_t* bgra, int32_t pitch, int32_t width, int32_t height
   }
 }
 
-bool QntInflate(IDecompressor* decompressor, const uint8_t* packed, int32_t packedSize,
-                std::vector<uint8_t>* plane, size_t planeSize) {
-  try {
-    plane->assign(planeSize, 0);
-  } catch (const std::exception&) {
-    return false;
+// A plane buffer kept between decodes on this thread, so that decoding picture after picture
+// does not fault fresh pages in for every plane. A buffer larger than kQNTKeptScratch is given
+// back after its decode.
+constexpr size_t kQNTKeptScratch = size_t(16) << 20;
+thread_local std::unique_ptr<uint8_t[]> t_qntScratch;
+thread_local size_t t_qntScratchSize = 0;
+
+uint8_t* QntScratch(size_t bytes) {
+  if (bytes > t_qntScratchSize) {
+    t_qntScratch.reset();
+    t_qntScratchSize = 0;
+    t_qntScratch.reset(new (std::nothrow) uint8_t[bytes]);
+    if (t_qntScratch == nullptr) return nullptr;
+    t_qntScratchSize = bytes;
   }
-  // The plane must come out at exactly its size: a short or overlong stream is damage.
-  return decompressor->Decompress(plane->data(), uint32_t(planeSize), packed, uint32_t(packedSize));
+  return t_qntScratch.get();
+}
+
+void QntReleaseLargeScratch() {
+  if (t_qntScratchSize <= kQNTKeptScratch) return;
+  t_qntScratch.reset();
+  t_qntScratchSize = 0;
+}
+
+// The decoding loops read four samples and write a pixel as one little-endian word.
+static_assert(std::endian::native == std::endian::little);
+
+inline uint32_t QntLoad32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// An opaque pixel in one store.
+inline void QntStorePixel(uint8_t* d, uint8_t r, uint8_t g, uint8_t b) {
+  const uint32_t v = uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u;
+  std::memcpy(d, &v, 4);
+}
+
+// One pixel of a prediction chain: the left sample and the one above predict, the residual is
+// taken off.
+inline uint8_t QntStep(uint8_t left, uint8_t up, uint32_t residual) {
+  return uint8_t(((unsigned(left) + up) >> 1) - residual);
+}
+
+// One row of 2 x 2 blocks (picture rows y and y + 1) of the colour plane into the surface. Each
+// block of a channel is one 4-byte group: (x, y), (x, y + 1), (x + 1, y), (x + 1, y + 1), so
+// three loads give twelve samples. The lower row runs one step behind the upper, so the two
+// prediction chains go side by side. kFirst: y is 0 (the upper row predicts from the left only).
+// kLower: row y + 1 exists.
+template <bool kFirst, bool kLower>
+void QntColourBlockRow(const uint8_t* pb, const uint8_t* pg, const uint8_t* pr, int32_t width,
+                       uint8_t* d0, uint8_t* d1, const uint8_t* up) {
+  uint8_t tr, tg, tb, lr = 0, lg = 0, lb = 0;  // the upper and the lower chain
+  const auto upper = [&](uint32_t vr, uint32_t vg, uint32_t vb, int shift, size_t px) {
+    if (kFirst) {
+      tr = uint8_t(tr - ((vr >> shift) & 0xFF));
+      tg = uint8_t(tg - ((vg >> shift) & 0xFF));
+      tb = uint8_t(tb - ((vb >> shift) & 0xFF));
+    } else {
+      tr = QntStep(tr, up[px], (vr >> shift) & 0xFF);
+      tg = QntStep(tg, up[px + 1], (vg >> shift) & 0xFF);
+      tb = QntStep(tb, up[px + 2], (vb >> shift) & 0xFF);
+    }
+    QntStorePixel(d0 + px, tr, tg, tb);
+  };
+  const auto lower = [&](uint32_t vr, uint32_t vg, uint32_t vb, int shift, size_t px) {
+    if (!kLower) return;
+    lr = QntStep(lr, tr, (vr >> shift) & 0xFF);
+    lg = QntStep(lg, tg, (vg >> shift) & 0xFF);
+    lb = QntStep(lb, tb, (vb >> shift) & 0xFF);
+    QntStorePixel(d1 + px, lr, lg, lb);
+  };
+  // Column 0: the upper sample is stored itself (first row) or predicted from above; the lower
+  // one is predicted from the upper.
+  uint32_t vr = QntLoad32(pr), vg = QntLoad32(pg), vb = QntLoad32(pb);
+  if (kFirst) {
+    tr = uint8_t(vr), tg = uint8_t(vg), tb = uint8_t(vb);
+  } else {
+    tr = uint8_t(up[0] - uint8_t(vr)), tg = uint8_t(up[1] - uint8_t(vg));
+    tb = uint8_t(up[2] - uint8_t(vb));
+  }
+  d0[0] = tr, d0[1] = tg, d0[2] = tb, d0[3] = 255;
+  if (kLower) {
+    lr = uint8_t(tr - uint8_t(vr >> 8)), lg = uint8_t(tg - uint8_t(vg >> 8));
+    lb = uint8_t(tb - uint8_t(vb >> 8));
+    d1[0] = lr, d1[1] = lg, d1[2] = lb, d1[3] = 255;
+  }
+  if (width > 1) {
+    upper(vr, vg, vb, 16, 4);
+    lower(vr, vg, vb, 24, 4);
+  }
+  const int32_t pairs = width / 2;
+  for (int32_t p = 1; p < pairs; ++p) {
+    const size_t at = size_t(p) * 4;
+    vr = QntLoad32(pr + at), vg = QntLoad32(pg + at), vb = QntLoad32(pb + at);
+    const size_t px = size_t(p) * 8;
+    upper(vr, vg, vb, 0, px);
+    lower(vr, vg, vb, 8, px);
+    upper(vr, vg, vb, 16, px + 4);
+    lower(vr, vg, vb, 24, px + 4);
+  }
+  if ((width & 1) != 0 && width > 1) {
+    const size_t at = size_t(pairs) * 4;
+    vr = QntLoad32(pr + at), vg = QntLoad32(pg + at), vb = QntLoad32(pb + at);
+    upper(vr, vg, vb, 0, size_t(pairs) * 8);
+    lower(vr, vg, vb, 8, size_t(pairs) * 8);
+  }
+}
+
+// The colour plane straight into the surface, a row of blocks at a time; padding samples only
+// ever predict other padding samples, so they are skipped.
+void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32_t width2,
+                     int32_t height2, uint8_t* base, size_t pitch) {
+  const size_t plane = size_t(width2) * size_t(height2);
+  const size_t blockRow = size_t(width2) * 2;
+  for (int32_t y = 0; y < height; y += 2) {
+    const uint8_t* pb = blocks + size_t(y >> 1) * blockRow;
+    const uint8_t* pg = pb + plane;
+    const uint8_t* pr = pg + plane;
+    uint8_t* d0 = base + size_t(y) * pitch;
+    const bool lowerRow = y + 1 < height;
+    uint8_t* d1 = lowerRow ? d0 + pitch : d0;
+    const uint8_t* up = y > 0 ? d0 - pitch : d0;
+    if (y == 0) {
+      if (lowerRow) {
+        QntColourBlockRow<true, true>(pb, pg, pr, width, d0, d1, up);
+      } else {
+        QntColourBlockRow<true, false>(pb, pg, pr, width, d0, d1, up);
+      }
+    } else if (lowerRow) {
+      QntColourBlockRow<false, true>(pb, pg, pr, width, d0, d1, up);
+    } else {
+      QntColourBlockRow<false, false>(pb, pg, pr, width, d0, d1, up);
+    }
+  }
+}
+
+// The alpha plane (row by row, width2 samples a row) into byte 3 of each pixel; rows in pairs
+// as for the colour.
+void QntDecodeAlpha(const uint8_t* alpha, int32_t width, int32_t height, int32_t width2,
+                    uint8_t* base, size_t pitch) {
+  uint8_t* const alphaBase = base + 3;
+  uint8_t a = alpha[0];
+  alphaBase[0] = a;
+  for (int32_t x = 1; x < width; ++x) alphaBase[size_t(x) * 4] = a = uint8_t(a - alpha[x]);
+  int32_t y = 1;
+  for (; y + 1 < height; y += 2) {
+    const uint8_t* s0 = alpha + size_t(y) * size_t(width2);
+    const uint8_t* s1 = s0 + width2;
+    uint8_t* d0 = alphaBase + size_t(y) * pitch;
+    uint8_t* d1 = d0 + pitch;
+    const uint8_t* up = d0 - pitch;
+    uint8_t a0 = uint8_t(up[0] - s0[0]);
+    uint8_t a1 = uint8_t(a0 - s1[0]);
+    d0[0] = a0;
+    d1[0] = a1;
+    for (int32_t x = 1; x < width; ++x) {
+      const size_t px = size_t(x) * 4;
+      a0 = uint8_t(((unsigned(a0) + up[px]) >> 1) - s0[x]);
+      a1 = uint8_t(((unsigned(a1) + a0) >> 1) - s1[x]);
+      d0[px] = a0;
+      d1[px] = a1;
+    }
+  }
+  if (y < height) {
+    const uint8_t* src = alpha + size_t(y) * size_t(width2);
+    uint8_t* d = alphaBase + size_t(y) * pitch;
+    const uint8_t* up = d - pitch;
+    a = uint8_t(up[0] - src[0]);
+    d[0] = a;
+    for (int32_t x = 1; x < width; ++x) {
+      const size_t px = size_t(x) * 4;
+      d[px] = a = uint8_t(((unsigned(a) + up[px]) >> 1) - src[x]);
+    }
+  }
 }
 
 struct QntReleaser {
@@ -155,6 +326,13 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   if (maker == nullptr || !ReadHeader(data, size, &h)) return nullptr;
   const bool hasColour = h.colourSize >= 1;
   const bool hasAlpha = h.alphaSize >= 1;
+  // A zlib stream packs at most about 1032 bytes into one, so a plane too small for its picture
+  // is refused before any memory is taken for it.
+  const int64_t planeSamples = int64_t((h.width + 1) & ~1) * int64_t((h.height + 1) & ~1);
+  if ((hasColour && planeSamples * 3 > (int64_t(h.colourSize) + 1) * kQNTMostInflation) ||
+      (hasAlpha && planeSamples > (int64_t(h.alphaSize) + 1) * kQNTMostInflation)) {
+    return nullptr;
+  }
   ISurface* made;
   if (hasColour || !hasAlpha) {
     if (h.bitsPerPixel != kQNTBitsPerPixel) return nullptr;
@@ -178,42 +356,25 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
     if (decompressor == nullptr) return nullptr;
   }
   if (hasColour) {
-    std::vector<uint8_t> blocks;
-    if (!QntInflate(decompressor.get(), data + h.headerSize, h.colourSize, &blocks, samples * 3)) {
+    uint8_t* blocks = QntScratch(samples * 3);
+    if (blocks == nullptr ||
+        !decompressor->Decompress(blocks, uint32_t(samples * 3), data + h.headerSize,
+                                  uint32_t(h.colourSize))) {
       return nullptr;
     }
-    std::vector<uint8_t> pixels;
-    try {
-      pixels.resize(samples * 3);
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-    JoinQNTBlocks(blocks.data(), pixels.data(), width2, height2);
-    UnfilterQNTPixels(pixels.data(), width2, height2);
-    for (int32_t y = 0; y < h.height; ++y) {
-      const uint8_t* src = pixels.data() + size_t(y) * size_t(width2) * 3;
-      uint8_t* dst = base + size_t(y) * pitch;
-      for (int32_t x = 0; x < h.width; ++x, src += 3, dst += 4) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-        dst[3] = 255;
-      }
-    }
+    QntDecodeColour(blocks, h.width, h.height, width2, height2, base, pitch);
   }
   if (hasAlpha) {
-    std::vector<uint8_t> alpha;
-    if (!QntInflate(decompressor.get(), data + h.headerSize + (hasColour ? h.colourSize : 0),
-                    h.alphaSize, &alpha, samples)) {
+    uint8_t* alpha = QntScratch(samples);
+    if (alpha == nullptr ||
+        !decompressor->Decompress(alpha, uint32_t(samples),
+                                  data + h.headerSize + (hasColour ? h.colourSize : 0),
+                                  uint32_t(h.alphaSize))) {
       return nullptr;
     }
-    UnfilterQNTAlpha(alpha.data(), width2, height2);
-    for (int32_t y = 0; y < h.height; ++y) {
-      const uint8_t* src = alpha.data() + size_t(y) * size_t(width2);
-      uint8_t* dst = base + size_t(y) * pitch + 3;
-      for (int32_t x = 0; x < h.width; ++x) dst[size_t(x) * 4] = src[x];
-    }
+    QntDecodeAlpha(alpha, h.width, h.height, width2, base, pitch);
   }
+  QntReleaseLargeScratch();
   if (originX != nullptr) *originX = h.originX;
   if (originY != nullptr) *originY = h.originY;
   return surface.release();

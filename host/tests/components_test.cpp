@@ -11,11 +11,12 @@
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "host/component_supplier.h"
-#include "host/glimber_model_library.h"
 #include "host/components.h"
+#include "host/glimber_model_library.h"
 #include "host/log_stand_in.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "image/image_reader.h"
 #include "image/text_surface_manager.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -240,8 +241,10 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   EXPECT_EQ(supplier->GetMainSystem(), &main_);
   ICanvasMaker* second = canvasmaker::GetCanvasMaker();
   ASSERT_NE(second, nullptr);
-  // The global instance holds one reference, the getter added one: nobody else holds it.
-  EXPECT_EQ(second->Release(), 1);
+  // The global instance and the image reader's canvas maker hold one reference each, the getter
+  // added one: nobody else holds it.
+  EXPECT_EQ(imagereader::LCanvasMaker::Get(), second);
+  EXPECT_EQ(second->Release(), 2);
   const InterfaceID graphId = IID_IGraph;
   EXPECT_NE(graph::GetGraph(), nullptr);
   EXPECT_EQ(supplier->QueryComponent(&graphId), graph::GetGraph());
@@ -362,11 +365,28 @@ TEST(ComponentSupplier, GraphIsBorrowedAndNullWithoutOne) {
   EXPECT_EQ(supplier.QueryComponent(&id), nullptr);
 }
 
+TEST(ComponentSupplier, ImageReaderAnswersBothIDsWithAReference) {
+  CComponentSupplier supplier;
+  imagereader::DestroyImageReader();
+  const InterfaceID first = IID_IImageReader;
+  const InterfaceID second = IID_IImageReader2;
+  EXPECT_EQ(supplier.QueryComponent(&first), nullptr);
+  ASSERT_TRUE(imagereader::CreateImageReader());
+  auto* a = static_cast<IImageReader*>(supplier.QueryComponent(&first));
+  auto* b = static_cast<IImageReader*>(supplier.QueryComponent(&second));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  // The global reader's own reference and the two handed out.
+  EXPECT_EQ(a->Release(), 2);
+  EXPECT_EQ(b->Release(), 1);
+  imagereader::DestroyImageReader();
+  EXPECT_EQ(supplier.QueryComponent(&second), nullptr);
+}
+
 TEST(ComponentSupplier, ComponentsNotBuiltAnswerNull) {
   CComponentSupplier supplier;
-  for (const InterfaceID& id :
-       {IID_IImageReader, IID_IImageReader2, IID_IDrawD3DPluginManager, IID_IGlimberModelEngine,
-        MakeInterfaceID("12345678-1234-1234-1234-123456789ABC")}) {
+  for (const InterfaceID& id : {IID_IDrawD3DPluginManager, IID_IGlimberModelEngine,
+                                MakeInterfaceID("12345678-1234-1234-1234-123456789ABC")}) {
     EXPECT_EQ(supplier.QueryComponent(&id), nullptr);
   }
   EXPECT_EQ(supplier.QueryComponent(nullptr), nullptr);

@@ -394,19 +394,32 @@ TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
   ASSERT_NE(create, std::string::npos) << result.log;
   ASSERT_NE(destroy, std::string::npos) << result.log;
   EXPECT_LT(create, destroy);
-  // The text surfaces come after the pixel operations and go before them.
-  const std::vector<std::string> inOrder = {"create graph\n",
-                                            "create text surface manager\n",
-                                            "create math random generators\n",
-                                            "destroy math random generators\n",
-                                            "destroy text surface manager\n",
-                                            "destroy graph\n"};
+  // The picture and text components in their places of the two orders.
   size_t at = 0;
-  for (const std::string& line : inOrder) {
+  for (const char* line :
+       {"create canvas maker\n", "create graph\n", "create KPA archive factory\n",
+        "create image reader\n", "create text surface manager\n",
+        "create math random generators\n", "create VSFile library\n", "create CG manager\n",
+        "create common system data\n", "release CG manager\n",
+        "destroy math random generators\n", "destroy text surface manager\n",
+        "release image reader\n", "destroy KPA archive factory\n", "destroy graph\n",
+        "release canvas maker\n"}) {
     const size_t found = result.log.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << result.log;
-    at = found + line.size();
+    at = found + 1;
   }
+}
+
+TEST(PlayHost, ADamagedCGArchiveIsReportedAndTheStartGoesOn) {
+  GameFolder game(Script(kExit));
+  game.Write("codeCG.kpa", "this is no archive");
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  ASSERT_FALSE(result.notices.empty()) << run.StderrText();
+  const std::string& notice = result.notices.back();
+  EXPECT_EQ(notice.rfind("CGKPAファイル【 ", 0), 0u) << notice;
+  EXPECT_NE(notice.find("codeCG.kpa 】の読み込みに失敗しました"), std::string::npos) << notice;
 }
 
 TEST(PlayHost, AnUnreadableDebugFileStopsTheStartWithANotice) {

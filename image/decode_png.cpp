@@ -1,0 +1,176 @@
+// The PNG decoder, through libpng.
+//
+// Accepted: greyscale at 8 or 16 bits and palette at 8 bits as alpha masks (white, alpha = the
+// sample's high byte or the palette index; the palette is not used), RGB at 8 or 16 bits as
+// colour pictures (the high byte of each 16-bit sample), RGBA at 8 bits as full pictures.
+// Everything else is refused: greyscale with alpha, depths below 8, 16-bit RGBA.
+//
+// libpng leaves a failed read through longjmp to the setjmp of the function that called into
+// it. Those functions hold only plain locals, so nothing that needs a destructor is jumped
+// over, and no C++ exception ever crosses libpng's C frames.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "image/image_reader.h"
+
+namespace imagereader {
+
+namespace {
+
+// What the read callback reads from.
+struct PNGSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+// Copies the bytes libpng asks for; a request past the end of the data fails the read at once.
+void PNGReadCallback(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PNGSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->pos) png_error(png, "read past the end of the data");
+  std::memcpy(out, source->data + source->pos, length);
+  source->pos += length;
+}
+
+// Leaves through the setjmp of the caller; libpng's own handler would also print the message.
+[[noreturn]] void PNGErrorCallback(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void PNGWarningCallback(png_structp, png_const_charp) {}
+
+struct PNGHeader {
+  png_uint_32 width;
+  png_uint_32 height;
+  int depth;
+  int colourType;
+  int interlace;
+  size_t rowBytes;
+};
+
+// Reads the signature and the header chunks and sets the transformations. False on any error.
+bool PNGReadInfo(png_structp png, png_infop info, PNGHeader* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &header->width, &header->height, &header->depth, &header->colourType,
+               &header->interlace, nullptr, nullptr);
+  png_set_bgr(png);
+  if (header->interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  header->rowBytes = png_get_rowbytes(png, info);
+  return true;
+}
+
+// Reads every row: into `rows` (one buffer each) for an interlaced picture, else one row at a
+// time into rows[0], handing each to the converter. False on any error.
+template <class Convert>
+bool PNGReadRows(png_structp png, png_infop info, const PNGHeader* header, png_bytepp rows,
+                 const Convert* convert) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  if (header->interlace != PNG_INTERLACE_NONE) {
+    png_read_image(png, rows);
+    for (png_uint_32 y = 0; y < header->height; ++y) (*convert)(rows[y], y);
+  } else {
+    for (png_uint_32 y = 0; y < header->height; ++y) {
+      png_read_row(png, rows[0], nullptr);
+      (*convert)(rows[0], y);
+    }
+  }
+  png_read_end(png, nullptr);
+  return true;
+}
+
+struct PNGStructs {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PNGStructs() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+struct PNGSurfaceRelease {
+  void operator()(ISurface* s) const { s->Release(); }
+};
+
+}  // namespace
+
+ISurface* CDecodePNG::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t size) {
+  if (maker == nullptr || data == nullptr || size < 1) return nullptr;
+  PNGStructs structs;
+  structs.png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorCallback, PNGWarningCallback);
+  if (structs.png == nullptr) return nullptr;
+  structs.info = png_create_info_struct(structs.png);
+  if (structs.info == nullptr) return nullptr;
+  PNGSource source{data, size_t(size), 0};
+  png_set_read_fn(structs.png, &source, PNGReadCallback);
+
+  PNGHeader header{};
+  if (!PNGReadInfo(structs.png, structs.info, &header)) return nullptr;
+  const int type = header.colourType;
+  const int depth = header.depth;
+  const bool mask = (type == PNG_COLOR_TYPE_GRAY && (depth == 8 || depth == 16)) ||
+                    (type == PNG_COLOR_TYPE_PALETTE && depth == 8);
+  const bool colour = type == PNG_COLOR_TYPE_RGB && (depth == 8 || depth == 16);
+  const bool full = type == PNG_COLOR_TYPE_RGB_ALPHA && depth == 8;
+  if (!mask && !colour && !full) return nullptr;
+  const int32_t width = int32_t(header.width);
+  const int32_t height = int32_t(header.height);
+  if (!IsPictureSizeAllowed(header.width, header.height)) return nullptr;
+  const size_t sampleBytes = size_t(depth / 8);
+  const size_t channels = mask ? 1 : colour ? 3 : 4;
+  if (header.rowBytes != size_t(width) * channels * sampleBytes) return nullptr;
+
+  ISurface* made = mask     ? maker->CreateAlphaSurface(width, height)
+                   : colour ? maker->CreatePixelSurface(width, height, 32)
+                            : maker->CreateSurface(width, height, 32);
+  if (made == nullptr) return nullptr;
+  std::unique_ptr<ISurface, PNGSurfaceRelease> surface(made);
+  uint8_t* const base = surface->GetPixelAddress(0, 0);
+  const size_t pitch = size_t(surface->GetPitch());
+
+  std::vector<uint8_t> buffer;
+  std::vector<png_bytep> rows;
+  const bool interlaced = header.interlace != PNG_INTERLACE_NONE;
+  try {
+    buffer.resize(header.rowBytes * (interlaced ? size_t(height) : 1));
+    rows.resize(interlaced ? size_t(height) : 1);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = buffer.data() + y * header.rowBytes;
+
+  // Samples are B, G, R (and A), the high byte of a 16-bit sample first.
+  const auto convert = [&](const uint8_t* src, png_uint_32 y) {
+    uint8_t* dst = base + size_t(y) * pitch;
+    if (mask) {
+      for (int32_t x = 0; x < width; ++x, src += sampleBytes, dst += 4) {
+        dst[0] = dst[1] = dst[2] = 255;
+        dst[3] = src[0];
+      }
+    } else if (colour) {
+      const size_t step = 3 * sampleBytes;
+      for (int32_t x = 0; x < width; ++x, src += step, dst += 4) {
+        dst[0] = src[2 * sampleBytes];
+        dst[1] = src[sampleBytes];
+        dst[2] = src[0];
+        dst[3] = 255;
+      }
+    } else {
+      for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = src[3];
+      }
+    }
+  };
+  if (!PNGReadRows(structs.png, structs.info, &header, rows.data(), &convert)) return nullptr;
+  return surface.release();
+}
+
+}  // namespace imagereader
