@@ -41,6 +41,15 @@ class CSpriteShaderBase {
   bool Restore();
 
   size_t GetCachedVertexShaderCount() const { return vertex_shaders_.size(); }
+  // The cached shader of a number, or null.
+  const CVertexShader* FindVertexShader(uint32_t number) const {
+    const auto it = vertex_shaders_.find(number);
+    return it != vertex_shaders_.end() ? it->second : nullptr;
+  }
+  const CPixelShader* FindPixelShader(uint32_t number) const {
+    const auto it = pixel_shaders_.find(number);
+    return it != pixel_shaders_.end() ? it->second : nullptr;
+  }
   size_t GetCachedPixelShaderCount() const { return pixel_shaders_.size(); }
   const CConstantBuffer& GetVertexConstants() const { return vertex_constants_; }
   const CConstantBuffer& GetPixelConstants() const { return pixel_constants_; }
