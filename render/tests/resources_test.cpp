@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/detail/memory_surface.h"
+#include "image/graph.h"
 #include "render/tests/render_fixture.h"
 
 namespace rendertest {
@@ -218,7 +219,14 @@ TEST_F(ResourceTest, MipLevelsAreSampledByDrawnSize) {
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
   EXPECT_EQ(frame->Get(0, 0), 0x7F7F7FFFu);
 
+  // Mip colouring paints through the process's pixel operations: none, no coloured texture.
+  graph::DestroyGraph();
+  EXPECT_FALSE(engine_->SetMipmapColoring(true));
+  EXPECT_FALSE(texture->IsCreated());
+  ASSERT_TRUE(engine_->SetMipmapColoring(false));
+  ASSERT_TRUE(texture->Create(picture.get(), true));
   // With mip colouring the levels show blue, green, red with alpha 0.
+  ASSERT_TRUE(graph::CreateGraph());
   ASSERT_TRUE(engine_->SetMipmapColoring(true));
   EXPECT_TRUE(engine_->GetMipmapColoring());
   EXPECT_TRUE(engine_->SetMipmapColoring(true));  // unchanged: answers the value
@@ -236,6 +244,7 @@ TEST_F(ResourceTest, MipLevelsAreSampledByDrawnSize) {
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
   EXPECT_EQ(frame->Get(1, 0), 0xFFFFFFFFu);
   texture->Release();
+  graph::DestroyGraph();
 }
 
 TEST_F(ResourceTest, GarbageCollectionDropsWhatOnlyTheRendererHolds) {
