@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/debugger_output.h"
@@ -78,6 +79,7 @@ void CConstantBuffer::Release() {
   }
   buffer_ = 0;
   size_ = 0;
+  uploaded_.clear();
   engine_ = nullptr;
 }
 
@@ -93,6 +95,9 @@ bool CConstantBuffer::BindPS() {
 
 bool CConstantBuffer::Update(const float* data) {
   if (buffer_ == 0 || data == nullptr || !engine_->CanCallGL()) return false;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
+  if (uploaded_.size() == size_ && std::memcmp(uploaded_.data(), bytes, size_) == 0) return true;
+  uploaded_.assign(bytes, bytes + size_);
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
   glBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(size_), data);
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);

@@ -39,7 +39,8 @@ class CConstantBuffer {
   // Binds at the vertex (0) or pixel (1) binding unless it is bound there already.
   bool BindVS();
   bool BindPS();
-  // Replaces the whole buffer with `size` bytes of floats.
+  // Replaces the whole buffer with `size` bytes of floats (skipped when they equal the last
+  // upload).
   bool Update(const float* data);
   // The buffer's contents as GL holds them.
   bool ReadBack(std::vector<uint8_t>& out) const;
@@ -49,6 +50,7 @@ class CConstantBuffer {
   CGraphEngine* engine_ = nullptr;
   uint32_t buffer_ = 0;
   uint32_t size_ = 0;
+  std::vector<uint8_t> uploaded_;  // what the buffer holds (empty until the first upload)
 };
 
 struct InputElement {
