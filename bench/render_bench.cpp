@@ -79,8 +79,8 @@ void BM_EngineUploadAndSpriteDraw(benchmark::State& state) {
   for (auto _ : state) {
     bool ok = texture->Create(r.picture, false) && engine->BeginBackBuffer() &&
               texture->Bind(0, kFilterPoint, 0, true) &&
-              engine->SetSpriteShader(0, true, 0, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0,
-                                      0, kWidth, kHeight) &&
+              engine->SetSpriteShader(0, true, 0, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0, 0,
+                                      kWidth, kHeight) &&
               quad->Bind() && quad->DrawTriangleStrip();
     glFinish();
     if (!ok) {
@@ -193,9 +193,9 @@ void SpriteShaderCalls(benchmark::State& state, bool alternate) {
   for (auto _ : state) {
     for (int i = 0; i < 100000; ++i) {
       const bool second = alternate && (i & 1) != 0;
-      benchmark::DoNotOptimize(engine->SetSpriteShader(
-          0, true, second ? 1 : 0, second, second ? 0x80FFFFFF : 0xFFFFFFFF, 0, 0, false, 0, 0,
-          0, 0, 0, 0, kWidth, kHeight));
+      benchmark::DoNotOptimize(engine->SetSpriteShader(0, true, second ? 1 : 0, second,
+                                                       second ? 0x80FFFFFF : 0xFFFFFFFF, 0, 0,
+                                                       false, 0, 0, 0, 0, 0, 0, kWidth, kHeight));
     }
     calls += 100000;
   }

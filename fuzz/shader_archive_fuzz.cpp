@@ -62,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string host = fuzzsupport::ScratchFolder() + "/f.slk";
   static const std::string path = platform::HostToEnginePath(host);
   if (size == 0) return 0;
-  const std::vector<uint8_t> bytes = (data[0] & 1) != 0
-                                         ? Frame(data + 1, size - 1)
-                                         : std::vector<uint8_t>(data + 1, data + size);
+  const std::vector<uint8_t> bytes =
+      (data[0] & 1) != 0 ? Frame(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
   graphengine::CShaderArchive memory;
   if (memory.OpenMemory(bytes)) Exercise(memory);
   if (!fuzzsupport::WriteScratchFile(host, bytes.data(), bytes.size())) return 0;

@@ -434,8 +434,10 @@ uint32_t CGraphEngine::GetVideoMemoryUsage() {
   for (CIndexBuffer* buffer : index_buffers_.Objects()) total += buffer->GetByteSize();
   for (CTexture* texture : textures_.Objects()) total += texture->GetByteEstimate();
   for (CRenderTarget* target : render_textures_.Objects()) total += target->GetByteEstimate();
-  for (CVertexShader* shader : vertex_shaders_.Objects()) total += uint32_t(shader->GetSource().size());
-  for (CPixelShader* shader : pixel_shaders_.Objects()) total += uint32_t(shader->GetSource().size());
+  for (CVertexShader* shader : vertex_shaders_.Objects())
+    total += uint32_t(shader->GetSource().size());
+  for (CPixelShader* shader : pixel_shaders_.Objects())
+    total += uint32_t(shader->GetSource().size());
   return total;
 }
 
@@ -885,11 +887,11 @@ void CGraphEngine::ApplyCullMode() {
   glFrontFace(cull_mode_ == 1 ? GL_CW : GL_CCW);
 }
 
-bool CGraphEngine::SetSpriteShader(uint32_t, bool projective, int32_t blendMode,
-                                   bool textureAlpha, uint32_t mulColor, uint32_t addColor,
-                                   uint32_t yuv, bool clipper, float clipLeft, float clipTop,
-                                   float clipRight, float clipBottom, float clipperWidth,
-                                   float clipperHeight, int32_t width, int32_t height) {
+bool CGraphEngine::SetSpriteShader(uint32_t, bool projective, int32_t blendMode, bool textureAlpha,
+                                   uint32_t mulColor, uint32_t addColor, uint32_t yuv, bool clipper,
+                                   float clipLeft, float clipTop, float clipRight, float clipBottom,
+                                   float clipperWidth, float clipperHeight, int32_t width,
+                                   int32_t height) {
   if (!sprite_shader_.SetVertexShader(projective, clipper, width, height)) return false;
   if (!sprite_shader_.SetPixelShader(blendMode, textureAlpha, mulColor, addColor, yuv, clipper,
                                      clipLeft, clipTop, clipRight, clipBottom, clipperWidth,

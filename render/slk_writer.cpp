@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <map>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 #include "foundation/codec.h"
 #include "render/shader_archive.h"

@@ -133,8 +133,8 @@ bool CInputLayout::Create(const uint32_t* kinds, int32_t kindCount) {
       return false;
     }
     const ElementKindInfo& e = kElementKinds[kinds[i]];
-    elements_.push_back({kinds[i], e.location, e.components, e.type, e.normalized, e.integer,
-                         offset});
+    elements_.push_back(
+        {kinds[i], e.location, e.components, e.type, e.normalized, e.integer, offset});
     offset += e.bytes;
   }
   stride_ = offset;
@@ -167,9 +167,9 @@ uint32_t CompileShaderEntry(const uint8_t* source, size_t size, bool vertexStage
   }
   const std::string stage = graphengine::GetShaderEntryStage(source, size);
   if (stage != (vertexStage ? "vertex" : "pixel")) {
-    platform::WriteDebuggerOutput(stage.empty()
-                                      ? "renderer: a shader entry that is not GLSL text is left unused"
-                                      : "renderer: a shader entry of the other stage is refused");
+    platform::WriteDebuggerOutput(
+        stage.empty() ? "renderer: a shader entry that is not GLSL text is left unused"
+                      : "renderer: a shader entry of the other stage is refused");
     return 0;
   }
   const GLuint shader = glCreateShader(vertexStage ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);

@@ -139,8 +139,7 @@ bool CSpriteShaderBase::Open(const uint8_t* archive, size_t size, CGraphEngine* 
   if (!archive_.OpenMemory(archive, size)) return false;
   engine_ = engine;
   pixel_constant_size_ = pixelConstantSize;
-  return vertex_constants_.Create(16, engine) &&
-         pixel_constants_.Create(pixelConstantSize, engine);
+  return vertex_constants_.Create(16, engine) && pixel_constants_.Create(pixelConstantSize, engine);
 }
 
 void CSpriteShaderBase::Release() {

@@ -438,7 +438,8 @@ TEST_F(ResourceTest, DeviceResetRemakesEveryOtherResourceKind) {
   EXPECT_EQ(frame->Get(7, 7), 0xFFFFFFFFu);
   EXPECT_EQ(frame->Get(0, 0), 0x000000FFu);
   engine_->UnbindResources();
-  for (IInterface* object : std::initializer_list<IInterface*>{vertices, fixed, written, target, mipmapped, viewport}) {
+  for (IInterface* object :
+       std::initializer_list<IInterface*>{vertices, fixed, written, target, mipmapped, viewport}) {
     object->Release();
   }
 }

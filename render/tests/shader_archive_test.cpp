@@ -68,9 +68,12 @@ TEST_F(ShaderArchiveTest, BadHeadersAndTablesAreRefusedAndLeaveTheArchiveClosed)
   std::vector<Case> cases;
   cases.push_back({"magic SLKX", good});
   cases.back().bytes[3] = 'X';
-  cases.push_back({"version 1", testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(1).U32(4).U32(0).bytes});
-  cases.push_back({"version 3", testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(3).U32(4).U32(0).bytes});
-  cases.push_back({"no table size", testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(2).bytes});
+  cases.push_back({"version 1",
+                   testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(1).U32(4).U32(0).bytes});
+  cases.push_back({"version 3",
+                   testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(3).U32(4).U32(0).bytes});
+  cases.push_back(
+      {"no table size", testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(2).bytes});
   cases.push_back({"header cut", {'S', 'L', 'K', 0, 2, 0}});
   // Count 2, but the second row stops after its offset.
   cases.push_back({"table cut in a row", testsupport::LeBytes()
@@ -78,8 +81,13 @@ TEST_F(ShaderArchiveTest, BadHeadersAndTablesAreRefusedAndLeaveTheArchiveClosed)
                                              .U32(2)
                                              .U32(44)
                                              .U32(2)
-                                             .U32(0).U32(56).U32(1).U32(1).U32(0)
-                                             .U32(0).U32(56)
+                                             .U32(0)
+                                             .U32(56)
+                                             .U32(1)
+                                             .U32(1)
+                                             .U32(0)
+                                             .U32(0)
+                                             .U32(56)
                                              .bytes});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,17 +122,17 @@ TEST_F(ShaderArchiveTest, LyingEntriesFailToReadWithoutHarm) {
   const std::string text = "a shader's text, long enough to pack";
   const uint32_t packed = uint32_t(testsupport::ZlibStream(text).size());
   std::vector<SlkEntry> entries = {
-      {0, text, 2},                                                 // unknown flags
-      {1, text, 0, std::nullopt, 0u},                               // packed size 0
-      {2, text, 0, 100000u},                                        // offset past the end
-      {3, text, 0, std::nullopt, 100000u},                          // runs past the end
+      {0, text, 2},                                                         // unknown flags
+      {1, text, 0, std::nullopt, 0u},                                       // packed size 0
+      {2, text, 0, 100000u},                                                // offset past the end
+      {3, text, 0, std::nullopt, 100000u},                                  // runs past the end
       {4, text, 1, std::nullopt, std::nullopt, uint32_t(text.size() - 1)},  // inflates to more
       {5, text, 1, std::nullopt, std::nullopt, uint32_t(text.size() + 1)},  // inflates to less
-      {6, text, 1, std::nullopt, std::nullopt, 0u},                 // size 0
+      {6, text, 1, std::nullopt, std::nullopt, 0u},                         // size 0
       {7, text, 1, std::nullopt, std::nullopt, CShaderArchive::kMaxEntrySize + 1},  // too large
-      {8, text, 0, 0xFFFFFFF0u, 0x20u},                             // offset + size wraps
-      {9, text, 1, std::nullopt, packed - 4},                       // stream cut short
-      {10, text, 0, 0u},                                            // offset = the size, below
+      {8, text, 0, 0xFFFFFFF0u, 0x20u},        // offset + size wraps
+      {9, text, 1, std::nullopt, packed - 4},  // stream cut short
+      {10, text, 0, 0u},                       // offset = the size, below
   };
   entries.back().offset = uint32_t(WriteSlk(entries).size());
   const std::vector<uint8_t> bytes = WriteSlk(entries);
@@ -160,7 +168,8 @@ TEST(ShaderArchivePacker, OutputFollowsTheTableAndReadsBack) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(graphengine::WriteShaderArchive(entries, compress, bytes));
     // Header, table size 4 + 3 * 20, rows sorted by index, payloads right after the table.
-    const std::vector<uint8_t> head = testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(2).U32(64).U32(3).bytes;
+    const std::vector<uint8_t> head =
+        testsupport::LeBytes().Chars(std::string("SLK", 4)).U32(2).U32(64).U32(3).bytes;
     ASSERT_GE(bytes.size(), 76u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16), head);
     auto field = [&](size_t row, size_t column) {
@@ -206,9 +215,9 @@ TEST(ShaderArchivePacker, ManifestRangesMakeOneEntryPerNumber) {
   EXPECT_EQ(text, "// stage: pixel\n#version 330 core\n#define SHADER_NUMBER 4\nvoid main() {}\n");
   EXPECT_EQ(graphengine::GetShaderEntryStage(entries[3].bytes.data(), entries[3].bytes.size()),
             "vertex");
-  for (const char* bad : {"5-3 pixel a.glsl", "1 compute a.glsl", "x pixel a.glsl",
-                          "1 pixel missing.glsl", "1 pixel", "1-2x pixel a.glsl",
-                          "1 pixel a.glsl extra"}) {
+  for (const char* bad :
+       {"5-3 pixel a.glsl", "1 compute a.glsl", "x pixel a.glsl", "1 pixel missing.glsl", "1 pixel",
+        "1-2x pixel a.glsl", "1 pixel a.glsl extra"}) {
     SCOPED_TRACE(bad);
     entries.clear();
     EXPECT_FALSE(graphengine::ParseShaderManifest(bad, "dir", read, entries, error));

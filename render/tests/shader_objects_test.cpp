@@ -40,8 +40,9 @@ TEST(InputLayout, StridesOffsetsAndAttributeKinds) {
     CInputLayout layout;
     ASSERT_TRUE(layout.Create(c.kinds));
     EXPECT_EQ(layout.GetStride(), c.stride);
-    EXPECT_EQ(graphengined3d11::CVertexBuffer::VertexStride(c.kinds.data(), int32_t(c.kinds.size())),
-              c.stride);
+    EXPECT_EQ(
+        graphengined3d11::CVertexBuffer::VertexStride(c.kinds.data(), int32_t(c.kinds.size())),
+        c.stride);
     ASSERT_EQ(layout.GetElements().size(), c.offsets.size());
     for (size_t i = 0; i < c.offsets.size(); ++i) {
       EXPECT_EQ(layout.GetElements()[i].offset, c.offsets[i]) << i;
@@ -83,10 +84,9 @@ TEST_F(ShaderObjectTest, UniformBuffersHoldTheUploadedTables) {
   EXPECT_EQ(Floats(engine_->GetSpriteShader().GetVertexConstants()),
             (std::vector<float>{32, -16, 32, 16}));
   const std::vector<float> pixel = Floats(engine_->GetSpriteShader().GetPixelConstants());
-  const std::vector<float> want = {1.0f, 64 / 255.0f, 32 / 255.0f, 128 / 255.0f,
-                                   16 / 255.0f, 32 / 255.0f, 48 / 255.0f, 0,
-                                   1.5f, 2, 30, 40,
-                                   0.25f, 0, 0, 0};
+  const std::vector<float> want = {
+      1.0f, 64 / 255.0f, 32 / 255.0f, 128 / 255.0f, 16 / 255.0f, 32 / 255.0f, 48 / 255.0f, 0,
+      1.5f, 2,           30,          40,           0.25f,       0,           0,           0};
   EXPECT_EQ(pixel, want);
   EXPECT_EQ(engine_->GetCurrentConstantBuffer(0), &engine_->GetSpriteShader().GetVertexConstants());
   EXPECT_EQ(engine_->GetCurrentConstantBuffer(1), &engine_->GetSpriteShader().GetPixelConstants());

@@ -99,12 +99,24 @@ uint32_t Expected(const SpriteCase& c, int32_t x, int32_t y) {
     const double s = src[i], d = dst[i], sa = src[3];
     double v = 0;
     switch (c.blendKind) {
-      case 0: v = s; break;
-      case 1: v = s * sa + d * (1 - sa); break;
-      case 2: v = s + d; break;
-      case 3: v = s * sa + d; break;
-      case 4: v = s * (1 - d) + d; break;
-      case 5: v = d * s; break;
+      case 0:
+        v = s;
+        break;
+      case 1:
+        v = s * sa + d * (1 - sa);
+        break;
+      case 2:
+        v = s + d;
+        break;
+      case 3:
+        v = s * sa + d;
+        break;
+      case 4:
+        v = s * (1 - d) + d;
+        break;
+      case 5:
+        v = d * s;
+        break;
     }
     out = out << 8 | uint32_t(std::lround(Clamp(v) * 255));
   }
@@ -131,8 +143,8 @@ class SpriteShaderTest : public RenderTest {
               buffer->CreateWithData(4, kSpriteKinds, 3, quad.data()) &&
               texture->Bind(0, kFilterPoint, 0, true) && clipper->Bind(1, kFilterPoint, 0, true) &&
               engine_->SetSpriteShader(0, true, c.mode, c.textureAlpha, c.mulColor, c.addColor,
-                                       c.yuv, c.clipper, kClip[0], kClip[1], kClip[2], kClip[3],
-                                       4, 4, kSize, kSize);
+                                       c.yuv, c.clipper, kClip[0], kClip[1], kClip[2], kClip[3], 4,
+                                       4, kSize, kSize);
     if (ok) {
       EXPECT_EQ(engine_->GetCurrentPixelShader(),
                 engine_->GetSpriteShader().FindPixelShader(c.shader));
@@ -170,9 +182,8 @@ TEST_F(SpriteShaderTest, EachOptionDrawsWhatTheFormulasSay) {
   };
   for (const SpriteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(graphengined3d11::CSpriteShader::PixelShaderNumber(c.mode, c.textureAlpha,
-                                                                 c.mulColor, c.addColor, c.yuv,
-                                                                 c.clipper),
+    EXPECT_EQ(graphengined3d11::CSpriteShader::PixelShaderNumber(c.mode, c.textureAlpha, c.mulColor,
+                                                                 c.addColor, c.yuv, c.clipper),
               c.shader);
     // Projective (w = 2) and plain vertices land on the same pixels.
     for (float w : {1.0f, 2.0f}) {
@@ -195,11 +206,11 @@ TEST_F(SpriteShaderTest, EachOptionDrawsWhatTheFormulasSay) {
 TEST_F(SpriteShaderTest, BlendModeOutsideTheFourFails) {
   Start(kSize, kSize, kSize, kSize);
   for (int32_t mode : {4, -1}) {
-    EXPECT_FALSE(engine_->SetSpriteShader(0, true, mode, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0,
-                                          0, 0, 0, kSize, kSize));
+    EXPECT_FALSE(engine_->SetSpriteShader(0, true, mode, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0,
+                                          0, 0, kSize, kSize));
   }
-  EXPECT_TRUE(engine_->SetSpriteShader(0, true, 3, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0,
-                                       0, kSize, kSize));
+  EXPECT_TRUE(engine_->SetSpriteShader(0, true, 3, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0, 0,
+                                       kSize, kSize));
 }
 
 TEST_F(SpriteShaderTest, EveryShaderOfBothFamiliesCompilesAndLinks) {
