@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/slk_writer.h"
 #include "render/tests/render_fixture.h"
 
 namespace rendertest {
@@ -272,6 +273,38 @@ TEST_F(SpriteShaderTest, TransformedQuadMapsPixelZeroToTheTopLeftCorner) {
   EXPECT_EQ(frame->Get(1, 0), 0x000000FFu);
   EXPECT_EQ(frame->Get(0, 1), 0x000000FFu);
   texture->Release();
+}
+
+TEST_F(SpriteShaderTest, ArchivesThatAreNotOursGiveNoShader) {
+  Start(kSize, kSize, kSize, kSize);
+  graphengined3d11::CSpriteShader family;
+  const std::string bad = "SLK";  // no NUL, no version
+  EXPECT_FALSE(
+      family.InitFromArchive(reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), engine_));
+  // Entry 0 a compiled Direct3D blob, entry 8 of the wrong stage, 256 missing, 259 good.
+  const std::string pixel_text = graphengine::MakeShaderEntryText(
+      "pixel", 8, "out vec4 FragColor;\nvoid main() { FragColor = vec4(1.0); }\n");
+  const std::string vertex_text = graphengine::MakeShaderEntryText(
+      "vertex", 259,
+      "layout(location = 0) in vec3 Position;\nvoid main() { gl_Position = vec4(Position, 1.0); "
+      "}\n");
+  std::vector<graphengine::ShaderArchiveEntry> entries = {
+      {0, std::vector<uint8_t>{'D', 'X', 'B', 'C', 1, 2, 3, 4}},
+      {8, std::vector<uint8_t>(vertex_text.begin(), vertex_text.end())},
+      {259, std::vector<uint8_t>(vertex_text.begin(), vertex_text.end())},
+      {9, std::vector<uint8_t>(pixel_text.begin(), pixel_text.end())}};
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(graphengine::WriteShaderArchive(entries, true, archive));
+  ASSERT_TRUE(family.InitFromArchive(archive.data(), archive.size(), engine_));
+  EXPECT_FALSE(family.SetPixelShader(0, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0, 0));
+  EXPECT_FALSE(family.SetPixelShader(0, true, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0, 0));
+  EXPECT_FALSE(family.SetVertexShader(false, false, kSize, kSize));
+  EXPECT_TRUE(family.SetVertexShader(true, true, kSize, kSize));
+  EXPECT_TRUE(family.SetPixelShader(1, true, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(family.GetCachedPixelShaderCount(), 1u);  // failures are not cached
+  family.Release();
+  EXPECT_FALSE(family.SetVertexShader(true, true, kSize, kSize));
+  engine_->CollectGarbage();
 }
 
 }  // namespace
