@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/debugger_output.h"
 #include "platform/detail/window_state.h"
 #include "platform/sdl_video.h"
 
@@ -603,15 +606,67 @@ bool KillTimer(HWND hwnd, uint32_t id) {
 
 // --- OpenGL ---
 
+namespace {
+
+int g_failing_gl_attempts = 0;
+
+void* CreateGLContextAttempt(WindowRecord* w) {
+  if (g_failing_gl_attempts > 0) {
+    --g_failing_gl_attempts;
+    return nullptr;
+  }
+  SetGLAttributes();
+  return SDL_GL_CreateContext(w->sdl);
+}
+
+// One attempt with the driver's software rasteriser asked for, the environment put back after.
+void* CreateSoftwareGLContext(WindowRecord* w) {
+  const char* previous = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  void* context = CreateGLContextAttempt(w);
+  if (previous != nullptr) {
+    setenv("LIBGL_ALWAYS_SOFTWARE", saved.c_str(), 1);
+  } else {
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  }
+  static bool logged = false;
+  if (!logged) {
+    logged = true;
+    WriteDebuggerOutput(context != nullptr
+                            ? "OpenGL: no 3.3 core context from the driver; using the software "
+                              "rasteriser"
+                            : "OpenGL: no 3.3 core context, neither from the driver nor from the "
+                              "software rasteriser");
+  }
+  return context;
+}
+
+}  // namespace
+
+void FailNextGLContextAttempts(int count) {
+  g_failing_gl_attempts = count;
+}
+
 bool MakeGLCurrent(HWND hwnd) {
   WindowRecord* w = FindWindow(hwnd);
   if (!w || (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_OPENGL) == 0) return false;
   if (!w->glContext) {
-    SetGLAttributes();
-    w->glContext = SDL_GL_CreateContext(w->sdl);
+    // The driver first, then once more with the software rasteriser (as WARP follows hardware).
+    w->glContext = CreateGLContextAttempt(w);
+    w->glSoftware = false;
+    if (!w->glContext) {
+      w->glContext = CreateSoftwareGLContext(w);
+      w->glSoftware = w->glContext != nullptr;
+    }
     if (!w->glContext) return false;
   }
   return SDL_GL_MakeCurrent(w->sdl, static_cast<SDL_GLContext>(w->glContext)) == 0;
+}
+
+bool IsGLContextSoftware(HWND hwnd) {
+  WindowRecord* w = FindWindow(hwnd);
+  return w != nullptr && w->glContext != nullptr && w->glSoftware;
 }
 
 void GetDrawableSize(HWND hwnd, int32_t* width, int32_t* height) {

@@ -143,8 +143,14 @@ uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs);  // the id, 0 on f
 bool KillTimer(HWND hwnd, uint32_t id);
 
 // --- OpenGL (windows made with openGL = true) ---
-// The window's one context, made on first use: OpenGL 3.3 core. Makes it current.
+// The window's one context, made on first use: OpenGL 3.3 core from the driver, or, when the
+// driver gives none, from one more attempt with the software rasteriser (LIBGL_ALWAYS_SOFTWARE=1
+// for that attempt only; logged once to the debugger output). Makes it current.
 bool MakeGLCurrent(HWND hwnd);
+// The window's context came from the software retry.
+bool IsGLContextSoftware(HWND hwnd);
+// For tests: the next `count` context attempts fail as a driver's would.
+void FailNextGLContextAttempts(int count);
 void GetDrawableSize(HWND hwnd, int32_t* width, int32_t* height);
 // Draws the menu overlay when it is shown, then swaps.
 void SwapWindow(HWND hwnd);

@@ -234,6 +234,19 @@ class IGraphEngine : public IInterface {
 
   virtual void ResetRenderState() = 0;
 
+  // Sprites: vertices of kinds 1, 6, 7 (x, y, z in clip space; u, v; w of the position). Pixel
+  // shader from the options: blend mode 0 normal, 1 additive, 2 multiply, 3 screen (others
+  // fail); colours 0xAARRGGBB (multiply: rgb and alpha; add: rgb); yuv non-zero reads the texture
+  // as Y at uv and Cb, Cr at uv / 2; the clipper discards outside (left, top, right, bottom) in
+  // target pixels and multiplies alpha by the stage-1 texture's alpha, sampled over a clipper of
+  // clipperWidth x clipperHeight. W x H is the target size. The blend kind follows: normal 0 when
+  // opaque else 1; additive 2 when opaque else 3; multiply 5; screen 4 (opaque = no texture
+  // alpha, multiply alpha 255, no clipper). The first argument is unused.
+  virtual bool SetSpriteShader(uint32_t, bool projective, int32_t blendMode, bool textureAlpha,
+                               uint32_t mulColor, uint32_t addColor, uint32_t yuv, bool clipper,
+                               float clipLeft, float clipTop, float clipRight, float clipBottom,
+                               float clipperWidth, float clipperHeight, int32_t width,
+                               int32_t height) = 0;
   // Pre-transformed quads: vertices of kinds 0, 4, 6 (x, y in target pixels, z, w; colour;
   // u, v). rgb = (texture ? T.rgb : 1) * (vertexColor ? V.rgb : 1) * colour.rgb;
   // a = (texture && textureAlpha ? T.a : 1) * (vertexAlpha ? V.a : 1). Pixel space is the

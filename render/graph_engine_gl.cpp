@@ -5,9 +5,11 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/engine_text.h"
 #include "foundation/usernotice.h"
+#include "platform/debugger_output.h"
 #include "platform/window.h"
 
 namespace graphengined3d11 {
@@ -73,8 +75,11 @@ CGraphEngine::CGraphEngine(int32_t viewWidth, int32_t viewHeight, int32_t backBu
 
 CGraphEngine::~CGraphEngine() {
   transformed_sprite_shader_.Release();
+  sprite_shader_.Release();
   bicubic_filter_.Release();
   texture_cache_.Clear();
+  pixel_shaders_.Clear();
+  vertex_shaders_.Clear();
   viewports_.Clear();
   render_textures_.Clear();
   textures_.Clear();
@@ -102,8 +107,10 @@ bool CGraphEngine::CanCallGL() const {
 
 void CGraphEngine::ReleaseDevice() {
   ClearStates();
+  sprite_shader_.Release();
   transformed_sprite_shader_.Release();
   bicubic_filter_.Release();
+  DeleteShaderPrograms();
   ForgetStateCache();
   ReleaseDeviceGL();
   depth_test_ = false;
@@ -127,6 +134,11 @@ bool CGraphEngine::Initialize() {
     if (options_->GetOption(1, &value)) vertical_sync = value == 1;
   }
   if (!CreateDevice(samples, vertical_sync)) {
+    ReleaseDevice();
+    return false;
+  }
+  if (!sprite_shader_.Init(this)) {
+    usernotice::ShowError(ENGINE_TEXT("スプライトシェーダの初期化に失敗しました"));
     ReleaseDevice();
     return false;
   }
@@ -301,8 +313,12 @@ int32_t CGraphEngine::GetMultisampleLevel() {
 bool CGraphEngine::ReleaseDeviceObjects() {
   ForgetStateCache();
   ClearStates();
-  transformed_sprite_shader_.Release();
+  transformed_sprite_shader_.ReleaseConstantBuffers();
+  sprite_shader_.ReleaseConstantBuffers();
   bicubic_filter_.Release();
+  DeleteShaderPrograms();
+  for (CPixelShader* shader : pixel_shaders_.Objects()) shader->ReleaseDeviceObjects();
+  for (CVertexShader* shader : vertex_shaders_.Objects()) shader->ReleaseDeviceObjects();
   for (CRenderTarget* target : render_textures_.Objects()) target->ReleaseDeviceObjects();
   for (CTexture* texture : textures_.Objects()) texture->ReleaseDeviceObjects();
   for (CIndexBuffer* buffer : index_buffers_.Objects()) buffer->ReleaseDeviceObjects();
@@ -326,6 +342,13 @@ bool CGraphEngine::RestoreDeviceObjects() {
   for (CRenderTarget* target : render_textures_.Objects()) {
     if (!target->Restore()) return false;
   }
+  for (CVertexShader* shader : vertex_shaders_.Objects()) {
+    if (!shader->Restore()) return false;
+  }
+  for (CPixelShader* shader : pixel_shaders_.Objects()) {
+    if (!shader->Restore()) return false;
+  }
+  if (!sprite_shader_.Restore() || !transformed_sprite_shader_.Restore()) return false;
   return CreateStates();
 }
 
@@ -383,6 +406,12 @@ IVertexBuffer* CGraphEngine::CreateVertexBuffer() {
 IViewport* CGraphEngine::CreateViewport() {
   return Register<CViewport, IViewport>(viewports_);
 }
+CVertexShader* CGraphEngine::CreateVertexShaderObject() {
+  return Register<CVertexShader, CVertexShader>(vertex_shaders_);
+}
+CPixelShader* CGraphEngine::CreatePixelShaderObject() {
+  return Register<CPixelShader, CPixelShader>(pixel_shaders_);
+}
 
 ITexture* CGraphEngine::GetSurfaceTexture(ISurface* surface, bool mipmaps) {
   return texture_cache_.GetTexture(surface, mipmaps);
@@ -395,6 +424,8 @@ void CGraphEngine::CollectGarbage() {
   textures_.CollectGarbage();
   render_textures_.CollectGarbage();
   viewports_.CollectGarbage();
+  vertex_shaders_.CollectGarbage();
+  pixel_shaders_.CollectGarbage();
 }
 
 uint32_t CGraphEngine::GetVideoMemoryUsage() {
@@ -403,6 +434,10 @@ uint32_t CGraphEngine::GetVideoMemoryUsage() {
   for (CIndexBuffer* buffer : index_buffers_.Objects()) total += buffer->GetByteSize();
   for (CTexture* texture : textures_.Objects()) total += texture->GetByteEstimate();
   for (CRenderTarget* target : render_textures_.Objects()) total += target->GetByteEstimate();
+  for (CVertexShader* shader : vertex_shaders_.Objects())
+    total += uint32_t(shader->GetSource().size());
+  for (CPixelShader* shader : pixel_shaders_.Objects())
+    total += uint32_t(shader->GetSource().size());
   return total;
 }
 
@@ -599,6 +634,10 @@ void CGraphEngine::ForgetStateCache() {
   current_vertex_buffer_ = nullptr;
   current_index_buffer_ = nullptr;
   current_program_ = UINT32_MAX;
+  current_vertex_shader_ = nullptr;
+  current_pixel_shader_ = nullptr;
+  current_input_layout_ = nullptr;
+  current_constants_.fill(nullptr);
   current_blend_ = -1;
   current_samplers_.fill(-1);
 }
@@ -646,9 +685,114 @@ void CGraphEngine::BindIndexBuffer(uint32_t buffer, bool is32Bit, const void* ow
 }
 
 void CGraphEngine::UseProgram(uint32_t program) {
+  current_vertex_shader_ = nullptr;
+  current_pixel_shader_ = nullptr;
+  current_input_layout_ = nullptr;
+  BindProgram(program);
+}
+
+void CGraphEngine::BindProgram(uint32_t program) {
   if (program == current_program_ || !CanCallGL()) return;
   glUseProgram(program);
   current_program_ = program;
+}
+
+// --- shader objects and their programs ---
+
+void CGraphEngine::SetCurrentVertexShader(CVertexShader* shader) {
+  current_vertex_shader_ = shader;
+  current_input_layout_ = shader != nullptr ? &shader->GetInputLayout() : nullptr;
+}
+
+void CGraphEngine::SetCurrentPixelShader(CPixelShader* shader) {
+  current_pixel_shader_ = shader;
+}
+
+uint32_t CGraphEngine::LinkShaderProgram(const CVertexShader* vertex, const CPixelShader* pixel) {
+  if (!CanCallGL() || !vertex->IsCreated() || !pixel->IsCreated()) return 0;
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertex->GetShaderName());
+  glAttachShader(program, pixel->GetShaderName());
+  glLinkProgram(program);
+  glDetachShader(program, vertex->GetShaderName());
+  glDetachShader(program, pixel->GetShaderName());
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(program, GLsizei(log.size()), nullptr, log.data());
+    platform::WriteDebuggerOutput("renderer: shader link failed: " + log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  // Constant buffers: the vertex stage's at binding 0, the pixel stage's at 1.
+  const GLuint vertex_block = glGetUniformBlockIndex(program, "VertexConstantBuffer");
+  if (vertex_block != GL_INVALID_INDEX) glUniformBlockBinding(program, vertex_block, 0);
+  const GLuint pixel_block = glGetUniformBlockIndex(program, "PixelConstantBuffer");
+  if (pixel_block != GL_INVALID_INDEX) glUniformBlockBinding(program, pixel_block, 1);
+  // Textures by name: "DecaleMap" on stage 0, "AlphaClipperMap" on stage 1.
+  static constexpr struct {
+    const char* name;
+    GLint unit;
+  } kSamplerUnits[] = {{"DecaleMap", 0}, {"AlphaClipperMap", 1}};
+  BindProgram(program);
+  for (const auto& sampler : kSamplerUnits) {
+    const GLint location = glGetUniformLocation(program, sampler.name);
+    if (location >= 0) glUniform1i(location, sampler.unit);
+  }
+  return program;
+}
+
+bool CGraphEngine::ApplyShaderProgram() {
+  if (current_vertex_shader_ == nullptr || current_pixel_shader_ == nullptr) return true;
+  const auto key = std::make_pair(static_cast<const void*>(current_vertex_shader_),
+                                  static_cast<const void*>(current_pixel_shader_));
+  auto it = shader_programs_.find(key);
+  if (it == shader_programs_.end()) {
+    const uint32_t program = LinkShaderProgram(current_vertex_shader_, current_pixel_shader_);
+    if (program == 0) return false;
+    it = shader_programs_.emplace(key, program).first;
+  }
+  BindProgram(it->second);
+  return true;
+}
+
+void CGraphEngine::ForgetShader(const void* shader) {
+  if (current_vertex_shader_ == shader) SetCurrentVertexShader(nullptr);
+  if (current_pixel_shader_ == shader) current_pixel_shader_ = nullptr;
+  for (auto it = shader_programs_.begin(); it != shader_programs_.end();) {
+    if (it->first.first != shader && it->first.second != shader) {
+      ++it;
+      continue;
+    }
+    if (current_program_ == it->second) current_program_ = UINT32_MAX;
+    if (CanCallGL()) glDeleteProgram(it->second);
+    it = shader_programs_.erase(it);
+  }
+}
+
+void CGraphEngine::DeleteShaderPrograms() {
+  if (CanCallGL()) {
+    for (const auto& [pair, program] : shader_programs_) glDeleteProgram(program);
+  }
+  shader_programs_.clear();
+  current_program_ = UINT32_MAX;
+}
+
+bool CGraphEngine::BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
+  if (binding >= 2 || !CanCallGL()) return false;
+  if (current_constants_[binding] == owner) return true;
+  glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
+  current_constants_[binding] = owner;
+  return true;
+}
+
+void CGraphEngine::ForgetConstantBuffer(const void* owner) {
+  for (const void*& current : current_constants_) {
+    if (current == owner) current = nullptr;
+  }
 }
 
 void CGraphEngine::ResetRenderState() {
@@ -743,14 +887,38 @@ void CGraphEngine::ApplyCullMode() {
   glFrontFace(cull_mode_ == 1 ? GL_CW : GL_CCW);
 }
 
+bool CGraphEngine::SetSpriteShader(uint32_t, bool projective, int32_t blendMode, bool textureAlpha,
+                                   uint32_t mulColor, uint32_t addColor, uint32_t yuv, bool clipper,
+                                   float clipLeft, float clipTop, float clipRight, float clipBottom,
+                                   float clipperWidth, float clipperHeight, int32_t width,
+                                   int32_t height) {
+  if (!sprite_shader_.SetVertexShader(projective, clipper, width, height)) return false;
+  if (!sprite_shader_.SetPixelShader(blendMode, textureAlpha, mulColor, addColor, yuv, clipper,
+                                     clipLeft, clipTop, clipRight, clipBottom, clipperWidth,
+                                     clipperHeight)) {
+    return false;
+  }
+  // A negative mode would pick the screen shader through its low bits: refused like 4 and up.
+  if (blendMode < 0 || blendMode > 3) return false;
+  const bool opaque = !textureAlpha && (mulColor >> 24) == 255 && !clipper;
+  static constexpr int32_t kKinds[4][2] = {{kBlendAlpha, kBlendOpaque},
+                                           {kBlendAlphaAdd, kBlendAdd},
+                                           {kBlendMultiply, kBlendMultiply},
+                                           {kBlendScreen, kBlendScreen}};
+  SetBlendKind(kKinds[blendMode][opaque ? 1 : 0]);
+  return true;
+}
+
 bool CGraphEngine::SetTransformedSpriteShader(bool texture, bool vertexColor, bool vertexAlpha,
                                               bool textureAlpha, bool backBufferSize,
                                               uint32_t color) {
   const int32_t w = backBufferSize ? back_buffer_width_ : view_width_;
   const int32_t h = backBufferSize ? back_buffer_height_ : view_height_;
-  const uint32_t number = CTransformedSpriteShader::PixelShaderNumber(
-      texture, vertexColor, vertexAlpha, textureAlpha, color);
-  if (!transformed_sprite_shader_.Set(w, h, number, color)) return false;
+  if (!transformed_sprite_shader_.SetVertexShader(w, h)) return false;
+  if (!transformed_sprite_shader_.SetPixelShader(texture, vertexColor, vertexAlpha, textureAlpha,
+                                                 color)) {
+    return false;
+  }
   SetBlendKind(vertexAlpha ? kBlendAlpha : kBlendOpaque);
   return true;
 }
@@ -763,6 +931,9 @@ bool CGraphEngine::SetBicubicFilter(uint32_t, uint32_t, int32_t sourceWidth, int
 
 bool CGraphEngine::ResetShaderState() {
   current_program_ = UINT32_MAX;
+  current_vertex_shader_ = nullptr;
+  current_pixel_shader_ = nullptr;
+  current_input_layout_ = nullptr;
   return true;
 }
 

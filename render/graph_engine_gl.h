@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -83,6 +85,11 @@ class CGraphEngine final : public IGraphEngine {
   bool IsSSAOAvailable() override { return IsFilterShaderAvailable(); }
 
   void ResetRenderState() override;
+  bool SetSpriteShader(uint32_t, bool projective, int32_t blendMode, bool textureAlpha,
+                       uint32_t mulColor, uint32_t addColor, uint32_t yuv, bool clipper,
+                       float clipLeft, float clipTop, float clipRight, float clipBottom,
+                       float clipperWidth, float clipperHeight, int32_t width,
+                       int32_t height) override;
   bool SetTransformedSpriteShader(bool texture, bool vertexColor, bool vertexAlpha,
                                   bool textureAlpha, bool backBufferSize, uint32_t color) override;
   bool SetBlendKind(int32_t kind) override;
@@ -125,9 +132,10 @@ class CGraphEngine final : public IGraphEngine {
   bool IsIndexBuffer32Bit() const { return current_index_32_bit_; }
   // A vertex or index buffer going away: it must not stay the cached current one.
   void ForgetBuffer(const void* owner);
+  // A program of its own (not a pair of shader objects) for the next draws.
   void UseProgram(uint32_t program);
-  // Forgets the cached binds (buffers, program, blend, samplers) so that the next selection of
-  // each binds again.
+  // Forgets the cached binds (buffers, program, shaders, constant buffers, blend, samplers) so
+  // that the next selection of each binds again.
   void ForgetStateCache();
   // The largest sample count the driver makes for render buffers.
   int32_t GetMaxSamples() const { return max_samples_; }
@@ -137,18 +145,46 @@ class CGraphEngine final : public IGraphEngine {
   // The sample count of the back buffer (1 without multisampling).
   int32_t GetBackBufferSamples() const { return back_buffer_samples_; }
 
+  // Shader objects, empty, registered like the resources (one reference for the caller).
+  CVertexShader* CreateVertexShaderObject();
+  CPixelShader* CreatePixelShaderObject();
+  // The shaders the next draws use; linked into a program by pair on the first draw.
+  void SetCurrentVertexShader(CVertexShader* shader);
+  void SetCurrentPixelShader(CPixelShader* shader);
+  const CVertexShader* GetCurrentVertexShader() const { return current_vertex_shader_; }
+  const CPixelShader* GetCurrentPixelShader() const { return current_pixel_shader_; }
+  const CInputLayout* GetCurrentInputLayout() const { return current_input_layout_; }
+  // Before every draw: the program of the current pair (linked on first use). False when the pair
+  // does not link.
+  bool ApplyShaderProgram();
+  // A shader going away: its programs are deleted and it is no longer current.
+  void ForgetShader(const void* shader);
+  size_t GetShaderProgramCount() const { return shader_programs_.size(); }
+  // Constant buffers: binding 0 (vertex) or 1 (pixel), skipped when already bound there.
+  bool BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner);
+  void ForgetConstantBuffer(const void* owner);
+  const void* GetCurrentConstantBuffer(uint32_t binding) const {
+    return binding < 2 ? current_constants_[binding] : nullptr;
+  }
+  CSpriteShader& GetSpriteShader() { return sprite_shader_; }
+  CTransformedSpriteShader& GetTransformedSpriteShader() { return transformed_sprite_shader_; }
+
   // Garbage-collection candidates, from the resources' Release.
   void AddReleaseCandidate(CTexture* object) { textures_.AddCandidate(object); }
   void AddReleaseCandidate(CRenderTarget* object) { render_textures_.AddCandidate(object); }
   void AddReleaseCandidate(CVertexBuffer* object) { vertex_buffers_.AddCandidate(object); }
   void AddReleaseCandidate(CIndexBuffer* object) { index_buffers_.AddCandidate(object); }
   void AddReleaseCandidate(CViewport* object) { viewports_.AddCandidate(object); }
+  void AddReleaseCandidate(CVertexShader* object) { vertex_shaders_.AddCandidate(object); }
+  void AddReleaseCandidate(CPixelShader* object) { pixel_shaders_.AddCandidate(object); }
 
   // Listed objects per kind (tests look at the lists).
   size_t GetTextureCount() const { return textures_.Objects().size(); }
   size_t GetVertexBufferCount() const { return vertex_buffers_.Objects().size(); }
   size_t GetRenderTextureCount() const { return render_textures_.Objects().size(); }
   size_t GetCachedTextureCount() const { return texture_cache_.GetEntryCount(); }
+  size_t GetVertexShaderCount() const { return vertex_shaders_.Objects().size(); }
+  size_t GetPixelShaderCount() const { return pixel_shaders_.Objects().size(); }
 
  private:
   bool CreateDevice(int32_t samples, bool verticalSync);
@@ -160,6 +196,9 @@ class CGraphEngine final : public IGraphEngine {
   void ApplyCullMode();
   // After code outside the renderer used the context (the window's overlay at swap time).
   void RestoreGLState();
+  void BindProgram(uint32_t program);
+  void DeleteShaderPrograms();
+  uint32_t LinkShaderProgram(const CVertexShader* vertex, const CPixelShader* pixel);
   template <class Impl, class Interface>
   Interface* Register(graphengine::CGraphicsObjectManager<Impl>& manager);
 
@@ -192,8 +231,13 @@ class CGraphEngine final : public IGraphEngine {
   graphengine::CGraphicsObjectManager<CTexture> textures_;
   graphengine::CGraphicsObjectManager<CRenderTarget> render_textures_;
   graphengine::CGraphicsObjectManager<CViewport> viewports_;
+  graphengine::CGraphicsObjectManager<CVertexShader> vertex_shaders_;
+  graphengine::CGraphicsObjectManager<CPixelShader> pixel_shaders_;
   graphengine::CTextureManager texture_cache_{this};
+  CSpriteShader sprite_shader_;
   CTransformedSpriteShader transformed_sprite_shader_;
+  // Programs linked from (vertex, pixel) shader pairs.
+  std::map<std::pair<const void*, const void*>, uint32_t> shader_programs_;
   CBicubicFilter bicubic_filter_;
 
   // Render-state caches: what is bound now (null / -1 = unknown).
@@ -204,6 +248,10 @@ class CGraphEngine final : public IGraphEngine {
   uint32_t current_index_name_ = 0;
   bool current_index_32_bit_ = false;
   uint32_t current_program_ = UINT32_MAX;
+  CVertexShader* current_vertex_shader_ = nullptr;
+  CPixelShader* current_pixel_shader_ = nullptr;
+  const CInputLayout* current_input_layout_ = nullptr;
+  std::array<const void*, 2> current_constants_{};
   int32_t current_blend_ = -1;
   int32_t current_depth_ = -1;
   std::array<int32_t, 8> current_samplers_{-1, -1, -1, -1, -1, -1, -1, -1};

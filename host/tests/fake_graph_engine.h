@@ -215,6 +215,14 @@ class FakeGraphEngine : public LoggedObject<IGraphEngine> {
   bool IsDepthOfFieldAvailable() override { return true; }
   bool IsSSAOAvailable() override { return true; }
   void ResetRenderState() override { Log("ResetRenderState"); }
+  bool SetSpriteShader(uint32_t, bool projective, int32_t blendMode, bool textureAlpha,
+                       uint32_t mulColor, uint32_t addColor, uint32_t yuv, bool clipper, float,
+                       float, float, float, float, float, int32_t width, int32_t height) override {
+    return Log(
+        "SetSpriteShader",
+        FormatToString("(%d,%d,%d,%08X,%08X,%X,%d,%d,%d)", int(projective), blendMode,
+                       int(textureAlpha), mulColor, addColor, yuv, int(clipper), width, height));
+  }
   bool SetTransformedSpriteShader(bool a, bool b, bool c, bool d, bool e, uint32_t color) override {
     return Log("SetTransformedSpriteShader", FormatToString("(%d,%d,%d,%d,%d,%08X)", int(a), int(b),
                                                             int(c), int(d), int(e), color));

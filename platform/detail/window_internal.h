@@ -20,6 +20,7 @@ struct WindowRecord {
   SDL_Window* sdl = nullptr;
   uint32_t sdlId = 0;
   void* glContext = nullptr;  // SDL_GLContext
+  bool glSoftware = false;    // the context came from the software retry
   uint32_t style = 0;
   uint32_t exStyle = 0;
   std::string title;  // engine text

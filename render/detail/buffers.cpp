@@ -5,36 +5,12 @@
 
 #include <cstring>
 
+#include "render/detail/shader_objects.h"
 #include "render/graph_engine_gl.h"
 
 namespace graphengined3d11 {
 
 namespace {
-
-// Per element kind: bytes in the stride, attribute location, components, type, and how it is
-// read (normalised bytes, or integers).
-struct ElementInfo {
-  uint32_t bytes;
-  GLuint location;
-  GLint components;
-  GLenum type;
-  bool normalized;
-  bool integer;
-};
-constexpr ElementInfo kElements[kElementKindCount] = {
-    {16, 0, 4, GL_FLOAT, false, false},        // POSITION, 4 floats
-    {12, 0, 3, GL_FLOAT, false, false},        // POSITION, 3 floats
-    {12, 1, 3, GL_FLOAT, false, false},        // NORMAL
-    {12, 2, 3, GL_FLOAT, false, false},        // TANGENT
-    {4, 3, 4, GL_UNSIGNED_BYTE, true, false},  // COLOR 0
-    {4, 4, 4, GL_UNSIGNED_BYTE, true, false},  // COLOR 1
-    {8, 5, 2, GL_FLOAT, false, false},         // TEXCOORD 0
-    {8, 6, 2, GL_FLOAT, false, false},         // TEXCOORD 1
-    {8, 7, 2, GL_FLOAT, false, false},         // TEXCOORD 2
-    {4, 8, 4, GL_UNSIGNED_BYTE, false, true},  // BLENDINDICES 0
-    {16, 9, 4, GL_FLOAT, false, false},        // BLENDWEIGHT
-    {16, 10, 1, GL_INT, false, true},          // BLENDINDICES 1 (one int, 16 bytes of stride)
-};
 
 // Drains old errors so that a check after an upload sees only its own.
 void ClearErrors() {
@@ -50,8 +26,9 @@ uint32_t CVertexBuffer::VertexStride(const uint32_t* kinds, int32_t kindCount) {
   if (kinds == nullptr || kindCount < 1) return 0;
   uint32_t stride = 0;
   for (int32_t i = 0; i < kindCount; ++i) {
-    if (kinds[i] >= kElementKindCount) return 0;
-    stride += kElements[kinds[i]].bytes;
+    const uint32_t bytes = CInputLayout::ElementBytes(kinds[i]);
+    if (bytes == 0) return 0;
+    stride += bytes;
   }
   return stride;
 }
@@ -91,19 +68,9 @@ bool CVertexBuffer::Make(int32_t count, const uint32_t* kinds, int32_t kindCount
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
   glGenVertexArrays(1, &vertex_array_);
   glBindVertexArray(vertex_array_);
-  uintptr_t offset = 0;
-  for (int32_t i = 0; i < kindCount; ++i) {
-    const ElementInfo& e = kElements[kinds[i]];
-    glEnableVertexAttribArray(e.location);
-    if (e.integer) {
-      glVertexAttribIPointer(e.location, e.components, e.type, GLsizei(stride),
-                             reinterpret_cast<const void*>(offset));
-    } else {
-      glVertexAttribPointer(e.location, e.components, e.type, e.normalized ? GL_TRUE : GL_FALSE,
-                            GLsizei(stride), reinterpret_cast<const void*>(offset));
-    }
-    offset += e.bytes;
-  }
+  CInputLayout layout;
+  layout.Create(kinds, kindCount);
+  layout.ApplyToVertexArray();
   glBindVertexArray(GLuint(bound));
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   if (glGetError() != GL_NO_ERROR) return false;
@@ -188,6 +155,7 @@ bool CVertexBuffer::Bind() {
 
 bool CVertexBuffer::DrawTriangles(int32_t startVertex, int32_t triangleCount) {
   if (buffer_ == 0) return false;
+  if (triangleCount > 0 && !engine_->ApplyShaderProgram()) return false;
   if (triangleCount > 0) glDrawArrays(GL_TRIANGLES, startVertex, 3 * triangleCount);
   return true;
 }
@@ -196,7 +164,7 @@ bool CVertexBuffer::DrawIndexedTriangles(int32_t, int32_t, int32_t, int32_t star
                                          int32_t triangleCount) {
   if (buffer_ == 0 || engine_ == nullptr) return false;
   if (triangleCount <= 0) return true;
-  if (!engine_->HasIndexBuffer()) return false;
+  if (!engine_->HasIndexBuffer() || !engine_->ApplyShaderProgram()) return false;
   const bool wide = engine_->IsIndexBuffer32Bit();
   const uintptr_t offset = uintptr_t(startIndex) * (wide ? 4 : 2);
   glDrawElements(GL_TRIANGLES, 3 * triangleCount, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -206,12 +174,14 @@ bool CVertexBuffer::DrawIndexedTriangles(int32_t, int32_t, int32_t, int32_t star
 
 bool CVertexBuffer::DrawTriangleStrip() {
   if (buffer_ == 0) return false;
+  if (count_ > 0 && !engine_->ApplyShaderProgram()) return false;
   if (count_ > 0) glDrawArrays(GL_TRIANGLE_STRIP, 0, count_);
   return true;
 }
 
 bool CVertexBuffer::DrawLineList() {
   if (buffer_ == 0) return false;
+  if (count_ > 0 && !engine_->ApplyShaderProgram()) return false;
   if (count_ > 0) glDrawArrays(GL_LINES, 0, count_);
   return true;
 }

@@ -42,15 +42,4 @@ bool ReduceHalf(ISurface* destination, ISurface* source) {
   return true;
 }
 
-void FillColor(ISurface* surface, uint8_t r, uint8_t g, uint8_t b) {
-  for (int32_t y = 0; y < surface->GetHeight(); ++y) {
-    uint8_t* p = surface->GetPixelAddress(0, y);
-    for (int32_t x = 0; x < surface->GetWidth(); ++x, p += 4) {
-      p[0] = r;
-      p[1] = g;
-      p[2] = b;
-    }
-  }
-}
-
 }  // namespace graphengined3d11

@@ -42,7 +42,5 @@ class CSurface final : public common::TRefCounted<ISurface> {
 // Each destination pixel gets, byte by byte, the truncated mean of its 2 x 2 source block. False
 // unless the source is exactly twice the destination on both sides.
 bool ReduceHalf(ISurface* destination, ISurface* source);
-// Sets bytes 0 to 2 of every pixel; the alpha bytes stay.
-void FillColor(ISurface* surface, uint8_t r, uint8_t g, uint8_t b);
 
 }  // namespace graphengined3d11

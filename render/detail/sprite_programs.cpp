@@ -6,16 +6,18 @@
 #include <string>
 
 #include "platform/debugger_output.h"
+#include "render/detail/builtin_shaders.h"
 #include "render/graph_engine_gl.h"
 
 namespace graphengined3d11 {
 
 namespace {
 
-// Attribute locations follow the element kinds (see CVertexBuffer): POSITION 0, COLOR 0 at 3,
-// TEXCOORD 0 at 5. The pixel-space position becomes clip space through ToScreen, then GL's: y
-// turned over (target row 0 is the top row in memory) and depth 0..w moved to -w..w.
-constexpr char kTransformedVertexSource[] = R"(#version 330 core
+// The bicubic pass draws quads laid out like the transformed sprites (attribute locations of the
+// input layouts: POSITION 0, COLOR 0 at 3, TEXCOORD 0 at 5). The pixel-space position becomes
+// clip space through ToScreen, then GL's: y turned over (target row 0 is the top row in memory)
+// and depth 0..w moved to -w..w.
+constexpr char kBicubicVertexSource[] = R"(#version 330 core
 layout(location = 0) in vec4 Position;
 layout(location = 3) in vec4 Color0;
 layout(location = 5) in vec2 TexCoord0;
@@ -28,35 +30,6 @@ void main() {
   gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
   vColor = Color0;
   vTexCoord = TexCoord0;
-}
-)";
-
-constexpr char kTransformedPixelSource[] = R"(
-uniform sampler2D DecaleMap;
-uniform vec4 MulColor;
-in vec4 vColor;
-in vec2 vTexCoord;
-out vec4 FragColor;
-void main() {
-  vec3 rgb = vec3(1.0);
-  float a = 1.0;
-#if USE_TEXTURE
-  vec4 t = texture(DecaleMap, vTexCoord);
-  rgb *= t.rgb;
-#if USE_TEXTURE_ALPHA
-  a *= t.a;
-#endif
-#endif
-#if USE_VERTEX_COLOR
-  rgb *= vColor.rgb;
-#endif
-#if USE_VERTEX_ALPHA
-  a *= vColor.a;
-#endif
-#if USE_MUL_COLOR
-  rgb *= MulColor.rgb;
-#endif
-  FragColor = vec4(rgb, a);
 }
 )";
 
@@ -146,25 +119,153 @@ uint32_t BuildProgram(const char* vertexSource, const char* fragmentSource) {
   return 0;
 }
 
-// --- transformed sprites ---
+void ColorToFloats(uint32_t argb, float* out) {
+  out[0] = float((argb >> 16) & 255) / 255.0f;
+  out[1] = float((argb >> 8) & 255) / 255.0f;
+  out[2] = float(argb & 255) / 255.0f;
+  out[3] = float(argb >> 24) / 255.0f;
+}
 
-bool CTransformedSpriteShader::Init(CGraphEngine* engine) {
+// --- what both sprite families share ---
+
+CSpriteShaderBase::~CSpriteShaderBase() {
   Release();
+}
+
+bool CSpriteShaderBase::Open(const uint8_t* archive, size_t size, CGraphEngine* engine,
+                             uint32_t pixelConstantSize) {
+  Release();
+  if (engine == nullptr || archive == nullptr || size == 0) return false;
+  if (!archive_.OpenMemory(archive, size)) return false;
   engine_ = engine;
-  if (Get(PixelShaderNumber(true, false, false, false, 0xFFFFFFFF)) == nullptr) {
+  pixel_constant_size_ = pixelConstantSize;
+  return vertex_constants_.Create(16, engine) && pixel_constants_.Create(pixelConstantSize, engine);
+}
+
+void CSpriteShaderBase::Release() {
+  ReleaseConstantBuffers();
+  for (auto& [number, shader] : vertex_shaders_) shader->Release();
+  for (auto& [number, shader] : pixel_shaders_) shader->Release();
+  vertex_shaders_.clear();
+  pixel_shaders_.clear();
+  archive_.Close();
+  engine_ = nullptr;
+}
+
+void CSpriteShaderBase::ReleaseConstantBuffers() {
+  vertex_constants_.Release();
+  pixel_constants_.Release();
+}
+
+bool CSpriteShaderBase::Restore() {
+  if (engine_ == nullptr) return true;
+  return vertex_constants_.Create(16, engine_) &&
+         pixel_constants_.Create(pixel_constant_size_, engine_);
+}
+
+CVertexShader* CSpriteShaderBase::GetVertexShader(uint32_t number,
+                                                  const std::vector<uint32_t>& kinds) {
+  const auto it = vertex_shaders_.find(number);
+  if (it != vertex_shaders_.end()) return it->second;
+  std::vector<uint8_t> text;
+  if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
+  CVertexShader* shader = engine_->CreateVertexShaderObject();
+  if (!shader->Create(text.data(), text.size(), kinds)) {
+    shader->Release();
+    return nullptr;
+  }
+  vertex_shaders_.emplace(number, shader);
+  return shader;
+}
+
+CPixelShader* CSpriteShaderBase::GetPixelShader(uint32_t number) {
+  const auto it = pixel_shaders_.find(number);
+  if (it != pixel_shaders_.end()) return it->second;
+  std::vector<uint8_t> text;
+  if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
+  CPixelShader* shader = engine_->CreatePixelShaderObject();
+  if (!shader->Create(text.data(), text.size())) {
+    shader->Release();
+    return nullptr;
+  }
+  pixel_shaders_.emplace(number, shader);
+  return shader;
+}
+
+// --- sprites ---
+
+bool CSpriteShader::Init(CGraphEngine* engine) {
+  std::vector<uint8_t> bytes;
+  if (!LoadBuiltinShaderArchive(kSpriteShaderResource, bytes)) {
     Release();
     return false;
+  }
+  return InitFromArchive(bytes.data(), bytes.size(), engine);
+}
+
+bool CSpriteShader::InitFromArchive(const uint8_t* archive, size_t size, CGraphEngine* engine) {
+  return Open(archive, size, engine, 64);
+}
+
+uint32_t CSpriteShader::PixelShaderNumber(int32_t blendMode, bool textureAlpha, uint32_t mulColor,
+                                          uint32_t addColor, uint32_t yuv, bool clipper) {
+  return (uint32_t(blendMode) & 3u) | ((mulColor >> 24) != 255 ? 4u : 0u) |
+         (textureAlpha ? 8u : 0u) | ((addColor & 0xFFFFFF) != 0 ? 16u : 0u) |
+         ((mulColor & 0xFFFFFF) != 0xFFFFFF ? 32u : 0u) | (clipper ? 64u : 0u) |
+         (yuv != 0 ? 128u : 0u);
+}
+
+bool CSpriteShader::SetVertexShader(bool projective, bool screenPosition, int32_t width,
+                                    int32_t height) {
+  static const std::vector<uint32_t> kKinds = {kElementPosition3, kElementTexCoord0,
+                                               kElementTexCoord1};
+  CVertexShader* shader = GetVertexShader(VertexShaderNumber(projective, screenPosition), kKinds);
+  if (shader == nullptr || !shader->Apply() || !vertex_constants_.BindVS()) return false;
+  if (screenPosition) {
+    const float to_screen[4] = {float(width) * 0.5f, float(height) * -0.5f, float(width) * 0.5f,
+                                float(height) * 0.5f};
+    vertex_constants_.Update(to_screen);
   }
   return true;
 }
 
-void CTransformedSpriteShader::Release() {
-  if (engine_ != nullptr && engine_->CanCallGL()) {
-    for (auto& [number, program] : programs_) {
-      if (program.name != 0) glDeleteProgram(program.name);
-    }
+bool CSpriteShader::SetPixelShader(int32_t blendMode, bool textureAlpha, uint32_t mulColor,
+                                   uint32_t addColor, uint32_t yuv, bool clipper, float clipLeft,
+                                   float clipTop, float clipRight, float clipBottom,
+                                   float clipperWidth, float clipperHeight) {
+  CPixelShader* shader =
+      GetPixelShader(PixelShaderNumber(blendMode, textureAlpha, mulColor, addColor, yuv, clipper));
+  if (shader == nullptr || !shader->Apply() || !pixel_constants_.BindPS()) return false;
+  float constants[16];
+  ColorToFloats(mulColor, constants);
+  ColorToFloats(addColor, constants + 4);
+  constants[7] = 0.0f;
+  constants[8] = clipLeft;
+  constants[9] = clipTop;
+  constants[10] = clipRight;
+  constants[11] = clipBottom;
+  constants[12] = clipperWidth != 0.0f ? 1.0f / clipperWidth : 0.0f;
+  constants[13] = clipperHeight != 0.0f ? 1.0f / clipperHeight : 0.0f;
+  constants[14] = 0.0f;
+  constants[15] = 0.0f;
+  pixel_constants_.Update(constants);
+  return pixel_constants_.IsCreated();
+}
+
+// --- transformed sprites ---
+
+bool CTransformedSpriteShader::Init(CGraphEngine* engine) {
+  std::vector<uint8_t> bytes;
+  if (!LoadBuiltinShaderArchive(kTransformedSpriteShaderResource, bytes)) {
+    Release();
+    return false;
   }
-  programs_.clear();
+  return InitFromArchive(bytes.data(), bytes.size(), engine);
+}
+
+bool CTransformedSpriteShader::InitFromArchive(const uint8_t* archive, size_t size,
+                                               CGraphEngine* engine) {
+  return Open(archive, size, engine, 16);
 }
 
 uint32_t CTransformedSpriteShader::PixelShaderNumber(bool texture, bool vertexColor,
@@ -174,36 +275,25 @@ uint32_t CTransformedSpriteShader::PixelShaderNumber(bool texture, bool vertexCo
          (textureAlpha ? 2u : 0u) | (color != 0xFFFFFFFF ? 1u : 0u);
 }
 
-const CTransformedSpriteShader::Program* CTransformedSpriteShader::Get(uint32_t number) {
-  auto it = programs_.find(number);
-  if (it != programs_.end()) return &it->second;
-  if (engine_ == nullptr || !engine_->CanCallGL() || number > 31) return nullptr;
-  std::string pixel = "#version 330 core\n";
-  pixel += "#define USE_TEXTURE " + std::to_string((number >> 4) & 1) + "\n";
-  pixel += "#define USE_VERTEX_COLOR " + std::to_string((number >> 3) & 1) + "\n";
-  pixel += "#define USE_VERTEX_ALPHA " + std::to_string((number >> 2) & 1) + "\n";
-  pixel += "#define USE_TEXTURE_ALPHA " + std::to_string((number >> 1) & 1) + "\n";
-  pixel += "#define USE_MUL_COLOR " + std::to_string(number & 1) + "\n";
-  pixel += kTransformedPixelSource;
-  Program program;
-  program.name = BuildProgram(kTransformedVertexSource, pixel.c_str());
-  if (program.name == 0) return nullptr;
-  program.to_screen = glGetUniformLocation(program.name, "ToScreen");
-  program.mul_color = glGetUniformLocation(program.name, "MulColor");
-  SetSamplerUnit(engine_, program.name, "DecaleMap", 0);
-  return &programs_.emplace(number, program).first->second;
+bool CTransformedSpriteShader::SetVertexShader(int32_t width, int32_t height) {
+  static const std::vector<uint32_t> kKinds = {kElementPosition4, kElementColor0,
+                                               kElementTexCoord0};
+  if (width < 1 || height < 1) return false;
+  CVertexShader* shader = GetVertexShader(kVertexShaderNumber, kKinds);
+  if (shader == nullptr || !shader->Apply() || !vertex_constants_.BindVS()) return false;
+  const float to_screen[4] = {2.0f / float(width), -2.0f / float(height), -1.0f, 1.0f};
+  return vertex_constants_.Update(to_screen);
 }
 
-bool CTransformedSpriteShader::Set(int32_t width, int32_t height, uint32_t number, uint32_t color) {
-  if (width < 1 || height < 1) return false;
-  const Program* program = Get(number);
-  if (program == nullptr) return false;
-  engine_->UseProgram(program->name);
-  glUniform4f(program->to_screen, 2.0f / float(width), -2.0f / float(height), -1.0f, 1.0f);
-  glUniform4f(program->mul_color, float((color >> 16) & 255) / 255.0f,
-              float((color >> 8) & 255) / 255.0f, float(color & 255) / 255.0f,
-              float(color >> 24) / 255.0f);
-  return true;
+bool CTransformedSpriteShader::SetPixelShader(bool texture, bool vertexColor, bool vertexAlpha,
+                                              bool textureAlpha, uint32_t color) {
+  CPixelShader* shader =
+      GetPixelShader(PixelShaderNumber(texture, vertexColor, vertexAlpha, textureAlpha, color));
+  if (shader == nullptr || !shader->Apply() || !pixel_constants_.BindPS()) return false;
+  float constants[4];
+  ColorToFloats(color, constants);
+  pixel_constants_.Update(constants);
+  return pixel_constants_.IsCreated();
 }
 
 // --- bicubic ---
@@ -218,7 +308,7 @@ bool CBicubicFilter::Set(CGraphEngine* engine, int32_t width, int32_t height, in
   if (width < 1 || height < 1 || sourceWidth < 1 || sourceHeight < 1) return false;
   if (program_ == 0) {
     engine_ = engine;
-    program_ = BuildProgram(kTransformedVertexSource, kBicubicPixelSource);
+    program_ = BuildProgram(kBicubicVertexSource, kBicubicPixelSource);
     if (program_ == 0) return false;
     to_screen_ = glGetUniformLocation(program_, "ToScreen");
     source_size_ = glGetUniformLocation(program_, "SourceSize");

@@ -1,6 +1,8 @@
-// The 2D shader families on OpenGL: the transformed sprite shaders (pre-transformed pixel-space
-// quads, 32 pixel variants chosen by the drawing options) and the bicubic stretch. Programs are
-// compiled from our own GLSL on first use and kept while the device lives.
+// The 2D shader families on OpenGL: the sprite shaders (260 variants chosen by the drawing
+// options), the transformed sprite shaders (pre-transformed pixel-space quads, 33 variants) and
+// the bicubic stretch. The two sprite families are our GLSL packed into SLK archives at build
+// time and embedded in the program; a shader is made from its archive entry on first use and
+// kept while the device lives.
 //
 // Every vertex shader of the renderer ends in the same clip space: x right, y up, depth 0 to w;
 // the last step turns it into GL's (y flipped so that target row 0 is the top row in memory, and
@@ -9,39 +11,101 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
+
+#include "render/detail/shader_objects.h"
+#include "render/shader_archive.h"
 
 namespace graphengined3d11 {
 
 class CGraphEngine;
 
-class CTransformedSpriteShader {
- public:
-  CTransformedSpriteShader() = default;
-  CTransformedSpriteShader(const CTransformedSpriteShader&) = delete;
-  CTransformedSpriteShader& operator=(const CTransformedSpriteShader&) = delete;
-  virtual ~CTransformedSpriteShader() = default;
+// 0xAARRGGBB -> (r, g, b, a) in 0 to 1.
+void ColorToFloats(uint32_t argb, float* out);
 
-  // Compiles the plain textured variant to find out early whether the driver takes our GLSL.
-  bool Init(CGraphEngine* engine);
-  // Deletes every program (device release).
+// What both sprite families share: an archive of GLSL entries (opened on a copy of the built-in
+// bytes), caches of the shader objects made from it by number, and one constant buffer per stage.
+class CSpriteShaderBase {
+ public:
+  CSpriteShaderBase() = default;
+  CSpriteShaderBase(const CSpriteShaderBase&) = delete;
+  CSpriteShaderBase& operator=(const CSpriteShaderBase&) = delete;
+  virtual ~CSpriteShaderBase();
+
+  // Releases the constant buffers and every cached shader object, closes the archive and forgets
+  // the renderer.
   void Release();
+  // Device reset: only the constant buffers go; the shader objects are the managers' to restore.
+  void ReleaseConstantBuffers();
+  // Makes the constant buffers again (true without a renderer).
+  bool Restore();
+
+  size_t GetCachedVertexShaderCount() const { return vertex_shaders_.size(); }
+  // The cached shader of a number, or null.
+  const CVertexShader* FindVertexShader(uint32_t number) const {
+    const auto it = vertex_shaders_.find(number);
+    return it != vertex_shaders_.end() ? it->second : nullptr;
+  }
+  const CPixelShader* FindPixelShader(uint32_t number) const {
+    const auto it = pixel_shaders_.find(number);
+    return it != pixel_shaders_.end() ? it->second : nullptr;
+  }
+  size_t GetCachedPixelShaderCount() const { return pixel_shaders_.size(); }
+  const CConstantBuffer& GetVertexConstants() const { return vertex_constants_; }
+  const CConstantBuffer& GetPixelConstants() const { return pixel_constants_; }
+
+ protected:
+  bool Open(const uint8_t* archive, size_t size, CGraphEngine* engine, uint32_t pixelConstantSize);
+  // The cached shader of the number, or one made from the archive entry (null when that fails).
+  CVertexShader* GetVertexShader(uint32_t number, const std::vector<uint32_t>& kinds);
+  CPixelShader* GetPixelShader(uint32_t number);
+
+  CGraphEngine* engine_ = nullptr;
+  graphengine::CShaderArchive archive_;
+  std::map<uint32_t, CVertexShader*> vertex_shaders_;
+  std::map<uint32_t, CPixelShader*> pixel_shaders_;
+  CConstantBuffer vertex_constants_;
+  CConstantBuffer pixel_constants_;
+  uint32_t pixel_constant_size_ = 0;
+};
+
+// The sprite family: pixel shaders 0 to 255 from the drawing options, vertex shaders 256 to 259.
+class CSpriteShader final : public CSpriteShaderBase {
+ public:
+  // From the program's built-in archive.
+  bool Init(CGraphEngine* engine);
+  // From the given archive bytes (copied).
+  bool InitFromArchive(const uint8_t* archive, size_t size, CGraphEngine* engine);
+
+  // 256 + 2 * screenPosition + projective; uploads ToScreen for the screen-position variants.
+  bool SetVertexShader(bool projective, bool screenPosition, int32_t width, int32_t height);
+  bool SetPixelShader(int32_t blendMode, bool textureAlpha, uint32_t mulColor, uint32_t addColor,
+                      uint32_t yuv, bool clipper, float clipLeft, float clipTop, float clipRight,
+                      float clipBottom, float clipperWidth, float clipperHeight);
+
+  static uint32_t PixelShaderNumber(int32_t blendMode, bool textureAlpha, uint32_t mulColor,
+                                    uint32_t addColor, uint32_t yuv, bool clipper);
+  static uint32_t VertexShaderNumber(bool projective, bool screenPosition) {
+    return 256u + (screenPosition ? 2u : 0u) + (projective ? 1u : 0u);
+  }
+};
+
+// The transformed family: pre-transformed pixel-space quads, pixel shaders 0 to 31, vertex
+// shader 32.
+class CTransformedSpriteShader final : public CSpriteShaderBase {
+ public:
+  bool Init(CGraphEngine* engine);
+  bool InitFromArchive(const uint8_t* archive, size_t size, CGraphEngine* engine);
 
   // Pixel variant number: bit 4 texture, 3 vertex colour, 2 vertex alpha, 1 texture alpha,
   // 0 colour not white.
   static uint32_t PixelShaderNumber(bool texture, bool vertexColor, bool vertexAlpha,
                                     bool textureAlpha, uint32_t color);
-  // Selects the variant, maps W x H pixels to the clip space and uploads the colour.
-  bool Set(int32_t width, int32_t height, uint32_t number, uint32_t color);
-
- private:
-  struct Program {
-    uint32_t name = 0;
-    int32_t to_screen = -1, mul_color = -1;
-  };
-  const Program* Get(uint32_t number);
-
-  CGraphEngine* engine_ = nullptr;
-  std::map<uint32_t, Program> programs_;
+  static constexpr uint32_t kVertexShaderNumber = 32;
+  // Maps W x H pixels to the clip space.
+  bool SetVertexShader(int32_t width, int32_t height);
+  bool SetPixelShader(bool texture, bool vertexColor, bool vertexAlpha, bool textureAlpha,
+                      uint32_t color);
 };
 
 // A bicubic (Catmull-Rom) sampling pass: the texture at stage 0 drawn with quads laid out like the

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "image/graph.h"
 #include "render/detail/memory_surface.h"
 #include "render/graph_engine_gl.h"
 
@@ -59,6 +60,9 @@ bool CTexture::Create(ISurface* surface, bool mipmaps) {
     return false;
   }
   const bool coloring = mipmaps && engine_->GetMipmapColoring();
+  // Debug colours are painted by the process's pixel operations.
+  IGraph* graph = graph::GetGraph();
+  if (coloring && graph == nullptr) return false;
   const int32_t levels = mipmaps ? CountLevels(w, h) : 1;
 
   // Level 0, then each level from the one before (or in its debug colour).
@@ -68,7 +72,8 @@ bool CTexture::Create(ISurface* surface, bool mipmaps) {
   if (coloring) {
     made.emplace_back();
     if (!made.back().surface->CreateLike(surface)) return false;
-    FillColor(made.back().surface, kLevelColors[0][0], kLevelColors[0][1], kLevelColors[0][2]);
+    graph->FillColor(made.back().surface, 0, 0, w, h, kLevelColors[0][0], kLevelColors[0][1],
+                     kLevelColors[0][2]);
     previous = made.back().surface;
   }
   std::vector<ISurface*> level_data{previous};
@@ -78,7 +83,7 @@ bool CTexture::Create(ISurface* surface, bool mipmaps) {
     if (!next->CreatePixelAlpha(w >> level, h >> level)) return false;
     if (coloring) {
       const auto& color = kLevelColors[level < 3 ? level : 3];
-      FillColor(next, color[0], color[1], color[2]);
+      graph->FillColor(next, 0, 0, w >> level, h >> level, color[0], color[1], color[2]);
     } else if (!ReduceHalf(next, previous)) {
       return false;
     }

@@ -1,6 +1,7 @@
 // The renderer object: start-up, plug-in list rules, depth clears and device resets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "render/tests/render_fixture.h"
@@ -85,6 +86,42 @@ TEST(GraphEngine, PluginListRules) {
 }
 
 class EngineTest : public RenderTest {};
+
+TEST_F(EngineTest, FailedContextAttemptIsRetriedWithTheSoftwareRasteriser) {
+  platform::FailNextGLContextAttempts(1);
+  Start(8, 8, 8, 8);
+  EXPECT_TRUE(platform::IsGLContextSoftware(window_));
+  EXPECT_EQ(std::getenv("LIBGL_ALWAYS_SOFTWARE"), nullptr);  // only for that attempt
+  SurfacePtr picture = MakePicture(8, 8);
+  ITexture* texture = engine_->GetSurfaceTexture(picture.get(), false);
+  ASSERT_TRUE(engine_->BeginBackBuffer());
+  ASSERT_TRUE(DrawQuad(engine_, texture, MakeQuad(0, 0, 8, 8, 1, 1)));
+  texture->Release();
+  SurfacePtr frame = MakeSurface(8, 8);
+  ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
+  EXPECT_EQ(frame->Get(0, 0), picture->Get(0, 0));
+}
+
+TEST(GraphEngine, NoContextFromEitherAttemptFailsTheStart) {
+  platform::WindowCreateParams params;
+  params.title = "render test";
+  params.style = 0;
+  params.x = params.y = 0;
+  params.width = params.height = 8;
+  params.proc = platform::DefWindowProc;
+  platform::HWND window = platform::CreateWindowEx(params);
+  ASSERT_NE(window, nullptr);
+  IGraphEngine* engine =
+      graphengined3d11::CreateGraphEngine(8, 8, 8, 8, window, nullptr, nullptr, false);
+  platform::FailNextGLContextAttempts(2);
+  EXPECT_FALSE(engine->Initialize());
+  EXPECT_FALSE(engine->IsInitialized());
+  // The next start asks the driver again.
+  EXPECT_TRUE(engine->Initialize());
+  EXPECT_FALSE(platform::IsGLContextSoftware(window));
+  engine->Release();
+  platform::DestroyWindow(window);
+}
 
 TEST_F(EngineTest, InitializeTwiceKeepsTheDeviceUntilReset) {
   Start(8, 6, 8, 6);

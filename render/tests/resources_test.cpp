@@ -2,6 +2,7 @@
 // garbage collection and the memory estimate.
 #include <gtest/gtest.h>
 
+#include "image/graph.h"
 #include "render/detail/memory_surface.h"
 #include "render/tests/render_fixture.h"
 
@@ -218,7 +219,14 @@ TEST_F(ResourceTest, MipLevelsAreSampledByDrawnSize) {
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
   EXPECT_EQ(frame->Get(0, 0), 0x7F7F7FFFu);
 
+  // Mip colouring paints through the process's pixel operations: none, no coloured texture.
+  graph::DestroyGraph();
+  EXPECT_FALSE(engine_->SetMipmapColoring(true));
+  EXPECT_FALSE(texture->IsCreated());
+  ASSERT_TRUE(engine_->SetMipmapColoring(false));
+  ASSERT_TRUE(texture->Create(picture.get(), true));
   // With mip colouring the levels show blue, green, red with alpha 0.
+  ASSERT_TRUE(graph::CreateGraph());
   ASSERT_TRUE(engine_->SetMipmapColoring(true));
   EXPECT_TRUE(engine_->GetMipmapColoring());
   EXPECT_TRUE(engine_->SetMipmapColoring(true));  // unchanged: answers the value
@@ -236,6 +244,7 @@ TEST_F(ResourceTest, MipLevelsAreSampledByDrawnSize) {
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
   EXPECT_EQ(frame->Get(1, 0), 0xFFFFFFFFu);
   texture->Release();
+  graph::DestroyGraph();
 }
 
 TEST_F(ResourceTest, GarbageCollectionDropsWhatOnlyTheRendererHolds) {
@@ -310,6 +319,129 @@ TEST_F(ResourceTest, MemoryEstimates) {
   EXPECT_EQ(engine_->GetVideoMemoryUsage(), 320000u);
   viewport->Release();
   target->Release();
+}
+
+TEST_F(ResourceTest, RendererSurfacesKeepTheirFlagsAndReadBackExactly) {
+  using graphengined3d11::CSurface;
+  Start(5, 3, 8, 8);  // transformed quads laid out in the view's (the target's) pixels
+  // Pixel and alpha: pitch raised to 16, zero-filled, the data 8-aligned.
+  CSurface* picture = new CSurface;
+  ASSERT_TRUE(picture->CreatePixelAlpha(5, 3));
+  EXPECT_EQ(picture->GetPitch(), 32);
+  EXPECT_TRUE(picture->HasPixel() && picture->HasAlpha());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(picture->GetPixelAddress(0, 0)) % 8, 0u);
+  EXPECT_EQ(picture->GetPixelAddress(1, 2), picture->GetPixelAddress(0, 0) + 4 + 64);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      uint8_t* p = picture->GetPixelAddress(x, y);
+      EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0);
+      p[0] = uint8_t(40 * x), p[1] = uint8_t(70 * y), p[2] = uint8_t(x * y + 1), p[3] = 255;
+    }
+  // Drawn into a render texture and copied into a surface made like it: the same bytes.
+  ITexture* texture = engine_->CreateTexture();
+  IRenderTexture* target = engine_->CreateRenderTexture();
+  ASSERT_TRUE(texture->Create(picture, false));
+  ASSERT_TRUE(target->CreateTarget(5, 3, 1, kRenderTextureRGBA8, 0, true));
+  ASSERT_TRUE(engine_->BeginBackBuffer());
+  ASSERT_TRUE(target->Begin());
+  ASSERT_TRUE(DrawQuad(engine_, texture, MakeQuad(0, 0, 5, 3, 1, 1), kFilterPoint, false));
+  ASSERT_TRUE(target->End());
+  CSurface* copy = new CSurface;
+  ASSERT_TRUE(copy->CreateLike(picture));
+  ASSERT_TRUE(target->CopyToSurface(copy));
+  for (int32_t y = 0; y < 3; ++y)
+    EXPECT_EQ(std::memcmp(copy->GetPixelAddress(0, y), picture->GetPixelAddress(0, y), 20), 0) << y;
+  // CreateLike follows the flags: colour only, alpha only, neither.
+  struct FlagSurface final : common::TRefCounted<ISurface> {
+    bool pixel, alpha;
+    FlagSurface(bool p, bool a) : pixel(p), alpha(a) {}
+    uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
+    uint8_t* GetAlphaAddress(int32_t, int32_t) override { return nullptr; }
+    int32_t GetWidth() override { return 3; }
+    int32_t GetHeight() override { return 2; }
+    int32_t GetBitsPerPixel() override { return 32; }
+    int32_t GetPitch() override { return 12; }
+    int32_t GetAlphaPitch() override { return 0; }
+    bool HasPixel() override { return pixel; }
+    bool HasAlpha() override { return alpha; }
+  };
+  for (const auto& [pixel, alpha] : {std::pair{true, false}, std::pair{false, true}}) {
+    FlagSurface source(pixel, alpha);
+    CSurface like;
+    ASSERT_TRUE(like.CreateLike(&source));
+    EXPECT_EQ(like.HasPixel(), pixel);
+    EXPECT_EQ(like.HasAlpha(), alpha);
+    EXPECT_EQ(like.GetWidth(), 3);
+    EXPECT_EQ(like.GetPitch(), 16);
+  }
+  FlagSurface neither(false, false);
+  CSurface like;
+  EXPECT_FALSE(like.CreateLike(&neither));
+  EXPECT_FALSE(like.CreatePixelAlpha(0, 4));
+  EXPECT_FALSE(like.CreatePixel(4, -1));
+  copy->Release();
+  picture->Release();
+  texture->Release();
+  target->Release();
+}
+
+TEST_F(ResourceTest, DeviceResetRemakesEveryOtherResourceKind) {
+  Start(8, 8, 8, 8);
+  // Indexed fixed vertices: the second triangle of a quad over the whole target.
+  const auto quad = MakeQuad(0, 0, 8, 8, 0, 0);
+  const uint16_t order[6] = {0, 1, 2, 2, 1, 3};
+  IVertexBuffer* vertices = engine_->CreateVertexBuffer();
+  IIndexBuffer* fixed = engine_->CreateIndexBuffer();
+  IIndexBuffer* written = engine_->CreateIndexBuffer();
+  ASSERT_TRUE(vertices->CreateWithData(4, kQuadKinds, 3, quad.data()));
+  ASSERT_TRUE(fixed->CreateWithData(6, false, order));
+  ASSERT_TRUE(written->Create(6, true));
+  ASSERT_NE(written->Lock(), nullptr);
+  ASSERT_TRUE(written->Unlock());
+  IRenderTexture* target = engine_->CreateRenderTexture();
+  ASSERT_TRUE(target->CreateTarget(6, 4, 1, kRenderTextureRGBA16F, 2, true));
+  const int32_t samples = static_cast<graphengined3d11::CRenderTarget*>(target)->GetSampleCount();
+  SurfacePtr picture = MakePicture(8, 4);
+  ITexture* mipmapped = engine_->CreateTexture();
+  ASSERT_TRUE(mipmapped->Create(picture.get(), true));
+  IViewport* viewport = engine_->CreateViewport();
+  viewport->Set(1, 2, 3, 4, 0.25f, 0.75f);
+  const uint32_t memory = engine_->GetVideoMemoryUsage();
+
+  ASSERT_TRUE(engine_->ReleaseDeviceObjects());
+  EXPECT_FALSE(target->IsCreated());
+  EXPECT_EQ(target->GetWidth(), 6);  // the description stays
+  EXPECT_EQ(engine_->GetVideoMemoryUsage(), memory);
+  ASSERT_TRUE(engine_->RestoreDeviceObjects());
+
+  EXPECT_TRUE(fixed->HasData());
+  EXPECT_TRUE(fixed->Is16Bit());
+  EXPECT_FALSE(written->HasData());  // written through Lock: the owner writes it again
+  EXPECT_FALSE(written->Is16Bit());
+  EXPECT_TRUE(target->IsCreated());
+  EXPECT_EQ(target->GetHeight(), 4);
+  EXPECT_EQ(static_cast<graphengined3d11::CRenderTarget*>(target)->GetSampleCount(), samples);
+  EXPECT_EQ(static_cast<CTexture*>(mipmapped)->GetLevelCount(), 3);  // 8 x 4, 4 x 2, 2 x 1
+  EXPECT_EQ(viewport->GetX(), 1);
+  EXPECT_EQ(viewport->GetHeight(), 4);
+  EXPECT_EQ(viewport->GetMaxZ(), 0.75f);
+  EXPECT_EQ(engine_->GetVideoMemoryUsage(), memory);
+
+  ASSERT_TRUE(engine_->BeginBackBuffer());
+  ASSERT_TRUE(engine_->ClearColor(0xFF000000));
+  ASSERT_TRUE(engine_->SetTransformedSpriteShader(false, false, false, false, false, 0xFFFFFFFF));
+  ASSERT_TRUE(vertices->Bind());
+  ASSERT_TRUE(fixed->Bind());
+  ASSERT_TRUE(vertices->DrawIndexedTriangles(0, 0, 0, 3, 1));
+  SurfacePtr frame = MakeSurface(8, 8);
+  ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
+  EXPECT_EQ(frame->Get(7, 7), 0xFFFFFFFFu);
+  EXPECT_EQ(frame->Get(0, 0), 0x000000FFu);
+  engine_->UnbindResources();
+  for (IInterface* object :
+       std::initializer_list<IInterface*>{vertices, fixed, written, target, mipmapped, viewport}) {
+    object->Release();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+// The renderer's own cost on the software rasteriser, each against a peer in the same run:
+// - upload of a 1280 x 720 surface and a full-screen sprite drawn through SetSpriteShader, against
+//   a minimal hand-written OpenGL 3.3 program doing the same (one texture made and filled, one
+//   quad, the same shader math); both wait for the frame to finish;
+// - 10^5 SetSpriteShader calls with unchanged options (the state caches skip every bind) against
+//   calls alternating between two option sets (new shaders, blend state and constants each time).
+// Run headless: SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 (set here when not given).
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "platform/window.h"
+#include "render/detail/memory_surface.h"
+#include "render/graph_engine_gl.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+
+struct SpriteVertex {
+  float x, y, z, u, v, w, unused;
+};
+constexpr uint32_t kSpriteKinds[3] = {kElementPosition3, kElementTexCoord0, kElementTexCoord1};
+constexpr SpriteVertex kFullScreen[4] = {{-1, 1, 0.5f, 0, 0, 1, 0},
+                                         {1, 1, 0.5f, 1, 0, 1, 0},
+                                         {-1, -1, 0.5f, 0, 1, 1, 0},
+                                         {1, -1, 0.5f, 1, 1, 1, 0}};
+
+// One window and renderer for every benchmark of the run.
+struct Renderer {
+  Renderer() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LP_NUM_THREADS", "0", 0);
+    platform::WindowCreateParams params;
+    params.title = "render bench";
+    params.style = 0;
+    params.x = params.y = 0;
+    params.width = kWidth;
+    params.height = kHeight;
+    params.proc = platform::DefWindowProc;
+    window = platform::CreateWindowEx(params);
+    engine = new graphengined3d11::CGraphEngine(kWidth, kHeight, kWidth, kHeight, window, nullptr,
+                                                nullptr, false);
+    ok = window != nullptr && engine->Initialize();
+    picture = new graphengined3d11::CSurface;
+    picture->CreatePixelAlpha(kWidth, kHeight);
+    std::mt19937 rng(1);
+    for (int32_t y = 0; y < kHeight; ++y) {
+      uint8_t* p = picture->GetPixelAddress(0, y);
+      for (int32_t x = 0; x < kWidth * 4; ++x) p[x] = uint8_t(rng());
+    }
+  }
+  platform::HWND window = nullptr;
+  graphengined3d11::CGraphEngine* engine = nullptr;
+  graphengined3d11::CSurface* picture = nullptr;
+  bool ok = false;
+};
+
+Renderer& Shared() {
+  static Renderer renderer;
+  return renderer;
+}
+
+void BM_EngineUploadAndSpriteDraw(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  IGraphEngine* engine = r.engine;
+  ITexture* texture = engine->CreateTexture();
+  IVertexBuffer* quad = engine->CreateVertexBuffer();
+  quad->CreateWithData(4, kSpriteKinds, 3, kFullScreen);
+  for (auto _ : state) {
+    bool ok = texture->Create(r.picture, false) && engine->BeginBackBuffer() &&
+              texture->Bind(0, kFilterPoint, 0, true) &&
+              engine->SetSpriteShader(0, true, 0, false, 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0, 0, 0,
+                                      kWidth, kHeight) &&
+              quad->Bind() && quad->DrawTriangleStrip();
+    glFinish();
+    if (!ok) {
+      state.SkipWithError("draw failed");
+      break;
+    }
+  }
+  engine->UnbindResources();
+  texture->Release();
+  quad->Release();
+  engine->CollectGarbage();
+  state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_EngineUploadAndSpriteDraw)->Unit(benchmark::kMillisecond);
+
+GLuint Compile(GLenum stage, const char* text) {
+  const GLuint shader = glCreateShader(stage);
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  return shader;
+}
+
+// The same frame by hand: a framebuffer of the size, a fresh texture filled from the surface, one
+// program doing what sprite pixel shader 0 does, one quad.
+void BM_HandWrittenGLUploadAndDraw(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  const GLuint vertex = Compile(GL_VERTEX_SHADER, R"(#version 330 core
+layout(location = 0) in vec3 Position;
+layout(location = 5) in vec2 TexCoord0;
+out vec2 uv;
+void main() { uv = TexCoord0; gl_Position = vec4(Position.x, -Position.y, 2.0 * Position.z - 1.0, 1.0); }
+)");
+  const GLuint pixel = Compile(GL_FRAGMENT_SHADER, R"(#version 330 core
+uniform sampler2D DecaleMap;
+in vec2 uv;
+out vec4 FragColor;
+void main() { vec4 t = texture(DecaleMap, uv); FragColor = vec4(t.rgb, t.a); }
+)");
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, pixel);
+  glLinkProgram(program);
+  GLuint framebuffer = 0, color = 0, vao = 0, buffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &buffer);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof kFullScreen, kFullScreen, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), nullptr);
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                        reinterpret_cast<const void*>(12));
+  glUseProgram(program);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glViewport(0, 0, kWidth, kHeight);
+  glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, 0);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, r.picture->GetPitch() / 4);
+  for (auto _ : state) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 r.picture->GetPixelAddress(0, 0));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+    glDeleteTextures(1, &texture);
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glDeleteBuffers(1, &buffer);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteRenderbuffers(1, &color);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(pixel);
+  // The renderer's caches no longer know what is bound.
+  r.engine->ForgetStateCache();
+  r.engine->ResetRenderState();
+  state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_HandWrittenGLUploadAndDraw)->Unit(benchmark::kMillisecond);
+
+// 10^5 selections per run; `alternate` switches between two option sets on every call.
+void SpriteShaderCalls(benchmark::State& state, bool alternate) {
+  Renderer& r = Shared();
+  if (!r.ok || !r.engine->BeginBackBuffer()) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  IGraphEngine* engine = r.engine;
+  int64_t calls = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      const bool second = alternate && (i & 1) != 0;
+      benchmark::DoNotOptimize(engine->SetSpriteShader(0, true, second ? 1 : 0, second,
+                                                       second ? 0x80FFFFFF : 0xFFFFFFFF, 0, 0,
+                                                       false, 0, 0, 0, 0, 0, 0, kWidth, kHeight));
+    }
+    calls += 100000;
+  }
+  glFinish();
+  state.SetItemsProcessed(calls);
+}
+void BM_SetSpriteShaderUnchanged(benchmark::State& state) {
+  SpriteShaderCalls(state, false);
+}
+void BM_SetSpriteShaderAlternating(benchmark::State& state) {
+  SpriteShaderCalls(state, true);
+}
+BENCHMARK(BM_SetSpriteShaderUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetSpriteShaderAlternating)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
