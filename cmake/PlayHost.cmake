@@ -17,12 +17,14 @@ set(PLAYHOST_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
 # LP_NUM_THREADS=0: Mesa's software rasteriser draws on the calling thread. With its worker
 # threads still winding down at exit, LeakSanitizer's final scan of the threads crashes now and
-# then ("Tracer caught signal 11") and fails a test that passed.
+# then ("Tracer caught signal 11") and fails a test that passed. MESA_SHADER_CACHE_DISABLE: the
+# same for the thread that writes Mesa's shader cache to disk (and tests leave no cache behind).
 set(PLAYHOST_TEST_ENV
   "SDL_VIDEODRIVER=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "PLAYHOST_NOTICE=stderr"
-  "LP_NUM_THREADS=0")
+  "LP_NUM_THREADS=0"
+  "MESA_SHADER_CACHE_DISABLE=true")
 
 function(playhost_unity target)
   if(PLAYHOST_UNITY)

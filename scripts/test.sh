@@ -8,8 +8,9 @@ build="${PLAYHOST_TEST_BUILD:-$root/build-test}"
 BUILD_TYPE=Debug "$root/scripts/build.sh" "$build" -DPLAYHOST_SANITIZE=ON -DPLAYHOST_TESTS=ON
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLAYHOST_NOTICE=stderr
-# Mesa's software rasteriser without worker threads (see PLAYHOST_TEST_ENV in cmake/PlayHost.cmake).
-export LP_NUM_THREADS=0
+# Mesa's software rasteriser without worker threads and without its shader disk cache (see
+# PLAYHOST_TEST_ENV in cmake/PlayHost.cmake).
+export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cd "$build"
