@@ -419,10 +419,12 @@ struct VidraEncoder::Impl {
   }
 
   // The prediction of macroblock (mx, my) with vector (vx, vy) into the scratch planes.
-  void Predict(const vidra::CFrameBuffer& ref, int mx, int my, int vx, int vy) {
+  void Predict(const vidra::CFrameBuffer& ref, int mx, int my, int vx, int vy,
+               bool luma_only = false) {
     const int w = ref.width, h = ref.height;
     vidra::PutPrediction(scratch_y.data(), ref.y_plane.data(), w, h, mx * 16, my * 16, 16,
                          vx >> 1, vy >> 1, vx & 1, vy & 1);
+    if (luma_only) return;
     const int hx = vx / 2, ky = vy / 2;
     vidra::PutPrediction(scratch_cb.data(), ref.cb_plane.data(), w / 2, h / 2, mx * 8, my * 8, 8,
                          hx >> 1, ky >> 1, hx & 1, ky & 1);
@@ -599,11 +601,11 @@ std::vector<uint8_t> VidraEncoder::EncodePredicted(const YuvPicture& picture, ui
     const int mx = n % columns, my = n / columns;
     Impl::MacroBlock& mb = mbs[size_t(n)];
     int best_sad = 0, best_x = 0, best_y = 0;
-    im.Predict(ref, mx, my, 0, 0);
+    im.Predict(ref, mx, my, 0, 0, true);
     best_sad = im.LumaSad(picture, mx, my);
     auto consider = [&](int vx, int vy) {
       if (!in_range(vx) || !in_range(vy)) return;
-      im.Predict(ref, mx, my, vx, vy);
+      im.Predict(ref, mx, my, vx, vy, true);
       const int sad = im.LumaSad(picture, mx, my);
       if (sad < best_sad) {
         best_sad = sad;
@@ -776,6 +778,8 @@ VidraFile EncodeMovie(const std::vector<YuvPicture>& pictures, int width, int he
   VidraFile file;
   file.width = uint32_t(width);
   file.height = uint32_t(height);
+  file.intra_matrix = options.intra_matrix;
+  file.non_intra_matrix = options.non_intra_matrix;
   VidraEncoder encoder(width, height, file.intra_matrix, file.non_intra_matrix);
   for (size_t i = 0; i < pictures.size(); ++i) {
     const uint32_t time = uint32_t(i) * options.frame_ms;

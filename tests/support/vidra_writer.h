@@ -168,6 +168,8 @@ struct VidraFile {
 // A whole movie from a sequence: an intra picture every gop pictures, the rest predicted; times
 // i * frame_ms; every intra picture indexed.
 struct VidraMovieOptions {
+  std::vector<uint8_t> intra_matrix = DefaultIntraMatrix();
+  std::vector<uint8_t> non_intra_matrix = FlatMatrix(16);
   int gop = 12;
   uint32_t frame_ms = 33;
   int intra_q = 4;
