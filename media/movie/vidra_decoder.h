@@ -31,8 +31,12 @@ class CVidraDecoder {
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return file_.IsOpen(); }
-  // True while the file is open and its read position has not reached its end.
-  bool HasMoreData() const { return file_.IsOpen() && file_.GetPosition() < file_.GetSize(); }
+  // True while the file is open and its read position has not reached its end, or a jump is
+  // pending (a movie played again after its end decodes again).
+  bool HasMoreData() const {
+    return file_.IsOpen() &&
+           (file_.GetPosition() < file_.GetSize() || pending_seek_.load() != 0);
+  }
 
   // Reads and decodes the next picture into the frame. False when no picture chunk could be read;
   // a picture that fails to decode part-way is still delivered (true), as far as it went.

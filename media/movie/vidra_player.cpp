@@ -42,7 +42,7 @@ void ConvertFrame(const CFrameBuffer& frame, uint8_t* pixels, int64_t pitch, int
   const int chroma_cols = std::min(w, chroma_w);
   const int repeat_end = std::min(w, chroma_w + 2);
   for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<uint8_t*>(pixels + pitch * y);
+    uint8_t* out = pixels + pitch * y;
     const int16_t* luma = frame.y_plane.data() + size_t(y) * size_t(frame.width);
     int chroma_row = -1;
     if (y < chroma_h) {
@@ -84,6 +84,7 @@ void CVidraPlayer::StopThread() {
   stop_.store(true);
   wake_.Set();
   thread_.Join();
+  wake_.Reset();
   stop_.store(false);
 }
 
@@ -93,6 +94,7 @@ void CVidraPlayer::Close() {
   }
   has_sound_ = false;
   sound_number_ = -1;
+  playing_ = false;
   // The thread is stopped and joined before the file goes: it may be reading it.
   StopThread();
   decoder_.Close();
@@ -108,8 +110,13 @@ bool CVidraPlayer::Open(const std::string& path, int32_t sound_number, int32_t s
     IMovieSoundLayer* sound = GetMovieSoundLayer();
     const std::vector<uint8_t>& bytes = decoder_.GetSound();
     if (sound == nullptr ||
-        !sound->LoadMemory(sound_number, bytes.data(), uint32_t(bytes.size()), sound_group) ||
-        !sound->SetPlayOnce(sound_number)) {
+        !sound->LoadMemory(sound_number, bytes.data(), uint32_t(bytes.size()), sound_group)) {
+      decoder_.Close();
+      return false;
+    }
+    if (!sound->SetPlayOnce(sound_number)) {
+      // The channel holds the movie's bytes, which go with the decoder.
+      sound->DeleteChannel(sound_number);
       decoder_.Close();
       return false;
     }
@@ -133,10 +140,11 @@ bool CVidraPlayer::Play(int32_t start_ms) {
     if (clock_ == nullptr) return false;
     start_time_ = clock_->GetTime();
   }
-  Seek(start_ms);
   // A thread of an earlier Play ends only at the end of the file: stop it rather than wait.
   StopThread();
-  return thread_.Start(&CVidraPlayer::DecodeThreadProc, this);
+  Seek(start_ms);
+  playing_ = thread_.Start(&CVidraPlayer::DecodeThreadProc, this);
+  return playing_;
 }
 
 bool CVidraPlayer::Seek(int32_t position_ms) {
@@ -148,6 +156,10 @@ bool CVidraPlayer::Seek(int32_t position_ms) {
     start_time_ = clock_->GetTime() - uint32_t(position_ms);
   }
   Update();
+  // The decoding thread ends at the end of the file; a jump back needs it once more.
+  if (playing_ && thread_.Exists() && thread_.WaitEnd(0)) {
+    thread_.Start(&CVidraPlayer::DecodeThreadProc, this);
+  }
   return true;
 }
 

@@ -66,6 +66,7 @@ class CVidraPlayer {
   CVidraDecoder decoder_;
   int32_t sound_number_ = -1;
   bool has_sound_ = false;
+  bool playing_ = false;  // Play started the decoding thread
   ITimer* clock_ = nullptr;
   uint32_t start_time_ = 0;
   CFrameBuffer pool_[kFramePoolSize];

@@ -210,6 +210,22 @@ TEST_F(MoviePlayerTest, PruningKeepsTheNewestPictureAtOrBeforeTheClock) {
   }
 }
 
+TEST_F(MoviePlayerTest, ASeekBackAfterTheEndDecodesAgain) {
+  // Three pictures, one index entry: the decoding thread reads them all and ends.
+  ASSERT_TRUE(player_->Open(Movie(3, 33, 100), 3, -1));
+  ASSERT_TRUE(player_->Play(0));
+  WaitForQueue(3);
+  main_.timer.now += 1000;
+  BufferSurface surface(32, 32, 128);
+  ASSERT_TRUE(player_->DrawFrame(&surface));
+  EXPECT_EQ(QueueTimes(), (std::vector<int32_t>{66}));
+  ASSERT_TRUE(player_->Seek(0));
+  WaitForQueue(3);
+  EXPECT_EQ(QueueTimes(), (std::vector<int32_t>{0, 33, 66}));
+  ASSERT_TRUE(player_->DrawFrame(&surface));
+  EXPECT_NEAR(surface.bytes[0], 40, 2);
+}
+
 TEST_F(MoviePlayerTest, ASurfaceSmallerThanTheMovieGetsTheNotice) {
   ASSERT_TRUE(player_->Open(Movie(1, 33, 1, 40, 24), 3, -1));
   BufferSurface narrow(39, 24, 39 * 4);
