@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +51,8 @@ Movie Make(int width, int height, int q) {
   options.predicted.centres = {{6, 2}};
   const std::vector<uint8_t> bytes =
       testsupport::EncodeMovie(m.pictures, width, height, options).Build();
-  m.host_path = "/tmp/playhost-movie-bench-" + std::to_string(width) + "x" +
-                std::to_string(height) + ".vdr";
+  m.host_path =
+      "/tmp/playhost-movie-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".vdr";
   if (FILE* f = std::fopen(m.host_path.c_str(), "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -126,10 +125,10 @@ void BM_MotionCompensation(benchmark::State& state) {
       for (int x = 0; x < w; x += 16) {
         vidra::AddPrediction(frame.y_plane.data(), ref.y_plane.data(), w, h, x, y, 16, 1, -1, true,
                              true);
-        vidra::AddPrediction(frame.cb_plane.data(), ref.cb_plane.data(), w / 2, h / 2, x / 2,
-                             y / 2, 8, 0, 0, true, false);
-        vidra::AddPrediction(frame.cr_plane.data(), ref.cr_plane.data(), w / 2, h / 2, x / 2,
-                             y / 2, 8, 0, 0, true, false);
+        vidra::AddPrediction(frame.cb_plane.data(), ref.cb_plane.data(), w / 2, h / 2, x / 2, y / 2,
+                             8, 0, 0, true, false);
+        vidra::AddPrediction(frame.cr_plane.data(), ref.cr_plane.data(), w / 2, h / 2, x / 2, y / 2,
+                             8, 0, 0, true, false);
       }
     }
     benchmark::DoNotOptimize(frame.y_plane.data());
@@ -159,7 +158,8 @@ BENCHMARK(BM_Conversion)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
 void ExportPictures(const std::string& folder) {
   for (int width : {640, 1280}) {
     const Movie& m = MovieOf(width);
-    const std::string stem = folder + "/" + std::to_string(m.width) + "x" + std::to_string(m.height);
+    const std::string stem =
+        folder + "/" + std::to_string(m.width) + "x" + std::to_string(m.height);
     if (FILE* f = std::fopen((stem + ".yuv").c_str(), "wb")) {
       for (const auto& p : m.pictures) {
         std::fwrite(p.y.data(), 1, p.y.size(), f);

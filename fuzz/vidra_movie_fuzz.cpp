@@ -39,13 +39,47 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 std::vector<uint8_t> SeedMovie() {
   Bits intra;
   intra.Put("00000000000000000000000000000000");  // time 0
-  intra.Put("1" "00100");                          // quantiser 4
-  intra.Put("101" "111" "11000" "1" "00" "100" "00" "100" "00" "100" "00" "00" "00" "110" "001" "00");
+  intra.Put(
+      "1"
+      "00100");  // quantiser 4
+  intra.Put(
+      "101"
+      "111"
+      "11000"
+      "1"
+      "00"
+      "100"
+      "00"
+      "100"
+      "00"
+      "100"
+      "00"
+      "00"
+      "00"
+      "110"
+      "001"
+      "00");
   Bits predicted;
   predicted.Put("00100001000000000000000000000000");  // time 33
-  predicted.Put("0" "001" "0000");
-  predicted.Put("11101" "10" "0" "1" "0" "000" "01000" "0");
-  predicted.Put("0" "1" "01" "0" "00");
+  predicted.Put(
+      "0"
+      "001"
+      "0000");
+  predicted.Put(
+      "11101"
+      "10"
+      "0"
+      "1"
+      "0"
+      "000"
+      "01000"
+      "0");
+  predicted.Put(
+      "0"
+      "1"
+      "01"
+      "0"
+      "00");
   std::vector<uint8_t> block;
   PutU32(block, 3);
   block.insert(block.end(), {16, 0, 16, 0});

@@ -57,6 +57,22 @@ inline void TransformPass(T x0, T x1, T x2, T x3, T x4, T x5, T x6, T x7, T* y) 
   y[7] = p0 - s;
 }
 
+template <class T>
+inline void RowPasses(const int32_t* k, int16_t* samples) {
+  for (int r = 0; r < 8; ++r) {
+    const int32_t* row = k + r * 8;
+    int16_t* out = samples + r * 8;
+    if ((row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0) {
+      const int16_t v = int16_t(RoundDown256<T>(row[0]));
+      for (int i = 0; i < 8; ++i) out[i] = v;
+      continue;
+    }
+    T y[8];
+    TransformPass<T, true>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], y);
+    for (int i = 0; i < 8; ++i) out[i] = int16_t(RoundDown256<T>(y[i]));
+  }
+}
+
 }  // namespace
 
 void InverseTransform(int32_t* k, int16_t* samples) {
@@ -75,20 +91,14 @@ void InverseTransform(int32_t* k, int16_t* samples) {
                                   col[56], y);
     for (int r = 0; r < 8; ++r) col[r * 8] = y[r];
   }
-  // Rows in 64 bits: the column results can reach 2^22, and 473 times a difference of two of
-  // them no longer fits 32 bits.
-  for (int r = 0; r < 8; ++r) {
-    const int32_t* row = k + r * 8;
-    int16_t* out = samples + r * 8;
-    if ((row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0) {
-      const int16_t v = int16_t(RoundDown256<int64_t>(row[0]));
-      for (int i = 0; i < 8; ++i) out[i] = v;
-      continue;
-    }
-    int64_t y[8];
-    TransformPass<int64_t, true>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7],
-                                 y);
-    for (int i = 0; i < 8; ++i) out[i] = int16_t(RoundDown256<int64_t>(y[i]));
+  // Rows: the column results can reach 2^22, and 473 times a difference of two of them no longer
+  // fits 32 bits; while every value stays within +-2^20 (nearly always), 32 bits are exact.
+  uint32_t outside = 0;
+  for (int i = 0; i < 64; ++i) outside |= uint32_t(k[i] + (1 << 20));
+  if ((outside & ~uint32_t((1 << 21) - 1)) == 0) {
+    RowPasses<int32_t>(k, samples);
+  } else {
+    RowPasses<int64_t>(k, samples);
   }
 }
 
@@ -206,9 +216,8 @@ void Predict(int16_t* dst, const int16_t* ref, int plane_width, int plane_height
   const int need_w = size + (half_x ? 1 : 0);
   const int need_h = size + (half_y ? 1 : 0);
   if (sx >= 0 && sy >= 0 && sx + need_w <= plane_width && sy + need_h <= plane_height) {
-    PredictDispatch<kAdd>(out, plane_width,
-                          ref + size_t(sy) * size_t(plane_width) + size_t(sx), plane_width,
-                          size, half_x, half_y);
+    PredictDispatch<kAdd>(out, plane_width, ref + size_t(sy) * size_t(plane_width) + size_t(sx),
+                          plane_width, size, half_x, half_y);
     return;
   }
   // A vector that reaches outside the reference: its samples repeat the nearest edge sample.
@@ -247,8 +256,7 @@ void CMacroBlockDecoder::Reset() {
   skip_run = 0;
 }
 
-bool CMacroBlockDecoder::DecodeMotionComponent(CBitReader& reader, int r_size,
-                                               int32_t& predictor) {
+bool CMacroBlockDecoder::DecodeMotionComponent(CBitReader& reader, int r_size, int32_t& predictor) {
   const int delta = DecodeMotionDelta(*tables_, reader, r_size);
   if (delta == 0) return true;
   const int32_t f = int32_t(1) << r_size;
@@ -291,8 +299,8 @@ bool CMacroBlockDecoder::DecodeIntraMacroBlock(CBitReader& reader) {
   if (tables_ == nullptr) tables_ = &GetVlcTables();
   for (int b = 0; b < 6; ++b) {
     const int component = b < 4 ? 0 : b - 3;
-    const int size = component == 0 ? DecodeDcSizeLuma(*tables_, reader)
-                                     : DecodeDcSizeChroma(*tables_, reader);
+    const int size =
+        component == 0 ? DecodeDcSizeLuma(*tables_, reader) : DecodeDcSizeChroma(*tables_, reader);
     if (size > 0) {
       int32_t d = int32_t(reader.ReadBits(uint32_t(size)));
       if ((d >> (size - 1)) == 0) d = d + 1 - (int32_t(1) << size);
@@ -363,16 +371,15 @@ void CPictureDecoder::StoreMacroBlock(CFrameBuffer& frame, int index) {
   StoreBlock(frame.cr_plane.data(), w / 2, x / 2, y / 2, blocks[5]);
 }
 
-void CPictureDecoder::PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy,
-                                        bool add) {
+void CPictureDecoder::PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy, bool add) {
   const CFrameBuffer& ref = *reference_;
   const int x = (index % columns_) * 16;
   const int y = (index / columns_) * 16;
   const int w = frame.width;
   const int h = frame.height;
   auto predict = add ? AddPrediction : PutPrediction;
-  predict(frame.y_plane.data(), ref.y_plane.data(), w, h, x, y, 16, vx >> 1, vy >> 1,
-          (vx & 1) != 0, (vy & 1) != 0);
+  predict(frame.y_plane.data(), ref.y_plane.data(), w, h, x, y, 16, vx >> 1, vy >> 1, (vx & 1) != 0,
+          (vy & 1) != 0);
   const int hx = vx / 2;
   const int ky = vy / 2;
   predict(frame.cb_plane.data(), ref.cb_plane.data(), w / 2, h / 2, x / 2, y / 2, 8, hx >> 1,

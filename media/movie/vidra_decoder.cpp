@@ -26,9 +26,13 @@ uint32_t U32At(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t U16At(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t U16At(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
 
-bool IsTag(const uint8_t* bytes, const char* tag) { return std::memcmp(bytes, tag, 4) == 0; }
+bool IsTag(const uint8_t* bytes, const char* tag) {
+  return std::memcmp(bytes, tag, 4) == 0;
+}
 
 }  // namespace
 

@@ -34,8 +34,7 @@ class CVidraDecoder {
   // True while the file is open and its read position has not reached its end, or a jump is
   // pending (a movie played again after its end decodes again).
   bool HasMoreData() const {
-    return file_.IsOpen() &&
-           (file_.GetPosition() < file_.GetSize() || pending_seek_.load() != 0);
+    return file_.IsOpen() && (file_.GetPosition() < file_.GetSize() || pending_seek_.load() != 0);
   }
 
   // Reads and decodes the next picture into the frame. False when no picture chunk could be read;

@@ -19,13 +19,19 @@ namespace {
 
 std::atomic<IMovieSoundLayer*> g_sound_layer{nullptr};
 
-inline uint32_t ClampByte(int v, int lo, int hi) { return uint32_t(std::clamp(v, lo, hi)); }
+inline uint32_t ClampByte(int v, int lo, int hi) {
+  return uint32_t(std::clamp(v, lo, hi));
+}
 
 }  // namespace
 
-void SetMovieSoundLayer(IMovieSoundLayer* layer) { g_sound_layer.store(layer); }
+void SetMovieSoundLayer(IMovieSoundLayer* layer) {
+  g_sound_layer.store(layer);
+}
 
-IMovieSoundLayer* GetMovieSoundLayer() { return g_sound_layer.load(); }
+IMovieSoundLayer* GetMovieSoundLayer() {
+  return g_sound_layer.load();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Conversion
@@ -59,8 +65,8 @@ void ConvertFrame(const CFrameBuffer& frame, uint8_t* pixels, int64_t pitch, int
                               ClampByte(cr[x], 16, 240) << 16 | 0xFF000000u;
         std::memcpy(out + 4 * size_t(x), &word, 4);
       }
-      const uint32_t last = ClampByte(cb[chroma_w - 1], 16, 240) << 8 |
-                            ClampByte(cr[chroma_w - 1], 16, 240) << 16;
+      const uint32_t last =
+          ClampByte(cb[chroma_w - 1], 16, 240) << 8 | ClampByte(cr[chroma_w - 1], 16, 240) << 16;
       for (; x < repeat_end; ++x) {
         const uint32_t word = ClampByte(luma[x], 16, 235) | last | 0xFF000000u;
         std::memcpy(out + 4 * size_t(x), &word, 4);
@@ -76,9 +82,13 @@ void ConvertFrame(const CFrameBuffer& frame, uint8_t* pixels, int64_t pitch, int
 // ---------------------------------------------------------------------------------------------
 // Player
 
-CVidraPlayer::CVidraPlayer() { wake_.Create(); }
+CVidraPlayer::CVidraPlayer() {
+  wake_.Create();
+}
 
-CVidraPlayer::~CVidraPlayer() { Close(); }
+CVidraPlayer::~CVidraPlayer() {
+  Close();
+}
 
 void CVidraPlayer::StopThread() {
   stop_.store(true);
@@ -220,9 +230,6 @@ CFrameBuffer* CVidraPlayer::TakeFreeFrame() {
       }
     }
     if (queued) continue;
-    const CPictureDecoder& pictures = decoder_.GetPictureDecoder();
-    frame.Resize(pictures.GetAlignedWidth(), pictures.GetAlignedHeight());
-    frame.reference = false;
     return &frame;
   }
   return nullptr;
@@ -249,6 +256,9 @@ uint32_t CVidraPlayer::DecodeThread() {
         frame = TakeFreeFrame();
       }
       if (frame == nullptr) break;
+      // A free frame is touched by nobody else: its planes are cleared outside the lock.
+      const CPictureDecoder& pictures = decoder_.GetPictureDecoder();
+      frame->Resize(pictures.GetAlignedWidth(), pictures.GetAlignedHeight());
       uint32_t time_ms = 0;
       if (!decoder_.ReadPicture(*frame, time_ms)) return uint32_t(-1);
       thread::CCriticalLock lock(lock_);
@@ -274,8 +284,8 @@ bool CVidraPlayer::DrawFrame(ISurface* surface) {
   }
   // Queued frames are written by nobody, and only this thread removes them from the queue.
   if (frame->width >= 16) {
-    ConvertFrame(*frame, surface->GetPixelAddress(0, 0), surface->GetPitch(),
-                 surface->GetWidth(), surface->GetHeight());
+    ConvertFrame(*frame, surface->GetPixelAddress(0, 0), surface->GetPitch(), surface->GetWidth(),
+                 surface->GetHeight());
   }
   return true;
 }

@@ -24,8 +24,7 @@ constexpr int kFramePoolSize = 30;
 // repeated twice to the right and its last row twice below, 0 elsewhere. Only
 // min(aligned width, width) x min(aligned height, height) pixels are written, row by row at the
 // pitch (bytes).
-void ConvertFrame(const CFrameBuffer& frame, uint8_t* pixels, int64_t pitch, int width,
-                  int height);
+void ConvertFrame(const CFrameBuffer& frame, uint8_t* pixels, int64_t pitch, int width, int height);
 
 class CVidraPlayer {
  public:

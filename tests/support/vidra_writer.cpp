@@ -113,16 +113,16 @@ const std::map<std::pair<int, int>, std::string>& CommonCodes() {
 namespace vidracode {
 
 std::string MacroBlockType(int flags) {
-  static const std::map<int, std::string> codes = {{10, "0"},     {2, "10"},     {8, "110"},
-                                                   {1, "11100"},  {26, "11101"}, {18, "11110"},
+  static const std::map<int, std::string> codes = {{10, "0"},      {2, "10"},     {8, "110"},
+                                                   {1, "11100"},   {26, "11101"}, {18, "11110"},
                                                    {17, "111110"}, {24, "111111"}};
   return codes.at(flags);
 }
 
 std::string MotionMagnitude(int magnitude) {
   static const char* const codes[17] = {
-      "0",        "10",       "110",       "1110",      "111100",    "1111010",
-      "1111011",  "1111100",  "11111010",  "11111011",  "11111100",  "111111010",
+      "0",         "10",        "110",       "1110",      "111100",   "1111010",
+      "1111011",   "1111100",   "11111010",  "11111011",  "11111100", "111111010",
       "111111011", "111111100", "111111101", "111111110", "111111111"};
   return codes[magnitude];
 }
@@ -138,24 +138,26 @@ std::string SkipRun(int run) {
   return codes[run];
 }
 
-std::string SkipRunEscape() { return "11111111"; }
+std::string SkipRunEscape() {
+  return "11111111";
+}
 
 std::string CodedBlockPattern(int pattern) {
-  static const auto codes = Canonical<int>(
-      0, {{3, {60}},
-          {4, {4, 8, 16, 32}},
-          {5, {1, 2, 12, 20, 28, 40, 44, 48, 52, 56, 61, 62}},
-          {6, {3, 24, 36, 63}},
-          {7, {5, 6, 9, 10, 17, 18, 33, 34}},
-          {8, {7, 11, 13, 14, 15, 19, 21, 22, 23, 25, 26, 29, 30, 35,
-               37, 38, 41, 42, 43, 45, 46, 49, 50, 51, 53, 54, 57, 58}},
-          {9, {27, 31, 39, 47, 55, 59}}});
+  static const auto codes =
+      Canonical<int>(0, {{3, {60}},
+                         {4, {4, 8, 16, 32}},
+                         {5, {1, 2, 12, 20, 28, 40, 44, 48, 52, 56, 61, 62}},
+                         {6, {3, 24, 36, 63}},
+                         {7, {5, 6, 9, 10, 17, 18, 33, 34}},
+                         {8, {7,  11, 13, 14, 15, 19, 21, 22, 23, 25, 26, 29, 30, 35,
+                              37, 38, 41, 42, 43, 45, 46, 49, 50, 51, 53, 54, 57, 58}},
+                         {9, {27, 31, 39, 47, 55, 59}}});
   return codes.at(pattern);
 }
 
 std::string DcSize(bool luminance, int size) {
-  static const char* const luma[9] = {"100", "00", "01", "101", "110", "1110", "11110", "111110",
-                                      "111111"};
+  static const char* const luma[9] = {"100",  "00",    "01",     "101",   "110",
+                                      "1110", "11110", "111110", "111111"};
   static const char* const chroma[9] = {"00",    "01",     "10",      "110",    "1110",
                                         "11110", "111110", "1111110", "1111111"};
   return luminance ? luma[size] : chroma[size];
@@ -166,7 +168,9 @@ std::string CommonCoefficient(int run, int magnitude) {
   return it == CommonCodes().end() ? std::string() : it->second;
 }
 
-std::string CoefficientEscapePrefix() { return CommonCodes().at({-1, -1}); }
+std::string CoefficientEscapePrefix() {
+  return CommonCodes().at({-1, -1});
+}
 
 }  // namespace vidracode
 
@@ -201,7 +205,9 @@ void PutCoefficient(VidraBitWriter& out, int run, int level, bool first, bool fo
   }
 }
 
-void PutEndOfBlock(VidraBitWriter& out) { out.Code("00"); }
+void PutEndOfBlock(VidraBitWriter& out) {
+  out.Code("00");
+}
 
 void PutMotionDelta(VidraBitWriter& out, int delta, int r_size) {
   if (delta == 0) {
@@ -236,7 +242,9 @@ uint32_t Hash(uint32_t x) {
   return x;
 }
 
-uint8_t Clamp8(double v) { return uint8_t(std::clamp(int(std::lround(v)), 0, 255)); }
+uint8_t Clamp8(double v) {
+  return uint8_t(std::clamp(int(std::lround(v)), 0, 255));
+}
 
 // Smooth value noise on a 6-pixel grid, defined everywhere so that panning moves it exactly.
 double SmoothNoise(int x, int y, uint32_t seed) {
@@ -317,8 +325,8 @@ double Psnr(const YuvPicture& source, const vidra::CFrameBuffer& decoded, int wi
                    int w, int h) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const int d = std::clamp<int>(dec[size_t(y) * stride + x], 0, 255) -
-                      src[size_t(y) * stride + x];
+        const int d =
+            std::clamp<int>(dec[size_t(y) * stride + x], 0, 255) - src[size_t(y) * stride + x];
         error += double(d) * d;
         ++count;
       }
@@ -332,13 +340,14 @@ double Psnr(const YuvPicture& source, const vidra::CFrameBuffer& decoded, int wi
 }
 
 std::vector<uint8_t> DefaultIntraMatrix() {
-  return {8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37,
-          19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
-          22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
-          26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
+  return {8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37, 19, 22, 26, 27, 29, 34,
+          34, 38, 22, 22, 26, 27, 29, 34, 37, 40, 22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32,
+          35, 40, 48, 58, 26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
 }
 
-std::vector<uint8_t> FlatMatrix(uint8_t value) { return std::vector<uint8_t>(64, value); }
+std::vector<uint8_t> FlatMatrix(uint8_t value) {
+  return std::vector<uint8_t>(64, value);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Encoder
@@ -373,7 +382,9 @@ void ForwardDct(const int* samples, double* out) {
   }
 }
 
-int RoundHalfAway(double v) { return int(std::lround(v)); }
+int RoundHalfAway(double v) {
+  return int(std::lround(v));
+}
 
 }  // namespace
 
@@ -422,8 +433,8 @@ struct VidraEncoder::Impl {
   void Predict(const vidra::CFrameBuffer& ref, int mx, int my, int vx, int vy,
                bool luma_only = false) {
     const int w = ref.width, h = ref.height;
-    vidra::PutPrediction(scratch_y.data(), ref.y_plane.data(), w, h, mx * 16, my * 16, 16,
-                         vx >> 1, vy >> 1, vx & 1, vy & 1);
+    vidra::PutPrediction(scratch_y.data(), ref.y_plane.data(), w, h, mx * 16, my * 16, 16, vx >> 1,
+                         vy >> 1, vx & 1, vy & 1);
     if (luma_only) return;
     const int hx = vx / 2, ky = vy / 2;
     vidra::PutPrediction(scratch_cb.data(), ref.cb_plane.data(), w / 2, h / 2, mx * 8, my * 8, 8,
@@ -523,9 +534,9 @@ struct VidraEncoder::Impl {
     vidra::CFrameBuffer& frame = frames[next];
     next ^= 1;
     uint32_t time = 0;
-    const bool ok = intra ? decoder.DecodeIntraPicture(frame, payload.data(), payload.size(), time)
-                          : decoder.DecodePredictedPicture(frame, payload.data(), payload.size(),
-                                                           time);
+    const bool ok =
+        intra ? decoder.DecodeIntraPicture(frame, payload.data(), payload.size(), time)
+              : decoder.DecodePredictedPicture(frame, payload.data(), payload.size(), time);
     if (!ok) throw std::runtime_error("the decoder refused an encoded picture");
     last = &frame;
     return frame;
@@ -551,7 +562,9 @@ VidraEncoder::VidraEncoder(int width, int height, std::vector<uint8_t> intra_mat
 
 VidraEncoder::~VidraEncoder() = default;
 
-const vidra::CFrameBuffer& VidraEncoder::Reconstruction() const { return *impl_->last; }
+const vidra::CFrameBuffer& VidraEncoder::Reconstruction() const {
+  return *impl_->last;
+}
 
 std::vector<uint8_t> VidraEncoder::EncodeIntra(const YuvPicture& picture, uint32_t time_ms, int q,
                                                int escape_every) {
@@ -727,7 +740,8 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-void PutChunk(std::vector<uint8_t>& out, const std::string& tag, const std::vector<uint8_t>& bytes) {
+void PutChunk(std::vector<uint8_t>& out, const std::string& tag,
+              const std::vector<uint8_t>& bytes) {
   out.insert(out.end(), tag.begin(), tag.end());
   PutU32(out, uint32_t(bytes.size()));
   out.insert(out.end(), bytes.begin(), bytes.end());

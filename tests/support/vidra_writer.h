@@ -42,11 +42,11 @@ class VidraBitWriter {
 
 // The codes of the format's tables, as bit strings.
 namespace vidracode {
-std::string MacroBlockType(int flags);  // one of 10, 2, 8, 1, 26, 18, 17, 24
+std::string MacroBlockType(int flags);       // one of 10, 2, 8, 1, 26, 18, 17, 24
 std::string MotionMagnitude(int magnitude);  // 0 to 16, without sign or residual
 std::string SkipRun(int run);                // 0 to 34
 std::string SkipRunEscape();
-std::string CodedBlockPattern(int pattern);  // 1 to 63
+std::string CodedBlockPattern(int pattern);    // 1 to 63
 std::string DcSize(bool luminance, int size);  // 0 to 8
 // The common run/level code (without sign), or empty when the pair has none.
 std::string CommonCoefficient(int run, int magnitude);
@@ -68,8 +68,8 @@ struct YuvPicture {
   int height = 0;
   std::vector<uint8_t> y, cb, cr;
   YuvPicture() = default;
-  YuvPicture(int w, int h) : width(w), height(h), y(size_t(w) * h), cb(size_t(w) * h / 4),
-                             cr(size_t(w) * h / 4) {}
+  YuvPicture(int w, int h)
+      : width(w), height(h), y(size_t(w) * h), cb(size_t(w) * h / 4), cr(size_t(w) * h / 4) {}
 };
 
 // Synthetic test sequences.

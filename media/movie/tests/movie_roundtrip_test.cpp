@@ -24,7 +24,9 @@ struct Scenario {
   std::function<void(const testsupport::VidraEncoderStats&)> check;
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.label; }
+void PrintTo(const Scenario& s, std::ostream* os) {
+  *os << s.label;
+}
 
 testsupport::VidraMovieOptions Options(int r_size, int q, std::vector<std::pair<int, int>> centres,
                                        bool full_pel = false) {
@@ -49,8 +51,7 @@ std::vector<Scenario> Scenarios() {
   out.push_back({"panning noise, r_size 1", TestScene::kPanningNoise, 48, 40, 5, -3,
                  Options(1, 2, {}), [](const auto& s) { EXPECT_GT(s.max_vector, 8); }});
   out.push_back({"panning noise, r_size 2, full-pel", TestScene::kPanningNoise, 64, 32, -11, 2,
-                 Options(2, 2, {{-11, 2}}, true),
-                 [](const auto& s) {
+                 Options(2, 2, {{-11, 2}}, true), [](const auto& s) {
                    EXPECT_GE(s.max_vector, 11);
                    EXPECT_EQ(s.half_pel_vectors, 0);
                  }});
@@ -59,8 +60,14 @@ std::vector<Scenario> Scenarios() {
   {
     // A still background with a slow disc: the top row of 40 macroblocks never changes, so skip
     // runs pass 35 and need the escape.
-    Scenario s{"still background, skip escapes", TestScene::kMovingShapes, 640, 64, 1, 0,
-               Options(1, 3, {}), [](const auto& st) {
+    Scenario s{"still background, skip escapes",
+               TestScene::kMovingShapes,
+               640,
+               64,
+               1,
+               0,
+               Options(1, 3, {}),
+               [](const auto& st) {
                  EXPECT_GT(st.skipped_macroblocks, 0);
                  EXPECT_GT(st.skip_escapes, 0);
                }};
@@ -68,7 +75,13 @@ std::vector<Scenario> Scenarios() {
     out.push_back(s);
   }
   {
-    Scenario s{"fresh noise, escape levels", TestScene::kNoise, 32, 32, 0, 0, Options(1, 2, {}),
+    Scenario s{"fresh noise, escape levels",
+               TestScene::kNoise,
+               32,
+               32,
+               0,
+               0,
+               Options(1, 2, {}),
                [](const auto& st) {
                  EXPECT_GT(st.escapes, 100);
                  EXPECT_GT(st.long_escapes, 0);
@@ -78,15 +91,21 @@ std::vector<Scenario> Scenarios() {
     out.push_back(s);
   }
   {
-    Scenario s{"intra macroblocks in predicted pictures", TestScene::kMovingShapes, 48, 48, 2, 2,
-               Options(1, 3, {}), [](const auto& st) { EXPECT_GT(st.intra_macroblocks, 200); }};
+    Scenario s{"intra macroblocks in predicted pictures",
+               TestScene::kMovingShapes,
+               48,
+               48,
+               2,
+               2,
+               Options(1, 3, {}),
+               [](const auto& st) { EXPECT_GT(st.intra_macroblocks, 200); }};
     s.options.predicted.intra_every = 3;
     out.push_back(s);
   }
   {
     // Sides that are not whole macroblocks.
-    Scenario s{"40 x 24", TestScene::kMovingShapes, 40, 24, 1, 1, Options(1, 3, {}),
-               [](const auto&) {}};
+    Scenario s{"40 x 24",         TestScene::kMovingShapes, 40, 24, 1, 1,
+               Options(1, 3, {}), [](const auto&) {}};
     out.push_back(s);
   }
   return out;

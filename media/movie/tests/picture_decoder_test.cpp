@@ -9,9 +9,9 @@
 
 #include "media/movie/frame_buffer.h"
 #include "media/movie/picture_decoder.h"
+#include "media/movie/tests/reference_transform.h"
 #include "media/movie/vidra_header.h"
 #include "media/movie/vlc.h"
-#include "media/movie/tests/reference_transform.h"
 #include "tests/support/vidra_writer.h"
 
 namespace {
@@ -37,8 +37,7 @@ TEST(MovieTransformTest, MatchesTheStepsOnRandomSparseAndExtremeBlocks) {
     const int kind = trial % 3;
     for (int i = 0; i < 64; ++i) {
       if (kind == 0 && rng() % 6 != 0) continue;  // sparse: exercises the zero-column shortcut
-      const int32_t value = kind == 2 ? ((rng() & 1) ? 2047 : -2048)
-                                      : int32_t(rng() % 4095) - 2047;
+      const int32_t value = kind == 2 ? ((rng() & 1) ? 2047 : -2048) : int32_t(rng() % 4095) - 2047;
       k[i] = vidra::kPrescale[i] * value;
     }
     int32_t copy[64];
@@ -60,9 +59,9 @@ TEST(MovieTransformTest, PrescaleTable) {
 TEST(MovieDequantisationTest, OddRuleClampsFirst) {
   const struct {
     int32_t in, out;
-  } cases[] = {{0, -1},   {2, 3},        {-2, -3},      {3, 3},        {-1, -1},
-               {2047, 2047}, {2048, 2047}, {5000, 2047}, {-2048, -2049}, {-2049, -2048},
-               {-9000, -2048}, {1024, 1025}};
+  } cases[] = {{0, -1},        {2, 3},         {-2, -3},       {3, 3},
+               {-1, -1},       {2047, 2047},   {2048, 2047},   {5000, 2047},
+               {-2048, -2049}, {-2049, -2048}, {-9000, -2048}, {1024, 1025}};
   for (const auto& c : cases) EXPECT_EQ(vidra::ClampOdd(c.in), c.out) << c.in;
 }
 
@@ -83,7 +82,9 @@ TEST(MovieDequantisationTest, TheFormatsTwoBlocks) {
   {
     // Non-intra run 0 level 1, q 8, matrix 16: (2 + 1) * 16 * 8 / 16 = 24, odd 25, 800, samples 3.
     VidraBitWriter w;
-    w.Code("0" "0");
+    w.Code(
+        "0"
+        "0");
     testsupport::PutEndOfBlock(w);
     const auto bytes = w.Bytes();
     vidra::CBitReader r(bytes.data(), bytes.size());
@@ -244,7 +245,8 @@ TEST_F(MoviePictureTest, SkipRunCopiesTheFollowingMacroBlocksAndResetsThePredict
   const auto intra = FlatIntraPicture();
   ASSERT_TRUE(decoder_.DecodeIntraPicture(ref, intra.data(), intra.size(), time));
   EXPECT_TRUE(ref.reference);
-  for (int n = 0; n < 20; ++n) EXPECT_EQ(ref.y_plane[size_t(n / 5) * 16 * 80 + (n % 5) * 16], 20 + 10 * n);
+  for (int n = 0; n < 20; ++n)
+    EXPECT_EQ(ref.y_plane[size_t(n / 5) * 16 * 80 + (n % 5) * 16], 20 + 10 * n);
   FillRamp(ref, 80, 64);
 
   // Macroblocks 0 to 10 and 14 to 19 move by one pixel right (vector (2, 0)); macroblock 10
@@ -279,7 +281,8 @@ TEST_F(MoviePictureTest, SkipRunCopiesTheFollowingMacroBlocksAndResetsThePredict
     for (int y = my / 2; y < my / 2 + 8; ++y) {
       for (int x = mx / 2; x < mx / 2 + 8; ++x) {
         // Chrominance: h = 1, odd: a horizontal half-sample average.
-        const int a = At(ref.cb_plane, 40, 40, 32, x, y), b = At(ref.cb_plane, 40, 40, 32, x + 1, y);
+        const int a = At(ref.cb_plane, 40, 40, 32, x, y),
+                  b = At(ref.cb_plane, 40, 40, 32, x + 1, y);
         ASSERT_EQ(frame.cb_plane[size_t(y) * 40 + x], copied ? a : (a + b + 1) / 2) << n;
       }
     }

@@ -35,7 +35,7 @@ struct Container {
   uint32_t version = 3;
   uint16_t width = 16, height = 16;
   std::vector<std::pair<uint32_t, uint32_t>> index;
-  std::optional<uint32_t> count;  // default: the index's size
+  std::optional<uint32_t> count;                                       // default: the index's size
   std::optional<std::pair<uint32_t, std::vector<uint8_t>>> thumbnail;  // declared size, bytes
   std::string sound_tag = "SOND";
   std::vector<uint8_t> sound;
@@ -62,13 +62,38 @@ TEST(MovieFileTest, AHandLaidIntraPictureDecodesToTheWorkedOutSamples) {
   // the escape for run 0 level 200; Y2: DC -2; Y3: DC 0; Cb: DC 0; Cr: DC -5.
   VidraBitWriter bits;
   bits.AlignedU32(40);
-  bits.Code("1" "00010");
-  bits.Code("110" "1010" "11000" "0" "00");
-  bits.Code("100" "1011" "1" "110110" "000000" "00000000" "11001000" "00");
-  bits.Code("01" "01" "00");
-  bits.Code("100" "00");
-  bits.Code("00" "00");
-  bits.Code("110" "010" "00");
+  bits.Code(
+      "1"
+      "00010");
+  bits.Code(
+      "110"
+      "1010"
+      "11000"
+      "0"
+      "00");
+  bits.Code(
+      "100"
+      "1011"
+      "1"
+      "110110"
+      "000000"
+      "00000000"
+      "11001000"
+      "00");
+  bits.Code(
+      "01"
+      "01"
+      "00");
+  bits.Code(
+      "100"
+      "00");
+  bits.Code(
+      "00"
+      "00");
+  bits.Code(
+      "110"
+      "010"
+      "00");
   const std::vector<uint8_t> payload = bits.Bytes();
 
   // Intra matrix 16 except natural positions 4 (40) and 9 (24): the matrix is read in natural
@@ -103,9 +128,9 @@ TEST(MovieFileTest, AHandLaidIntraPictureDecodesToTheWorkedOutSamples) {
   // Dequantisation by the format's rules: DC 8 * predictor with the odd rule, prescaled by 32;
   // AC matrix * level * q * 2 / 16, odd rule, prescaled by P[n].
   int32_t y0[64] = {}, y1[64] = {};
-  y0[0] = 32 * 1105;                            // predictor 138: 1104, odd 1105
+  y0[0] = 32 * 1105;                                    // predictor 138: 1104, odd 1105
   y0[1] = 44 * vidra::ClampOdd(16 * 3 * 2 * 2 / 16);    // 12 -> 13
-  y1[0] = 32 * 1105;                            // predictor stays 138
+  y1[0] = 32 * 1105;                                    // predictor stays 138
   y1[16] = 42 * vidra::ClampOdd(16 * -1 * 2 * 2 / 16);  // scan 3 -> natural 16: -4 -> -5
   y1[9] = 62 * vidra::ClampOdd(24 * 200 * 2 * 2 / 16);  // scan 4 -> natural 9: 1200 -> 1201
   int16_t want0[64], want1[64];
@@ -161,15 +186,37 @@ TEST(MovieFileTest, SpoiledContainersAreRefused) {
       {"height 4097", [](Container& c) { c.height = 4097; }, false},
       {"4096 x 16", [](Container& c) { c.width = 4096; }, true},
       {"index offset leaving no chunk header",
-       [=](Container& c) { c.index = {{0, minimal_size + 8 - 7}}; },
+       [=](Container& c) {
+         c.index = {{0, minimal_size + 8 - 7}};
+       },
        false},
       {"index offset at the last chunk header",
-       [=](Container& c) { c.index = {{0, minimal_size + 8 - 8}}; }, true},
-      {"thumbnail past the end", [](Container& c) { c.thumbnail = {{100, {1, 2, 3}}}; }, false},
-      {"thumbnail skipped", [](Container& c) { c.thumbnail = {{3, {1, 2, 3}}}; }, true},
+       [=](Container& c) {
+         c.index = {{0, minimal_size + 8 - 8}};
+       },
+       true},
+      {"thumbnail past the end",
+       [](Container& c) {
+         c.thumbnail = {{100, {1, 2, 3}}};
+       },
+       false},
+      {"thumbnail skipped",
+       [](Container& c) {
+         c.thumbnail = {{3, {1, 2, 3}}};
+       },
+       true},
       {"no sound chunk", [](Container& c) { c.sound_tag = "SONX"; }, false},
-      {"sound past the end", [](Container& c) { c.sound = {1, 2}; c.sound_size = 3; }, false},
-      {"sound", [](Container& c) { c.sound = {1, 2, 3}; }, true},
+      {"sound past the end",
+       [](Container& c) {
+         c.sound = {1, 2};
+         c.sound_size = 3;
+       },
+       false},
+      {"sound",
+       [](Container& c) {
+         c.sound = {1, 2, 3};
+       },
+       true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
@@ -228,8 +275,8 @@ class MovieStreamTest : public ::testing::Test {
   void SetUp() override {
     std::vector<testsupport::YuvPicture> pictures;
     for (int i = 0; i < 6; ++i) {
-      pictures.push_back(testsupport::MakeTestPicture(testsupport::TestScene::kMovingShapes, 32,
-                                                      32, i, 2, 1, 1));
+      pictures.push_back(
+          testsupport::MakeTestPicture(testsupport::TestScene::kMovingShapes, 32, 32, i, 2, 1, 1));
     }
     testsupport::VidraMovieOptions options;
     options.gop = 3;

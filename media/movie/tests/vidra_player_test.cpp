@@ -234,8 +234,8 @@ TEST_F(MoviePlayerTest, ASurfaceSmallerThanTheMovieGetsTheNotice) {
   EXPECT_FALSE(player_->DrawFrame(&narrow));
   EXPECT_FALSE(player_->DrawFrame(&low));
   EXPECT_FALSE(player_->DrawFrame(nullptr));
-  EXPECT_EQ(notices.Notices(),
-            (std::vector<std::string>{"サーフェスのサイズが足りません", "サーフェスのサイズが足りません"}));
+  EXPECT_EQ(notices.Notices(), (std::vector<std::string>{"サーフェスのサイズが足りません",
+                                                         "サーフェスのサイズが足りません"}));
 }
 
 TEST_F(MoviePlayerTest, A640x360MovieFillsASurfaceWithAPaddedPitchAndNothingMore) {
@@ -251,9 +251,9 @@ TEST_F(MoviePlayerTest, A640x360MovieFillsASurfaceWithAPaddedPitchAndNothingMore
   std::vector<uint8_t> full(size_t(640) * 368 * 4);
   vidra::ConvertFrame(*frame, full.data(), 640 * 4, 640, 368);
   for (int y = 0; y < 360; ++y) {
-    ASSERT_EQ(std::memcmp(surface.bytes.data() + size_t(y) * pitch, full.data() + size_t(y) * 2560,
-                          2560),
-              0)
+    ASSERT_EQ(
+        std::memcmp(surface.bytes.data() + size_t(y) * pitch, full.data() + size_t(y) * 2560, 2560),
+        0)
         << "row " << y;
     if (y < 359) {
       for (int i = 2560; i < pitch; ++i) ASSERT_EQ(surface.bytes[size_t(y) * pitch + i], 0xEE);
@@ -283,7 +283,8 @@ TEST(MovieConversionTest, LumaChromaQuarterAndRepeatedEdges) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       const uint8_t* px = &out[(size_t(y) * 32 + x) * 4];
-      ASSERT_EQ(px[0], std::clamp<int>(frame.y_plane[size_t(y) * 32 + x], 16, 235)) << x << "," << y;
+      ASSERT_EQ(px[0], std::clamp<int>(frame.y_plane[size_t(y) * 32 + x], 16, 235))
+          << x << "," << y;
       ASSERT_EQ(px[1], chroma(x, y, 1)) << x << "," << y;
       ASSERT_EQ(px[2], chroma(x, y, 2)) << x << "," << y;
       ASSERT_EQ(px[3], 255);

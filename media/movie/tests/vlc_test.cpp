@@ -24,7 +24,9 @@ std::vector<uint8_t> BitsOf(const std::string& bits) {
   return w.Bytes();
 }
 
-const vidra::VlcTables& T() { return vidra::GetVlcTables(); }
+const vidra::VlcTables& T() {
+  return vidra::GetVlcTables();
+}
 
 TEST(MovieCodeTest, MacroBlockTypesMotionSkipPatternAndDcSizes) {
   for (int flags : {10, 2, 8, 1, 26, 18, 17, 24}) {
@@ -150,7 +152,11 @@ TEST(MovieCodeTest, TheFormatsExamples) {
     EXPECT_EQ(r.GetBitPosition(), 3u);
   }
   {
-    const auto bytes = BitsOf("110110" "000101" "00000000" "11001000");
+    const auto bytes = BitsOf(
+        "110110"
+        "000101"
+        "00000000"
+        "11001000");
     vidra::CBitReader r(bytes.data(), bytes.size());
     ASSERT_TRUE(vidra::DecodeCoefficient(T().coef_next, r, run, level));
     EXPECT_EQ(run, 5);
@@ -158,7 +164,9 @@ TEST(MovieCodeTest, TheFormatsExamples) {
     EXPECT_EQ(r.GetBitPosition(), 28u);
   }
   {
-    const auto bytes = BitsOf("11111111" "101");
+    const auto bytes = BitsOf(
+        "11111111"
+        "101");
     vidra::CBitReader r(bytes.data(), bytes.size());
     EXPECT_EQ(vidra::DecodeSkipRun(T(), r), 37);
     EXPECT_EQ(r.GetBitPosition(), 11u);
