@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "media/movie/frame_buffer.h"
 #include "media/movie/vidra_header.h"
 #include "media/movie/vlc.h"
@@ -29,77 +33,179 @@ inline T RoundDown256(T x) {
   return (x + 128) / 256;
 }
 
-// One pass of the transform over eight values; kRowPass selects the rounding of b.
+// One pass of the transform over eight lines at once: x[k][i] is input k of line i, y[k][i] its
+// output k. Written lane by lane so that the compiler turns each step into vector instructions.
+// kRowPass selects the rounding of b.
 template <class T, bool kRowPass>
-inline void TransformPass(T x0, T x1, T x2, T x3, T x4, T x5, T x6, T x7, T* y) {
-  const T t = x2 + x6;
-  const T z10 = x5 - x3;
-  const T z12 = x1 - x7;
-  const T s = (x1 + x7) + (x3 + x5);
-  const T d = (x1 + x7) - (x3 + x5);
-  const T a = RoundDown256<T>(473 * z12 - 196 * z10) - s;
-  const T b = kRowPass ? RoundDown256<T>(362 * d) : T((362 * d + 128) >> 8);
-  const T c = a - b;
-  const T e = RoundDown256<T>(362 * (x2 - x6)) - t;
-  const T g = RoundDown256<T>(196 * z12 + 473 * z10);
-  const T m = -c - g;
-  const T p0 = (x0 + x4) + t;
-  const T p3 = (x0 + x4) - t;
-  const T p1 = (x0 - x4) + e;
-  const T p2 = (x0 - x4) - e;
-  y[0] = p0 + s;
-  y[1] = p1 + a;
-  y[2] = p2 - c;
-  y[3] = p3 - m;
-  y[4] = p3 + m;
-  y[5] = p2 + c;
-  y[6] = p1 - a;
-  y[7] = p0 - s;
+inline void TransformLanes(const T (&x)[8][8], T (&y)[8][8]) {
+  for (int i = 0; i < 8; ++i) {
+    const T x0 = x[0][i], x1 = x[1][i], x2 = x[2][i], x3 = x[3][i];
+    const T x4 = x[4][i], x5 = x[5][i], x6 = x[6][i], x7 = x[7][i];
+    const T t = x2 + x6;
+    const T z10 = x5 - x3;
+    const T z12 = x1 - x7;
+    const T s = (x1 + x7) + (x3 + x5);
+    const T d = (x1 + x7) - (x3 + x5);
+    const T a = RoundDown256<T>(473 * z12 - 196 * z10) - s;
+    const T b = kRowPass ? RoundDown256<T>(362 * d) : T((362 * d + 128) >> 8);
+    const T c = a - b;
+    const T e = RoundDown256<T>(362 * (x2 - x6)) - t;
+    const T g = RoundDown256<T>(196 * z12 + 473 * z10);
+    const T m = -c - g;
+    const T p0 = (x0 + x4) + t;
+    const T p3 = (x0 + x4) - t;
+    const T p1 = (x0 - x4) + e;
+    const T p2 = (x0 - x4) - e;
+    y[0][i] = p0 + s;
+    y[1][i] = p1 + a;
+    y[2][i] = p2 - c;
+    y[3][i] = p3 - m;
+    y[4][i] = p3 + m;
+    y[5][i] = p2 + c;
+    y[6][i] = p1 - a;
+    y[7][i] = p0 - s;
+  }
 }
 
+// The row pass: line r is row r of the column results, input k its column k.
 template <class T>
-inline void RowPasses(const int32_t* k, int16_t* samples) {
+inline void RowPasses(const int32_t (&columns)[8][8], int16_t* samples) {
+  T x[8][8], y[8][8];
+  for (int k = 0; k < 8; ++k) {
+    for (int r = 0; r < 8; ++r) x[k][r] = columns[r][k];
+  }
+  TransformLanes<T, true>(x, y);
   for (int r = 0; r < 8; ++r) {
-    const int32_t* row = k + r * 8;
-    int16_t* out = samples + r * 8;
-    if ((row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0) {
-      const int16_t v = int16_t(RoundDown256<T>(row[0]));
-      for (int i = 0; i < 8; ++i) out[i] = v;
-      continue;
-    }
-    T y[8];
-    TransformPass<T, true>(row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], y);
-    for (int i = 0; i < 8; ++i) out[i] = int16_t(RoundDown256<T>(y[i]));
+    for (int k = 0; k < 8; ++k) samples[r * 8 + k] = int16_t(RoundDown256<T>(y[k][r]));
   }
 }
 
 }  // namespace
 
-void InverseTransform(int32_t* k, int16_t* samples) {
-  // Columns in 32 bits: prescaled coefficients stay below 2^17, so every product fits. A column
-  // whose seven upper values are zero gives its first value eight times, which the shortcut
-  // reproduces exactly.
-  for (int c = 0; c < 8; ++c) {
-    int32_t* col = k + c;
-    if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
-      const int32_t v = col[0];
-      col[8] = col[16] = col[24] = col[32] = col[40] = col[48] = col[56] = v;
-      continue;
-    }
-    int32_t y[8];
-    TransformPass<int32_t, false>(col[0], col[8], col[16], col[24], col[32], col[40], col[48],
-                                  col[56], y);
-    for (int r = 0; r < 8; ++r) col[r * 8] = y[r];
-  }
+void InverseTransformGeneric(int32_t* k, int16_t* samples) {
+  // Columns in 32 bits: prescaled coefficients stay below 2^17, so every product fits. Line c is
+  // column c, input r its row r: the block's rows are the inputs as they lie.
+  int32_t in[8][8], columns[8][8];
+  std::memcpy(in, k, sizeof(in));
+  TransformLanes<int32_t, false>(in, columns);
   // Rows: the column results can reach 2^22, and 473 times a difference of two of them no longer
   // fits 32 bits; while every value stays within +-2^20 (nearly always), 32 bits are exact.
   uint32_t outside = 0;
-  for (int i = 0; i < 64; ++i) outside |= uint32_t(k[i] + (1 << 20));
-  if ((outside & ~uint32_t((1 << 21) - 1)) == 0) {
-    RowPasses<int32_t>(k, samples);
-  } else {
-    RowPasses<int64_t>(k, samples);
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) outside |= uint32_t(columns[r][c] + (1 << 20));
   }
+  if ((outside & ~uint32_t((1 << 21) - 1)) == 0) {
+    RowPasses<int32_t>(columns, samples);
+  } else {
+    RowPasses<int64_t>(columns, samples);
+  }
+}
+
+#if defined(__x86_64__)
+
+namespace {
+
+// The same transform with AVX2: a block row per register (eight 32-bit lanes), the column pass
+// over all columns at once, a transpose, the row pass, a transpose back. Exact while every column
+// result stays within +-2^20 (the 32-bit bound of the generic row pass); other blocks go the
+// generic way. Samples keep their low 16 bits, as the generic conversion does.
+__attribute__((target("avx2"))) inline __m256i RoundDown256x8(__m256i x) {
+  const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(128));
+  const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(y, 31), _mm256_set1_epi32(255));
+  return _mm256_srai_epi32(_mm256_add_epi32(y, bias), 8);
+}
+
+template <bool kRowPass>
+__attribute__((target("avx2"))) inline void PassX8(__m256i* x) {
+  const __m256i k473 = _mm256_set1_epi32(473), k196 = _mm256_set1_epi32(196);
+  const __m256i k362 = _mm256_set1_epi32(362);
+  const __m256i t = _mm256_add_epi32(x[2], x[6]);
+  const __m256i z10 = _mm256_sub_epi32(x[5], x[3]);
+  const __m256i z12 = _mm256_sub_epi32(x[1], x[7]);
+  const __m256i s17 = _mm256_add_epi32(x[1], x[7]), s35 = _mm256_add_epi32(x[3], x[5]);
+  const __m256i s = _mm256_add_epi32(s17, s35);
+  const __m256i d = _mm256_sub_epi32(s17, s35);
+  const __m256i a =
+      _mm256_sub_epi32(RoundDown256x8(_mm256_sub_epi32(_mm256_mullo_epi32(k473, z12),
+                                                       _mm256_mullo_epi32(k196, z10))),
+                       s);
+  const __m256i d362 = _mm256_mullo_epi32(k362, d);
+  const __m256i b = kRowPass ? RoundDown256x8(d362)
+                             : _mm256_srai_epi32(_mm256_add_epi32(d362, _mm256_set1_epi32(128)), 8);
+  const __m256i c = _mm256_sub_epi32(a, b);
+  const __m256i e =
+      _mm256_sub_epi32(RoundDown256x8(_mm256_mullo_epi32(k362, _mm256_sub_epi32(x[2], x[6]))), t);
+  const __m256i g = RoundDown256x8(
+      _mm256_add_epi32(_mm256_mullo_epi32(k196, z12), _mm256_mullo_epi32(k473, z10)));
+  const __m256i m = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), c), g);
+  const __m256i sum04 = _mm256_add_epi32(x[0], x[4]), dif04 = _mm256_sub_epi32(x[0], x[4]);
+  const __m256i p0 = _mm256_add_epi32(sum04, t), p3 = _mm256_sub_epi32(sum04, t);
+  const __m256i p1 = _mm256_add_epi32(dif04, e), p2 = _mm256_sub_epi32(dif04, e);
+  x[0] = _mm256_add_epi32(p0, s);
+  x[1] = _mm256_add_epi32(p1, a);
+  x[2] = _mm256_sub_epi32(p2, c);
+  x[3] = _mm256_sub_epi32(p3, m);
+  x[4] = _mm256_add_epi32(p3, m);
+  x[5] = _mm256_add_epi32(p2, c);
+  x[6] = _mm256_sub_epi32(p1, a);
+  x[7] = _mm256_sub_epi32(p0, s);
+}
+
+__attribute__((target("avx2"))) inline void Transpose8x8(__m256i* r) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+__attribute__((target("avx2"))) void InverseTransformAvx2(int32_t* k, int16_t* samples) {
+  __m256i x[8];
+  for (int r = 0; r < 8; ++r)
+    x[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k + 8 * r));
+  PassX8<false>(x);
+  const __m256i bias = _mm256_set1_epi32(1 << 20);
+  __m256i outside = _mm256_setzero_si256();
+  for (int r = 0; r < 8; ++r) outside = _mm256_or_si256(outside, _mm256_add_epi32(x[r], bias));
+  if (!_mm256_testz_si256(outside, _mm256_set1_epi32(~((1 << 21) - 1)))) {
+    InverseTransformGeneric(k, samples);
+    return;
+  }
+  Transpose8x8(x);
+  PassX8<true>(x);
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  for (int r = 0; r < 8; ++r) x[r] = _mm256_and_si256(RoundDown256x8(x[r]), low16);
+  Transpose8x8(x);
+  for (int r = 0; r < 8; r += 2) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(x[r], x[r + 1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + 8 * r), packed);
+  }
+}
+
+}  // namespace
+
+#endif
+
+void InverseTransform(int32_t* k, int16_t* samples) {
+#if defined(__x86_64__)
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  if (has_avx2) {
+    InverseTransformAvx2(k, samples);
+    return;
+  }
+#endif
+  InverseTransformGeneric(k, samples);
 }
 
 namespace {
@@ -117,7 +223,7 @@ bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_va
   coefficients[0] = kPrescale[0] * ClampOdd(dc_value);
   bool any_ac = false;
   int position = 1;
-  int run, level;
+  int run = 0, level = 0;
   while (DecodeCoefficient(tables.coef_next, reader, run, level)) {
     position += run;
     if (position >= 64) return false;
@@ -138,7 +244,7 @@ bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_va
 bool DecodeNonIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t q,
                          const uint8_t* non_intra_matrix, int16_t* samples) {
   alignas(16) int32_t coefficients[64] = {};
-  int run, level;
+  int run = 0, level = 0;
   DecodeCoefficient(tables.coef_first, reader, run, level);  // the first table has no end code
   int position = run;
   int last = -1;

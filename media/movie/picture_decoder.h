@@ -29,8 +29,10 @@ inline int32_t ClampOdd(int32_t v) {
   return v;
 }
 
-// 64 prescaled coefficients in natural order -> 64 samples. The coefficients are used as scratch.
+// 64 prescaled coefficients in natural order -> 64 samples (the coefficients stay as they are).
+// Uses AVX2 where the processor has it; the generic form gives the same samples everywhere.
 void InverseTransform(int32_t* coefficients, int16_t* samples);
+void InverseTransformGeneric(int32_t* coefficients, int16_t* samples);
 
 // One block each; false when a run carries the position to 64 or beyond.
 bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_value, int32_t q,
@@ -38,9 +40,10 @@ bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_va
 bool DecodeNonIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t q,
                          const uint8_t* non_intra_matrix, int16_t* samples);
 
-// Adds the half-pel prediction of a size x size area to dst (16-bit wrap-around). (x, y) is the
-// area's place in a plane of plane_width x plane_height samples, (ox, oy) the whole-sample offset
-// and half_x, half_y the half-sample flags. Reference samples outside the plane repeat its edge.
+// Adds the half-pel prediction of a size x size area (16 or 8) to dst (16-bit wrap-around). (x, y)
+// is the area's place in a plane of plane_width x plane_height samples, (ox, oy) the whole-sample
+// offset and half_x, half_y the half-sample flags. Reference samples outside the plane repeat its
+// edge.
 void AddPrediction(int16_t* dst, const int16_t* ref, int plane_width, int plane_height, int x,
                    int y, int size, int ox, int oy, bool half_x, bool half_y);
 // The same, writing the prediction instead of adding it.

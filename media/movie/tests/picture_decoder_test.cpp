@@ -36,16 +36,20 @@ TEST(MovieTransformTest, MatchesTheStepsOnRandomSparseAndExtremeBlocks) {
     int32_t k[64] = {};
     const int kind = trial % 3;
     for (int i = 0; i < 64; ++i) {
-      if (kind == 0 && rng() % 6 != 0) continue;  // sparse: exercises the zero-column shortcut
+      if (kind == 0 && rng() % 6 != 0) continue;  // sparse blocks, as most are
       const int32_t value = kind == 2 ? ((rng() & 1) ? 2047 : -2048) : int32_t(rng() % 4095) - 2047;
       k[i] = vidra::kPrescale[i] * value;
     }
-    int32_t copy[64];
-    std::copy(k, k + 64, copy);
-    int16_t got[64], want[64];
-    vidra::InverseTransform(copy, got);
+    int16_t want[64];
     moviereference::ReferenceTransform(k, want);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], want[i]) << "trial " << trial << " at " << i;
+    // The dispatched form (AVX2 where the processor has it) and the generic one.
+    for (auto transform : {vidra::InverseTransform, vidra::InverseTransformGeneric}) {
+      int32_t copy[64];
+      std::copy(k, k + 64, copy);
+      int16_t got[64];
+      transform(copy, got);
+      for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], want[i]) << "trial " << trial << " at " << i;
+    }
   }
 }
 

@@ -225,7 +225,9 @@ TEST(MovieFileTest, SpoiledContainersAreRefused) {
     vidra::CVidraDecoder decoder;
     EXPECT_EQ(decoder.Open(Write(dir, "c.vdr", c.Bytes())), k.opens);
     EXPECT_EQ(decoder.IsOpen(), k.opens);
-    if (!k.opens) EXPECT_EQ(decoder.GetWidth(), 0u);
+    if (!k.opens) {
+      EXPECT_EQ(decoder.GetWidth(), 0u);
+    }
   }
   // Too short for a magic, and no file at all.
   vidra::CVidraDecoder decoder;
