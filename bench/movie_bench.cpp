@@ -67,8 +67,10 @@ const Movie& MovieOf(int width) {
   return width == 640 ? vga : hd;
 }
 
+// Arguments: the width, and 1 for AVX2 where the processor has it, 0 for the generic code only.
 void BM_Decode(benchmark::State& state) {
   const Movie& m = MovieOf(int(state.range(0)));
+  vidra::SetSimdEnabled(state.range(1) != 0);
   const std::string path = platform::HostToEnginePath(m.host_path);
   vidra::CFrameBuffer frames[2];
   for (auto _ : state) {
@@ -85,12 +87,15 @@ void BM_Decode(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
   state.counters["Mbit/s"] = m.mbit_per_second;
+  state.counters["simd"] = vidra::IsSimdEnabled() ? 1 : 0;
+  vidra::SetSimdEnabled(true);
 }
 
 // Every 8x8 block of a picture through the transform, with a few low-frequency coefficients each
 // (as in the movies above).
 void BM_InverseTransform(benchmark::State& state) {
   const Movie& m = MovieOf(int(state.range(0)));
+  vidra::SetSimdEnabled(state.range(1) != 0);
   const int blocks = m.width * m.height / 64 * 3 / 2;
   std::mt19937 rng(3);
   std::vector<std::array<int32_t, 64>> inputs(256);
@@ -110,11 +115,13 @@ void BM_InverseTransform(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+  vidra::SetSimdEnabled(true);
 }
 
 // Every macroblock predicted with both half-pel flags (the dearest case) and added.
 void BM_MotionCompensation(benchmark::State& state) {
   const Movie& m = MovieOf(int(state.range(0)));
+  vidra::SetSimdEnabled(state.range(1) != 0);
   vidra::CFrameBuffer ref, frame;
   ref.Resize(m.width, m.height);
   frame.Resize(m.width, m.height);
@@ -134,6 +141,7 @@ void BM_MotionCompensation(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.y_plane.data());
   }
   state.SetItemsProcessed(state.iterations());
+  vidra::SetSimdEnabled(true);
 }
 
 void BM_Conversion(benchmark::State& state) {
@@ -149,9 +157,11 @@ void BM_Conversion(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_Decode)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InverseTransform)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MotionCompensation)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->ArgsProduct({{640, 1280}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InverseTransform)->ArgsProduct({{640, 1280}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionCompensation)
+    ->ArgsProduct({{640, 1280}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Conversion)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
 
 // Raw yuv420p pictures and the bit rate, for the peer's stream.

@@ -22,7 +22,9 @@ fi
 
 loops=10
 echo
-printf '%-10s %8s %12s %16s %16s %10s %10s\n' size Mbit/s "ours fps" "ffmpeg fps" "ffmpeg C fps" ratio "ratio C"
+echo "fps = pictures decoded per second on one thread; 'C' = without CPU-specific code (ours: no"
+echo "AVX2; ffmpeg: -cpuflags 0). Ratios are ours / ffmpeg."
+printf '%-10s %7s %9s %9s %9s %9s %11s %11s %11s\n' size Mbit/s ours "ours C" ffmpeg "ffmpeg C" "ours/ff" "ours/ff C" "C/ff C"
 for info in "$work"/*.txt; do
   read -r w h frames bps < "$info"
   stem="$work/${w}x${h}"
@@ -41,9 +43,11 @@ for info in "$work"/*.txt; do
 import json, sys
 data = json.load(open(sys.argv[1]))
 w, h, peer, peer_c, peer_mbit = sys.argv[2], sys.argv[3], float(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6])
-run = next(b for b in data["benchmarks"] if b["name"] == f"BM_Decode/{w}")
-ours = run["items_per_second"]
-print(f"{w+'x'+h:<10} {run['Mbit/s']:8.2f} {ours:12.1f} {peer:16.1f} {peer_c:16.1f} {ours/peer:10.2f} {ours/peer_c:10.2f}")
+runs = {b["name"]: b for b in data["benchmarks"]}
+simd = runs[f"BM_Decode/{w}/1"]
+ours, ours_c = simd["items_per_second"], runs[f"BM_Decode/{w}/0"]["items_per_second"]
+print(f"{w+'x'+h:<10} {simd['Mbit/s']:7.2f} {ours:9.1f} {ours_c:9.1f} {peer:9.1f} {peer_c:9.1f} "
+      f"{ours/peer:11.2f} {ours/peer_c:11.2f} {ours_c/peer_c:11.2f}")
 print(f"{'':<10} (the MPEG-1 stream: {peer_mbit:.2f} Mbit/s)")
 PY
 done

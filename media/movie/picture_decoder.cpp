@@ -3,6 +3,7 @@
 #include "media/movie/picture_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -14,6 +15,29 @@
 #include "media/movie/vlc.h"
 
 namespace vidra {
+
+namespace {
+
+std::atomic<bool> g_simd_enabled{true};
+
+inline bool UseAvx2() {
+#if defined(__x86_64__)
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  return has_avx2 && g_simd_enabled.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+void SetSimdEnabled(bool enabled) {
+  g_simd_enabled.store(enabled);
+}
+
+bool IsSimdEnabled() {
+  return UseAvx2();
+}
 
 const uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                              12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -82,7 +106,7 @@ inline void RowPasses(const int32_t (&columns)[8][8], int16_t* samples) {
 
 }  // namespace
 
-void InverseTransformGeneric(int32_t* k, int16_t* samples) {
+static void InverseTransformGeneric(int32_t* k, int16_t* samples) {
   // Columns in 32 bits: prescaled coefficients stay below 2^17, so every product fits. Line c is
   // column c, input r its row r: the block's rows are the inputs as they lie.
   int32_t in[8][8], columns[8][8];
@@ -199,8 +223,7 @@ __attribute__((target("avx2"))) void InverseTransformAvx2(int32_t* k, int16_t* s
 
 void InverseTransform(int32_t* k, int16_t* samples) {
 #if defined(__x86_64__)
-  static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  if (has_avx2) {
+  if (UseAvx2()) {
     InverseTransformAvx2(k, samples);
     return;
   }
@@ -297,9 +320,65 @@ inline void PredictArea(int16_t* dst, int dst_stride, const int16_t* src, int sr
   }
 }
 
+#if defined(__x86_64__)
+
+// The four cases with AVX2, eight samples at a time in 32-bit lanes (the sums of 16-bit samples
+// need 17 bits), the same truncating divisions, the prediction added in 16 bits as above.
+__attribute__((target("avx2"))) inline __m256i Widen8(const int16_t* p) {
+  return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+template <bool kAdd, bool kHalfX, bool kHalfY>
+__attribute__((target("avx2"))) void PredictAreaAvx2(int16_t* dst, int dst_stride,
+                                                     const int16_t* src, int src_stride, int size) {
+  for (int j = 0; j < size; ++j) {
+    const int16_t* a = src + j * src_stride;
+    const int16_t* c = a + src_stride;
+    int16_t* out = dst + j * dst_stride;
+    for (int i = 0; i < size; i += 8) {
+      __m256i p = Widen8(a + i);
+      if (kHalfX && kHalfY) {
+        p = _mm256_add_epi32(_mm256_add_epi32(p, Widen8(a + i + 1)),
+                             _mm256_add_epi32(Widen8(c + i), Widen8(c + i + 1)));
+        p = _mm256_add_epi32(p, _mm256_set1_epi32(2));
+        p = _mm256_add_epi32(p, _mm256_and_si256(_mm256_srai_epi32(p, 31), _mm256_set1_epi32(3)));
+        p = _mm256_srai_epi32(p, 2);
+      } else if (kHalfX || kHalfY) {
+        p = _mm256_add_epi32(p, Widen8(kHalfX ? a + i + 1 : c + i));
+        p = _mm256_add_epi32(p, _mm256_set1_epi32(1));
+        p = _mm256_add_epi32(p, _mm256_srli_epi32(p, 31));
+        p = _mm256_srai_epi32(p, 1);
+      }
+      __m128i p16 = _mm_packs_epi32(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+      if (kAdd) {
+        p16 = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)), p16);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), p16);
+    }
+  }
+}
+
+#endif
+
 template <bool kAdd>
 inline void PredictDispatch(int16_t* dst, int dst_stride, const int16_t* src, int src_stride,
                             int size, bool half_x, bool half_y) {
+#if defined(__x86_64__)
+  if (UseAvx2()) {
+    if (half_x) {
+      if (half_y) {
+        PredictAreaAvx2<kAdd, true, true>(dst, dst_stride, src, src_stride, size);
+      } else {
+        PredictAreaAvx2<kAdd, true, false>(dst, dst_stride, src, src_stride, size);
+      }
+    } else if (half_y) {
+      PredictAreaAvx2<kAdd, false, true>(dst, dst_stride, src, src_stride, size);
+    } else {
+      PredictAreaAvx2<kAdd, false, false>(dst, dst_stride, src, src_stride, size);
+    }
+    return;
+  }
+#endif
   if (half_x) {
     if (half_y) {
       PredictArea<kAdd, true, true>(dst, dst_stride, src, src_stride, size);

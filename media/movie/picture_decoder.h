@@ -29,10 +29,14 @@ inline int32_t ClampOdd(int32_t v) {
   return v;
 }
 
+// The transform and the motion compensation use AVX2 where the processor has it; the generic
+// code gives the same samples everywhere. Tests and benchmarks switch AVX2 off with
+// SetSimdEnabled(false); IsSimdEnabled says whether it is in use.
+void SetSimdEnabled(bool enabled);
+bool IsSimdEnabled();
+
 // 64 prescaled coefficients in natural order -> 64 samples (the coefficients stay as they are).
-// Uses AVX2 where the processor has it; the generic form gives the same samples everywhere.
 void InverseTransform(int32_t* coefficients, int16_t* samples);
-void InverseTransformGeneric(int32_t* coefficients, int16_t* samples);
 
 // One block each; false when a run carries the position to 64 or beyond.
 bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_value, int32_t q,

@@ -42,13 +42,17 @@ TEST(MovieTransformTest, MatchesTheStepsOnRandomSparseAndExtremeBlocks) {
     }
     int16_t want[64];
     moviereference::ReferenceTransform(k, want);
-    // The dispatched form (AVX2 where the processor has it) and the generic one.
-    for (auto transform : {vidra::InverseTransform, vidra::InverseTransformGeneric}) {
+    // With AVX2 (where the processor has it) and without.
+    for (bool simd : {true, false}) {
+      vidra::SetSimdEnabled(simd);
       int32_t copy[64];
       std::copy(k, k + 64, copy);
       int16_t got[64];
-      transform(copy, got);
-      for (int i = 0; i < 64; ++i) ASSERT_EQ(got[i], want[i]) << "trial " << trial << " at " << i;
+      vidra::InverseTransform(copy, got);
+      vidra::SetSimdEnabled(true);
+      for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(got[i], want[i]) << "trial " << trial << " at " << i << " simd " << simd;
+      }
     }
   }
 }
@@ -126,7 +130,16 @@ int At(const std::vector<int16_t>& plane, int stride, int w, int h, int x, int y
   return plane[size_t(std::clamp(y, 0, h - 1)) * stride + std::clamp(x, 0, w - 1)];
 }
 
-TEST(MovieMotionTest, HalfPelCasesAndEdgeExtension) {
+// Runs a test body with AVX2 (where the processor has it) and with the generic code.
+class MovieMotionTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { vidra::SetSimdEnabled(GetParam()); }
+  void TearDown() override { vidra::SetSimdEnabled(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Simd, MovieMotionTest, ::testing::Bool());
+
+TEST_P(MovieMotionTest, HalfPelCasesAndEdgeExtension) {
   vidra::CFrameBuffer ref;
   FillRamp(ref, 48, 48);
   // Vector (3, -1) at macroblock (1, 1): luminance offset (1, -1), both half flags; chrominance
@@ -171,7 +184,7 @@ TEST(MovieMotionTest, HalfPelCasesAndEdgeExtension) {
   }
 }
 
-TEST(MovieMotionTest, NegativeSamplesRoundTowardZero) {
+TEST_P(MovieMotionTest, NegativeSamplesRoundTowardZero) {
   // Averages of -4: (-8 + 1) / 2 = -3 and (-16 + 2) / 4 = -3, where a shift would give -4.
   vidra::CFrameBuffer ref;
   ref.Resize(16, 16);
