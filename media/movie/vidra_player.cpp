@@ -115,6 +115,7 @@ void CVidraPlayer::Close() {
 
 bool CVidraPlayer::Open(const std::string& path, int32_t sound_number, int32_t sound_group) {
   Close();
+  clock_ = nullptr;
   if (!decoder_.Open(path)) return false;
   if (decoder_.HasSound()) {
     IMovieSoundLayer* sound = GetMovieSoundLayer();
