@@ -159,9 +159,7 @@ void BM_Conversion(benchmark::State& state) {
 
 BENCHMARK(BM_Decode)->ArgsProduct({{640, 1280}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InverseTransform)->ArgsProduct({{640, 1280}, {1, 0}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MotionCompensation)
-    ->ArgsProduct({{640, 1280}, {1, 0}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionCompensation)->ArgsProduct({{640, 1280}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Conversion)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
 
 // Raw yuv420p pictures and the bit rate, for the peer's stream.

@@ -283,7 +283,10 @@ bool CVidraPlayer::DrawFrame(ISurface* surface) {
     if (t < queue_.begin()->first) return false;
     frame = queue_.begin()->second;
   }
-  // Queued frames are written by nobody, and only this thread removes them from the queue.
+  // Queued frames are written by nobody, and only this thread removes them from the queue. A
+  // surface whose rows overlap (or run upwards) is not written at all.
+  const int64_t row_bytes = int64_t(std::min(frame->width, surface->GetWidth())) * 4;
+  if (surface->GetPitch() < row_bytes) return false;
   if (frame->width >= 16) {
     ConvertFrame(*frame, surface->GetPixelAddress(0, 0), surface->GetPitch(), surface->GetWidth(),
                  surface->GetHeight());
