@@ -262,6 +262,17 @@ TEST_F(MoviePlayerTest, A640x360MovieFillsASurfaceWithAPaddedPitchAndNothingMore
   EXPECT_NEAR(surface.bytes[0], 40, 2);
 }
 
+TEST_F(MoviePlayerTest, ASurfaceWhoseRowsOverlapIsLeftAlone) {
+  ASSERT_TRUE(player_->Open(Movie(1, 33, 1), 3, -1));
+  ASSERT_TRUE(player_->Play(0));
+  WaitForQueue(1);
+  BufferSurface overlapping(32, 32, 32 * 4 - 4);
+  EXPECT_FALSE(player_->DrawFrame(&overlapping));
+  for (uint8_t b : overlapping.bytes) ASSERT_EQ(b, 0xEE);
+  BufferSurface fine(32, 32, 32 * 4);
+  EXPECT_TRUE(player_->DrawFrame(&fine));
+}
+
 TEST(MovieConversionTest, LumaChromaQuarterAndRepeatedEdges) {
   vidra::CFrameBuffer frame;
   frame.Resize(32, 32);
