@@ -331,6 +331,19 @@ __attribute__((target("avx2"))) inline __m256i Widen8(const int16_t* p) {
 template <bool kAdd, bool kHalfX, bool kHalfY>
 __attribute__((target("avx2"))) void PredictAreaAvx2(int16_t* dst, int dst_stride,
                                                      const int16_t* src, int src_stride, int size) {
+  if (!kHalfX && !kHalfY) {
+    // Whole samples: the 16-bit sum wraps exactly as the generic code's does.
+    for (int j = 0; j < size; ++j) {
+      const int16_t* a = src + j * src_stride;
+      int16_t* out = dst + j * dst_stride;
+      for (int i = 0; i < size; i += 8) {
+        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        if (kAdd) p = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)), p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), p);
+      }
+    }
+    return;
+  }
   for (int j = 0; j < size; ++j) {
     const int16_t* a = src + j * src_stride;
     const int16_t* c = a + src_stride;

@@ -162,7 +162,7 @@ TEST_P(MovieMotionTest, HalfPelCasesAndEdgeExtension) {
   EXPECT_EQ(-1 / 2, 0);
 
   // Vectors far outside the picture, in every direction and half case, read the edge samples.
-  const int vectors[][2] = {{-81, -3}, {200, 1}, {5, -300}, {-2, 999}, {-4096, 4095}};
+  const int vectors[][2] = {{-81, -3}, {200, 1}, {5, -300}, {-2, 999}, {-4096, 4095}, {-40, 6}};
   for (const auto& v : vectors) {
     std::vector<int16_t> out(48 * 48, 5);
     const int ox = v[0] >> 1, oy = v[1] >> 1;
