@@ -38,7 +38,9 @@ class CVidraDecoder {
   }
 
   // Reads and decodes the next picture into the frame. False when no picture chunk could be read;
-  // a picture that fails to decode part-way is still delivered (true), as far as it went.
+  // a picture that fails to decode part-way is still delivered (true), as far as it went. The last
+  // complete picture's frame stays the reference for the next predicted one (and loses its flag
+  // at the next Open or jump), so frames handed in must live as long as the decoder reads.
   bool ReadPicture(CFrameBuffer& frame, uint32_t& time_ms);
 
   // Written by the player under its lock; taken by the next ReadPicture. 0 means none.
