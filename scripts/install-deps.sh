@@ -11,6 +11,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   lua5.4 lld xdotool libvorbis-dev libpng-dev
 )
+# Peers that only the benchmarks use (bench/movie_vs_ffmpeg.sh): on request.
+if [ "${PLAYHOST_BENCH_PEERS:-0}" = "1" ]; then
+  packages+=(ffmpeg)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
