@@ -126,96 +126,11 @@ measured:
   PUSH 2
   S_MOD
   CALLHLL OutputLog WriteLog
-  ; log "bg: <width> x <height>, colour <c>, alpha <a>" from CGManager.GetCGInfo
+  ; log the sizes of the two pictures from CGManager.GetCGInfo
   S_PUSH "bg"
-  PUSHGLOBALPAGE
-  PUSH global:cgWidth
-  PUSHGLOBALPAGE
-  PUSH global:cgHeight
-  PUSHGLOBALPAGE
-  PUSH global:cgBits
-  PUSHGLOBALPAGE
-  PUSH global:cgColour
-  PUSHGLOBALPAGE
-  PUSH global:cgAlpha
-  CALLHLL CGManager GetCGInfo
-  POP
-  PUSHGLOBALPAGE
-  PUSH global:log
-  REF
-  S_PUSH "picture bg: "
-  PUSHGLOBALPAGE
-  PUSH global:cgWidth
-  REF
-  I_STRING
-  S_ADD
-  S_PUSH " x "
-  S_ADD
-  PUSHGLOBALPAGE
-  PUSH global:cgHeight
-  REF
-  I_STRING
-  S_ADD
-  S_PUSH ", colour "
-  S_ADD
-  PUSHGLOBALPAGE
-  PUSH global:cgColour
-  REF
-  I_STRING
-  S_ADD
-  S_PUSH ", alpha "
-  S_ADD
-  PUSHGLOBALPAGE
-  PUSH global:cgAlpha
-  REF
-  I_STRING
-  S_ADD
-  CALLHLL OutputLog WriteLog
-  ; log "sprites: <width> x <height>, colour <c>, alpha <a>" from CGManager.GetCGInfo
+  CALLFUNC LogPicture
   S_PUSH "sprites"
-  PUSHGLOBALPAGE
-  PUSH global:cgWidth
-  PUSHGLOBALPAGE
-  PUSH global:cgHeight
-  PUSHGLOBALPAGE
-  PUSH global:cgBits
-  PUSHGLOBALPAGE
-  PUSH global:cgColour
-  PUSHGLOBALPAGE
-  PUSH global:cgAlpha
-  CALLHLL CGManager GetCGInfo
-  POP
-  PUSHGLOBALPAGE
-  PUSH global:log
-  REF
-  S_PUSH "picture sprites: "
-  PUSHGLOBALPAGE
-  PUSH global:cgWidth
-  REF
-  I_STRING
-  S_ADD
-  S_PUSH " x "
-  S_ADD
-  PUSHGLOBALPAGE
-  PUSH global:cgHeight
-  REF
-  I_STRING
-  S_ADD
-  S_PUSH ", colour "
-  S_ADD
-  PUSHGLOBALPAGE
-  PUSH global:cgColour
-  REF
-  I_STRING
-  S_ADD
-  S_PUSH ", alpha "
-  S_ADD
-  PUSHGLOBALPAGE
-  PUSH global:cgAlpha
-  REF
-  I_STRING
-  S_ADD
-  CALLHLL OutputLog WriteLog
+  CALLFUNC LogPicture
   ; start = system.GetTime()
   PUSHGLOBALPAGE
   PUSH global:start
@@ -249,4 +164,61 @@ wait:
 .arg number int
 .arg count int
 .arg text string
+  RETURN
+
+; logs "picture <name>: <width> x <height>, colour <c>, alpha <a>" from CGManager.GetCGInfo
+.function LogPicture void
+.arg name string
+  PUSHLOCALPAGE
+  PUSH local:name
+  S_REF
+  PUSHGLOBALPAGE
+  PUSH global:cgWidth
+  PUSHGLOBALPAGE
+  PUSH global:cgHeight
+  PUSHGLOBALPAGE
+  PUSH global:cgBits
+  PUSHGLOBALPAGE
+  PUSH global:cgColour
+  PUSHGLOBALPAGE
+  PUSH global:cgAlpha
+  CALLHLL CGManager GetCGInfo
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "picture "
+  PUSHLOCALPAGE
+  PUSH local:name
+  S_REF
+  S_ADD
+  S_PUSH ": "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgWidth
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH " x "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgHeight
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ", colour "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgColour
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ", alpha "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:cgAlpha
+  REF
+  I_STRING
+  S_ADD
+  CALLHLL OutputLog WriteLog
   RETURN

@@ -77,6 +77,18 @@ uint32_t WindowId(HWND hwnd) {
   return record ? record->sdlId : 0;
 }
 
+// Pushes a window event of one kind for the window, as the desktop would send it.
+bool PushWindowEvent(HWND hwnd, uint8_t kind) {
+  const uint32_t id = WindowId(hwnd);
+  if (!id) return false;
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_WINDOWEVENT;
+  event.window.windowID = id;
+  event.window.event = kind;
+  return SDL_PushEvent(&event) == 1;
+}
+
 }  // namespace
 
 bool InjectKey(HWND hwnd, uint32_t virtualKey, bool down) {
@@ -153,38 +165,13 @@ bool InjectMouseWheel(HWND hwnd, float notches) {
   return SDL_PushEvent(&event) == 1;
 }
 
-bool InjectCloseRequest(HWND hwnd) {
-  const uint32_t id = WindowId(hwnd);
-  if (!id) return false;
-  SDL_Event event;
-  std::memset(&event, 0, sizeof event);
-  event.type = SDL_WINDOWEVENT;
-  event.window.windowID = id;
-  event.window.event = SDL_WINDOWEVENT_CLOSE;
-  return SDL_PushEvent(&event) == 1;
-}
+bool InjectCloseRequest(HWND hwnd) { return PushWindowEvent(hwnd, SDL_WINDOWEVENT_CLOSE); }
 
 bool InjectFocus(HWND hwnd, bool gained) {
-  const uint32_t id = WindowId(hwnd);
-  if (!id) return false;
-  SDL_Event event;
-  std::memset(&event, 0, sizeof event);
-  event.type = SDL_WINDOWEVENT;
-  event.window.windowID = id;
-  event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-  return SDL_PushEvent(&event) == 1;
+  return PushWindowEvent(hwnd, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
 }
 
-bool InjectMouseLeave(HWND hwnd) {
-  const uint32_t id = WindowId(hwnd);
-  if (!id) return false;
-  SDL_Event event;
-  std::memset(&event, 0, sizeof event);
-  event.type = SDL_WINDOWEVENT;
-  event.window.windowID = id;
-  event.window.event = SDL_WINDOWEVENT_LEAVE;
-  return SDL_PushEvent(&event) == 1;
-}
+bool InjectMouseLeave(HWND hwnd) { return PushWindowEvent(hwnd, SDL_WINDOWEVENT_LEAVE); }
 
 std::unique_ptr<VirtualJoypad> VirtualJoypad::Attach(bool gameController, int axes, int buttons) {
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return nullptr;
