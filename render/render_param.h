@@ -12,11 +12,29 @@
 
 class ITexture;
 
+// The bone matrices of a skinned mesh: rotation in the upper-left 3x3, translation in the last
+// column, 16 floats row by row.
+class IMatrixList {
+ public:
+  virtual int32_t GetCount() const = 0;
+  virtual const float* GetMatrix(int32_t index) const = 0;
+  virtual ~IMatrixList() = default;
+};
+
+// The bones a mesh part uses: indexes into its IMatrixList.
+class IMatrixIndexList {
+ public:
+  virtual int32_t GetCount() const = 0;
+  virtual int32_t GetIndex(int32_t i) const = 0;
+  virtual ~IMatrixIndexList() = default;
+};
+
 class IDrawParam {
  public:
   virtual const float* GetWorldMatrix() const = 0;  // 16 floats, row by row
-  virtual const void* GetBoneMatrices() const = 0;
-  virtual const uint16_t* GetBoneIndexTable() const = 0;
+  virtual const IMatrixList* GetBoneMatrices() const = 0;
+  // The bones of the drawn mesh part; filled in by the mesh draw of a skinned mesh.
+  virtual const IMatrixIndexList* GetBoneIndexTable() const = 0;
   virtual bool IsSkinned() const = 0;
   virtual bool IsLighting() const = 0;
   virtual bool IsShadowReceive() const = 0;
@@ -160,8 +178,8 @@ class CDrawParam final : public IDrawParam {
   void SetWorldMatrix(const float* matrix);
 
   const float* GetWorldMatrix() const override { return world_matrix; }
-  const void* GetBoneMatrices() const override { return bone_matrices; }
-  const uint16_t* GetBoneIndexTable() const override { return bone_index_table; }
+  const IMatrixList* GetBoneMatrices() const override { return bone_matrices; }
+  const IMatrixIndexList* GetBoneIndexTable() const override { return bone_index_table; }
   bool IsSkinned() const override { return skinned; }
   bool IsLighting() const override { return lighting; }
   bool IsShadowReceive() const override { return shadow_receive; }
@@ -213,8 +231,8 @@ class CDrawParam final : public IDrawParam {
   bool IsGrayscale() const override { return grayscale > 0.0f; }
 
   float world_matrix[16];
-  const void* bone_matrices = nullptr;
-  const uint16_t* bone_index_table = nullptr;
+  const IMatrixList* bone_matrices = nullptr;
+  const IMatrixIndexList* bone_index_table = nullptr;
   bool skinned = false, lighting = true, shadow_receive = false, z_pass = false;
   float mul_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   float add_color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
