@@ -539,13 +539,25 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       hll::SetInt(result, int32_t(ProcessWorkingSet() >> 20));
       break;
     case 51:
-    case 53:
-      // The renderer does not report its resource total or keep a texture switch yet: the
-      // answers are those for an engine without a renderer.
-      hll::SetInt(result, 0);
-      break;
     case 52:
+    case 53: {
+      // The renderer's resource total and its texture switch (mip-level colouring); 0 and
+      // nothing done without a renderer.
+      IMainSystem* main = mainsystem::GetMainSystem();
+      Held<IGraphEngine> engine(
+          main ? static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)) : nullptr);
+      if (function == 52) {
+        if (engine != nullptr) engine->SetMipmapColoring(hll::Bool(args, 0));
+        break;
+      }
+      int32_t answer = 0;
+      if (engine != nullptr) {
+        answer = function == 51 ? int32_t(engine->GetVideoMemoryUsage())
+                                : int32_t(engine->GetMipmapColoring());
+      }
+      hll::SetInt(result, answer);
       break;
+    }
   }
   return true;
 }

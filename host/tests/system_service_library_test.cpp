@@ -878,5 +878,91 @@ TEST_F(SystemServiceCapture, AFailedScreenCopyGivesZeroAndTheRendererIsReleased)
   engine->Release();
 }
 
+// Functions 22 to 53 after DeclareThroughCapture's 0 to 21, so that a script reaches the last ones.
+auto DeclareThroughTextureSwitch(scriptasm::Program& p) {
+  auto lib = DeclareThroughCapture(p);
+  lib.Function("SetFreeViewSize", kTypeVoid, {{"on", kTypeBool}})
+      .Function("GetFreeViewSize", kTypeInt)
+      .Function("IsAvailable", kTypeInt)
+      .Function("Bind", kTypeInt)
+      .Function("StringToFloat", kTypeInt, {{"text", kTypeString}, {"value", kTypeRefFloat}})
+      .Function("SetDXOption0", kTypeInt, {{"v", kTypeInt}})
+      .Function("GetDXOption0", kTypeInt)
+      .Function("SetDXOption1", kTypeInt, {{"v", kTypeInt}})
+      .Function("GetDXOption1", kTypeInt)
+      .Function("SetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
+      .Function("GetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}})
+      .Function("SetMouseCursorConfig", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
+      .Function("GetMouseCursorConfig", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}})
+      .Function("GetGameFolder", kTypeVoid, {{"folder", kTypeRefString}})
+      .Function("GetLocalDate", kTypeVoid,
+                {{"y", kTypeRefInt}, {"m", kTypeRefInt}, {"d", kTypeRefInt}, {"w", kTypeRefInt}})
+      .Function("GetLocalTime", kTypeVoid,
+                {{"h", kTypeRefInt}, {"m", kTypeRefInt}, {"s", kTypeRefInt}})
+      .Function("IsResetOnce", kTypeInt)
+      .Function("Nop39", kTypeVoid)
+      .Function("Nop40", kTypeVoid)
+      .Function("OpenManual", kTypeVoid)
+      .Function("ExistsManual", kTypeInt)
+      .Function("IsEventQueued", kTypeInt)
+      .Function("PopEvent", kTypeInt, {{"event", kTypeRefInt}})
+      .Function("GetCPUInfo", kTypeVoid,
+                {{"vendor", kTypeRefString},
+                 {"signature", kTypeRefInt},
+                 {"features", kTypeRefInt},
+                 {"brand", kTypeRefString}})
+      .Function("GetPhysicalMemory", kTypeVoid, {{"total", kTypeRefInt}, {"used", kTypeRefInt}})
+      .Function("GetOSName", kTypeVoid, {{"name", kTypeRefString}})
+      .Function("GetDesktopMode", kTypeVoid, {{"mode", kTypeRefString}})
+      .Function("DisableScreensaver", kTypeVoid)
+      .Function("GetProcessMemory", kTypeInt)
+      .Function("GetGraphicsResourceSize", kTypeInt)
+      .Function("SetTextureSwitch", kTypeVoid, {{"on", kTypeBool}})
+      .Function("GetTextureSwitch", kTypeInt);
+  return lib;
+}
+
+// The resource total and the texture switch reach the running renderer: the switch colours the
+// mip levels until it is turned off, and the renderer's reference goes back after each call.
+TEST_F(SystemServiceCapture, TheScriptReadsTheResourceTotalAndFlipsTheTextureSwitch) {
+  IGraphEngine* engine = StartRenderer();
+  ASSERT_NE(engine, nullptr);
+  ITexture* texture = engine->CreateTexture();
+  auto* small = new testsupport::Picture(4, 4);
+  ASSERT_TRUE(texture->Create(small, true));
+  small->Release();  // the texture keeps its own reference
+  const uint32_t total = engine->GetVideoMemoryUsage();
+  ASSERT_GT(total, 0u);
+
+  brelvm::testing::VMHarness vm;
+  FakeHost faces;
+  faces.renderer = engine;
+  ScriptHost main(&vm.host(), &faces);
+  mainsystem::RegisterEntry() = &main;
+  scriptasm::Program p;
+  DeclareThroughTextureSwitch(p);
+  for (const char* name : {"size", "on", "off"}) p.Global(name, kTypeInt).Init(77);
+  auto& f = p.Function("main", kTypeInt);
+  f.PushGlobal("size").Emit("CALLHLL", "SystemService", "GetGraphicsResourceSize");
+  f.Emit("ASSIGN").Emit("POP");
+  f.Emit("PUSH", 1).Emit("CALLHLL", "SystemService", "SetTextureSwitch");
+  f.PushGlobal("on").Emit("CALLHLL", "SystemService", "GetTextureSwitch");
+  f.Emit("ASSIGN").Emit("POP");
+  f.Emit("PUSH", 0).Emit("CALLHLL", "SystemService", "SetTextureSwitch");
+  f.PushGlobal("off").Emit("CALLHLL", "SystemService", "GetTextureSwitch");
+  f.Emit("ASSIGN").Emit("POP");
+  f.Emit("PUSH", 0).Emit("RETURN");
+  EXPECT_TRUE(vm.Run(p));
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
+  mainsystem::RegisterEntry() = &vm.host();
+  EXPECT_EQ(vm.Int("size"), int32_t(total));
+  EXPECT_EQ(vm.Int("on"), 1);
+  EXPECT_EQ(vm.Int("off"), 0);
+  EXPECT_FALSE(engine->GetMipmapColoring());
+  EXPECT_TRUE(texture->IsCreated());  // made again after each flip
+  texture->Release();
+  engine->AddRef();
+  EXPECT_EQ(engine->Release(), 1);  // only the presenter's factory holds it
+}
 }  // namespace
 }  // namespace tarn

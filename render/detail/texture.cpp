@@ -142,8 +142,14 @@ bool CTexture::Restore() {
   const bool mipmaps = mipmaps_;
   surface_ = nullptr;  // the walk takes the texture's reference over
   const bool ok = Create(surface, mipmaps);
-  surface->Release();
-  return ok;
+  if (ok) {
+    surface->Release();
+    return true;
+  }
+  // A failed re-creation keeps the surface (and its reference), so a later restore tries again.
+  surface_ = surface;
+  mipmaps_ = mipmaps;
+  return false;
 }
 
 bool CTexture::Bind(int32_t stage, int32_t filter, uint32_t, bool clamp) {

@@ -1,0 +1,121 @@
+// The description of the shader wanted for one 3D draw or filter pass (IShaderParam), and the
+// renderer's own value record of it, CShaderParam: the shader manager's key of its current
+// shader pair and the description of the filter passes.
+#pragma once
+
+#include <cstdint>
+
+// Owned by whoever made it; no reference counting.
+class IShaderParam {
+ public:
+  virtual uint32_t GetShaderModel() const = 0;  // 20 or 30
+  // 0 mesh, 1 shadow map, 2 blur, 3 depth of field, 4 ambient occlusion, 5 bicubic.
+  virtual uint32_t GetPassType() const = 0;
+  virtual bool IsShadowMapPass() const = 0;
+  virtual bool IsBlurPass() const = 0;
+  virtual bool IsDepthOfFieldPass() const = 0;
+  virtual bool IsSSAOPass() const = 0;
+  virtual bool IsBicubicPass() const = 0;
+  virtual bool GetShadowMode() const = 0;
+  virtual uint32_t GetBumpMode() const = 0;  // 0 to 3
+  virtual bool GetFog() const = 0;
+  virtual bool GetLightMap() const = 0;
+  virtual bool GetZ() const = 0;
+  virtual bool GetLighting() const = 0;
+  virtual bool GetSoftFogEdge() const = 0;
+  virtual uint32_t GetTextureLapping() const = 0;  // 0 to 3
+  virtual bool GetTexture() const = 0;
+  virtual uint32_t GetDebugMode() const = 0;  // 0 to 3
+  virtual bool GetVertexOperation() const = 0;
+  virtual bool GetEnvMapping() const = 0;
+  virtual bool GetSpecularMode() const = 0;
+  virtual bool GetSkyDome() const = 0;
+  virtual bool GetZOffset() const = 0;
+  virtual bool GetGrayscale() const = 0;
+  virtual bool GetEdge() const = 0;
+  virtual bool IsBlurG() const = 0;
+  virtual bool IsBlurW() const = 0;
+  virtual uint32_t GetBlurTaps() const = 0;
+  virtual ~IShaderParam() = default;
+};
+
+namespace graphengine {
+
+enum ShaderPassType : uint32_t {
+  kPassMesh = 0,
+  kPassShadowMap = 1,
+  kPassBlur = 2,
+  kPassDepthOfField = 3,
+  kPassSSAO = 4,
+  kPassBicubic = 5,
+};
+
+class CShaderParam final : public IShaderParam {
+ public:
+  uint32_t GetShaderModel() const override { return shader_model; }
+  uint32_t GetPassType() const override { return pass_type; }
+  bool IsShadowMapPass() const override { return pass_type == kPassShadowMap; }
+  bool IsBlurPass() const override { return pass_type == kPassBlur; }
+  bool IsDepthOfFieldPass() const override { return pass_type == kPassDepthOfField; }
+  bool IsSSAOPass() const override { return pass_type == kPassSSAO; }
+  bool IsBicubicPass() const override { return pass_type == kPassBicubic; }
+  bool GetShadowMode() const override { return shadow_mode; }
+  uint32_t GetBumpMode() const override { return bump_mode; }
+  bool GetFog() const override { return fog; }
+  bool GetLightMap() const override { return light_map; }
+  bool GetZ() const override { return z; }
+  bool GetLighting() const override { return lighting; }
+  bool GetSoftFogEdge() const override { return soft_fog_edge; }
+  uint32_t GetTextureLapping() const override { return texture_lapping; }
+  bool GetTexture() const override { return texture; }
+  uint32_t GetDebugMode() const override { return debug_mode; }
+  bool GetVertexOperation() const override { return vertex_operation; }
+  bool GetEnvMapping() const override { return env_mapping; }
+  bool GetSpecularMode() const override { return specular_mode; }
+  bool GetSkyDome() const override { return sky_dome; }
+  bool GetZOffset() const override { return z_offset; }
+  bool GetGrayscale() const override { return grayscale; }
+  bool GetEdge() const override { return edge; }
+  bool IsBlurG() const override { return blur_g; }
+  bool IsBlurW() const override { return blur_w; }
+  uint32_t GetBlurTaps() const override { return blur_taps; }
+
+  // Every field 0 or false.
+  void Reset() { *this = CShaderParam(); }
+  // Copies every field, alpha test included.
+  void Assign(const CShaderParam& other) { *this = other; }
+  // Takes every value from the getters; alpha test becomes false.
+  void AssignFrom(const IShaderParam& param);
+  // Any field differs, alpha test included.
+  bool IsDifferent(const CShaderParam& other) const;
+  // Every field equals the interface's value and alpha test equals the flag; stops asking at
+  // the first mismatch.
+  bool Matches(const IShaderParam& param, bool alpha_test_on) const;
+
+  uint32_t shader_model = 0;
+  uint32_t pass_type = 0;
+  bool shadow_mode = false;
+  uint32_t bump_mode = 0;
+  bool fog = false;
+  bool light_map = false;
+  bool z = false;
+  bool lighting = false;
+  bool soft_fog_edge = false;
+  uint32_t texture_lapping = 0;
+  bool texture = false;
+  uint32_t debug_mode = 0;
+  bool vertex_operation = false;
+  bool env_mapping = false;
+  bool specular_mode = false;
+  bool sky_dome = false;
+  bool z_offset = false;
+  bool grayscale = false;
+  bool edge = false;
+  // The alpha-test flag the key's pixel shader was selected with; no getter.
+  bool alpha_test = false;
+  bool blur_g = false;
+  bool blur_w = false;
+  uint32_t blur_taps = 0;
+};
+
+}  // namespace graphengine

@@ -1,0 +1,119 @@
+// The draw, scene and shadow parameter records: their defaults and the few operations they have.
+#include <gtest/gtest.h>
+
+#include "render/render_param.h"
+
+namespace {
+
+using teskengine::CDrawParam;
+using teskengine::CRenderParam;
+using teskengine::CRenderShadowParam;
+
+bool IsIdentity(const float* m) {
+  for (int i = 0; i < 16; ++i)
+    if (m[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+TEST(RenderParams, FreshDrawParamDefaults) {
+  CDrawParam p;
+  const IDrawParam& d = p;
+  EXPECT_TRUE(IsIdentity(d.GetWorldMatrix()));
+  EXPECT_TRUE(d.IsLighting());
+  EXPECT_FALSE(d.IsSkinned() || d.IsShadowReceive() || d.IsZPass() || d.IsSkyDome() || d.IsBump() ||
+               d.IsEnvMapping() || d.IsSoftFogEdge() || d.IsEdge() || d.IsZOffset() ||
+               d.HasTexture() || d.IsGrayscale());
+  struct Value {
+    const char* name;
+    float got, want;
+  };
+  for (const Value& v :
+       {Value{"mul r", d.GetMulColorR(), 1}, Value{"mul g", d.GetMulColorG(), 1},
+        Value{"mul b", d.GetMulColorB(), 1}, Value{"mul a", d.GetMulColorA(), 1},
+        Value{"add r", d.GetAddColorR(), 0}, Value{"add a", d.GetAddColorA(), 0},
+        Value{"alpha", d.GetMulAlpha(), 1}, Value{"dof a", d.GetDofParamA(), 0.1f},
+        Value{"dof b", d.GetDofParamB(), 0.1f}, Value{"mesh a", d.GetMeshFactorA(), 0},
+        Value{"material a", d.GetMaterialFactorA(), 1},
+        Value{"material b", d.GetMaterialFactorB(), 1},
+        Value{"overlay a", d.GetOverlayFactorA(), 1}, Value{"overlay b", d.GetOverlayFactorB(), 1},
+        Value{"spec r", d.GetSpecularColorR(), 1}, Value{"spec b", d.GetSpecularColorB(), 1},
+        Value{"spec a", d.GetSpecularColorA(), 0}, Value{"spec power", d.GetSpecularPower(), 0},
+        Value{"grayscale", d.GetGrayscale(), 0}})
+    EXPECT_EQ(v.got, v.want) << v.name;
+
+  p.grayscale = -0.5f;
+  EXPECT_FALSE(d.IsGrayscale());
+  p.grayscale = 0.25f;
+  EXPECT_TRUE(d.IsGrayscale());
+  // HasTexture follows the main texture only.
+  p.overlay_texture1 = reinterpret_cast<ITexture*>(&p);
+  EXPECT_FALSE(d.HasTexture());
+  p.texture = reinterpret_cast<ITexture*>(&p);
+  EXPECT_TRUE(d.HasTexture());
+
+  float m[16];
+  for (int i = 0; i < 16; ++i) m[i] = float(i);
+  p.SetWorldMatrix(m);
+  EXPECT_EQ(d.GetWorldMatrix()[7], 7.0f);
+}
+
+TEST(RenderParams, FreshRenderParamAndShadowList) {
+  CRenderParam p;
+  const IRenderParam& r = p;
+  EXPECT_TRUE(IsIdentity(r.GetViewMatrix()));
+  EXPECT_TRUE(IsIdentity(r.GetProjectionMatrix()));
+  EXPECT_EQ(r.GetTextureFilter(), 1);
+  EXPECT_EQ(r.GetZMapWidth(), 1);
+  EXPECT_EQ(r.GetZMapHeight(), 1);
+  EXPECT_EQ(r.GetLighting(), 1);
+  EXPECT_EQ(r.GetFogMode() + r.GetLightMap() + r.GetSpecular() + r.GetSoftFogEdge(), 0);
+  EXPECT_EQ(r.GetSceneValueA(), 0.02f);
+  EXPECT_EQ(r.GetSceneValueB(), 0.0f);
+  EXPECT_EQ(r.GetSceneValueC(), 0.5f);
+  EXPECT_EQ(r.GetScreenWidth(), 0);
+  EXPECT_FALSE(r.IsEdgePass() || r.IsShadow());
+  EXPECT_EQ(r.GetZMapTexture(), nullptr);
+
+  ASSERT_EQ(p.shadow_list.size(), 3u);
+  const IRenderShadowParam* first = r.GetShadowParam();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(IsIdentity(first->GetLightMatrix()));
+  EXPECT_EQ(first->GetShadowValue(), 0.0f);
+
+  float m[16] = {};
+  m[3] = 9.0f;
+  p.SetShadowParam(CRenderShadowParam(m, 0.0f, -1.0f, 0.0f, 0.7f, 25.0f));
+  EXPECT_EQ(r.GetShadowParam()->GetLightMatrix()[3], 9.0f);
+  EXPECT_EQ(r.GetShadowParam()->GetLightDirY(), -1.0f);
+  EXPECT_EQ(r.GetShadowParam()->GetShadowValue(), 0.7f);
+  EXPECT_EQ(r.GetShadowParam()->GetSplitDistance(), 25.0f);
+  EXPECT_TRUE(IsIdentity(p.shadow_list[1].GetLightMatrix()));  // only the first entry
+
+  p.shadow_list.clear();
+  p.SetShadowParam(CRenderShadowParam());
+  EXPECT_TRUE(p.shadow_list.empty());
+  EXPECT_EQ(r.GetShadowParam(), nullptr);
+}
+
+TEST(RenderParams, LightParamsByIndexAndReference) {
+  CRenderParam p;
+  EXPECT_EQ(p.GetLightParam(0), 0.0f);  // no block
+  auto* block = new teskengine::CLightParamList;
+  block->SetValues({1.5f, 2.5f, 3.5f});
+  p.SetLightParamList(block);
+  EXPECT_EQ(p.GetLightParam(0), 1.5f);
+  EXPECT_EQ(p.GetLightParam(2), 3.5f);
+  EXPECT_EQ(p.GetLightParam(-1), 0.0f);
+  EXPECT_EQ(p.GetLightParam(3), 0.0f);
+  // The record holds its own reference: the block outlives our release.
+  EXPECT_EQ(block->Release(), 1);
+  EXPECT_EQ(p.GetLightParam(1), 2.5f);
+  auto* next = new teskengine::CLightParamList;
+  next->AddRef();
+  p.SetLightParamList(next);  // releases the first block (ASan would see a leak otherwise)
+  EXPECT_EQ(p.GetLightParam(0), 0.0f);
+  EXPECT_EQ(next->Release(), 2);
+  EXPECT_EQ(next->Release(), 1);  // the record's reference goes with the record
+}
+
+}  // namespace
