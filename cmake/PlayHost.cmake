@@ -1,7 +1,8 @@
 # Helpers shared by every subsystem folder.
 #
-# playhost_subsystem(NAME [DEPS ...] [NO_UNITY file.cpp ...]): one static library from the sources at the top of the
-# folder (and detail/), with the repository root on the include path.
+# playhost_subsystem(NAME [DEPS ...] [NO_UNITY file.cpp ...] [EXTRA_DIRS dir ...]): one static library from the
+# sources at the top of the folder (and detail/, and each extra sub-folder named), with the repository root on the
+# include path.
 # playhost_tests(NAME [DEPS ...] [NO_UNITY tests/file.cpp ...]): one GoogleTest program from the folder's tests/*.cpp, run
 # by CTest with the headless environment.
 #
@@ -40,10 +41,12 @@ function(playhost_unity target)
 endfunction()
 
 function(playhost_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS;NO_UNITY" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;NO_UNITY;EXTRA_DIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
+  foreach(dir ${ARG_EXTRA_DIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   if(NOT srcs)
     # A folder whose first sources have not landed yet.
     add_library(${name} INTERFACE)

@@ -1,0 +1,530 @@
+#include "parts/gui/gui_model.h"
+
+#include <algorithm>
+
+#include "foundation/engine_text.h"
+#include "foundation/ex_reader_wrapper.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "parts/core/parts_helpers.h"
+
+namespace partsengine {
+
+namespace {
+
+int32_t ClampColor(int32_t v) {
+  return v < 1 ? 0 : (v > 255 ? 255 : v);
+}
+
+CProjection ScreenCamera() {
+  int32_t width = 0, height = 0;
+  GetProjectionScreenSize(width, height);
+  return CProjection(width, height);
+}
+
+// A dumped text: backslashes doubled, line feeds as "\n", double quotes with a backslash.
+std::string EscapeDumpText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '"')
+      out += "\\\"";
+    else
+      out += c;
+  }
+  return out;
+}
+
+void WriteBoolByte(fileimage::CFileImageMaker& m, uint8_t v) {
+  m.WriteBool(v != 0);
+}
+
+bool ReadBoolByte(fileimage::CFileImageAnalyser& a, uint8_t& out) {
+  uint8_t byte = 0;
+  if (!a.ReadU8(byte)) return false;
+  out = byte == 1 ? 1 : 0;
+  return true;
+}
+
+void WriteIntVector(fileimage::CFileImageMaker& m, const std::vector<int32_t>& values) {
+  m.WriteInt(static_cast<int32_t>(values.size()));
+  for (int32_t v : values) m.WriteInt(v);
+}
+
+// A stored count is checked against the bytes left before anything is sized.
+bool ReadIntVector(fileimage::CFileImageAnalyser& a, std::vector<int32_t>& out) {
+  int32_t count = 0;
+  if (!a.ReadInt(count) || count < 0 || static_cast<uint64_t>(count) * 4 > a.GetRemaining()) {
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t v = 0;
+    if (!a.ReadInt(v)) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
+}  // namespace
+
+CGUIModel::CGUIModel() : projection(ScreenCamera()) {}
+
+template <class F>
+void CGUIModel::ForEachList(F&& f) {
+  f(shakeXList);
+  f(shakeYList);
+  f(magXList);
+  f(magYList);
+  f(rotXList);
+  f(rotYList);
+  f(rotZList);
+  f(cgFrameList);
+  f(hGaugeNumeratorList);
+  f(hGaugeDenominatorList);
+  f(vGaugeNumeratorList);
+  f(vGaugeDenominatorList);
+  f(numeralList);
+  f(posXList);
+  f(posYList);
+  f(alphaList);
+  f(addRList);
+  f(addGList);
+  f(addBList);
+  f(mulRList);
+  f(mulGList);
+  f(mulBList);
+}
+
+void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
+  addColor[0] = ClampColor(r);
+  addColor[1] = ClampColor(g);
+  addColor[2] = ClampColor(b);
+}
+
+void CGUIModel::SetMulColor(int32_t r, int32_t g, int32_t b) {
+  mulColor[0] = ClampColor(r);
+  mulColor[1] = ClampColor(g);
+  mulColor[2] = ClampColor(b);
+}
+
+void CGUIModel::SetStateString(int32_t index, const std::string& sound) {
+  if (index >= 0 && index <= 3) stateSounds[index] = sound;
+}
+
+std::string CGUIModel::GetStateString(int32_t index) const {
+  return index >= 0 && index <= 3 ? stateSounds[index] : std::string();
+}
+
+void CGUIModel::SetTimeReset(int32_t index, bool reset) {
+  if (index >= 0 && index <= 3) timeReset[index] = reset ? 1 : 0;
+}
+
+int32_t CGUIModel::GetTimeReset(int32_t index) const {
+  return index >= 0 && index <= 3 ? timeReset[index] : 0;
+}
+
+void CGUIModel::InsertChild(int32_t position, int32_t number) {
+  const int64_t length = static_cast<int64_t>(children.size());
+  RemoveChild(number);
+  if (length > position) {
+    const size_t at = std::min<size_t>(static_cast<size_t>(std::max(position, 0)), children.size());
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), number);
+  } else {
+    children.push_back(number);
+  }
+}
+
+void CGUIModel::RemoveChild(int32_t number) {
+  const auto it = std::find(children.begin(), children.end(), number);
+  if (it != children.end()) children.erase(it);
+}
+
+bool CGUIModel::IsChild(int32_t number) const {
+  return std::find(children.begin(), children.end(), number) != children.end();
+}
+
+int32_t CGUIModel::GetChild(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < children.size() ? children[index] : 0;
+}
+
+void CGUIModel::AddPositionMotion(float fromX, float fromY, float toX, float toY, int32_t begin,
+                                  int32_t end, const std::string& curve) {
+  const CMotionEntry entry(begin, end, curve);
+  posXList.Add(fromX, toX, entry);
+  posYList.Add(fromY, toY, entry);
+}
+
+void CGUIModel::AddAlphaMotion(int32_t from, int32_t to, int32_t begin, int32_t end,
+                               const std::string& curve) {
+  alphaList.Add(from, to, CMotionEntry(begin, end, curve));
+}
+
+void CGUIModel::AddAddColorMotion(int32_t fromR, int32_t fromG, int32_t fromB, int32_t toR,
+                                  int32_t toG, int32_t toB, int32_t begin, int32_t end,
+                                  const std::string& curve) {
+  const CMotionEntry entry(begin, end, curve);
+  addRList.Add(fromR, toR, entry);
+  addGList.Add(fromG, toG, entry);
+  addBList.Add(fromB, toB, entry);
+}
+
+void CGUIModel::AddMulColorMotion(int32_t fromR, int32_t fromG, int32_t fromB, int32_t toR,
+                                  int32_t toG, int32_t toB, int32_t begin, int32_t end,
+                                  const std::string& curve) {
+  const CMotionEntry entry(begin, end, curve);
+  mulRList.Add(fromR, toR, entry);
+  mulGList.Add(fromG, toG, entry);
+  mulBList.Add(fromB, toB, entry);
+}
+
+void CGUIModel::AddCGMotion(const std::string& nameFormat, int32_t firstFrame, int32_t frameCount,
+                            int32_t begin, int32_t end, const std::string& curve) {
+  const int32_t last =
+      static_cast<int32_t>(static_cast<uint32_t>(firstFrame) + static_cast<uint32_t>(frameCount));
+  cgFrameList.Add(firstFrame, last, CMotionEntry(nameFormat, begin, end, curve));
+}
+
+void CGUIModel::AddCGClearMotion(int32_t time) {
+  cgFrameList.Add(0, 1, CMotionEntry(std::string(), time, time, std::string()));
+}
+
+void CGUIModel::AddHGaugeMotion(float fromNumerator, float fromDenominator, float toNumerator,
+                                float toDenominator, int32_t begin, int32_t end,
+                                const std::string& curve) {
+  const CMotionEntry entry(begin, end, curve);
+  hGaugeNumeratorList.Add(fromNumerator, toNumerator, entry);
+  hGaugeDenominatorList.Add(fromDenominator, toDenominator, entry);
+}
+
+void CGUIModel::AddVGaugeMotion(float fromNumerator, float fromDenominator, float toNumerator,
+                                float toDenominator, int32_t begin, int32_t end,
+                                const std::string& curve) {
+  const CMotionEntry entry(begin, end, curve);
+  vGaugeNumeratorList.Add(fromNumerator, toNumerator, entry);
+  vGaugeDenominatorList.Add(fromDenominator, toDenominator, entry);
+}
+
+void CGUIModel::AddNumeralMotion(int32_t from, int32_t to, int32_t begin, int32_t end,
+                                 const std::string& curve) {
+  numeralList.Add(from, to, CMotionEntry(begin, end, curve));
+}
+
+void CGUIModel::AddTransformMotion(int32_t which, float from, float to, int32_t begin, int32_t end,
+                                   const std::string& curve) {
+  CMotionDataList<float>* lists[5] = {&magXList, &magYList, &rotXList, &rotYList, &rotZList};
+  if (which < 0 || which > 4) return;
+  lists[which]->Add(from, to, CMotionEntry(begin, end, curve));
+}
+
+void CGUIModel::AddShakeMotion(int32_t amplitudeX, int32_t amplitudeY, int32_t begin, int32_t end) {
+  const CMotionEntry entry(begin, end, std::string());
+  shakeXList.Add(amplitudeX, 0, entry);
+  shakeYList.Add(amplitudeY, 0, entry);
+}
+
+void CGUIModel::BeginMotion() {
+  motionTime = 0;
+  int32_t end = 0;
+  ForEachList([&](auto& list) {
+    list.Sort();
+    end = list.GetEndTime(end);
+  });
+  motionEndTime = end;
+}
+
+void CGUIModel::EndMotion() {
+  ForEachList([](auto& list) { list.Clear(); });
+  shakeOffsetX = shakeOffsetY = 0;
+  motionTime = 0;
+  motionEndTime = 0;
+}
+
+void CGUIModel::UpdateMotion(int32_t elapsed, bool useSkipRate) {
+  // 32-bit wrap-around as the clock is specified, without signed overflow.
+  const uint32_t step = useSkipRate
+                            ? static_cast<uint32_t>(elapsed) * static_cast<uint32_t>(skipRate)
+                            : static_cast<uint32_t>(elapsed);
+  motionTime = static_cast<int32_t>(static_cast<uint32_t>(motionTime) + step);
+  const int32_t t = motionTime;
+  if (!posXList.Empty()) posX = posXList.GetFloat(t);
+  if (!posYList.Empty()) posY = posYList.GetFloat(t);
+  if (!alphaList.Empty()) alpha = alphaList.GetInt(t);
+  CMotionDataList<int32_t>* add[3] = {&addRList, &addGList, &addBList};
+  CMotionDataList<int32_t>* mul[3] = {&mulRList, &mulGList, &mulBList};
+  for (int i = 0; i < 3; ++i) {
+    if (!add[i]->Empty()) addColor[i] = add[i]->GetInt(t);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!mul[i]->Empty()) mulColor[i] = mul[i]->GetInt(t);
+  }
+  if (!shakeXList.Empty() && shakeXList.records.front().entry.beginTime <= t) {
+    shakeOffsetX = GetShakeOffset(t, shakeXList, GetShakePoolX());
+  }
+  if (!shakeYList.Empty() && shakeYList.records.front().entry.beginTime <= t) {
+    shakeOffsetY = GetShakeOffset(t, shakeYList, GetShakePoolY());
+  }
+  if (!magXList.Empty()) magX = magXList.GetFloat(t);
+  if (!magYList.Empty()) magY = magYList.GetFloat(t);
+  if (!rotXList.Empty()) rotX = rotXList.GetFloat(t);
+  if (!rotYList.Empty()) rotY = rotYList.GetFloat(t);
+  if (!rotZList.Empty()) rotZ = rotZList.GetFloat(t);
+}
+
+bool CGUIModel::GetMotionCGName(std::string& name) {
+  if (cgFrameList.Empty()) return false;
+  // The format comes from scripts and saves: only its one integer conversion is honoured.
+  name = FormatNameWithInt(cgFrameList.GetText(motionTime), cgFrameList.GetFrame(motionTime));
+  return true;
+}
+
+void CGUIModel::PushMotion(bool push) {
+  if (push) {
+    savedMotionTimes.push_back(motionTime);
+    savedEndTimes.push_back(motionEndTime);
+    motionTime = 0;
+    motionEndTime = 0;
+    ForEachList([](auto& list) { list.Push(); });
+    return;
+  }
+  if (!savedMotionTimes.empty()) {
+    motionTime = savedMotionTimes.back();
+    savedMotionTimes.pop_back();
+  }
+  if (!savedEndTimes.empty()) {
+    motionEndTime = savedEndTimes.back();
+    savedEndTimes.pop_back();
+  }
+  ForEachList([](auto& list) { list.Pop(); });
+}
+
+bool CGUIModel::Save(fileimage::CFileImageMaker& m) const {
+  m.WriteInt(partsValue);
+  WriteBoolByte(m, selectable);
+  WriteBoolByte(m, stateLock);
+  m.WriteFloat(posX);
+  m.WriteFloat(posY);
+  m.WriteInt(posZ);
+  m.WriteInt(originMode);
+  WriteBoolByte(m, show);
+  WriteBoolByte(m, messageWindowShowLink);
+  m.WriteInt(alpha);
+  for (int32_t v : addColor) m.WriteInt(v);
+  for (int32_t v : mulColor) m.WriteInt(v);
+  m.WriteInt(drawFilter);
+  for (float v : {magX, magY, rotX, rotY, rotZ}) m.WriteFloat(v);
+  for (int32_t v : margin) m.WriteInt(v);
+  for (int32_t v : {alphaClipper, onCursorShowLink, scrollXLink, scrollYLink, scrollAlphaLink,
+                    checkBoxShowLink, textureFiltering}) {
+    m.WriteInt(v);
+  }
+  WriteBoolByte(m, mipmap);
+  m.WriteInt(skipRate);
+  m.WriteInt(parentNumber);
+  WriteIntVector(m, children);
+  m.WriteInt(motionTime);
+  m.WriteInt(motionEndTime);
+  posXList.Save(m);
+  posYList.Save(m);
+  alphaList.Save(m);
+  addRList.Save(m);
+  addGList.Save(m);
+  addBList.Save(m);
+  mulRList.Save(m);
+  mulGList.Save(m);
+  mulBList.Save(m);
+  shakeXList.Save(m);
+  shakeYList.Save(m);
+  m.WriteInt(shakeOffsetX);
+  m.WriteInt(shakeOffsetY);
+  magXList.Save(m);
+  magYList.Save(m);
+  rotXList.Save(m);
+  rotYList.Save(m);
+  rotZList.Save(m);
+  cgFrameList.Save(m);
+  hGaugeNumeratorList.Save(m);
+  hGaugeDenominatorList.Save(m);
+  vGaugeNumeratorList.Save(m);
+  vGaugeDenominatorList.Save(m);
+  numeralList.Save(m);
+  WriteIntVector(m, savedMotionTimes);
+  WriteIntVector(m, savedEndTimes);
+  WriteBoolByte(m, clickable);
+  WriteBoolByte(m, passCursor);
+  WriteBoolByte(m, drag);
+  const uint8_t swipeByte = static_cast<uint8_t>(swipe);
+  m.WriteBytes(&swipeByte, 1);
+  WriteBoolByte(m, pixelDecide);
+  WriteBoolByte(m, coordinatesAsRate);
+  for (const std::string& s : stateSounds) m.WriteString(s);
+  for (int32_t v : timeReset) m.WriteInt(v);
+  return true;
+}
+
+bool CGUIModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
+  // The record holds the whole child list and both stacks: what the model held before goes.
+  children.clear();
+  savedMotionTimes.clear();
+  savedEndTimes.clear();
+  if (!a.ReadInt(partsValue) || !ReadBoolByte(a, selectable) || !ReadBoolByte(a, stateLock) ||
+      !a.ReadFloat(posX) || !a.ReadFloat(posY) || !a.ReadInt(posZ) || !a.ReadInt(originMode) ||
+      !ReadBoolByte(a, show) || !ReadBoolByte(a, messageWindowShowLink) || !a.ReadInt(alpha)) {
+    return false;
+  }
+  for (int32_t& v : addColor)
+    if (!a.ReadInt(v)) return false;
+  for (int32_t& v : mulColor)
+    if (!a.ReadInt(v)) return false;
+  if (!a.ReadInt(drawFilter)) return false;
+  for (float* v : {&magX, &magY, &rotX, &rotY, &rotZ})
+    if (!a.ReadFloat(*v)) return false;
+  for (int32_t& v : margin)
+    if (!a.ReadInt(v)) return false;
+  for (int32_t* v : {&alphaClipper, &onCursorShowLink, &scrollXLink, &scrollYLink, &scrollAlphaLink,
+                     &checkBoxShowLink, &textureFiltering}) {
+    if (!a.ReadInt(*v)) return false;
+  }
+  if (!ReadBoolByte(a, mipmap) || !a.ReadInt(skipRate) || !a.ReadInt(parentNumber) ||
+      !ReadIntVector(a, children) || !a.ReadInt(motionTime) || !a.ReadInt(motionEndTime)) {
+    return false;
+  }
+  if (!posXList.Load(version, a) || !posYList.Load(version, a) || !alphaList.Load(version, a) ||
+      !addRList.Load(version, a) || !addGList.Load(version, a) || !addBList.Load(version, a) ||
+      !mulRList.Load(version, a) || !mulGList.Load(version, a) || !mulBList.Load(version, a) ||
+      !shakeXList.Load(version, a) || !shakeYList.Load(version, a) || !a.ReadInt(shakeOffsetX) ||
+      !a.ReadInt(shakeOffsetY) || !magXList.Load(version, a) || !magYList.Load(version, a) ||
+      !rotXList.Load(version, a) || !rotYList.Load(version, a) || !rotZList.Load(version, a) ||
+      !cgFrameList.Load(version, a) || !hGaugeNumeratorList.Load(version, a) ||
+      !hGaugeDenominatorList.Load(version, a) || !vGaugeNumeratorList.Load(version, a) ||
+      !vGaugeDenominatorList.Load(version, a) || !numeralList.Load(version, a)) {
+    return false;
+  }
+  if (!ReadIntVector(a, savedMotionTimes) || !ReadIntVector(a, savedEndTimes) ||
+      !ReadBoolByte(a, clickable) || !ReadBoolByte(a, passCursor) || !ReadBoolByte(a, drag)) {
+    return false;
+  }
+  if (version >= 11) {
+    uint8_t swipeByte = 0;
+    if (!a.ReadU8(swipeByte)) return false;
+    swipe = swipeByte;
+  } else {
+    swipe = 0;
+  }
+  if (!ReadBoolByte(a, pixelDecide)) return false;
+  if (version >= 4 && !ReadBoolByte(a, coordinatesAsRate)) return false;
+  for (std::string& sound : stateSounds) {
+    if (version < 3) {
+      int32_t n = 0;
+      if (!a.ReadInt(n)) return false;
+      sound = n != 0 ? FormatNameWithInt("%05d", n) : std::string();
+    } else if (!a.ReadString(sound)) {
+      return false;
+    }
+  }
+  for (int32_t& v : timeReset)
+    if (!a.ReadInt(v)) return false;
+  return true;
+}
+
+bool CGUIModel::LoadFromTree(int32_t, IEXTreeReader* node, const NameToNumber& nameToNumber) {
+  const common::CEXTreeReader r(node);
+  auto flag = [&](const char* key) -> uint8_t { return r.GetInt(key) == 1 ? 1 : 0; };
+  auto link = [&](const char* key) {
+    const std::string name = r.GetString(key);
+    return nameToNumber ? nameToNumber(name) : 0;
+  };
+  const std::string& pos = ENGINE_TEXT("座標");
+  posX = r.GetArrayFloat(pos, 0);
+  posY = r.GetArrayFloat(pos, 1);
+  posZ = r.GetArrayInt(pos, 2);
+  originMode = r.GetInt(ENGINE_TEXT("原点座標モード"));
+  show = flag(ENGINE_TEXT("表示").c_str());
+  messageWindowShowLink = flag(ENGINE_TEXT("メッセージウィンドウ表示連動").c_str());
+  alpha = r.GetInt(ENGINE_TEXT("アルファ"));
+  for (int i = 0; i < 3; ++i) addColor[i] = r.GetArrayInt(ENGINE_TEXT("加算色"), i);
+  for (int i = 0; i < 3; ++i) mulColor[i] = r.GetArrayInt(ENGINE_TEXT("乗算色"), i);
+  drawFilter = r.GetInt(ENGINE_TEXT("描画フィルタ"));
+  magX = r.GetArrayFloat(ENGINE_TEXT("拡大縮小"), 0);
+  magY = r.GetArrayFloat(ENGINE_TEXT("拡大縮小"), 1);
+  rotX = r.GetArrayFloat(ENGINE_TEXT("回転"), 0);
+  rotY = r.GetArrayFloat(ENGINE_TEXT("回転"), 1);
+  rotZ = r.GetArrayFloat(ENGINE_TEXT("回転"), 2);
+  for (int i = 0; i < 4; ++i) margin[i] = r.GetArrayInt(ENGINE_TEXT("マージン"), i);
+  alphaClipper = link(ENGINE_TEXT("アルファクリッパー").c_str());
+  onCursorShowLink = link(ENGINE_TEXT("オンカーソル表示連動").c_str());
+  scrollXLink = link(ENGINE_TEXT("スクロールＸ座標連動").c_str());
+  scrollYLink = link(ENGINE_TEXT("スクロールＹ座標連動").c_str());
+  scrollAlphaLink = link(ENGINE_TEXT("スクロールアルファ連動").c_str());
+  checkBoxShowLink = link(ENGINE_TEXT("チェックボックス表示連動").c_str());
+  textureFiltering = r.GetInt(ENGINE_TEXT("テクスチャフィルタリング"));
+  mipmap = flag(ENGINE_TEXT("ミップマップ").c_str());
+  skipRate = r.GetInt(ENGINE_TEXT("スキップ倍率"));
+  clickable = flag(ENGINE_TEXT("クリック許可").c_str());
+  passCursor = flag(ENGINE_TEXT("オンカーソル透過").c_str());
+  drag = flag(ENGINE_TEXT("ドラッグ").c_str());
+  swipe = r.GetInt(ENGINE_TEXT("スワイプ"));
+  pixelDecide = flag(ENGINE_TEXT("マウスカーソルピクセル判定").c_str());
+  coordinatesAsRate = flag(ENGINE_TEXT("座標をレートとして認識する").c_str());
+  stateSounds[2] = r.GetString(ENGINE_TEXT("オンカーソル効果音"));
+  stateSounds[3] = r.GetString(ENGINE_TEXT("クリック効果音"));
+  timeReset[1] = r.GetInt(ENGINE_TEXT("時間初期化許可／通常"));
+  timeReset[2] = r.GetInt(ENGINE_TEXT("時間初期化許可／オン"));
+  timeReset[3] = r.GetInt(ENGINE_TEXT("時間初期化許可／ダウン"));
+  return true;
+}
+
+bool CGUIModel::DumpText(const std::string& indent, std::string& out,
+                         const NumberToName& numberToName) const {
+  // Keys are this file's UTF-8 literals, turned into engine text here.
+  auto line = [&](const std::string& text) { out += indent + text + "\r\n"; };
+  auto value = [&](const char* key, int32_t v) {
+    line(common::TextFromUtf8(key) + FormatToString(" = %d", v));
+  };
+  auto quoted = [&](const char* key, const std::string& text) {
+    line(common::TextFromUtf8(key) + " = \"" + EscapeDumpText(text) + "\"");
+  };
+  auto name = [&](const char* key, int32_t number) {
+    quoted(key, numberToName ? numberToName(number) : std::string());
+  };
+  line(ENGINE_TEXT("座標") + FormatToString(" = [%f, %f, %d]", posX, posY, posZ));
+  value("原点座標モード", originMode);
+  value("表示", show);
+  value("メッセージウィンドウ表示連動", messageWindowShowLink);
+  value("アルファ", alpha);
+  line(ENGINE_TEXT("加算色") +
+       FormatToString(" = [%d, %d, %d]", addColor[0], addColor[1], addColor[2]));
+  line(ENGINE_TEXT("乗算色") +
+       FormatToString(" = [%d, %d, %d]", mulColor[0], mulColor[1], mulColor[2]));
+  value("描画フィルタ", drawFilter);
+  line(ENGINE_TEXT("拡大縮小") + FormatToString(" = [%f, %f]", magX, magY));
+  line(ENGINE_TEXT("回転") + FormatToString(" = [%f, %f, %f]", rotX, rotY, rotZ));
+  line(ENGINE_TEXT("マージン") +
+       FormatToString(" = [%d, %d, %d, %d]", margin[0], margin[1], margin[2], margin[3]));
+  name("アルファクリッパー", alphaClipper);
+  name("オンカーソル表示連動", onCursorShowLink);
+  name("スクロールＸ座標連動", scrollXLink);
+  name("スクロールＹ座標連動", scrollYLink);
+  name("スクロールアルファ連動", scrollAlphaLink);
+  name("チェックボックス表示連動", checkBoxShowLink);
+  value("テクスチャフィルタリング", textureFiltering);
+  value("ミップマップ", mipmap);
+  value("スキップ倍率", skipRate);
+  value("クリック許可", clickable);
+  value("オンカーソル透過", passCursor);
+  value("ドラッグ", drag);
+  value("スワイプ", swipe);
+  value("マウスカーソルピクセル判定", pixelDecide);
+  value("座標をレートとして認識する", coordinatesAsRate);
+  quoted("オンカーソル効果音", stateSounds[2]);
+  quoted("クリック効果音", stateSounds[3]);
+  value("時間初期化許可／通常", timeReset[1]);
+  value("時間初期化許可／オン", timeReset[2]);
+  value("時間初期化許可／ダウン", timeReset[3]);
+  return true;
+}
+
+}  // namespace partsengine
