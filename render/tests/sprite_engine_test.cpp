@@ -127,8 +127,11 @@ TEST_F(SpriteEngineTest, BuiltFrameReachesTheScreenAndEveryCapture) {
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(screen.get()));
   ExpectRedSpriteOnBlack(screen.get());
 
-  // After the presented frame the renderer's own capture finds nothing built; the engine's
-  // capture builds the frame first and gets the same picture.
+  // After the presented frame the renderer's own capture finds nothing built (an empty
+  // picture); the engine's capture builds the frame first and gets the same picture.
+  SurfacePtr plain = MakeSurface(kEngineViewW, kEngineViewH);
+  ASSERT_TRUE(engine_->CaptureToSurface(plain.get()));
+  EXPECT_EQ(plain->Get(100, 50) >> 8, 0u);
   SurfacePtr capture = MakeSurface(kEngineViewW, kEngineViewH);
   ASSERT_TRUE(pirrow::CaptureScreen(capture.get()));
   ExpectRedSpriteOnBlack(capture.get());
