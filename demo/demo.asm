@@ -1,6 +1,8 @@
 ; The demo game. It opens its log, writes a line, sets its text properties and logs how wide its
 ; title line is in them, logs the sizes of its two pictures (drawn at build time into demoCG.kpa),
-; keeps the window answering for five seconds (the player may close it sooner) and ends.
+; keeps the window answering for five seconds (the player may close it sooner) while it builds a
+; sprite frame every turn (the list stays empty until a library fills it), logs the frame rate
+; the sprite engine counted and ends.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -39,6 +41,10 @@
 .param bits ref@int
 .param colour ref@int
 .param alpha ref@int
+
+.library PirrowSpriteEngine
+.hllfunc DrawFrame bool
+.hllfunc GetFPS float
 
 .global log int = -1
 .global start int = 0
@@ -138,6 +144,9 @@ measured:
   ASSIGN
   POP
 wait:
+  ; an empty sprite list is a valid frame
+  CALLHLL PirrowSpriteEngine DrawFrame
+  POP
   ; the pump ends the run by itself when the player closes the window
   CALLSYS system.PumpMessages
   PUSH 10
@@ -150,6 +159,15 @@ wait:
   PUSH 5000
   LT
   IFNZ wait
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "frame rate "
+  CALLHLL PirrowSpriteEngine GetFPS
+  PUSH 1
+  FTOS
+  S_ADD
+  CALLHLL OutputLog WriteLog
   PUSHGLOBALPAGE
   PUSH global:log
   REF

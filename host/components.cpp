@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "foundation/engine_log.h"
 #include "data/common_system_data.h"
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
+#include "foundation/engine_log.h"
 #include "host/clipboard_library.h"
 #include "host/glimber_model_library.h"
 #include "host/http_downloader_library.h"
@@ -25,6 +25,7 @@
 #include "image/image_reader.h"
 #include "image/text_surface_manager.h"
 #include "media/input/input_engine.h"
+#include "render/sprites/sprite_engine.h"
 #include "vm/host_interfaces.h"
 
 namespace tarn {
@@ -41,8 +42,8 @@ void LogStep(bool debug, const char* action, const char* name) {
   if (debug) OutputLog_Write(std::string(action) + " " + name + "\n");
 }
 
-// A step that cannot fail. The creators answer true whatever happens (their users check the globals), so the result of
-// the function, if it has one, is not the step's.
+// A step that cannot fail. The creators answer true whatever happens (their users check the
+// globals), so the result of the function, if it has one, is not the step's.
 template <auto kFunction>
 bool Always(const ComponentContext&) {
   kFunction();
@@ -72,7 +73,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "VSFile library", Always<vsfile::CreateVSFile>},
       {"create", "input engine", Always<quade::CreateInputEngine>},
       {"create", "CG manager", Always<cgmanager::CreateCGManager>},
-      {"create", "sprite engine", {}},
+      {"create", "sprite engine", Always<pirrow::CreateSpriteEngine>},
       {"create", "sound engine", {}},
       {"create", "3D engine", {}},  // given the supplier
       {"create", "parts engine", {}},
@@ -104,7 +105,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "3D engine", {}},
       {"destroy", "sound engine", {}},
       {"clear", "sound information table", {}},
-      {"destroy", "sprite engine", {}},
+      {"destroy", "sprite engine", pirrow::DestroySpriteEngine},
       {"release", "CG manager", cgmanager::DestroyCGManager},
       {"destroy", "input engine", quade::DestroyInputEngine},
       {"destroy", "VSFile library", vsfile::DestroyVSFile},

@@ -36,6 +36,7 @@
 #include "platform/host_path.h"
 #include "platform/notice.h"
 #include "platform/window.h"
+#include "render/sprites/sprite_engine.h"
 #include "vm/pellix_vm.h"
 #include "vm/vm_interfaces.h"
 
@@ -180,7 +181,12 @@ std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
        ENGINE_TEXT("ＣＧマネージャの初期化に失敗しました。")},
       {"external fonts", [](CMainSystem&) { return textsurface::InitExternalFonts(); },
        ENGINE_TEXT("テキストサーフェイスの初期化に失敗しました。")},
-      {"sprite engine", nullptr, ENGINE_TEXT("スプライトエンジンの初期化に失敗しました。")},
+      {"sprite engine",
+       [](CMainSystem&) {
+         pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine();
+         return sprites != nullptr && sprites->Init();
+       },
+       ENGINE_TEXT("スプライトエンジンの初期化に失敗しました。")},
       {"read-message flags", [](CMainSystem& main) { return main.InitReadMessageFlags(); },
        ENGINE_TEXT("既読スキップの初期化に失敗しました。")},
       {"random seeds",

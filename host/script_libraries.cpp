@@ -19,8 +19,9 @@
 #include "host/text_file_library.h"
 #include "host/vs_file_library.h"
 #include "image/cg_manager_library.h"
-#include "media/input/input_engine.h"
 #include "image/text_surface_library.h"
+#include "media/input/input_engine.h"
+#include "render/sprites/sprite_engine.h"
 
 namespace tarn {
 
@@ -45,6 +46,7 @@ void RegisterScriptLibraries() {
   cgmanager::RegisterCGManagerLibrary();
   quade::RegisterQuadeInputEngineLibrary();
   textsurface::RegisterTextSurfaceManagerLibrary();
+  pirrow::RegisterPirrowSpriteEngineLibrary();
 }
 
 }  // namespace tarn

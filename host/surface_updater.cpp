@@ -10,6 +10,7 @@
 #include "host/bitmap_file.h"
 #include "image/canvas_maker.h"
 #include "render/graph_engine_gl.h"
+#include "render/sprites/sprite_engine.h"
 
 namespace tarn {
 
@@ -387,7 +388,11 @@ bool CSurfaceUpdater::CaptureToBitmapFile(const std::string& path) {
   ISurface* surface = maker->CreateSurface(viewWidth_, viewHeight_, 32);
   maker->Release();
   if (surface == nullptr) return false;
-  const bool ok = engine->CaptureToSurface(surface) && WriteBitmapFile(path, surface);
+  // The sprite engine builds its frame first: after a presented frame its view is already drawn,
+  // and a plain capture of the plug-ins would find nothing to draw.
+  const bool captured = pirrow::GetSpriteEngine() != nullptr ? pirrow::CaptureScreen(surface)
+                                                             : engine->CaptureToSurface(surface);
+  const bool ok = captured && WriteBitmapFile(path, surface);
   surface->Release();
   return ok;
 }

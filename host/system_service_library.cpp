@@ -22,6 +22,7 @@
 #include "image/graph.h"
 #include "platform/host_path.h"
 #include "render/graph_engine.h"
+#include "render/sprites/sprite_engine.h"
 #include "vm/hll.h"
 #include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
@@ -215,7 +216,12 @@ bool CaptureScreen(IVMArray* pixels, int32_t divisor) {
   {
     // The one way the host reads the screen back, as the screenshots do.
     Held<IGraphEngine> engine(static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)));
-    if (engine == nullptr || !engine->CaptureToSurface(view.get())) return false;
+    if (engine == nullptr) return false;
+    // Through the sprite engine when there is one, which builds its frame before the capture.
+    const bool captured = pirrow::GetSpriteEngine() != nullptr
+                              ? pirrow::CaptureScreen(view.get())
+                              : engine->CaptureToSurface(view.get());
+    if (!captured) return false;
   }
   ISurface* picture = view.get();
   if (divisor != 1) {
