@@ -341,6 +341,8 @@ bool CFlatData::ReadAtlases(fileimage::CFileImageAnalyser& in, IImageReader* rea
 bool CFlatData::Load(const uint8_t* data, int64_t size) {
   if (data == nullptr || size < 1) return false;
   Clear();
+  // Clear keeps the version; a new file must not be read with the version of the one before.
+  Version = 0;
   fileimage::CFileImageAnalyser in(data, size_t(size));
   while (!in.IsEnd()) {
     uint8_t tag[4];
