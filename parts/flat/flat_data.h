@@ -32,8 +32,8 @@ class CFlatData : public CFlatRefCounted {
 
   CFlatData() = default;
 
-  // Clears (the version too), then reads the chunks. False on a null pointer, a size below 1 or any damaged
-  // chunk; what was read before the failure stays in the object.
+  // Clears (the version too), then reads the chunks. False on a null pointer, a size below 1 or any
+  // damaged chunk; what was read before the failure stays in the object.
   bool Load(const uint8_t* data, int64_t size);
   // Releases everything and clears the header fields except Version.
   void Clear();
