@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/codec.h"
+#include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/format_constants.h"
 #include "image/image_reader.h"
@@ -56,35 +57,6 @@ void AppendFormat(std::string& out, const char* format, Args... args) {
   std::snprintf(out.data() + start, size_t(n) + 1, format, args...);
   out.resize(start + size_t(n));
 }
-
-// The information text's formats, code page 936.
-constexpr char kInfoFps[] = "FPS\n > %d\n\n";
-// "ビューサイズ (px)"
-constexpr char kInfoView[] =
-    "\xa5\xd3\xa5\xe5\xa9\x60\xa5\xb5\xa5\xa4\xa5\xba (px)\n > [%d, %d]\n\n";
-// "カメラからの距離 (m)"
-constexpr char kInfoCamera[] =
-    "\xa5\xab\xa5\xe1\xa5\xe9\xa4\xab\xa4\xe9\xa4\xce\xbe\xe0\xeb\x78 (m)\n > %f\n\n";
-// "１ｍのピクセル数"
-constexpr char kInfoPixelsPerMetre[] =
-    "\xa3\xb1\xa3\xed\xa4\xce\xa5\xd4\xa5\xaf\xa5\xbb\xa5\xeb\xca\xfd\n > %f\n\n";
-// "パーツとしてのサイズ (px)"
-constexpr char kInfoParts[] =
-    "\xa5\xd1\xa9\x60\xa5\xc4\xa4\xc8\xa4\xb7\xa4\xc6\xa4\xce\xa5\xb5\xa5\xa4\xa5\xba (px)\n > "
-    "[%d, %d]\n\n";
-// "終了フレーム"
-constexpr char kInfoEndFrame[] = "\xbd\x4b\xc1\xcb\xa5\xd5\xa5\xec\xa9\x60\xa5\xe0\n > %d\n\n";
-// "サウンド数"
-constexpr char kInfoSounds[] = "\xa5\xb5\xa5\xa6\xa5\xf3\xa5\xc9\xca\xfd\n > %d\n\n";
-// " >> %s [%d x %d]\n >> αマップ%s ミップマップ%s\n >> %f kb\n\n"
-constexpr char kInfoPicture[] =
-    " >> %s [%d x %d]\n >> \xa6\xc1\xa5\xde\xa5\xc3\xa5\xd7%s "
-    "\xa5\xdf\xa5\xc3\xa5\xd7\xa5\xde\xa5\xc3\xa5\xd7%s\n >> %f kb\n\n";
-constexpr char kInfoYes[] = "\xa4\xa2\xa4\xea";  // "あり"
-constexpr char kInfoNo[] = "\xa4\xca\xa4\xb7";   // "なし"
-// "テクスチャ数\n > %d枚 %f kb\n\n"
-constexpr char kInfoTextures[] =
-    "\xa5\xc6\xa5\xaf\xa5\xb9\xa5\xc1\xa5\xe3\xca\xfd\n > %d\xc3\xb6 %f kb\n\n";
 
 }  // namespace
 
@@ -483,26 +455,39 @@ int32_t CFlatData::FindScriptLabelFrame(const std::string& label) const {
 const std::string& CFlatData::GetInfoText() {
   if (!infoText_.empty()) return infoText_;
   std::string text;
-  AppendFormat(text, kInfoFps, int(FPS));
-  AppendFormat(text, kInfoView, int(ViewWidth), int(ViewHeight));
-  AppendFormat(text, kInfoCamera, double(CameraDistance));
-  AppendFormat(text, kInfoPixelsPerMetre, double(float(ViewWidth) / WidthInMetres));
-  AppendFormat(text, kInfoParts, int(PartsWidth), int(PartsHeight));
-  AppendFormat(text, kInfoEndFrame, TimeLine != nullptr ? TimeLine->EndFrame : -1);
-  AppendFormat(text, kInfoSounds, int(sounds_.size()));
+  AppendFormat(text, "FPS\n > %d\n\n", int(FPS));
+  AppendFormat(text, ENGINE_TEXT("ビューサイズ (px)\n > [%d, %d]\n\n").c_str(), int(ViewWidth),
+               int(ViewHeight));
+  AppendFormat(text, ENGINE_TEXT("カメラからの距離 (m)\n > %f\n\n").c_str(),
+               double(CameraDistance));
+  // The Part's own quotient, also for a width of 0.
+  AppendFormat(text, ENGINE_TEXT("１ｍのピクセル数\n > %f\n\n").c_str(),
+               double(float(ViewWidth) / WidthInMetres));
+  AppendFormat(text, ENGINE_TEXT("パーツとしてのサイズ (px)\n > [%d, %d]\n\n").c_str(),
+               int(PartsWidth), int(PartsHeight));
+  AppendFormat(text, ENGINE_TEXT("終了フレーム\n > %d\n\n").c_str(),
+               TimeLine != nullptr ? TimeLine->EndFrame : -1);
+  AppendFormat(text, ENGINE_TEXT("サウンド数\n > %d\n\n").c_str(), int(sounds_.size()));
+  const char* yes = ENGINE_TEXT("あり").c_str();
+  const char* no = ENGINE_TEXT("なし").c_str();
   double totalKb = 0;
   for (const auto& [name, picture] : pictures_) {
     const int32_t width = picture->GetWidth();
     const int32_t height = picture->GetHeight();
     const bool mipmapped = IsMipmapped(picture);
+    // The texture the picture becomes: sides rounded up to powers of two, 4 bytes a pixel, half
+    // as much again for the mipmaps.
     double kb = double(RoundUpToPowerOfTwo(width)) * double(RoundUpToPowerOfTwo(height)) * 4.0;
     if (mipmapped) kb *= 1.5;
     kb /= 1024.0;
     totalKb += kb;
-    AppendFormat(text, kInfoPicture, name.c_str(), int(width), int(height),
-                 picture->HasAlpha() ? kInfoYes : kInfoNo, mipmapped ? kInfoYes : kInfoNo, kb);
+    AppendFormat(
+        text, ENGINE_TEXT(" >> %s [%d x %d]\n >> αマップ%s ミップマップ%s\n >> %f kb\n\n").c_str(),
+        name.c_str(), int(width), int(height), picture->HasAlpha() ? yes : no, mipmapped ? yes : no,
+        kb);
   }
-  AppendFormat(text, kInfoTextures, int(pictures_.size()), totalKb);
+  AppendFormat(text, ENGINE_TEXT("テクスチャ数\n > %d枚 %f kb\n\n").c_str(), int(pictures_.size()),
+               totalKb);
   infoText_ = text;
   return infoText_;
 }

@@ -2,6 +2,7 @@
 
 #include "data/kpa_factory.h"
 #include "foundation/common.h"
+#include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
@@ -12,9 +13,6 @@
 namespace partsengine {
 
 namespace {
-
-// "／効果音" in code page 936: the archive entry of a flat's sound is the key followed by it.
-constexpr char kFlatSoundSuffix[] = "\xa3\xaf\x84\xbf\xb9\xfb\xd2\xf4";
 
 bool LoadFlatEntry(IKPAFactory* factory, const std::string& name, std::vector<uint8_t>& out) {
   if (factory == nullptr) return false;
@@ -118,7 +116,7 @@ bool CFlatEngine::FindSound(const std::string& key, std::vector<uint8_t>& sound)
   for (int place = 0; place < 3; ++place) {
     sound.clear();
     if (place == 1) {
-      if (LoadFlatEntry(factory_, key + kFlatSoundSuffix, sound)) return true;
+      if (LoadFlatEntry(factory_, key + ENGINE_TEXT("／効果音"), sound)) return true;
     } else if (debugMode_) {
       const std::string base = DebugPath(place == 0, key);
       if (base.empty()) continue;

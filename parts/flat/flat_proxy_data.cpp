@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/surface.h"
 #include "image/cg_manager.h"
@@ -10,12 +11,6 @@
 namespace partsengine {
 
 namespace {
-
-// "ＣＧ名ペアリスト", "サウンド名ペアリスト" and "ペア" in code page 936.
-constexpr char kProxyCGList[] = "\xa3\xc3\xa3\xc7\xc3\xfb\xa5\xda\xa5\xa2\xa5\xea\xa5\xb9\xa5\xc8";
-constexpr char kProxySoundList[] =
-    "\xa5\xb5\xa5\xa6\xa5\xf3\xa5\xc9\xc3\xfb\xa5\xda\xa5\xa2\xa5\xea\xa5\xb9\xa5\xc8";
-constexpr char kProxyPair[] = "\xa5\xda\xa5\xa2";
 
 // Quoted, with '\' doubled and line feeds and quotes escaped. Double-byte characters are copied
 // whole, so a trail byte 0x5C is not doubled.
@@ -158,13 +153,13 @@ bool CFlatProxyData::Load(int32_t version, fileimage::CFileImageAnalyser& in) {
 bool CFlatProxyData::DumpText(std::string& out, const std::string& indent) const {
   const auto line = [&](const std::string& text) { out += indent + text + "\r\n"; };
   const auto pairs = [&](const std::string& key, const std::string& replacement, int index) {
-    line("*\t" + std::string(kProxyPair) + std::to_string(index) + " = [" + ProxyQuoted(key) +
-         ", " + ProxyQuoted(replacement) + "]");
+    line("*\t" + ENGINE_TEXT("ペア") + std::to_string(index) + " = [" + ProxyQuoted(key) + ", " +
+         ProxyQuoted(replacement) + "]");
   };
-  line(kProxyCGList);
+  line(ENGINE_TEXT("ＣＧ名ペアリスト"));
   int index = 0;
   for (const auto& [key, entry] : cgPairs_) pairs(key, entry.replacement, index++);
-  line(kProxySoundList);
+  line(ENGINE_TEXT("サウンド名ペアリスト"));
   index = 0;
   for (const auto& [key, replacement] : soundPairs_) pairs(key, replacement, index++);
   char fps[64];

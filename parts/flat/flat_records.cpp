@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 
 namespace partsengine {
@@ -13,10 +14,6 @@ constexpr uint64_t kMinLayerBytes = 4 + 4 + 3 * 4;  // two empty strings, kind, 
 constexpr uint64_t kMinGraphicKeyBytes = 92;        // the fields every version has
 constexpr uint64_t kMinSoundKeyBytes = 4;
 constexpr uint64_t kMinScriptKeyBytes = 8;  // frame and the closing tag
-
-// "ルートサウンドレイヤ" in code page 936.
-constexpr char kRootSoundLayerName[] =
-    "\xa5\xeb\xa9\x60\xa5\xc8\xa5\xb5\xa5\xa6\xa5\xf3\xa5\xc9\xa5\xec\xa5\xa4\xa5\xe4";
 
 // True when `count` records of at least `minBytes` each can still fit in what is left.
 bool CountFits(const fileimage::CFileImageAnalyser& in, int32_t count, uint64_t minBytes) {
@@ -182,7 +179,7 @@ bool CFlatTimeLineData::Load(fileimage::CFileImageAnalyser& in, int32_t version)
 void CFlatTimeLineData::AddRootSoundLayer() {
   auto* layer = new CFlatLayerData;
   layer->Kind = CFlatLayerData::kKindSound;
-  layer->Name = kRootSoundLayerName;
+  layer->Name = ENGINE_TEXT("ルートサウンドレイヤ");
   layer->StartFrame = 0;
   layer->FrameCount = 1;
   layer->SoundKeys[0] = new CFlatKeyDataSound;
