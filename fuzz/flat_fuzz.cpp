@@ -51,13 +51,12 @@ std::vector<std::vector<uint8_t>> FlatFuzzSeeds() {
     const std::vector<uint8_t> body = testsupport::FlatJoin(
         {testsupport::FlatChunk("MTLC", testsupport::FlatTimeLinePayload({graphic, script}, v)),
          testsupport::FlatAtlasChunk({atlas}),
-         testsupport::FlatLibraryChunk(
-             {{"p", 2, testsupport::FlatPictureData(picture, 1, v)},
-              {"se", 4, {1, 2}},
-              {"tl", 5, testsupport::FlatTimeLinePayload({graphic}, v)},
-              {"sm", 6, testsupport::FlatStopMotionRecord({"p", 2, 1})},
-              {"em", 7, testsupport::FlatEmitterRecord(emitter, v)}},
-             v >= 12)});
+         testsupport::FlatLibraryChunk({{"p", 2, testsupport::FlatPictureData(picture, 1, v)},
+                                        {"se", 4, {1, 2}},
+                                        {"tl", 5, testsupport::FlatTimeLinePayload({graphic}, v)},
+                                        {"sm", 6, testsupport::FlatStopMotionRecord({"p", 2, 1})},
+                                        {"em", 7, testsupport::FlatEmitterRecord(emitter, v)}},
+                                       v >= 12)});
     seed.insert(seed.end(), body.begin(), body.end());
     seeds.push_back(seed);
   }

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "foundation/engine_text.h"
+#include "foundation/ex_reader.h"
+#include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
 #include "foundation/surface.h"
 #include "image/cg_manager.h"
@@ -165,6 +167,29 @@ bool CFlatProxyData::DumpText(std::string& out, const std::string& indent) const
   char fps[64];
   std::snprintf(fps, sizeof fps, "FPS = %f", double(speedFactor_));
   line(fps);
+  return true;
+}
+
+bool CFlatProxyData::LoadFromTree(const common::CEXTreeReader& tree) {
+  ClearCGPairs();
+  ClearSoundPairs();
+  for (const bool cg : {true, false}) {
+    const common::CEXTreeReader list(tree.GetSubTree(cg ? ENGINE_TEXT("ＣＧ名ペアリスト")
+                                                        : ENGINE_TEXT("サウンド名ペアリスト")));
+    IEXTreeReader* node = list.Get();
+    const int32_t count = node != nullptr ? node->GetEntryCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const std::string pair = list.GetChildNameOfOtherType(i);
+      const std::string name = list.GetArrayString(pair, 0);
+      const std::string replacement = list.GetArrayString(pair, 1);
+      if (cg) {
+        AddCGPair(name, replacement);
+      } else {
+        AddSoundPair(name, replacement);
+      }
+    }
+  }
+  speedFactor_ = tree.GetFloat("FPS");
   return true;
 }
 

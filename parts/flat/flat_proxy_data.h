@@ -13,6 +13,10 @@
 
 class ISurface;
 
+namespace common {
+class CEXTreeReader;
+}
+
 namespace fileimage {
 class CFileImageAnalyser;
 class CFileImageMaker;
@@ -49,6 +53,9 @@ class CFlatProxyData {
   bool Load(int32_t version, fileimage::CFileImageAnalyser& in);
   // Appends the code-page-936 dump, every line prefixed by the indent and ended by "\r\n".
   bool DumpText(std::string& out, const std::string& indent) const;
+  // Clears both lists, then adds the pairs of the dump's two lists (entries whose elements 0 and
+  // 1 are the name and the replacement) and takes the speed factor "FPS".
+  bool LoadFromTree(const common::CEXTreeReader& tree);
 
   float GetSpeedFactor() const { return speedFactor_; }
   void SetSpeedFactor(float factor) { speedFactor_ = factor; }

@@ -1,7 +1,9 @@
 // The flat proxy's replacement lists, its record (byte-exact, both record versions) and its dump.
 #include <gtest/gtest.h>
 
+#include "data/ex_file_reader.h"
 #include "data/kpa_factory.h"
+#include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
 #include "image/canvas_maker.h"
 #include "image/cg_manager.h"
@@ -156,6 +158,29 @@ TEST_F(FlatProxyDataTest, DumpIsByteExact) {
       "0 = [\"s\", \"t\"]\r\n"
       "  FPS = 1.500000\r\n";
   EXPECT_EQ(out, expected);
+}
+
+TEST_F(FlatProxyDataTest, TheDumpReadsBackAsADefinitionTree) {
+  CFlatProxyData proxy;
+  proxy.AddCGPair("a/b", "bg");
+  proxy.AddCGPair("c", "d");
+  proxy.AddSoundPair("s", "t");
+  proxy.SetSpeedFactor(1.5f);
+  std::string text = "#EX\r\nSprite\r\n";
+  ASSERT_TRUE(proxy.DumpText(text, "*"));
+  text += "#EOF\r\n";
+  auto* reader = new exfile::CEXReader;
+  ASSERT_TRUE(reader->LoadTextMemory(text.data(), text.size())) << text;
+  CFlatProxyData read;
+  read.AddCGPair("stale", "x");
+  ASSERT_TRUE(read.LoadFromTree(common::CEXTreeReader(reader->GetTreeReader("Sprite"))));
+  EXPECT_EQ(read.GetCGPair("a\\b"), "bg");
+  EXPECT_NE(read.GetCGPairPicture("a/b"), nullptr);
+  EXPECT_EQ(read.GetCGPair("c"), "d");
+  EXPECT_EQ(read.GetCGPair("stale"), "");
+  EXPECT_EQ(read.GetSoundPair("s"), "t");
+  EXPECT_EQ(read.GetSpeedFactor(), 1.5f);
+  reader->Release();
 }
 
 }  // namespace
