@@ -17,6 +17,9 @@ struct FormatConstants {
   // DCF difference pictures: every byte of the base picture's name (L bytes) is stored rotated
   // right by dcfNameRotation[L % 8]; the reader rotates it left by the same count (1 to 7).
   std::array<uint8_t, 8> dcfNameRotation = {5, 3, 6, 1, 7, 2, 4, 3};
+  // Flat animations: scrambled library names and stop-motion and emitter payloads (and every
+  // atlas sub-picture name) are stored with each byte combined by exclusive or with this byte.
+  uint8_t flatScrambleKey = 0xA7;
 };
 
 // The process-wide table (defaults until something replaces it).
