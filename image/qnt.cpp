@@ -105,7 +105,7 @@ constexpr size_t kQNTKeptScratch = size_t(16) << 20;
 // Bytes after the colour plane that the wide loops may read (never use).
 constexpr size_t kQntPlaneSlack = 64;
 // Words of room before and after a row of interleaved blocks, for the skewed reads.
-constexpr size_t kQntWordSlack = 16;
+constexpr size_t kQntWordSlack = 32;
 thread_local std::unique_ptr<uint8_t[]> t_qntScratch;
 thread_local size_t t_qntScratchSize = 0;
 
@@ -243,11 +243,33 @@ void QntInterleaveBlockRow(const uint8_t* pr, const uint8_t* pg, const uint8_t* 
   }
 }
 
-// Rows y to y + 3 (y >= 2). upperWords and lowerWords: the interleaved rows of blocks of rows
-// y, y + 1 and y + 2, y + 3, with kQntWordSlack words of room on both sides.
-void QntColourFourRows(const uint32_t* upperWords, const uint32_t* lowerWords, int32_t width,
-                       uint8_t* row0, size_t pitch) {
-  const __m128i flip = _mm_set1_epi32(0x00FFFFFF);
+// Two rows of the alpha plane as interleaved words, the sample in byte 3: word 2t is the upper
+// row's column t, word 2t + 1 the lower row's.
+void QntInterleaveAlphaRows(const uint8_t* upper, const uint8_t* lower, size_t count,
+                            uint32_t* words) {
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i < count; i += 16) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    __m128i* out = reinterpret_cast<__m128i*>(words + 2 * i);
+    const __m128i pairs[2] = {_mm_unpacklo_epi8(a0, a1), _mm_unpackhi_epi8(a0, a1)};
+    for (const __m128i& v : pairs) {
+      const __m128i low = _mm_unpacklo_epi8(zero, v), high = _mm_unpackhi_epi8(zero, v);
+      _mm_storeu_si128(out++, _mm_unpacklo_epi16(zero, low));
+      _mm_storeu_si128(out++, _mm_unpackhi_epi16(zero, low));
+      _mm_storeu_si128(out++, _mm_unpacklo_epi16(zero, high));
+      _mm_storeu_si128(out++, _mm_unpackhi_epi16(zero, high));
+    }
+  }
+}
+
+// Rows y to y + 3 (y >= 1) of the colour (the whole pixel, byte 3 0xFF) or of the alpha (byte 3
+// only). upperWords and lowerWords: the residuals of rows y, y + 1 and of rows y + 2, y + 3 as
+// interleaved words, with kQntWordSlack words of room on both sides.
+template <bool kAlpha>
+void QntFourRows(const uint32_t* upperWords, const uint32_t* lowerWords, int32_t width,
+                 uint8_t* row0, size_t pitch) {
+  const __m128i flip = _mm_set1_epi32(kAlpha ? int32_t(0xFF000000u) : 0x00FFFFFF);
   const uint8_t* up = row0 - pitch;
   __m128i previous = flip;
   __m128i group[4];
@@ -287,13 +309,25 @@ void QntColourFourRows(const uint32_t* upperWords, const uint32_t* lowerWords, i
       const int32_t first = t0 - j;
       uint8_t* dest = row0 + size_t(j) * pitch;
       if (first >= 0 && first + 4 <= width) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 4 * size_t(first)), pixels);
+        __m128i* at = reinterpret_cast<__m128i*>(dest + 4 * size_t(first));
+        if (kAlpha) {
+          // Only byte 3 of each pixel is ours; the colour stays.
+          const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+          _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), colour),
+                                            _mm_andnot_si128(colour, pixels)));
+        } else {
+          _mm_storeu_si128(at, pixels);
+        }
       } else {
         alignas(16) uint32_t four[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(four), pixels);
         for (int32_t k = 0; k < 4; ++k) {
-          if (first + k >= 0 && first + k < width) {
-            std::memcpy(dest + 4 * size_t(first + k), &four[k], 4);
+          if (first + k < 0 || first + k >= width) continue;
+          uint8_t* pixel = dest + 4 * size_t(first + k);
+          if (kAlpha) {
+            pixel[3] = uint8_t(four[k] >> 24);
+          } else {
+            std::memcpy(pixel, &four[k], 4);
           }
         }
       }
@@ -318,7 +352,7 @@ void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32
       QntInterleaveBlockRow(pr, pb + plane, pb, blockRow, upperWords);
       QntInterleaveBlockRow(pr + blockRow, pb + blockRow + plane, pb + blockRow, blockRow,
                             lowerWords);
-      QntColourFourRows(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
+      QntFourRows<false>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
       y += 2;
       continue;
     }
@@ -347,12 +381,27 @@ void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32
 // The alpha plane (row by row, width2 samples a row) into byte 3 of each pixel; rows in pairs
 // as for the colour.
 void QntDecodeAlpha(const uint8_t* alpha, int32_t width, int32_t height, int32_t width2,
-                    uint8_t* base, size_t pitch) {
+                    uint8_t* base, size_t pitch, uint32_t* words) {
   uint8_t* const alphaBase = base + 3;
   uint8_t a = alpha[0];
   alphaBase[0] = a;
   for (int32_t x = 1; x < width; ++x) alphaBase[size_t(x) * 4] = a = uint8_t(a - alpha[x]);
   int32_t y = 1;
+#if defined(__SSE2__)
+  if (width >= kQntWideMinWidth && words != nullptr) {
+    uint32_t* upperWords = words + kQntWordSlack;
+    uint32_t* lowerWords = upperWords + 2 * size_t(width2) + 2 * kQntWordSlack;
+    for (; y + 3 < height; y += 4) {
+      const uint8_t* row = alpha + size_t(y) * size_t(width2);
+      QntInterleaveAlphaRows(row, row + width2, size_t(width2), upperWords);
+      QntInterleaveAlphaRows(row + 2 * size_t(width2), row + 3 * size_t(width2), size_t(width2),
+                             lowerWords);
+      QntFourRows<true>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
+    }
+  }
+#else
+  (void)words;
+#endif
   for (; y + 1 < height; y += 2) {
     const uint8_t* s0 = alpha + size_t(y) * size_t(width2);
     const uint8_t* s1 = s0 + width2;
@@ -482,14 +531,17 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
                     reinterpret_cast<uint32_t*>(blocks + planeBytes));
   }
   if (hasAlpha) {
-    uint8_t* alpha = QntScratch(samples);
+    const size_t planeBytes = (samples + kQntPlaneSlack + 15) & ~size_t(15);
+    const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
+    uint8_t* alpha = QntScratch(planeBytes + wordCount * 4);
     if (alpha == nullptr ||
         !decompressor->Decompress(alpha, uint32_t(samples),
                                   data + h.headerSize + (hasColour ? h.colourSize : 0),
                                   uint32_t(h.alphaSize))) {
       return nullptr;
     }
-    QntDecodeAlpha(alpha, h.width, h.height, width2, base, pitch);
+    QntDecodeAlpha(alpha, h.width, h.height, width2, base, pitch,
+                   reinterpret_cast<uint32_t*>(alpha + planeBytes));
   }
   QntReleaseLargeScratch();
   if (originX != nullptr) *originX = h.originX;
