@@ -21,6 +21,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/codec.h"
 
 namespace {
@@ -98,6 +102,10 @@ void QntFilter(const uint8_t* bgra, int32_t pitch, int32_t width, int32_t height
 // does not fault fresh pages in for every plane. A buffer larger than kQNTKeptScratch is given
 // back after its decode.
 constexpr size_t kQNTKeptScratch = size_t(16) << 20;
+// Bytes after the colour plane that the wide loops may read (never use).
+constexpr size_t kQntPlaneSlack = 64;
+// Words of room before and after a row of interleaved blocks, for the skewed reads.
+constexpr size_t kQntWordSlack = 32;
 thread_local std::unique_ptr<uint8_t[]> t_qntScratch;
 thread_local size_t t_qntScratchSize = 0;
 
@@ -204,13 +212,151 @@ void QntColourBlockRow(const uint8_t* pb, const uint8_t* pg, const uint8_t* pr, 
   }
 }
 
+#if defined(__SSE2__)
+// Four picture rows (two rows of blocks) at once with SSE2, for pictures at least
+// kQntWideMinWidth wide. A pixel is a 32-bit lane: red, green, blue and a byte that stays 0xFF.
+// The rows run skewed: at step t lane 3 holds row y at column t, lane 2 row y + 1 at t - 1,
+// lane 1 row y + 2 at t - 2 and lane 0 row y + 3 at t - 3, so that the sample above each lane's
+// is the lane above it one step earlier, and only lane 3 reads its upper row from memory.
+// Samples are kept complemented (N = ~P, colour bytes only): ((left + up) >> 1) - E then is
+// pavgb(N_left, N_up) + E, one rounding average and one add a step. At column 0 the left is
+// taken equal to the up, which gives up - E as the format says.
+constexpr int32_t kQntWideMinWidth = 8;
+
+// One row of blocks of three channels as 32-bit words in surface byte order (red, green, blue,
+// 0): (x, y), (x, y + 1), (x + 1, y), (x + 1, y + 1), ...; word 2t is the upper row's pixel t,
+// word 2t + 1 the lower row's.
+void QntInterleaveBlockRow(const uint8_t* pr, const uint8_t* pg, const uint8_t* pb, size_t count,
+                           uint32_t* words) {
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i < count; i += 16) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pr + i));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pg + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i));
+    const __m128i rgLow = _mm_unpacklo_epi8(r, g), rgHigh = _mm_unpackhi_epi8(r, g);
+    const __m128i bLow = _mm_unpacklo_epi8(b, zero), bHigh = _mm_unpackhi_epi8(b, zero);
+    __m128i* out = reinterpret_cast<__m128i*>(words + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(rgLow, bLow));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(rgLow, bLow));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(rgHigh, bHigh));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(rgHigh, bHigh));
+  }
+}
+
+// Two rows of the alpha plane as interleaved words, the sample in byte 3: word 2t is the upper
+// row's column t, word 2t + 1 the lower row's.
+void QntInterleaveAlphaRows(const uint8_t* upper, const uint8_t* lower, size_t count,
+                            uint32_t* words) {
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i < count; i += 16) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+    __m128i* out = reinterpret_cast<__m128i*>(words + 2 * i);
+    const __m128i pairs[2] = {_mm_unpacklo_epi8(a0, a1), _mm_unpackhi_epi8(a0, a1)};
+    for (const __m128i& v : pairs) {
+      const __m128i low = _mm_unpacklo_epi8(zero, v), high = _mm_unpackhi_epi8(zero, v);
+      _mm_storeu_si128(out++, _mm_unpacklo_epi16(zero, low));
+      _mm_storeu_si128(out++, _mm_unpackhi_epi16(zero, low));
+      _mm_storeu_si128(out++, _mm_unpacklo_epi16(zero, high));
+      _mm_storeu_si128(out++, _mm_unpackhi_epi16(zero, high));
+    }
+  }
+}
+
+// Rows y to y + 3 (y >= 1) of the colour (the whole pixel, byte 3 0xFF) or of the alpha (byte 3
+// only). upperWords and lowerWords: the residuals of rows y, y + 1 and of rows y + 2, y + 3 as
+// interleaved words, with kQntWordSlack words of room on both sides.
+template <bool kAlpha>
+void QntFourRows(const uint32_t* upperWords, const uint32_t* lowerWords, int32_t width,
+                 uint8_t* row0, size_t pitch) {
+  const __m128i flip = _mm_set1_epi32(kAlpha ? int32_t(0xFF000000u) : 0x00FFFFFF);
+  const uint8_t* up = row0 - pitch;
+  __m128i previous = flip;
+  __m128i group[4];
+  for (int32_t t0 = 0; t0 < width + 3; t0 += 4) {
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t t = t0 + i;
+      const __m128i residual = _mm_unpacklo_epi64(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lowerWords + 2 * t - 5)),
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upperWords + 2 * t - 1)));
+      const __m128i above =
+          _mm_xor_si128(_mm_cvtsi32_si128(int32_t(QntLoad32(up + 4 * size_t(t)))), flip);
+      const __m128i upper = _mm_or_si128(_mm_srli_si128(previous, 4), _mm_slli_si128(above, 12));
+      __m128i left = previous;
+      if (t0 == 0) {
+        // The lane that reaches column 0 at this step (lane 3 - i) takes its upper sample as
+        // its left.
+        const __m128i ones = _mm_cvtsi32_si128(-1);
+        const __m128i mask = i == 0   ? _mm_slli_si128(ones, 12)
+                             : i == 1 ? _mm_slli_si128(ones, 8)
+                             : i == 2 ? _mm_slli_si128(ones, 4)
+                                      : ones;
+        left = _mm_or_si128(_mm_andnot_si128(mask, previous), _mm_and_si128(mask, upper));
+      }
+      previous = _mm_add_epi8(_mm_avg_epu8(left, upper), residual);
+      group[i] = previous;
+    }
+    // Transposed, lane L holds four pixels in a row of picture row y + 3 - L from column
+    // t0 - (3 - L).
+    const __m128i a = _mm_unpacklo_epi32(group[0], group[1]);
+    const __m128i b = _mm_unpacklo_epi32(group[2], group[3]);
+    const __m128i c = _mm_unpackhi_epi32(group[0], group[1]);
+    const __m128i d = _mm_unpackhi_epi32(group[2], group[3]);
+    const __m128i rows[4] = {_mm_unpackhi_epi64(c, d), _mm_unpacklo_epi64(c, d),
+                             _mm_unpackhi_epi64(a, b), _mm_unpacklo_epi64(a, b)};
+    for (int32_t j = 0; j < 4; ++j) {
+      const __m128i pixels = _mm_xor_si128(rows[j], flip);
+      const int32_t first = t0 - j;
+      uint8_t* dest = row0 + size_t(j) * pitch;
+      if (first >= 0 && first + 4 <= width) {
+        __m128i* at = reinterpret_cast<__m128i*>(dest + 4 * size_t(first));
+        if (kAlpha) {
+          // Only byte 3 of each pixel is ours; the colour stays.
+          const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+          _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), colour),
+                                            _mm_andnot_si128(colour, pixels)));
+        } else {
+          _mm_storeu_si128(at, pixels);
+        }
+      } else {
+        alignas(16) uint32_t four[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(four), pixels);
+        for (int32_t k = 0; k < 4; ++k) {
+          if (first + k < 0 || first + k >= width) continue;
+          uint8_t* pixel = dest + 4 * size_t(first + k);
+          if (kAlpha) {
+            pixel[3] = uint8_t(four[k] >> 24);
+          } else {
+            std::memcpy(pixel, &four[k], 4);
+          }
+        }
+      }
+    }
+  }
+}
+#endif
+
 // The colour plane straight into the surface, a row of blocks at a time; padding samples only
 // ever predict other padding samples, so they are skipped.
 void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32_t width2,
-                     int32_t height2, uint8_t* base, size_t pitch) {
+                     int32_t height2, uint8_t* base, size_t pitch, uint32_t* words) {
   const size_t plane = size_t(width2) * size_t(height2);
   const size_t blockRow = size_t(width2) * 2;
   for (int32_t y = 0; y < height; y += 2) {
+#if defined(__SSE2__)
+    if (y >= 2 && y + 3 < height && width >= kQntWideMinWidth && words != nullptr) {
+      const uint8_t* pb = blocks + size_t(y >> 1) * blockRow;
+      uint32_t* upperWords = words + kQntWordSlack;
+      uint32_t* lowerWords = upperWords + blockRow + 2 * kQntWordSlack;
+      const uint8_t* pr = pb + 2 * plane;
+      QntInterleaveBlockRow(pr, pb + plane, pb, blockRow, upperWords);
+      QntInterleaveBlockRow(pr + blockRow, pb + blockRow + plane, pb + blockRow, blockRow,
+                            lowerWords);
+      QntFourRows<false>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
+      y += 2;
+      continue;
+    }
+#endif
     const uint8_t* pb = blocks + size_t(y >> 1) * blockRow;
     const uint8_t* pg = pb + plane;
     const uint8_t* pr = pg + plane;
@@ -235,12 +381,27 @@ void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32
 // The alpha plane (row by row, width2 samples a row) into byte 3 of each pixel; rows in pairs
 // as for the colour.
 void QntDecodeAlpha(const uint8_t* alpha, int32_t width, int32_t height, int32_t width2,
-                    uint8_t* base, size_t pitch) {
+                    uint8_t* base, size_t pitch, uint32_t* words) {
   uint8_t* const alphaBase = base + 3;
   uint8_t a = alpha[0];
   alphaBase[0] = a;
   for (int32_t x = 1; x < width; ++x) alphaBase[size_t(x) * 4] = a = uint8_t(a - alpha[x]);
   int32_t y = 1;
+#if defined(__SSE2__)
+  if (width >= kQntWideMinWidth && words != nullptr) {
+    uint32_t* upperWords = words + kQntWordSlack;
+    uint32_t* lowerWords = upperWords + 2 * size_t(width2) + 2 * kQntWordSlack;
+    for (; y + 3 < height; y += 4) {
+      const uint8_t* row = alpha + size_t(y) * size_t(width2);
+      QntInterleaveAlphaRows(row, row + width2, size_t(width2), upperWords);
+      QntInterleaveAlphaRows(row + 2 * size_t(width2), row + 3 * size_t(width2), size_t(width2),
+                             lowerWords);
+      QntFourRows<true>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
+    }
+  }
+#else
+  (void)words;
+#endif
   for (; y + 1 < height; y += 2) {
     const uint8_t* s0 = alpha + size_t(y) * size_t(width2);
     const uint8_t* s1 = s0 + width2;
@@ -356,23 +517,31 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
     if (decompressor == nullptr) return nullptr;
   }
   if (hasColour) {
-    uint8_t* blocks = QntScratch(samples * 3);
+    // The planes, room for the wide loops' reads past the last row, then two rows of blocks as
+    // words with room on both sides.
+    const size_t planeBytes = (samples * 3 + kQntPlaneSlack + 15) & ~size_t(15);
+    const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
+    uint8_t* blocks = QntScratch(planeBytes + wordCount * 4);
     if (blocks == nullptr ||
         !decompressor->Decompress(blocks, uint32_t(samples * 3), data + h.headerSize,
                                   uint32_t(h.colourSize))) {
       return nullptr;
     }
-    QntDecodeColour(blocks, h.width, h.height, width2, height2, base, pitch);
+    QntDecodeColour(blocks, h.width, h.height, width2, height2, base, pitch,
+                    reinterpret_cast<uint32_t*>(blocks + planeBytes));
   }
   if (hasAlpha) {
-    uint8_t* alpha = QntScratch(samples);
+    const size_t planeBytes = (samples + kQntPlaneSlack + 15) & ~size_t(15);
+    const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
+    uint8_t* alpha = QntScratch(planeBytes + wordCount * 4);
     if (alpha == nullptr ||
         !decompressor->Decompress(alpha, uint32_t(samples),
                                   data + h.headerSize + (hasColour ? h.colourSize : 0),
                                   uint32_t(h.alphaSize))) {
       return nullptr;
     }
-    QntDecodeAlpha(alpha, h.width, h.height, width2, base, pitch);
+    QntDecodeAlpha(alpha, h.width, h.height, width2, base, pitch,
+                   reinterpret_cast<uint32_t*>(alpha + planeBytes));
   }
   QntReleaseLargeScratch();
   if (originX != nullptr) *originX = h.originX;

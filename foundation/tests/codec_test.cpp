@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -233,4 +234,69 @@ TEST(CreateCodec, CreatesTheCodecOfEachInterfaceID) {
   ASSERT_TRUE(direct);
   EXPECT_EQ(direct->AddRef(), 2);
   EXPECT_EQ(direct->Release(), 1);
+}
+
+// The checksum is kept by the decompressor: lengths around its 16-byte steps and 2048-byte
+// blocks, all-0xFF data (the largest sums), and output past one 128 KiB inflate piece must
+// agree with the trailer the system zlib writes; the same streams with a trailer off by one, or
+// a header that is not deflate with a window of at most 32 KiB, fail.
+TEST(CZlibDecompressor, ChecksumMatchesTheTrailerForEveryLengthAndByteValue) {
+  sprock::CZlibDecompressor decompressor;
+  struct Case {
+    size_t size;
+    bool ones;
+  };
+  const Case cases[] = {{0, false},   {1, true},      {15, true},      {16, true},
+                        {17, false},  {2047, true},   {2048, true},    {2049, true},
+                        {5553, true}, {70001, false}, {300000, false}, {300000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    SCOPED_TRACE(c.ones);
+    Bytes input = c.ones ? Bytes(c.size, 0xFF) : SampleText(c.size);
+    // Every byte value, so that the lane sums see large bytes beside small ones.
+    if (!c.ones) {
+      for (size_t i = 0; i < input.size(); i += 7) input[i] = uint8_t(i * 13);
+    }
+    Bytes stream = ZlibCompress(input);
+    Bytes out(c.size + 1);
+    ASSERT_TRUE(decompressor.Decompress(out.data(), uint32_t(c.size), stream.data(),
+                                        uint32_t(stream.size())));
+    EXPECT_TRUE(std::equal(input.begin(), input.end(), out.begin()));
+    stream[stream.size() - 1] = uint8_t(stream[stream.size() - 1] + 1);
+    EXPECT_FALSE(decompressor.Decompress(out.data(), uint32_t(c.size), stream.data(),
+                                         uint32_t(stream.size())));
+  }
+
+  const Bytes input = SampleText(100);
+  const Bytes stream = ZlibCompress(input);
+  Bytes out(100);
+  struct Header {
+    const char* what;
+    uint8_t cmf, flg;
+  };
+  // Each header keeps its check bits right, so only the named field fails it.
+  const Header headers[] = {
+      {"check bits wrong", 0x78, 0x9D},
+      {"method 7", 0x77, 0x09},
+      {"64 KiB window", 0x88, 0x1C},
+      {"preset dictionary", 0x78, 0x20},
+  };
+  for (const Header& h : headers) {
+    Bytes bad = stream;
+    bad[0] = h.cmf;
+    bad[1] = h.flg;
+    if (std::string(h.what) != "check bits wrong") {
+      ASSERT_EQ((h.cmf * 256 + h.flg) % 31, 0) << h.what;
+    }
+    EXPECT_FALSE(decompressor.Decompress(out.data(), 100, bad.data(), uint32_t(bad.size())))
+        << h.what;
+  }
+  // A 4 KiB window is valid zlib and inflates the same.
+  Bytes small_window = stream;
+  small_window[0] = 0x48;
+  small_window[1] = 0x0D;
+  // This short stream never reaches back further than 4 KiB.
+  EXPECT_TRUE(
+      decompressor.Decompress(out.data(), 100, small_window.data(), uint32_t(small_window.size())));
+  EXPECT_EQ(out, input);
 }

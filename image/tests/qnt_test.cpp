@@ -272,9 +272,12 @@ TEST_F(QntTest, EncoderFilesReadBackExactlyWithTheHeaderOfTheFormat) {
       [](ICanvasMaker* m, int32_t w, int32_t h) { return m->CreatePixelSurface(w, h, 32); },
       [](ICanvasMaker* m, int32_t w, int32_t h) { return m->CreateAlphaSurface(w, h); },
   };
+  // From 8 pixels wide the colour decoder takes four rows at a time: the narrowest such
+  // pictures, odd widths and heights around one group of rows are among the sizes.
   const struct {
     int32_t width, height;
-  } sizes[] = {{1, 1}, {2, 2}, {3, 3}, {5, 2}, {2, 7}, {17, 9}, {64, 33}};
+  } sizes[] = {{1, 1},   {2, 2}, {3, 3}, {5, 2}, {2, 7},   {17, 9},
+               {64, 33}, {7, 6}, {8, 6}, {9, 7}, {11, 10}, {13, 12}};
   for (auto make : makers) {
     for (const auto& size : sizes) {
       SurfacePtr source(make(maker_, size.width, size.height));
