@@ -172,9 +172,13 @@ uint32_t CompileShaderEntry(const uint8_t* source, size_t size, bool vertexStage
                       : "renderer: a shader entry of the other stage is refused");
     return 0;
   }
-  const GLuint shader = glCreateShader(vertexStage ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  return CompileGlslStage(vertexStage ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+                          reinterpret_cast<const char*>(source), size);
+}
+
+uint32_t CompileGlslStage(uint32_t stage, const char* text, size_t size) {
+  const GLuint shader = glCreateShader(stage);
   if (shader == 0) return 0;
-  const GLchar* text = reinterpret_cast<const GLchar*>(source);
   const GLint length = GLint(size);
   glShaderSource(shader, 1, &text, &length);
   glCompileShader(shader);

@@ -136,4 +136,8 @@ class CPixelShader final : public TResource<CPixelShader, IInterface> {
 // with the driver's log in the debug output.
 uint32_t CompileShaderEntry(const uint8_t* source, size_t size, bool vertexStage);
 
+// Compiles GLSL text of `size` bytes as one stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER); 0 on
+// failure, with the driver's log in the debug output.
+uint32_t CompileGlslStage(uint32_t stage, const char* text, size_t size);
+
 }  // namespace graphengined3d11

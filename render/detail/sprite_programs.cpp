@@ -7,6 +7,7 @@
 
 #include "platform/debugger_output.h"
 #include "render/detail/builtin_shaders.h"
+#include "render/detail/shader_objects.h"
 #include "render/graph_engine_gl.h"
 
 namespace graphengined3d11 {
@@ -68,20 +69,7 @@ void main() {
 )";
 
 GLuint CompileStage(GLenum stage, const std::string& source) {
-  GLuint shader = glCreateShader(stage);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return shader;
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string log(size_t(length > 0 ? length : 1), '\0');
-  glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
-  platform::WriteDebuggerOutput("renderer: shader compile failed: " + log);
-  glDeleteShader(shader);
-  return 0;
+  return CompileGlslStage(stage, source.data(), source.size());
 }
 
 void SetSamplerUnit(CGraphEngine* engine, GLuint program, const char* name, GLint unit) {
