@@ -65,16 +65,12 @@ int32_t AddSaturated(int32_t a, int32_t b) {
   return static_cast<int32_t>(sum);
 }
 
-// Steps 1 to 4 of the point transform: the clip-space position of a local point.
-Vec4 LocalToClip(const CPartsProjection& p, const math::Matrix& world, float x, float y, float cx,
-                 float cy) {
-  math::Matrix n = world;
-  float tx, ty;
-  p.PixelToWorld(-cx, -cy, tx, ty);
-  MultiplyInto(n, TranslateMatrix(tx, ty));
+// The clip-space position of a pixel point under a world matrix: the point in world units, the
+// matrix with its w divided out (a w of 0 leaves the point untransformed), then the camera.
+Vec4 WorldToClip(const CPartsProjection& p, const math::Matrix& world, float x, float y) {
   float wx, wy;
   p.PixelToWorld(x, y, wx, wy);
-  Vec4 q = RowTimes(Vec4{{wx, wy, 0, 1}}, n);
+  Vec4 q = RowTimes(Vec4{{wx, wy, 0, 1}}, world);
   if (q.v[3] == 0.0f) {
     q = Vec4{{wx, wy, 0, 1}};
   } else if (q.v[3] != 1.0f) {
@@ -83,6 +79,16 @@ Vec4 LocalToClip(const CPartsProjection& p, const math::Matrix& world, float x, 
     q.v[2] /= q.v[3];
   }
   return RowTimes(Vec4{{q.v[0], q.v[1], q.v[2] + p.camera.cameraPoint[2], 1}}, p.camera.projection);
+}
+
+// Steps 1 to 4 of the point transform: the clip-space position of a local point.
+Vec4 LocalToClip(const CPartsProjection& p, const math::Matrix& world, float x, float y, float cx,
+                 float cy) {
+  math::Matrix n = world;
+  float tx, ty;
+  p.PixelToWorld(-cx, -cy, tx, ty);
+  MultiplyInto(n, TranslateMatrix(tx, ty));
+  return WorldToClip(p, n, x, y);
 }
 
 }  // namespace
@@ -434,18 +440,7 @@ void CPartsProjection::ClipVertices(const math::Matrix& world, const float (&poi
 
 ClipVertex CPartsProjection::ProjectToScreen(const CPartsProjection& p, const math::Matrix& world,
                                              float x, float y) {
-  float wx, wy;
-  p.PixelToWorld(x, y, wx, wy);
-  Vec4 q = RowTimes(Vec4{{wx, wy, 0, 1}}, world);
-  if (q.v[3] == 0.0f) {
-    q = Vec4{{wx, wy, 0, 1}};
-  } else if (q.v[3] != 1.0f) {
-    q.v[0] /= q.v[3];
-    q.v[1] /= q.v[3];
-    q.v[2] /= q.v[3];
-  }
-  Vec4 c =
-      RowTimes(Vec4{{q.v[0], q.v[1], q.v[2] + p.camera.cameraPoint[2], 1}}, p.camera.projection);
+  Vec4 c = WorldToClip(p, world, x, y);
   if (c.v[3] != 0.0f) {
     c.v[0] /= c.v[3];
     c.v[1] /= c.v[3];
