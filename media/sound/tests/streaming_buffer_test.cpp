@@ -225,8 +225,9 @@ TEST(StreamingBuffer, ASeekThatArrivesWhileTheThreadIsInAStepIsTaken) {
   ASSERT_TRUE(b->Seek(1500));
   const int reads = clock.Reads();
   clock.Release();
-  // That step ends; the next one takes the seek; the one after it has written the position.
-  clock.WaitForReads(reads + 3);
+  // That step ends. The next one takes the seek (two reads: the cursor, then the cursor the ring
+  // is written from) and writes the position after its own third read; the one after it reads.
+  clock.WaitForReads(reads + 4);
   EXPECT_EQ(b->GetPosition(), 1500u);
   b->Stop();
   b->Release();
