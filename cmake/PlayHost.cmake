@@ -3,8 +3,11 @@
 # playhost_subsystem(NAME [DEPS ...] [NO_UNITY file.cpp ...] [EXTRA_DIRS dir ...]): one static library from the
 # sources at the top of the folder (and detail/, and each extra sub-folder named), with the repository root on the
 # include path.
-# playhost_tests(NAME [DEPS ...] [NO_UNITY tests/file.cpp ...]): one GoogleTest program from the folder's tests/*.cpp, run
-# by CTest with the headless environment.
+# playhost_tests(NAME [DEPS ...] [NO_UNITY tests/file.cpp ...] [THREADED pattern ...]): one GoogleTest program from the
+# folder's tests/*.cpp, run by CTest with the headless environment. THREADED names (as GoogleTest
+# filter patterns) the cases that start a thread or run code another thread touches: CTest labels
+# them "threads", and the program joins playhost_threaded_tests, the ThreadSanitizer run's target
+# (scripts/test-tsan.sh).
 #
 # Build cost: both are unity builds (PLAYHOST_UNITY, batches of PLAYHOST_UNITY_BATCH sources), so
 # the shared headers are parsed once per batch instead of once per file; a source that cannot
@@ -82,7 +85,7 @@ function(playhost_tests name)
   if(NOT PLAYHOST_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;NO_UNITY;THREADED" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
@@ -94,8 +97,27 @@ function(playhost_tests name)
   playhost_unity(${name}_tests ${ARG_NO_UNITY})
   # Listing a sanitizer build's tests can take seconds on a busy machine; the default limit of
   # five would fail the run for that alone.
+  if(NOT ARG_THREADED)
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "${PLAYHOST_TEST_ENV}")
+    return()
+  endif()
+  # Two listings of the one program: the threaded cases with their label, then all the others.
+  list(JOIN ARG_THREADED ":" threaded)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
+    TEST_FILTER "${threaded}"
+    PROPERTIES ENVIRONMENT "${PLAYHOST_TEST_ENV}" LABELS threads)
+  gtest_discover_tests(${name}_tests
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-${threaded}"
     PROPERTIES ENVIRONMENT "${PLAYHOST_TEST_ENV}")
+  if(NOT TARGET playhost_threaded_tests)
+    add_custom_target(playhost_threaded_tests)
+  endif()
+  add_dependencies(playhost_threaded_tests ${name}_tests)
 endfunction()

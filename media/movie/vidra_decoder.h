@@ -45,6 +45,7 @@ class CVidraDecoder {
 
   // Written by the player under its lock; taken by the next ReadPicture. 0 means none.
   void SetPendingSeek(uint32_t offset) { pending_seek_.store(offset); }
+  bool HasPendingSeek() const { return pending_seek_.load() != 0; }
 
   const CVidraHeader& GetHeader() const { return header_; }
   uint32_t GetWidth() const { return header_.width; }

@@ -90,12 +90,26 @@ CVidraPlayer::~CVidraPlayer() {
   Close();
 }
 
+bool CVidraPlayer::StartThread() {
+  {
+    thread::CCriticalLock lock(lock_);
+    decoding_ = true;
+  }
+  // Joins a thread that has ended (or decided to) first.
+  if (thread_.Start(&CVidraPlayer::DecodeThreadProc, this)) return true;
+  thread::CCriticalLock lock(lock_);
+  decoding_ = false;
+  return false;
+}
+
 void CVidraPlayer::StopThread() {
   stop_.store(true);
   wake_.Set();
   thread_.Join();
   wake_.Reset();
   stop_.store(false);
+  thread::CCriticalLock lock(lock_);
+  decoding_ = false;
 }
 
 void CVidraPlayer::Close() {
@@ -153,8 +167,9 @@ bool CVidraPlayer::Play(int32_t start_ms) {
   }
   // A thread of an earlier Play ends only at the end of the file: stop it rather than wait.
   StopThread();
+  playing_ = false;  // the jump below starts no thread
   Seek(start_ms);
-  playing_ = thread_.Start(&CVidraPlayer::DecodeThreadProc, this);
+  playing_ = StartThread();
   return playing_;
 }
 
@@ -167,10 +182,14 @@ bool CVidraPlayer::Seek(int32_t position_ms) {
     start_time_ = clock_->GetTime() - uint32_t(position_ms);
   }
   Update();
-  // The decoding thread ends at the end of the file; a jump back needs it once more.
-  if (playing_ && thread_.Exists() && thread_.WaitEnd(0)) {
-    thread_.Start(&CVidraPlayer::DecodeThreadProc, this);
+  if (!playing_) return true;
+  {
+    // A thread that is still decoding takes the jump Update asked for; one that has decided to
+    // end at the end of the file (it decides under this lock) is needed once more.
+    thread::CCriticalLock lock(lock_);
+    if (decoding_) return true;
   }
+  StartThread();
   return true;
 }
 
@@ -242,7 +261,14 @@ uint32_t CVidraPlayer::DecodeThreadProc(void* self) {
 
 uint32_t CVidraPlayer::DecodeThread() {
   for (;;) {
-    if (stop_.load() || !decoder_.HasMoreData()) return 0;
+    if (stop_.load()) return 0;
+    {
+      thread::CCriticalLock lock(lock_);
+      if (!decoder_.HasMoreData()) {
+        decoding_ = false;
+        return 0;
+      }
+    }
     if (!wake_.Wait(1)) continue;
     size_t free_count;
     {
@@ -261,7 +287,12 @@ uint32_t CVidraPlayer::DecodeThread() {
       const CPictureDecoder& pictures = decoder_.GetPictureDecoder();
       frame->Resize(pictures.GetAlignedWidth(), pictures.GetAlignedHeight());
       uint32_t time_ms = 0;
-      if (!decoder_.ReadPicture(*frame, time_ms)) return uint32_t(-1);
+      if (!decoder_.ReadPicture(*frame, time_ms)) {
+        thread::CCriticalLock lock(lock_);
+        if (decoder_.HasPendingSeek()) break;  // a jump asked for meanwhile is still to come
+        decoding_ = false;
+        return uint32_t(-1);
+      }
       thread::CCriticalLock lock(lock_);
       // A time already queued keeps its picture; this frame stays free.
       queue_.emplace(int32_t(time_ms), frame);
@@ -297,6 +328,11 @@ bool CVidraPlayer::DrawFrame(ISurface* surface) {
 std::map<int32_t, const CFrameBuffer*> CVidraPlayer::GetQueueForTest() {
   thread::CCriticalLock lock(lock_);
   return {queue_.begin(), queue_.end()};
+}
+
+bool CVidraPlayer::IsDecodingForTest() {
+  thread::CCriticalLock lock(lock_);
+  return decoding_;
 }
 
 }  // namespace vidra

@@ -51,12 +51,15 @@ class CVidraPlayer {
 
   // For tests: the queued picture times, oldest first.
   std::map<int32_t, const CFrameBuffer*> GetQueueForTest();
+  // For tests: false once the decoding thread has ended at the end of the file (or was stopped).
+  bool IsDecodingForTest();
 
  private:
   static uint32_t DecodeThreadProc(void* self);
   uint32_t DecodeThread();
   void Prune(int32_t t);
   CFrameBuffer* TakeFreeFrame();
+  bool StartThread();
   void StopThread();
 
   thread::CThread thread_;
@@ -66,6 +69,10 @@ class CVidraPlayer {
   int32_t sound_number_ = -1;
   bool has_sound_ = false;
   bool playing_ = false;  // Play started the decoding thread
+  // From the start of the decoding thread until it decides, under lock_, to end at the end of
+  // the file (guarded by lock_). A jump asked for under lock_ before that decision keeps the
+  // thread going; one asked for after it finds this false and starts the thread again.
+  bool decoding_ = false;
   ITimer* clock_ = nullptr;
   uint32_t start_time_ = 0;
   CFrameBuffer pool_[kFramePoolSize];

@@ -196,6 +196,7 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
   if (bytes >= LoopEndBytes()) return false;
   {
     std::lock_guard<std::mutex> lock(position_lock_);
+    seek_target_ = uint32_t(bytes);
     play_position_ = uint32_t(bytes);
   }
   signals_.Set(kSeekEvent);
@@ -403,7 +404,7 @@ bool CDirectMusicBuffer::ApplyPause() {
 bool CDirectMusicBuffer::ApplySeek() {
   if (data_ == nullptr) return false;
   std::lock_guard<std::mutex> position(position_lock_);
-  const uint32_t target = play_position_;
+  const uint32_t target = seek_target_;
   if (target >= stream_loop_end_) return true;
   std::lock_guard<std::recursive_mutex> data(data_lock_);
   if (!data_->Seek(target)) return false;

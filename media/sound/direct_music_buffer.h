@@ -78,6 +78,9 @@ class CDirectMusicBuffer : public common::TRefCounted<ISoundBuffer> {
   uint32_t loop_start_ = 0;
   uint32_t loop_end_ = 0;
   std::atomic<uint32_t> play_position_{0};
+  // The byte position Seek asks for, kept apart from play_position_, which the thread rewrites
+  // at every step and would otherwise overwrite a request it has not taken yet.
+  uint32_t seek_target_ = 0;  // guarded by position_lock_
   uint32_t output_start_ = 0;
   uint32_t pause_start_ = 0;
   uint32_t paused_time_ = 0;

@@ -215,6 +215,8 @@ TEST_F(MoviePlayerTest, ASeekBackAfterTheEndDecodesAgain) {
   ASSERT_TRUE(player_->Open(Movie(3, 33, 100), 3, -1));
   ASSERT_TRUE(player_->Play(0));
   WaitForQueue(3);
+  // Once it has ended, a clock past the end asks for a jump that nothing takes until Seek.
+  while (player_->IsDecodingForTest()) std::this_thread::yield();
   main_.timer.now += 1000;
   BufferSurface surface(32, 32, 128);
   ASSERT_TRUE(player_->DrawFrame(&surface));

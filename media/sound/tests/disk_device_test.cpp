@@ -1,5 +1,6 @@
 // The real SDL device with SDL's disk driver: what the file receives is the mix, raw interleaved
-// stereo, signed 16-bit little-endian at 44100 Hz.
+// stereo, signed 16-bit little-endian at 44100 Hz. Here the mixer runs on SDL's device thread
+// beside the buffers' own threads, as in the engine.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "media/sound/direct_sound.h"
+#include "media/sound/tests/sound_harness.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "tests/support/audio_measure.h"
@@ -22,6 +24,18 @@ class DiskTestClock : public ITimer {
  public:
   uint32_t GetTime() override { return uint32_t(platform::MillisecondsSinceStart()); }
 };
+
+// The mix the disk driver wrote, as interleaved samples.
+std::vector<int16_t> ReadCapture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  std::vector<int16_t> mix(bytes.size() / 2);
+  for (size_t i = 0; i < mix.size(); ++i) {
+    mix[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
+  }
+  return mix;
+}
 
 TEST(DiskDevice, APlayedToneIsInTheFile) {
   testsupport::TempDir dir;
@@ -43,13 +57,7 @@ TEST(DiskDevice, APlayedToneIsInTheFile) {
     b->Release();
     factory->Release();  // closes the device: the file is complete
   }
-  std::ifstream in(capture_path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  std::vector<int16_t> mix(bytes.size() / 2);
-  for (size_t i = 0; i < mix.size(); ++i) {
-    mix[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
-  }
+  const std::vector<int16_t> mix = ReadCapture(capture_path);
   const auto left = testsupport::StereoChannel(mix, 0);
   const auto right = testsupport::StereoChannel(mix, 1);
   EXPECT_NEAR(double(testsupport::AudibleFrames(left)), 44100.0, 30.0);
@@ -58,6 +66,76 @@ TEST(DiskDevice, APlayedToneIsInTheFile) {
   const std::vector<double> tone(left.begin() + long(start), left.begin() + long(start + 44000));
   EXPECT_GT(testsupport::ToneShare(tone, 1000, 44100), 0.45);
   EXPECT_EQ(left, right);
+}
+
+// Streams of identity frames (see soundtest::IdentityPcm) heard for at least `min_frames`
+// frames in a row, as the source frame each one starts at.
+std::vector<int64_t> HeardRuns(const std::vector<int16_t>& mix, size_t min_frames) {
+  std::vector<int64_t> starts;
+  int64_t start = -1, previous = -1;
+  size_t length = 0;
+  for (size_t f = 0; f <= mix.size() / 2; ++f) {
+    const int64_t frame = f < mix.size() / 2 ? soundtest::IdentityFrame(mix, f) : -1;
+    if (frame >= 0 && previous >= 0 && frame == previous + 1) {
+      ++length;
+    } else {
+      if (length >= min_frames) starts.push_back(start);
+      start = frame;
+      length = frame >= 0 ? 1 : 0;
+    }
+    previous = frame;
+  }
+  return starts;
+}
+
+// Seeks while SDL's device thread mixes the stream: each one must be heard, from its target on,
+// even when it arrives while the stream's thread is in the middle of a step. Backwards, so that a
+// seek that is lost shows as a run that goes on instead of starting again.
+TEST(DiskDevice, EverySeekWhilePlayingIsHeardFromItsTarget) {
+  testsupport::TempDir dir;
+  const std::string capture_path = dir.HostPath("mix.raw");
+  constexpr uint32_t kFrames = 10 * 44100;
+  const std::vector<uint32_t> targets_ms = {9000, 7000, 5000, 3000, 1000};
+  {
+    const auto wav =
+        testsupport::WavWriter().Fmt(2, 44100, 16).Data(soundtest::IdentityPcm(kFrames)).Bytes();
+    testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    testsupport::ScopedEnv file("SDL_DISKAUDIOFILE", capture_path);
+    testsupport::ScopedEnv choice("PLAYHOST_AUDIO", nullptr);
+    DiskTestClock clock;
+    vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound(&clock);
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(static_cast<vosk::CDirectSound*>(factory)->device(), nullptr);
+    vosk::ISoundBuffer* b = factory->CreateBuffer(true);
+    ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+    b->SetLoopCount(1);
+    ASSERT_TRUE(b->Play());
+    // Each part is heard for 200 ms (the position follows what the device has mixed).
+    auto hear_until = [b](uint32_t ms) {
+      while (b->IsPlaying() && b->GetPosition() < ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    hear_until(200);
+    for (uint32_t target : targets_ms) {
+      ASSERT_TRUE(b->IsPlaying());
+      ASSERT_TRUE(b->Seek(target));
+      hear_until(target + 200);
+    }
+    b->Stop();
+    b->Release();
+    factory->Release();
+  }
+  // The beginning, then every target. A run may begin a block late: the device can mix the old
+  // ring contents once more while a seek is being written.
+  const std::vector<int64_t> runs = HeardRuns(ReadCapture(capture_path), 44100 / 10);
+  ASSERT_EQ(runs.size(), targets_ms.size() + 1);
+  EXPECT_EQ(runs[0], 0);
+  for (size_t i = 0; i < targets_ms.size(); ++i) {
+    const int64_t target = int64_t(targets_ms[i]) * 44100 / 1000;
+    EXPECT_GE(runs[i + 1], target) << targets_ms[i];
+    EXPECT_LE(runs[i + 1], target + 44100 / 10) << targets_ms[i];
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // pause, seek bounds, the loop-point error, and reads that fail.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/engine_text.h"
@@ -9,6 +12,7 @@
 #include "media/sound/tests/sound_harness.h"
 #include "tests/support/audio_measure.h"
 #include "tests/support/wav_writer.h"
+#include "vm/host_interfaces.h"
 
 namespace {
 
@@ -160,6 +164,74 @@ TEST(StreamingBuffer, SeekBoundsAndSeekWhilePlaying) {
   EXPECT_LE(b->GetPosition(), 1620u);
   b->Stop();
   b->Release();
+}
+
+// An engine clock that stands still and can hold another thread inside one of its reads. Without
+// a device the stream's thread reads it once per step, between its wait and the position update.
+class HoldingClock : public ITimer {
+ public:
+  uint32_t GetTime() override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (std::this_thread::get_id() != owner_) {
+      ++reads_;
+      if (hold_next_) {
+        hold_next_ = false;
+        held_ = true;
+      }
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !held_; });
+    }
+    return 1000;
+  }
+  int Reads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
+  }
+  void WaitForReads(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return reads_ >= count; });
+  }
+  // Returns once the other thread's next read is being held.
+  void HoldNextRead() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    hold_next_ = true;
+    changed_.wait(lock, [this] { return held_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reads_ = 0;
+  bool hold_next_ = false;
+  bool held_ = false;
+};
+
+TEST(StreamingBuffer, ASeekThatArrivesWhileTheThreadIsInAStepIsTaken) {
+  HoldingClock clock;
+  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
+  const auto wav = IdentityWav(88200);
+  vosk::ISoundBuffer* b = factory->CreateBuffer(true);
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  ASSERT_TRUE(b->Play());
+  clock.WaitForReads(2);  // the start, then a first step
+  // The thread is past its wait in a step that has not yet written the position.
+  clock.HoldNextRead();
+  ASSERT_TRUE(b->Seek(1500));
+  const int reads = clock.Reads();
+  clock.Release();
+  // That step ends. The next one takes the seek (two reads: the cursor, then the cursor the ring
+  // is written from) and writes the position after its own third read; the one after it reads.
+  clock.WaitForReads(reads + 4);
+  EXPECT_EQ(b->GetPosition(), 1500u);
+  b->Stop();
+  b->Release();
+  factory->Release();
 }
 
 TEST(StreamingBuffer, AReadThatFailsLeavesSilenceAndTheStreamEnds) {
