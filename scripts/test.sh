@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
-# headless. Any sanitizer report fails the run.
+# headless, then the threaded tests again under ThreadSanitizer (scripts/test-tsan.sh). Any
+# sanitizer report fails the run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLAYHOST_TEST_BUILD:-$root/build-test}"
@@ -13,5 +14,5 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLAYHOST_NOTICE=stderr
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-cd "$build"
-ctest --output-on-failure --no-tests=error -j "$(nproc)" --timeout 300
+(cd "$build" && ctest --output-on-failure --no-tests=error -j "$(nproc)" --timeout 300)
+"$root/scripts/test-tsan.sh"
