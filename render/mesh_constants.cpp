@@ -53,9 +53,9 @@ math::Vector3 MeshUnit(float x, float y, float z) {
   return v;
 }
 
-// Bone slots of 8 floats from `first`: the rotation quaternion of each named matrix, then the
-// dual part 0.5 (t ⊗ q). Refuses before writing anything when a list is missing, the part names
-// more bones than there are slots or a bone outside the matrix list.
+// Bone slots of 8 floats from `first`: the rotation quaternion q of each named matrix, then its
+// dual quaternion half, t ⊗ q times one half. Refuses before writing anything when a list is
+// missing, the drawn mesh names more bones than there are slots or a bone outside the matrix list.
 template <size_t N>
 bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t first) {
   const IMatrixList* matrices = draw.GetBoneMatrices();

@@ -53,7 +53,7 @@ struct TgaDesc {
   bool footer = true;
 };
 
-// Header: ID length, colour-map type 0, image type, colour-map specification (5 bytes of 0),
+// Header: ID length, colour-map type (always 0 here), image type, colour-map fields (5 zero bytes),
 // x origin, y origin, width, height (u16 each), pixel depth, image descriptor; then the data and
 // the footer.
 inline std::vector<uint8_t> TgaFile(const TgaDesc& d) {
