@@ -616,6 +616,23 @@ auto DeclareThroughCapture(scriptasm::Program& p) {
   return lib;
 }
 
+// Functions 0 to 32: DeclareThroughCapture's, then 22 to 32 in table order.
+auto DeclareThroughWindowSetting(scriptasm::Program& p) {
+  auto lib = DeclareThroughCapture(p);
+  lib.Function("SetFreeViewSize", kTypeVoid, {{"on", kTypeBool}})
+      .Function("GetFreeViewSize", kTypeInt)
+      .Function("IsAvailable", kTypeInt)
+      .Function("Bind", kTypeInt)
+      .Function("StringToFloat", kTypeInt, {{"text", kTypeString}, {"value", kTypeRefFloat}})
+      .Function("SetDXOption0", kTypeInt, {{"v", kTypeInt}})
+      .Function("GetDXOption0", kTypeInt)
+      .Function("SetDXOption1", kTypeInt, {{"v", kTypeInt}})
+      .Function("GetDXOption1", kTypeInt)
+      .Function("SetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
+      .Function("GetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}});
+  return lib;
+}
+
 TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
   const brelvm::testing::SavedBuiltinRegistration saved("SystemService");
   ASSERT_TRUE(RegisterSystemServiceLibrary());
@@ -629,19 +646,7 @@ TEST(SystemServiceScript, AScriptReadsTheHostThroughTheDeclaredFunctions) {
     mainsystem::RegisterEntry() = &main;
 
     scriptasm::Program p;
-    auto lib = DeclareThroughCapture(p);
-    // Functions 22 to 32 follow in table order.
-    lib.Function("SetFreeViewSize", kTypeVoid, {{"on", kTypeBool}})
-        .Function("GetFreeViewSize", kTypeInt)
-        .Function("IsAvailable", kTypeInt)
-        .Function("Bind", kTypeInt)
-        .Function("StringToFloat", kTypeInt, {{"text", kTypeString}, {"value", kTypeRefFloat}})
-        .Function("SetDXOption0", kTypeInt, {{"v", kTypeInt}})
-        .Function("GetDXOption0", kTypeInt)
-        .Function("SetDXOption1", kTypeInt, {{"v", kTypeInt}})
-        .Function("GetDXOption1", kTypeInt)
-        .Function("SetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
-        .Function("GetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}});
+    DeclareThroughWindowSetting(p);
     p.Global("version", kTypeInt).Init(77);
     p.Global("width", kTypeInt).Init(77);
     p.Global("converted", kTypeInt).Init(77);
@@ -878,21 +883,11 @@ TEST_F(SystemServiceCapture, AFailedScreenCopyGivesZeroAndTheRendererIsReleased)
   engine->Release();
 }
 
-// Functions 22 to 53 after DeclareThroughCapture's 0 to 21, so that a script reaches the last ones.
+// Functions 33 to 53 after DeclareThroughWindowSetting's 0 to 32, so that a script reaches the last
+// ones.
 auto DeclareThroughTextureSwitch(scriptasm::Program& p) {
-  auto lib = DeclareThroughCapture(p);
-  lib.Function("SetFreeViewSize", kTypeVoid, {{"on", kTypeBool}})
-      .Function("GetFreeViewSize", kTypeInt)
-      .Function("IsAvailable", kTypeInt)
-      .Function("Bind", kTypeInt)
-      .Function("StringToFloat", kTypeInt, {{"text", kTypeString}, {"value", kTypeRefFloat}})
-      .Function("SetDXOption0", kTypeInt, {{"v", kTypeInt}})
-      .Function("GetDXOption0", kTypeInt)
-      .Function("SetDXOption1", kTypeInt, {{"v", kTypeInt}})
-      .Function("GetDXOption1", kTypeInt)
-      .Function("SetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
-      .Function("GetWindowSetting", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}})
-      .Function("SetMouseCursorConfig", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
+  auto lib = DeclareThroughWindowSetting(p);
+  lib.Function("SetMouseCursorConfig", kTypeInt, {{"id", kTypeInt}, {"value", kTypeInt}})
       .Function("GetMouseCursorConfig", kTypeInt, {{"id", kTypeInt}, {"value", kTypeRefInt}})
       .Function("GetGameFolder", kTypeVoid, {{"folder", kTypeRefString}})
       .Function("GetLocalDate", kTypeVoid,
