@@ -12,6 +12,10 @@
 #include "foundation/interface.h"
 #include "foundation/surface.h"
 
+class IDrawParam;
+class IRenderParam;
+class IShaderParam;
+
 inline constexpr InterfaceID IID_IGraphEngine =
     MakeInterfaceID("0C03E68B-24CE-459D-96F1-EE307D3B9DFF");
 inline constexpr InterfaceID IID_IDXOption =
@@ -263,6 +267,24 @@ class IGraphEngine : public IInterface {
   // 0: no culling; 1: back faces culled; 2: the default state.
   virtual bool SetCullMode(int32_t mode) = 0;
 
+  // The shaders and constants of one 3D draw (mesh or shadow map) from the scene's render
+  // parameters, the draw's parameters and the wanted shader; binds the specular table at stage 7
+  // for the specular option.
+  virtual bool SetShader3D(const IRenderParam* render, const IDrawParam* draw,
+                           const IShaderParam* shader) = 0;
+  // Full-screen filter passes over quads laid out like the transformed sprites (the source at
+  // stage 0). Blur: `taps` samples along x (horizontal) or y over width x height; g and w pick the
+  // weighting variants.
+  virtual bool SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
+                             int32_t height) = 0;
+  // Depth of field: focus f1, range f2, f3 and f4 the lens values; width x height the target.
+  virtual bool SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width,
+                                     float height) = 0;
+  // Ambient occlusion over a w1 x h1 depth picture with the camera's vertical field of view in
+  // degrees; s4 to s11 the pass's scalars; w2 x h2 the target.
+  virtual bool SetSSAOFilter(int32_t w1, int32_t h1, float fov, float s4, float s5, float s6,
+                             float s7, float s8, float s9, float s10, float s11, int32_t w2,
+                             int32_t h2) = 0;
   // A bicubic stretch of the texture bound at stage 0 (sourceWidth x sourceHeight of picture)
   // over the back buffer, for quads drawn like the transformed sprites. The first two arguments
   // are unused.

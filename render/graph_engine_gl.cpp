@@ -9,8 +9,10 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/usernotice.h"
+#include "image/canvas_maker.h"
 #include "platform/debugger_output.h"
 #include "platform/window.h"
+#include "render/detail/shader_manager.h"
 
 namespace graphengined3d11 {
 
@@ -76,7 +78,7 @@ CGraphEngine::CGraphEngine(int32_t viewWidth, int32_t viewHeight, int32_t backBu
 CGraphEngine::~CGraphEngine() {
   transformed_sprite_shader_.Release();
   sprite_shader_.Release();
-  bicubic_filter_.Release();
+  specular_table_.Release();
   texture_cache_.Clear();
   pixel_shaders_.Clear();
   vertex_shaders_.Clear();
@@ -85,9 +87,23 @@ CGraphEngine::~CGraphEngine() {
   textures_.Clear();
   index_buffers_.Clear();
   vertex_buffers_.Clear();
+  DeleteShaderManager();
   ForgetStateCache();
   ReleaseDevice();
   plugins_.clear();
+}
+
+void CGraphEngine::DeleteShaderManager() {
+  delete shader_manager_;
+  shader_manager_ = nullptr;
+}
+
+bool CGraphEngine::EnsureShaderManager(bool debugMode) {
+  if (shader_manager_ != nullptr) return true;
+  shader_manager_ = new CShaderManager(this, module_, debugMode);
+  if (shader_manager_->Init()) return true;
+  DeleteShaderManager();
+  return false;
 }
 
 int32_t CGraphEngine::Release() {
@@ -109,7 +125,7 @@ void CGraphEngine::ReleaseDevice() {
   ClearStates();
   sprite_shader_.Release();
   transformed_sprite_shader_.Release();
-  bicubic_filter_.Release();
+  DeleteShaderManager();
   DeleteShaderPrograms();
   ForgetStateCache();
   ReleaseDeviceGL();
@@ -313,9 +329,9 @@ int32_t CGraphEngine::GetMultisampleLevel() {
 bool CGraphEngine::ReleaseDeviceObjects() {
   ForgetStateCache();
   ClearStates();
+  DeleteShaderManager();
   transformed_sprite_shader_.ReleaseConstantBuffers();
   sprite_shader_.ReleaseConstantBuffers();
-  bicubic_filter_.Release();
   DeleteShaderPrograms();
   for (CPixelShader* shader : pixel_shaders_.Objects()) shader->ReleaseDeviceObjects();
   for (CVertexShader* shader : vertex_shaders_.Objects()) shader->ReleaseDeviceObjects();
@@ -732,11 +748,13 @@ uint32_t CGraphEngine::LinkShaderProgram(const CVertexShader* vertex, const CPix
   if (vertex_block != GL_INVALID_INDEX) glUniformBlockBinding(program, vertex_block, 0);
   const GLuint pixel_block = glGetUniformBlockIndex(program, "PixelConstantBuffer");
   if (pixel_block != GL_INVALID_INDEX) glUniformBlockBinding(program, pixel_block, 1);
-  // Textures by name: "DecaleMap" on stage 0, "AlphaClipperMap" on stage 1.
+  // Textures by name: "DecaleMap" on stage 0, "AlphaClipperMap", "LightMap" and "BlurMap" on
+  // stage 1, "DepthMap" on stage 2, "SpecularMap" (the specular table) on stage 7.
   static constexpr struct {
     const char* name;
     GLint unit;
-  } kSamplerUnits[] = {{"DecaleMap", 0}, {"AlphaClipperMap", 1}};
+  } kSamplerUnits[] = {{"DecaleMap", 0}, {"AlphaClipperMap", 1}, {"LightMap", 1},
+                       {"BlurMap", 1},   {"DepthMap", 2},        {"SpecularMap", 7}};
   BindProgram(program);
   for (const auto& sampler : kSamplerUnits) {
     const GLint location = glGetUniformLocation(program, sampler.name);
@@ -923,17 +941,54 @@ bool CGraphEngine::SetTransformedSpriteShader(bool texture, bool vertexColor, bo
   return true;
 }
 
+bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* draw,
+                               const IShaderParam* shader) {
+  if (render == nullptr || draw == nullptr || shader == nullptr) return false;
+  const bool specular = shader->GetSpecularMode();
+  if (specular && specular_table_.GetTexture() == nullptr) {
+    ICanvasMaker* canvas_maker = canvasmaker::GetCanvasMaker();
+    if (canvas_maker == nullptr) return false;
+    const bool made = specular_table_.Create(this, canvas_maker);
+    canvas_maker->Release();
+    if (!made) return false;
+  }
+  if (!EnsureShaderManager(debug_mode_)) return false;
+  if (!shader_manager_->SetMeshShader(*render, *draw, *shader, alpha_test_, alpha_reference_,
+                                      specular_table_.GetPower())) {
+    return false;
+  }
+  ITexture* table = specular_table_.GetTexture();
+  if (specular && table != nullptr) return table->Bind(7, kFilterLinear, 0, true);
+  return true;
+}
+
+bool CGraphEngine::SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
+                                 int32_t height) {
+  return EnsureShaderManager(debug_mode_) &&
+         shader_manager_->SetBlurFilter(g, w, taps, horizontal, width, height);
+}
+
+bool CGraphEngine::SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width,
+                                         float height) {
+  return EnsureShaderManager(debug_mode_) &&
+         shader_manager_->SetDepthOfFieldFilter(f1, f2, f3, f4, width, height);
+}
+
+bool CGraphEngine::SetSSAOFilter(int32_t w1, int32_t h1, float fov, float s4, float s5, float s6,
+                                 float s7, float s8, float s9, float s10, float s11, int32_t w2,
+                                 int32_t h2) {
+  return EnsureShaderManager(debug_mode_) &&
+         shader_manager_->SetSSAOFilter(w1, h1, fov, {s4, s5, s6, s7, s8, s9, s10, s11}, w2, h2);
+}
+
 bool CGraphEngine::SetBicubicFilter(uint32_t, uint32_t, int32_t sourceWidth, int32_t sourceHeight) {
-  if (!CanCallGL()) return false;
-  return bicubic_filter_.Set(this, back_buffer_width_, back_buffer_height_, sourceWidth,
-                             sourceHeight);
+  return EnsureShaderManager(debug_mode_) &&
+         shader_manager_->SetBicubicFilter(back_buffer_width_, back_buffer_height_, sourceWidth,
+                                           sourceHeight);
 }
 
 bool CGraphEngine::ResetShaderState() {
-  current_program_ = UINT32_MAX;
-  current_vertex_shader_ = nullptr;
-  current_pixel_shader_ = nullptr;
-  current_input_layout_ = nullptr;
+  if (EnsureShaderManager(debug_mode_)) shader_manager_->ResetShaderState();
   return true;
 }
 

@@ -20,8 +20,11 @@
 #include "render/detail/sprite_programs.h"
 #include "render/detail/texture_cache.h"
 #include "render/graph_engine.h"
+#include "render/pass_constants.h"
 
 namespace graphengined3d11 {
+
+class CShaderManager;
 
 class CGraphEngine final : public IGraphEngine {
  public:
@@ -98,6 +101,14 @@ class CGraphEngine final : public IGraphEngine {
   bool SetDepthWrite(bool enable) override;
   bool SetColorWrite(bool enable) override;
   bool SetCullMode(int32_t mode) override;
+  bool SetShader3D(const IRenderParam* render, const IDrawParam* draw,
+                   const IShaderParam* shader) override;
+  bool SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
+                     int32_t height) override;
+  bool SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width,
+                             float height) override;
+  bool SetSSAOFilter(int32_t w1, int32_t h1, float fov, float s4, float s5, float s6, float s7,
+                     float s8, float s9, float s10, float s11, int32_t w2, int32_t h2) override;
   bool SetBicubicFilter(uint32_t, uint32_t, int32_t sourceWidth, int32_t sourceHeight) override;
   bool ResetShaderState() override;
   uint32_t GetVideoMemoryUsage() override;
@@ -167,6 +178,14 @@ class CGraphEngine final : public IGraphEngine {
     return binding < 2 ? current_constants_[binding] : nullptr;
   }
   CSpriteShader& GetSpriteShader() { return sprite_shader_; }
+  // The 3D shader manager, made on first need (and after every device reset); false when it
+  // cannot start.
+  bool EnsureShaderManager(bool debugMode);
+  CShaderManager* GetShaderManager() const { return shader_manager_; }
+  const graphengine::CSpecularTableTexture& GetSpecularTable() const { return specular_table_; }
+  // Marks the device lost the way a present that finds it removed does, so that the host's
+  // release and restore path can be driven without a real loss.
+  void SimulateDeviceLoss() { device_lost_ = true; }
   CTransformedSpriteShader& GetTransformedSpriteShader() { return transformed_sprite_shader_; }
 
   // Garbage-collection candidates, from the resources' Release.
@@ -198,6 +217,7 @@ class CGraphEngine final : public IGraphEngine {
   void RestoreGLState();
   void BindProgram(uint32_t program);
   void DeleteShaderPrograms();
+  void DeleteShaderManager();
   uint32_t LinkShaderProgram(const CVertexShader* vertex, const CPixelShader* pixel);
   template <class Impl, class Interface>
   Interface* Register(graphengine::CGraphicsObjectManager<Impl>& manager);
@@ -238,7 +258,8 @@ class CGraphEngine final : public IGraphEngine {
   CTransformedSpriteShader transformed_sprite_shader_;
   // Programs linked from (vertex, pixel) shader pairs.
   std::map<std::pair<const void*, const void*>, uint32_t> shader_programs_;
-  CBicubicFilter bicubic_filter_;
+  CShaderManager* shader_manager_ = nullptr;
+  graphengine::CSpecularTableTexture specular_table_;
 
   // Render-state caches: what is bound now (null / -1 = unknown).
   TargetBinding current_target_;

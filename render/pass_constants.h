@@ -59,6 +59,8 @@ class CSpecularTableTexture {
   // makes a texture without mipmaps from it through the renderer.
   bool Create(IGraphEngine* renderer, ICanvasMaker* canvas_maker);
   ITexture* GetTexture() const { return texture_; }
+  // Lets go of the texture, then the surface.
+  void Release() { Reset(); }
   float GetPower() const { return power_; }
 
  private:

@@ -239,6 +239,19 @@ class FakeGraphEngine : public LoggedObject<IGraphEngine> {
   }
   bool SetColorWrite(bool) override { return true; }
   bool SetCullMode(int32_t) override { return true; }
+  bool SetShader3D(const IRenderParam*, const IDrawParam*, const IShaderParam*) override {
+    return Log("SetShader3D");
+  }
+  bool SetBlurFilter(bool, bool, int32_t, bool, int32_t, int32_t) override {
+    return Log("SetBlurFilter");
+  }
+  bool SetDepthOfFieldFilter(float, float, float, float, float, float) override {
+    return Log("SetDepthOfFieldFilter");
+  }
+  bool SetSSAOFilter(int32_t, int32_t, float, float, float, float, float, float, float, float,
+                     float, int32_t, int32_t) override {
+    return Log("SetSSAOFilter");
+  }
   bool SetBicubicFilter(uint32_t a, uint32_t b, int32_t w, int32_t h) override {
     return Log("SetBicubicFilter", FormatToString("(%u,%u,%d,%d)", a, b, w, h));
   }

@@ -161,7 +161,19 @@ void CInputLayout::ApplyToVertexArray() const {
 
 // --- shader objects ---
 
+namespace {
+std::string& LastCompileLog() {
+  static std::string log;
+  return log;
+}
+}  // namespace
+
+const std::string& GetLastShaderCompileLog() {
+  return LastCompileLog();
+}
+
 uint32_t CompileShaderEntry(const uint8_t* source, size_t size, bool vertexStage) {
+  LastCompileLog().clear();
   if (source == nullptr || size == 0 || size > graphengine::CShaderArchive::kMaxEntrySize) {
     return 0;
   }
@@ -177,6 +189,7 @@ uint32_t CompileShaderEntry(const uint8_t* source, size_t size, bool vertexStage
 }
 
 uint32_t CompileGlslStage(uint32_t stage, const char* text, size_t size) {
+  LastCompileLog().clear();
   const GLuint shader = glCreateShader(stage);
   if (shader == 0) return 0;
   const GLint length = GLint(size);
@@ -190,6 +203,8 @@ uint32_t CompileGlslStage(uint32_t stage, const char* text, size_t size) {
   std::string log(size_t(log_length > 0 ? log_length : 1), '\0');
   glGetShaderInfoLog(shader, GLsizei(log.size()), nullptr, log.data());
   platform::WriteDebuggerOutput("renderer: shader compile failed: " + log);
+  log.resize(log.find('\0') == std::string::npos ? log.size() : log.find('\0'));
+  LastCompileLog() = log.empty() ? std::string("(no log)") : log;
   glDeleteShader(shader);
   return 0;
 }

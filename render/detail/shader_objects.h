@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "render/detail/resources.h"
@@ -135,6 +136,9 @@ class CPixelShader final : public TResource<CPixelShader, IInterface> {
 // Compiles one stage from text ("vertex" or "pixel" named on its first line); 0 on failure,
 // with the driver's log in the debug output.
 uint32_t CompileShaderEntry(const uint8_t* source, size_t size, bool vertexStage);
+
+// The driver's log of the last compilation that failed (empty after one that succeeded).
+const std::string& GetLastShaderCompileLog();
 
 // Compiles GLSL text of `size` bytes as one stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER); 0 on
 // failure, with the driver's log in the debug output.

@@ -1,4 +1,4 @@
-// Our GLSL for the transformed sprite family and the bicubic stretch.
+// The sprite shader families: archives of our GLSL, shader objects by number, constants.
 #include "render/detail/sprite_programs.h"
 
 #include <epoxy/gl.h>
@@ -14,69 +14,8 @@ namespace graphengined3d11 {
 
 namespace {
 
-// The bicubic pass draws quads laid out like the transformed sprites (attribute locations of the
-// input layouts: POSITION 0, COLOR 0 at 3, TEXCOORD 0 at 5). The pixel-space position becomes
-// clip space through ToScreen, then GL's: y turned over (target row 0 is the top row in memory)
-// and depth 0..w moved to -w..w.
-constexpr char kBicubicVertexSource[] = R"(#version 330 core
-layout(location = 0) in vec4 Position;
-layout(location = 3) in vec4 Color0;
-layout(location = 5) in vec2 TexCoord0;
-uniform vec4 ToScreen;
-out vec4 vColor;
-out vec2 vTexCoord;
-void main() {
-  vec4 clip = vec4(Position.x * ToScreen.x + ToScreen.z, Position.y * ToScreen.y + ToScreen.w,
-                   Position.z, Position.w);
-  gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
-  vColor = Color0;
-  vTexCoord = TexCoord0;
-}
-)";
-
-// Catmull-Rom over the 4 x 4 texels around the sample point: exact at texel centres, so a 1:1
-// stretch gives the picture back unchanged.
-constexpr char kBicubicPixelSource[] = R"(#version 330 core
-uniform sampler2D DecaleMap;
-uniform vec2 SourceSize;
-in vec4 vColor;
-in vec2 vTexCoord;
-out vec4 FragColor;
-vec4 Weights(float f) {
-  float f2 = f * f;
-  float f3 = f2 * f;
-  return vec4(-0.5 * f3 + f2 - 0.5 * f, 1.5 * f3 - 2.5 * f2 + 1.0,
-              -1.5 * f3 + 2.0 * f2 + 0.5 * f, 0.5 * f3 - 0.5 * f2);
-}
-void main() {
-  vec2 position = vTexCoord * SourceSize - 0.5;
-  vec2 base = floor(position);
-  vec2 f = position - base;
-  vec4 wx = Weights(f.x);
-  vec4 wy = Weights(f.y);
-  ivec2 last = textureSize(DecaleMap, 0) - 1;
-  vec4 sum = vec4(0.0);
-  for (int j = 0; j < 4; ++j) {
-    vec4 row = vec4(0.0);
-    for (int k = 0; k < 4; ++k) {
-      ivec2 texel = clamp(ivec2(base) + ivec2(k - 1, j - 1), ivec2(0), last);
-      row += texelFetch(DecaleMap, texel, 0) * wx[k];
-    }
-    sum += row * wy[j];
-  }
-  FragColor = clamp(sum, 0.0, 1.0) * vColor;
-}
-)";
-
 GLuint CompileStage(GLenum stage, const std::string& source) {
   return CompileGlslStage(stage, source.data(), source.size());
-}
-
-void SetSamplerUnit(CGraphEngine* engine, GLuint program, const char* name, GLint unit) {
-  const GLint location = glGetUniformLocation(program, name);
-  if (location < 0) return;
-  engine->UseProgram(program);
-  glUniform1i(location, unit);
 }
 
 }  // namespace
@@ -282,30 +221,6 @@ bool CTransformedSpriteShader::SetPixelShader(bool texture, bool vertexColor, bo
   ColorToFloats(color, constants);
   pixel_constants_.Update(constants);
   return pixel_constants_.IsCreated();
-}
-
-// --- bicubic ---
-
-void CBicubicFilter::Release() {
-  if (program_ != 0 && engine_ != nullptr && engine_->CanCallGL()) glDeleteProgram(program_);
-  program_ = 0;
-}
-
-bool CBicubicFilter::Set(CGraphEngine* engine, int32_t width, int32_t height, int32_t sourceWidth,
-                         int32_t sourceHeight) {
-  if (width < 1 || height < 1 || sourceWidth < 1 || sourceHeight < 1) return false;
-  if (program_ == 0) {
-    engine_ = engine;
-    program_ = BuildProgram(kBicubicVertexSource, kBicubicPixelSource);
-    if (program_ == 0) return false;
-    to_screen_ = glGetUniformLocation(program_, "ToScreen");
-    source_size_ = glGetUniformLocation(program_, "SourceSize");
-    SetSamplerUnit(engine, program_, "DecaleMap", 0);
-  }
-  engine->UseProgram(program_);
-  glUniform4f(to_screen_, 2.0f / float(width), -2.0f / float(height), -1.0f, 1.0f);
-  glUniform2f(source_size_, float(sourceWidth), float(sourceHeight));
-  return true;
 }
 
 }  // namespace graphengined3d11

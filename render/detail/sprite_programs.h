@@ -1,8 +1,7 @@
 // The 2D shader families on OpenGL: the sprite shaders (260 variants chosen by the drawing
-// options), the transformed sprite shaders (pre-transformed pixel-space quads, 33 variants) and
-// the bicubic stretch. The two sprite families are our GLSL packed into SLK archives at build
-// time and embedded in the program; a shader is made from its archive entry on first use and
-// kept while the device lives.
+// options) and the transformed sprite shaders (pre-transformed pixel-space quads, 33 variants). The
+// two sprite families are our GLSL packed into SLK archives at build time and embedded in the
+// program; a shader is made from its archive entry on first use and kept while the device lives.
 //
 // Every vertex shader of the renderer ends in the same clip space: x right, y up, depth 0 to w;
 // the last step turns it into GL's (y flipped so that target row 0 is the top row in memory, and
@@ -106,26 +105,6 @@ class CTransformedSpriteShader final : public CSpriteShaderBase {
   bool SetVertexShader(int32_t width, int32_t height);
   bool SetPixelShader(bool texture, bool vertexColor, bool vertexAlpha, bool textureAlpha,
                       uint32_t color);
-};
-
-// A bicubic (Catmull-Rom) sampling pass: the texture at stage 0 drawn with quads laid out like the
-// transformed sprites.
-class CBicubicFilter {
- public:
-  CBicubicFilter() = default;
-  CBicubicFilter(const CBicubicFilter&) = delete;
-  CBicubicFilter& operator=(const CBicubicFilter&) = delete;
-  virtual ~CBicubicFilter() = default;
-
-  void Release();
-  // Pixel space W x H; sourceWidth x sourceHeight: the texel grid of the sampled texture.
-  bool Set(CGraphEngine* engine, int32_t width, int32_t height, int32_t sourceWidth,
-           int32_t sourceHeight);
-
- private:
-  CGraphEngine* engine_ = nullptr;
-  uint32_t program_ = 0;
-  int32_t to_screen_ = -1, source_size_ = -1;
 };
 
 // Compiles and links one program; 0 on failure (the driver's log goes to the debug output).

@@ -1,0 +1,123 @@
+// The shaders of the 3D passes (meshes, the shadow map and the full-screen filters) and their six
+// constant buffers. A draw describes the wanted shader with an IShaderParam; it becomes one shader
+// number per stage, and each number's shader comes, in this order, from the stage's cache, from
+// the shader sources of the debug folder (debug mode only, compiled by the driver), from the
+// built-in shaders (bicubic pass), from the game's "Data\Shader.slk" (entries holding GLSL text)
+// or from our built-in GLSL. A number that failed is remembered, and noticed once, until Clear or
+// the next device reset (which deletes the manager).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "render/detail/shader_objects.h"
+#include "render/shader_archive.h"
+#include "render/shader_param.h"
+
+class IDrawParam;
+class IRenderParam;
+
+namespace graphengined3d11 {
+
+class CGraphEngine;
+
+class CShaderManager {
+ public:
+  // The constant buffers: mesh vertex and pixel, shadow-map vertex and pixel, filter vertex and
+  // pixel, with their byte sizes.
+  enum ConstantBufferIndex {
+    kMeshVertexConstants = 0,
+    kMeshPixelConstants = 1,
+    kShadowVertexConstants = 2,
+    kShadowPixelConstants = 3,
+    kFilterVertexConstants = 4,
+    kFilterPixelConstants = 5,
+  };
+  static constexpr std::array<uint32_t, 6> kConstantBufferSizes = {4592, 192, 4160, 16, 16, 512};
+
+  // Compiling is allowed in debug mode when the folder "Shader" exists in the first debug-data
+  // folder.
+  CShaderManager(CGraphEngine* engine, void* module, bool debugMode);
+  CShaderManager(const CShaderManager&) = delete;
+  CShaderManager& operator=(const CShaderManager&) = delete;
+  virtual ~CShaderManager();
+
+  // Clear, the six constant buffers, then "Data\Shader.slk" when it exists (false when it does
+  // not open).
+  bool Init();
+  // Lets go of the current pair, the key, the constant buffers, both caches, the remembered
+  // failures and the archive.
+  void Clear();
+  // Releases the current pair and resets the key: the next draw selects again.
+  void ResetShaderState();
+
+  // One stage's shader for the wanted pass, one reference for the caller, or null.
+  CVertexShader* GetVertexShader(const IShaderParam& param);
+  CPixelShader* GetPixelShader(const IShaderParam& param, bool alphaTest);
+
+  // The per-draw and filter operations: shaders selected when the key changes, constants filled,
+  // uploaded and bound.
+  bool SetMeshShader(const IRenderParam& render, const IDrawParam& draw, const IShaderParam& shader,
+                     bool alphaTest, float alphaReference, float specularPower);
+  bool SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width, int32_t height);
+  bool SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width, float height);
+  bool SetSSAOFilter(int32_t w1, int32_t h1, float fov, const std::array<float, 8>& s, int32_t w2,
+                     int32_t h2);
+  bool SetBicubicFilter(int32_t backBufferWidth, int32_t backBufferHeight, int32_t sourceWidth,
+                        int32_t sourceHeight);
+
+  bool IsCompilerAvailable() const { return compiler_available_; }
+  const CConstantBuffer& GetConstantBuffer(int32_t index) const {
+    return constant_buffers_[size_t(index)];
+  }
+  const graphengine::CShaderParam& GetKey() const { return key_; }
+  const CVertexShader* GetCurrentVertexShader() const { return current_vertex_; }
+  const CPixelShader* GetCurrentPixelShader() const { return current_pixel_; }
+  size_t GetCachedVertexShaderCount() const { return vertex_cache_.size(); }
+  size_t GetCachedPixelShaderCount() const { return pixel_cache_.size(); }
+  const graphengine::CShaderArchive& GetArchive() const { return archive_; }
+
+  // The debug folder's shader root: "Shader" in the first debug-data folder.
+  static std::string GetShaderFolder();
+
+ private:
+  bool SelectVertexShader(const IShaderParam& param);
+  bool SelectPixelShader(const IShaderParam& param, bool alphaTest);
+  // Releases the current pair and the key, then selects both for `param`; the key is stored by
+  // the caller.
+  bool SelectPair(const IShaderParam& param, bool alphaTest);
+  bool SetFilterKey(const graphengine::CShaderParam& key);
+  bool UploadFilter(float width, float height, const float* pixelConstants);
+  void ReleaseCurrent();
+
+  // Made from the first source that has the number; null (noticed where the Part says) when none.
+  CVertexShader* MakeVertexShader(uint32_t number, bool bicubic);
+  CPixelShader* MakePixelShader(uint32_t number, bool bicubic);
+  // The debug folder's sources, compiled with the option header.
+  CVertexShader* CompileVertexShader(uint32_t number);
+  CPixelShader* CompilePixelShader(uint32_t number);
+  // An archive entry that holds GLSL text; false (with one log line for the first foreign entry)
+  // when the entry is missing or not ours. `failed` tells a missing from an unreadable entry.
+  bool ReadArchiveEntry(uint32_t number, std::vector<uint8_t>& out, bool& unreadable);
+  CVertexShader* CreateVertexShader(uint32_t number, const uint8_t* text, size_t size);
+  CPixelShader* CreatePixelShader(const uint8_t* text, size_t size);
+
+  CGraphEngine* engine_;
+  void* module_;
+  bool compiler_available_ = false;
+  graphengine::CShaderArchive archive_;
+  bool foreign_archive_logged_ = false;
+  CVertexShader* current_vertex_ = nullptr;
+  CPixelShader* current_pixel_ = nullptr;
+  graphengine::CShaderParam key_;
+  std::map<uint32_t, CVertexShader*> vertex_cache_;
+  std::map<uint32_t, CPixelShader*> pixel_cache_;
+  std::set<uint32_t> failed_vertex_numbers_;
+  std::set<uint32_t> failed_pixel_numbers_;
+  std::array<CConstantBuffer, 6> constant_buffers_;
+};
+
+}  // namespace graphengined3d11
