@@ -87,12 +87,14 @@ void main() {
 }
 )";
 
+// Pixel-stage blocks name their array "pc": block members share one name space across the
+// stages of a program.
 // Mesh pixel constants: the unit vector towards the light at entry 0, ambient colour at 1, light
 // colour at 2, eye at 6, grayscale amount 8.z, alpha reference 8.w, specular colour at 10 with
 // the specular power over the table's in 10.w.
 constexpr char kMeshPixelBody[] = R"(
 layout(std140) uniform PixelConstantBuffer {
-  vec4 c[12];
+  vec4 pc[12];
 };
 uniform sampler2D DecaleMap;
 uniform sampler2D LightMap;
@@ -111,25 +113,25 @@ void main() {
   color *= texture(DecaleMap, vTexCoord0);
 #endif
 #ifdef ALPHATEST
-  if (color.a < c[8].w) discard;
+  if (color.a < pc[8].w) discard;
 #endif
 #if nLightMap
   color.rgb *= texture(LightMap, vTexCoord1).rgb;
 #endif
 #if nLighting
   vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, c[0].xyz), 0.0);
-  color.rgb *= c[1].rgb + c[2].rgb * diffuse;
+  float diffuse = max(dot(n, pc[0].xyz), 0.0);
+  color.rgb *= pc[1].rgb + pc[2].rgb * diffuse;
 #if nSpecularMode
-  vec3 toEye = normalize(c[6].xyz - vWorld);
-  float facing = max(dot(n, normalize(toEye + c[0].xyz)), 0.0);
-  color.rgb += c[10].rgb * texture(SpecularMap, vec2(facing, c[10].w)).r;
+  vec3 toEye = normalize(pc[6].xyz - vWorld);
+  float facing = max(dot(n, normalize(toEye + pc[0].xyz)), 0.0);
+  color.rgb += pc[10].rgb * texture(SpecularMap, vec2(facing, pc[10].w)).r;
 #endif
 #endif
   color.rgb += vAdd.rgb;
 #if Grayscale
   float gray = dot(color.rgb, vec3(0.299, 0.587, 0.114));
-  color.rgb = mix(color.rgb, vec3(gray), c[8].z);
+  color.rgb = mix(color.rgb, vec3(gray), pc[8].z);
 #endif
   FragColor = clamp(color, 0.0, 1.0);
 }
@@ -158,7 +160,7 @@ void main() {
 
 constexpr char kShadowPixelBody[] = R"(
 layout(std140) uniform PixelConstantBuffer {
-  vec4 c[1];
+  vec4 pc[1];
 };
 uniform sampler2D DecaleMap;
 in vec2 vTexCoord0;
@@ -166,7 +168,7 @@ in float vDepth;
 out vec4 FragColor;
 void main() {
 #ifdef ALPHATEST
-  if (texture(DecaleMap, vTexCoord0).a < c[0].x) discard;
+  if (texture(DecaleMap, vTexCoord0).a < pc[0].x) discard;
 #endif
   FragColor = vec4(vDepth, vDepth, vDepth, 1.0);
 }

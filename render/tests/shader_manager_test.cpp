@@ -1,0 +1,495 @@
+// The 3D shader manager on a live renderer: every built-in family compiles and links, shaders are
+// cached by number, the constant buffers hold the pass tables, a game archive's compiled entries
+// give way to the built-in GLSL with one log line, failures are noticed once per number, and the
+// debug folder's sources are compiled with the driver's log in their notices.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/engine_text.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "image/canvas_maker.h"
+#include "render/detail/builtin_3d_shaders.h"
+#include "render/detail/shader_manager.h"
+#include "render/render_param.h"
+#include "render/shader_number.h"
+#include "render/shader_param.h"
+#include "render/tests/render_fixture.h"
+#include "tests/support/le_bytes.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace rendertest {
+namespace shadermanagertest {
+
+using graphengine::CShaderParam;
+using graphengined3d11::CShaderManager;
+
+CShaderParam MeshKey() {
+  CShaderParam key;
+  key.shader_model = 30;
+  key.pass_type = graphengine::kPassMesh;
+  return key;
+}
+
+CShaderParam ShadowKey(bool skinned) {
+  CShaderParam key;
+  key.shader_model = 30;
+  key.pass_type = graphengine::kPassShadowMap;
+  key.vertex_operation = skinned;
+  return key;
+}
+
+CShaderParam FilterKey(uint32_t pass, uint32_t taps = 0, bool g = false, bool w = false) {
+  CShaderParam key;
+  key.shader_model = pass == graphengine::kPassBicubic ? 30 : 20;
+  key.pass_type = pass;
+  key.blur_taps = taps;
+  key.blur_g = g;
+  key.blur_w = w;
+  return key;
+}
+
+std::vector<float> ReadFloats(const graphengined3d11::CConstantBuffer& buffer) {
+  std::vector<uint8_t> bytes;
+  if (!buffer.ReadBack(bytes)) return {};
+  std::vector<float> floats(bytes.size() / 4);
+  std::memcpy(floats.data(), bytes.data(), floats.size() * 4);
+  return floats;
+}
+
+// An SLK archive laid down by hand: raw entries (flags 0) after the table, in the given order.
+std::string HandMadeArchive(const std::vector<std::pair<uint32_t, std::string>>& entries) {
+  const uint32_t table_size = 4 + 20 * uint32_t(entries.size());
+  uint32_t offset = 12 + table_size;
+  testsupport::LeBytes bytes;
+  bytes.Chars("SLK").U32(0).bytes.resize(4);
+  bytes.U32(2).U32(table_size).U32(uint32_t(entries.size()));
+  for (const auto& [index, payload] : entries) {
+    bytes.U32(0).U32(offset).U32(uint32_t(payload.size())).U32(uint32_t(payload.size())).U32(index);
+    offset += uint32_t(payload.size());
+  }
+  for (const auto& entry : entries) bytes.Chars(entry.second);
+  return std::string(bytes.bytes.begin(), bytes.bytes.end());
+}
+
+// A base folder of its own for the archive and the debug folder, and the debug channel captured.
+class ShaderManagerTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    previous_base_ = filesystem::GetBaseFolderPath();
+    filesystem::SetBaseFolderPath(dir_.engine());
+  }
+  void TearDown() override {
+    RenderTest::TearDown();
+    filesystem::SetBaseFolderPath(previous_base_);
+  }
+  CShaderManager* Manager() {
+    EXPECT_TRUE(engine_->EnsureShaderManager(debug_mode_));
+    return engine_->GetShaderManager();
+  }
+  std::string DebugChannel() const {
+    return filesystem::IsExistFile(dir_.engine() + "\\debugger.txt") ? dir_.ReadFile("debugger.txt")
+                                                                     : std::string();
+  }
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  testsupport::TempDir dir_;
+  testsupport::ScopedEnv channel_{"PLAYHOST_DEBUG_OUTPUT", dir_.HostPath("debugger.txt")};
+  std::string previous_base_;
+};
+
+TEST_F(ShaderManagerTest, EveryBuiltInFamilyCompilesLinksAndIsCachedByNumber) {
+  Start(8, 8, 8, 8);
+  CShaderManager* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  CShaderParam all_mesh = MeshKey();
+  all_mesh.texture = all_mesh.lighting = all_mesh.specular_mode = all_mesh.grayscale = true;
+  all_mesh.light_map = all_mesh.edge = all_mesh.fog = all_mesh.z = true;
+  CShaderParam skinned_mesh = MeshKey();
+  skinned_mesh.vertex_operation = true;
+  skinned_mesh.bump_mode = 3;
+  skinned_mesh.texture_lapping = 3;
+  skinned_mesh.debug_mode = 3;
+  const struct {
+    const char* name;
+    CShaderParam key;
+    bool alpha_test;
+  } cases[] = {
+      {"plain mesh", MeshKey(), false},
+      {"mesh with every shading option", all_mesh, true},
+      {"skinned mesh, bump 3", skinned_mesh, true},
+      {"shadow map", ShadowKey(false), false},
+      {"skinned shadow map with alpha test", ShadowKey(true), true},
+      {"bicubic", FilterKey(graphengine::kPassBicubic), false},
+      {"ambient occlusion", FilterKey(graphengine::kPassSSAO), false},
+      {"depth of field", FilterKey(graphengine::kPassDepthOfField), false},
+      {"blur 3", FilterKey(graphengine::kPassBlur, 3), false},
+      {"blur 3w", FilterKey(graphengine::kPassBlur, 3, false, true), false},
+      {"blur 5", FilterKey(graphengine::kPassBlur, 5), false},
+      {"blur 5g", FilterKey(graphengine::kPassBlur, 5, true), false},
+      {"blur 5w", FilterKey(graphengine::kPassBlur, 5, false, true), false},
+      {"blur 7", FilterKey(graphengine::kPassBlur, 7), false},
+      {"blur 9", FilterKey(graphengine::kPassBlur, 9), false},
+      {"blur 11", FilterKey(graphengine::kPassBlur, 11), false},
+      {"blur 11w", FilterKey(graphengine::kPassBlur, 11, false, true), false},
+      {"blur 15w", FilterKey(graphengine::kPassBlur, 15, false, true), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    graphengined3d11::CVertexShader* vertex = manager->GetVertexShader(c.key);
+    graphengined3d11::CPixelShader* pixel = manager->GetPixelShader(c.key, c.alpha_test);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(pixel, nullptr);
+    // The option defines travel in the text the driver compiled.
+    const std::string text(pixel->GetSource().begin(), pixel->GetSource().end());
+    EXPECT_NE(text.find(graphengine::WriteGlslOptionHeader(
+                  graphengine::SelectPixelNumber(c.key, c.alpha_test))),
+              std::string::npos);
+    ASSERT_TRUE(vertex->Apply());
+    ASSERT_TRUE(pixel->Apply());
+    EXPECT_TRUE(engine_->ApplyShaderProgram()) << DebugChannel();
+    // Asked again: the cached objects, with one more reference each.
+    EXPECT_EQ(manager->GetVertexShader(c.key), vertex);
+    EXPECT_EQ(manager->GetPixelShader(c.key, c.alpha_test), pixel);
+    EXPECT_EQ(vertex->Release(), 3);
+    EXPECT_EQ(pixel->Release(), 3);
+    vertex->Release();
+    pixel->Release();
+  }
+  // The four filters share vertex shader 1.
+  EXPECT_EQ(manager->GetCachedVertexShaderCount(), 6u);
+  EXPECT_EQ(manager->GetCachedPixelShaderCount(), std::size(cases));
+}
+
+TEST_F(ShaderManagerTest, FilterConstantsReadBackAsTheTables) {
+  Start(8, 8, 8, 8);
+  CShaderManager* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  const auto& vertex = manager->GetConstantBuffer(CShaderManager::kFilterVertexConstants);
+  const auto& pixel = manager->GetConstantBuffer(CShaderManager::kFilterPixelConstants);
+  for (int32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(manager->GetConstantBuffer(i).GetSize(),
+              CShaderManager::kConstantBufferSizes[size_t(i)]);
+  }
+
+  ASSERT_TRUE(engine_->SetBlurFilter(false, false, 5, true, 100, 50));
+  std::vector<float> f = ReadFloats(pixel);
+  ASSERT_EQ(f.size(), 128u);
+  const float plain[5] = {-0.02f, -0.01f, 0.0f, 0.01f, 0.02f};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_FLOAT_EQ(f[4 * i], plain[i]) << i;
+    EXPECT_EQ(f[4 * i + 1], 0.0f) << i;
+  }
+  EXPECT_EQ(ReadFloats(vertex), (std::vector<float>{0.02f, -0.04f, -1.0f, 1.0f}));
+
+  ASSERT_TRUE(engine_->SetBlurFilter(false, true, 5, true, 100, 50));
+  f = ReadFloats(pixel);
+  const float x[5] = {-0.035f, -0.015f, 0.0f, 0.015f, 0.035f};
+  const float weight[5] = {2.0f, 2.0f, 1.0f, 2.0f, 2.0f};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_FLOAT_EQ(f[4 * i], x[i]) << i;
+    EXPECT_EQ(f[4 * i + 2], weight[i]) << i;
+  }
+  EXPECT_EQ(manager->GetKey().blur_w, true);
+
+  ASSERT_TRUE(engine_->SetDepthOfFieldFilter(0.25f, 0.0f, 3.0f, 4.0f, 64.0f, 32.0f));
+  f = ReadFloats(pixel);
+  EXPECT_EQ(f[0], 0.25f);
+  EXPECT_EQ(f[1], 0.0f);
+  EXPECT_EQ(f[2], 0.0f);
+  EXPECT_EQ(ReadFloats(vertex), (std::vector<float>{2.0f / 64, -2.0f / 32, -1.0f, 1.0f}));
+
+  // Ambient occlusion over a zero-sized depth picture: the quotients of floats 9 and 11 give 0.
+  ASSERT_TRUE(engine_->SetSSAOFilter(0, 0, 90.0f, 1, 2, 3, 1, 0, 1, 0, 0, 16, 8));
+  f = ReadFloats(pixel);
+  EXPECT_EQ(f[1], 0.0f);
+  EXPECT_EQ(f[9], 0.0f);
+  EXPECT_EQ(f[11], 0.0f);
+  EXPECT_NEAR(f[8], 1.0f, 1e-6f);
+  EXPECT_EQ(ReadFloats(vertex), (std::vector<float>{2.0f / 16, -2.0f / 8, -1.0f, 1.0f}));
+
+  // Bicubic: the source size, and the vertex constants of the back buffer (8 x 8), whatever the
+  // first two arguments say.
+  ASSERT_TRUE(engine_->SetBicubicFilter(1000, 1000, 4, 2));
+  f = ReadFloats(pixel);
+  EXPECT_EQ(f[0], 4.0f);
+  EXPECT_EQ(f[1], 2.0f);
+  EXPECT_EQ(f[4 * 2], -0.25f);  // row -1, column -1
+  EXPECT_EQ(f[4 * 2 + 1], -0.5f);
+  EXPECT_EQ(ReadFloats(vertex), (std::vector<float>{0.25f, -0.25f, -1.0f, 1.0f}));
+  EXPECT_EQ(manager->GetKey().pass_type, uint32_t(graphengine::kPassBicubic));
+  EXPECT_EQ(manager->GetKey().shader_model, 30u);
+}
+
+TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
+  Start(8, 8, 8, 8);
+  ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
+  teskengine::CRenderParam render;
+  render.screen_width = 4;
+  render.screen_height = 8;
+  teskengine::CDrawParam draw;
+  CShaderParam key = MeshKey();
+  ASSERT_TRUE(engine_->SetAlphaTest(true, 51));
+  ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
+  CShaderManager* manager = engine_->GetShaderManager();
+  ASSERT_NE(manager, nullptr);
+  const auto& vertex = manager->GetConstantBuffer(CShaderManager::kMeshVertexConstants);
+  const auto& pixel = manager->GetConstantBuffer(CShaderManager::kMeshPixelConstants);
+  EXPECT_EQ(engine_->GetCurrentConstantBuffer(0), &vertex);
+  EXPECT_EQ(engine_->GetCurrentConstantBuffer(1), &pixel);
+  EXPECT_TRUE(manager->GetKey().alpha_test);
+  // The pixel number carries the alpha test.
+  EXPECT_NE(engine_->GetCurrentPixelShader(), nullptr);
+  std::vector<float> v = ReadFloats(vertex);
+  ASSERT_EQ(v.size(), 1148u);
+  EXPECT_EQ(v[107], 0.625f);   // ox of the half-texel offset on a 4 x 8 target
+  EXPECT_EQ(v[111], 0.5625f);  // oy
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(v[48 + i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+  EXPECT_FLOAT_EQ(ReadFloats(pixel)[35], 0.2f);
+  EXPECT_EQ(engine_->GetSpecularTable().GetTexture(), nullptr);
+
+  // Skinned with more bones than slots, or a bone outside the list: the draw fails and the
+  // buffer keeps what the last good draw uploaded.
+  struct BoneMatrices final : IMatrixList {
+    int32_t GetCount() const override { return 2; }
+    const float* GetMatrix(int32_t) const override { return identity; }
+    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  } matrices;
+  struct BoneIndexes final : IMatrixIndexList {
+    int32_t GetCount() const override { return count; }
+    int32_t GetIndex(int32_t) const override { return index; }
+    int32_t count = 1, index = 0;
+  } indexes;
+  draw.bone_matrices = &matrices;
+  draw.bone_index_table = &indexes;
+  key.vertex_operation = true;
+  const struct {
+    const char* name;
+    int32_t count, index;
+    uint32_t pass;
+  } bad[] = {
+      {"mesh, 129 bones", 129, 0, graphengine::kPassMesh},
+      {"mesh, bone equal to the matrix count", 1, 2, graphengine::kPassMesh},
+      {"shadow, bone equal to the matrix count", 1, 2, graphengine::kPassShadowMap},
+      {"shadow, negative bone", 1, -1, graphengine::kPassShadowMap},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    key.pass_type = c.pass;
+    indexes.count = c.count;
+    indexes.index = c.index;
+    EXPECT_FALSE(engine_->SetShader3D(&render, &draw, &key));
+  }
+  EXPECT_EQ(ReadFloats(vertex), v);
+  EXPECT_EQ(ReadFloats(manager->GetConstantBuffer(CShaderManager::kShadowVertexConstants)),
+            std::vector<float>(1040, 0.0f));
+  key.pass_type = graphengine::kPassShadowMap;
+  indexes.count = 1;
+  indexes.index = 1;
+  ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
+  EXPECT_EQ(ReadFloats(manager->GetConstantBuffer(CShaderManager::kShadowVertexConstants))[16 + 3],
+            1.0f);  // the identity's rotation w
+  EXPECT_FLOAT_EQ(ReadFloats(manager->GetConstantBuffer(CShaderManager::kShadowPixelConstants))[0],
+                  0.2f);
+
+  // The specular option makes the table once and binds it.
+  key = MeshKey();
+  key.specular_mode = true;
+  ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
+  ITexture* table = engine_->GetSpecularTable().GetTexture();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetWidth(), 256);
+  ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
+  EXPECT_EQ(engine_->GetSpecularTable().GetTexture(), table);
+  canvasmaker::DestroyCanvasMaker();
+}
+
+TEST_F(ShaderManagerTest, SpecularDrawWithoutCanvasMakerFails) {
+  Start(8, 8, 8, 8);
+  canvasmaker::DestroyCanvasMaker();
+  teskengine::CRenderParam render;
+  teskengine::CDrawParam draw;
+  CShaderParam key = MeshKey();
+  key.specular_mode = true;
+  EXPECT_FALSE(engine_->SetShader3D(&render, &draw, &key));
+  EXPECT_EQ(engine_->GetShaderManager(), nullptr);
+  key.specular_mode = false;
+  EXPECT_TRUE(engine_->SetShader3D(&render, &draw, &key));
+}
+
+TEST_F(ShaderManagerTest, GameArchiveGlslIsUsedAndCompiledEntriesGiveWayWithOneLogLine) {
+  const CShaderParam plain = MeshKey();
+  CShaderParam textured = MeshKey();
+  textured.texture = true;
+  const uint32_t plain_vertex = graphengine::SelectVertexNumber(plain);
+  const uint32_t plain_pixel = graphengine::SelectPixelNumber(plain, false);
+  const uint32_t textured_pixel = graphengine::SelectPixelNumber(textured, false);
+  // The plain mesh's pixel shader is ours and paints everything one colour; the other two
+  // entries are compiled Direct3D code.
+  const std::string glsl = graphengine::MakeShaderEntryText(
+      "pixel", plain_pixel,
+      "layout(std140) uniform PixelConstantBuffer { vec4 pc[12]; };\n"
+      "out vec4 FragColor;\nvoid main() { FragColor = vec4(0.25, 0.5, 0.75, 1.0); }\n");
+  const std::string dxbc = std::string("DXBC") + std::string(28, '\x01');
+  dir_.WriteFile(
+      "Data/Shader.slk",
+      HandMadeArchive({{plain_vertex, dxbc}, {plain_pixel, glsl}, {textured_pixel, dxbc}}));
+  Start(8, 8, 8, 8);
+  CShaderManager* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetArchive().GetTable().size(), 3u);
+
+  graphengined3d11::CPixelShader* ours = manager->GetPixelShader(plain, false);
+  ASSERT_NE(ours, nullptr);
+  EXPECT_EQ(std::string(ours->GetSource().begin(), ours->GetSource().end()), glsl);
+  graphengined3d11::CVertexShader* vertex = manager->GetVertexShader(plain);
+  graphengined3d11::CPixelShader* fallback = manager->GetPixelShader(textured, false);
+  ASSERT_NE(vertex, nullptr);
+  ASSERT_NE(fallback, nullptr);
+  std::string builtin;
+  ASSERT_TRUE(graphengined3d11::GetBuiltin3DShaderText(textured_pixel, false, builtin));
+  EXPECT_EQ(std::string(fallback->GetSource().begin(), fallback->GetSource().end()), builtin);
+  EXPECT_EQ(Count(DebugChannel(), "not GLSL text"), 1u);
+  for (auto* shader : {static_cast<IInterface*>(ours), static_cast<IInterface*>(vertex),
+                       static_cast<IInterface*>(fallback)}) {
+    shader->Release();
+  }
+}
+
+TEST_F(ShaderManagerTest, ArchiveThatDoesNotOpenFailsTheManager) {
+  dir_.WriteFile("Data/Shader.slk", "SLK");
+  Start(8, 8, 8, 8);
+  EXPECT_FALSE(engine_->EnsureShaderManager(false));
+  EXPECT_EQ(engine_->GetShaderManager(), nullptr);
+  EXPECT_FALSE(engine_->SetBicubicFilter(0, 0, 8, 8));
+}
+
+TEST_F(ShaderManagerTest, AFailedNumberIsNoticedOnceUntilTheManagerIsRebuilt) {
+  Start(8, 8, 8, 8);
+  const std::string notice =
+      common::TextToUtf8(ENGINE_TEXT("ピクセルシェーダ【 0x00000000 】の作成に失敗しました"));
+  {
+    testsupport::NoticeCapture capture;
+    // 13 taps have no filter file: pixel number 0, which nothing holds.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(engine_->SetBlurFilter(false, false, 13, true, 8, 8));
+    ASSERT_EQ(capture.Notices().size(), 1u);
+    EXPECT_EQ(capture.Notices()[0], notice);
+  }
+  // A good filter in between still works, and the key after a failure is reset.
+  ASSERT_TRUE(engine_->SetBlurFilter(false, false, 5, true, 8, 8));
+  {
+    testsupport::NoticeCapture capture;
+    EXPECT_FALSE(engine_->SetBlurFilter(false, true, 7, true, 8, 8));
+    EXPECT_EQ(engine_->GetShaderManager()->GetKey().pass_type, 0u);
+    EXPECT_TRUE(capture.Notices().empty());
+  }
+  ASSERT_TRUE(engine_->ReleaseDeviceObjects());
+  ASSERT_TRUE(engine_->RestoreDeviceObjects());
+  EXPECT_EQ(engine_->GetShaderManager(), nullptr);
+  testsupport::NoticeCapture capture;
+  EXPECT_FALSE(engine_->SetBlurFilter(false, false, 13, true, 8, 8));
+  EXPECT_EQ(capture.Notices().size(), 1u);
+}
+
+// Debug mode with a "Shader" folder: sources compiled from the folder, never the archive.
+class DebugShaderTest : public ShaderManagerTest {
+ protected:
+  void WriteSource(const std::string& relative, const std::string& text) {
+    dir_.WriteFile("DebugData/01_First/Shader/" + relative, text);
+  }
+};
+
+TEST_F(DebugShaderTest, SourcesCompileWithTheHeaderAndFailuresShowTheirNoticeOnce) {
+  WriteSource("Filter/shader_vs_output.fx", "// shared declarations\n");
+  WriteSource(
+      "Filter/ps_bicubic.fx",
+      "layout(std140) uniform PixelConstantBuffer { vec4 f[32]; };\n"
+      "out vec4 FragColor;\n"
+      "void main() { FragColor = vec4(float(nTexture), float(TextureLapping), 0.0, 1.0); }\n");
+  WriteSource("Renderer/shader_vs_output.fx", "");
+  WriteSource("Renderer/shader_ps.fx", "void main() { this is not GLSL; }\n");
+  // The archive holds the filter vertex shader, but the compiler path never reads it.
+  dir_.WriteFile(
+      "Data/Shader.slk",
+      HandMadeArchive({{1, graphengine::MakeShaderEntryText("vertex", 1, "void main() {}\n")}}));
+  debug_mode_ = true;
+  Start(8, 8, 8, 8);
+  CShaderManager* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(manager->IsCompilerAvailable());
+
+  const CShaderParam bicubic = FilterKey(graphengine::kPassBicubic);
+  graphengined3d11::CPixelShader* pixel = manager->GetPixelShader(bicubic, false);
+  ASSERT_NE(pixel, nullptr);
+  const std::string text(pixel->GetSource().begin(), pixel->GetSource().end());
+  // Header first (bicubic is filter index 1: nTexture 1, TextureLapping 0), then the output
+  // file, then the main file.
+  const size_t header = text.find("#define nTexture 1\n");
+  const size_t output = text.find("// shared declarations");
+  const size_t main = text.find("void main()");
+  EXPECT_NE(header, std::string::npos);
+  EXPECT_LT(header, output);
+  EXPECT_LT(output, main);
+  EXPECT_NE(main, std::string::npos);
+  pixel->Release();
+
+  const std::string shader_root = dir_.engine() + "\\DebugData\\01_First\\Shader";
+  {
+    testsupport::NoticeCapture capture;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(manager->GetVertexShader(bicubic), nullptr);
+    ASSERT_EQ(capture.Notices().size(), 1u);
+    EXPECT_EQ(testsupport::DecodeNoticeText(capture.Notices()[0]),
+              common::TextToUtf8(
+                  FormatToString(ENGINE_TEXT("シェーダファイル【 %s 】\nの読み込みに失敗しました"),
+                                 shader_root + "\\Filter\\vs.fx")));
+  }
+  {
+    testsupport::NoticeCapture capture;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(manager->GetPixelShader(MeshKey(), false), nullptr);
+    ASSERT_EQ(capture.Notices().size(), 1u);
+    const std::string head = common::TextToUtf8(FormatToString(
+        ENGINE_TEXT("ピクセルシェーダファイル【 %s 】\nのコンパイルに失敗しました\n"),
+        shader_root + "\\Renderer\\shader_ps.fx"));
+    const std::string got = testsupport::DecodeNoticeText(capture.Notices()[0]);
+    ASSERT_EQ(got.substr(0, head.size()), head);
+    // Then the driver's log (which names an error) and the whole text that was compiled.
+    EXPECT_NE(got.find("rror", head.size()), std::string::npos);
+    EXPECT_NE(got.find("this is not GLSL"), std::string::npos);
+    EXPECT_NE(got.find("#define nShadowMode 0"), std::string::npos);
+  }
+  // Kinds without sources fail without a notice.
+  testsupport::NoticeCapture capture;
+  EXPECT_EQ(manager->GetPixelShader(FilterKey(graphengine::kPassBlur, 13), false), nullptr);
+  EXPECT_TRUE(capture.Notices().empty());
+}
+
+TEST_F(DebugShaderTest, WithoutTheFolderOrOutsideDebugModeNothingIsCompiled) {
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug);
+    if (!debug) dir_.MakeFolder("DebugData/01_First/Shader");
+    debug_mode_ = debug;
+    // Debug mode without the folder: a fresh base folder.
+    testsupport::TempDir other;
+    if (debug) filesystem::SetBaseFolderPath(other.engine());
+    Start(8, 8, 8, 8);
+    EXPECT_FALSE(Manager()->IsCompilerAvailable());
+    ASSERT_TRUE(engine_->SetBicubicFilter(0, 0, 8, 8));
+    engine_->Release();
+    engine_ = nullptr;
+    platform::DestroyWindow(window_);
+    window_ = nullptr;
+  }
+}
+
+}  // namespace shadermanagertest
+}  // namespace rendertest
