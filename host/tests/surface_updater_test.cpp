@@ -819,6 +819,32 @@ TEST_F(ReadBack, StretchedPresentFollowsThePicture) {
   }
 }
 
+// A loss marked the way a failed present marks it: the next present releases and restores every
+// resource (the render texture, the quad written again, the plug-in's texture) and shows the same
+// picture, in both modes of the stretch.
+TEST_F(ReadBack, LostDeviceIsRebuiltAndShowsTheSamePicture) {
+  Start(24, 16, 48, 32);
+  if (HasFatalFailure()) return;
+  for (const uint32_t mode : {0u, 1u}) {
+    SCOPED_TRACE(mode);
+    const auto before = PresentAndRead(mode);
+    ASSERT_GT(PixelOf(*before, 24, 16).r, 0);
+    auto* engine = static_cast<graphengined3d11::CGraphEngine*>(presenter_->GraphEngine());
+    engine->SimulateDeviceLoss();
+    ASSERT_TRUE(engine->IsDeviceLost());
+    const auto after = PresentAndRead(mode);
+    EXPECT_FALSE(engine->IsDeviceLost());
+    for (int32_t y = 0; y < 32; ++y) {
+      for (int32_t x = 0; x < 48; ++x) {
+        const Rgb a = PixelOf(*before, x, y), b = PixelOf(*after, x, y);
+        ASSERT_EQ(a.r, b.r) << x << "," << y;
+        ASSERT_EQ(a.g, b.g) << x << "," << y;
+        ASSERT_EQ(a.b, b.b) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(ReadBack, CaptureToBitmapFileWritesThePicture) {
   testsupport::TempDir tmp;
   canvasmaker::CreateCanvasMaker();

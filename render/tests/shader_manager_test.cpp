@@ -401,6 +401,132 @@ TEST_F(ShaderManagerTest, AFailedNumberIsNoticedOnceUntilTheManagerIsRebuilt) {
   EXPECT_EQ(capture.Notices().size(), 1u);
 }
 
+// A mesh vertex of kinds 1 to 10, as the mesh shaders read them.
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  float tangent[3];
+  uint8_t color0[4];
+  uint8_t color1[4];
+  float uv0[2], uv1[2], uv2[2];
+  uint8_t bones[4];
+  float weights[4];
+};
+static_assert(sizeof(MeshVertex) == 88);
+
+// The left half of clip space as two triangles, white, on bone 0 with full weight.
+std::vector<MeshVertex> LeftHalf() {
+  const float corners[6][2] = {{-1, -1}, {0, -1}, {-1, 1}, {-1, 1}, {0, -1}, {0, 1}};
+  std::vector<MeshVertex> out;
+  for (const auto& corner : corners) {
+    MeshVertex v{};
+    v.position[0] = corner[0];
+    v.position[1] = corner[1];
+    v.position[2] = 0.5f;
+    v.normal[2] = 1.0f;
+    for (uint8_t& c : v.color0) c = 255;
+    v.weights[0] = 1.0f;
+    out.push_back(v);
+  }
+  return out;
+}
+
+// Identity world, view and projection: clip space is the vertex position. The draw colour tints
+// the white vertices; a skinned draw moves them by its bone's translation.
+TEST_F(ShaderManagerTest, MeshDrawsTintAndSkinThroughTheBuiltInShaders) {
+  Start(8, 8, 8, 8);
+  const uint32_t kinds[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const std::vector<MeshVertex> vertices = LeftHalf();
+  IVertexBuffer* buffer = engine_->CreateVertexBuffer();
+  ASSERT_TRUE(buffer->CreateWithData(6, kinds, 10, vertices.data()));
+  teskengine::CRenderParam render;
+  teskengine::CDrawParam draw;
+  draw.mul_color[1] = 0.5f;
+  draw.mul_color[2] = 0.0f;
+  struct OneBone final : IMatrixList {
+    int32_t GetCount() const override { return 1; }
+    const float* GetMatrix(int32_t) const override { return matrix; }
+    float matrix[16] = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // x + 1
+  } bone;
+  struct FirstBone final : IMatrixIndexList {
+    int32_t GetCount() const override { return 1; }
+    int32_t GetIndex(int32_t) const override { return 0; }
+  } index;
+  draw.bone_matrices = &bone;
+  draw.bone_index_table = &index;
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned);
+    CShaderParam key = MeshKey();
+    key.vertex_operation = skinned;
+    ASSERT_TRUE(engine_->BeginBackBuffer());
+    ASSERT_TRUE(engine_->ClearColor(0xFF000000));
+    ASSERT_TRUE(engine_->SetCullMode(0));
+    ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
+    ASSERT_TRUE(buffer->Bind());
+    ASSERT_TRUE(buffer->DrawTriangles(0, 2)) << DebugChannel();
+    SurfacePtr frame = MakeSurface(8, 8);
+    ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
+    const uint32_t tinted = 0xFF8000FF, black = 0x000000FF;
+    for (const int32_t y : {0, 7}) {
+      EXPECT_EQ(frame->Get(1, y) & 0xFFFFFF00u, (skinned ? black : tinted) & 0xFFFFFF00u) << y;
+      EXPECT_EQ(frame->Get(6, y) & 0xFFFFFF00u, (skinned ? tinted : black) & 0xFFFFFF00u) << y;
+    }
+    engine_->UnbindResources();
+  }
+  buffer->Release();
+}
+
+// A loss marked as a failed present marks it: the reset deletes the manager (its shader objects
+// stay listed with their text, counted in the estimate, and come back compiled for whoever holds
+// them), and the next filter makes a new manager that draws as before.
+TEST_F(ShaderManagerTest, ForcedLossRebuildsTheManagerAndRestoresItsShaderObjects) {
+  Start(6, 5, 6, 5);
+  SurfacePtr picture = MakePicture(6, 5);
+  ITexture* texture = engine_->CreateTexture();
+  ASSERT_TRUE(texture->Create(picture.get(), false));
+  const uint32_t base_memory = engine_->GetVideoMemoryUsage();
+  ASSERT_TRUE(engine_->SetBicubicFilter(0, 0, 6, 5));
+  const CShaderParam bicubic = FilterKey(graphengine::kPassBicubic);
+  graphengined3d11::CVertexShader* vertex = Manager()->GetVertexShader(bicubic);
+  graphengined3d11::CPixelShader* pixel = Manager()->GetPixelShader(bicubic, false);
+  ASSERT_NE(vertex, nullptr);
+  ASSERT_NE(pixel, nullptr);
+  const uint32_t code = uint32_t(vertex->GetSource().size() + pixel->GetSource().size());
+  EXPECT_EQ(engine_->GetVideoMemoryUsage(), base_memory + code);
+
+  engine_->SimulateDeviceLoss();
+  ASSERT_TRUE(engine_->IsDeviceLost());
+  ASSERT_TRUE(engine_->ReleaseDeviceObjects());
+  EXPECT_EQ(engine_->GetShaderManager(), nullptr);
+  EXPECT_FALSE(vertex->IsCreated());
+  EXPECT_EQ(engine_->GetVideoMemoryUsage(), base_memory + code);
+  ASSERT_TRUE(engine_->RestoreDeviceObjects());
+  EXPECT_FALSE(engine_->IsDeviceLost());
+  EXPECT_TRUE(vertex->IsCreated());
+  EXPECT_TRUE(pixel->IsCreated());
+  vertex->Release();
+  pixel->Release();
+  engine_->CollectGarbage();  // only the renderer's lists held them
+  EXPECT_EQ(engine_->GetVideoMemoryUsage(), base_memory);
+
+  // The picture through the rebuilt manager's bicubic pass, 1:1: exact.
+  const auto quad = MakeQuad(0, 0, 6, 5, 1, 1);
+  IVertexBuffer* buffer = engine_->CreateVertexBuffer();
+  ASSERT_TRUE(buffer->CreateWithData(4, kQuadKinds, 3, quad.data()));
+  ASSERT_TRUE(engine_->BeginBackBuffer());
+  ASSERT_TRUE(engine_->SetBicubicFilter(0, 0, 6, 5));
+  ASSERT_TRUE(texture->Bind(0, kFilterPoint, 0, true));
+  ASSERT_TRUE(buffer->Bind());
+  ASSERT_TRUE(buffer->DrawTriangleStrip());
+  SurfacePtr frame = MakeSurface(6, 5);
+  ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 6; ++x)
+      ASSERT_EQ(frame->Get(x, y), picture->Get(x, y)) << x << "," << y;
+  buffer->Release();
+  texture->Release();
+}
+
 // Debug mode with a "Shader" folder: sources compiled from the folder, never the archive.
 class DebugShaderTest : public ShaderManagerTest {
  protected:
