@@ -4,6 +4,10 @@
 //   quad, the same shader math); both wait for the frame to finish;
 // - 10^5 SetSpriteShader calls with unchanged options (the state caches skip every bind) against
 //   calls alternating between two option sets (new shaders, blend state and constants each time).
+// - a frame with no plug-ins (PreparePlugins ... Present) against a bare clear, blit and swap;
+// - a texture-cache hit against a std::unordered_map lookup of the same surface;
+// - a device reset (release and restore) of 500 resources against making the same 500 GL objects
+//   from scratch with plain GL calls.
 // Run headless: SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 (set here when not given).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -11,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/window.h"
@@ -210,6 +215,172 @@ void BM_SetSpriteShaderAlternating(benchmark::State& state) {
 }
 BENCHMARK(BM_SetSpriteShaderUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetSpriteShaderAlternating)->Unit(benchmark::kMillisecond);
+
+// The renderer's own overhead per frame: the host's frame protocol with no plug-in attached.
+void BM_FrameWithoutPlugins(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  IGraphEngine* engine = r.engine;
+  for (auto _ : state) {
+    bool ok = engine->PreparePlugins();
+    engine->ResetRenderState();
+    ok = ok && engine->BeginBackBuffer() && engine->ClearColor(0xFF000000) &&
+         engine->DrawPlugins() && engine->UnbindResources() && engine->Present();
+    glFinish();
+    if (!ok) {
+      state.SkipWithError("frame failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_FrameWithoutPlugins)->Unit(benchmark::kMillisecond);
+
+// The peer: an off-screen framebuffer of the size cleared, blitted to the window and swapped.
+void BM_BareClearBlitSwap(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  GLuint framebuffer = 0, color = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glGenRenderbuffers(1, &color);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  for (auto _ : state) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    platform::SwapWindow(r.window);
+    glFinish();
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteRenderbuffers(1, &color);
+}
+BENCHMARK(BM_BareClearBlitSwap)->Unit(benchmark::kMillisecond);
+
+// 10^5 requests for a cached surface's texture (each reference released again).
+void BM_TextureCacheHit(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  ITexture* held = r.engine->GetSurfaceTexture(r.picture, false);
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      ITexture* texture = r.engine->GetSurfaceTexture(r.picture, false);
+      benchmark::DoNotOptimize(texture);
+      texture->Release();
+    }
+  }
+  held->Release();
+  r.engine->CollectGarbage();
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_TextureCacheHit)->Unit(benchmark::kMillisecond);
+
+// The peer: the same lookups in a std::unordered_map holding the texture, with the same reference
+// counting.
+void BM_UnorderedMapLookup(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  ITexture* texture = r.engine->CreateTexture();
+  std::unordered_map<ISurface*, ITexture*> map;
+  map.emplace(r.picture, texture);
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) {
+      auto it = map.find(r.picture);
+      it->second->AddRef();
+      benchmark::DoNotOptimize(it->second);
+      it->second->Release();
+    }
+  }
+  texture->Release();
+  r.engine->CollectGarbage();
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
+
+// 250 textures of 64 x 64 and 250 vertex buffers of 64 vertices made with data.
+constexpr int kResourcePairs = 250;
+constexpr int32_t kTextureSide = 64;
+constexpr int32_t kBufferVertices = 64;
+
+void BM_DeviceResetOf500Resources(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  auto* surface = new graphengined3d11::CSurface;
+  surface->CreatePixelAlpha(kTextureSide, kTextureSide);
+  const std::vector<SpriteVertex> vertices(kBufferVertices, kFullScreen[0]);
+  std::vector<IInterface*> resources;
+  for (int i = 0; i < kResourcePairs; ++i) {
+    ITexture* texture = r.engine->CreateTexture();
+    texture->Create(surface, false);
+    IVertexBuffer* buffer = r.engine->CreateVertexBuffer();
+    buffer->CreateWithData(kBufferVertices, kSpriteKinds, 3, vertices.data());
+    resources.push_back(texture);
+    resources.push_back(buffer);
+  }
+  for (auto _ : state) {
+    const bool ok = r.engine->ReleaseDeviceObjects() && r.engine->RestoreDeviceObjects();
+    glFinish();
+    if (!ok) {
+      state.SkipWithError("reset failed");
+      break;
+    }
+  }
+  for (IInterface* resource : resources) resource->Release();
+  surface->Release();
+  r.engine->CollectGarbage();
+}
+BENCHMARK(BM_DeviceResetOf500Resources)->Unit(benchmark::kMillisecond);
+
+// The peer: the same 500 objects made (and deleted) with plain GL calls.
+void BM_Create500GLObjects(benchmark::State& state) {
+  Renderer& r = Shared();
+  if (!r.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  const std::vector<uint8_t> pixels(size_t(kTextureSide) * kTextureSide * 4, 0x80);
+  const std::vector<SpriteVertex> vertices(kBufferVertices, kFullScreen[0]);
+  std::vector<GLuint> textures(kResourcePairs), buffers(kResourcePairs);
+  for (auto _ : state) {
+    glGenTextures(kResourcePairs, textures.data());
+    glGenBuffers(kResourcePairs, buffers.data());
+    for (int i = 0; i < kResourcePairs; ++i) {
+      glBindTexture(GL_TEXTURE_2D, textures[size_t(i)]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSide, kTextureSide, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, pixels.data());
+      glBindBuffer(GL_ARRAY_BUFFER, buffers[size_t(i)]);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(SpriteVertex)),
+                   vertices.data(), GL_STATIC_DRAW);
+    }
+    glFinish();
+    glDeleteTextures(kResourcePairs, textures.data());
+    glDeleteBuffers(kResourcePairs, buffers.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+BENCHMARK(BM_Create500GLObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -229,6 +229,12 @@ TEST_F(ShaderManagerTest, FilterConstantsReadBackAsTheTables) {
   EXPECT_EQ(ReadFloats(vertex), (std::vector<float>{0.25f, -0.25f, -1.0f, 1.0f}));
   EXPECT_EQ(manager->GetKey().pass_type, uint32_t(graphengine::kPassBicubic));
   EXPECT_EQ(manager->GetKey().shader_model, 30u);
+  // ResetShaderState lets go of the pair and the key; the next filter selects again.
+  ASSERT_TRUE(engine_->ResetShaderState());
+  EXPECT_EQ(manager->GetCurrentVertexShader(), nullptr);
+  EXPECT_EQ(manager->GetKey().shader_model, 0u);
+  ASSERT_TRUE(engine_->SetBicubicFilter(0, 0, 4, 2));
+  EXPECT_NE(manager->GetCurrentPixelShader(), nullptr);
 }
 
 TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
@@ -592,6 +598,25 @@ TEST_F(DebugShaderTest, SourcesCompileWithTheHeaderAndFailuresShowTheirNoticeOnc
     EXPECT_NE(got.find("rror", head.size()), std::string::npos);
     EXPECT_NE(got.find("this is not GLSL"), std::string::npos);
     EXPECT_NE(got.find("#define nShadowMode 0"), std::string::npos);
+  }
+  // Shadow-map vertex shaders: the skinned number (bit 14) compiles the blend source, the plain
+  // one its own (missing here).
+  WriteSource("ShadowMap/shader_vs_output.fx", "layout(location = 0) in vec3 Position;\n");
+  WriteSource("ShadowMap/vs_shadowmap_blend.fx",
+              "// blend source\n"
+              "void main() { gl_Position = vec4(Position, float(nVertexOperation)); }\n");
+  graphengined3d11::CVertexShader* skinned = manager->GetVertexShader(ShadowKey(true));
+  ASSERT_NE(skinned, nullptr);
+  const std::string skinned_text(skinned->GetSource().begin(), skinned->GetSource().end());
+  EXPECT_NE(skinned_text.find("#define nVertexOperation 1\n"), std::string::npos);
+  EXPECT_NE(skinned_text.find("// blend source"), std::string::npos);
+  skinned->Release();
+  {
+    testsupport::NoticeCapture capture;
+    EXPECT_EQ(manager->GetVertexShader(ShadowKey(false)), nullptr);
+    ASSERT_EQ(capture.Notices().size(), 1u);
+    EXPECT_NE(testsupport::DecodeNoticeText(capture.Notices()[0]).find("\\vs_shadowmap.fx"),
+              std::string::npos);
   }
   // Kinds without sources fail without a notice.
   testsupport::NoticeCapture capture;
