@@ -372,6 +372,26 @@ TEST_F(ShaderManagerTest, GameArchiveGlslIsUsedAndCompiledEntriesGiveWayWithOneL
   }
 }
 
+// An entry the archive cannot read (its payload lies past the end) is a failure of that number,
+// noticed once; it does not fall back to our shaders.
+TEST_F(ShaderManagerTest, UnreadableArchiveEntryIsNoticedOnce) {
+  const uint32_t number = graphengine::SelectVertexNumber(MeshKey());
+  testsupport::LeBytes bytes;
+  bytes.Chars("SLK").bytes.push_back(0);
+  bytes.U32(2).U32(24).U32(1).U32(0).U32(1000).U32(10).U32(10).U32(number);
+  dir_.WriteFile("Data/Shader.slk", std::string(bytes.bytes.begin(), bytes.bytes.end()));
+  Start(8, 8, 8, 8);
+  CShaderManager* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  testsupport::NoticeCapture capture;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(manager->GetVertexShader(MeshKey()), nullptr);
+  ASSERT_EQ(capture.Notices().size(), 1u);
+  EXPECT_EQ(testsupport::DecodeNoticeText(capture.Notices()[0]),
+            common::TextToUtf8(FormatToString(
+                ENGINE_TEXT("頂点シェーダ【 0x%08x 】の作成に失敗しました"), number)));
+  EXPECT_EQ(manager->GetCachedVertexShaderCount(), 0u);
+}
+
 TEST_F(ShaderManagerTest, ArchiveThatDoesNotOpenFailsTheManager) {
   dir_.WriteFile("Data/Shader.slk", "SLK");
   Start(8, 8, 8, 8);
