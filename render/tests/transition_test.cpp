@@ -347,15 +347,16 @@ TEST_F(TransitionTest, CrossFadeTruncatesAndClampsItsAlpha) {
   const struct {
     float progress;
     uint32_t grey;
-  } cases[] = {{0.5f, 127}, {-0.2f, 0}, {1.3f, 255}, {0.0f, 0}, {1.0f, 255}};
+  } cases[] = {{0.5f, 127}, {-0.2f, 0},   {1.3f, 255}, {0.0f, 0},
+               {1.0f, 255}, {1e30f, 255}, {-1e30f, 0}, {std::nanf(""), 0}};
   for (const auto& c : cases) {
     SurfacePtr frame = DrawTransition(c.progress, black.get(), white.get());
     const uint32_t want = c.grey << 24 | c.grey << 16 | c.grey << 8;
     EXPECT_EQ(frame->Get(kTransW / 2, kTransH / 2) & 0xFFFFFF00u, want) << c.progress;
     EXPECT_EQ(frame->Get(0, kTransH - 1) & 0xFFFFFF00u, want) << c.progress;
   }
-  EXPECT_FLOAT_EQ(transition_->progress(), 1.0f);
-  transition_->SetProgress(1.5f);  // stored as given
+  EXPECT_TRUE(std::isnan(transition_->progress()));  // the last one, kept as given
+  transition_->SetProgress(1.5f);                    // stored as given
   EXPECT_FLOAT_EQ(transition_->progress(), 1.5f);
 }
 
@@ -388,6 +389,23 @@ TEST_F(TransitionTest, TypeTableRefusesNumbersWithoutAnEffect) {
     ASSERT_TRUE(Begin(type)) << type;
     EXPECT_TRUE(transition_->IsRunning());
     EXPECT_TRUE(transition_->End()) << type;
+  }
+}
+
+TEST_F(TransitionTest, AnyProgressFromTheScriptDrawsSafely) {
+  // Far outside 0 to 1 and not a number: every flat effect still draws.
+  const float progresses[] = {1e30f, -1e30f, std::nanf(""), 3.5f, -2.0f};
+  for (int32_t type : {1, 7, 8, 9, 12, 13, 14, 17, 20, 23, 39, 43, 44, 45, 46, 48, 57}) {
+    ASSERT_TRUE(Begin(type)) << type;
+    for (const float p : progresses) {
+      transition_->SetProgress(p);
+      FunctionPlugin plugin([&] { return transition_->Draw(engine_); });
+      ASSERT_TRUE(engine_->AddPlugin(&plugin));
+      ASSERT_TRUE(engine_->BeginBackBuffer());
+      EXPECT_TRUE(engine_->DrawPlugins()) << type << " at " << p;
+      engine_->UnbindResources();
+      engine_->RemovePlugin(&plugin);
+    }
   }
 }
 
