@@ -46,8 +46,10 @@ class GameFolder {
  public:
   explicit GameFolder(const std::string& script, const std::string& extraIni = "",
                       int saveChoice = 2) {
-    dir_.WriteFile("VarelStart.ini", "GameName = \"Test Game\"\nCodeName = \"code.plb\"\n"
-                                     "BootName = \"" + BootName() + "\"\n" + extraIni);
+    dir_.WriteFile("VarelStart.ini",
+                   "GameName = \"Test Game\"\nCodeName = \"code.plb\"\n"
+                   "BootName = \"" +
+                       BootName() + "\"\n" + extraIni);
     scriptasm::Program program = scriptasm::ProgramFromText(script);
     scriptasm::WriteScriptFile(program, dir_.host(), "code.plb");
     if (saveChoice >= 0) {
@@ -73,12 +75,15 @@ class GameFolder {
 class Process {
  public:
   // extraEnv: more NAME=value entries for the program (PLAYHOST_NOTICE_ANSWER=stop, ...).
+  // program: PlayHost unless another build of it is named.
   Process(const GameFolder& game, const std::vector<std::string>& args = {},
-          const std::vector<std::string>& extraEnv = {}) {
+          const std::vector<std::string>& extraEnv = {}, const char* program = PLAYHOST_BIN) {
     errPath_ = game.Path("stderr.txt." + std::to_string(counter_++));
     logPath_ = game.Path("engine.log." + std::to_string(counter_));
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                                    "PLAYHOST_NOTICE=stderr", "PLAYHOST_LOG=" + logPath_,
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "PLAYHOST_NOTICE=stderr",
+                                    "PLAYHOST_LOG=" + logPath_,
                                     "XDG_DOCUMENTS_DIR=" + game.Path("documents"),
                                     "XDG_DATA_HOME=" + game.Path("data"),
                                     "XDG_CONFIG_HOME=" + game.Path("config"),
@@ -98,7 +103,7 @@ class Process {
         env.push_back(entry);
       }
     }
-    std::vector<std::string> argv = {PLAYHOST_BIN};
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argvp, envp;
     for (auto& a : argv) argvp.push_back(a.data());
@@ -113,7 +118,7 @@ class Process {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     // The game runs in its own folder, as a player starts it.
     posix_spawn_file_actions_addchdir_np(&actions, game.host().c_str());
-    posix_spawn(&pid_, PLAYHOST_BIN, &actions, nullptr, argvp.data(), envp.data());
+    posix_spawn(&pid_, program, &actions, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Process() {
@@ -191,8 +196,7 @@ std::string LogLine(const std::string& text) {
   return "  PUSH 0\n  S_PUSH \"" + text + "\"\n  CALLHLL OutputLog WriteLog\n";
 }
 
-const char* const kOpenLog =
-    "  S_PUSH \"t\"\n  CALLHLL OutputLog OpenLog\n  POP\n";
+const char* const kOpenLog = "  S_PUSH \"t\"\n  CALLHLL OutputLog OpenLog\n  POP\n";
 
 const char* const kExit = "  PUSH 0\n  CALLSYS system.Exit\n";
 
@@ -398,12 +402,11 @@ TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
   size_t at = 0;
   for (const char* line :
        {"create canvas maker\n", "create graph\n", "create KPA archive factory\n",
-        "create image reader\n", "create text surface manager\n",
-        "create math random generators\n", "create VSFile library\n", "create CG manager\n",
-        "create common system data\n", "release CG manager\n",
-        "destroy math random generators\n", "destroy text surface manager\n",
-        "release image reader\n", "destroy KPA archive factory\n", "destroy graph\n",
-        "release canvas maker\n"}) {
+        "create image reader\n", "create text surface manager\n", "create math random generators\n",
+        "create VSFile library\n", "create CG manager\n", "create common system data\n",
+        "release CG manager\n", "destroy math random generators\n",
+        "destroy text surface manager\n", "release image reader\n", "destroy KPA archive factory\n",
+        "destroy graph\n", "release canvas maker\n"}) {
     const size_t found = result.log.find(line, at);
     ASSERT_NE(found, std::string::npos) << line << result.log;
     at = found + 1;
@@ -520,6 +523,125 @@ TEST(PlayHostX11, RealXEventsReachTheInputEngine) {
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();
   EXPECT_EQ(result.log, "[t] ready\n[t] key A\n[t] left button\n[t] escape\n") << run.StderrText();
+}
+
+// The script of the sprite game: one red 16 x 8 sprite at (100, 50) through the tests' library,
+// then frames built and presented until Escape.
+std::string SpriteGameScript() {
+  const std::string head =
+      std::string(kLogLibrary) +
+      ".library TestSprites\n"
+      ".hllfunc AddSprite int\n.param x int\n.param y int\n.param w int\n.param h int\n"
+      ".param rgba int\n"
+      ".library PirrowSpriteEngine\n.hllfunc DrawFrame bool\n"
+      ".library QuadeInputEngine\n"
+      ".hllfunc GetMousePos bool\n.param x ref@int\n.param y ref@int\n"
+      ".hllfunc SetMousePos bool\n.param x int\n.param y int\n"
+      ".hllfunc SetHideMouseCursor bool\n.param hide bool\n"
+      ".hllfunc IsHideMouseCursor bool\n"
+      ".hllfunc HideCursorForScript void\n"
+      ".hllfunc ClearMouseWheel void\n"
+      ".hllfunc GetMouseWheel void\n.param forward ref@int\n.param backward ref@int\n"
+      ".hllfunc IsKeyDown bool\n.param key int\n"
+      ".library SystemService\n"
+      ".hllfunc GetNumofVolumeGroup int\n"
+      ".hllfunc GetVolumeGroupName int\n.param group int\n.param name ref@string\n"
+      ".hllfunc GetVolumeGroupVolume int\n.param group int\n.param volume ref@int\n"
+      ".hllfunc GetVolumeGroupDefaultVolume int\n.param group int\n.param volume ref@int\n"
+      ".hllfunc GetVolumeGroupMute int\n.param group int\n.param mute ref@int\n"
+      ".hllfunc SetVolumeGroupName int\n.param group int\n.param name string\n"
+      ".hllfunc SetVolumeGroupVolume int\n.param group int\n.param volume int\n"
+      ".hllfunc SetVolumeGroupMute int\n.param group int\n.param mute bool\n"
+      ".hllfunc GetGameVersion int\n"
+      ".hllfunc Unused int\n"
+      ".hllfunc GetGameName void\n.param name ref@string\n"
+      ".hllfunc IsFullScreen int\n"
+      ".hllfunc ChangeNormalScreen int\n"
+      ".hllfunc ChangeFullScreen int\n"
+      ".hllfunc InitWindowPosition int\n"
+      ".hllfunc PresentScreen int\n";
+  const std::string frame =
+      "  CALLHLL PirrowSpriteEngine DrawFrame\n  POP\n"
+      "  CALLHLL SystemService PresentScreen\n  POP\n";
+  const std::string body =
+      std::string(kOpenLog) +
+      "  PUSH 100\n  PUSH 50\n  PUSH 16\n  PUSH 8\n  PUSH -16776961\n"  // 0xFF0000FF
+      "  CALLHLL TestSprites AddSprite\n  IFZ failed\n" +
+      frame + LogLine("ready") + "loop:\n" + frame +
+      "  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n"
+      "  PUSH 27\n  CALLHLL QuadeInputEngine IsKeyDown\n  IFZ loop\n" +
+      LogLine("escape") + kExit + "failed:\n" + LogLine("no sprite") + kExit;
+  return Script(body, head);
+}
+
+// The first .bmp file in the folder, or an empty path.
+std::string FirstBitmap(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".bmp") return entry.path().string();
+  }
+  return std::string();
+}
+
+// Alt+S pressed on the X server saves the picture on screen: the BMP holds the sprite's pixels
+// where it was drawn and the cleared view around it.
+TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!std::getenv("DISPLAY") || !driver || std::string(driver) != "x11" ||
+      Xdotool("version").empty()) {
+    GTEST_SKIP() << "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
+  }
+  GameFolder game(SpriteGameScript());
+  Process run(game, {}, {"SDL_VIDEODRIVER=x11"}, PLAYHOST_SPRITE_HOST_BIN);
+  ASSERT_TRUE(run.WaitForLog("[t] ready"));
+  std::string window = Xdotool("search --sync --onlyvisible --name \"Test Game\"");
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  Xdotool("windowfocus --sync " + window);
+  Xdotool("key alt+s");
+  // Headless notices make the save dialog take the proposed name in the default folder; the
+  // file appears whole (written beside and renamed).
+  const std::string folder = game.Path("SaveData/Screenshot");
+  std::string shot;
+  // The deadline guards against a hang only; the loop waits for the file.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (shot.empty() && run.Running() && std::chrono::steady_clock::now() < until) {
+    shot = FirstBitmap(folder);
+    if (shot.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Xdotool("key Escape");
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  ASSERT_FALSE(shot.empty()) << run.StderrText();
+  ASSERT_EQ(result.notices.size(), 1u) << run.StderrText();
+  EXPECT_EQ(result.notices[0].rfind("スクリーンショットを保存しました", 0), 0u)
+      << result.notices[0];
+
+  // 24-bit rows from the bottom, each padded to four bytes.
+  const std::string bmp = ReadAll(shot);
+  ASSERT_GE(bmp.size(), 54u);
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
+           uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24;
+  };
+  const uint32_t width = u32(18), height = u32(22), offset = u32(10);
+  ASSERT_EQ(width, 1024u);
+  ASSERT_EQ(height, 768u);
+  const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+  ASSERT_EQ(bmp.size(), size_t(offset) + stride * height);
+  auto rgb = [&](uint32_t x, uint32_t y) {
+    const size_t at = offset + (height - 1 - y) * stride + size_t(x) * 3;
+    return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 |
+           uint32_t(uint8_t(bmp[at]));
+  };
+  for (uint32_t y = 40; y < 70; ++y) {
+    for (uint32_t x = 90; x < 130; ++x) {
+      const bool inside = x >= 100 && x < 116 && y >= 50 && y < 58;
+      ASSERT_EQ(rgb(x, y), inside ? 0xFF0000u : 0u) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(rgb(0, 0), 0u);
+  EXPECT_EQ(rgb(1023, 767), 0u);
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/interface_registry.h"
+#include "host/screenshot.h"
 #include "host/tests/fake_graph_engine.h"
 #include "host/tests/picture_plugin.h"
 #include "image/canvas_maker.h"
 #include "platform/window.h"
 #include "render/graph_engine_gl.h"
+#include "render/sprites/sprite.h"
+#include "render/sprites/sprite_engine.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -863,6 +867,81 @@ TEST_F(ReadBack, CaptureToBitmapFileWritesThePicture) {
       EXPECT_EQ(uint8_t(file[row + x * 3 + 2]), want.r) << x << "," << y;
     }
     EXPECT_EQ(file[row + 15], '\0');
+  }
+}
+
+// The main system as far as the sprite engine asks: the presenter's renderer.
+class RendererMainSystem final : public IMainSystem {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    if (!IsEqualInterfaceID(*id, IID_IGraphEngine) || engine == nullptr) return nullptr;
+    engine->AddRef();
+    return engine;
+  }
+  IGraphEngine* engine = nullptr;
+};
+
+// The screenshot command (Alt+S) after a presented sprite frame saves what the sprite engine's
+// capture renders, not the empty picture a plain capture of the drawn view would give.
+TEST_F(ReadBack, ScreenshotAfterAPresentedFrameIsTheSpriteEnginesCapture) {
+  constexpr int32_t kW = 64, kH = 48;
+  testsupport::TempDir tmp;
+  ScopedEnv sink("PLAYHOST_NOTICE", "stderr");
+  canvasmaker::CreateCanvasMaker();
+  Start(kW, kH, kW, kH);
+  if (HasFatalFailure()) return;
+  RendererMainSystem main;
+  main.engine = presenter_->GraphEngine();
+  ASSERT_TRUE(mainsystem::CreateRegistry());
+  mainsystem::RegisterEntry() = &main;
+  ASSERT_TRUE(pirrow::CreateSpriteEngine());
+  pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine();
+  ASSERT_TRUE(sprites->CreateRenderObjects());
+
+  // A red 4 x 3 sprite at (10, 5).
+  auto* red = new Picture(4, 3);
+  for (int32_t y = 0; y < 3; ++y) {
+    for (int32_t x = 0; x < 4; ++x) {
+      uint8_t* p = red->GetPixelAddress(x, y);
+      p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
+    }
+  }
+  auto* sprite = new pirrow::CSprite();
+  sprite->SetSurface(red);
+  red->Release();
+  auto corner = [&](float px, float py, float u, float v) {
+    return pirrow::SpriteCorner{px * 2 / kW, -py * 2 / kH, 0, 1, u, v};
+  };
+  sprite->SetDrawParameters(corner(10, 5, 0, 0), corner(14, 5, 4, 0), corner(10, 8, 0, 3),
+                            corner(14, 8, 4, 3), kW, kH);
+  sprite->filterMode = 0;
+  sprites->scene->current.push_back(sprite);
+  ASSERT_TRUE(sprites->DrawFrame());
+  ASSERT_TRUE(presenter_->Present(window_, nullptr, 0, false));
+
+  NoticeCapture notices;
+  tarn::SaveScreenshot(nullptr, tmp.engine() + "\\save\\", "Game", *presenter_,
+                       [] { return tarn::LocalTime{2014, 3, 7, 9, 5, 2}; });
+  const std::string file = tmp.ReadFile("save/Screenshot/Game_20140307_090502.bmp");
+  Picture capture(kW, kH);
+  ASSERT_TRUE(pirrow::CaptureScreen(&capture));
+  pirrow::DestroySpriteEngine();
+  mainsystem::DestroyRegistry();
+  canvasmaker::DestroyCanvasMaker();
+
+  ASSERT_EQ(notices.Notices().size(), 1u);
+  const size_t stride = kW * 3;  // 192: already a multiple of four
+  ASSERT_EQ(file.size(), 54u + stride * kH);
+  for (int32_t y = 0; y < kH; ++y) {
+    const size_t row = 54 + size_t(kH - 1 - y) * stride;  // bottom row first
+    for (int32_t x = 0; x < kW; ++x) {
+      const Rgb want = PixelOf(capture, x, y);
+      const Rgb got{uint8_t(file[row + x * 3 + 2]), uint8_t(file[row + x * 3 + 1]),
+                    uint8_t(file[row + x * 3 + 0])};
+      ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << x << "," << y;
+      const bool inside = x >= 10 && x < 14 && y >= 5 && y < 8;
+      ASSERT_EQ(got.r, inside ? 255 : 0) << x << "," << y;
+    }
   }
 }
 

@@ -99,10 +99,11 @@ bool CSceneRenderer::PrepareSprites(const SpriteList& list, IGraphEngine* render
 bool CSceneRenderer::Build(IGraphEngine* renderer, int32_t offsetX, int32_t offsetY,
                            int32_t viewWidth, int32_t viewHeight) {
   built = false;
-  if (!live) return true;
+  // Without a transition object (after Clear) nothing is built.
+  if (transition == nullptr) return true;
   currentRenderer.SetView(offsetX, offsetY, viewWidth, viewHeight);
   if (renderer != nullptr) PrepareSprites(current, renderer);
-  if (transition != nullptr && transition->IsRunning()) {
+  if (transition->IsRunning()) {
     snapshotRenderer.SetView(offsetX, offsetY, viewWidth, viewHeight);
     if (!currentRenderer.Prepare(viewWidth, viewHeight, current, renderer)) return false;
     if (renderer != nullptr) PrepareSprites(snapshot, renderer);
@@ -116,8 +117,8 @@ bool CSceneRenderer::Build(IGraphEngine* renderer, int32_t offsetX, int32_t offs
 }
 
 bool CSceneRenderer::Draw(IGraphEngine* renderer) {
-  if (!live || !built) return true;
-  if (transition != nullptr && transition->IsRunning()) {
+  if (transition == nullptr || !built) return true;
+  if (transition->IsRunning()) {
     if (!transition->BeginOldImage(renderer) || !snapshotRenderer.Draw(snapshot, renderer) ||
         !transition->EndOldImage() || !transition->BeginNewImage(renderer) ||
         !currentRenderer.Draw(current, renderer) || !transition->EndNewImage() ||
@@ -156,9 +157,8 @@ void CSceneRenderer::ClearSprites() {
 void CSceneRenderer::Clear() {
   currentRenderer.ReleaseBuffers();
   snapshotRenderer.ReleaseBuffers();
-  delete transition;
+  if (transition != nullptr) transition->Release();
   transition = nullptr;
-  live = false;
   built = false;
   ClearSnapshot();
   ClearSprites();
@@ -222,8 +222,8 @@ bool CClassicStageEngine::CreateRenderObjects() {
   scene = new (std::nothrow) CSceneRenderer();
   if (scene == nullptr) return false;
   scene->Clear();
-  // Screen transitions are not made yet: the scene runs without a transition object.
-  scene->live = true;
+  scene->transition = new (std::nothrow) viewtrans::CDXTransition();
+  if (scene->transition == nullptr) return false;
   return true;
 }
 

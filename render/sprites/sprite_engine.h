@@ -10,29 +10,12 @@
 
 #include "render/graph_engine.h"
 #include "render/sprites/sprite.h"
+#include "render/transitions/view_transition.h"
 
 class IEncodeCG;
 class IMainWindow2;
 class IMemory;
 class ITimer;
-
-// A screen transition between the snapshot (old picture) and the current list (new picture),
-// driven by a progress value.
-class IViewTransitionD3D9 {
- public:
-  virtual bool Create(IGraphEngine* renderer, int32_t viewWidth, int32_t viewHeight,
-                      uint32_t option) = 0;
-  virtual bool Begin(int32_t type) = 0;
-  virtual bool End() = 0;
-  virtual bool IsRunning() = 0;
-  virtual void SetProgress(float progress) = 0;
-  virtual bool BeginOldImage(IGraphEngine* renderer) = 0;
-  virtual bool EndOldImage() = 0;
-  virtual bool BeginNewImage(IGraphEngine* renderer) = 0;
-  virtual bool EndNewImage() = 0;
-  virtual bool Draw(IGraphEngine* renderer) = 0;
-  virtual ~IViewTransitionD3D9() = default;
-};
 
 namespace pirrow {
 
@@ -91,11 +74,9 @@ class CSceneRenderer {
   void Clear();
 
   bool built = false;
-  // Made by the engine's render objects and dropped by Clear: while false, Build builds nothing.
-  bool live = false;
   CSpriteListRenderer currentRenderer;
   CSpriteListRenderer snapshotRenderer;
-  IViewTransitionD3D9* transition = nullptr;  // owned; null until transitions are made
+  IViewTransitionD3D9* transition = nullptr;  // one reference; null after Clear
   SpriteList current;
   SpriteList snapshot;
 };

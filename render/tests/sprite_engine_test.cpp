@@ -3,6 +3,7 @@
 // snapshot, detaching, the file writer, and the PirrowSpriteEngine library from a script.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,57 @@ TEST_F(SpriteEngineTest, BuiltFrameReachesTheScreenAndEveryCapture) {
   const uint32_t framesBefore = sprites_->fps.frames;
   EXPECT_FALSE(pirrow::CaptureScreen(nullptr));
   EXPECT_EQ(sprites_->fps.frames, framesBefore);  // nothing was built
+}
+
+// The last built frame is the old picture and the current list the new one; the script starts,
+// moves and ends the transition through the library's functions 2, 3 and 4.
+TEST_F(SpriteEngineTest, TransitionMixesTheLastFrameWithTheCurrentList) {
+  AppendRedSprite();
+  ASSERT_TRUE(sprites_->DrawFrame());
+  ASSERT_TRUE(RunFrame());
+  sprites_->scene->ClearSprites();
+  CSprite* green = AppendRedSprite();
+  SurfacePtr greenSurface = MakeSurface(4, 4);
+  greenSurface->Fill(0x00FF00FF);
+  green->SetSurface(greenSurface.get());
+  green->corners[0].x = green->corners[2].x = 200.0f * 2 / kEngineViewW;
+  green->corners[1].x = green->corners[3].x = 204.0f * 2 / kEngineViewW;
+
+  auto call = [](int32_t function, uint64_t argument) {
+    uint64_t args[1] = {argument};
+    uint64_t result = 0x5A5A5A5A5A5A5A5Aull;
+    EXPECT_TRUE(PirrowSpriteEngine_Dispatch(function, args, &result));
+    return hll::Bool(&result, 0);
+  };
+  ASSERT_TRUE(call(2, hll::FromInt(1)));  // cross-fade
+  ASSERT_TRUE(call(3, hll::FromFloat(0.5f)));
+  ASSERT_TRUE(RunFrame());
+  SurfacePtr screen = MakeSurface(kEngineViewW, kEngineViewH);
+  ASSERT_TRUE(engine_->CopyBackBufferToSurface(screen.get()));
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int shift = 8; shift <= 24; shift += 8) {
+      if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 1) return false;
+    }
+    return true;
+  };
+  // The old red sprite at 128 / 255 under the new picture's black; the new green at 127 / 255.
+  EXPECT_TRUE(near(screen->Get(101, 51), 0x800000FF)) << std::hex << screen->Get(101, 51);
+  EXPECT_TRUE(near(screen->Get(202, 52), 0x007F00FF)) << std::hex << screen->Get(202, 52);
+  EXPECT_EQ(screen->Get(150, 150) >> 8, 0u);
+  // A failed start while one runs leaves it running.
+  EXPECT_FALSE(call(2, hll::FromInt(8)));
+  EXPECT_TRUE(call(4, 0));
+  EXPECT_FALSE(call(4, 0));
+  // Types without an effect start nothing.
+  for (int32_t type : {53, 0, 61}) EXPECT_FALSE(call(2, hll::FromInt(type))) << type;
+  EXPECT_FALSE(sprites_->scene->transition->IsRunning());
+
+  // Back to plain frames: only the current list.
+  ASSERT_TRUE(sprites_->DrawFrame());
+  ASSERT_TRUE(RunFrame());
+  ASSERT_TRUE(engine_->CopyBackBufferToSurface(screen.get()));
+  EXPECT_EQ(screen->Get(101, 51) >> 8, 0u);
+  EXPECT_EQ(screen->Get(202, 52) >> 8, 0x00FF00u);
 }
 
 TEST_F(SpriteEngineTest, SkippingSuspendingAndForcing) {

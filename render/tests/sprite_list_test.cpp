@@ -40,6 +40,7 @@ class FlaggedSurface final : public common::TRefCounted<ISurface> {
   bool HasPixel() override { return true; }
   bool HasAlpha() override { return alpha_; }
   void Fill(uint32_t rgba) { inner_->Fill(rgba); }
+  void Set(int32_t x, int32_t y, uint32_t rgba) { inner_->Set(x, y, rgba); }
 
  private:
   TestSurface* inner_;
@@ -202,6 +203,62 @@ TEST_F(SpriteListTest, SpriteLandsWhereItsCornersSayWithEachBlendMode) {
     ExpectRect(frame.get(), 100 + c.offsetX, 50 + c.offsetY, 4, 4, ExpectedPixel(c));
     EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
   }
+}
+
+TEST_F(SpriteListTest, YuvSpriteTakesLumaAtItsTexelAndChromaAtHalfTheCoordinate) {
+  // Luma in red; chroma in green and blue, read from the texel at half the texture coordinate,
+  // so every 2 x 2 block of the sprite shares the chroma of one texel of the top-left quarter.
+  constexpr int32_t kSide = 8;
+  auto* picture = new FlaggedSurface(kSide, kSide, false);
+  auto texel = [](int32_t i, int32_t j) {
+    return uint32_t(30 + 25 * i + 3 * j) << 24 | uint32_t(40 + 20 * i) << 16 |
+           uint32_t(200 - 15 * j) << 8 | 0xFF;
+  };
+  for (int32_t j = 0; j < kSide; ++j)
+    for (int32_t i = 0; i < kSide; ++i) picture->Set(i, j, texel(i, j));
+  SpritePtr sprite = MakeSpriteAt(picture, 100, 50);
+  picture->Release();
+  sprite->yuvTexture = 1;
+  SurfacePtr frame = BuildAndDraw({sprite.get()});
+  for (int32_t j = 0; j < kSide; ++j) {
+    for (int32_t i = 0; i < kSide; ++i) {
+      const double Y = double(texel(i, j) >> 24) / 255;
+      const double cb = double((texel(i / 2, j / 2) >> 16) & 255) / 255;
+      const double cr = double((texel(i / 2, j / 2) >> 8) & 255) / 255;
+      const double rgb[3] = {1.16364 * Y - 0.00275 * cb + 1.59907 * cr - 0.87971,
+                             1.16364 * Y - 0.39128 * cb - 0.81847 * cr + 0.53433,
+                             1.16364 * Y + 2.02626 * cb + 0.00177 * cr - 1.09726};
+      uint32_t want = 0xFF;
+      for (int c = 0; c < 3; ++c) {
+        want |= uint32_t(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255)) << (24 - 8 * c);
+      }
+      EXPECT_TRUE(Near(frame->Get(100 + i, 50 + j), want))
+          << i << "," << j << " got " << std::hex << frame->Get(100 + i, 50 + j) << " want "
+          << want;
+    }
+  }
+  EXPECT_TRUE(Near(frame->Get(108, 50), kSpriteClearRgba));
+  EXPECT_TRUE(Near(frame->Get(100, 58), kSpriteClearRgba));
+}
+
+TEST_F(SpriteListTest, NullEntriesAreSkippedWithoutSplittingARun) {
+  auto* surface = new FlaggedSurface(4, 4, false);
+  surface->Fill(0xFF0000FF);
+  SpritePtr a = MakeSpriteAt(surface, 100, 50), b = MakeSpriteAt(surface, 120, 60);
+  surface->Release();
+  SurfacePtr frame = BuildAndDraw({nullptr, a.get(), nullptr, nullptr, b.get(), nullptr});
+  EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
+  for (int32_t y = 0; y < kViewH; ++y) {
+    for (int32_t x = 0; x < kViewW; ++x) {
+      const bool inA = x >= 100 && x < 104 && y >= 50 && y < 54;
+      const bool inB = x >= 120 && x < 124 && y >= 60 && y < 64;
+      ASSERT_TRUE(Near(frame->Get(x, y), inA || inB ? 0xFF0000FF : kSpriteClearRgba))
+          << x << "," << y << " got " << std::hex << frame->Get(x, y);
+    }
+  }
+  // A list of nothing but null entries writes and draws nothing.
+  BuildAndDraw({nullptr, nullptr});
+  EXPECT_EQ(list_renderer_.lastDrawCalls, 0);
 }
 
 TEST_F(SpriteListTest, AlphaClipperMasksByItsTextureInViewPixels) {
