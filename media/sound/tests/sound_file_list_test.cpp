@@ -274,6 +274,15 @@ TEST_F(SoundFileListTest, LoopPointsOfLooseFiles) {
     EXPECT_EQ(start, c.start) << c.what;
     EXPECT_EQ(end, c.end) << c.what;
   }
+  // Every cut of a file with "smpl" first reads safely, and only what lies before the cut.
+  const std::vector<uint8_t>& whole = cases[1].bytes;
+  for (size_t n = 0; n < whole.size(); ++n) {
+    host_.dir.WriteFile("cut.wav", AsText({whole.begin(), whole.begin() + std::ptrdiff_t(n)}));
+    int32_t start = -5, end = -5;
+    vosk::ReadLoopPoints(host_.dir.engine() + "\\cut.wav", &start, &end);
+    EXPECT_TRUE(start == 0 || start == 1000) << n;
+    EXPECT_TRUE(end == 0 || end == 50000) << n;
+  }
   int32_t start = -5, end = -5;
   vosk::ReadLoopPoints(host_.dir.engine() + "\\none.wav", &start, &end);
   EXPECT_EQ((std::vector<int32_t>{start, end}), (std::vector<int32_t>{0, 0}));

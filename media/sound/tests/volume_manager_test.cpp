@@ -207,6 +207,22 @@ TEST_F(VolumeManagerTest, LoadAppliesWhatItCanReadAndReportsTheRest) {
     EXPECT_TRUE(log.empty()) << c.what;          // loading tells nobody
   }
 
+  // Every cut of a three-record file keeps the whole records before the cut.
+  const Bytes full = {0, 3, 10, 0, 0, 20, 1, 0, 30, 0, 0};
+  for (size_t n = 0; n <= full.size(); ++n) {
+    WriteSave(Bytes(full.begin(), full.begin() + std::ptrdiff_t(n)));
+    vosk::CSoundVolumeManager m;
+    m.Bind(&host_, &host_.ini, &tree_);
+    testsupport::NoticeCapture notices;
+    EXPECT_EQ(m.Load(), n == full.size()) << n;
+    const size_t whole = n < 2 ? 0 : (n - 2) / 3;
+    const std::vector<int32_t> volumes = {whole > 0 ? 10 : 100, whole > 1 ? 20 : 100,
+                                          whole > 2 ? 30 : 100};
+    EXPECT_EQ((std::vector<int32_t>{m.GetVolume(0), m.GetVolume(1), m.GetVolume(2)}), volumes) << n;
+    EXPECT_EQ(m.GetMute(1), whole > 1) << n;
+    EXPECT_EQ(notices.Notices().size(), n == full.size() ? 0u : 1u) << n;
+  }
+
   // 70 records: those past group 63 are read and dropped.
   Bytes many = {0, 70};
   for (int i = 0; i < 70; ++i) many.insert(many.end(), {uint8_t(i), uint8_t(i == 63), 0});
