@@ -17,6 +17,14 @@ struct HitCorner {
   double x, y, depth, w, u, v;
 };
 
+// The projection's single-precision chain leaves corners a few millionths of a pixel off their
+// intended places (109.99998 for 110); the truncations below would move such an edge by a whole
+// pixel, so a coordinate that close to an integer is taken as that integer.
+double Snap(double v) {
+  const double nearest = std::nearbyint(v);
+  return std::fabs(v - nearest) < 1.0 / 1024.0 ? nearest : v;
+}
+
 double Cross(double ax, double ay, double bx, double by) {
   return ax * by - ay * bx;
 }
@@ -28,7 +36,7 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
   HitCorner P[4];
   for (int k = 0; k < 4; ++k) {
     const pirrow::Float4& c = sprite_->pixelCorners[k];
-    P[k] = {c.x, c.y, c.z, c.w, sprite_->texCoords[k][0], sprite_->texCoords[k][1]};
+    P[k] = {Snap(c.x), Snap(c.y), c.z, c.w, sprite_->texCoords[k][0], sprite_->texCoords[k][1]};
   }
   bool perspective = false;
   for (int k = 1; k < 4; ++k) perspective |= std::fabs(P[k].depth - P[0].depth) >= 0.0001;
