@@ -165,7 +165,8 @@ void CSpriteSurface::Draw(const CPartsProjection& p) {
   const float left = float(ox), right = float(ox + rw);
   const float top = float(oy), bottom = float(oy + rh);
 
-  // Positions and texture coordinates of top-left, top-right, bottom-left, bottom-right.
+  // Positions of top-left, top-right, bottom-left, bottom-right, and the texture pairs in that
+  // order after the trades.
   const float position[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
   const float texture[4][2] = {{uLeft, vTop}, {uRight, vTop}, {uLeft, vBottom}, {uRight, vBottom}};
   // Handed over as two rows of two; a mirror reverses the order within the rows (left-right) or
@@ -185,9 +186,12 @@ void CSpriteSurface::Draw(const CPartsProjection& p) {
   ClipVertex clip[4];
   CPartsProjection::ClipVertices(p.worldMatrix, points, p, p.vanishingPoint[0], p.vanishingPoint[1],
                                  clip);
+  // The texture pairs go with the hand-over slots: with the mirror flags both the slots and the
+  // coordinates are reversed, so each place keeps its own coordinate and the mirror comes from
+  // the world matrix alone.
   pirrow::SpriteCorner corners[4];
   for (int k = 0; k < 4; ++k) {
-    const float* uv = texture[order[k]];
+    const float* uv = texture[k];
     corners[k] = {clip[k].x, clip[k].y, clip[k].z, clip[k].w, uv[0], uv[1]};
   }
   s.SetDrawParameters(corners[0], corners[1], corners[2], corners[3], p.camera.width,

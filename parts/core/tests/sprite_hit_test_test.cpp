@@ -167,6 +167,16 @@ TEST_F(HitTestTest, DrawnPartsHitWhereTheyAreDrawn) {
       EXPECT_TRUE(holder_->HitTest(int32_t(x), int32_t(y), false))
           << c.name << " local " << q[0] << "," << q[1];
     }
+    // With the alpha test the texel under the point is the one drawn there: column 5 is clear,
+    // column 40 opaque, whichever way the picture is mirrored.
+    const float clearTexel[2] = {5.5f, 25.5f}, opaqueTexel[2] = {40.5f, 25.5f};
+    for (const auto* q : {clearTexel, opaqueTexel}) {
+      float x = float(ox) + q[0], y = float(oy) + q[1];
+      CPartsProjection::TransformPoint(x, y, p.worldMatrix, p, p.vanishingPoint[0],
+                                       p.vanishingPoint[1]);
+      EXPECT_EQ(holder_->HitTest(int32_t(x), int32_t(y), true), q == opaqueTexel)
+          << c.name << " texel " << q[0];
+    }
     for (const auto& q : outside) {
       float x = float(ox) + q[0], y = float(oy) + q[1];
       CPartsProjection::TransformPoint(x, y, p.worldMatrix, p, p.vanishingPoint[0],

@@ -496,27 +496,29 @@ TEST_F(HolderTest, DrawWritesCornersAndTextureCoordinates) {
        false,
        {{0, 0}, {100, 0}, {0, 50}, {100, 50}},
        {{0, 0}, {100, 0}, {0, 50}, {100, 50}}},
+      // The mirror flags reverse the hand-over order and trade the coordinates: every place
+      // keeps its own coordinate (the world matrix does the mirroring).
       {"left-right mirror",
        {0, 0, 0, 0},
        1,
        true,
        false,
        {{100, 0}, {0, 0}, {100, 50}, {0, 50}},
-       {{0, 0}, {100, 0}, {0, 50}, {100, 50}}},
+       {{100, 0}, {0, 0}, {100, 50}, {0, 50}}},
       {"top-bottom mirror",
        {0, 0, 0, 0},
        1,
        false,
        true,
        {{0, 50}, {100, 50}, {0, 0}, {100, 0}},
-       {{0, 0}, {100, 0}, {0, 50}, {100, 50}}},
+       {{0, 50}, {100, 50}, {0, 0}, {100, 0}}},
       {"both mirrors",
        {10, 0, 20, 10},
        1,
        true,
        true,
        {{20, 10}, {0, 10}, {20, 0}, {0, 0}},
-       {{10, 0}, {30, 0}, {10, 10}, {30, 10}}},
+       {{30, 10}, {10, 10}, {30, 0}, {10, 0}}},
   };
   for (const Case& c : cases) {
     CSpriteSurface h;
