@@ -14,6 +14,7 @@
 #include "foundation/common.h"
 #include "foundation/surface.h"
 #include "image/cg_manager.h"
+#include "image/text_surface_manager.h"
 #include "parts/core/projection.h"
 #include "render/sprites/sprite.h"
 #include "tests/support/parts_fakes.h"
@@ -418,6 +419,46 @@ TEST_F(HolderTest, MadeSurfacesAndTheirSizeLimits) {
     EXPECT_FALSE(c.make(h)) << c.name;
     EXPECT_EQ(h.GetSprite()->width, 5) << c.name;  // the holder is unchanged
   }
+}
+
+TEST_F(HolderTest, DashPiecesAreCutFromTheRenderedBar) {
+  ASSERT_TRUE(world_.StartText());
+  struct Case {
+    const char* name;
+    bool (CSpriteSurface::*make)(int32_t, int32_t);
+    int32_t pieces;  // the bar is rendered that many pieces wide
+    int32_t from;    // the piece taken
+  };
+  const Case cases[] = {{"head", &CSpriteSurface::CreateDashHeadPiece, 2, 0},
+                        {"middle", &CSpriteSurface::CreateDashMiddlePiece, 3, 1},
+                        {"tail", &CSpriteSurface::CreateDashTailPiece, 2, 1}};
+  for (const Case& c : cases) {
+    ISurface* bar = textsurface::CreateDashTextSurface(16 * c.pieces, 16);
+    ASSERT_NE(bar, nullptr) << c.name;
+    CSpriteSurface h;
+    ASSERT_TRUE((h.*c.make)(16, 16)) << c.name;
+    ASSERT_EQ(h.GetSprite()->width, 16) << c.name;
+    ASSERT_EQ(h.GetSprite()->height, 16) << c.name;
+    bool inked = false;
+    ExpectPixels(
+        h,
+        [&](int32_t x, int32_t y) {
+          const uint32_t p = Pixel(bar, 16 * c.from + x, y);
+          inked |= (p & 0xFFu) != 0;
+          return p;
+        },
+        c.name);
+    EXPECT_TRUE(inked) << c.name;
+    bar->Release();
+  }
+  // The bar stops short of its ends: only the head starts clear, only the tail ends clear.
+  CSpriteSurface head, tail;
+  ASSERT_TRUE(head.CreateDashHeadPiece(16, 16));
+  ASSERT_TRUE(tail.CreateDashTailPiece(16, 16));
+  EXPECT_EQ(Pixel(head.PeekSurface(), 0, 7) & 0xFFu, 0u);
+  EXPECT_NE(Pixel(head.PeekSurface(), 15, 7) & 0xFFu, 0u);
+  EXPECT_NE(Pixel(tail.PeekSurface(), 0, 7) & 0xFFu, 0u);
+  EXPECT_EQ(Pixel(tail.PeekSurface(), 15, 7) & 0xFFu, 0u);
 }
 
 TEST_F(HolderTest, CaptureWithoutSpriteEngineFailsHidden) {
