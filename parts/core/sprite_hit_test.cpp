@@ -20,12 +20,12 @@ struct HitCorner {
 // The projection's single-precision chain leaves corners a few millionths of a pixel off their
 // intended places (109.99998 for 110); the truncations below would move such an edge by a whole
 // pixel, so a coordinate that close to an integer is taken as that integer.
-double Snap(double v) {
+double HitSnap(double v) {
   const double nearest = std::nearbyint(v);
   return std::fabs(v - nearest) < 1.0 / 1024.0 ? nearest : v;
 }
 
-double Cross(double ax, double ay, double bx, double by) {
+double HitCross(double ax, double ay, double bx, double by) {
   return ax * by - ay * bx;
 }
 
@@ -36,7 +36,8 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
   HitCorner P[4];
   for (int k = 0; k < 4; ++k) {
     const pirrow::Float4& c = sprite_->pixelCorners[k];
-    P[k] = {Snap(c.x), Snap(c.y), c.z, c.w, sprite_->texCoords[k][0], sprite_->texCoords[k][1]};
+    P[k] = {
+        HitSnap(c.x), HitSnap(c.y), c.z, c.w, sprite_->texCoords[k][0], sprite_->texCoords[k][1]};
   }
   bool perspective = false;
   for (int k = 1; k < 4; ++k) perspective |= std::fabs(P[k].depth - P[0].depth) >= 0.0001;
@@ -46,8 +47,8 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
 
   // Triangle A (P0, P1, P2) and triangle B (P1, P3, P2); a quad seen from behind or flat has a
   // determinant below the threshold and is never hit.
-  const double dA = Cross(P[1].x - P[0].x, P[1].y - P[0].y, P[2].x - P[0].x, P[2].y - P[0].y);
-  const double dB = Cross(P[3].x - P[1].x, P[3].y - P[1].y, P[2].x - P[1].x, P[2].y - P[1].y);
+  const double dA = HitCross(P[1].x - P[0].x, P[1].y - P[0].y, P[2].x - P[0].x, P[2].y - P[0].y);
+  const double dB = HitCross(P[3].x - P[1].x, P[3].y - P[1].y, P[2].x - P[1].x, P[2].y - P[1].y);
   if (!(dA >= 0.0001) || !(dB >= 0.0001)) return false;
 
   double minX = P[0].x, maxX = P[0].x, minY = P[0].y, maxY = P[0].y;
@@ -63,12 +64,12 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
 
   const double px = x, py = y;
   // Weights of P1 and P2 in triangle A.
-  const double a1 = Cross(px - P[0].x, py - P[0].y, P[2].x - P[0].x, P[2].y - P[0].y) / dA;
-  const double a2 = Cross(P[1].x - P[0].x, P[1].y - P[0].y, px - P[0].x, py - P[0].y) / dA;
+  const double a1 = HitCross(px - P[0].x, py - P[0].y, P[2].x - P[0].x, P[2].y - P[0].y) / dA;
+  const double a2 = HitCross(P[1].x - P[0].x, P[1].y - P[0].y, px - P[0].x, py - P[0].y) / dA;
   if (!axisAligned) {
     // Weights of P2 and P1 in triangle B (P3's weight is the cross with the P1-P2 edge).
-    const double b3 = Cross(px - P[1].x, py - P[1].y, P[2].x - P[1].x, P[2].y - P[1].y) / dB;
-    const double b2 = Cross(P[3].x - P[1].x, P[3].y - P[1].y, px - P[1].x, py - P[1].y) / dB;
+    const double b3 = HitCross(px - P[1].x, py - P[1].y, P[2].x - P[1].x, P[2].y - P[1].y) / dB;
+    const double b2 = HitCross(P[3].x - P[1].x, P[3].y - P[1].y, px - P[1].x, py - P[1].y) / dB;
     const double b1 = 1.0 - b3 - b2;
     if (a1 < 0 || a2 < 0 || b1 < 0 || b2 < 0) return false;
   }

@@ -19,21 +19,21 @@ namespace partsengine {
 
 namespace {
 
-int32_t ClampByte(int32_t v) {
+int32_t HolderClampByte(int32_t v) {
   return std::clamp<int32_t>(v, 0, 255);
 }
 
-int64_t ClampSide(int64_t v, int64_t limit) {
+int64_t HolderClampSide(int64_t v, int64_t limit) {
   return std::clamp<int64_t>(v, 0, limit);
 }
 
 // Drops the creation reference of a surface once it has been handed on.
-void DropSurface(ISurface* surface) {
+void HolderDropSurface(ISurface* surface) {
   if (surface != nullptr) surface->Release();
 }
 
 // The reference count of a surface, read by adding and dropping one reference.
-int32_t ReferenceCountOf(ISurface* surface) {
+int32_t HolderReferenceCount(ISurface* surface) {
   surface->AddRef();
   return surface->Release();
 }
@@ -75,11 +75,11 @@ ISurface* CSpriteSurface::PeekSurface() const {
 ISurface* CSpriteSurface::GetSurface() {
   ISurface* current = PeekSurface();
   if (current == nullptr) return nullptr;
-  if (ReferenceCountOf(current) <= 1) return current;
+  if (HolderReferenceCount(current) <= 1) return current;
   // Shared (with the CG cache or another holder): draw into a private copy.
   ISurface* copy = canvasMaker_.CreateLike(current, current->GetWidth(), current->GetHeight());
   if (copy == nullptr || graph_.Get() == nullptr) {
-    DropSurface(copy);
+    HolderDropSurface(copy);
     return nullptr;
   }
   graph_.Get()->Copy(copy, 0, 0, current, 0, 0, current->GetWidth(), current->GetHeight());
@@ -101,11 +101,11 @@ void CSpriteSurface::Draw(const CPartsProjection& p) {
   if (sprite_ == nullptr) return;
   pirrow::CSprite& s = *sprite_;
   s.visible = shown_ && p.show;
-  s.alpha = ClampByte(p.alpha);
+  s.alpha = HolderClampByte(p.alpha);
   s.blendMode = p.drawFilter;
   for (int i = 0; i < 3; ++i) {
-    s.colour[i] = uint32_t(ClampByte(p.mulColor[i]));
-    s.addColour[i] = uint32_t(ClampByte(p.addColor[i]));
+    s.colour[i] = uint32_t(HolderClampByte(p.mulColor[i]));
+    s.addColour[i] = uint32_t(HolderClampByte(p.addColor[i]));
   }
   s.colour[3] = 255;
   s.addColour[3] = 0;
@@ -407,10 +407,10 @@ bool CSpriteSurface::ClipRect(int32_t x, int32_t y, int32_t w, int32_t h, Clippe
   if (sprite_ == nullptr) return false;
   const int64_t W = sprite_->width, H = sprite_->height;
   const int64_t xEnd = int64_t(x) + w, yEnd = int64_t(y) + h;
-  const int64_t x1 = ClampSide(std::min<int64_t>(x, xEnd), W);
-  const int64_t x2 = ClampSide(std::max<int64_t>(x, xEnd), W);
-  const int64_t y1 = ClampSide(std::min<int64_t>(y, yEnd), H);
-  const int64_t y2 = ClampSide(std::max<int64_t>(y, yEnd), H);
+  const int64_t x1 = HolderClampSide(std::min<int64_t>(x, xEnd), W);
+  const int64_t x2 = HolderClampSide(std::max<int64_t>(x, xEnd), W);
+  const int64_t y1 = HolderClampSide(std::min<int64_t>(y, yEnd), H);
+  const int64_t y2 = HolderClampSide(std::max<int64_t>(y, yEnd), H);
   out = {int32_t(x1), int32_t(y1), int32_t(x2 - x1), int32_t(y2 - y1)};
   return out.w > 0 && out.h > 0;
 }
@@ -421,7 +421,8 @@ bool CSpriteSurface::Fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r,
   if (!ClipRect(x, y, w, h, c)) return false;
   ISurface* s = GetSurface();
   if (s == nullptr || graph_.Get() == nullptr) return false;
-  graph_.Get()->FillColor(s, c.x, c.y, c.w, c.h, ClampByte(r), ClampByte(g), ClampByte(b));
+  graph_.Get()->FillColor(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
+                          HolderClampByte(b));
   return true;
 }
 
@@ -441,8 +442,8 @@ bool CSpriteSurface::BlendFill(int32_t x, int32_t y, int32_t w, int32_t h, int32
   ISurface* s = GetSurface();
   if (s == nullptr || graph_.Get() == nullptr) return false;
   // The weight indexes a table of 256 rows.
-  graph_.Get()->BlendFillColor(s, c.x, c.y, c.w, c.h, ClampByte(r), ClampByte(g), ClampByte(b),
-                               ClampByte(a));
+  graph_.Get()->BlendFillColor(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
+                               HolderClampByte(b), HolderClampByte(a));
   return true;
 }
 
@@ -452,7 +453,8 @@ bool CSpriteSurface::FillWithAlpha(int32_t x, int32_t y, int32_t w, int32_t h, i
   if (!ClipRect(x, y, w, h, c)) return false;
   ISurface* s = GetSurface();
   if (s == nullptr || graph_.Get() == nullptr) return false;
-  graph_.Get()->Fill(s, c.x, c.y, c.w, c.h, ClampByte(r), ClampByte(g), ClampByte(b), ClampByte(a));
+  graph_.Get()->Fill(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
+                     HolderClampByte(b), HolderClampByte(a));
   return true;
 }
 
@@ -614,7 +616,8 @@ bool CSpriteSurface::WalkLine(int32_t px0, int32_t py0, int32_t px1, int32_t py1
 bool CSpriteSurface::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t r, int32_t g,
                               int32_t b) {
   ISurface* s = nullptr;
-  const uint8_t colour[3] = {uint8_t(ClampByte(r)), uint8_t(ClampByte(g)), uint8_t(ClampByte(b))};
+  const uint8_t colour[3] = {uint8_t(HolderClampByte(r)), uint8_t(HolderClampByte(g)),
+                             uint8_t(HolderClampByte(b))};
   bool failed = false;
   const bool drawn = WalkLine(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
     if (s == nullptr && !failed) {
@@ -635,7 +638,7 @@ bool CSpriteSurface::DrawAlphaLine(int32_t x0, int32_t y0, int32_t x1, int32_t y
   if (current == nullptr) return false;
   if (!current->HasAlpha()) return true;
   ISurface* s = nullptr;
-  const uint8_t alpha = uint8_t(ClampByte(a));
+  const uint8_t alpha = uint8_t(HolderClampByte(a));
   bool failed = false;
   const bool drawn = WalkLine(x0, y0, x1, y1, [&](int64_t x, int64_t y) {
     if (s == nullptr && !failed) {

@@ -9,7 +9,7 @@ namespace partsengine {
 
 namespace {
 
-bool SidesAllowed(int64_t width, int64_t height) {
+bool PartsSidesAllowed(int64_t width, int64_t height) {
   return width >= 1 && height >= 1 && width <= kMaxPartsSurfaceSide &&
          height <= kMaxPartsSurfaceSide;
 }
@@ -21,17 +21,17 @@ CCanvasMaker::~CCanvasMaker() {
 }
 
 ISurface* CCanvasMaker::CreateSurface(int64_t width, int64_t height) const {
-  if (maker_ == nullptr || !SidesAllowed(width, height)) return nullptr;
+  if (maker_ == nullptr || !PartsSidesAllowed(width, height)) return nullptr;
   return maker_->CreateSurface(int32_t(width), int32_t(height), 32);
 }
 
 ISurface* CCanvasMaker::CreatePixelSurface(int64_t width, int64_t height) const {
-  if (maker_ == nullptr || !SidesAllowed(width, height)) return nullptr;
+  if (maker_ == nullptr || !PartsSidesAllowed(width, height)) return nullptr;
   return maker_->CreatePixelSurface(int32_t(width), int32_t(height), 32);
 }
 
 ISurface* CCanvasMaker::CreateAlphaSurface(int64_t width, int64_t height) const {
-  if (maker_ == nullptr || !SidesAllowed(width, height)) return nullptr;
+  if (maker_ == nullptr || !PartsSidesAllowed(width, height)) return nullptr;
   return maker_->CreateAlphaSurface(int32_t(width), int32_t(height));
 }
 

@@ -17,14 +17,14 @@ using partsengine::PartValues;
 
 constexpr int32_t kScreenW = 1024, kScreenH = 768;
 
-struct Corner {
+struct HitCorner {
   float x, y;      // screen pixels
   float depth, w;  // depth z / w and the clip-space w
   float u, v;      // texture pixels
 };
 
 // Hands the corners to the sprite as the holder's Draw would (clip space of a 1024 x 768 view).
-void SetCorners(pirrow::CSprite* s, const Corner (&c)[4]) {
+void SetHitCorners(pirrow::CSprite* s, const HitCorner (&c)[4]) {
   pirrow::SpriteCorner sc[4];
   for (int k = 0; k < 4; ++k) {
     const float w = c[k].w;
@@ -57,37 +57,37 @@ class HitTestTest : public ::testing::Test {
 
 TEST_F(HitTestTest, PointsAgainstQuads) {
   // The picture at (10, 20), unrotated.
-  const Corner plain[4] = {{10, 20, 0, 1, 0, 0},
-                           {110, 20, 0, 1, 100, 0},
-                           {10, 70, 0, 1, 0, 50},
-                           {110, 70, 0, 1, 100, 50}};
+  const HitCorner plain[4] = {{10, 20, 0, 1, 0, 0},
+                              {110, 20, 0, 1, 100, 0},
+                              {10, 70, 0, 1, 0, 50},
+                              {110, 70, 0, 1, 100, 50}};
   // Turned by 45 degrees: a diamond with its corners on the axes.
-  const Corner diamond[4] = {
+  const HitCorner diamond[4] = {
       {50, 0, 0, 1, 0, 0}, {100, 50, 0, 1, 100, 0}, {0, 50, 0, 1, 0, 50}, {50, 100, 0, 1, 100, 50}};
-  const Corner zeroWidth[4] = {
+  const HitCorner zeroWidth[4] = {
       {10, 0, 0, 1, 0, 0}, {10, 0, 0, 1, 100, 0}, {10, 50, 0, 1, 0, 50}, {10, 50, 0, 1, 100, 50}};
   // Left and right swapped without the holder's reordering: seen from behind.
-  const Corner behind[4] = {{110, 20, 0, 1, 0, 0},
-                            {10, 20, 0, 1, 100, 0},
-                            {110, 70, 0, 1, 0, 50},
-                            {10, 70, 0, 1, 100, 50}};
+  const HitCorner behind[4] = {{110, 20, 0, 1, 0, 0},
+                               {10, 20, 0, 1, 100, 0},
+                               {110, 70, 0, 1, 0, 50},
+                               {10, 70, 0, 1, 100, 50}};
   // The right edge three times as deep (w = 3): the texture is compressed toward it.
-  const Corner perspective[4] = {{0, 0, 0.5f, 1, 0, 0},
-                                 {100, 0, 0.9f, 3, 100, 0},
-                                 {0, 100, 0.5f, 1, 0, 50},
-                                 {100, 100, 0.9f, 3, 100, 50}};
+  const HitCorner perspective[4] = {{0, 0, 0.5f, 1, 0, 0},
+                                    {100, 0, 0.9f, 3, 100, 0},
+                                    {0, 100, 0.5f, 1, 0, 50},
+                                    {100, 100, 0.9f, 3, 100, 50}};
   // Texture coordinates running from -0.5 and up to 100 (W).
-  const Corner beforeLeft[4] = {{10, 20, 0, 1, -0.5f, 0},
-                                {110, 20, 0, 1, 99.5f, 0},
-                                {10, 70, 0, 1, -0.5f, 50},
-                                {110, 70, 0, 1, 99.5f, 50}};
-  const Corner pastRight[4] = {{10, 20, 0, 1, 1, 0},
-                               {110, 20, 0, 1, 101, 0},
-                               {10, 70, 0, 1, 1, 50},
-                               {110, 70, 0, 1, 101, 50}};
+  const HitCorner beforeLeft[4] = {{10, 20, 0, 1, -0.5f, 0},
+                                   {110, 20, 0, 1, 99.5f, 0},
+                                   {10, 70, 0, 1, -0.5f, 50},
+                                   {110, 70, 0, 1, 99.5f, 50}};
+  const HitCorner pastRight[4] = {{10, 20, 0, 1, 1, 0},
+                                  {110, 20, 0, 1, 101, 0},
+                                  {10, 70, 0, 1, 1, 50},
+                                  {110, 70, 0, 1, 101, 50}};
   struct Case {
     const char* name;
-    const Corner (*corners)[4];
+    const HitCorner (*corners)[4];
     int32_t x, y;
     bool alphaTest;
     bool hit;
@@ -116,7 +116,7 @@ TEST_F(HitTestTest, PointsAgainstQuads) {
       {"texel W reads column W - 1", &pastRight, 109, 30, true, false},
   };
   for (const Case& c : cases) {
-    SetCorners(holder_->GetSprite(), *c.corners);
+    SetHitCorners(holder_->GetSprite(), *c.corners);
     EXPECT_EQ(holder_->HitTest(c.x, c.y, c.alphaTest), c.hit) << c.name;
   }
 

@@ -26,7 +26,7 @@ uint32_t OpaquePixel(int32_t x, int32_t y) {
   return (PartsPicture::PatternPixel(x, y) & 0xFFFFFF00u) | 0x01000000u | 0xFFu;
 }
 
-uint32_t Rgb(ISurface* s, int32_t x, int32_t y) {
+uint32_t FrameRgb(ISurface* s, int32_t x, int32_t y) {
   const uint8_t* p = s->GetPixelAddress(x, y);
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
@@ -98,7 +98,7 @@ TEST_F(HolderRenderTest, PointFilteredPictureIsPixelExact) {
       for (int32_t i = 0; i < 100; ++i) {
         float x = float(i) + 0.5f, y = float(j) + 0.5f;
         ScreenOf(p, x, y);
-        ASSERT_EQ(Rgb(frame.surface, int32_t(std::floor(x)), int32_t(std::floor(y))),
+        ASSERT_EQ(FrameRgb(frame.surface, int32_t(std::floor(x)), int32_t(std::floor(y))),
                   OpaquePixel(i, j) >> 8)
             << c.name << " picture pixel " << i << "," << j;
       }
@@ -106,7 +106,8 @@ TEST_F(HolderRenderTest, PointFilteredPictureIsPixelExact) {
     // ... and nothing else is drawn.
     int32_t ink = 0;
     for (int32_t y = 0; y < frame.surface->GetHeight(); ++y) {
-      for (int32_t x = 0; x < frame.surface->GetWidth(); ++x) ink += Rgb(frame.surface, x, y) != 0;
+      for (int32_t x = 0; x < frame.surface->GetWidth(); ++x)
+        ink += FrameRgb(frame.surface, x, y) != 0;
     }
     EXPECT_EQ(ink, 100 * 50) << c.name;
   }
@@ -134,7 +135,7 @@ TEST_F(HolderRenderTest, PerspectiveInkBoxAndHalfAlpha) {
   int32_t inkLeft = INT32_MAX, inkRight = -1, inkTop = INT32_MAX, inkBottom = -1;
   for (int32_t y = 0; y < frame.surface->GetHeight(); ++y) {
     for (int32_t x = 0; x < frame.surface->GetWidth(); ++x) {
-      if (Rgb(frame.surface, x, y) == 0) continue;
+      if (FrameRgb(frame.surface, x, y) == 0) continue;
       inkLeft = std::min(inkLeft, x);
       inkRight = std::max(inkRight, x + 1);
       inkTop = std::min(inkTop, y);
@@ -156,7 +157,7 @@ TEST_F(HolderRenderTest, PerspectiveInkBoxAndHalfAlpha) {
   ASSERT_NE(blended.surface, nullptr);
   for (int32_t j = 0; j < 50; j += 7) {
     for (int32_t i = 0; i < 100; i += 9) {
-      const uint32_t got = Rgb(blended.surface, 10 + i, 20 + j);
+      const uint32_t got = FrameRgb(blended.surface, 10 + i, 20 + j);
       const uint32_t want = OpaquePixel(i, j) >> 8;
       for (int c = 0; c < 3; ++c) {
         const int g = int((got >> (16 - 8 * c)) & 0xFF), w = int((want >> (16 - 8 * c)) & 0xFF);
@@ -208,9 +209,9 @@ TEST_F(HolderRenderTest, RenderListAndScreenCapture) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->GetWidth(), testsupport::kPartsScreenWidth);
   EXPECT_FALSE(picture->HasAlpha());
-  EXPECT_EQ(Rgb(picture, 10, 20), OpaquePixel(0, 0) >> 8);
-  EXPECT_EQ(Rgb(picture, 109, 69), OpaquePixel(99, 49) >> 8);
-  EXPECT_EQ(Rgb(picture, 110, 20), 0u);
+  EXPECT_EQ(FrameRgb(picture, 10, 20), OpaquePixel(0, 0) >> 8);
+  EXPECT_EQ(FrameRgb(picture, 109, 69), OpaquePixel(99, 49) >> 8);
+  EXPECT_EQ(FrameRgb(picture, 110, 20), 0u);
 
   engine->scene->ClearSprites();
   EXPECT_EQ(shown.GetSprite()->refCount, 1);

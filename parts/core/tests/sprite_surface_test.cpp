@@ -26,22 +26,22 @@ using partsengine::CPartsProjection;
 using partsengine::CSpriteSurface;
 using testsupport::PartsPicture;
 
-uint32_t Pixel(ISurface* s, int32_t x, int32_t y) {
+uint32_t HolderPixel(ISurface* s, int32_t x, int32_t y) {
   const uint8_t* p = s->GetPixelAddress(x, y);
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-uint32_t Rgba(int32_t r, int32_t g, int32_t b, int32_t a) {
+uint32_t HolderRgba(int32_t r, int32_t g, int32_t b, int32_t a) {
   return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a);
 }
-int32_t Ch(uint32_t p, int i) {
+int32_t HolderChannel(uint32_t p, int i) {
   return int32_t((p >> (24 - 8 * i)) & 0xFF);
 }
 
 // The source picture of the two-surface primitives: alpha runs through 0 and 255.
 uint32_t SourcePixel(int32_t x, int32_t y) {
-  return Rgba((x * 40 + 3) & 0xFF, (y * 50 + 9) & 0xFF, (x * y * 17) & 0xFF,
-              std::min(255, x * 70 + y * 9));
+  return HolderRgba((x * 40 + 3) & 0xFF, (y * 50 + 9) & 0xFF, (x * y * 17) & 0xFF,
+                    std::min(255, x * 70 + y * 9));
 }
 
 class HolderTest : public ::testing::Test {
@@ -60,7 +60,7 @@ class HolderTest : public ::testing::Test {
     ASSERT_NE(s, nullptr) << what;
     for (int32_t y = 0; y < s->GetHeight(); ++y) {
       for (int32_t x = 0; x < s->GetWidth(); ++x) {
-        ASSERT_EQ(Pixel(s, x, y), f(x, y)) << what << " at " << x << "," << y;
+        ASSERT_EQ(HolderPixel(s, x, y), f(x, y)) << what << " at " << x << "," << y;
       }
     }
   }
@@ -77,7 +77,7 @@ TEST_F(HolderTest, LoadsReplaceEmptyOrKeepThePicture) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->width, 100);
   EXPECT_EQ(first->height, 50);
-  EXPECT_EQ(Pixel(h.PeekSurface(), 7, 3), PartsPicture::PatternPixel(7, 3));
+  EXPECT_EQ(HolderPixel(h.PeekSurface(), 7, 3), PartsPicture::PatternPixel(7, 3));
 
   EXPECT_FALSE(h.LoadCG("missing"));
   EXPECT_EQ(h.GetSprite(), first);  // unchanged
@@ -108,9 +108,9 @@ TEST_F(HolderTest, DrawingCopiesTheSharedPictureFirst) {
 
   ASSERT_TRUE(a.Fill(0, 0, 10, 10, 300, -5, 128));
   ASSERT_NE(a.PeekSurface(), cached);
-  EXPECT_EQ(Pixel(a.PeekSurface(), 9, 9),
-            Rgba(255, 0, 128, Ch(PartsPicture::PatternPixel(9, 9), 3)));
-  EXPECT_EQ(Pixel(a.PeekSurface(), 10, 9), PartsPicture::PatternPixel(10, 9));
+  EXPECT_EQ(HolderPixel(a.PeekSurface(), 9, 9),
+            HolderRgba(255, 0, 128, HolderChannel(PartsPicture::PatternPixel(9, 9), 3)));
+  EXPECT_EQ(HolderPixel(a.PeekSurface(), 10, 9), PartsPicture::PatternPixel(10, 9));
   // The cached picture and the second holder are untouched; a later load gets them unchanged.
   ExpectPixels(b, PartsPicture::PatternPixel, "second holder");
   CSpriteSurface c;
@@ -131,7 +131,9 @@ TEST_F(HolderTest, PrimitivesFollowTheirFormulas) {
     int32_t x, y, w, h;  // the clipped rectangle; the source is read from its (0, 0)
     P expected;
   };
-  auto keepA = [](uint32_t d, int r, int g, int b) { return Rgba(r, g, b, Ch(d, 3)); };
+  auto keepA = [](uint32_t d, int r, int g, int b) {
+    return HolderRgba(r, g, b, HolderChannel(d, 3));
+  };
   auto blend = [](int c, int s, int u) { return c + (((s - c) * u) >> 8); };
   const Case cases[] = {
       {"Fill clamps", [](auto& h, auto&) { return h.Fill(2, 1, 5, 4, 300, -5, 128); }, 2, 1, 5, 4,
@@ -144,7 +146,7 @@ TEST_F(HolderTest, PrimitivesFollowTheirFormulas) {
        [&](uint32_t d, uint32_t) {
          const int k[3] = {10, 255, 0};
          int c[3];
-         for (int i = 0; i < 3; ++i) c[i] = Ch(d, i) * 155 / 255 + k[i] * 100 / 255;
+         for (int i = 0; i < 3; ++i) c[i] = HolderChannel(d, i) * 155 / 255 + k[i] * 100 / 255;
          return keepA(d, c[0], c[1], c[2]);
        }},
       {"BlendFill weight above 255 is 255",
@@ -155,31 +157,39 @@ TEST_F(HolderTest, PrimitivesFollowTheirFormulas) {
        [](uint32_t d, uint32_t) { return d; }},
       {"FillWithAlpha clamps all four",
        [](auto& h, auto&) { return h.FillWithAlpha(4, 2, 3, 3, 1, 2, 300, -1); }, 4, 2, 3, 3,
-       [](uint32_t, uint32_t) { return Rgba(1, 2, 255, 0); }},
+       [](uint32_t, uint32_t) { return HolderRgba(1, 2, 255, 0); }},
       {"Grayscale", [](auto& h, auto&) { return h.Grayscale(0, 0, 16, 8); }, 0, 0, 16, 8,
        [&](uint32_t d, uint32_t) {
-         const int v = (306 * Ch(d, 0) + 601 * Ch(d, 1) + 117 * Ch(d, 2)) >> 10;
+         const int v =
+             (306 * HolderChannel(d, 0) + 601 * HolderChannel(d, 1) + 117 * HolderChannel(d, 2)) >>
+             10;
          return keepA(d, v, v, v);
        }},
       {"AddColor saturates", [](auto& h, auto&) { return h.AddColor(3, 0, 9, 8, 100, 300, -3); }, 3,
        0, 9, 8,
        [&](uint32_t d, uint32_t) {
-         return keepA(d, std::min(Ch(d, 0) + 100, 255), 255, Ch(d, 2));
+         return keepA(d, std::min(HolderChannel(d, 0) + 100, 255), 255, HolderChannel(d, 2));
        }},
       {"MultiplyColor", [](auto& h, auto&) { return h.MultiplyColor(0, 4, 16, 4, 128, 255, 0); }, 0,
-       4, 16, 4, [&](uint32_t d, uint32_t) { return keepA(d, Ch(d, 0) * 128 / 255, Ch(d, 1), 0); }},
+       4, 16, 4,
+       [&](uint32_t d, uint32_t) {
+         return keepA(d, HolderChannel(d, 0) * 128 / 255, HolderChannel(d, 1), 0);
+       }},
       {"DrawBlend", [](auto& h, auto& s) { return h.DrawBlend(3, 2, &s, 5, 5, 6, 5); }, 3, 2, 6, 5,
        [&](uint32_t d, uint32_t s) {
-         const int u = Ch(s, 3);
-         return keepA(d, blend(Ch(d, 0), Ch(s, 0), u), blend(Ch(d, 1), Ch(s, 1), u),
-                      blend(Ch(d, 2), Ch(s, 2), u));
+         const int u = HolderChannel(s, 3);
+         return keepA(d, blend(HolderChannel(d, 0), HolderChannel(s, 0), u),
+                      blend(HolderChannel(d, 1), HolderChannel(s, 1), u),
+                      blend(HolderChannel(d, 2), HolderChannel(s, 2), u));
        }},
       {"DrawAlphaBlend", [](auto& h, auto& s) { return h.DrawAlphaBlend(0, 0, &s, 0, 0, 8, 8); }, 0,
        0, 8, 8,
        [&](uint32_t d, uint32_t s) {
-         const int u = Ch(s, 3);
-         return Rgba(blend(Ch(d, 0), Ch(s, 0), u), blend(Ch(d, 1), Ch(s, 1), u),
-                     blend(Ch(d, 2), Ch(s, 2), u), std::max(Ch(d, 3), u));
+         const int u = HolderChannel(s, 3);
+         return HolderRgba(blend(HolderChannel(d, 0), HolderChannel(s, 0), u),
+                           blend(HolderChannel(d, 1), HolderChannel(s, 1), u),
+                           blend(HolderChannel(d, 2), HolderChannel(s, 2), u),
+                           std::max(HolderChannel(d, 3), u));
        }},
       {"DrawCopy", [](auto& h, auto& s) { return h.DrawCopy(8, 0, &s, 0, 0, 8, 8); }, 8, 0, 8, 8,
        [](uint32_t, uint32_t s) { return s; }},
@@ -187,7 +197,10 @@ TEST_F(HolderTest, PrimitivesFollowTheirFormulas) {
        [](auto& h, auto& s) { return h.DrawCopy(-2, -1, &s, 2, 1, 5, 4); }, 0, 0, 3, 3,
        [](uint32_t, uint32_t s) { return s; }},
       {"DrawCopyColor", [](auto& h, auto& s) { return h.DrawCopyColor(1, 0, &s, 0, 0, 8, 8); }, 1,
-       0, 8, 8, [&](uint32_t d, uint32_t s) { return keepA(d, Ch(s, 0), Ch(s, 1), Ch(s, 2)); }},
+       0, 8, 8,
+       [&](uint32_t d, uint32_t s) {
+         return keepA(d, HolderChannel(s, 0), HolderChannel(s, 1), HolderChannel(s, 2));
+       }},
       {"DrawAlphaPaint", [](auto& h, auto& s) { return h.DrawAlphaPaint(0, 0, &s, 0, 0, 8, 8); }, 0,
        0, 8, 8, [](uint32_t d, uint32_t s) { return (d & 0xFFFFFF00u) | (s & 0xFFu); }},
   };
@@ -236,7 +249,8 @@ TEST_F(HolderTest, RectanglesClipToTheSurface) {
         h,
         [&](int32_t x, int32_t y) {
           const bool in = x >= c.cx && x < c.cx + c.cw && y >= c.cy && y < c.cy + c.ch;
-          return in ? Rgba(1, 1, 1, 4) : PartsPicture::PatternPixel(x, y);  // grey of (1, 2, 3)
+          return in ? HolderRgba(1, 1, 1, 4)
+                    : PartsPicture::PatternPixel(x, y);  // grey of (1, 2, 3)
         },
         c.name);
     // The two-surface primitives clip the same way and never read past their source.
@@ -296,7 +310,7 @@ TEST_F(HolderTest, LinesAreLimitedClippedAndWalkedInFixedPoint) {
         h,
         [&](int32_t x, int32_t y) {
           const uint32_t before = PartsPicture::PatternPixel(x, y);
-          return expected.count({x, y}) ? Rgba(255, 1, 0, Ch(before, 3)) : before;
+          return expected.count({x, y}) ? HolderRgba(255, 1, 0, HolderChannel(before, 3)) : before;
         },
         c.name);
   }
@@ -317,9 +331,9 @@ TEST_F(HolderTest, LinesAreLimitedClippedAndWalkedInFixedPoint) {
   CSpriteSurface colourOnly;
   ASSERT_TRUE(colourOnly.CreatePixelSurface(10, 10));
   ASSERT_TRUE(colourOnly.Fill(0, 0, 10, 10, 1, 2, 3));
-  const uint32_t before = Pixel(colourOnly.PeekSurface(), 4, 4);
+  const uint32_t before = HolderPixel(colourOnly.PeekSurface(), 4, 4);
   EXPECT_TRUE(colourOnly.DrawAlphaLine(0, 4, 9, 4, 200));
-  EXPECT_EQ(Pixel(colourOnly.PeekSurface(), 4, 4), before);
+  EXPECT_EQ(HolderPixel(colourOnly.PeekSurface(), 4, 4), before);
 }
 
 TEST_F(HolderTest, DeformedLoadsAndParts) {
@@ -390,13 +404,13 @@ TEST_F(HolderTest, MadeSurfacesAndTheirSizeLimits) {
   CSpriteSurface h;
   ASSERT_TRUE(h.CreateFilledSurface(3, 2, 1, 2, 3, 4));
   ExpectPixels(
-      h, [](int32_t, int32_t) { return Rgba(1, 2, 3, 4); }, "filled");
+      h, [](int32_t, int32_t) { return HolderRgba(1, 2, 3, 4); }, "filled");
   EXPECT_TRUE(h.PeekSurface()->HasPixel());
   EXPECT_TRUE(h.PeekSurface()->HasAlpha());
   ASSERT_TRUE(h.CreatePixelSurface(5, 4));
   EXPECT_TRUE(h.PeekSurface()->HasPixel());
   EXPECT_FALSE(h.PeekSurface()->HasAlpha());
-  EXPECT_EQ(Pixel(h.PeekSurface(), 4, 3), 0u);
+  EXPECT_EQ(HolderPixel(h.PeekSurface(), 4, 3), 0u);
 
   struct Case {
     const char* name;
@@ -443,7 +457,7 @@ TEST_F(HolderTest, DashPiecesAreCutFromTheRenderedBar) {
     ExpectPixels(
         h,
         [&](int32_t x, int32_t y) {
-          const uint32_t p = Pixel(bar, 16 * c.from + x, y);
+          const uint32_t p = HolderPixel(bar, 16 * c.from + x, y);
           inked |= (p & 0xFFu) != 0;
           return p;
         },
@@ -455,10 +469,10 @@ TEST_F(HolderTest, DashPiecesAreCutFromTheRenderedBar) {
   CSpriteSurface head, tail;
   ASSERT_TRUE(head.CreateDashHeadPiece(16, 16));
   ASSERT_TRUE(tail.CreateDashTailPiece(16, 16));
-  EXPECT_EQ(Pixel(head.PeekSurface(), 0, 7) & 0xFFu, 0u);
-  EXPECT_NE(Pixel(head.PeekSurface(), 15, 7) & 0xFFu, 0u);
-  EXPECT_NE(Pixel(tail.PeekSurface(), 0, 7) & 0xFFu, 0u);
-  EXPECT_EQ(Pixel(tail.PeekSurface(), 15, 7) & 0xFFu, 0u);
+  EXPECT_EQ(HolderPixel(head.PeekSurface(), 0, 7) & 0xFFu, 0u);
+  EXPECT_NE(HolderPixel(head.PeekSurface(), 15, 7) & 0xFFu, 0u);
+  EXPECT_NE(HolderPixel(tail.PeekSurface(), 0, 7) & 0xFFu, 0u);
+  EXPECT_EQ(HolderPixel(tail.PeekSurface(), 15, 7) & 0xFFu, 0u);
 }
 
 TEST_F(HolderTest, CaptureWithoutSpriteEngineFailsHidden) {
