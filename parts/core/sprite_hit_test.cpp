@@ -3,6 +3,7 @@
 // alpha of the texel under the point.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/surface.h"
 #include "parts/core/parts_helpers.h"
@@ -21,7 +22,8 @@ struct HitCorner {
 // intended places (109.99998 for 110); the truncations below would move such an edge by a whole
 // pixel, so a coordinate that close to an integer is taken as that integer.
 double HitSnap(double v) {
-  const double nearest = std::nearbyint(v);
+  if (!(std::fabs(v) < 1e9)) return v;  // NaN, infinities and the far away stay as they are
+  const double nearest = double(int64_t(v < 0 ? v - 0.5 : v + 0.5));
   return std::fabs(v - nearest) < 1.0 / 1024.0 ? nearest : v;
 }
 
@@ -39,6 +41,19 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
     P[k] = {
         HitSnap(c.x), HitSnap(c.y), c.z, c.w, sprite_->texCoords[k][0], sprite_->texCoords[k][1]};
   }
+  // The bounding box first: it refuses most points at the least cost, and every test before the
+  // texel only ever refuses, so their order does not change the answer.
+  double minX = P[0].x, maxX = P[0].x, minY = P[0].y, maxY = P[0].y;
+  for (int k = 1; k < 4; ++k) {
+    minX = std::min(minX, P[k].x);
+    maxX = std::max(maxX, P[k].x);
+    minY = std::min(minY, P[k].y);
+    maxY = std::max(maxY, P[k].y);
+  }
+  if (x < SaturateToInt(minX) || x >= SaturateToInt(maxX) || y < SaturateToInt(minY) ||
+      y >= SaturateToInt(maxY))
+    return false;
+
   bool perspective = false;
   for (int k = 1; k < 4; ++k) perspective |= std::fabs(P[k].depth - P[0].depth) >= 0.0001;
   auto ix = [&](int k) { return SaturateToInt(P[k].x); };
@@ -50,17 +65,6 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
   const double dA = HitCross(P[1].x - P[0].x, P[1].y - P[0].y, P[2].x - P[0].x, P[2].y - P[0].y);
   const double dB = HitCross(P[3].x - P[1].x, P[3].y - P[1].y, P[2].x - P[1].x, P[2].y - P[1].y);
   if (!(dA >= 0.0001) || !(dB >= 0.0001)) return false;
-
-  double minX = P[0].x, maxX = P[0].x, minY = P[0].y, maxY = P[0].y;
-  for (int k = 1; k < 4; ++k) {
-    minX = std::min(minX, P[k].x);
-    maxX = std::max(maxX, P[k].x);
-    minY = std::min(minY, P[k].y);
-    maxY = std::max(maxY, P[k].y);
-  }
-  if (x < SaturateToInt(minX) || x >= SaturateToInt(maxX) || y < SaturateToInt(minY) ||
-      y >= SaturateToInt(maxY))
-    return false;
 
   const double px = x, py = y;
   // Weights of P1 and P2 in triangle A.
