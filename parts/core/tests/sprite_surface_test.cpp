@@ -8,6 +8,7 @@
 #include <climits>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -355,6 +356,25 @@ TEST_F(HolderTest, DeformedLoadsAndParts) {
   CSpriteSurface plain;
   ASSERT_TRUE(plain.LoadCG("pattern"));
   ExpectPixels(plain, PartsPicture::PatternPixel, "cached");
+
+  // The same from a picture file.
+  world_.dir().WriteFile("loose.tga", [] {
+    const std::vector<uint8_t> bytes = PartsPicture::Pattern(16, 8);
+    return std::string(bytes.begin(), bytes.end());
+  }());
+  const std::string file = world_.dir().engine() + "\\loose.tga";
+  ASSERT_TRUE(h.LoadCGFile(file));
+  ExpectPixels(h, PartsPicture::PatternPixel, "file");
+  ASSERT_TRUE(h.LoadCGFileDeformed(file, 2));
+  ExpectPixels(
+      h, [](int32_t x, int32_t y) { return PartsPicture::PatternPixel(x, 7 - y); },
+      "file top-bottom");
+  EXPECT_FALSE(h.LoadCGFileDeformed(file, 4));
+  ExpectPixels(h, PartsPicture::PatternPixel, "file mode 4");
+  EXPECT_FALSE(h.LoadCGFileDeformed(file, 5));
+  pirrow::CSprite* before = h.GetSprite();
+  EXPECT_FALSE(h.LoadCGFile(world_.dir().engine() + "\\absent.tga"));
+  EXPECT_EQ(h.GetSprite(), before);
 
   ASSERT_TRUE(h.LoadCG("pattern"));
   ASSERT_TRUE(h.ResizeNearest(32, 16));
