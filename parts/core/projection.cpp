@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "parts/core/parts_helpers.h"
+#include "render/sprites/sprite.h"
 
 namespace partsengine {
 
@@ -186,10 +187,10 @@ void CPartsProjection::SetAlphaClipper(IClipperComponent* clipper) {
   if (old) old->Release();
 }
 
-void CPartsProjection::SetClipperSprite(IInterface* sprite) {
+void CPartsProjection::SetClipperSprite(pirrow::CSprite* sprite) {
   if (sprite == clipperSprite_) return;
   if (sprite) sprite->AddRef();
-  IInterface* old = clipperSprite_;
+  pirrow::CSprite* old = clipperSprite_;
   clipperSprite_ = sprite;
   if (old) old->Release();
 }

@@ -13,6 +13,10 @@
 #include "foundation/interface.h"
 #include "foundation/math_kit.h"
 
+namespace pirrow {
+class CSprite;
+}  // namespace pirrow
+
 namespace partsengine {
 
 // What the projection asks of a GUI component that serves as an alpha clipper: its reference
@@ -20,7 +24,7 @@ namespace partsengine {
 // component has none). The returned sprite is borrowed; the projection takes its own reference.
 class IClipperComponent : public IInterface {
  public:
-  virtual IInterface* GetFirstEngineSprite() = 0;
+  virtual pirrow::CSprite* GetFirstEngineSprite() = 0;
 };
 
 // The game screen size that default projections are built for (the main window's size, 0 x 0
@@ -122,9 +126,9 @@ class CPartsProjection {
                                     float x, float y);
 
   void SetAlphaClipper(IClipperComponent* clipper);
-  void SetClipperSprite(IInterface* sprite);
+  void SetClipperSprite(pirrow::CSprite* sprite);
   IClipperComponent* GetAlphaClipper() const { return alphaClipper_; }
-  IInterface* GetClipperSprite() const { return clipperSprite_; }
+  pirrow::CSprite* GetClipperSprite() const { return clipperSprite_; }
 
   CProjection camera;
   float vanishingPoint[2] = {0, 0};
@@ -147,7 +151,7 @@ class CPartsProjection {
   void TakeClipperFrom(IClipperComponent* clipper);
 
   IClipperComponent* alphaClipper_ = nullptr;
-  IInterface* clipperSprite_ = nullptr;
+  pirrow::CSprite* clipperSprite_ = nullptr;
 };
 
 }  // namespace partsengine

@@ -2,27 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "render/sprites/sprite.h"
+
 namespace {
 
 using partsengine::CPartsProjection;
 using partsengine::CProjection;
 using partsengine::PartValues;
 
-// A reference-counted object that records its count, for the clipper and its sprite.
-class CountedSprite : public IInterface {
- public:
-  int32_t AddRef() override { return ++count; }
-  int32_t Release() override { return --count; }
-  int32_t count = 1;
-};
-
 class CountedClipper : public partsengine::IClipperComponent {
  public:
   int32_t AddRef() override { return ++count; }
   int32_t Release() override { return --count; }
-  IInterface* GetFirstEngineSprite() override { return sprite; }
+  pirrow::CSprite* GetFirstEngineSprite() override { return sprite; }
   int32_t count = 1;
-  IInterface* sprite = nullptr;
+  pirrow::CSprite* sprite = nullptr;
 };
 
 struct ScreenPoint {
@@ -142,7 +136,7 @@ TEST(Projection, AttributesCombineAndRecordsKeepMirrors) {
 }
 
 TEST(Projection, ClipperReferencesBalance) {
-  CountedSprite sprite;
+  pirrow::CSprite sprite;  // counted; the test owns the last reference
   CountedClipper withSprite;
   withSprite.sprite = &sprite;
   CountedClipper withoutSprite;
@@ -170,7 +164,7 @@ TEST(Projection, ClipperReferencesBalance) {
   }
   EXPECT_EQ(withSprite.count, 1);
   EXPECT_EQ(withoutSprite.count, 1);
-  EXPECT_EQ(sprite.count, 1);
+  EXPECT_EQ(sprite.refCount, 1);
 }
 
 TEST(Projection, CopySelectedResetAndSyncCamera) {
