@@ -7,6 +7,7 @@
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "image/text_surface_manager.h"
 #include "parts/core/parts_helpers.h"
 
 namespace partsengine {
@@ -63,6 +64,17 @@ void CCharSpriteProperty::SetSizeFromMetric(int32_t height) {
 std::string CCharSpriteProperty::ToFontInfo() const {
   return FormatToString("%d,%d,%d,%d,%d,%f,%f,%d,%d,%d", type, size, color.r, color.g, color.b,
                         weight, edgeWeight, edgeColor.r, edgeColor.g, edgeColor.b);
+}
+
+void CCharSpriteProperty::ApplyToTextSurface(textsurface::CTextSurfaceProperty& out) const {
+  out.FontType = type;
+  out.FontSize = size;
+  out.FontColor = {ClampColorComponent(color.r), ClampColorComponent(color.g),
+                   ClampColorComponent(color.b), 255};
+  out.FontWeight = weight;
+  out.EdgeWeight = edgeWeight;
+  out.EdgeColor = {ClampColorComponent(edgeColor.r), ClampColorComponent(edgeColor.g),
+                   ClampColorComponent(edgeColor.b), 255};
 }
 
 // The record, 48 bytes, little-endian, no header:

@@ -14,6 +14,10 @@
 
 class IEXTreeReader;
 
+namespace textsurface {
+class CTextSurfaceProperty;
+}
+
 namespace fileimage {
 class CFileImageMaker;
 class CFileImageAnalyser;
@@ -45,6 +49,9 @@ class CCharSpriteProperty {
   void SetSizeFromMetric(int32_t height);
   // "type,size,r,g,b,weight,edgeWeight,er,eg,eb" (floats as "%f", no alphas).
   std::string ToFontInfo() const;
+  // Writes the font into the text-surface service's property record: colours clamped, both
+  // alphas 255. The service applies its own caps to sizes and weights.
+  void ApplyToTextSurface(textsurface::CTextSurfaceProperty& out) const;
 
   int32_t type = 0;  // below 256 a system face, from 256 on font pack font type - 256
   int32_t size = 16;

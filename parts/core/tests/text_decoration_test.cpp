@@ -10,6 +10,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/ex_reader.h"
 #include "foundation/fileimage.h"
+#include "image/text_surface_manager.h"
 #include "tests/support/ex_writer.h"
 #include "tests/support/le_bytes.h"
 
@@ -104,6 +105,20 @@ TEST(CharSpriteProperty, ConstructorClampsAndEqualsComparesEveryField) {
   const CCharSpriteProperty copy = withNaN;
   EXPECT_FALSE(withNaN.Equals(copy));
   EXPECT_FALSE(withNaN.Equals(withNaN));
+}
+
+TEST(CharSpriteProperty, TextSurfacePropertyTakesEveryValueWithColoursHeldInRange) {
+  CCharSpriteProperty p(300, 22, 1, 2, 3, 1.5f, 2.5f, 4, 5, 6);
+  p.color = {300, -1, 128, 7};  // fields set directly may leave the range
+  p.edgeColor.a = 0;
+  textsurface::CTextSurfaceProperty out;
+  p.ApplyToTextSurface(out);
+  EXPECT_EQ(out.FontType, 300);
+  EXPECT_EQ(out.FontSize, 22);
+  EXPECT_EQ(out.FontColor, (common::Color{255, 0, 128, 255}));
+  EXPECT_EQ(out.FontWeight, 1.5f);
+  EXPECT_EQ(out.EdgeWeight, 2.5f);
+  EXPECT_EQ(out.EdgeColor, (common::Color{4, 5, 6, 255}));
 }
 
 // The record of a decoration with type 300, size 24, colour (r 10, g 20, b 30), weight 1.5,
