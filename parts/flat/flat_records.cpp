@@ -75,7 +75,41 @@ bool CFlatKeyDataGraphic::Load(fileimage::CFileImageAnalyser& in, int32_t versio
   if (version >= 9 && !in.ReadInt(FilterType)) return false;
   if (!ReadFlatInts(in, {&OriginX, &OriginY})) return false;
   if (version >= 8 && !in.ReadInt(OriginPosMode)) return false;
-  return ReadFlatSwitch(in, FlipY) && ReadFlatSwitch(in, FlipX);
+  if (!ReadFlatSwitch(in, FlipY) || !ReadFlatSwitch(in, FlipX)) return false;
+  Projection = CPartsProjection::MakeChild(CPartsProjection(), ToPartValues());
+  return true;
+}
+
+PartValues CFlatKeyDataGraphic::ToPartValues() const {
+  PartValues v;
+  v.posX = PosX;
+  v.posY = PosY;
+  v.magX = MagX;
+  v.magY = MagY;
+  v.sourceRect[0] = SrcX;
+  v.sourceRect[1] = SrcY;
+  v.sourceRect[2] = SrcWidth;
+  v.sourceRect[3] = SrcHeight;
+  v.rotX = RotateX;
+  v.rotY = RotateY;
+  v.rotZ = RotateZ;
+  v.originX = OriginX;
+  v.originY = OriginY;
+  v.originPosMode = OriginPosMode;
+  v.flipX = FlipX;
+  v.flipY = FlipY;
+  v.addR = AddColorR;
+  v.addG = AddColorG;
+  v.addB = AddColorB;
+  v.mulR = MulColorR;
+  v.mulG = MulColorG;
+  v.mulB = MulColorB;
+  v.drawFilter = DrawFilter;
+  v.textureFiltering = FilterType;
+  v.alpha = Alpha;
+  v.show = true;
+  v.alphaClipper = nullptr;
+  return v;
 }
 
 bool CFlatKeyDataScript::Load(fileimage::CFileImageAnalyser& in) {

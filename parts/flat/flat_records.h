@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "parts/core/projection.h"
+
 namespace fileimage {
 class CFileImageAnalyser;
 }
@@ -54,7 +56,10 @@ class CFlatKeyDataGraphic : public CFlatKeyData {
  public:
   int32_t GetKeyType() const override { return 0; }
   // Integer positions below data version 5, no FilterType below 9, no OriginPosMode below 8.
+  // A key that reads builds its projection.
   bool Load(fileimage::CFileImageAnalyser& in, int32_t version);
+  // The key's values as a part of the projection tree (shown, no alpha clipper).
+  PartValues ToPartValues() const;
 
   float PosX = 0, PosY = 0;
   float MagX = 1.0f, MagY = 1.0f;
@@ -68,6 +73,8 @@ class CFlatKeyDataGraphic : public CFlatKeyData {
   int32_t OriginX = 0, OriginY = 0;
   int32_t OriginPosMode = 1;
   bool FlipX = false, FlipY = false;
+  // The key as a child of a default (whole-screen) projection.
+  CPartsProjection Projection;
 };
 
 class CFlatKeyDataSound : public CFlatKeyData {

@@ -105,6 +105,55 @@ TEST(FlatRecordsTest, GraphicKeyFieldsFollowTheDataVersion) {
   }
 }
 
+TEST(FlatRecordsTest, GraphicKeyProjectionIsAChildOfTheScreenWithTheKeyValues) {
+  int32_t oldWidth = 0, oldHeight = 0;
+  GetProjectionScreenSize(oldWidth, oldHeight);
+  SetProjectionScreenSize(640, 480);
+  struct Case {
+    int32_t version;
+    int32_t textureFiltering, originPosMode;
+  };
+  const Case cases[] = {{4, 1, 1}, {9, 0, 5}};  // FilterType 0 from version 9 turns smoothing off
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::vector<uint8_t> bytes = HandGraphicKey(c.version);
+    fileimage::CFileImageAnalyser in(bytes);
+    Held<CFlatKeyDataGraphic> key;
+    ASSERT_TRUE(key->Load(in, c.version));
+    const CPartsProjection& p = key->Projection;
+    EXPECT_EQ(p.camera.width, 640);
+    EXPECT_EQ(p.camera.height, 480);
+    EXPECT_EQ(p.alpha, 77);
+    EXPECT_EQ(p.addColor[0], 1);
+    EXPECT_EQ(p.addColor[2], 3);
+    EXPECT_EQ(p.mulColor[0], 100);
+    EXPECT_EQ(p.mulColor[2], 120);
+    EXPECT_EQ(p.drawFilter, 9);
+    EXPECT_EQ(p.textureFiltering, c.textureFiltering);
+    EXPECT_EQ(p.originPosMode, c.originPosMode);
+    EXPECT_EQ(std::vector<int32_t>(p.sourceRect, p.sourceRect + 4),
+              (std::vector<int32_t>{5, 6, 7, 8}));
+    EXPECT_TRUE(p.flipY);
+    EXPECT_FALSE(p.flipX);
+    EXPECT_TRUE(p.show);
+    EXPECT_EQ(p.GetAlphaClipper(), nullptr);
+    ASSERT_EQ(p.records.size(), 1u);
+    const TransformRecord& r = p.records[0];
+    EXPECT_EQ(r.posX, key->PosX);
+    EXPECT_EQ(r.posY, key->PosY);
+    EXPECT_EQ(r.magX, 2.0f);
+    EXPECT_EQ(r.magY, 0.5f);
+    EXPECT_EQ(r.rotX, 10.0f);
+    EXPECT_EQ(r.rotY, 20.0f);
+    EXPECT_EQ(r.rotZ, 30.0f);
+    EXPECT_EQ(r.originOffsetX, -11.0f);
+    EXPECT_EQ(r.originOffsetY, -12.0f);
+    EXPECT_EQ(r.mirrorX, 1.0f);
+    EXPECT_EQ(r.mirrorY, -1.0f);
+  }
+  SetProjectionScreenSize(oldWidth, oldHeight);
+}
+
 TEST(FlatRecordsTest, ScriptKeyTagsSetJumpStopAndLabel) {
   struct Case {
     std::vector<uint8_t> bytes;

@@ -1,0 +1,145 @@
+#include "parts/core/text_decoration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/engine_text.h"
+#include "foundation/ex_reader_wrapper.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "image/text_surface_manager.h"
+#include "parts/core/parts_helpers.h"
+
+namespace partsengine {
+
+namespace {
+
+// A float growth as the whole pixels it covers; NaN and huge weights (tags can set both)
+// saturate instead of overflowing.
+int32_t GrowthPixels(float weight) {
+  return SaturateToInt(std::ceil(weight));
+}
+
+int32_t SaturateWide(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int64_t RoundUpToEven(int32_t value) {
+  return int64_t(value) + (value % 2 != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int32_t ClampColorComponent(int32_t value) {
+  return std::clamp(value, 0, 255);
+}
+
+CCharSpriteProperty::CCharSpriteProperty(int32_t type, int32_t size, int32_t r, int32_t g,
+                                         int32_t b, float weight, float edgeWeight, int32_t edgeR,
+                                         int32_t edgeG, int32_t edgeB)
+    : type(type),
+      size(size),
+      color{ClampColorComponent(r), ClampColorComponent(g), ClampColorComponent(b), 255},
+      weight(weight),
+      edgeWeight(edgeWeight),
+      edgeColor{ClampColorComponent(edgeR), ClampColorComponent(edgeG), ClampColorComponent(edgeB),
+                255} {}
+
+bool CCharSpriteProperty::Equals(const CCharSpriteProperty& other) const {
+  return type == other.type && size == other.size && color == other.color &&
+         weight == other.weight && edgeWeight == other.edgeWeight && edgeColor == other.edgeColor;
+}
+
+int32_t CCharSpriteProperty::ComputeMetric() const {
+  const int32_t w = std::min(GrowthPixels(weight), size);
+  const int32_t e = std::min(GrowthPixels(edgeWeight), size);
+  return SaturateWide(RoundUpToEven(size) + 2 * int64_t(std::max(w, e)));
+}
+
+void CCharSpriteProperty::SetSizeFromMetric(int32_t height) {
+  const int32_t growth = std::max(GrowthPixels(weight), GrowthPixels(edgeWeight));
+  size = SaturateWide(RoundUpToEven(height) - 2 * int64_t(growth));
+}
+
+std::string CCharSpriteProperty::ToFontInfo() const {
+  return FormatToString("%d,%d,%d,%d,%d,%f,%f,%d,%d,%d", type, size, color.r, color.g, color.b,
+                        weight, edgeWeight, edgeColor.r, edgeColor.g, edgeColor.b);
+}
+
+void CCharSpriteProperty::ApplyToTextSurface(textsurface::CTextSurfaceProperty& out) const {
+  out.FontType = type;
+  out.FontSize = size;
+  out.FontColor = {ClampColorComponent(color.r), ClampColorComponent(color.g),
+                   ClampColorComponent(color.b), 255};
+  out.FontWeight = weight;
+  out.EdgeWeight = edgeWeight;
+  out.EdgeColor = {ClampColorComponent(edgeColor.r), ClampColorComponent(edgeColor.g),
+                   ClampColorComponent(edgeColor.b), 255};
+}
+
+// The record, 48 bytes, little-endian, no header:
+//   0 type  4 size  8 blue  12 green  16 red  20 weight (float bits)  24 edge weight
+//   28 edge blue  32 edge green  36 edge red  40 character spacing  44 line spacing
+bool CTextDecoration::Save(fileimage::CFileImageMaker& maker) const {
+  const CCharSpriteProperty& p = charProperty;
+  maker.WriteInt(p.type);
+  maker.WriteInt(p.size);
+  maker.WriteInt(p.color.b);
+  maker.WriteInt(p.color.g);
+  maker.WriteInt(p.color.r);
+  maker.WriteFloat(p.weight);
+  maker.WriteFloat(p.edgeWeight);
+  maker.WriteInt(p.edgeColor.b);
+  maker.WriteInt(p.edgeColor.g);
+  maker.WriteInt(p.edgeColor.r);
+  maker.WriteInt(charSpace);
+  maker.WriteInt(lineSpace);
+  return true;
+}
+
+bool CTextDecoration::Load(fileimage::CFileImageAnalyser& a) {
+  int32_t type = 0, size = 0, b = 0, g = 0, r = 0, eb = 0, eg = 0, er = 0, cs = 0, ls = 0;
+  float weight = 0, edgeWeight = 0;
+  if (!a.ReadInt(type) || !a.ReadInt(size) || !a.ReadInt(b) || !a.ReadInt(g) || !a.ReadInt(r) ||
+      !a.ReadFloat(weight) || !a.ReadFloat(edgeWeight) || !a.ReadInt(eb) || !a.ReadInt(eg) ||
+      !a.ReadInt(er) || !a.ReadInt(cs) || !a.ReadInt(ls)) {
+    return false;
+  }
+  charProperty = CCharSpriteProperty(type, size, r, g, b, weight, edgeWeight, er, eg, eb);
+  charSpace = cs;
+  lineSpace = ls;
+  return true;
+}
+
+bool CTextDecoration::DumpText(const std::string& prefix, std::string& out) const {
+  const CCharSpriteProperty& p = charProperty;
+  auto line = [&](const std::string& text) { out += prefix + text + "\r\n"; };
+  line(ENGINE_TEXT("フォントタイプ") + FormatToString(" = %d", p.type));
+  line(ENGINE_TEXT("フォントサイズ") + FormatToString(" = %d", p.size));
+  line(ENGINE_TEXT("フォント色") +
+       FormatToString(" = [%d, %d, %d]", p.color.r, p.color.g, p.color.b));
+  line(ENGINE_TEXT("フォント太さ") + FormatToString(" = %f", p.weight));
+  line(ENGINE_TEXT("フォント縁取り") + FormatToString(" = %f", p.edgeWeight));
+  line(ENGINE_TEXT("フォント縁取り色") +
+       FormatToString(" = [%d, %d, %d]", p.edgeColor.r, p.edgeColor.g, p.edgeColor.b));
+  line(ENGINE_TEXT("字間隔") + FormatToString(" = %d", charSpace));
+  line(ENGINE_TEXT("行間隔") + FormatToString(" = %d", lineSpace));
+  return true;
+}
+
+bool CTextDecoration::LoadFromTree(IEXTreeReader* node) {
+  const common::CEXTreeReader r(node);
+  const std::string& colorKey = ENGINE_TEXT("フォント色");
+  const std::string& edgeColorKey = ENGINE_TEXT("フォント縁取り色");
+  charProperty = CCharSpriteProperty(
+      r.GetInt(ENGINE_TEXT("フォントタイプ")), r.GetInt(ENGINE_TEXT("フォントサイズ")),
+      r.GetArrayInt(colorKey, 0), r.GetArrayInt(colorKey, 1), r.GetArrayInt(colorKey, 2),
+      r.GetFloat(ENGINE_TEXT("フォント太さ")), r.GetFloat(ENGINE_TEXT("フォント縁取り")),
+      r.GetArrayInt(edgeColorKey, 0), r.GetArrayInt(edgeColorKey, 1),
+      r.GetArrayInt(edgeColorKey, 2));
+  charSpace = r.GetInt(ENGINE_TEXT("字間隔"));
+  lineSpace = r.GetInt(ENGINE_TEXT("行間隔"));
+  return true;
+}
+
+}  // namespace partsengine
