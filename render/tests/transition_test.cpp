@@ -1,7 +1,8 @@
 // Screen transitions on the real renderer, read back: every flat effect at the start, middle and
 // end of its run against pictures computed here from what the effect is meant to show, the
-// cross-fade's clamping, the blinds' first column, the type table's refusals and the life cycle
-// of the transition object.
+// cross-fade's clamping, the blinds' first column, the perspective effects (their end pictures,
+// the card seen by casting rays at it, the explosion's shards and their repeatable pattern), the
+// type table's refusals and the life cycle of the transition object.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "foundation/math_kit.h"
 #include "render/tests/render_fixture.h"
+#include "render/transitions/perspective_effects.h"
 #include "render/transitions/transition_effects.h"
 #include "render/transitions/view_transition.h"
 
@@ -373,19 +376,192 @@ TEST_F(TransitionTest, BlindsAtTheStartShowOnlyTheFirstColumnNew) {
   }
 }
 
+// The card flip seen from the eye: a ray through each pixel centre meets the turned card (the
+// screen-filling rectangle at depth 55, turned by `degrees` about its centre) or nothing, in which
+// case the pixel keeps the clear colour. Pixels whose ray lands within a few texels of the card's
+// edge are left to the rasteriser.
+Expectation Card(bool aroundX, double degrees, Picture picture) {
+  math::Matrix turn;
+  if (aroundX) {
+    math::MatrixRotationX(&turn, float(degrees));
+  } else {
+    math::MatrixRotationY(&turn, float(degrees));
+  }
+  const double depth = 55, fy = std::tan(std::numbers::pi / 8);
+  const double hx = depth, hy = depth * fy;  // half the card: the screen at that depth
+  // The card's axes after the turn (rows of the matrix for row vectors).
+  const double e1[3] = {turn.m[0], turn.m[1], turn.m[2]};
+  const double e2[3] = {turn.m[4], turn.m[5], turn.m[6]};
+  return [=](int32_t x, int32_t y) -> std::optional<Rgb> {
+    const double nx = (x + 0.5) / (kTransW / 2.0) - 1, ny = 1 - (y + 0.5) / (kTransH / 2.0);
+    const double ray[3] = {nx, ny * fy, 1};
+    // k ray = s e1 + t e2 + (0, 0, depth), solved by Cramer's rule.
+    auto det = [](const double* a, const double* b, const double* c) {
+      return a[0] * (b[1] * c[2] - b[2] * c[1]) - b[0] * (a[1] * c[2] - a[2] * c[1]) +
+             c[0] * (a[1] * b[2] - a[2] * b[1]);
+    };
+    const double minus1[3] = {-e1[0], -e1[1], -e1[2]}, minus2[3] = {-e2[0], -e2[1], -e2[2]};
+    const double rhs[3] = {0, 0, depth};
+    const double d = det(ray, minus1, minus2);
+    if (std::abs(d) < 1e-9) return Rgb{0, 0, 0};
+    const double s = det(ray, rhs, minus2) / d, t = det(ray, minus1, rhs) / d;
+    const double u = (s + hx) / (2 * hx), v = (hy - t) / (2 * hy);
+    const double margin = 4.0 / kTransH;
+    if (std::abs(u) < margin || std::abs(1 - u) < margin || std::abs(v) < margin ||
+        std::abs(1 - v) < margin) {
+      return std::nullopt;
+    }
+    if (u < 0 || u > 1 || v < 0 || v > 1) return Rgb{0, 0, 0};
+    return Linear(picture, u, v);
+  };
+}
+
+struct CardCase {
+  int32_t type;
+  bool aroundX, reverse;
+};
+constexpr CardCase kCards[] = {
+    {25, false, false}, {26, false, true}, {28, true, true}, {29, true, false}};
+
+TEST_F(TransitionTest, PerspectiveEffectsStartWithTheOldPictureAndEndWithTheNew) {
+  const Expectation old = [](int32_t x, int32_t y) { return OldAt(x, y); };
+  const Expectation fresh = [](int32_t x, int32_t y) { return NewAt(x, y); };
+  const Expectation clear = [](int32_t, int32_t) { return Rgb{0, 0, 0}; };
+  const struct {
+    int32_t type;
+    float progress;
+    const Expectation& expect;
+  } cases[] = {
+      // The 128 shards at rest tile the screen; at the end they are all behind the viewer.
+      {34, 0.0f, old},
+      {34, 1.0f, fresh},
+      {34, std::nanf(""), old},
+      {34, 1e30f, fresh},
+      {34, -3.0f, fresh},
+      // Each card flip shows one face at either end and nothing but the clear colour halfway,
+      // where the card stands edge-on.
+      {25, 0.0f, old},
+      {25, 0.5f, clear},
+      {25, 1.0f, fresh},
+      {26, 0.0f, old},
+      {26, 0.5f, clear},
+      {26, 1.0f, fresh},
+      {28, 0.0f, old},
+      {28, 0.5f, clear},
+      {28, 1.0f, fresh},
+      {29, 0.0f, old},
+      {29, 0.5f, clear},
+      {29, 1.0f, fresh},
+      {29, std::nanf(""), old},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + " at " + std::to_string(c.progress));
+    ASSERT_TRUE(Begin(c.type));
+    SurfacePtr frame = DrawTransition(c.progress);
+    ExpectPicture(frame.get(), c.expect);
+  }
+}
+
+TEST_F(TransitionTest, CardFlipTurnsThePictureInPerspective) {
+  for (const CardCase& card : kCards) {
+    ASSERT_TRUE(Begin(card.type));
+    for (const double p : {0.25, 0.4, 0.75, 0.9}) {
+      SCOPED_TRACE("type " + std::to_string(card.type) + " at " + std::to_string(p));
+      // Face-on to edge-on over the first half, in from the other side over the second; the
+      // reversed flips turn the other way.
+      const double q = card.reverse ? 1 - p : p;
+      const double degrees = q < 0.5 ? 180 * q : -180 * (1 - q);
+      SurfacePtr frame = DrawTransition(float(p));
+      ExpectPicture(frame.get(), Card(card.aroundX, degrees, p < 0.5 ? OldAt : NewAt));
+    }
+  }
+}
+
+TEST_F(TransitionTest, ExplosionShardsTileTheScreenPlaneAndRepeatAfterReseeding) {
+  viewtrans::SeedShardRandom(1);
+  ASSERT_TRUE(Begin(34));
+  auto* explosion = dynamic_cast<viewtrans::CDXTransitionPolyExplosion*>(transition_->effect());
+  ASSERT_NE(explosion, nullptr);
+  // The screen plane lies just short of the far plane, the screen's corners on it.
+  EXPECT_NEAR(explosion->screenDepth(), 500.25, 0.01);
+  EXPECT_NEAR(explosion->halfWidth(), 500.25, 0.01);
+  EXPECT_NEAR(explosion->halfHeight(), 207.21, 0.01);
+  const std::vector<viewtrans::CDXTransitionPolyExplosion::Shard> first = explosion->shards();
+  ASSERT_EQ(first.size(), 128u);
+  const double hw = explosion->halfWidth(), hh = explosion->halfHeight();
+  double area = 0;
+  for (const auto& shard : first) {
+    const auto& v = shard.vertices;
+    // Each shard is a piece of the screen plane with the matching part of the picture.
+    for (const auto& corner : v) {
+      const double x = shard.centreX + corner.localX, y = shard.centreY + corner.localY;
+      EXPECT_LE(std::abs(x), hw + 1e-3);
+      EXPECT_LE(std::abs(y), hh + 1e-3);
+      EXPECT_NEAR(corner.u, (x + hw) / (2 * hw), 1e-4);
+      EXPECT_NEAR(corner.v, (hh - y) / (2 * hh), 1e-4);
+    }
+    area += std::abs((v[1].localX - v[0].localX) * (v[2].localY - v[0].localY) -
+                     (v[2].localX - v[0].localX) * (v[1].localY - v[0].localY)) /
+            2;
+    EXPECT_TRUE(shard.turnY % 4 == 0 && shard.turnY >= -716 && shard.turnY <= 720);
+    EXPECT_TRUE(shard.turnX % 4 == 0 && shard.turnX >= -716 && shard.turnX <= 720);
+    EXPECT_TRUE(shard.depthSpeed >= -2999 && shard.depthSpeed <= -1000);
+  }
+  EXPECT_NEAR(area, 4 * hw * hh, 4 * hw * hh * 1e-5);  // no gap, no overlap
+  // The shards do not share one speed.
+  EXPECT_TRUE(std::any_of(first.begin(), first.end(), [&](const auto& shard) {
+    return shard.depthSpeed != first[0].depthSpeed;
+  }));
+  SurfacePtr once = DrawTransition(0.3f);
+
+  // Seeded the same, the next explosion breaks the picture the same way and shows the same frame.
+  viewtrans::SeedShardRandom(1);
+  ASSERT_TRUE(Begin(34));
+  explosion = dynamic_cast<viewtrans::CDXTransitionPolyExplosion*>(transition_->effect());
+  ASSERT_NE(explosion, nullptr);
+  ASSERT_EQ(explosion->shards().size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    const auto &a = first[i], &b = explosion->shards()[i];
+    EXPECT_TRUE(a.centreX == b.centreX && a.centreY == b.centreY && a.turnX == b.turnX &&
+                a.turnY == b.turnY && a.depthSpeed == b.depthSpeed)
+        << i;
+  }
+  SurfacePtr again = DrawTransition(0.3f);
+  int differing = 0;
+  for (int32_t y = 0; y < kTransH; ++y)
+    for (int32_t x = 0; x < kTransW; ++x) differing += once->Get(x, y) != again->Get(x, y);
+  EXPECT_EQ(differing, 0);
+
+  // The sequence goes on: the explosion after it breaks differently.
+  ASSERT_TRUE(Begin(34));
+  explosion = dynamic_cast<viewtrans::CDXTransitionPolyExplosion*>(transition_->effect());
+  ASSERT_NE(explosion, nullptr);
+  int moved = 0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    moved += explosion->shards()[i].depthSpeed != first[i].depthSpeed;
+  }
+  EXPECT_GT(moved, 0);
+}
+
+TEST_F(TransitionTest, ExplosionBackgroundComesBackAfterADeviceReset) {
+  ASSERT_TRUE(Begin(34));
+  ExpectPicture(DrawTransition(1.0f).get(), [](int32_t x, int32_t y) { return NewAt(x, y); });
+  // The background quad is written once; a reset empties it.
+  ASSERT_TRUE(engine_->ReleaseDeviceObjects());
+  ASSERT_TRUE(engine_->RestoreDeviceObjects());
+  ExpectPicture(DrawTransition(1.0f).get(), [](int32_t x, int32_t y) { return NewAt(x, y); });
+}
+
 TEST_F(TransitionTest, TypeTableRefusesNumbersWithoutAnEffect) {
-  // 53 and the numbers outside 1 to 60 have none; the perspective effects wait for the 3D
-  // shader.
-  for (int32_t type : {53, 0, 61, -1, 25, 26, 28, 29, 34}) {
+  // 53 and the numbers outside 1 to 60 have none.
+  for (int32_t type : {53, 0, 61, -1}) {
     EXPECT_FALSE(Begin(type)) << type;
     EXPECT_FALSE(transition_->IsRunning()) << type;
     EXPECT_EQ(transition_->effect(), nullptr) << type;
   }
   // Every other number from 1 to 60 starts an effect that ends cleanly.
   for (int32_t type = 1; type <= 60; ++type) {
-    if (type == 53 || type == 25 || type == 26 || type == 28 || type == 29 || type == 34) {
-      continue;
-    }
+    if (type == 53) continue;
     ASSERT_TRUE(Begin(type)) << type;
     EXPECT_TRUE(transition_->IsRunning());
     EXPECT_TRUE(transition_->End()) << type;
@@ -393,9 +569,10 @@ TEST_F(TransitionTest, TypeTableRefusesNumbersWithoutAnEffect) {
 }
 
 TEST_F(TransitionTest, AnyProgressFromTheScriptDrawsSafely) {
-  // Far outside 0 to 1 and not a number: every flat effect still draws.
+  // Far outside 0 to 1 and not a number: every effect still draws.
   const float progresses[] = {1e30f, -1e30f, std::nanf(""), 3.5f, -2.0f};
-  for (int32_t type : {1, 7, 8, 9, 12, 13, 14, 17, 20, 23, 39, 43, 44, 45, 46, 48, 57}) {
+  for (int32_t type :
+       {1, 7, 8, 9, 12, 13, 14, 17, 20, 23, 39, 43, 44, 45, 46, 48, 57, 25, 26, 28, 29, 34}) {
     ASSERT_TRUE(Begin(type)) << type;
     for (const float p : progresses) {
       transition_->SetProgress(p);

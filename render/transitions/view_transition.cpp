@@ -4,6 +4,7 @@
 #include <new>
 
 #include "render/graph_engine.h"
+#include "render/transitions/perspective_effects.h"
 #include "render/transitions/transition_effects.h"
 
 namespace viewtrans {
@@ -36,14 +37,16 @@ CDXTransitionType* MakeTransitionEffect(int32_t type) {
       return new (std::nothrow) CDXTransitionRotateZ(true, false);
     case 23:
       return new (std::nothrow) CDXTransitionRotateZ(false, false);
-    // The card flips (25, 26, 28, 29) and the polygon explosion (34) draw through the 3D
-    // shader; until the renderer has it they start nothing.
     case 25:
+      return new (std::nothrow) CDXTransitionRotate(false, false);
     case 26:
+      return new (std::nothrow) CDXTransitionRotate(false, true);
     case 28:
+      return new (std::nothrow) CDXTransitionRotate(true, true);
     case 29:
+      return new (std::nothrow) CDXTransitionRotate(true, false);
     case 34:
-      return nullptr;
+      return new (std::nothrow) CDXTransitionPolyExplosion();
     case 39:
       return new (std::nothrow) CDXTransitionCrossFadeUneuneY(true, 0.5f);
     case 43:

@@ -37,9 +37,8 @@ namespace viewtrans {
 
 class CDXTransitionType;
 
-// The effect of a type number (one the caller deletes), or null for a number without one: 53,
-// numbers outside 1 to 60, and the perspective effects (25, 26, 28, 29, 34) that need the 3D
-// shader, which this renderer does not have yet.
+// The effect of a type number (one the caller deletes), or null for a number without one: 53 and
+// numbers outside 1 to 60.
 CDXTransitionType* MakeTransitionEffect(int32_t type);
 
 class CDXTransition final : public common::TRefCounted<IViewTransitionD3D9> {
