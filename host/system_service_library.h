@@ -11,6 +11,7 @@
 
 #include "foundation/debug_output.h"
 #include "foundation/interface.h"
+#include "media/sound/volume_valancer.h"
 
 class IGameVersion;
 class IFullScreen;
@@ -21,32 +22,10 @@ class IDisableScreensaver;
 class IMainWindow3;
 class IOpenWeb;
 class IReset2;
-class IChangeVolumeCallback;
 
 namespace tarn {
 class IWindowSetting;
 }  // namespace tarn
-
-// The sound engine's volume manager: 64 group entries (volume 0 to 100, default volume, mute flag
-// and name) and a group count. Not reference-counted. Declared here until the sound engine lands.
-class IVolumeValancer {
- public:
-  virtual void SetGroupCount(uint32_t count) = 0;
-  virtual void SetGroupName(uint32_t group, const char* name) = 0;
-  virtual void SetVolume(uint32_t group, int32_t volume) = 0;
-  virtual void SetMute(uint32_t group, uint8_t mute) = 0;
-  virtual uint32_t GetGroupCount() = 0;
-  virtual const char* GetGroupName(uint32_t group) = 0;
-  virtual int32_t GetVolume(uint32_t group) = 0;
-  virtual int32_t GetDefaultVolume(uint32_t group) = 0;
-  virtual bool GetMute(uint32_t group) = 0;
-  virtual void AddCallback(IChangeVolumeCallback* callback) = 0;
-  virtual ~IVolumeValancer() = default;
-};
-
-// The mouse cursor's three option flags (0: hide when idle, 1: hide on key input, 2: hide on the
-// input engine's hide event). Declared here until the input engine lands.
-constexpr InterfaceID IID_IVolumeValancer = MakeInterfaceID("9A16DB70-DB00-4986-A826-F46BFE13CD79");
 
 namespace systemservice {
 
