@@ -27,7 +27,6 @@ struct SoundChannelInfo {
   bool low_level = true;  // a numbered sound (false: a set member)
   std::string name;
   int32_t group = 0;
-  int32_t parent_group = -1;
   float volume = 0.0f;
   bool playing = false;
   uint32_t position_ms = 0;
