@@ -4,7 +4,9 @@
 //
 // Peers run in the same program: compare BM_Mixer32Voices with BM_SdlMix32Preconverted (CPU per
 // voice-second), BM_StaticCreateOgg3Min with BM_PlainOvRead3Min (goal: at least 0.95 x its
-// speed), BM_IdleCpu16Buffers with BM_IdleCpuDeviceOnly.
+// speed), BM_IdleCpu16Buffers with BM_IdleCpuDeviceOnly, and BM_SoundFileListOgg3Min (the
+// file found by name in the sound archive and decoded whole) with BM_PlainOvReadInto3Min;
+// BM_SoundFileListLoadFile3Min is the archive read alone.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -17,9 +19,14 @@
 
 #include "media/sound/direct_sound.h"
 #include "media/sound/direct_sound_buffer.h"
+#include "media/sound/sound_data.h"
+#include "media/sound/sound_file_list.h"
 #include "media/sound/tests/ogg_encoder.h"
+#include "media/sound/tests/sound_host.h"
+#include "media/sound/wave_format.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "tests/support/kpa_writer.h"
 #include "tests/support/wav_writer.h"
 #include "vm/host_interfaces.h"
 
@@ -127,6 +134,89 @@ void BM_PlainOvRead3Min(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 180 * 176400);
 }
 BENCHMARK(BM_PlainOvRead3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The three-minute Ogg file as "music" in codeSound.kpa, with a time map, behind a started list.
+struct ArchivedOgg {
+  ArchivedOgg() {
+    const auto& file = ThreeMinuteOgg();
+    testsupport::KPAArchiveDesc desc;
+    desc.entries.push_back({"filler.wav", std::string(4096, 'x')});
+    desc.entries.push_back({"music.ogg", std::string(file.begin(), file.end())});
+    desc.entries.push_back({"timemap_bench",
+                            "SoundInfo(string n, int g, int s, int e) "
+                            "{ \"music\", 1, 0, 7938000; }\n"});
+    host.dir.WriteFile("codeSound.kpa", testsupport::BuildKPA(desc));
+    ok = list.Init();
+  }
+  soundtest::SoundHost host;
+  vosk::CSoundFileList list;
+  bool ok = false;
+};
+
+void BM_SoundFileListOgg3Min(benchmark::State& state) {
+  ArchivedOgg archived;
+  if (!archived.ok) state.SkipWithError("Init failed");
+  std::vector<uint8_t> pcm(180 * 176400);
+  for (auto _ : state) {
+    IMemory* file = archived.list.LoadFile("music");
+    vosk::CWaveFormat format;
+    ISoundData* data = file == nullptr ? nullptr
+                                       : vosk::CreateSoundDataFromMemory(file->GetData(),
+                                                                         file->GetSize(), &format);
+    uint32_t got = 0;
+    if (data == nullptr || !data->Read(pcm.data(), uint32_t(pcm.size()), &got) ||
+        got != pcm.size()) {
+      state.SkipWithError("decode failed");
+    }
+    benchmark::DoNotOptimize(pcm.data());
+    if (data != nullptr) data->Release();
+    if (file != nullptr) file->Release();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 180 * 176400);
+}
+BENCHMARK(BM_SoundFileListOgg3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SoundFileListLoadFile3Min(benchmark::State& state) {
+  ArchivedOgg archived;
+  if (!archived.ok) state.SkipWithError("Init failed");
+  for (auto _ : state) {
+    IMemory* file = archived.list.LoadFile("music");
+    if (file == nullptr) state.SkipWithError("not found");
+    benchmark::DoNotOptimize(file);
+    if (file != nullptr) file->Release();
+  }
+}
+BENCHMARK(BM_SoundFileListLoadFile3Min)->Unit(benchmark::kMillisecond);
+
+// The peer of BM_SoundFileListOgg3Min on equal terms: plain ov_read steps of 4096 bytes straight
+// into one buffer that lives across the iterations, as the engine's decode writes into its own.
+void BM_PlainOvReadInto3Min(benchmark::State& state) {
+  const auto& file = ThreeMinuteOgg();
+  std::vector<uint8_t> pcm(180 * 176400);
+  for (auto _ : state) {
+    oggtest::PlainSource source{&file};
+    OggVorbis_File vf;
+    const ov_callbacks callbacks{oggtest::PlainSource::Read, oggtest::PlainSource::Seek, nullptr,
+                                 oggtest::PlainSource::Tell};
+    if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    size_t done = 0;
+    int section = 0;
+    long got = 0;
+    while (done < pcm.size() &&
+           (got = ov_read(&vf, reinterpret_cast<char*>(pcm.data() + done),
+                          int(std::min<size_t>(4096, pcm.size() - done)), 0, 2, 1, &section)) > 0) {
+      done += size_t(got);
+    }
+    ov_clear(&vf);
+    if (done != pcm.size()) state.SkipWithError("short decode");
+    benchmark::DoNotOptimize(pcm.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 180 * 176400);
+}
+BENCHMARK(BM_PlainOvReadInto3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // From Play to the first of the sound's frames mixed into the device's buffer (SDL's device,
 // whatever SDL_AUDIODRIVER says; dummy in the headless runs). The floor is one 512-frame block.

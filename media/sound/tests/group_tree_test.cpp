@@ -60,6 +60,14 @@ TEST(GroupTree, GroupTableGivesCountParentsAndDefaultVolumes) {
                GroupRows(0, 3) + GroupRows(5, 9) + "}\n");
   tree.Bind(gap.reader);
   EXPECT_EQ(tree.GetGroupCount(), 4);
+  // Row 4 present but without the column (a short last row): 4 groups as well.
+  ExHolder shortRow("Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム)\n{\n" +
+                    GroupRows(0, 3) + GroupRows(5, 9) + "4, }\n");
+  ASSERT_NE(shortRow.reader, nullptr);
+  tree.Bind(shortRow.reader);
+  EXPECT_EQ(tree.GetGroupCount(), 4);
+  EXPECT_FLOAT_EQ(tree.GetDefaultVolume(4), 0.8f);
+  EXPECT_FLOAT_EQ(tree.GetDefaultVolume(5), 0.5f);
   ExHolder noColumn("Ｅ＿サウンドグループ設定(key int g, float 音量) { 0, 1.0; 1, 1.0; }\n");
   tree.Bind(noColumn.reader);
   EXPECT_EQ(tree.GetGroupCount(), 0);

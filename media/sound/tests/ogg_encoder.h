@@ -1,5 +1,5 @@
-// Ogg Vorbis files made in the tests with libvorbisenc, and the plain vorbisfile decode that the
-// sound data's output is compared with.
+// Ogg Vorbis files made in the tests (and by the demo's sound tool) with libvorbisenc, and the
+// plain vorbisfile decode that the sound data's output is compared with.
 #pragma once
 
 #include <vorbis/vorbisenc.h>
@@ -14,9 +14,10 @@
 
 namespace oggtest {
 
-// One logical stream of `frames` frames: a sine tone per channel (channel c at hz * (c + 1)).
-inline std::vector<uint8_t> EncodeTone(int channels, long rate, long frames, double hz,
-                                       int serial = 1) {
+// One logical stream of `frames` frames, sample (frame, channel) given by `sample` (-1..1).
+template <class Sample>
+std::vector<uint8_t> EncodeFrames(int channels, long rate, long frames, Sample sample,
+                                  int serial = 1) {
   std::vector<uint8_t> out;
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -51,7 +52,7 @@ inline std::vector<uint8_t> EncodeTone(int channels, long rate, long frames, dou
       float** buffer = vorbis_analysis_buffer(&vd, int(n));
       for (long i = 0; i < n; ++i) {
         for (int c = 0; c < channels; ++c) {
-          buffer[c][i] = float(0.5 * std::sin(2 * M_PI * hz * (c + 1) * double(done + i) / rate));
+          buffer[c][i] = float(sample(done + i, c));
         }
       }
       vorbis_analysis_wrote(&vd, int(n));
@@ -77,6 +78,17 @@ inline std::vector<uint8_t> EncodeTone(int channels, long rate, long frames, dou
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+// One logical stream of `frames` frames: a sine tone per channel (channel c at hz * (c + 1)).
+inline std::vector<uint8_t> EncodeTone(int channels, long rate, long frames, double hz,
+                                       int serial = 1) {
+  return EncodeFrames(
+      channels, rate, frames,
+      [&](long frame, int c) {
+        return 0.5 * std::sin(2 * M_PI * hz * (c + 1) * double(frame) / rate);
+      },
+      serial);
 }
 
 // A plain memory source for vorbisfile, written here apart from the engine's own.

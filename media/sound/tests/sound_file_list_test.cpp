@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,12 @@ TEST_F(SoundFileListTest, LooseFilesTakeTheGroupOfTheirNumberedFolderAndKeepTheF
   EXPECT_EQ(list_->LoadFile("3\\voice\\a"), nullptr);
   EXPECT_EQ(list_->LoadFile("..\\..\\01_First\\Sound\\top"), nullptr);
   EXPECT_FALSE(list_->Exists("mix\\se2"));
+  // A folder link back up the tree ends the scan instead of looping.
+  std::filesystem::create_directory_symlink(host_.dir.HostPath("DebugData/01_First/Sound"),
+                                            host_.dir.HostPath("DebugData/01_First/Sound/3/up"));
+  ASSERT_TRUE(Start(true));
+  EXPECT_EQ(list_->GetFirstFolder().GetFiles().size(), 5u);
+  EXPECT_EQ(InfoOf("A"), (std::vector<int32_t>{3, 0, 20}));
   // A loose file is read again at every load: new contents under the old key.
   WriteLoose(true, "top.wav", "changed");
   EXPECT_EQ(MemoryText(list_->LoadFile("top")), "changed");

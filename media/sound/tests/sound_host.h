@@ -3,8 +3,6 @@
 // folder), debug mode and the main EX file, with a temporary base folder and the archive factory.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
