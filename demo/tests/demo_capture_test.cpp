@@ -1,7 +1,7 @@
 // The demo game with SDL's disk audio driver: the capture holds the music from its first notes
 // (C in the melody and the bass) and, two seconds after the music began, the 880 Hz effect.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

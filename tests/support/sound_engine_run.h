@@ -28,6 +28,7 @@
 #include "media/sound/signal_set.h"
 #include "media/sound/sound_engine.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "tests/support/temp_dir.h"
 #include "vm/host_interfaces.h"
 
@@ -35,7 +36,9 @@ namespace testsupport {
 
 class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath {
  public:
-  explicit SoundEngineRun(bool start = true) {
+  // With `real_time` the engine's threads keep real milliseconds (the engine clock counts from
+  // the process start) and nothing moves with Render: for benchmarks.
+  explicit SoundEngineRun(bool start = true, bool real_time = false) : realTime_(real_time) {
     saveRoot_ = dir_.engine() + "\\";
     ini.codeName = "code.plb";
     ini.saveFolder = "SaveData";
@@ -54,8 +57,11 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
     }
     mainEx_ = new mainex::CMainEXFile;
     device_ = platform::AudioOutput::OpenManual();
-    device_->SetPacing([this] { clock.Settle(); },
-                       [this](uint64_t frames) { clock.StepTo(uint32_t(frames * 1000 / 44100)); });
+    if (!realTime_) {
+      device_->SetPacing(
+          [this] { clock.Settle(); },
+          [this](uint64_t frames) { clock.StepTo(uint32_t(frames * 1000 / 44100)); });
+    }
     if (start) Start();
   }
   ~SoundEngineRun() override {
@@ -80,7 +86,7 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
   bool Start() {
     ReleaseFinalizers();
     vosk::CreateSoundEngine();
-    vosk::UseSoundOutput(device_.get(), &clock);
+    vosk::UseSoundOutput(device_.get(), realTime_ ? nullptr : &clock);
     started = vosk::InitSoundEngine();
     return started;
   }
@@ -101,6 +107,7 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
     return out;
   }
   TempDir& dir() { return dir_; }
+  platform::AudioOutput* device() const { return device_.get(); }
 
   // IMainSystem
   void* QueryInterface(const InterfaceID* id) override {
@@ -109,7 +116,9 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
     }
     // The clock and the finalizer list are always this run's: the engine's threads keep pace
     // with the one, the test releases the other.
-    if (IsEqualInterfaceID(*id, IID_ITimer)) return static_cast<ITimer*>(&clock);
+    if (IsEqualInterfaceID(*id, IID_ITimer)) {
+      return realTime_ ? static_cast<ITimer*>(&realClock_) : static_cast<ITimer*>(&clock);
+    }
     if (IsEqualInterfaceID(*id, IID_ISetCallback)) return static_cast<ISetCallback*>(this);
     if (inner_ != nullptr) {
       if (void* answer = inner_->QueryInterface(id)) return answer;
@@ -138,6 +147,13 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
   bool started = false;
 
  private:
+  class RealClock : public ITimer {
+   public:
+    uint32_t GetTime() override { return uint32_t(platform::MillisecondsSinceStart()); }
+  };
+
+  bool realTime_ = false;
+  RealClock realClock_;
   TempDir dir_;
   std::string saveRoot_;
   std::string previousBase_;

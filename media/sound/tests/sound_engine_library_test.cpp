@@ -192,6 +192,11 @@ TEST_F(SoundEngineLibrary, NumberedSoundsFromAScript) {
       .Store("pause", "Pause", {1}, kTypeBool)  // a static channel cannot pause
       .Store("fade", "Fade", {1, 0, 0.5f, 0, 0}, kTypeBool)
       .Store("fading", "IsFading", {1}, kTypeBool)
+      .Store("stopFade", "StopFade", {1}, kTypeBool)
+      .Store("resume", "Resume", {1}, kTypeBool)
+      .Store("paused", "IsPaused", {1}, kTypeBool)
+      .Store("seek", "Seek", {1, 100}, kTypeBool)
+      .Store("seekNone", "Seek", {99, 100}, kTypeBool)
       .Store("loopNew", "SetLoopCount", {7, 3}, kTypeBool)
       .Store("exist7", "ExistSound", {7}, kTypeBool)
       .Store("loop7", "GetLoopCount", {7})
@@ -213,7 +218,8 @@ TEST_F(SoundEngineLibrary, NumberedSoundsFromAScript) {
       {"freeAfter", 3}, {"group", 5},  {"length", 1000},    {"loopCount", 1},    {"play", 1},
       {"playing", 1},   {"pause", 0},  {"fade", 1},         {"fading", 0},       {"loopNew", 1},
       {"exist7", 1},    {"loop7", 3},  {"stopNone", 0},     {"positionNone", 0}, {"groupNone", 0},
-      {"stop", 1},      {"delete", 1}, {"existDeleted", 0},
+      {"stop", 1},      {"delete", 1}, {"existDeleted", 0}, {"stopFade", 1},     {"resume", 0},
+      {"paused", 0},    {"seek", 1},   {"seekNone", 0},
   };
   for (const Expect& e : expected) EXPECT_EQ(h.Int(e.global), e.value) << e.global;
   EXPECT_FLOAT_EQ(h.Float("groupVolume"), 1.0f);
