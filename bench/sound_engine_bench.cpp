@@ -5,7 +5,8 @@
 //
 // Compare BM_Engine16ChannelsWith8Fades with BM_Device16VoicesAlone: cpu_share (the process's
 // CPU time over the 10 s, as a share of one core) gives the engine's overhead as their difference
-// and their ratio; the budget for the engine is below 0.05 of a core.
+// and their ratio; the budget for the engine is below 0.05 of a core. BM_Engine16ChannelsNoFades
+// splits that overhead between the fades and the buffers' own playback threads.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -51,7 +52,7 @@ double MixInRealTime(platform::AudioOutput* device) {
   return ProcessCpuSeconds() - before;
 }
 
-void BM_Engine16ChannelsWith8Fades(benchmark::State& state) {
+void EngineChannels(benchmark::State& state, int fades) {
   std::vector<std::vector<uint8_t>> tones;
   for (int i = 0; i < kChannels; ++i) tones.push_back(Tone(i));
   double cpu = 0;
@@ -73,13 +74,21 @@ void BM_Engine16ChannelsWith8Fades(benchmark::State& state) {
       }
       layer->Play(i);
       // Fades that outlast the run, so that they step all the time.
-      if (i < kFades) layer->Fade(i, kSeconds * 2000, 0.1f, false, i % 8);
+      if (i < fades) layer->Fade(i, kSeconds * 2000, 0.1f, false, i % 8);
     }
     cpu += MixInRealTime(sound.device());
   }
   state.counters["cpu_share"] = cpu / (kSeconds * double(state.iterations()));
 }
+void BM_Engine16ChannelsWith8Fades(benchmark::State& state) {
+  EngineChannels(state, kFades);
+}
+// The same without fades: what the channels' buffer threads cost alone.
+void BM_Engine16ChannelsNoFades(benchmark::State& state) {
+  EngineChannels(state, 0);
+}
 BENCHMARK(BM_Engine16ChannelsWith8Fades)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Engine16ChannelsNoFades)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Device16VoicesAlone(benchmark::State& state) {
   std::vector<std::vector<uint8_t>> tones;

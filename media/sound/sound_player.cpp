@@ -1,6 +1,6 @@
-// The sound player and its fades. The fade loop waits about a millisecond between steps (on the
-// stop signal, so a stop ends the wait at once) instead of spinning; the step clock of the tests
-// moves those milliseconds one by one.
+// The sound player and its fades. The fade loop waits 2 ms between steps (on the stop signal, so
+// a stop ends the wait at once) instead of spinning; the step clock of the tests wakes it at each
+// of its milliseconds.
 #include "media/sound/sound_player.h"
 
 #include <cmath>
@@ -16,6 +16,7 @@ namespace vosk {
 namespace {
 constexpr int kFadeStop = 0;
 constexpr uint32_t kFadeStopMask = 1u << kFadeStop;
+constexpr uint32_t kStepPauseMs = 2;
 constexpr float kPi = 3.1415927f;
 }  // namespace
 
@@ -187,8 +188,9 @@ void CSoundPlayer::FadeLoop() {
     }
     const float t = float(elapsed) / float(duration_ms_);
     buffer_->SetVolume(start_volume + delta * FadeCurve(t, curve_));
-    // The pause between steps; a stop ends it at once.
-    if (stop_event_.Wait(kFadeStopMask, 1) == kFadeStop) break;
+    // The pause between steps (finer than the mixer's blocks of about 12 ms all the same); a stop
+    // ends it at once.
+    if (stop_event_.Wait(kFadeStopMask, kStepPauseMs) == kFadeStop) break;
   }
   if (stop_after_) Stop();
 }
