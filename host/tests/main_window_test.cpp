@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, FocusLostToAnotherApplicationSilencesSoundWithoutBackgrou
     sound.engine()->SetPlayInBackground(background);
     ASSERT_TRUE(InjectFocus(hwnd, false));
     Drain();
-    EXPECT_TRUE(sound.engine()->IsWindowActive());  // deactivation alone tells the engine nothing
+    // The window's own timer may have run already; this tick makes sure one has.
     SendMessage(hwnd, WM_TIMER, 1, 0);
     EXPECT_FALSE(sound.engine()->IsWindowActive());
     if (background) {
