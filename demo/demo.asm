@@ -1,8 +1,9 @@
 ; The demo game. It opens its log, writes a line, sets its text properties and logs how wide its
 ; title line is in them, logs the sizes of its two pictures (drawn at build time into demoCG.kpa),
-; keeps the window answering for five seconds (the player may close it sooner) while it builds a
-; sprite frame every turn (the list stays empty until a library fills it), logs the frame rate
-; the sprite engine counted and ends.
+; starts its music (looped, from the sound archive demoSound.kpa), keeps the window answering for
+; five seconds (the player may close it sooner) while it builds a sprite frame every turn (the
+; list stays empty until a library fills it) and plays its effect every two seconds, logs the
+; frame rate the sprite engine counted and ends.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -46,6 +47,38 @@
 .hllfunc DrawFrame bool
 .hllfunc GetFPS float
 
+.library VoskSoundEngine
+.hllfunc SetPlayInBackground void
+.param play bool
+.hllfunc FindFreeSetNumber int
+.param start int
+.param end int
+.hllfunc ExistMultiChannelSet bool
+.param set int
+.hllfunc SetMultiChannelSetParams bool
+.param set int
+.param interval int
+.param overlap bool
+.hllfunc PlayFileInSet bool
+.param set int
+.param name string
+.hllfunc ClearMultiChannelSet bool
+.param set int
+.hllfunc IsAnyMultiChannelSetPlaying bool
+.hllfunc FindFreeSoundNumber int
+.param start int
+.param end int
+.hllfunc ExistSound bool
+.param number int
+.hllfunc LoadFile bool
+.param number int
+.param name string
+.param streaming bool
+.hllfunc DeleteSound bool
+.param number int
+.hllfunc Play bool
+.param number int
+
 .global log int = -1
 .global start int = 0
 .global title string = "PlayHost Demo"
@@ -57,6 +90,7 @@
 .global cgBits int = 0
 .global cgColour int = 0
 .global cgAlpha int = 0
+.global nextEffect int = 2000
 
 .function main int
   ; log = OutputLog.OpenLog("demo")
@@ -137,6 +171,15 @@ measured:
   CALLFUNC LogPicture
   S_PUSH "sprites"
   CALLFUNC LogPicture
+  ; the music: sound number 1, streamed, looping over the whole phrase
+  PUSH 1
+  S_PUSH "demo_music"
+  PUSH 1
+  CALLHLL VoskSoundEngine LoadFile
+  POP
+  PUSH 1
+  CALLHLL VoskSoundEngine Play
+  POP
   ; start = system.GetTime()
   PUSHGLOBALPAGE
   PUSH global:start
@@ -147,6 +190,27 @@ wait:
   ; an empty sprite list is a valid frame
   CALLHLL PirrowSpriteEngine DrawFrame
   POP
+  ; every two seconds the effect, in multi-channel set 2
+  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:start
+  REF
+  MINUS
+  PUSHGLOBALPAGE
+  PUSH global:nextEffect
+  REF
+  LT
+  IFNZ noEffect
+  PUSH 2
+  S_PUSH "demo_effect"
+  CALLHLL VoskSoundEngine PlayFileInSet
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:nextEffect
+  PUSH 2000
+  PLUSA
+  POP
+noEffect:
   ; the pump ends the run by itself when the player closes the window
   CALLSYS system.PumpMessages
   PUSH 10

@@ -25,6 +25,7 @@
 #include "image/image_reader.h"
 #include "image/text_surface_manager.h"
 #include "media/input/input_engine.h"
+#include "media/sound/sound_engine.h"
 #include "render/sprites/sprite_engine.h"
 #include "vm/host_interfaces.h"
 
@@ -52,7 +53,7 @@ bool Always(const ComponentContext&) {
 
 std::vector<CreationStep> MakeCreationOrder() {
   // Every row without a function is a component of a subsystem that is not built yet (image
-  // decoding, text surfaces, sprites, sound, parts, 3D, ADV, the debugger windows
+  // decoding, text surfaces, sprites, parts, 3D, ADV, the debugger windows
   // and the small script libraries); its creator goes into the row when that subsystem lands.
   return {
       {"create", "main EX file", Always<mainex::CreateMainEXFile>},
@@ -74,7 +75,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "input engine", Always<quade::CreateInputEngine>},
       {"create", "CG manager", Always<cgmanager::CreateCGManager>},
       {"create", "sprite engine", Always<pirrow::CreateSpriteEngine>},
-      {"create", "sound engine", {}},
+      {"create", "sound engine", Always<vosk::CreateSoundEngine>},
       {"create", "3D engine", {}},  // given the supplier
       {"create", "parts engine", {}},
       {"create", "ADV message-log engine", {}},
@@ -103,8 +104,8 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "ADV message-log engine", {}},
       {"destroy", "parts engine", {}},
       {"destroy", "3D engine", {}},
-      {"destroy", "sound engine", {}},
-      {"clear", "sound information table", {}},
+      {"destroy", "sound engine", vosk::DestroySoundEngine},
+      {"clear", "sound information table", vosk::ClearSoundInformation},
       {"destroy", "sprite engine", pirrow::DestroySpriteEngine},
       {"release", "CG manager", cgmanager::DestroyCGManager},
       {"destroy", "input engine", quade::DestroyInputEngine},

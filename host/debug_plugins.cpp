@@ -10,6 +10,7 @@
 #include "host/load_dll.h"
 #include "host/log_stand_in.h"
 #include "host/output_log_library.h"
+#include "media/sound/sound_engine_library.h"
 
 namespace tarn {
 
@@ -27,9 +28,9 @@ void* Address(const char* (*function)()) {
 }
 
 std::vector<DebugPluginCallback> MakeCallbacks() {
-  // The view size comes from the SystemService library, the Parts_ rows from the parts engine
-  // and the Sound_ rows from the sound engine: none of them is built yet, so those rows have no
-  // address. Only the log folder is answered today.
+  // The view size comes from the SystemService library and the Parts_ rows from the parts
+  // engine: neither is built yet, so those rows have no address. The log folder and the Sound_
+  // rows (the sound engine's channel list) are answered.
   std::vector<DebugPluginCallback> table = {
       {"System_GetViewWidth", nullptr},
       {"System_GetViewHeight", nullptr},
@@ -113,20 +114,20 @@ std::vector<DebugPluginCallback> MakeCallbacks() {
                            "Parts_GetPartsFlatCurrentFrameNumber",
                            "Parts_GetPartsFlatEndFrame",
                            "Parts_GetPartsConstructionProcessCount",
-                           "Parts_GetPartsConstructionProcess",
-                           "Sound_UpdateList",
-                           "Sound_GetNumofSound",
-                           "Sound_IsLowLevel",
-                           "Sound_GetID",
-                           "Sound_GetSoundName",
-                           "Sound_GetGroup",
-                           "Sound_IsPlay",
-                           "Sound_GetVolume",
-                           "Sound_GetPlayPos",
-                           "Sound_GetLength",
-                           "Sound_GetParentGroup"}) {
+                           "Parts_GetPartsConstructionProcess"}) {
     table.push_back({name, nullptr});
   }
+  table.push_back({"Sound_UpdateList", reinterpret_cast<void*>(&vosk::Sound_UpdateList)});
+  table.push_back({"Sound_GetNumofSound", reinterpret_cast<void*>(&vosk::Sound_GetNumofSound)});
+  table.push_back({"Sound_IsLowLevel", reinterpret_cast<void*>(&vosk::Sound_IsLowLevel)});
+  table.push_back({"Sound_GetID", reinterpret_cast<void*>(&vosk::Sound_GetID)});
+  table.push_back({"Sound_GetSoundName", reinterpret_cast<void*>(&vosk::Sound_GetSoundName)});
+  table.push_back({"Sound_GetGroup", reinterpret_cast<void*>(&vosk::Sound_GetGroup)});
+  table.push_back({"Sound_IsPlay", reinterpret_cast<void*>(&vosk::Sound_IsPlay)});
+  table.push_back({"Sound_GetVolume", reinterpret_cast<void*>(&vosk::Sound_GetVolume)});
+  table.push_back({"Sound_GetPlayPos", reinterpret_cast<void*>(&vosk::Sound_GetPlayPos)});
+  table.push_back({"Sound_GetLength", reinterpret_cast<void*>(&vosk::Sound_GetLength)});
+  table.push_back({"Sound_GetParentGroup", reinterpret_cast<void*>(&vosk::Sound_GetParentGroup)});
   return table;
 }
 

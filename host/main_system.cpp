@@ -33,6 +33,8 @@
 #include "image/cg_manager.h"
 #include "image/text_surface_manager.h"
 #include "media/input/joystick.h"
+#include "media/sound/sound_engine.h"
+#include "media/sound/volume_manager.h"
 #include "platform/host_path.h"
 #include "platform/notice.h"
 #include "platform/window.h"
@@ -176,7 +178,8 @@ std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
       {"main EX file", [](CMainSystem& main) { return mainex::LoadMainEXFile(&main); },
        ENGINE_TEXT("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\n"
                    "IDEから起動してください。")},
-      {"sound engine", nullptr, ENGINE_TEXT("サウンドエンジンの初期化に失敗しました。")},
+      {"sound engine", [](CMainSystem&) { return vosk::InitSoundEngine(); },
+       ENGINE_TEXT("サウンドエンジンの初期化に失敗しました。")},
       {"CG manager", [](CMainSystem&) { return cgmanager::InitCGManager(); },
        ENGINE_TEXT("ＣＧマネージャの初期化に失敗しました。")},
       {"external fonts", [](CMainSystem&) { return textsurface::InitExternalFonts(); },
@@ -327,7 +330,10 @@ void* CMainSystem::QueryInterface(const InterfaceID* id) {
   if (Equal(id, IID_ITimer)) return static_cast<ITimer*>(&timer_);
   if (Equal(id, IID_ITarnIni) || Equal(id, IID_ITarnIni2)) return static_cast<ITarnIni2*>(&ini_);
   if (Equal(id, IID_ISetCallback)) return static_cast<ISetCallback*>(&setCallback_);
-  // The volume balancer belongs to the sound engine, not part of this build yet.
+  if (Equal(id, IID_IVolumeValancer)) {
+    vosk::CVoskSoundEngine* sound = vosk::GetSoundEngine();
+    return sound != nullptr ? static_cast<IVolumeValancer*>(&sound->volume_manager()) : nullptr;
+  }
   if (Equal(id, IID_IGameVersion)) return static_cast<IGameVersion*>(&gameVersion_);
   if (Equal(id, IID_IShutdown)) return static_cast<IShutdown*>(&mainWindow_);
   if (Equal(id, IID_IReset) || Equal(id, IID_IReset2)) return mainWindow_.ResetFace();

@@ -13,6 +13,7 @@
 #include "media/input/input_engine.h"
 #include "media/input/joystick.h"
 #include "media/input/mouse_cursor.h"
+#include "media/sound/sound_engine.h"
 #include "platform/clock.h"
 #include "platform/menu.h"
 #include "platform/notice.h"
@@ -414,6 +415,9 @@ void CMainWindow::OnActivate(WPARAM wParam, LPARAM lParam) {
   active_ = state != WA_INACTIVE && !minimised;
   if (active_) {
     joystick_->SetAcquired(true);
+    // Deactivation reaches the sound engine through the timer, which can tell whose window took
+    // the focus.
+    if (vosk::CVoskSoundEngine* sound = vosk::GetSoundEngine()) sound->SetWindowActive(true);
     SetFocus(hwnd_);
     InvalidateRect(hwnd_);
     UpdateWindow(hwnd_);
@@ -603,10 +607,21 @@ void CMainWindow::OnTimer() {
   const float scaleY =
       viewHeight_ > 0 ? float(presenter_.GetDisplayHeight()) / float(viewHeight_) : 1.0f;
   inputString_.SetTransform(x, y, scaleX, scaleY);
+  SoundFollowsForeground();
   if (fullScreen_ && GetForegroundWindow() == hwnd_) {
     POINT cursor;
     if (GetCursorClientPos(hwnd_, &cursor)) TopEdgeTest(cursor.y);
   }
+}
+
+// Sound goes quiet (unless it plays in the background) only when another process has the
+// active window, or none has; our own debug windows do not count.
+void CMainWindow::SoundFollowsForeground() {
+  if (active_) return;
+  vosk::CVoskSoundEngine* sound = vosk::GetSoundEngine();
+  if (sound == nullptr) return;
+  const HWND active = platform::GetActiveWindow();
+  if (!active || platform::GetWindowProcessId(active) != processId_) sound->SetWindowActive(false);
 }
 
 void CMainWindow::OnMouseWheel(WPARAM wParam) {

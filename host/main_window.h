@@ -15,11 +15,11 @@
 #include "foundation/win32_display_setting.h"
 #include "foundation/win32_menu.h"
 #include "foundation/win32_window.h"
-#include "platform/menu.h"
 #include "host/input_string.h"
 #include "host/settings_files.h"
 #include "host/surface_updater.h"
 #include "host/window_interfaces.h"
+#include "platform/menu.h"
 #include "platform/win_types.h"
 
 namespace quade {
@@ -189,6 +189,7 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   void OnAccelerator(uint32_t id);
   platform::LRESULT OnSysCommand(platform::WPARAM wParam, platform::LPARAM lParam);
   void OnTimer();
+  void SoundFollowsForeground();
   void OnMouseWheel(platform::WPARAM wParam);
   void OnShutdownMessage();
   void UpdateMenuState(platform::HMENU menu);

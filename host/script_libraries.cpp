@@ -21,6 +21,7 @@
 #include "image/cg_manager_library.h"
 #include "image/text_surface_library.h"
 #include "media/input/input_engine.h"
+#include "media/sound/sound_engine_library.h"
 #include "render/sprites/sprite_engine.h"
 
 namespace tarn {
@@ -45,6 +46,7 @@ void RegisterScriptLibraries() {
   RegisterFileDialogLibrary();
   cgmanager::RegisterCGManagerLibrary();
   quade::RegisterQuadeInputEngineLibrary();
+  vosk::RegisterVoskSoundEngineLibrary();
   textsurface::RegisterTextSurfaceManagerLibrary();
   pirrow::RegisterPirrowSpriteEngineLibrary();
 }

@@ -48,17 +48,10 @@ class IFullScreen {
   virtual ~IFullScreen() = default;
 };
 
-class ISetCallback {
- public:
-  virtual void SetCallback(IInterface* finalizer) = 0;
-  virtual ~ISetCallback() = default;
-};
-
 class IReset2 : public IReset {};
 
 constexpr InterfaceID IID_IMainWindow = MakeInterfaceID("860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5");
 constexpr InterfaceID IID_IMainWindow2 = MakeInterfaceID("39042592-FFE5-4E7E-8524-7EE341709D68");
 constexpr InterfaceID IID_IMainWindow3 = MakeInterfaceID("5DCED26B-E90F-44E8-ABDD-B5A1B1A745FE");
-constexpr InterfaceID IID_ISetCallback = MakeInterfaceID("CE3D9012-0362-450C-8E04-BC9990DD5069");
 constexpr InterfaceID IID_IFullScreen = MakeInterfaceID("7B19A52D-5891-42E3-B080-4D623450B238");
 constexpr InterfaceID IID_IInputString = MakeInterfaceID("6DD02307-C02F-4259-90E9-092F597B233D");

@@ -88,6 +88,14 @@ class IDebugFile {
 };
 
 // The game's version number (the script's GVER), shown as "%d.%02d".
+// The list of finalizers the main window releases when a script run ends: the engines that keep
+// work running between frames (sound, GUI) hand it theirs.
+class ISetCallback {
+ public:
+  virtual void SetCallback(IInterface* finalizer) = 0;
+  virtual ~ISetCallback() = default;
+};
+
 class IGameVersion {
  public:
   virtual int32_t SetGameVersion(int32_t version) = 0;
@@ -95,6 +103,7 @@ class IGameVersion {
   virtual ~IGameVersion() = default;
 };
 
+constexpr InterfaceID IID_ISetCallback = MakeInterfaceID("CE3D9012-0362-450C-8E04-BC9990DD5069");
 constexpr InterfaceID IID_IWinMsg = MakeInterfaceID("17540B16-68CB-49C0-9960-8BF5DA1E2B37");
 constexpr InterfaceID IID_ITimer = MakeInterfaceID("9FAE069B-74A3-4931-8CB1-5B61D62FE89A");
 constexpr InterfaceID IID_IGameVersion = MakeInterfaceID("E9642CD4-0016-4768-8631-3B719569C32E");

@@ -106,10 +106,12 @@ TEST_F(Components, EveryCreatedComponentIsTornDown) {
   std::sort(created.begin(), created.end());
   std::sort(destroyed.begin(), destroyed.end());
   // Rows that are not a component's life: the log output is dropped on both sides, the registry
-  // is made outside the table, and the EX readers are the main EX file's.
+  // is made outside the table, the EX readers are the main EX file's, and the sound information
+  // table is emptied by the sound engine's creator.
   destroyed.erase(std::remove_if(destroyed.begin(), destroyed.end(),
                                  [](const std::string& name) {
-                                   return name == "interface registry" || name == "EX readers";
+                                   return name == "interface registry" || name == "EX readers" ||
+                                          name == "sound information table";
                                  }),
                   destroyed.end());
   created.erase(std::remove(created.begin(), created.end(), "main EX file"), created.end());

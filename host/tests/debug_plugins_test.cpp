@@ -15,7 +15,9 @@
 #include "host/log_stand_in.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sound_engine_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wav_writer.h"
 
 namespace tarn {
 namespace {
@@ -167,6 +169,17 @@ TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
                           "initialize Xv\\ZuRuzud.dll",
                           "initialize Xv\\DiVirer.dll",
                           "register Log_GetSaveFolderName",
+                          "register Sound_UpdateList",
+                          "register Sound_GetNumofSound",
+                          "register Sound_IsLowLevel",
+                          "register Sound_GetID",
+                          "register Sound_GetSoundName",
+                          "register Sound_GetGroup",
+                          "register Sound_IsPlay",
+                          "register Sound_GetVolume",
+                          "register Sound_GetPlayPos",
+                          "register Sound_GetLength",
+                          "register Sound_GetParentGroup",
                           "open Xv\\ZuRuzud.dll",
                           "close Xv\\ZuVorAvaziv.dll",
                           "release Xv\\ZuVorAvaziv.dll",
@@ -241,6 +254,47 @@ TEST_F(DebugPlugins, ALibraryWithoutTheExportsGetsANoticeAtLoadAndAtUnload) {
             (std::vector<std::string>{"XvCommon.dll内にCreatePlugin関数が見つかりませんでした",
                                       "XvCommon.dll内にUnregisterAll関数が見つかりませんでした"}));
   EXPECT_EQ(analysis_.refs, 1);
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST_F(DebugPlugins, TheSoundQueriesReachThePluginLibrary) {
+  PlaceLibrary();
+  testsupport::SoundEngineRun sound;
+  ASSERT_TRUE(sound.started);
+  const auto tone = testsupport::SineWav16(44100, 2, 4410, 440);
+  ASSERT_TRUE(sound.layer()->LoadMemory(4, tone.data(), int32_t(tone.size()), 6));
+  ASSERT_TRUE(sound.layer()->PlayInSet(2, tone.data(), int32_t(tone.size()), 0));
+  CDebugPlugin loader;
+  UseBuiltins(loader);
+  ASSERT_TRUE(loader.Load());
+  HoldLibrary();
+  // What the debugger gets back for each name.
+  using Lookup = void* (*)(const char*);
+  auto lookup =
+      reinterpret_cast<Lookup>(FindModuleExport(held_, "playhost_test_registered_address"));
+  ASSERT_NE(lookup, nullptr);
+  auto update = reinterpret_cast<void (*)()>(lookup("Sound_UpdateList"));
+  auto count = reinterpret_cast<int32_t (*)()>(lookup("Sound_GetNumofSound"));
+  auto id = reinterpret_cast<int32_t (*)(int32_t)>(lookup("Sound_GetID"));
+  auto group = reinterpret_cast<int32_t (*)(int32_t)>(lookup("Sound_GetGroup"));
+  auto low_level = reinterpret_cast<bool (*)(int32_t)>(lookup("Sound_IsLowLevel"));
+  auto volume = reinterpret_cast<float (*)(int32_t)>(lookup("Sound_GetVolume"));
+  ASSERT_TRUE(update && count && id && group && low_level && volume);
+  EXPECT_EQ(count(), 0);
+  update();
+  ASSERT_EQ(count(), 2);
+  EXPECT_EQ(id(0), 4);
+  EXPECT_EQ(group(0), 6);
+  EXPECT_TRUE(low_level(0));
+  EXPECT_EQ(id(1), 2);
+  EXPECT_FALSE(low_level(1));
+  EXPECT_EQ(volume(5), -1.0f);
+  loader.Unload();
 }
 
 }  // namespace

@@ -16,9 +16,12 @@
 #include "platform/screen_capture.h"
 #include "platform/menu.h"
 #include "platform/window.h"
+#include "tests/support/audio_measure.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sound_engine_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wav_writer.h"
 #include "vm/system_calls.h"
 
 namespace {
@@ -216,6 +219,38 @@ TEST_F(MainWindowTest, TypedTextReachesTheInputOnlyWhileAccepting) {
   ASSERT_TRUE(InjectText(hwnd, "x漢"));
   Drain();
   EXPECT_EQ(window->InputString().text, "x" + ENGINE_TEXT("漢"));
+}
+
+// Focus lost to another application silences the sound only without background play: the
+// timer's check clears the sound engine's active flag, the next activation sets it again. The
+// sound plays on meanwhile, so it comes back where it would have been.
+TEST_F(MainWindowTest, FocusLostToAnotherApplicationSilencesSoundWithoutBackgroundPlay) {
+  testsupport::SoundEngineRun sound;
+  ASSERT_TRUE(sound.started);
+  const auto tone = testsupport::SineWav16(44100, 2, 44100, 441);
+  ASSERT_TRUE(sound.layer()->PlayInSet(1, tone.data(), int32_t(tone.size()), 0));
+  auto level = [&] { return testsupport::Rms(testsupport::StereoChannel(sound.Render(4410), 0)); };
+  ASSERT_TRUE(InjectFocus(hwnd, true));
+  Drain();
+  EXPECT_GT(level(), 1000.0);
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background);
+    sound.engine()->SetPlayInBackground(background);
+    ASSERT_TRUE(InjectFocus(hwnd, false));
+    Drain();
+    // The window's own timer may have run already; this tick makes sure one has.
+    SendMessage(hwnd, WM_TIMER, 1, 0);
+    EXPECT_FALSE(sound.engine()->IsWindowActive());
+    if (background) {
+      EXPECT_GT(level(), 1000.0);
+    } else {
+      EXPECT_EQ(level(), 0.0);
+    }
+    ASSERT_TRUE(InjectFocus(hwnd, true));
+    Drain();
+    EXPECT_TRUE(sound.engine()->IsWindowActive());
+    EXPECT_GT(level(), 1000.0);
+  }
 }
 
 // Every command of the menu bar and of the accelerator table reaches its handler.

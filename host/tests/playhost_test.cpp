@@ -645,3 +645,40 @@ TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// SystemService reaches the sound engine's volume groups: the start ini defines three groups, the
+// script changes two of them, and the engine writes the settings (three records) into
+// "Volume.sav" at the end.
+TEST(PlayHost, SystemServiceVolumeGroupsAreTheSoundEngines) {
+  const std::string head =
+      ".library SystemService\n"
+      ".hllfunc GetNumofVolumeGroup int\n"
+      ".hllfunc GetVolumeGroupName int\n.param i int\n.param s ref@string\n"
+      ".hllfunc GetVolumeGroupVolume int\n.param i int\n.param v ref@int\n"
+      ".hllfunc GetVolumeGroupDefaultVolume int\n.param i int\n.param v ref@int\n"
+      ".hllfunc GetVolumeGroupMute int\n.param i int\n.param v ref@int\n"
+      ".hllfunc SetVolumeGroupName int\n.param i int\n.param s string\n"
+      ".hllfunc SetVolumeGroupVolume int\n.param i int\n.param v int\n"
+      ".hllfunc SetVolumeGroupMute int\n.param i int\n.param b bool\n";
+  const std::string body =
+      "  PUSH 1\n  PUSH 30\n  CALLHLL SystemService SetVolumeGroupVolume\n  POP\n"
+      "  PUSH 2\n  PUSH 1\n  CALLHLL SystemService SetVolumeGroupMute\n  POP\n"
+      "  PUSH 0\n  CALLSYS system.Exit\n";
+  GameFolder game(Script(body, head),
+                  "VolumeValancer[0] = \"Master\", 100\nVolumeValancer[1] = \"BGM\", 60\n"
+                  "VolumeValancer[2] = \"SE\", 70\n");
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+  const std::string saved = ReadAll(game.Path("SaveData/Volume.sav"));
+  EXPECT_EQ(saved, std::string("\0\x03"
+                               "d\0\0"
+                               "\x1e\0\0"
+                               "F\x01\0",
+                               11));
+}
+
+}  // namespace

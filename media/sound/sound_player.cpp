@@ -1,0 +1,198 @@
+// The sound player and its fades. The fade loop waits 2 ms between steps (on the stop signal, so
+// a stop ends the wait at once) instead of spinning; the step clock of the tests wakes it at each
+// of its milliseconds.
+#include "media/sound/sound_player.h"
+
+#include <cmath>
+#include <string>
+
+#include "foundation/debug_output.h"
+#include "foundation/engine_text.h"
+#include "media/sound/sound_buffer.h"
+#include "vm/host_interfaces.h"
+
+namespace vosk {
+
+namespace {
+constexpr int kFadeStop = 0;
+constexpr uint32_t kFadeStopMask = 1u << kFadeStop;
+constexpr uint32_t kStepPauseMs = 2;
+constexpr float kPi = 3.1415927f;
+}  // namespace
+
+float FadeCurve(float t, int32_t type) {
+  if (t <= 0.0f) return 0.0f;
+  if (t >= 1.0f) return 1.0f;
+  const float rest = 1.0f - t;
+  switch (type) {
+    case 1:
+      return std::log(rest) * -0.14285715f;
+    case 2:
+      return 1.0f - rest * rest;
+    case 3:
+      return 1.0f - (std::pow(100.0f, rest) - 1.0f) * 0.01010101f;
+    case 4:
+      return 1.0f - std::sin(rest * kPi * 0.5f);
+    case 5:
+      return 1.0f - (std::sin((t + 0.5f) * kPi) + 1.0f) * 0.5f;
+    case 6:
+      return 1.0f - std::sqrt(rest);
+    case 7:
+      if (t < 0.05f) return t * t * t * t * 7000.0f;
+      if (t <= 0.12f) return (t - 0.05f) * 4.6f + 0.045f;
+      return 1.0f - std::exp((t - 0.065f) * -5.25f * 1.0695187f) * rest;
+    default:
+      return t;
+  }
+}
+
+CSoundPlayer::CSoundPlayer(ISoundBuffer* buffer, ITimer* clock, CStepClock* step_clock)
+    : clock_(clock), step_clock_(step_clock), stop_event_(step_clock), buffer_(buffer) {
+  stop_event_.Reset(kFadeStop);
+}
+
+CSoundPlayer::~CSoundPlayer() {
+  StopFade();
+  Stop();
+  buffer_->Free();
+  buffer_->Release();
+  stop_event_.Reset(kFadeStop);
+  if (fade_thread_.Exists()) fade_thread_.Join();
+}
+
+bool CSoundPlayer::Create(const void* data, uint32_t size) {
+  StopFade();
+  Stop();
+  buffer_->Free();
+  return buffer_->Create(data, size);
+}
+
+bool CSoundPlayer::Free() {
+  StopFade();
+  Stop();
+  return buffer_->Free();
+}
+
+bool CSoundPlayer::Play() {
+  return buffer_->Play();
+}
+bool CSoundPlayer::Stop() {
+  return buffer_->Stop();
+}
+bool CSoundPlayer::IsPlaying() {
+  return buffer_->IsPlaying();
+}
+float CSoundPlayer::GetVolume() {
+  return buffer_->GetVolume();
+}
+uint32_t CSoundPlayer::GetPosition() {
+  return buffer_->GetPosition();
+}
+uint32_t CSoundPlayer::GetLength() {
+  return buffer_->GetLength();
+}
+bool CSoundPlayer::SetLoopCount(int32_t passes) {
+  return buffer_->SetLoopCount(passes);
+}
+int32_t CSoundPlayer::GetLoopCount() {
+  return buffer_->GetLoopCount();
+}
+bool CSoundPlayer::SetLoopPoints(uint32_t start_frame, uint32_t end_frame) {
+  return buffer_->SetLoopPoints(start_frame, end_frame);
+}
+bool CSoundPlayer::Pause() {
+  return buffer_->Pause();
+}
+bool CSoundPlayer::Resume() {
+  return buffer_->Resume();
+}
+bool CSoundPlayer::IsPaused() {
+  return buffer_->IsPaused();
+}
+bool CSoundPlayer::Seek(uint32_t ms) {
+  return buffer_->Seek(ms);
+}
+
+bool CSoundPlayer::StartFade(int32_t duration_ms, float target, bool stop_after, int32_t curve) {
+  if (IsFading()) StopFade();
+  duration_ms_ = duration_ms;
+  if (std::isnan(target) || target >= 1.0f) {
+    target_ = 1.0f;
+  } else if (target <= 0.0f) {
+    target_ = 0.0f;
+  } else {
+    target_ = target;
+  }
+  stop_after_ = stop_after;
+  if (curve < 0) {
+    curve_ = 0;
+  } else if (curve >= 8) {
+    DebugOutput(ENGINE_TEXT("不正なフェードタイプ(") + std::to_string(curve) +
+                ENGINE_TEXT(")です"));
+    curve_ = 0;
+  } else {
+    curve_ = curve;
+  }
+  if (duration_ms_ <= 0) {
+    buffer_->SetVolume(target_);
+    if (stop_after_) Stop();
+    return true;
+  }
+  stop_event_.Reset(kFadeStop);
+  return StartFadeThread();
+}
+
+bool CSoundPlayer::IsFading() {
+  return fade_thread_.Exists() && !fade_thread_.WaitEnd(0);
+}
+
+bool CSoundPlayer::StopFade() {
+  if (IsFading()) {
+    stop_event_.Set(kFadeStop);
+    fade_thread_.WaitEnd(5000);
+    stop_event_.Reset(kFadeStop);
+  }
+  if (fade_thread_.Exists()) fade_thread_.Join();
+  return true;
+}
+
+bool CSoundPlayer::StartFadeThread() {
+  if (fade_thread_.Exists()) fade_thread_.Join();
+  start_volume_ = buffer_->GetVolume();
+  start_ms_ = clock_->GetTime();
+  if (step_clock_ != nullptr) step_clock_->Join();
+  if (!fade_thread_.Start(&CSoundPlayer::FadeThread, this)) {
+    if (step_clock_ != nullptr) step_clock_->Leave();
+    return false;
+  }
+  return true;
+}
+
+uint32_t CSoundPlayer::FadeThread(void* self) {
+  auto* player = static_cast<CSoundPlayer*>(self);
+  player->FadeLoop();
+  if (player->step_clock_ != nullptr) player->step_clock_->Leave();
+  return 0;
+}
+
+void CSoundPlayer::FadeLoop() {
+  const float start_volume = start_volume_;
+  const float delta = target_ - start_volume;
+  const uint32_t start = start_ms_;
+  for (;;) {
+    if (stop_event_.Wait(kFadeStopMask, 0) == kFadeStop) break;
+    const uint32_t elapsed = clock_->GetTime() - start;
+    if (int64_t(elapsed) >= int64_t(duration_ms_)) {
+      buffer_->SetVolume(target_);
+      break;
+    }
+    const float t = float(elapsed) / float(duration_ms_);
+    buffer_->SetVolume(start_volume + delta * FadeCurve(t, curve_));
+    // The pause between steps (finer than the mixer's blocks of about 12 ms all the same); a stop
+    // ends it at once.
+    if (stop_event_.Wait(kFadeStopMask, kStepPauseMs) == kFadeStop) break;
+  }
+  if (stop_after_) Stop();
+}
+
+}  // namespace vosk
