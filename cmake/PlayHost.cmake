@@ -30,6 +30,13 @@ set(PLAYHOST_TEST_ENV
   "LP_NUM_THREADS=0"
   "MESA_SHADER_CACHE_DISABLE=true")
 
+# A discovered test's ENVIRONMENT property keeps only the first entry of a list (the discovery
+# script splits it again), so every test program is started through env(1) with the whole list;
+# the same prefix runs the listing.
+function(playhost_test_environment target)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "env;${PLAYHOST_TEST_ENV}")
+endfunction()
+
 function(playhost_unity target)
   if(PLAYHOST_UNITY)
     foreach(src ${ARGN})
@@ -95,13 +102,13 @@ function(playhost_tests name)
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_precompile_headers(${name}_tests REUSE_FROM playhost_test_pch)
   playhost_unity(${name}_tests ${ARG_NO_UNITY})
+  playhost_test_environment(${name}_tests)
   # Listing a sanitizer build's tests can take seconds on a busy machine; the default limit of
   # five would fail the run for that alone.
   if(NOT ARG_THREADED)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "${PLAYHOST_TEST_ENV}")
+      DISCOVERY_TIMEOUT 120)
     return()
   endif()
   # Two listings of the one program: the threaded cases with their label, then all the others.
@@ -110,12 +117,11 @@ function(playhost_tests name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     TEST_FILTER "${threaded}"
-    PROPERTIES ENVIRONMENT "${PLAYHOST_TEST_ENV}" LABELS threads)
+    PROPERTIES LABELS threads)
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    TEST_FILTER "-${threaded}"
-    PROPERTIES ENVIRONMENT "${PLAYHOST_TEST_ENV}")
+    TEST_FILTER "-${threaded}")
   if(NOT TARGET playhost_threaded_tests)
     add_custom_target(playhost_threaded_tests)
   endif()
