@@ -269,7 +269,9 @@ void CTextLineSprite::Draw(int64_t x, int64_t y, const TextDrawFrame& frame) {
       auto rect = std::make_unique<CSpriteSurface>();
       const int64_t rectW = wk + charSpace_;
       if (rectW >= 1 && rectW <= kMaxPartsSurfaceSide && h <= kMaxPartsSurfaceSide)
-        rect->CreateFilledSurface(int32_t(rectW), int32_t(h), model->r, model->g, model->b, 255);
+        rect->CreateFilledSurface(int32_t(rectW), int32_t(h), ClampColorComponent(model->r),
+                                  ClampColorComponent(model->g), ClampColorComponent(model->b),
+                                  255);
       DrawSegmentHolder(*rect, charX, y, rectW, h, charAlpha, frame);
       highlightRects_.push_back(std::move(rect));
     }
