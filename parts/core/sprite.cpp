@@ -89,9 +89,12 @@ bool SaveSpriteFramed(CSprite& sprite, fileimage::CFileImageMaker& writer) {
   return sprite.Save(writer);
 }
 
-void RegisterSpriteKind(uint32_t type, SpriteCreator creator) {
-  if (!IsSpriteTypeInTable(type) || type == kSpriteCG) return;
-  SpriteKindRows()[type - kFirstSpriteType] = creator;
+SpriteCreator RegisterSpriteKind(uint32_t type, SpriteCreator creator) {
+  if (!IsSpriteTypeInTable(type) || type == kSpriteCG) return nullptr;
+  SpriteCreator& row = SpriteKindRows()[type - kFirstSpriteType];
+  SpriteCreator previous = row;
+  row = creator;
+  return previous;
 }
 
 bool IsSpriteKindBuilt(uint32_t type) {

@@ -3,7 +3,7 @@
 // factory behind CLLParts::SetSpriteType.
 //
 // The kind factory is a table of creators by type code (11 to 22). The CG sprite fills row 11
-// itself; every other kind registers its row (RegisterSpriteKind) when its code is linked in, and
+// itself; every other kind registers its row (RegisterSpriteKind) during start-up, and
 // the flat animation subsystem registers row 20. A code whose row is empty, and any code outside
 // 11..22, makes a CG sprite.
 #pragma once
@@ -136,9 +136,9 @@ struct SpriteMakeContext {
 
 using SpriteCreator = CSprite* (*)(const SpriteMakeContext& context);
 
-// Fills the row of a type code in 12..22 (null empties it); other codes are ignored. Row 11 is
-// the CG sprite and cannot be replaced.
-void RegisterSpriteKind(uint32_t type, SpriteCreator creator);
+// Fills the row of a type code in 12..22 (null empties it) and returns the row's previous creator;
+// other codes are ignored (null back). Row 11 is the CG sprite and cannot be replaced.
+SpriteCreator RegisterSpriteKind(uint32_t type, SpriteCreator creator);
 // True when the code has a creator of its own (11 always).
 bool IsSpriteKindBuilt(uint32_t type);
 // A new sprite (one reference, the caller's) of the type; a CG sprite for an empty row or a code

@@ -11,6 +11,7 @@
 #include "foundation/fileimage.h"
 #include "parts/core/cg_sprite.h"
 #include "tests/support/le_bytes.h"
+#include "tests/support/parts_fakes.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ TEST(SpriteKindsTest, EscapeRunsTheThreeReplacementsInOrder) {
       // The backslash added for a line feed or a quote is not doubled again.
       {"\\\n\"", "\\\\\\n\\\""},
       {"\\n", "\\\\n"},
+      // A double-byte character whose trail byte is '\\' stays whole.
+      {"\x95\x5c", "\x95\x5c"},
   };
   for (const Case& c : cases) EXPECT_EQ(partsengine::EscapeDumpString(c.in), c.out) << c.in;
 }
@@ -113,6 +116,9 @@ TEST(SpriteKindsTest, FramedSaveWritesTheTypeCodeBeforeTheRecord) {
 TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
   SpriteMakeContext context;
   context.partsNumber = 42;
+  // Rows other subsystems may have filled are emptied for the test.
+  testsupport::ScopedSpriteKind emptyLoop(12, nullptr), emptyFlat(20, nullptr),
+      emptyMovie(22, nullptr);
   // Unregistered rows and codes outside the table make CG sprites.
   for (uint32_t type : {0u, 10u, 11u, 12u, 20u, 22u, 23u, 0xFFFFFFFFu}) {
     CSprite* sprite = CreateSpriteOfType(type, context);
@@ -123,10 +129,10 @@ TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
   EXPECT_TRUE(partsengine::IsSpriteKindBuilt(11));
   EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
 
-  partsengine::RegisterSpriteKind(12, &MakeCountedKind);
+  EXPECT_EQ(partsengine::RegisterSpriteKind(12, &MakeCountedKind), nullptr);
   // Row 11 and codes outside the table cannot be taken over.
-  partsengine::RegisterSpriteKind(11, &MakeCountedKind);
-  partsengine::RegisterSpriteKind(23, &MakeCountedKind);
+  EXPECT_EQ(partsengine::RegisterSpriteKind(11, &MakeCountedKind), nullptr);
+  EXPECT_EQ(partsengine::RegisterSpriteKind(23, &MakeCountedKind), nullptr);
   CSprite* loop = CreateSpriteOfType(12, context);
   EXPECT_EQ(loop->GetType(), 12u);
   EXPECT_EQ(g_lastContext.partsNumber, 42);
@@ -137,7 +143,7 @@ TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
   CSprite* outside = CreateSpriteOfType(23, context);
   EXPECT_EQ(outside->GetType(), 11u);
   outside->Release();
-  partsengine::RegisterSpriteKind(12, nullptr);
+  EXPECT_EQ(partsengine::RegisterSpriteKind(12, nullptr), &MakeCountedKind);
   EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
 }
 
