@@ -240,7 +240,8 @@ void CTextLineSprite::CollectSurfaces(std::vector<pirrow::CSprite*>& out) const 
 bool CTextLineSprite::HitTest(int32_t x, int32_t y, bool alphaTest) const {
   for (const HolderList* list : {&mainChars_, &rubyChars_, &highlightRects_}) {
     for (const auto& holder : *list) {
-      if (holder->HitTest(x, y, alphaTest)) return true;
+      // A holder cut away by the window keeps the corners of an earlier draw.
+      if (holder->IsShown() && holder->HitTest(x, y, alphaTest)) return true;
     }
   }
   return false;

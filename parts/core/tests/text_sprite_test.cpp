@@ -168,6 +168,10 @@ TEST_F(TextSpriteTest, DrawMeasuresAndHitTestsTheLaidOutText) {
   EXPECT_TRUE(s->HitTest(5, 3, projection, true));
   EXPECT_FALSE(s->HitTest(12, 3, projection, false));
   EXPECT_EQ(s->Segments()[0]->MainChars()[0]->GetSprite()->alpha, 255);
+  // A window that cuts every character away leaves nothing to hit where they were drawn before.
+  s->SetSurfaceArea(20, 0, 10, 8);
+  EXPECT_FALSE(s->HitTest(5, 3, projection, false));
+  s->SetSurfaceArea(0, 0, 0, 0);
   std::vector<pirrow::CSprite*> sprites;
   s->CollectSurfaces(sprites);
   EXPECT_EQ(sprites.size(), 3u);
