@@ -98,14 +98,14 @@ TEST_F(TextSegmentTest, DashRunsBecomeHeadMiddleAndTailPieces) {
   ASSERT_NE(three, nullptr);
   auto expectPiece = [](const partsengine::CSpriteSurface& holder, ISurface* from, int32_t fromX,
                         const std::string& what) {
-    ISurface* piece = holder.PeekSurface();
-    ASSERT_NE(piece, nullptr) << what;
-    ASSERT_EQ(piece->GetWidth(), 8) << what;
-    ASSERT_EQ(piece->GetHeight(), 8) << what;
+    ISurface* part = holder.PeekSurface();
+    ASSERT_NE(part, nullptr) << what;
+    ASSERT_EQ(part->GetWidth(), 8) << what;
+    ASSERT_EQ(part->GetHeight(), 8) << what;
     for (int32_t y = 0; y < 8; ++y) {
       for (int32_t x = 0; x < 8; ++x) {
         for (int i = 0; i < 4; ++i) {
-          ASSERT_EQ(piece->GetPixelAddress(x, y)[i], from->GetPixelAddress(fromX + x, y)[i])
+          ASSERT_EQ(part->GetPixelAddress(x, y)[i], from->GetPixelAddress(fromX + x, y)[i])
               << what << " at " << x << "," << y;
         }
       }
