@@ -8,6 +8,7 @@
 #include "foundation/fileimage.h"
 #include "fuzz/fuzz_support.h"
 #include "parts/core/ll_parts.h"
+#include "parts/core/text_sprite.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ std::vector<std::vector<uint8_t>> PartsFuzzSeeds() {
   seeds.push_back(PartsFuzzSaved(part));
   part->SetSpriteType(0, 2);
   part->SetClipAllowed(false);
+  seeds.push_back(PartsFuzzSaved(part));
+  // A text state with tags, a highlight and a window.
+  part->SetSpriteType(partsengine::kSpriteText, 1);
+  if (auto* text = part->GetSpriteAs<partsengine::CTextSprite>(1)) {
+    text->SetTagsEnabled(true);
+    text->SetText("a@ruby text=b ruby=c@\n@pos 9@d@time 5@e\x81\x5C\x81\x5C");
+    text->AddHighlight(1, 2, 3, 4, 5);
+    text->SetSurfaceArea(1, 0, 20, 10);
+  }
   seeds.push_back(PartsFuzzSaved(part));
   part->Release();
   return seeds;

@@ -8,6 +8,7 @@
 #include "foundation/format.h"
 #include "foundation/strings.h"
 #include "parts/core/cg_sprite.h"
+#include "parts/core/text_sprite.h"
 
 namespace partsengine {
 
@@ -17,9 +18,18 @@ CSprite* MakeCGSpriteKind(const SpriteMakeContext&) {
   return new CCGSprite();
 }
 
+CSprite* MakeTextSpriteKind(const SpriteMakeContext&) {
+  return new CTextSprite();
+}
+
 // Rows 11..22; row 11 is always the CG sprite.
 std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1>& SpriteKindRows() {
-  static std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1> rows{};
+  // The kinds of the parts core itself start filled.
+  static std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1> rows = [] {
+    std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1> initial{};
+    initial[kSpriteText - kFirstSpriteType] = &MakeTextSpriteKind;
+    return initial;
+  }();
   rows[0] = &MakeCGSpriteKind;
   return rows;
 }
