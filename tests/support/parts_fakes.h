@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "parts/core/gui_seam.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite.h"
 
 namespace testsupport {
 
@@ -18,6 +22,69 @@ class FakeClipperComponent final : public partsengine::IClipperComponent {
 
   int32_t count = 1;
   pirrow::CSprite* sprite = nullptr;
+};
+
+// A GUI component for the parts list and the part: every call is appended to a shared journal
+// as "<what> <number>", so a test can check the order across components, listener and ID manager.
+class FakePartsComponent final : public partsengine::IPartsComponent {
+ public:
+  FakePartsComponent(int32_t number, std::vector<std::string>* journal)
+      : number(number), journal(journal) {}
+
+  int32_t AddRef() override { return ++count; }
+  int32_t Release() override {
+    const int32_t left = --count;
+    if (left == 0) {
+      Note("destroy");
+      if (onDestroy) onDestroy(this);
+      delete this;
+    }
+    return left;
+  }
+  pirrow::CSprite* GetFirstEngineSprite() override { return nullptr; }
+  void AddObserver(IEventObserver* o) override {
+    observer = o;
+    Note("observe");
+  }
+  void RemoveObserver(IEventObserver* o) override {
+    if (observer == o) observer = nullptr;
+    Note("unobserve");
+  }
+  int32_t GetPartsValue() override { return partsValue; }
+  bool OwnsController() override { return ownsController; }
+  void BeginMotion() override { Note("begin"); }
+  void EndMotion() override { Note("end"); }
+  void UpdateMotion() override { Note("update"); }
+  void SetTextureFilterFlags(bool flag) override { Note(flag ? "filter1" : "filter0"); }
+  uint8_t GetMipmapFlag() override { return mipmap; }
+
+  void Note(const std::string& what) {
+    if (journal != nullptr) journal->push_back(what + " " + std::to_string(number));
+  }
+
+  int32_t number;
+  std::vector<std::string>* journal;
+  int32_t count = 1;
+  int32_t partsValue = -1;
+  bool ownsController = false;
+  uint8_t mipmap = 0;
+  IEventObserver* observer = nullptr;
+  void (*onDestroy)(FakePartsComponent*) = nullptr;
+};
+
+// Fills one row of the sprite kind factory for the life of the object, restoring the row that
+// was there before.
+class ScopedSpriteKind {
+ public:
+  ScopedSpriteKind(uint32_t type, partsengine::SpriteCreator creator)
+      : type_(type), previous_(partsengine::RegisterSpriteKind(type, creator)) {}
+  ~ScopedSpriteKind() { partsengine::RegisterSpriteKind(type_, previous_); }
+  ScopedSpriteKind(const ScopedSpriteKind&) = delete;
+  ScopedSpriteKind& operator=(const ScopedSpriteKind&) = delete;
+
+ private:
+  uint32_t type_;
+  partsengine::SpriteCreator previous_;
 };
 
 }  // namespace testsupport

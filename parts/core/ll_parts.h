@@ -1,0 +1,108 @@
+// The low-level part: the drawable core of a GUI component. Four state slots (0 kept but never
+// drawn, 1 normal, 2 cursor on, 3 key down), each holding one sprite of any kind; a sound name
+// per state, with sound objects for the cursor-on and key-down states; the state actually shown
+// (falling back when a state has nothing to show); hit tests against the shown sprite; and the
+// part's record, dump and definition tree.
+//
+// Record (little-endian): u8 clip allowed, u32 state count (4), then per state the u32 type code
+// and the sprite's own record. A stored count above 4 is refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/interface.h"
+#include "parts/core/sprite.h"
+
+namespace partsengine {
+
+class CPartsProjection;
+class IPartsComponent;
+
+// A part sound object (cursor-on or key-down), made by the sound side from a file name.
+class ISound : public IInterface {};
+
+// Makes a part sound for a file name (a new reference, or null). Registered by the part-sound
+// code; without it the part keeps its names and holds no sound objects.
+using PartSoundMaker = ISound* (*)(const std::string& fileName);
+void SetPartSoundMaker(PartSoundMaker maker);
+
+class CLLParts : public IInterface {
+ public:
+  static constexpr uint32_t kStateCount = 4;
+
+  CLLParts(int32_t number, CSoundManager* soundManager, CFlatEngine* flatEngine,
+           CConstructionSurfaceMaker* surfaceMaker);
+  CLLParts(const CLLParts&) = delete;
+  CLLParts& operator=(const CLLParts&) = delete;
+
+  int32_t AddRef() override { return ++refCount_; }
+  int32_t Release() override;
+
+  int32_t GetNumber() const { return number_; }
+
+  // Replaces the state's sprite by a new one of the type unless it already is of that type;
+  // nothing for a state of 4 or more.
+  void SetSpriteType(uint32_t type, uint32_t state);
+  // The state's sprite (borrowed); null for a state of 4 or more.
+  CSprite* GetSprite(uint32_t state) const;
+  // The state's sprite as the given kind, replaced first when it is of another kind; null for a
+  // state of 4 or more, or when the kind's row is not built (the slot then holds a CG sprite).
+  CSprite* GetSpriteOfKind(uint32_t type, uint32_t state);
+  // The typed accessors of the kinds: GetSpriteAs<CLoopCGSprite>(state) and so on.
+  template <class Kind>
+  Kind* GetSpriteAs(uint32_t state) {
+    return static_cast<Kind*>(GetSpriteOfKind(Kind::kType, state));
+  }
+  // The flat sprite is cast by the flat subsystem itself.
+  CSprite* GetFlatSprite(uint32_t state) { return GetSpriteOfKind(kSpriteFlat, state); }
+
+  // The state shown for a requested state; a state outside 0..3 resolves to 1.
+  int32_t ResolveState(int32_t state) const;
+
+  void SetSoundName(const std::string& name, uint32_t state);
+  std::string GetSoundName(uint32_t state) const;
+  ISound* GetCursorOnSound() const { return cursorOnSound_; }
+  ISound* GetKeyDownSound() const { return keyDownSound_; }
+
+  // False for a state outside 0..3.
+  bool HitTest(int32_t x, int32_t y, int32_t state, const CPartsProjection& projection,
+               bool alphaTest);
+  // Brings the sprites of states 1, 2 and 3 up to date, only the resolved current state shown;
+  // the component gives the mipmap flag.
+  void Draw(IPartsComponent& component, const CPartsProjection& parentProjection);
+
+  bool IsChanged() const { return changed_; }
+  void SetChanged() { changed_ = true; }
+  void ClearChanged() { changed_ = false; }
+  int32_t GetCurrentState() const { return currentState_; }
+  void SetCurrentState(int32_t state) { currentState_ = state; }
+  bool IsClipAllowed() const { return clipAllowed_; }
+  void SetClipAllowed(bool allowed) { clipAllowed_ = allowed; }
+
+  bool Save(fileimage::CFileImageMaker& writer);
+  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
+  bool DumpText(const std::string& prefix, std::string& out);
+  bool LoadFromTree(int32_t passOn, const common::CEXTreeReader& tree);
+
+ protected:
+  ~CLLParts() override;
+
+ private:
+  SpriteMakeContext MakeContext() const;
+
+  int32_t number_;
+  int32_t refCount_ = 1;
+  std::string soundNames_[kStateCount];
+  bool changed_ = true;
+  int32_t currentState_ = 1;
+  bool clipAllowed_ = true;
+  ISound* cursorOnSound_ = nullptr;
+  ISound* keyDownSound_ = nullptr;
+  CSprite* sprites_[kStateCount] = {};
+  CSoundManager* soundManager_;
+  CFlatEngine* flatEngine_;
+  CConstructionSurfaceMaker* surfaceMaker_;
+};
+
+}  // namespace partsengine
