@@ -6,27 +6,34 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #include "media/input/input_engine.h"
 #include "parts/core/events.h"
-#include "parts/core/gui_component_seam.h"
+#include "parts/core/gui_seam.h"
 #include "parts/core/parts_controller.h"
 
 namespace {
 
 constexpr int kControllers = 1000;
 
-class BenchComponent final : public partsengine::IGUIComponent {
+class BenchComponent final : public partsengine::IPartsComponent {
  public:
   int32_t AddRef() override { return 1; }
   int32_t Release() override { return 1; }
+  pirrow::CSprite* GetFirstEngineSprite() override { return nullptr; }
   void AddObserver(IEventObserver*) override {}
   void RemoveObserver(IEventObserver*) override {}
+  int32_t GetPartsValue() override { return -1; }
+  bool OwnsController() override { return false; }
+  void BeginMotion() override {}
+  void EndMotion() override {}
+  void UpdateMotion() override {}
+  void SetTextureFilterFlags(bool) override {}
+  uint8_t GetMipmapFlag() override { return 0; }
   IEventSender* GetEventSender() override { return nullptr; }
   int32_t GetPartsNumber() override { return 1; }
-  IGUIComponent* GetParentComponent() override { return nullptr; }
+  IPartsComponent* GetParentComponent() override { return nullptr; }
   bool IsClickable() override { return true; }
   bool IsDraggable() override { return false; }
   int32_t GetSwipeMode() override { return 0; }
@@ -40,10 +47,9 @@ class BenchComponent final : public partsengine::IGUIComponent {
 class BenchView final : public partsengine::IGUIPartsView {
  public:
   explicit BenchView(BenchComponent* component) : component_(component) {}
-  partsengine::IGUIComponent* GetComponent() override { return component_; }
+  partsengine::IPartsComponent* GetComponent() override { return component_; }
+  partsengine::CLLParts* GetParts() override { return nullptr; }
   void SetState(uint32_t state) override { lastState = state; }
-  std::string_view GetPartSoundName(int32_t) override { return {}; }
-  partsengine::IPartSound* GetPartSound(int32_t) override { return nullptr; }
   uint32_t lastState = 0;
 
  private:

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "media/input/input_engine.h"
-#include "parts/core/gui_component_seam.h"
+#include "parts/core/gui_seam.h"
 
 namespace partsengine {
 
@@ -19,24 +19,23 @@ int32_t ClampSetSum(int64_t value) {
 
 }  // namespace
 
-CComponentSet::CComponentSet(CLLPartsFactory* context, IGUIComponentList* componentList,
-                             IGUIComponent* owner)
+CComponentSet::CComponentSet(uint32_t context, CGUIComponentList* componentList,
+                             IPartsComponent* owner)
     : context_(context), componentList_(componentList), owner_(owner) {}
 
 CComponentSet::~CComponentSet() {
   // Taken out first, so that nothing a component does while it goes reaches a half-empty set.
-  std::vector<IGUIComponent*> components;
+  std::vector<IPartsComponent*> components;
   components.swap(components_);
   results_.clear();
-  for (IGUIComponent* component : components) {
+  for (IPartsComponent* component : components) {
     component->RemoveObserver(this);
     component->Release();
   }
 }
 
-IGUIComponent* CComponentSet::AddComponent() {
-  if (!componentList_) return nullptr;
-  IGUIComponent* component = componentList_->MakeComponent(1, context_, owner_);
+IPartsComponent* CComponentSet::AddComponent() {
+  IPartsComponent* component = MakePartsComponent(1, componentList_, context_, owner_);
   if (!component) return nullptr;
   components_.push_back(component);
   results_.push_back(-1);
@@ -44,7 +43,7 @@ IGUIComponent* CComponentSet::AddComponent() {
   return component;
 }
 
-void CComponentSet::RemoveComponent(IGUIComponent* component) {
+void CComponentSet::RemoveComponent(IPartsComponent* component) {
   if (!component) return;
   const auto found = std::find(components_.begin(), components_.end(), component);
   if (found == components_.end()) return;
@@ -63,9 +62,9 @@ int32_t CComponentSet::SumPositiveResults() const {
   return ClampSetSum(sum);
 }
 
-void CComponentSet::SetSelected(IGUIComponent* selected) {
+void CComponentSet::SetSelected(IPartsComponent* selected) {
   for (size_t i = 0; i < components_.size(); ++i) {
-    IGUIComponent* component = components_[i];
+    IPartsComponent* component = components_[i];
     if (IGUIView* view = component->GetView()) view->Select(component == selected);
   }
 }
@@ -78,7 +77,7 @@ bool CComponentSet::DispatchToViews(int32_t x, int32_t y, int32_t state) {
   return false;
 }
 
-void CComponentSet::ForEachComponent(const std::function<void(IGUIComponent*)>& fn) {
+void CComponentSet::ForEachComponent(const std::function<void(IPartsComponent*)>& fn) {
   if (!fn) return;
   for (size_t i = 0; i < components_.size(); ++i) fn(components_[i]);
 }

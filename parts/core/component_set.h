@@ -16,35 +16,35 @@
 
 namespace partsengine {
 
-class CLLPartsFactory;
-class IGUIComponent;
-class IGUIComponentList;
+class CGUIComponentList;
+class IPartsComponent;
 
 class CComponentSet : public CEventObserverBase {
  public:
   // The three values its owner view was created with; the set passes them to the components it
   // makes. The owner is not owned.
-  CComponentSet(CLLPartsFactory* context, IGUIComponentList* componentList, IGUIComponent* owner);
+  CComponentSet(uint32_t context, CGUIComponentList* componentList, IPartsComponent* owner);
   ~CComponentSet() override;
 
-  // Makes a component with parts number 1 in the component list, appends it, observes it and
-  // returns it (the set keeps the reference of creation). Null when the list made none.
-  IGUIComponent* AddComponent();
+  // Makes a component (parts number 1, the component list, the context, the owner) with the
+  // registered component maker, appends it, observes it and returns it (the set keeps the
+  // reference of creation). Null when none was made.
+  IPartsComponent* AddComponent();
   // A null or absent component changes nothing; otherwise its entry and its result go, the set
   // stops observing it and releases it.
-  void RemoveComponent(IGUIComponent* component);
+  void RemoveComponent(IPartsComponent* component);
   // The sum of the results that are 1 or more (saturating).
   int32_t SumPositiveResults() const;
   // Selects the view of the given component and unselects every other, in order.
-  void SetSelected(IGUIComponent* selected);
+  void SetSelected(IPartsComponent* selected);
   // True at the first component whose view is hit at (x, y) in the given state.
   bool DispatchToViews(int32_t x, int32_t y, int32_t state);
   // Calls fn once per component, in order (nothing for an empty callable).
-  void ForEachComponent(const std::function<void(IGUIComponent*)>& fn);
+  void ForEachComponent(const std::function<void(IPartsComponent*)>& fn);
   // Once per update of the owner view: the enter, over and leave of the whole set.
   void UpdateMouse();
 
-  const std::vector<IGUIComponent*>& GetComponents() const { return components_; }
+  const std::vector<IPartsComponent*>& GetComponents() const { return components_; }
   const std::vector<int32_t>& GetResults() const { return results_; }
   int32_t GetTotal() const { return total_; }
 
@@ -77,12 +77,12 @@ class CComponentSet : public CEventObserverBase {
   // The index of the component that sent an event; -1 when the sender is not in the set.
   int IndexOfSender(IEventSender* sender) const;
 
-  std::vector<IGUIComponent*> components_;
+  std::vector<IPartsComponent*> components_;
   int32_t total_ = -1;
   std::vector<int32_t> results_;  // index-aligned with components_
-  CLLPartsFactory* context_;
-  IGUIComponentList* componentList_;
-  IGUIComponent* owner_;
+  uint32_t context_;
+  CGUIComponentList* componentList_;
+  IPartsComponent* owner_;
 };
 
 }  // namespace partsengine

@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "media/input/input_engine.h"
-#include "parts/core/gui_component_seam.h"
+#include "parts/core/gui_seam.h"
+#include "parts/core/ll_parts.h"
 #include "parts/core/parts_helpers.h"
 
 namespace partsengine {
@@ -27,11 +28,11 @@ int32_t AddClockMs(int32_t clock, int32_t elapsed) {
 
 // ---- the component tree ----------------------------------------------------------------------
 
-int32_t GetRootPartsNumber(IGUIComponent* component) {
+int32_t GetRootPartsNumber(IPartsComponent* component) {
   if (!component) return 0;
-  IGUIComponent* top = component;
+  IPartsComponent* top = component;
   for (int steps = 0; steps < 65536; ++steps) {
-    IGUIComponent* parent = top->GetParentComponent();
+    IPartsComponent* parent = top->GetParentComponent();
     if (!parent) break;
     top = parent;
   }
@@ -98,7 +99,7 @@ CPartsController::CPartsController(IGUIPartsView* owner) : owner_(owner) {
   subject_.defaultSender = this;
 }
 
-IGUIComponent* CPartsController::GetComponent() const {
+IPartsComponent* CPartsController::GetComponent() const {
   return owner_ ? owner_->GetComponent() : nullptr;
 }
 
@@ -107,7 +108,7 @@ int32_t CPartsController::GetRootNumber() const {
 }
 
 bool CPartsController::IsClickable() const {
-  IGUIComponent* component = GetComponent();
+  IPartsComponent* component = GetComponent();
   return component && component->IsClickable();
 }
 
@@ -149,7 +150,7 @@ void CPartsController::LeaveMouse() {
 }
 
 void CPartsController::SetPartsPosition(float x, float y) {
-  IGUIComponent* component = GetComponent();
+  IPartsComponent* component = GetComponent();
   if (!component) return;
   if (x != component->GetPositionX() || y != component->GetPositionY()) {
     component->SetPosition(x, y);
@@ -173,7 +174,7 @@ bool CPartsController::BeginSwipe() {
 
 bool CPartsController::UpdateSwipe(int32_t elapsed, int32_t x, int32_t y, int32_t posX,
                                    int32_t posY, bool held, bool notify) {
-  IGUIComponent* component = GetComponent();
+  IPartsComponent* component = GetComponent();
   if (!component) return false;
   const int32_t mode = component->GetSwipeMode();
   if (mode == 0 || mode == 4) return false;
@@ -233,7 +234,7 @@ void CPartsController::EndSwipe() {
 // ---- drag and press ---------------------------------------------------------------------------
 
 void CPartsController::SendDrag(int32_t startX, int32_t startY, int32_t x, int32_t y) {
-  IGUIComponent* component = GetComponent();
+  IPartsComponent* component = GetComponent();
   if (component && component->IsDraggable()) {
     if (!dragBeginSent_) subject_.NotifyDragBegin();
     subject_.NotifyDrag(startX, startY, x, y);
@@ -311,8 +312,10 @@ void CPartsController::OnKeyUp(uint32_t key) {
 // ---- sounds -----------------------------------------------------------------------------------
 
 void CPartsController::PlayPartSound(int32_t state) {
-  if (!owner_ || owner_->GetPartSoundName(state).empty()) return;
-  if (IPartSound* sound = owner_->GetPartSound(state)) sound->Play();
+  CLLParts* part = owner_ ? owner_->GetParts() : nullptr;
+  if (!part || part->GetSoundName(uint32_t(state)).empty()) return;
+  ISound* sound = state == 2 ? part->GetCursorOnSound() : part->GetKeyDownSound();
+  if (sound) sound->Play();
 }
 
 void CPartsController::PlayOnCursorSound() {

@@ -17,8 +17,8 @@
 
 namespace partsengine {
 
-class IGUIComponent;
 class IGUIPartsView;
+class IPartsComponent;
 
 // The 80 watched keys and the repeat clock. Key codes are never used as indexes: the table is
 // walked in order.
@@ -120,7 +120,7 @@ class CPartsController : public IEventSender {
   CEventSubject& GetSubject() { return subject_; }
   IGUIPartsView* GetOwner() const { return owner_; }
   // The owner's component; null without an owner.
-  IGUIComponent* GetComponent() const;
+  IPartsComponent* GetComponent() const;
   // The parts number of the top component of this controller's component tree.
   int32_t GetRootNumber() const;
   CKey& GetKeys() { return keys_; }

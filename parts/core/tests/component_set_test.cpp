@@ -16,10 +16,10 @@
 namespace {
 
 using partsengine::CComponentSet;
-using partsengine::CLLPartsFactory;
-using partsengine::IGUIComponent;
+using partsengine::CGUIComponentList;
+using partsengine::IPartsComponent;
 using partstest::FakeGUIComponent;
-using partstest::FakeGUIComponentList;
+using partstest::ScopedFakeComponentMaker;
 using partstest::SenderNames;
 using partstest::Timeline;
 using partstest::TimelineObserver;
@@ -30,7 +30,7 @@ class ComponentSetTest : public ::testing::Test {
     ASSERT_TRUE(quade::CreateInputEngine());
     hook = std::make_unique<quade::CInputTestHook>();
     hook->MoveCursor(40, 50);
-    set = std::make_unique<CComponentSet>(context, &list, &owner);
+    set = std::make_unique<CComponentSet>(context, componentList, &owner);
     set->AddObserver(&observer);
     names.Name(set.get(), "set");
     for (const char* name : {"A", "B", "C"}) {
@@ -54,8 +54,10 @@ class ComponentSetTest : public ::testing::Test {
   }
 
   std::unique_ptr<quade::CInputTestHook> hook;
-  CLLPartsFactory* context = reinterpret_cast<CLLPartsFactory*>(uintptr_t(0x1000));
-  FakeGUIComponentList list;
+  const uint32_t context = 0x1000;
+  char listTag = 0;  // the component list is only passed on to the maker
+  CGUIComponentList* componentList = reinterpret_cast<CGUIComponentList*>(&listTag);
+  ScopedFakeComponentMaker list;
   FakeGUIComponent owner{500};
   Timeline log;
   SenderNames names;
@@ -67,6 +69,7 @@ TEST_F(ComponentSetTest, AddComponentMakesNumberOneInTheListAndObservesIt) {
   ASSERT_EQ(list.made.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(Part(i).number, 1);
+    EXPECT_EQ(list.lists[i], componentList);
     EXPECT_EQ(list.contexts[i], context);
     EXPECT_EQ(list.owners[i], &owner);
     EXPECT_EQ(Part(i).refs, 1) << "the set keeps the reference of creation";
@@ -116,7 +119,7 @@ TEST_F(ComponentSetTest, RemovalKeepsResultsAtTheirComponents) {
   FakeGUIComponent& b = Part(1);
   set->RemoveComponent(&b);
   EXPECT_EQ(set->GetResults(), (std::vector<int32_t>{10, 30}));
-  EXPECT_EQ(set->GetComponents(), (std::vector<IGUIComponent*>{&Part(0), &Part(2)}));
+  EXPECT_EQ(set->GetComponents(), (std::vector<IPartsComponent*>{&Part(0), &Part(2)}));
   EXPECT_EQ(b.refs, 0) << "released";
   EXPECT_TRUE(b.subject.GetObservers().empty()) << "no longer observed";
   Leave(2);
@@ -190,7 +193,7 @@ TEST_F(ComponentSetTest, SelectionHitTestsAndWalkInOrder) {
   EXPECT_FALSE(set->DispatchToViews(0, 0, 1));
 
   std::vector<int32_t> seen;
-  set->ForEachComponent([&](IGUIComponent* c) {
+  set->ForEachComponent([&](IPartsComponent* c) {
     seen.push_back(int32_t(c == &Part(0)) + 2 * int32_t(c == &Part(2)));
   });
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 0, 2}));

@@ -1,7 +1,7 @@
-// Test stand-ins for the GUI layer above the parts core: a component, its parts view, the part's
-// sounds, a component list that makes components, and an observer. They all write into one
-// timeline of lines such as "ctrl Click 10 20 1", "state 3" or "sound 2", so a test compares
-// the order of events, state changes and sounds in one table.
+// Test stand-ins for the GUI layer above the parts core: a component, its parts view over a real
+// part, the part's sounds, a component maker, and an observer. They all write into one timeline
+// of lines such as "ctrl Click 10 20 1", "state 3" or "sound press.ogg", so a test compares the
+// order of events, state changes and sounds in one table.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "parts/core/events.h"
-#include "parts/core/gui_component_seam.h"
+#include "parts/core/gui_seam.h"
+#include "parts/core/ll_parts.h"
 
 namespace partstest {
 
@@ -114,19 +115,27 @@ class FakeGUIView final : public partsengine::IGUIView {
 // A GUI component: an observer base (so it forwards what it observes with itself as sender) with
 // the settings the core reads. Release only counts; the test owns the object.
 class FakeGUIComponent final : public partsengine::CEventObserverBase,
-                               public partsengine::IGUIComponent {
+                               public partsengine::IPartsComponent {
  public:
   explicit FakeGUIComponent(int32_t number = 1) : number(number) {}
 
   int32_t AddRef() override { return ++refs; }
   int32_t Release() override { return --refs; }
+  pirrow::CSprite* GetFirstEngineSprite() override { return nullptr; }
   void AddObserver(IEventObserver* observer) override { CEventObserverBase::AddObserver(observer); }
   void RemoveObserver(IEventObserver* observer) override {
     CEventObserverBase::RemoveObserver(observer);
   }
+  int32_t GetPartsValue() override { return -1; }
+  bool OwnsController() override { return false; }
+  void BeginMotion() override {}
+  void EndMotion() override {}
+  void UpdateMotion() override {}
+  void SetTextureFilterFlags(bool) override {}
+  uint8_t GetMipmapFlag() override { return 0; }
   IEventSender* GetEventSender() override { return this; }
   int32_t GetPartsNumber() override { return number; }
-  IGUIComponent* GetParentComponent() override { return parent; }
+  IPartsComponent* GetParentComponent() override { return parent; }
   bool IsClickable() override { return clickable; }
   bool IsDraggable() override { return draggable; }
   int32_t GetSwipeMode() override { return swipeMode; }
@@ -141,7 +150,7 @@ class FakeGUIComponent final : public partsengine::CEventObserverBase,
 
   int32_t refs = 1;
   int32_t number;
-  IGUIComponent* parent = nullptr;
+  IPartsComponent* parent = nullptr;
   bool clickable = true;
   bool draggable = false;
   int32_t swipeMode = 1;
@@ -151,58 +160,107 @@ class FakeGUIComponent final : public partsengine::CEventObserverBase,
   partsengine::IGUIView* view = &ownView;
 };
 
-class FakePartSound final : public partsengine::IPartSound {
+// Part sounds that write "sound <file name>" into the timeline when played. Installed as the
+// part sound maker for the life of the object.
+class ScopedTimelineSounds {
  public:
-  FakePartSound(Timeline* out, int32_t state) : out_(out), state_(state) {}
-  void Play() override { out_->push_back("sound " + std::to_string(state_)); }
+  explicit ScopedTimelineSounds(Timeline* out) {
+    Out() = out;
+    partsengine::SetPartSoundMaker(&Make);
+  }
+  ~ScopedTimelineSounds() {
+    partsengine::SetPartSoundMaker(nullptr);
+    Out() = nullptr;
+  }
+  ScopedTimelineSounds(const ScopedTimelineSounds&) = delete;
+  ScopedTimelineSounds& operator=(const ScopedTimelineSounds&) = delete;
 
  private:
-  Timeline* out_;
-  int32_t state_;
+  class Sound final : public partsengine::ISound {
+   public:
+    explicit Sound(std::string name) : name_(std::move(name)) {}
+    int32_t AddRef() override { return ++refs_; }
+    int32_t Release() override {
+      const int32_t left = --refs_;
+      if (left == 0) delete this;
+      return left;
+    }
+    void Play() override {
+      if (Out()) Out()->push_back("sound " + name_);
+    }
+
+   private:
+    std::string name_;
+    int32_t refs_ = 1;
+  };
+  static Timeline*& Out() {
+    static Timeline* out = nullptr;
+    return out;
+  }
+  static partsengine::ISound* Make(const std::string& name) { return new Sound(name); }
 };
 
-// The owner view of a parts controller: writes "state N" for each SetState.
+// The owner view of a parts controller over a real part: writes "state N" for each SetState.
+// The part's cursor-on and key-down sound names are "cursor.ogg" and "press.ogg"; with
+// ScopedTimelineSounds in place before the view is made they have sound objects.
 class FakePartsView final : public partsengine::IGUIPartsView {
  public:
   FakePartsView(Timeline* out, FakeGUIComponent* component)
-      : component_(component), out_(out), cursorSound_(out, 2), keyDownSound_(out, 3) {}
+      : component_(component),
+        out_(out),
+        part_(new partsengine::CLLParts(component->number, nullptr, nullptr, nullptr)) {
+    part_->SetSoundName("cursor.ogg", 2);
+    part_->SetSoundName("press.ogg", 3);
+  }
+  ~FakePartsView() { part_->Release(); }
+  FakePartsView(const FakePartsView&) = delete;
+  FakePartsView& operator=(const FakePartsView&) = delete;
 
-  partsengine::IGUIComponent* GetComponent() override { return component_; }
+  partsengine::IPartsComponent* GetComponent() override { return component_; }
+  partsengine::CLLParts* GetParts() override { return part_; }
   void SetState(uint32_t state) override { out_->push_back("state " + std::to_string(state)); }
-  std::string_view GetPartSoundName(int32_t state) override {
-    return state >= 0 && state <= 3 ? std::string_view(soundNames[state]) : std::string_view();
-  }
-  partsengine::IPartSound* GetPartSound(int32_t state) override {
-    if (!withSoundObjects) return nullptr;
-    if (state == 2) return &cursorSound_;
-    if (state == 3) return &keyDownSound_;
-    return nullptr;
-  }
-
-  std::string soundNames[4] = {"", "", "cursor.ogg", "press.ogg"};
-  bool withSoundObjects = true;
 
  private:
   FakeGUIComponent* component_;
   Timeline* out_;
-  FakePartSound cursorSound_;
-  FakePartSound keyDownSound_;
+  partsengine::CLLParts* part_;
 };
 
-// Makes components and keeps them alive for the test; records the arguments of each making.
-class FakeGUIComponentList final : public partsengine::IGUIComponentList {
+// Makes components for the component maker while it lives and keeps them for the test; records
+// the arguments of each making.
+class ScopedFakeComponentMaker {
  public:
-  partsengine::IGUIComponent* MakeComponent(int32_t partsNumber,
-                                            partsengine::CLLPartsFactory* context,
-                                            partsengine::IGUIComponent* owner) override {
-    made.push_back(std::make_unique<FakeGUIComponent>(partsNumber));
-    contexts.push_back(context);
-    owners.push_back(owner);
-    return made.back().get();
+  ScopedFakeComponentMaker() {
+    Current() = this;
+    partsengine::SetPartsComponentMaker(&Make);
   }
+  ~ScopedFakeComponentMaker() {
+    partsengine::SetPartsComponentMaker(nullptr);
+    Current() = nullptr;
+  }
+  ScopedFakeComponentMaker(const ScopedFakeComponentMaker&) = delete;
+  ScopedFakeComponentMaker& operator=(const ScopedFakeComponentMaker&) = delete;
+
   std::vector<std::unique_ptr<FakeGUIComponent>> made;
-  std::vector<partsengine::CLLPartsFactory*> contexts;
-  std::vector<partsengine::IGUIComponent*> owners;
+  std::vector<partsengine::CGUIComponentList*> lists;
+  std::vector<uint32_t> contexts;
+  std::vector<partsengine::IPartsComponent*> owners;
+
+ private:
+  static ScopedFakeComponentMaker*& Current() {
+    static ScopedFakeComponentMaker* current = nullptr;
+    return current;
+  }
+  static partsengine::IPartsComponent* Make(int32_t number, partsengine::CGUIComponentList* list,
+                                            uint32_t context, partsengine::IPartsComponent* owner) {
+    ScopedFakeComponentMaker* self = Current();
+    if (!self) return nullptr;
+    self->made.push_back(std::make_unique<FakeGUIComponent>(number));
+    self->lists.push_back(list);
+    self->contexts.push_back(context);
+    self->owners.push_back(owner);
+    return self->made.back().get();
+  }
 };
 
 }  // namespace partstest

@@ -48,6 +48,7 @@ class PartsControllerTest : public ::testing::Test {
 
   std::unique_ptr<quade::CInputTestHook> hook;
   Timeline log;
+  partstest::ScopedTimelineSounds sounds{&log};
   SenderNames names;
   TimelineObserver observer{&log, &names};
   FakeGUIComponent component{7};
@@ -144,7 +145,7 @@ TEST_F(PartsControllerTest, LeftClickOverTheClickablePart) {
   hook->MoveCursor(10, 20);
   ctrl.AdvanceTime(40);
   ctrl.UpdateMouse();
-  EXPECT_EQ(Take(), (Timeline{"ctrl MouseEnter 10 20", "sound 2", "state 2",
+  EXPECT_EQ(Take(), (Timeline{"ctrl MouseEnter 10 20", "sound cursor.ogg", "state 2",
                               "ctrl MouseOver 10 20 0", "ctrl MouseMove 10 20"}));
   ctrl.AdvanceTime(30);
   ctrl.UpdateMouse();
@@ -159,7 +160,7 @@ TEST_F(PartsControllerTest, LeftClickOverTheClickablePart) {
 
   hook->SetKey(1, false);
   ctrl.UpdateKeys();
-  EXPECT_EQ(Take(), (Timeline{"ctrl Click 12 20 1", "state 2", "sound 3", "ctrl KeyUp 1"}));
+  EXPECT_EQ(Take(), (Timeline{"ctrl Click 12 20 1", "state 2", "sound press.ogg", "ctrl KeyUp 1"}));
   EXPECT_TRUE(ctrl.IsClicked());
   EXPECT_FALSE(ctrl.IsLeftHeld());
 }
@@ -250,18 +251,31 @@ TEST_F(PartsControllerTest, LeaveMouseIsIgnoredDuringAPress) {
 }
 
 TEST_F(PartsControllerTest, SoundsNeedANameAndAnObject) {
-  struct Case {
-    const char* name;
-    bool object;
-    bool plays;
-  };
-  for (const Case& c :
-       {Case{"cursor.ogg", true, true}, Case{"", true, false}, Case{"cursor.ogg", false, false}}) {
-    view.soundNames[2] = c.name;
-    view.withSoundObjects = c.object;
-    ctrl.PlayOnCursorSound();
-    EXPECT_EQ(Take(), c.plays ? Timeline{"sound 2"} : Timeline{}) << c.name << c.object;
-  }
+  ctrl.PlayOnCursorSound();
+  ctrl.PlayKeyDownSound();
+  EXPECT_EQ(Take(), (Timeline{"sound cursor.ogg", "sound press.ogg"}));
+  // No name: no sound object either.
+  partsengine::CLLParts* part = view.GetParts();
+  part->SetSoundName("", 2);
+  ctrl.PlayOnCursorSound();
+  // A name whose sound object could not be made.
+  partsengine::SetPartSoundMaker(nullptr);
+  part->SetSoundName("lost.ogg", 3);
+  ctrl.PlayKeyDownSound();
+  EXPECT_TRUE(Take().empty());
+  // Without a part nothing plays.
+  FakeGUIComponent other{8};
+  struct NoPartView final : partsengine::IGUIPartsView {
+    FakeGUIComponent* component;
+    explicit NoPartView(FakeGUIComponent* c) : component(c) {}
+    partsengine::IPartsComponent* GetComponent() override { return component; }
+    partsengine::CLLParts* GetParts() override { return nullptr; }
+    void SetState(uint32_t) override {}
+  } bare(&other);
+  CPartsController lone{&bare};
+  lone.PlayOnCursorSound();
+  lone.PlayKeyDownSound();
+  EXPECT_TRUE(Take().empty());
 }
 
 // ---- press, drag, position --------------------------------------------------------------------
@@ -275,9 +289,9 @@ TEST_F(PartsControllerTest, PressBeginGoesOutOnceWithTheRootNumber) {
   hook->MoveCursor(6, 6);
   ctrl.UpdatePress(&source, 6, 6);
   ctrl.UpdatePress(&source, 7, 8);
-  EXPECT_EQ(Take(), (Timeline{"ctrl PressBegin 3000", "ctrl MouseEnter 6 6", "sound 2", "state 2",
-                              "ctrl MouseOver 6 6 0", "ctrl MouseMove 6 6", "ctrl Press 3000 7 8",
-                              "state 2", "ctrl MouseOver 6 6 0"}));
+  EXPECT_EQ(Take(), (Timeline{"ctrl PressBegin 3000", "ctrl MouseEnter 6 6", "sound cursor.ogg",
+                              "state 2", "ctrl MouseOver 6 6 0", "ctrl MouseMove 6 6",
+                              "ctrl Press 3000 7 8", "state 2", "ctrl MouseOver 6 6 0"}));
   // A null source sends nothing once the press runs.
   ctrl.UpdatePress(nullptr, 1, 1);
   EXPECT_TRUE(Take().empty());

@@ -106,6 +106,7 @@ class PartsInputWiring : public ::testing::Test {
   std::unique_ptr<tarn::CMainWindow> window;
   platform::HWND hwnd = nullptr;
   Timeline log;
+  partstest::ScopedTimelineSounds sounds{&log};
   partstest::SenderNames names;
   partstest::TimelineObserver observer{&log, &names};
   partstest::FakeGUIComponent component{5};
@@ -117,7 +118,7 @@ TEST_F(PartsInputWiring, InjectedKeysAndButtonsReachAController) {
   ASSERT_TRUE(platform::InjectMouseMove(hwnd, 200, 100));
   Drain();
   ctrl.UpdateMouse();
-  EXPECT_EQ(Take(), (Timeline{"ctrl MouseEnter 200 100", "sound 2", "state 2",
+  EXPECT_EQ(Take(), (Timeline{"ctrl MouseEnter 200 100", "sound cursor.ogg", "state 2",
                               "ctrl MouseOver 200 100 0", "ctrl MouseMove 200 100"}));
 
   // Left button (SDL button 1) and a letter: the controller sees codes 1 and 'A'.
@@ -131,7 +132,7 @@ TEST_F(PartsInputWiring, InjectedKeysAndButtonsReachAController) {
   ASSERT_TRUE(platform::InjectKey(hwnd, 'A', false));
   Drain();
   ctrl.UpdateKeys();
-  EXPECT_EQ(Take(), (Timeline{"ctrl Click 200 100 1", "state 2", "sound 3", "ctrl KeyUp 1",
+  EXPECT_EQ(Take(), (Timeline{"ctrl Click 200 100 1", "state 2", "sound press.ogg", "ctrl KeyUp 1",
                               "ctrl KeyUp 65"}));
   EXPECT_TRUE(ctrl.IsClicked());
 
