@@ -295,6 +295,14 @@ TEST_F(PartsControllerTest, PressBeginGoesOutOnceWithTheRootNumber) {
   // A null source sends nothing once the press runs.
   ctrl.UpdatePress(nullptr, 1, 1);
   EXPECT_TRUE(Take().empty());
+
+  // A parent chain that loops back on itself ends the walk instead of hanging it; null has none.
+  FakeGUIComponent first{21}, second{22};
+  first.parent = &second;
+  second.parent = &first;
+  const int32_t loopRoot = partsengine::GetRootPartsNumber(&first);
+  EXPECT_TRUE(loopRoot == 21 || loopRoot == 22);
+  EXPECT_EQ(partsengine::GetRootPartsNumber(nullptr), 0);
 }
 
 TEST_F(PartsControllerTest, DragBeginGoesOutOnceAndOnlyForADraggablePart) {
