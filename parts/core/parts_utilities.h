@@ -1,4 +1,4 @@
-// Small pieces the parts engine shares: the record of which parts serve as alpha clippers and how
+// Small helpers the parts engine shares: the record of which parts serve as alpha clippers and how
 // many components use each, the clipboard text of the text-box views, the colour record made from
 // script values, and the save folder name of the start-up settings.
 #pragma once

@@ -1,4 +1,4 @@
-// The common interface of every sprite kind that shows one state of a part, the pieces every kind
+// The common interface of every sprite kind that shows one state of a part, what every kind
 // shares (reference count and changed flag, the dump line form, the save framing), and the kind
 // factory behind CLLParts::SetSpriteType.
 //

@@ -464,6 +464,12 @@ TEST(LLPartsRenderTest, AStateChangeShowsTheOtherPictureInTheNextFrame) {
                            Step{3, OpaqueBlue(0, 0) >> 8}, Step{1, OpaqueRed(0, 0) >> 8}}) {
     part->SetCurrentState(step.state);
     part->Draw(component, placed);
+    // Hidden states are kept up to date but invisible.
+    const int32_t resolved = part->ResolveState(step.state);
+    for (uint32_t s = 1; s <= 3; ++s) {
+      const pirrow::CSprite* engineSprite = CGOf(part.part, s)->holder().GetSprite();
+      if (engineSprite != nullptr) EXPECT_EQ(engineSprite->visible, int32_t(s) == resolved);
+    }
     for (uint32_t s = 1; s <= 3; ++s) part->GetSprite(s)->QueuePrepare();
     // Only the shown state's sprite is listed.
     ASSERT_EQ(engine->scene->current.size(), 1u) << step.state;
