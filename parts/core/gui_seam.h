@@ -1,6 +1,8 @@
 // What the parts engine core asks of the GUI component that shows a part, and how the core makes
 // one. The GUI layer implements IPartsComponent and registers its maker; the core (the parts
-// list, the part's Draw) reaches components only through this.
+// list, the part's Draw, the parts controller, the component set) reaches components only
+// through this. The parts view that owns a controller and the views of a component set's inner
+// components are reached through IGUIPartsView and IGUIView.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +10,13 @@
 #include "parts/core/projection.h"
 
 class IEventObserver;
+class IEventSender;
 
 namespace partsengine {
 
 class CGUIComponentList;
+class CLLParts;
+class IGUIView;
 
 class IPartsComponent : public IClipperComponent {
  public:
@@ -28,6 +33,55 @@ class IPartsComponent : public IClipperComponent {
   virtual void SetTextureFilterFlags(bool flag) = 0;
   // The component's mipmap setting, handed to the part's Draw.
   virtual uint8_t GetMipmapFlag() = 0;
+
+  // ---- read by the parts controller and the component set ----
+  // The identity the component sends its events under (what its observers receive as sender).
+  virtual IEventSender* GetEventSender() = 0;
+  virtual int32_t GetPartsNumber() = 0;
+  // Null for a component at the top of its tree.
+  virtual IPartsComponent* GetParentComponent() = 0;
+  // "クリック許可", "ドラッグ" and "スワイプ" (0 and 4 mean no swipe).
+  virtual bool IsClickable() = 0;
+  virtual bool IsDraggable() = 0;
+  virtual int32_t GetSwipeMode() = 0;
+  // The position and the changed flag of the settings.
+  virtual float GetPositionX() = 0;
+  virtual float GetPositionY() = 0;
+  virtual void SetPosition(float x, float y) = 0;
+  virtual void MarkSettingsChanged() = 0;
+  // Null while the component has no view.
+  virtual IGUIView* GetView() = 0;
+};
+
+// The parts number of the top component of the parent chain (the component's own number when it
+// has no parent); 0 for null. The walk stops after 65536 steps, so a chain that loops cannot hang
+// it.
+int32_t GetRootPartsNumber(IPartsComponent* component);
+
+// The parts view that owns a parts controller: it gives the component and the part, and takes
+// the state changes (1 normal, 2 cursor on, 3 key down).
+class IGUIPartsView {
+ public:
+  virtual IPartsComponent* GetComponent() = 0;
+  // Null while the view has no part.
+  virtual CLLParts* GetParts() = 0;
+  // Ignored by the view when its component's state is locked or the state is above 3.
+  virtual void SetState(uint32_t state) = 0;
+
+ protected:
+  ~IGUIPartsView() = default;
+};
+
+// The view operations a component set calls on its components' views.
+class IGUIView {
+ public:
+  // The sprite type code of a state's sprite; 0 for a state outside 0..3.
+  virtual int32_t GetStateSpriteType(int32_t state) = 0;
+  virtual void Select(bool selected) = 0;
+  virtual bool HitTest(int32_t x, int32_t y, int32_t state) = 0;
+
+ protected:
+  ~IGUIView() = default;
 };
 
 // Makes a component holding one reference: (parts number, component list, context value, owning

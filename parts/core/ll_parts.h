@@ -19,8 +19,12 @@ namespace partsengine {
 class CPartsProjection;
 class IPartsComponent;
 
-// A part sound object (cursor-on or key-down), made by the sound side from a file name.
-class ISound : public IInterface {};
+// A part sound object (cursor-on or key-down), made by the sound side from a file name; the
+// parts controller plays it.
+class ISound : public IInterface {
+ public:
+  virtual void Play() = 0;
+};
 
 // Makes a part sound for a file name (a new reference, or null). Registered by the part-sound
 // code; without it the part keeps its names and holds no sound objects.

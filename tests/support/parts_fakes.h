@@ -57,6 +57,17 @@ class FakePartsComponent final : public partsengine::IPartsComponent {
   void UpdateMotion() override { Note("update"); }
   void SetTextureFilterFlags(bool flag) override { Note(flag ? "filter1" : "filter0"); }
   uint8_t GetMipmapFlag() override { return mipmap; }
+  IEventSender* GetEventSender() override { return nullptr; }
+  int32_t GetPartsNumber() override { return number; }
+  IPartsComponent* GetParentComponent() override { return nullptr; }
+  bool IsClickable() override { return false; }
+  bool IsDraggable() override { return false; }
+  int32_t GetSwipeMode() override { return 0; }
+  float GetPositionX() override { return 0; }
+  float GetPositionY() override { return 0; }
+  void SetPosition(float, float) override {}
+  void MarkSettingsChanged() override {}
+  partsengine::IGUIView* GetView() override { return nullptr; }
 
   void Note(const std::string& what) {
     if (journal != nullptr) journal->push_back(what + " " + std::to_string(number));

@@ -359,6 +359,7 @@ class FakePartSound final : public partsengine::ISound {
     return 0;
   }
   ~FakePartSound() override { --g_soundsAlive; }
+  void Play() override {}
 
  private:
   int32_t count_ = 1;
