@@ -1,0 +1,98 @@
+#include "parts/core/sprite.h"
+
+#include <array>
+
+#include "foundation/engine_text.h"
+#include "foundation/ex_reader_wrapper.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/strings.h"
+#include "parts/core/cg_sprite.h"
+
+namespace partsengine {
+
+namespace {
+
+CSprite* MakeCGSpriteKind(const SpriteMakeContext&) {
+  return new CCGSprite();
+}
+
+// Rows 11..22; row 11 is always the CG sprite.
+std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1>& SpriteKindRows() {
+  static std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1> rows{};
+  rows[0] = &MakeCGSpriteKind;
+  return rows;
+}
+
+bool IsSpriteTypeInTable(uint32_t type) {
+  return type >= kFirstSpriteType && type <= kLastSpriteType;
+}
+
+}  // namespace
+
+int32_t CSpriteBase::Release() {
+  const int32_t count = --refCount_;
+  if (count > 0) return count;
+  delete this;
+  return 0;
+}
+
+std::string EscapeDumpString(const std::string& value) {
+  return common::ReplaceStrings(
+      common::ReplaceStrings(common::ReplaceStrings(value, {{"\\", "\\\\"}}), {{"\n", "\\n"}}),
+      {{"\"", "\\\""}});
+}
+
+void AppendDumpLine(std::string& out, const std::string& prefix, const std::string& text) {
+  out += prefix;
+  out += text;
+  out += "\r\n";
+}
+
+std::string NestedDumpPrefix(const std::string& prefix) {
+  return prefix + "*\t";
+}
+
+std::string DumpIntLine(const std::string& label, int32_t value) {
+  return label + FormatToString(" = %d", value);
+}
+
+std::string DumpFloatLine(const std::string& label, float value) {
+  return label + FormatToString(" = %f", value);
+}
+
+// Concatenated rather than formatted, so that no length limit of the formatter cuts the value.
+std::string DumpStringLine(const std::string& label, const std::string& value) {
+  return label + " = \"" + EscapeDumpString(value) + "\"";
+}
+
+std::string DumpRectLine(const std::string& label, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return label + FormatToString(" = [%d, %d, %d, %d]", x, y, w, h);
+}
+
+common::CEXTreeReader SubTreeOf(const common::CEXTreeReader& tree, const std::string& name) {
+  return common::CEXTreeReader(tree.GetSubTree(name));
+}
+
+bool SaveSpriteFramed(CSprite& sprite, fileimage::CFileImageMaker& writer) {
+  writer.WriteUInt(sprite.GetType());
+  return sprite.Save(writer);
+}
+
+void RegisterSpriteKind(uint32_t type, SpriteCreator creator) {
+  if (!IsSpriteTypeInTable(type) || type == kSpriteCG) return;
+  SpriteKindRows()[type - kFirstSpriteType] = creator;
+}
+
+bool IsSpriteKindBuilt(uint32_t type) {
+  return IsSpriteTypeInTable(type) && SpriteKindRows()[type - kFirstSpriteType] != nullptr;
+}
+
+CSprite* CreateSpriteOfType(uint32_t type, const SpriteMakeContext& context) {
+  SpriteCreator creator =
+      IsSpriteTypeInTable(type) ? SpriteKindRows()[type - kFirstSpriteType] : nullptr;
+  CSprite* made = creator != nullptr ? creator(context) : nullptr;
+  return made != nullptr ? made : new CCGSprite();
+}
+
+}  // namespace partsengine

@@ -1,0 +1,144 @@
+// The common sprite interface: reference counts, the changed flag, the dump line form with its
+// escape, the save framing and the kind factory's rows.
+#include "parts/core/sprite.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/engine_text.h"
+#include "foundation/fileimage.h"
+#include "parts/core/cg_sprite.h"
+#include "tests/support/le_bytes.h"
+
+namespace {
+
+using partsengine::CreateSpriteOfType;
+using partsengine::CSprite;
+using partsengine::SpriteMakeContext;
+
+// A kind that counts its destruction, standing in for a kind registered by another subsystem.
+int g_kindsDestroyed = 0;
+SpriteMakeContext g_lastContext;
+
+class CountedKind final : public partsengine::CSpriteBase {
+ public:
+  uint32_t GetType() override { return partsengine::kSpriteLoopCG; }
+  void QueuePrepare() override {}
+  void Draw(const partsengine::CPartsProjection&) override {}
+  void SetSpriteFlag(uint8_t) override {}
+  bool HasSurface() override { return false; }
+  int32_t GetSurfaceNumber() override { return -1; }
+  bool HitTest(int32_t, int32_t, const partsengine::CPartsProjection&, bool) override {
+    return false;
+  }
+  int32_t GetWidth() override { return 0; }
+  int32_t GetHeight() override { return 0; }
+  void AdvanceTime(int32_t) override {}
+  void ResetTime() override {}
+  bool Save(fileimage::CFileImageMaker& w) override {
+    w.WriteInt(7);
+    return true;
+  }
+  bool Load(int32_t, fileimage::CFileImageAnalyser&) override { return true; }
+  bool DumpText(const std::string&, std::string&) override { return true; }
+  bool LoadFromTree(int32_t, const common::CEXTreeReader&) override { return true; }
+  void CollectSurfaces(std::vector<pirrow::CSprite*>&) override {}
+
+ private:
+  ~CountedKind() override { ++g_kindsDestroyed; }
+};
+
+CSprite* MakeCountedKind(const SpriteMakeContext& context) {
+  g_lastContext = context;
+  return new CountedKind();
+}
+
+TEST(SpriteKindsTest, ReleaseDestroysAtZeroOnly) {
+  g_kindsDestroyed = 0;
+  CSprite* sprite = new CountedKind();
+  EXPECT_EQ(sprite->AddRef(), 2);
+  EXPECT_EQ(sprite->AddRef(), 3);
+  EXPECT_EQ(sprite->Release(), 2);
+  EXPECT_EQ(sprite->Release(), 1);
+  EXPECT_EQ(g_kindsDestroyed, 0);
+  EXPECT_EQ(sprite->Release(), 0);
+  EXPECT_EQ(g_kindsDestroyed, 1);
+}
+
+TEST(SpriteKindsTest, NewSpriteIsChangedUntilCleared) {
+  CSprite* sprite = new partsengine::CCGSprite();
+  EXPECT_TRUE(sprite->IsChanged());
+  sprite->ClearChanged();
+  EXPECT_FALSE(sprite->IsChanged());
+  sprite->Release();
+}
+
+TEST(SpriteKindsTest, EscapeRunsTheThreeReplacementsInOrder) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"a\"b", "a\\\"b"},
+      {"a\\b", "a\\\\b"},
+      {"a\nb", "a\\nb"},
+      // The backslash added for a line feed or a quote is not doubled again.
+      {"\\\n\"", "\\\\\\n\\\""},
+      {"\\n", "\\\\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(partsengine::EscapeDumpString(c.in), c.out) << c.in;
+}
+
+TEST(SpriteKindsTest, DumpLinesUseLabelEqualsValueAndCrLf) {
+  std::string out;
+  partsengine::AppendDumpLine(out, "*\t", partsengine::DumpIntLine("k", -3));
+  partsengine::AppendDumpLine(out, "", partsengine::DumpFloatLine("f", 1.5f));
+  partsengine::AppendDumpLine(out, "", partsengine::DumpRectLine("r", 1, -2, 3, 4));
+  partsengine::AppendDumpLine(out, "", partsengine::DumpStringLine("s", "x\"y"));
+  EXPECT_EQ(out, "*\tk = -3\r\nf = 1.500000\r\nr = [1, -2, 3, 4]\r\ns = \"x\\\"y\"\r\n");
+  EXPECT_EQ(partsengine::NestedDumpPrefix("*\t"), "*\t*\t");
+}
+
+TEST(SpriteKindsTest, FramedSaveWritesTheTypeCodeBeforeTheRecord) {
+  CSprite* sprite = new CountedKind();
+  fileimage::CFileImageMaker writer;
+  EXPECT_TRUE(partsengine::SaveSpriteFramed(*sprite, writer));
+  EXPECT_EQ(writer.GetBytes(), testsupport::LeBytes().U32(12).I32(7).bytes);
+  sprite->Release();
+}
+
+TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
+  SpriteMakeContext context;
+  context.partsNumber = 42;
+  // Unregistered rows and codes outside the table make CG sprites.
+  for (uint32_t type : {0u, 10u, 11u, 12u, 20u, 22u, 23u, 0xFFFFFFFFu}) {
+    CSprite* sprite = CreateSpriteOfType(type, context);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->GetType(), 11u) << type;
+    sprite->Release();
+  }
+  EXPECT_TRUE(partsengine::IsSpriteKindBuilt(11));
+  EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
+
+  partsengine::RegisterSpriteKind(12, &MakeCountedKind);
+  // Row 11 and codes outside the table cannot be taken over.
+  partsengine::RegisterSpriteKind(11, &MakeCountedKind);
+  partsengine::RegisterSpriteKind(23, &MakeCountedKind);
+  CSprite* loop = CreateSpriteOfType(12, context);
+  EXPECT_EQ(loop->GetType(), 12u);
+  EXPECT_EQ(g_lastContext.partsNumber, 42);
+  loop->Release();
+  CSprite* cg = CreateSpriteOfType(11, context);
+  EXPECT_EQ(cg->GetType(), 11u);
+  cg->Release();
+  CSprite* outside = CreateSpriteOfType(23, context);
+  EXPECT_EQ(outside->GetType(), 11u);
+  outside->Release();
+  partsengine::RegisterSpriteKind(12, nullptr);
+  EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
+}
+
+}  // namespace
