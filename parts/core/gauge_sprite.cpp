@@ -18,8 +18,7 @@ const std::string& GaugeAreaKey() {
 
 }  // namespace
 
-GaugeCut CutGauge(const common::CRect& visible, float numerator, float denominator,
-                  bool vertical) {
+GaugeCut CutGauge(const common::CRect& visible, float numerator, float denominator, bool vertical) {
   int32_t w = visible.width, h = visible.height;
   int32_t cut = vertical ? h : w;
   // An unordered comparison (a NaN numerator) counts as different; a NaN ratio then reads as 0.

@@ -25,8 +25,8 @@ int32_t LoopFrameNumber(int32_t start, int64_t i) {
 
 }  // namespace
 
-void AdvanceLoopFrame(int32_t frameCount, int32_t timePerFrame, int32_t step,
-                      int32_t& currentFrame, int32_t& elapsed) {
+void AdvanceLoopFrame(int32_t frameCount, int32_t timePerFrame, int32_t step, int32_t& currentFrame,
+                      int32_t& elapsed) {
   if (timePerFrame < 1 || frameCount < 1) return;
   const int64_t total = int64_t(step < 0 ? 0 : step) + elapsed;
   int64_t frame = (int64_t(currentFrame) + total / timePerFrame) % frameCount;

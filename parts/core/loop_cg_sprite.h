@@ -23,8 +23,8 @@ inline constexpr int32_t kMaxLoopCGFrames = 10000;
 // elapsed time, the current frame moves on by the whole frame times in it and wraps at
 // frameCount, and the rest stays elapsed. Nothing moves without frames or with a time per frame
 // below 1.
-void AdvanceLoopFrame(int32_t frameCount, int32_t timePerFrame, int32_t step,
-                      int32_t& currentFrame, int32_t& elapsed);
+void AdvanceLoopFrame(int32_t frameCount, int32_t timePerFrame, int32_t step, int32_t& currentFrame,
+                      int32_t& elapsed);
 
 class CLoopCGSprite final : public CSpriteBase {
  public:

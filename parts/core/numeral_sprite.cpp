@@ -18,8 +18,8 @@ namespace partsengine {
 namespace {
 
 const std::array<std::string, kNumeralGlyphCount>& HalfWidthGlyphTexts() {
-  static const std::array<std::string, kNumeralGlyphCount> texts = {
-      "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", ","};
+  static const std::array<std::string, kNumeralGlyphCount> texts = {"0", "1", "2", "3", "4", "5",
+                                                                    "6", "7", "8", "9", "-", ","};
   return texts;
 }
 
@@ -201,8 +201,8 @@ void CNumeralSprite::SetCGAndWidthList(const std::string& name,
                                        const std::vector<int32_t>& widths) {
   if (name == name_ && cgType_ == 1 && widths == widths_) return;
   name_ = name;
-  widths_.assign(widths.begin(),
-                 widths.begin() + std::min<ptrdiff_t>(ptrdiff_t(widths.size()), kNumeralGlyphCount));
+  widths_.assign(widths.begin(), widths.begin() + std::min<ptrdiff_t>(ptrdiff_t(widths.size()),
+                                                                      kNumeralGlyphCount));
   widths_.resize(kNumeralGlyphCount, 0);
   cgType_ = 1;
   Rebuild();
@@ -371,8 +371,8 @@ bool CNumeralSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント縁取り"), property_.edgeWeight));
   AppendDumpLine(out, prefix,
                  ENGINE_TEXT("フォント縁取り色") +
-                     FormatToString(" = [%d, %d, %d]", property_.edgeColor.r,
-                                    property_.edgeColor.g, property_.edgeColor.b));
+                     FormatToString(" = [%d, %d, %d]", property_.edgeColor.r, property_.edgeColor.g,
+                                    property_.edgeColor.b));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("全角"), fullWidth_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("桁数"), digitCount_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("ゼロパディング"), zeroPadding_ ? 1 : 0));

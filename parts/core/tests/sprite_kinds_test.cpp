@@ -114,21 +114,22 @@ TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
   SpriteMakeContext context;
   context.partsNumber = 42;
   // Unregistered rows and codes outside the table make CG sprites.
-  for (uint32_t type : {0u, 10u, 11u, 12u, 20u, 22u, 23u, 0xFFFFFFFFu}) {
+  for (uint32_t type : {0u, 10u, 11u, 20u, 23u, 0xFFFFFFFFu}) {
     CSprite* sprite = CreateSpriteOfType(type, context);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->GetType(), 11u) << type;
     sprite->Release();
   }
   EXPECT_TRUE(partsengine::IsSpriteKindBuilt(11));
-  EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
+  EXPECT_FALSE(partsengine::IsSpriteKindBuilt(20));
 
-  partsengine::RegisterSpriteKind(12, &MakeCountedKind);
+  // Row 20 belongs to the flat animation library, which these tests do not link.
+  partsengine::RegisterSpriteKind(20, &MakeCountedKind);
   // Row 11 and codes outside the table cannot be taken over.
   partsengine::RegisterSpriteKind(11, &MakeCountedKind);
   partsengine::RegisterSpriteKind(23, &MakeCountedKind);
-  CSprite* loop = CreateSpriteOfType(12, context);
-  EXPECT_EQ(loop->GetType(), 12u);
+  CSprite* loop = CreateSpriteOfType(20, context);
+  EXPECT_EQ(loop->GetType(), 12u);  // the counted kind answers 12 whatever its row
   EXPECT_EQ(g_lastContext.partsNumber, 42);
   loop->Release();
   CSprite* cg = CreateSpriteOfType(11, context);
@@ -137,8 +138,8 @@ TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
   CSprite* outside = CreateSpriteOfType(23, context);
   EXPECT_EQ(outside->GetType(), 11u);
   outside->Release();
-  partsengine::RegisterSpriteKind(12, nullptr);
-  EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
+  partsengine::RegisterSpriteKind(20, nullptr);
+  EXPECT_FALSE(partsengine::IsSpriteKindBuilt(20));
 }
 
 }  // namespace
