@@ -24,7 +24,10 @@ const std::string& DetectionAreaKey() {
 }
 
 ClipVertex ProjectLocal(const CPartsProjection& projection, float x, float y) {
-  return CPartsProjection::ProjectToScreen(projection, projection.worldMatrix, x, y);
+  ClipVertex v = CPartsProjection::ProjectToScreen(projection, projection.worldMatrix, x, y);
+  v.x = SnapProjected(v.x);
+  v.y = SnapProjected(v.y);
+  return v;
 }
 
 // (t - s) x (q - s): positive on the inner side of an edge of a quad whose first triangle has a

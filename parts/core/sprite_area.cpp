@@ -1,6 +1,7 @@
 #include "parts/core/sprite_area.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace partsengine {
 
@@ -58,6 +59,12 @@ void OriginOffset(int32_t mode, int32_t width, int32_t height, int32_t& outX, in
   }
   outX = ClampToInt(x);
   outY = ClampToInt(y);
+}
+
+float SnapProjected(float value) {
+  if (!(std::fabs(value) < 1e9f)) return value;  // NaN, infinities and the far away stay
+  const float nearest = std::nearbyint(value);
+  return std::fabs(value - nearest) < 1.0f / 1024.0f ? nearest : value;
 }
 
 bool HitTestTriangle(const TrianglePoint& p, const TrianglePoint& a, const TrianglePoint& b,

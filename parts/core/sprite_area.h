@@ -20,6 +20,11 @@ common::CRect ApplySurfaceArea(int32_t surfaceWidth, int32_t surfaceHeight,
 // halves truncated toward zero, results held to the int range.
 void OriginOffset(int32_t mode, int32_t width, int32_t height, int32_t& outX, int32_t& outY);
 
+// The projection's single-precision chain leaves corners a few millionths of a pixel off their
+// places (150.000015 for 150); a hit test that truncates or tests edges would move such a corner
+// by a whole pixel, so a value within 1/1024 of an integer is taken as that integer.
+float SnapProjected(float value);
+
 struct TrianglePoint {
   float x = 0, y = 0, z = 0;
 };

@@ -66,6 +66,18 @@ TEST(SpriteAreaTest, OriginOffsetForEveryMode) {
   EXPECT_EQ(y, INT_MAX);
 }
 
+TEST(SpriteAreaTest, ProjectedValuesSnapOnlyWhenAlmostWhole) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float in, out;
+  } cases[] = {
+      {150.000015f, 150.0f}, {149.99998f, 150.0f}, {-3.0000005f, -3.0f},
+      {150.01f, 150.01f},    {0.5f, 0.5f},         {3e9f, 3e9f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(partsengine::SnapProjected(c.in), c.out) << c.in;
+  EXPECT_TRUE(std::isnan(partsengine::SnapProjected(nan)));
+}
+
 TEST(SpriteAreaTest, TriangleTestTakesEdgesInAndRefusesFlatTriangles) {
   const TrianglePoint a{0, 0, 0}, b{10, 0, 0}, c{0, 10, 0};
   const struct {
