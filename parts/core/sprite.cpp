@@ -8,6 +8,10 @@
 #include "foundation/format.h"
 #include "foundation/strings.h"
 #include "parts/core/cg_sprite.h"
+#include "parts/core/detection_sprite.h"
+#include "parts/core/gauge_sprite.h"
+#include "parts/core/loop_cg_sprite.h"
+#include "parts/core/numeral_sprite.h"
 #include "parts/core/text_sprite.h"
 
 namespace partsengine {
@@ -18,18 +22,30 @@ CSprite* MakeCGSpriteKind(const SpriteMakeContext&) {
   return new CCGSprite();
 }
 
-CSprite* MakeTextSpriteKind(const SpriteMakeContext&) {
-  return new CTextSprite();
+using SpriteKindTable = std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1>;
+
+template <class Kind>
+CSprite* MakePlainSpriteKind(const SpriteMakeContext&) {
+  return new Kind();
+}
+
+// The kinds of this library that need nothing from the part.
+SpriteKindTable BuiltSpriteKindRows() {
+  SpriteKindTable rows{};
+  rows[kSpriteLoopCG - kFirstSpriteType] = &MakePlainSpriteKind<CLoopCGSprite>;
+  rows[kSpriteHGauge - kFirstSpriteType] = &MakePlainSpriteKind<CHGaugeSprite>;
+  rows[kSpriteVGauge - kFirstSpriteType] = &MakePlainSpriteKind<CVGaugeSprite>;
+  rows[kSpriteNumeral - kFirstSpriteType] = &MakePlainSpriteKind<CNumeralSprite>;
+  rows[kSpriteRectangleDetection - kFirstSpriteType] =
+      &MakePlainSpriteKind<CRectangleDetectionSprite>;
+  rows[kSpriteCGDetection - kFirstSpriteType] = &MakePlainSpriteKind<CCGDetectionSprite>;
+  rows[kSpriteText - kFirstSpriteType] = &MakePlainSpriteKind<CTextSprite>;
+  return rows;
 }
 
 // Rows 11..22; row 11 is always the CG sprite.
-std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1>& SpriteKindRows() {
-  // The kinds of the parts core itself start filled.
-  static std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1> rows = [] {
-    std::array<SpriteCreator, kLastSpriteType - kFirstSpriteType + 1> initial{};
-    initial[kSpriteText - kFirstSpriteType] = &MakeTextSpriteKind;
-    return initial;
-  }();
+SpriteKindTable& SpriteKindRows() {
+  static SpriteKindTable rows = BuiltSpriteKindRows();
   rows[0] = &MakeCGSpriteKind;
   return rows;
 }

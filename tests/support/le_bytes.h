@@ -16,6 +16,10 @@ namespace testsupport {
 template <class Self>
 class LeBytesOf {
  public:
+  Self& U8(uint8_t v) {
+    bytes.push_back(v);
+    return self();
+  }
   Self& U16(uint16_t v) {
     bytes.push_back(uint8_t(v));
     bytes.push_back(uint8_t(v >> 8));
