@@ -415,47 +415,45 @@ bool CSpriteSurface::ClipRect(int32_t x, int32_t y, int32_t w, int32_t h, Clippe
   return out.w > 0 && out.h > 0;
 }
 
-bool CSpriteSurface::Fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
-                          int32_t b) {
+template <class Op>
+bool CSpriteSurface::PaintClipped(int32_t x, int32_t y, int32_t w, int32_t h, Op op) {
   Clipped c;
   if (!ClipRect(x, y, w, h, c)) return false;
   ISurface* s = GetSurface();
   if (s == nullptr || graph_.Get() == nullptr) return false;
-  graph_.Get()->FillColor(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
-                          HolderClampByte(b));
+  op(*graph_.Get(), s, c);
   return true;
 }
 
+bool CSpriteSurface::Fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                          int32_t b) {
+  return PaintClipped(x, y, w, h, [&](IGraph& graph, ISurface* s, const Clipped& c) {
+    graph.FillColor(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
+                    HolderClampByte(b));
+  });
+}
+
 bool CSpriteSurface::FillAlphaOnly(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a) {
-  Clipped c;
-  if (!ClipRect(x, y, w, h, c)) return false;
-  ISurface* s = GetSurface();
-  if (s == nullptr || graph_.Get() == nullptr) return false;
-  graph_.Get()->FillAlpha(s, c.x, c.y, c.w, c.h, int32_t(uint8_t(a)));
-  return true;
+  return PaintClipped(x, y, w, h, [&](IGraph& graph, ISurface* s, const Clipped& c) {
+    graph.FillAlpha(s, c.x, c.y, c.w, c.h, int32_t(uint8_t(a)));
+  });
 }
 
 bool CSpriteSurface::BlendFill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
                                int32_t b, int32_t a) {
-  Clipped c;
-  if (!ClipRect(x, y, w, h, c)) return false;
-  ISurface* s = GetSurface();
-  if (s == nullptr || graph_.Get() == nullptr) return false;
   // The weight indexes a table of 256 rows.
-  graph_.Get()->BlendFillColor(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
-                               HolderClampByte(b), HolderClampByte(a));
-  return true;
+  return PaintClipped(x, y, w, h, [&](IGraph& graph, ISurface* s, const Clipped& c) {
+    graph.BlendFillColor(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
+                         HolderClampByte(b), HolderClampByte(a));
+  });
 }
 
 bool CSpriteSurface::FillWithAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
                                    int32_t b, int32_t a) {
-  Clipped c;
-  if (!ClipRect(x, y, w, h, c)) return false;
-  ISurface* s = GetSurface();
-  if (s == nullptr || graph_.Get() == nullptr) return false;
-  graph_.Get()->Fill(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g),
-                     HolderClampByte(b), HolderClampByte(a));
-  return true;
+  return PaintClipped(x, y, w, h, [&](IGraph& graph, ISurface* s, const Clipped& c) {
+    graph.Fill(s, c.x, c.y, c.w, c.h, HolderClampByte(r), HolderClampByte(g), HolderClampByte(b),
+               HolderClampByte(a));
+  });
 }
 
 bool CSpriteSurface::Grayscale(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -112,6 +112,10 @@ class CSpriteSurface {
   };
 
   bool ClipRect(int32_t x, int32_t y, int32_t w, int32_t h, Clipped& out) const;
+  // Clips the rectangle, takes the surface for writing and calls op(graph, surface, clipped);
+  // false when nothing is left to paint or there is no surface or pixel service.
+  template <class Op>
+  bool PaintClipped(int32_t x, int32_t y, int32_t w, int32_t h, Op op);
   bool DrawPair(Pair kind, int32_t dx, int32_t dy, const CSpriteSurface* source, int32_t w,
                 int32_t h);
   bool Combine(bool add, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
