@@ -9,6 +9,7 @@
 
 #include "foundation/interface_registry.h"
 #include "host/main_window.h"
+#include "host/tests/input_window_owner.h"
 #include "image/canvas_maker.h"
 #include "media/input/input_engine.h"
 #include "media/input/joystick.h"
@@ -22,42 +23,7 @@ namespace {
 
 using partstest::Timeline;
 
-class PartsWiringClock : public ITimer {
- public:
-  uint32_t GetTime() override { return 60000; }
-};
-
-// The main system as far as the window and the input engine ask for it.
-class PartsWiringOwner : public tarn::IMainWindowOwner, public IMainSystem {
- public:
-  IMainSystem* GetMainSystem() override { return this; }
-  void* QueryInterface(const InterfaceID* id) override {
-    const auto is = [id](const InterfaceID& other) { return IsEqualInterfaceID(*id, other); };
-    if (is(IID_ITimer)) return static_cast<ITimer*>(&clock);
-    if (!window) return nullptr;
-    if (is(IID_IInputDevice)) return window->InputDeviceFace();
-    if (is(IID_IWindowActiveState)) return window->ActiveStateFace();
-    if (is(IID_IMouseWheel)) return window->MouseWheelFace();
-    if (is(IID_IMouseCursorPos)) return window->MouseCursorPosFace();
-    if (is(IID_IHideMouseCursorByGame)) return window->HideMouseCursorFace();
-    if (is(IID_IJoystick)) {
-      window->Joystick()->AddRef();
-      return static_cast<IJoystick*>(window->Joystick());
-    }
-    return nullptr;
-  }
-  bool IsResetPending() override { return false; }
-  void SetResetPending() override {}
-  void ReleaseFinalizers() override {}
-  void SaveSubsystemData() override {}
-  std::string GetGameName() override { return "Demo"; }
-  std::string GetVersionString() override { return "1.00"; }
-  std::vector<std::string> GetDebugPluginMenuNames() override { return {}; }
-  void OpenDebugPlugin(int) override {}
-
-  PartsWiringClock clock;
-  tarn::CMainWindow* window = nullptr;
-};
+using PartsWiringOwner = testsupport::InputWindowOwner;
 
 class PartsInputWiring : public ::testing::Test {
  protected:
