@@ -267,16 +267,23 @@ CPixelShader* CShaderManager::CreatePixelShader(const uint8_t* text, size_t size
 
 // --- the debug compile path ---
 
-CVertexShader* CShaderManager::CompileVertexShader(uint32_t number) {
+bool CShaderManager::ReadDebugShaderText(uint32_t number, bool vertex, std::string& main_path,
+                                         std::string& text) {
   std::string folder, main;
-  if (!ShaderSourceFiles(number, true, folder, main)) return nullptr;
+  if (!ShaderSourceFiles(number, vertex, folder, main)) return false;
   const std::string root = GetShaderFolder() + "\\" + folder + "\\";
-  const std::string main_path = root + main;
+  main_path = root + main;
   std::string body, output;
   if (!LoadShaderSourceFile(main_path, body) || !LoadShaderSourceFile(root + kOutputFile, output)) {
-    return nullptr;
+    return false;
   }
-  const std::string text = Make3DShaderText(number, true, output + body);
+  text = Make3DShaderText(number, vertex, output + body);
+  return true;
+}
+
+CVertexShader* CShaderManager::CompileVertexShader(uint32_t number) {
+  std::string main_path, text;
+  if (!ReadDebugShaderText(number, true, main_path, text)) return nullptr;
   CVertexShader* shader = engine_->CreateVertexShaderObject();
   if (shader == nullptr) return nullptr;
   if (shader->Create(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
@@ -293,15 +300,8 @@ CVertexShader* CShaderManager::CompileVertexShader(uint32_t number) {
 }
 
 CPixelShader* CShaderManager::CompilePixelShader(uint32_t number) {
-  std::string folder, main;
-  if (!ShaderSourceFiles(number, false, folder, main)) return nullptr;
-  const std::string root = GetShaderFolder() + "\\" + folder + "\\";
-  const std::string main_path = root + main;
-  std::string body, output;
-  if (!LoadShaderSourceFile(main_path, body) || !LoadShaderSourceFile(root + kOutputFile, output)) {
-    return nullptr;
-  }
-  const std::string text = Make3DShaderText(number, false, output + body);
+  std::string main_path, text;
+  if (!ReadDebugShaderText(number, false, main_path, text)) return nullptr;
   CPixelShader* shader = engine_->CreatePixelShaderObject();
   if (shader == nullptr) return nullptr;
   if (shader->Create(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return shader;

@@ -97,6 +97,9 @@ class CShaderManager {
   CVertexShader* MakeVertexShader(uint32_t number, bool bicubic);
   CPixelShader* MakePixelShader(uint32_t number, bool bicubic);
   // The debug folder's sources, compiled with the option header.
+  // The debug folder's source of a shader number as the text handed to the compiler; false when
+  // the number has no source files or one cannot be read (its notice shown).
+  bool ReadDebugShaderText(uint32_t number, bool vertex, std::string& main_path, std::string& text);
   CVertexShader* CompileVertexShader(uint32_t number);
   CPixelShader* CompilePixelShader(uint32_t number);
   // An archive entry that holds GLSL text; false (with one log line for the first foreign entry)
