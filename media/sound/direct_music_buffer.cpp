@@ -14,6 +14,7 @@
 //   of 0 is a real position (a flag says whether one is pending).
 #include "media/sound/direct_music_buffer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,13 @@
 #include "vm/host_interfaces.h"
 
 namespace vosk {
+
+namespace {
+// The stream thread's waits: at most about one mixer block while playing (the play position is
+// taken at each wake), and while paused only as a safety net (requests signal it).
+constexpr uint32_t kPositionStepMs = 10;
+constexpr uint32_t kLongestWaitMs = 1000;
+}  // namespace
 
 CDirectMusicBuffer::CDirectMusicBuffer(const SoundOutput& output)
     : output_(output), signals_(output.step_clock) {}
@@ -347,6 +355,7 @@ bool CDirectMusicBuffer::Begin() {
   end_offset_new_ = false;
   last_cursor_ = 0;
   paused_time_ = 0;
+  in_pause_ = false;
   const uint64_t start_bytes = LoopStartBytes();
   const uint64_t end_bytes = LoopEndBytes();
   if (end_bytes <= start_bytes) {
@@ -393,8 +402,12 @@ bool CDirectMusicBuffer::ApplyPause() {
   if (paused_) {
     if (ring_ != nullptr) ring_->Stop();
     pause_start_ = Now();
+    in_pause_ = true;
   } else {
     if (ring_ != nullptr) ring_->Play(true);
+    // The thread sleeps through a pause: the time it lasted is taken here.
+    if (in_pause_) paused_time_ = Now() - pause_start_;
+    in_pause_ = false;
     output_start_ += paused_time_;
     paused_time_ = 0;
   }
@@ -436,8 +449,28 @@ bool CDirectMusicBuffer::ApplySeek() {
   return true;
 }
 
+uint32_t CDirectMusicBuffer::StepWaitMs() {
+  // Paused, only a request brings work; playing, the next half comes due or the end of the last
+  // pass is heard when the cursor has moved that far (the ring holds one second, so bytes map to
+  // milliseconds by its size). The position is kept fresh to about a mixer block all the same.
+  if (paused_) return kLongestWaitMs;
+  uint32_t cursor = 0;
+  if (!RingCursor(&cursor, nullptr)) return kPositionStepMs;
+  const uint32_t half = ring_size_ / 2;
+  uint64_t bytes = 0;
+  if (half_to_fill_ == 0) {
+    bytes = cursor < half ? half - cursor : 0;
+  } else {
+    bytes = cursor >= half ? ring_size_ - cursor : 0;
+  }
+  if (end_read_ && end_remaining_ >= 0) bytes = std::min<uint64_t>(bytes, uint64_t(end_remaining_));
+  const uint64_t ms = bytes * 1000 / ring_size_ + 1;
+  return uint32_t(std::min<uint64_t>(ms, kPositionStepMs));
+}
+
 bool CDirectMusicBuffer::StepOnce() {
-  const int event = signals_.Wait((1u << kStopEvent) | (1u << kPauseEvent) | (1u << kSeekEvent), 1);
+  const int event =
+      signals_.Wait((1u << kStopEvent) | (1u << kPauseEvent) | (1u << kSeekEvent), StepWaitMs());
   if (event == kStopEvent) return false;
   if (event == kPauseEvent && !ApplyPause()) return true;
   if (event == kSeekEvent && !ApplySeek()) return true;

@@ -53,6 +53,7 @@ class CDirectMusicBuffer : public common::TRefCounted<ISoundBuffer> {
   static uint32_t StreamThread(void* self);
   bool Begin();
   bool StepOnce();
+  uint32_t StepWaitMs();
   void End();
   bool FillHalf(int half);
   bool ReadLooped(uint8_t* destination, uint32_t n, uint32_t ring_offset);
@@ -84,6 +85,7 @@ class CDirectMusicBuffer : public common::TRefCounted<ISoundBuffer> {
   uint32_t output_start_ = 0;
   uint32_t pause_start_ = 0;
   uint32_t paused_time_ = 0;
+  bool in_pause_ = false;
   CWaveFormat format_;
   int half_to_fill_ = 0;
   int32_t ring_base_ = 0;

@@ -25,6 +25,9 @@ namespace vosk {
 namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr uint32_t kReadStep = 1u << 20;
+// The longest wait of the playback thread: a device that goes away signals nothing, so its loss
+// is looked for at least this often.
+constexpr uint32_t kDeviceCheckMs = 100;
 }  // namespace
 
 void ShowDeviceLostNotice(bool* shown) {
@@ -210,7 +213,7 @@ uint32_t CDirectSoundBuffer::PlaybackThread(void* self) {
 uint32_t CDirectSoundBuffer::Playback() {
   if (loop_count_ == 0) {
     if (!StartOutput(nullptr)) return uint32_t(-1);
-    while (signals_.Wait(1u << kStopEvent, 1) != kStopEvent) CheckInterruption();
+    while (signals_.Wait(1u << kStopEvent, kDeviceCheckMs) != kStopEvent) CheckInterruption();
     return StopOutput() ? 0 : uint32_t(-1);
   }
   uint32_t start_position = 0;
@@ -251,9 +254,25 @@ bool CDirectSoundBuffer::StopOutput() {
   return true;
 }
 
+uint32_t CDirectSoundBuffer::PassWaitMs(uint32_t start_position) {
+  // Until the pass ends by the clock (no device) or its end guard is passed, at most the device
+  // check's interval, at least 1 ms; a stop or the voice's end notification ends it sooner.
+  const uint32_t elapsed = Now() - pass_start_;
+  int64_t left = 0;
+  if (output_.device == nullptr) {
+    left = int64_t(length_) - int64_t(elapsed);
+  } else {
+    const int64_t limit = int64_t(data_size_) - int64_t(start_position) + format_.MsToBytes(100);
+    const int64_t played = format_.MsToBytes(elapsed);
+    if (limit > played) left = int64_t(format_.BytesToMs(uint32_t(limit - played))) + 1;
+  }
+  return uint32_t(std::clamp<int64_t>(left, 1, kDeviceCheckMs));
+}
+
 bool CDirectSoundBuffer::PassStep(int32_t& passes_done, bool& interrupted,
                                   uint32_t& start_position) {
-  const int event = signals_.Wait((1u << kStopEvent) | (1u << kEndEvent), 1);
+  const int event =
+      signals_.Wait((1u << kStopEvent) | (1u << kEndEvent), PassWaitMs(start_position));
   if (event == kStopEvent) return false;
   if (event == kEndEvent) {
     if (interrupted) {

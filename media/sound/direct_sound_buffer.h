@@ -63,6 +63,7 @@ class CDirectSoundBuffer : public common::TRefCounted<ISoundBuffer> {
   bool StopOutput();
   bool PassStep(int32_t& passes_done, bool& interrupted, uint32_t& start_position);
   bool CheckInterruption();
+  uint32_t PassWaitMs(uint32_t start_position);
   void ReleaseVoice();
   uint32_t Now();
 

@@ -100,6 +100,13 @@ void SflWavLoopPoints(filesystem::CFile& file, int32_t* loopStart, int32_t* loop
   }
 }
 
+// A binary EX image: "HEAD", then "EXTF" at offset 8.
+bool SflLooksBinaryEx(const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  return bytes != nullptr && size >= 12 && std::memcmp(bytes, "HEAD", 4) == 0 &&
+         std::memcmp(bytes + 8, "EXTF", 4) == 0;
+}
+
 // scanf's "%d": leading blanks, a sign, then at least one digit; the rest is ignored. Digits
 // beyond 32 bits wrap, as the value lands in a 32-bit integer.
 bool SflLeadingInt(const std::string& text, int32_t* out) {
@@ -242,15 +249,15 @@ bool CSoundFileKPA::LoadTimeMaps(IKPAFile* set) {
   for (const std::string& name : names) {
     std::unique_ptr<IMemory, SflRelease> file(set->LoadEntry(name.c_str()));
     if (file == nullptr) continue;
-    // Binary first, then text; neither one reports anything here.
+    // The form is told from the bytes, as the EX loader does ("HEAD", then "EXTF" at offset 8:
+    // binary; anything else: text), so that a valid entry is never first misread in the other
+    // form and reported as broken.
     std::unique_ptr<exfile::CEXReader, SflRelease> reader(new (std::nothrow) exfile::CEXReader);
     if (reader == nullptr) return false;
-    if (!reader->LoadBinaryMemory(file->GetData(), file->GetSize())) {
-      reader.reset(new (std::nothrow) exfile::CEXReader);
-      if (reader == nullptr || !reader->LoadTextMemory(file->GetData(), file->GetSize())) {
-        return false;
-      }
-    }
+    const bool loaded_form = SflLooksBinaryEx(file->GetData(), file->GetSize())
+                                 ? reader->LoadBinaryMemory(file->GetData(), file->GetSize())
+                                 : reader->LoadTextMemory(file->GetData(), file->GetSize());
+    if (!loaded_form) return false;
     file.reset();
     if (AddSoundInfo(reader.get())) loaded = true;
   }

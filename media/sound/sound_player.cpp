@@ -1,8 +1,10 @@
-// The sound player and its fades. The fade loop waits 2 ms between steps (on the stop signal, so
-// a stop ends the wait at once) instead of spinning; the step clock of the tests wakes it at each
-// of its milliseconds.
+// The sound player and its fades. The fade loop waits 10 ms between steps (on the stop signal, so
+// a stop ends the wait at once), a step too small to hear and close to the mixer's blocks of about
+// 12 ms, and never past the fade's end; the step clock of the tests wakes it at each of its
+// milliseconds.
 #include "media/sound/sound_player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -16,7 +18,7 @@ namespace vosk {
 namespace {
 constexpr int kFadeStop = 0;
 constexpr uint32_t kFadeStopMask = 1u << kFadeStop;
-constexpr uint32_t kStepPauseMs = 2;
+constexpr uint32_t kStepPauseMs = 10;
 constexpr float kPi = 3.1415927f;
 }  // namespace
 
@@ -188,9 +190,10 @@ void CSoundPlayer::FadeLoop() {
     }
     const float t = float(elapsed) / float(duration_ms_);
     buffer_->SetVolume(start_volume + delta * FadeCurve(t, curve_));
-    // The pause between steps (finer than the mixer's blocks of about 12 ms all the same); a stop
+    // The pause between steps, cut short so that the last step lands on the fade's end; a stop
     // ends it at once.
-    if (stop_event_.Wait(kFadeStopMask, kStepPauseMs) == kFadeStop) break;
+    const uint32_t left = uint32_t(duration_ms_) - elapsed;
+    if (stop_event_.Wait(kFadeStopMask, std::min(kStepPauseMs, left)) == kFadeStop) break;
   }
   if (stop_after_) Stop();
 }

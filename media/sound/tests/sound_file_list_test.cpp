@@ -312,6 +312,34 @@ TEST_F(SoundFileListTest, SoundInfoTablesInBinaryAndTextFormAndLaterRowsOverwrit
   EXPECT_EQ(list_->GetArchiveSource().GetInfoTable().size(), 3u);
 }
 
+TEST_F(SoundFileListTest, ValidTimeMapsInEitherFormLogNothing) {
+  // Each form is read as what it is: a text entry is never first tried as binary data, which
+  // logged the binary reader's failures although the entry was valid.
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"text", SoundInfoText({{"s", 1, 2, 3}})},
+      {"binary", SoundInfoBinary({{"s", 1, 2, 3}})},
+  };
+  for (const Case& c : cases) {
+    kpafactory::CreateKPAFactory();
+    WriteArchive("Sound", {{"timemap_x", c.bytes}});
+    const std::string log = "debug-" + std::string(c.what) + ".txt";
+    {
+      testsupport::ScopedEnv target("PLAYHOST_DEBUG_OUTPUT", host_.dir.HostPath(log).c_str());
+      testsupport::NoticeCapture notices;
+      ASSERT_TRUE(Start(false)) << c.what;
+      EXPECT_TRUE(notices.Notices().empty()) << c.what;
+    }
+    EXPECT_EQ(InfoOf("s"), (std::vector<int32_t>{1, 2, 3})) << c.what;
+    const std::string written =
+        std::filesystem::exists(host_.dir.HostPath(log)) ? host_.dir.ReadFile(log) : "";
+    EXPECT_EQ(written, "") << c.what;
+  }
+}
+
 TEST_F(SoundFileListTest, InitialisationFailures) {
   struct Case {
     const char* what;
