@@ -1,9 +1,12 @@
 ; The demo game. It opens its log, writes a line, sets its text properties and logs how wide its
 ; title line is in them, logs the sizes of its two pictures (drawn at build time into demoCG.kpa),
-; starts its music (looped, from the sound archive demoSound.kpa), keeps the window answering for
-; five seconds (the player may close it sooner) while it builds a sprite frame every turn (the
-; list stays empty until a library fills it) and plays its effect every two seconds, logs the
-; frame rate the sprite engine counted and ends.
+; starts its music (looped, from the sound archive demoSound.kpa) and keeps the window answering
+; while it builds a sprite frame every turn (the list stays empty until a library fills it) and
+; plays its effect every two seconds. It reacts to the keys through QuadeInputEngine, logging each
+; reaction: Space or a left click plays the effect at once, the arrow keys move the player's
+; position (its sprite comes later), Escape ends the game. Without input for five seconds (or when
+; the player closes the window) it ends by itself; at the end it logs the frame rate the sprite
+; engine counted.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -46,6 +49,24 @@
 .library PirrowSpriteEngine
 .hllfunc DrawFrame bool
 .hllfunc GetFPS float
+
+.library QuadeInputEngine
+.hllfunc GetMousePos bool
+.param x ref@int
+.param y ref@int
+.hllfunc SetMousePos bool
+.param x int
+.param y int
+.hllfunc SetHideMouseCursor bool
+.param hide bool
+.hllfunc IsHideMouseCursor bool
+.hllfunc HideCursorForScript void
+.hllfunc ClearMouseWheel void
+.hllfunc GetMouseWheel void
+.param forward ref@int
+.param backward ref@int
+.hllfunc IsKeyDown bool
+.param key int
 
 .library VoskSoundEngine
 .hllfunc SetPlayInBackground void
@@ -91,6 +112,15 @@
 .global cgColour int = 0
 .global cgAlpha int = 0
 .global nextEffect int = 2000
+.global deadline int = 0
+.global playerX int = 320
+.global playerY int = 240
+.global heldSpace int = 0
+.global heldClick int = 0
+.global heldLeft int = 0
+.global heldRight int = 0
+.global heldUp int = 0
+.global heldDown int = 0
 
 .function main int
   ; log = OutputLog.OpenLog("demo")
@@ -186,6 +216,12 @@ measured:
   CALLSYS system.GetTime
   ASSIGN
   POP
+  CALLFUNC ExtendDeadline
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The demo game listens to the keys."
+  CALLHLL OutputLog WriteLog
 wait:
   ; an empty sprite list is a valid frame
   CALLHLL PirrowSpriteEngine DrawFrame
@@ -215,14 +251,184 @@ noEffect:
   CALLSYS system.PumpMessages
   PUSH 10
   CALLSYS system.Sleep
+  ; Escape ends the game
+  PUSH 27
+  CALLHLL QuadeInputEngine IsKeyDown
+  IFNZ escaped
+  ; Space: reacts once per press
+  PUSH 32
+  CALLHLL QuadeInputEngine IsKeyDown
+  IFZ up_heldSpace
+  PUSHGLOBALPAGE
+  PUSH global:heldSpace
+  REF
+  IFNZ done_heldSpace
+  PUSHGLOBALPAGE
+  PUSH global:heldSpace
+  PUSH 1
+  ASSIGN
+  POP
+  S_PUSH "Space: the effect sounds."
+  CALLFUNC PlayEffect
+  CALLFUNC ExtendDeadline
+  JUMP done_heldSpace
+up_heldSpace:
+  PUSHGLOBALPAGE
+  PUSH global:heldSpace
+  PUSH 0
+  ASSIGN
+  POP
+done_heldSpace:
+  ; a left click: reacts once per press
+  PUSH 1
+  CALLHLL QuadeInputEngine IsKeyDown
+  IFZ up_heldClick
+  PUSHGLOBALPAGE
+  PUSH global:heldClick
+  REF
+  IFNZ done_heldClick
+  PUSHGLOBALPAGE
+  PUSH global:heldClick
+  PUSH 1
+  ASSIGN
+  POP
+  S_PUSH "Click: the effect sounds."
+  CALLFUNC PlayEffect
+  CALLFUNC ExtendDeadline
+  JUMP done_heldClick
+up_heldClick:
+  PUSHGLOBALPAGE
+  PUSH global:heldClick
+  PUSH 0
+  ASSIGN
+  POP
+done_heldClick:
+  ; left arrow: reacts once per press
+  PUSH 37
+  CALLHLL QuadeInputEngine IsKeyDown
+  IFZ up_heldLeft
+  PUSHGLOBALPAGE
+  PUSH global:heldLeft
+  REF
+  IFNZ done_heldLeft
+  PUSHGLOBALPAGE
+  PUSH global:heldLeft
+  PUSH 1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:playerX
+  PUSH -10
+  PLUSA
+  POP
+  CALLFUNC LogPosition
+  CALLFUNC ExtendDeadline
+  JUMP done_heldLeft
+up_heldLeft:
+  PUSHGLOBALPAGE
+  PUSH global:heldLeft
+  PUSH 0
+  ASSIGN
+  POP
+done_heldLeft:
+  ; right arrow: reacts once per press
+  PUSH 39
+  CALLHLL QuadeInputEngine IsKeyDown
+  IFZ up_heldRight
+  PUSHGLOBALPAGE
+  PUSH global:heldRight
+  REF
+  IFNZ done_heldRight
+  PUSHGLOBALPAGE
+  PUSH global:heldRight
+  PUSH 1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:playerX
+  PUSH 10
+  PLUSA
+  POP
+  CALLFUNC LogPosition
+  CALLFUNC ExtendDeadline
+  JUMP done_heldRight
+up_heldRight:
+  PUSHGLOBALPAGE
+  PUSH global:heldRight
+  PUSH 0
+  ASSIGN
+  POP
+done_heldRight:
+  ; up arrow: reacts once per press
+  PUSH 38
+  CALLHLL QuadeInputEngine IsKeyDown
+  IFZ up_heldUp
+  PUSHGLOBALPAGE
+  PUSH global:heldUp
+  REF
+  IFNZ done_heldUp
+  PUSHGLOBALPAGE
+  PUSH global:heldUp
+  PUSH 1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:playerY
+  PUSH -10
+  PLUSA
+  POP
+  CALLFUNC LogPosition
+  CALLFUNC ExtendDeadline
+  JUMP done_heldUp
+up_heldUp:
+  PUSHGLOBALPAGE
+  PUSH global:heldUp
+  PUSH 0
+  ASSIGN
+  POP
+done_heldUp:
+  ; down arrow: reacts once per press
+  PUSH 40
+  CALLHLL QuadeInputEngine IsKeyDown
+  IFZ up_heldDown
+  PUSHGLOBALPAGE
+  PUSH global:heldDown
+  REF
+  IFNZ done_heldDown
+  PUSHGLOBALPAGE
+  PUSH global:heldDown
+  PUSH 1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:playerY
+  PUSH 10
+  PLUSA
+  POP
+  CALLFUNC LogPosition
+  CALLFUNC ExtendDeadline
+  JUMP done_heldDown
+up_heldDown:
+  PUSHGLOBALPAGE
+  PUSH global:heldDown
+  PUSH 0
+  ASSIGN
+  POP
+done_heldDown:
   CALLSYS system.GetTime
   PUSHGLOBALPAGE
-  PUSH global:start
+  PUSH global:deadline
   REF
-  MINUS
-  PUSH 5000
   LT
   IFNZ wait
+  JUMP finish
+escaped:
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "Escape: the demo ends."
+  CALLHLL OutputLog WriteLog
+finish:
   PUSHGLOBALPAGE
   PUSH global:log
   REF
@@ -301,6 +507,56 @@ noEffect:
   PUSH global:cgAlpha
   REF
   I_STRING
+  S_ADD
+  CALLHLL OutputLog WriteLog
+  RETURN
+
+; the game ends five seconds after the last reaction (or the start)
+.function ExtendDeadline void
+  PUSHGLOBALPAGE
+  PUSH global:deadline
+  CALLSYS system.GetTime
+  PUSH 5000
+  PLUS
+  ASSIGN
+  POP
+  RETURN
+
+; the effect at once, in multi-channel set 2, and the reaction in the log
+.function PlayEffect void
+.arg text string
+  PUSH 2
+  S_PUSH "demo_effect"
+  CALLHLL VoskSoundEngine PlayFileInSet
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  PUSHLOCALPAGE
+  PUSH local:text
+  S_REF
+  CALLHLL OutputLog WriteLog
+  RETURN
+
+; logs "The player moves to (<x>, <y>)."
+.function LogPosition void
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The player moves to ("
+  PUSHGLOBALPAGE
+  PUSH global:playerX
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ", "
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:playerY
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ")."
   S_ADD
   CALLHLL OutputLog WriteLog
   RETURN

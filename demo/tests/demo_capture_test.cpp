@@ -1,12 +1,16 @@
 // The demo game with SDL's disk audio driver: the capture holds the music from its first notes
-// (C in the melody and the bass) and, two seconds after the music began, the 880 Hz effect.
+// (C in the melody and the bass) and, two seconds after the music began, the 880 Hz effect. On a
+// real X server (the CTest entry demo_input_x11) real key and mouse events sent with xdotool make
+// the demo react: the log shows each reaction, the effect sounds after Space, Escape ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -26,42 +30,91 @@ using testsupport::ToneShare;
 
 constexpr double kRate = 44100.0;
 
-// Runs the demo in its folder with the mix going into `capture`; the exit status, or -1 when it
-// had to be stopped (a guard against a hang, not a measure of speed).
+// The demo running in its folder with the mix going into `capture` and its log into `log` (none
+// when empty), on the given video driver.
+class DemoRun {
+ public:
+  DemoRun(const std::string& capture, const std::string& log = "",
+          const std::string& video = "offscreen")
+      : log_(log) {
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=" + video, "SDL_AUDIODRIVER=disk",
+                                    "SDL_DISKAUDIOFILE=" + capture, "PLAYHOST_NOTICE=stderr"};
+    if (!log.empty()) env.push_back("PLAYHOST_LOG=" + log);
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      for (const char* keep :
+           {"PATH=", "HOME=", "ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=",
+            "XDG_RUNTIME_DIR=", "LD_LIBRARY_PATH=", "DISPLAY=", "XAUTHORITY=", "GALLIUM_DRIVER="}) {
+        if (entry.rfind(keep, 0) == 0) env.push_back(entry);
+      }
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = PLAYHOST_BIN;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, PLAYHOST_DEMO_DIR);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, PLAYHOST_BIN, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~DemoRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  DemoRun(const DemoRun&) = delete;
+  DemoRun& operator=(const DemoRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::string Log() const {
+    std::ifstream in(log_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // Waits until the log holds `text`; false when the demo ends first or after two minutes (a
+  // guard against a hang, not a measure of speed).
+  bool WaitForLog(const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until) {
+      if (Log().find(text) != std::string::npos) return true;
+      siginfo_t info{};
+      if (pid_ <= 0 || waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid != 0) {
+        return Log().find(text) != std::string::npos;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // The exit status, or -1 when the demo had to be stopped (a guard against a hang).
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (std::chrono::steady_clock::now() > until) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  std::string log_;
+  pid_t pid_ = -1;
+};
+
 int RunDemo(const std::string& capture) {
-  std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=disk",
-                                  "SDL_DISKAUDIOFILE=" + capture, "PLAYHOST_NOTICE=stderr"};
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    for (const char* keep : {"PATH=", "HOME=", "ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=",
-                             "XDG_RUNTIME_DIR=", "LD_LIBRARY_PATH="}) {
-      if (entry.rfind(keep, 0) == 0) env.push_back(entry);
-    }
-  }
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = PLAYHOST_BIN;
-  char* argv[] = {program.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, PLAYHOST_DEMO_DIR);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, PLAYHOST_BIN, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  DemoRun run(capture);
+  return run.Wait();
 }
 
 std::vector<int16_t> ReadCapture(const std::string& path) {
@@ -102,6 +155,63 @@ TEST(DemoCapture, MusicFromTheStartAndTheEffectTwoSecondsLater) {
   const double after = double(burst - onset) / kRate;
   EXPECT_GT(after, 1.7);
   EXPECT_LT(after, 2.8);
+}
+
+// Runs xdotool with these arguments; its standard output (empty when it failed).
+std::string DemoXdotool(const std::string& args) {
+  std::string out;
+  FILE* pipe = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+// Frames of the right channel where the 880 Hz effect dominates a 50 ms window, from `from` on.
+size_t FirstEffectFrame(const std::vector<int16_t>& mix, size_t from) {
+  const size_t frames = mix.size() / 2;
+  for (size_t at = from; at + 2205 <= frames; at += 441) {
+    if (ToneShare(StereoChannel(mix, 1, at, at + 2205), 880.0, kRate) > 0.2) return at;
+  }
+  return frames;
+}
+
+TEST(DemoInputX11, ArrowSpaceClickAndEscapeReachTheDemo) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!std::getenv("DISPLAY") || !driver || std::string(driver) != "x11" ||
+      DemoXdotool("version").empty()) {
+    GTEST_SKIP() << "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
+  }
+  testsupport::TempDir dir;
+  const std::string capture = dir.HostPath("mix.raw");
+  DemoRun run(capture, dir.HostPath("demo.log"), "x11");
+  ASSERT_TRUE(run.WaitForLog("The demo game listens to the keys."));
+  std::string window =
+      DemoXdotool("search --sync --onlyvisible --pid " + std::to_string(run.pid()));
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  DemoXdotool("windowfocus --sync " + window);
+  DemoXdotool("mousemove --window " + window + " 200 150");
+  DemoXdotool("key Right");
+  EXPECT_TRUE(run.WaitForLog("The player moves to (330, 240)."));
+  DemoXdotool("key Up");
+  EXPECT_TRUE(run.WaitForLog("The player moves to (330, 230)."));
+  DemoXdotool("key space");
+  EXPECT_TRUE(run.WaitForLog("Space: the effect sounds."));
+  DemoXdotool("click 1");
+  EXPECT_TRUE(run.WaitForLog("Click: the effect sounds."));
+  DemoXdotool("key Escape");
+  EXPECT_EQ(run.Wait(), 0);
+  const std::string log = run.Log();
+  const size_t space = log.find("Space: the effect sounds.");
+  const size_t escape = log.find("Escape: the demo ends.");
+  ASSERT_NE(escape, std::string::npos) << log;
+  EXPECT_LT(space, escape);
+  EXPECT_NE(log.find("frame rate", escape), std::string::npos) << log;
+  // The capture holds the effect (the timed one may come too; the music alone never shows it).
+  const std::vector<int16_t> mix = ReadCapture(capture);
+  const size_t onset = testsupport::FirstAudibleFrame(StereoChannel(mix, 0));
+  EXPECT_LT(FirstEffectFrame(mix, onset), mix.size() / 2) << "no 880 Hz effect in the capture";
 }
 
 }  // namespace

@@ -135,6 +135,16 @@ class CMultiChannelSet {
   bool overlap() const { return overlap_; }
   void set_overlap(bool overlap) { overlap_ = overlap; }
   size_t MemberCount() const { return by_name_.size() + by_data_.size(); }
+  // Visits every member (the caller holds the set map's lock).
+  template <class Visit>
+  void ForEachMember(Visit visit) {
+    for (auto& [key, channel] : by_name_) {
+      if (channel != nullptr) visit(channel);
+    }
+    for (auto& [key, channel] : by_data_) {
+      if (channel != nullptr) visit(channel);
+    }
+  }
 
  private:
   template <class Map>

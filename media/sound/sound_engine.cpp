@@ -6,6 +6,7 @@
 #include "foundation/interface_registry.h"
 #include "media/sound/classic_stage_sound.h"
 #include "media/sound/group_tree.h"
+#include "media/sound/movie_sound_layer.h"
 #include "media/sound/sound_buffer.h"
 #include "media/sound/volume_changer.h"
 #include "media/sound/volume_manager.h"
@@ -73,6 +74,8 @@ bool CVoskSoundEngine::Start() {
     return false;
   }
   callbacks->SetCallback(&finalizer_);
+  movie_sound_ = std::make_unique<CMovieSoundLayer>(layer_.get());
+  vidra::SetMovieSoundLayer(movie_sound_.get());
   initialised_ = true;
   initialising_ = false;
   return true;
@@ -104,6 +107,10 @@ bool CVoskSoundEngine::CreateSoundLayer(ITimer* clock) {
 }
 
 void CVoskSoundEngine::Terminate() {
+  if (movie_sound_ != nullptr && vidra::GetMovieSoundLayer() == movie_sound_.get()) {
+    vidra::SetMovieSoundLayer(nullptr);
+  }
+  movie_sound_.reset();
   layer_.reset();
   changer_.reset();
   if (factory_ != nullptr) factory_->Release();

@@ -24,6 +24,7 @@ namespace vosk {
 
 class CClassicStageSound;
 class CGroupTree;
+class CMovieSoundLayer;
 class CSoundVolumeManager;
 class CStepClock;
 class CVolumeChanger;
@@ -94,6 +95,8 @@ class CVoskSoundEngine : public IFinalizable {
   ISoundBufferFactory* factory_ = nullptr;
   std::unique_ptr<CVolumeChanger> changer_;
   std::unique_ptr<CClassicStageSound> layer_;
+  // The movie player's view of the layer, registered with it while the engine runs.
+  std::unique_ptr<CMovieSoundLayer> movie_sound_;
   CFinalizer finalizer_;
   thread::CCriticalSection lock_;
 };

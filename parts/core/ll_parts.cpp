@@ -10,7 +10,7 @@ namespace partsengine {
 
 namespace {
 
-PartSoundMaker g_partSoundMaker = nullptr;
+PartSoundMaker g_partSoundMaker = &CSound::CreateFromFile;
 
 bool IsPartState(int64_t state) {
   return state >= 0 && state < int64_t(CLLParts::kStateCount);
@@ -50,7 +50,7 @@ const std::string& ClipAllowedKey() {
 }  // namespace
 
 void SetPartSoundMaker(PartSoundMaker maker) {
-  g_partSoundMaker = maker;
+  g_partSoundMaker = maker != nullptr ? maker : &CSound::CreateFromFile;
 }
 
 CLLParts::CLLParts(int32_t number, CSoundManager* soundManager, CFlatEngine* flatEngine,
@@ -122,7 +122,7 @@ void CLLParts::SetSoundName(const std::string& name, uint32_t state) {
   ISound** sound = state == 2 ? &cursorOnSound_ : state == 3 ? &keyDownSound_ : nullptr;
   if (sound == nullptr) return;
   ReleasePartSound(*sound);
-  if (!name.empty() && g_partSoundMaker != nullptr) *sound = g_partSoundMaker(name);
+  if (!name.empty()) *sound = g_partSoundMaker(name);
 }
 
 std::string CLLParts::GetSoundName(uint32_t state) const {

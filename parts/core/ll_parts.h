@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/interface.h"
+#include "parts/core/part_sound.h"
 #include "parts/core/sprite.h"
 
 namespace partsengine {
@@ -19,15 +20,9 @@ namespace partsengine {
 class CPartsProjection;
 class IPartsComponent;
 
-// A part sound object (cursor-on or key-down), made by the sound side from a file name; the
-// parts controller plays it.
-class ISound : public IInterface {
- public:
-  virtual void Play() = 0;
-};
-
-// Makes a part sound for a file name (a new reference, or null). Registered by the part-sound
-// code; without it the part keeps its names and holds no sound objects.
+// Makes a part sound (cursor-on or key-down) for a file name: a new reference, or null. The
+// sound engine's part sounds (CSound::CreateFromFile) unless a test puts another maker in; null
+// puts them back.
 using PartSoundMaker = ISound* (*)(const std::string& fileName);
 void SetPartSoundMaker(PartSoundMaker maker);
 

@@ -14,6 +14,7 @@
 #include "render/sprites/sprite_engine.h"
 #include "tests/support/kpa_writer.h"
 #include "tests/support/picture_bytes.h"
+#include "tests/support/sound_engine_run.h"
 
 namespace testsupport {
 
@@ -84,6 +85,7 @@ PartsWorld::PartsWorld() {
 }
 
 PartsWorld::~PartsWorld() {
+  sound_.reset();
   if (text_) textsurface::DestroyTextSurfaceGlobals();
   if (sprites_) pirrow::DestroySpriteEngine();
   if (cg_) {
@@ -100,6 +102,18 @@ PartsWorld::~PartsWorld() {
   if (host_.window != nullptr) platform::DestroyWindow(host_.window);
   mainsystem::DestroyRegistry();
   filesystem::SetBaseFolderPath(previousBase_);
+}
+
+bool PartsWorld::StartSound(
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>>& sounds) {
+  if (sound_ != nullptr) return sound_->started;
+  KPAArchiveDesc desc;
+  for (const auto& [name, bytes] : sounds) {
+    desc.entries.push_back({name, std::string(bytes.begin(), bytes.end())});
+  }
+  dir_.WriteFile("codeSound.kpa", BuildKPA(desc));
+  sound_ = std::make_unique<SoundEngineRun>();
+  return sound_->started;
 }
 
 bool PartsWorld::StartSurfaces() {

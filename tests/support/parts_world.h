@@ -7,7 +7,9 @@
 //   holding the given pictures;
 // - StartSprites: a hidden window with the GL renderer (llvmpipe when headless) and an
 //   initialised sprite engine on it;
-// - StartText: the text-surface service (the dash bars of text).
+// - StartText: the text-surface service (the dash bars of text);
+// - StartSound: the sound engine over the manual audio device, its clock a step clock that moves
+//   only with sound(). Render; the named sounds are found in "codeSound.kpa".
 // Everything started is torn down in the engine's order when the world ends.
 //
 //   testsupport::PartsWorld world;
@@ -39,6 +41,8 @@ class CGraphEngine;
 }
 
 namespace testsupport {
+
+class SoundEngineRun;
 
 inline constexpr int32_t kPartsScreenWidth = 1024;
 inline constexpr int32_t kPartsScreenHeight = 768;
@@ -108,11 +112,15 @@ class PartsWorld {
   bool StartCG(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& pictures);
   bool StartSprites();
   bool StartText();
+  // Sound files by name in the sound archive; started after StartCG when a test wants both.
+  bool StartSound(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& sounds);
 
   PartsMainSystem& host() { return host_; }
   TempDir& dir() { return dir_; }
   // The renderer of StartSprites (null before).
   graphengined3d11::CGraphEngine* renderer() { return renderer_; }
+  // The sound engine's run of StartSound (null before).
+  SoundEngineRun* sound() { return sound_.get(); }
 
   // Builds the sprite engine's current list and captures the screen into a new full-size
   // surface (null on failure); the list is emptied afterwards.
@@ -127,6 +135,7 @@ class PartsWorld {
   bool sprites_ = false;
   bool text_ = false;
   graphengined3d11::CGraphEngine* renderer_ = nullptr;
+  std::unique_ptr<SoundEngineRun> sound_;
 };
 
 }  // namespace testsupport

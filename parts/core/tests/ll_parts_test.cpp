@@ -358,6 +358,7 @@ class FakePartSound final : public partsengine::ISound {
     delete this;
     return 0;
   }
+  bool Play() override { return false; }
   ~FakePartSound() override { --g_soundsAlive; }
   void Play() override {}
 
