@@ -185,8 +185,9 @@ class ScopedTimelineSounds {
       if (left == 0) delete this;
       return left;
     }
-    void Play() override {
+    bool Play() override {
       if (Out()) Out()->push_back("sound " + name_);
+      return true;
     }
 
    private:

@@ -360,7 +360,6 @@ class FakePartSound final : public partsengine::ISound {
   }
   bool Play() override { return false; }
   ~FakePartSound() override { --g_soundsAlive; }
-  void Play() override {}
 
  private:
   int32_t count_ = 1;

@@ -8,6 +8,7 @@
 
 #include "foundation/surface.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite_surface.h"
 #include "parts/core/tests/text_fixture.h"
 #include "parts/core/text_sprite.h"
 #include "render/sprites/sprite.h"
