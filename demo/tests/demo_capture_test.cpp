@@ -117,22 +117,11 @@ int RunDemo(const std::string& capture) {
   return run.Wait();
 }
 
-std::vector<int16_t> ReadCapture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  std::vector<int16_t> mix(bytes.size() / 2);
-  for (size_t i = 0; i < mix.size(); ++i) {
-    mix[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
-  }
-  return mix;
-}
-
 TEST(DemoCapture, MusicFromTheStartAndTheEffectTwoSecondsLater) {
   testsupport::TempDir dir;
   const std::string path = dir.HostPath("mix.raw");
   ASSERT_EQ(RunDemo(path), 0);
-  const std::vector<int16_t> mix = ReadCapture(path);
+  const std::vector<int16_t> mix = testsupport::ReadDiskCapture(path);
   const auto left = StereoChannel(mix, 0);
   const auto right = StereoChannel(mix, 1);
   const size_t onset = testsupport::FirstAudibleFrame(left);
@@ -209,7 +198,7 @@ TEST(DemoInputX11, ArrowSpaceClickAndEscapeReachTheDemo) {
   EXPECT_LT(space, escape);
   EXPECT_NE(log.find("frame rate", escape), std::string::npos) << log;
   // The capture holds the effect (the timed one may come too; the music alone never shows it).
-  const std::vector<int16_t> mix = ReadCapture(capture);
+  const std::vector<int16_t> mix = testsupport::ReadDiskCapture(capture);
   const size_t onset = testsupport::FirstAudibleFrame(StereoChannel(mix, 0));
   EXPECT_LT(FirstEffectFrame(mix, onset), mix.size() / 2) << "no 880 Hz effect in the capture";
 }

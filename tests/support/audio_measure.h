@@ -5,9 +5,24 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace testsupport {
+
+// The mix SDL's disk driver wrote: interleaved 16-bit little-endian samples.
+inline std::vector<int16_t> ReadDiskCapture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  std::vector<int16_t> mix(bytes.size() / 2);
+  for (size_t i = 0; i < mix.size(); ++i) {
+    mix[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
+  }
+  return mix;
+}
 
 // One channel (0 left, 1 right) of interleaved stereo, frames [begin, end).
 inline std::vector<double> StereoChannel(const std::vector<int16_t>& stereo, int channel,

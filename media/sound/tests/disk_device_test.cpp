@@ -25,18 +25,6 @@ class DiskTestClock : public ITimer {
   uint32_t GetTime() override { return uint32_t(platform::MillisecondsSinceStart()); }
 };
 
-// The mix the disk driver wrote, as interleaved samples.
-std::vector<int16_t> ReadCapture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-  std::vector<int16_t> mix(bytes.size() / 2);
-  for (size_t i = 0; i < mix.size(); ++i) {
-    mix[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
-  }
-  return mix;
-}
-
 TEST(DiskDevice, APlayedToneIsInTheFile) {
   testsupport::TempDir dir;
   const std::string capture_path = dir.HostPath("mix.raw");
@@ -57,7 +45,7 @@ TEST(DiskDevice, APlayedToneIsInTheFile) {
     b->Release();
     factory->Release();  // closes the device: the file is complete
   }
-  const std::vector<int16_t> mix = ReadCapture(capture_path);
+  const std::vector<int16_t> mix = testsupport::ReadDiskCapture(capture_path);
   const auto left = testsupport::StereoChannel(mix, 0);
   const auto right = testsupport::StereoChannel(mix, 1);
   EXPECT_NEAR(double(testsupport::AudibleFrames(left)), 44100.0, 30.0);
@@ -128,7 +116,8 @@ TEST(DiskDevice, EverySeekWhilePlayingIsHeardFromItsTarget) {
   }
   // The beginning, then every target. A run may begin a block late: the device can mix the old
   // ring contents once more while a seek is being written.
-  const std::vector<int64_t> runs = HeardRuns(ReadCapture(capture_path), 44100 / 10);
+  const std::vector<int64_t> runs =
+      HeardRuns(testsupport::ReadDiskCapture(capture_path), 44100 / 10);
   ASSERT_EQ(runs.size(), targets_ms.size() + 1);
   EXPECT_EQ(runs[0], 0);
   for (size_t i = 0; i < targets_ms.size(); ++i) {
