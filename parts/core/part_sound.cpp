@@ -32,6 +32,10 @@ ISound* CSound::CreateFromFile(const std::string& name) {
   return new (std::nothrow) CSound(kNamedSoundSet, name, nullptr, 0);
 }
 
+ISound* CSound::CreateFromFileInSet(const std::string& name, int32_t set_number) {
+  return new (std::nothrow) CSound(set_number, name, nullptr, 0);
+}
+
 ISound* CSound::Create(const uint8_t* image, int32_t size) {
   return new (std::nothrow) CSound(kMemorySoundSet, std::string(), image, size);
 }

@@ -28,6 +28,8 @@ class CSound final : public ISound {
  public:
   // A sound file played by name in set 3; null when no memory.
   static ISound* CreateFromFile(const std::string& name);
+  // A sound file played by name in the given set (motion sounds use set 2); null when no memory.
+  static ISound* CreateFromFileInSet(const std::string& name, int32_t set_number);
   // A whole sound file in memory (not owned: its owner keeps it alive while the object may
   // play), played in set 2; null when no memory.
   static ISound* Create(const uint8_t* image, int32_t size);
