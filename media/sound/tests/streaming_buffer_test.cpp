@@ -156,7 +156,7 @@ TEST(StreamingBuffer, SeekBoundsAndSeekWhilePlaying) {
   EXPECT_FALSE(b->Seek(3000));
   ASSERT_TRUE(b->Play());
   out.Render(4410);
-  ASSERT_TRUE(b->Seek(1500));
+  ASSERT_TRUE(b->Seek(500));
   const auto capture = out.Render(4410);
   // From the next block on, the sound comes from 1.5 s.
   EXPECT_EQ(IdentityFrame(capture, 0), 66150);
@@ -220,15 +220,20 @@ TEST(StreamingBuffer, ASeekThatArrivesWhileTheThreadIsInAStepIsTaken) {
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   ASSERT_TRUE(b->Play());
   clock.WaitForReads(2);  // the start, then a first step
-  // The thread is past its wait in a step that has not yet written the position.
+  // The thread is held at a clock read inside a step that has not yet written the position. The
+  // seek's refill of half a second stays short of the 2 s stream's end, whose wrap would hand the
+  // position to the loop's next pass.
   clock.HoldNextRead();
-  ASSERT_TRUE(b->Seek(1500));
+  ASSERT_TRUE(b->Seek(500));
   const int reads = clock.Reads();
   clock.Release();
-  // That step ends. The next one takes the seek (two reads: the cursor, then the cursor the ring
-  // is written from) and writes the position after its own third read; the one after it reads.
-  clock.WaitForReads(reads + 4);
-  EXPECT_EQ(b->GetPosition(), 1500u);
+  // That step ends and a later one takes the seek. The clock stands still, so a seek the step
+  // wrote over would leave the position where it was however many steps follow: give it a few
+  // (a step reads the clock at most four times).
+  for (int next = reads + 1; next <= reads + 24 && b->GetPosition() != 500u; ++next) {
+    clock.WaitForReads(next);
+  }
+  EXPECT_EQ(b->GetPosition(), 500u);
   b->Stop();
   b->Release();
   factory->Release();
