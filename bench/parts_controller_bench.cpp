@@ -42,6 +42,13 @@ class BenchComponent final : public partsengine::IPartsComponent {
   void SetPosition(float, float) override {}
   void MarkSettingsChanged() override {}
   partsengine::IGUIView* GetView() override { return nullptr; }
+  int32_t GetZ() override { return 0; }
+  int32_t GetParentPartsNumber() override { return 0; }
+  bool FindTotalZ(int32_t, int32_t&) override { return false; }
+  const partsengine::CPartsProjection& GetCurrentProjection() override { return projection; }
+  const math::Matrix& GetWorldMatrix() override { return projection.worldMatrix; }
+
+  partsengine::CPartsProjection projection;
 };
 
 class BenchView final : public partsengine::IGUIPartsView {

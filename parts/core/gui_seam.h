@@ -51,6 +51,18 @@ class IPartsComponent : public IClipperComponent {
   virtual void MarkSettingsChanged() = 0;
   // Null while the component has no view.
   virtual IGUIView* GetView() = 0;
+
+  // ---- read by the drawing-order key (CZSortData) ----
+  // The component's own z, without its ancestors'.
+  virtual int32_t GetZ() = 0;
+  // The parts number of the parent component; 0 or below when there is none.
+  virtual int32_t GetParentPartsNumber() = 0;
+  // The total z (own z plus every ancestor's) of the component with that parts number in this
+  // component's list; false, leaving totalZ alone, when no such component exists.
+  virtual bool FindTotalZ(int32_t number, int32_t& totalZ) = 0;
+  // The projection the component draws with now, and the world matrix that goes with it.
+  virtual const CPartsProjection& GetCurrentProjection() = 0;
+  virtual const math::Matrix& GetWorldMatrix() = 0;
 };
 
 // The parts number of the top component of the parent chain (the component's own number when it

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ class FakeClipperComponent final : public partsengine::IClipperComponent {
 class FakePartsComponent final : public partsengine::IPartsComponent {
  public:
   FakePartsComponent(int32_t number, std::vector<std::string>* journal)
-      : number(number), journal(journal) {}
+      : number(number), journal(journal) {
+    math::MatrixSetIdentity(&world);
+  }
 
   int32_t AddRef() override { return ++count; }
   int32_t Release() override {
@@ -68,6 +71,16 @@ class FakePartsComponent final : public partsengine::IPartsComponent {
   void SetPosition(float, float) override {}
   void MarkSettingsChanged() override {}
   partsengine::IGUIView* GetView() override { return nullptr; }
+  int32_t GetZ() override { return z; }
+  int32_t GetParentPartsNumber() override { return parentNumber; }
+  bool FindTotalZ(int32_t n, int32_t& totalZ) override {
+    const auto found = totalZByNumber.find(n);
+    if (found == totalZByNumber.end()) return false;
+    totalZ = found->second;
+    return true;
+  }
+  const partsengine::CPartsProjection& GetCurrentProjection() override { return projection; }
+  const math::Matrix& GetWorldMatrix() override { return world; }
 
   void Note(const std::string& what) {
     if (journal != nullptr) journal->push_back(what + " " + std::to_string(number));
@@ -80,6 +93,13 @@ class FakePartsComponent final : public partsengine::IPartsComponent {
   bool ownsController = false;
   uint8_t mipmap = 0;
   IEventObserver* observer = nullptr;
+  // The drawing-order inputs: own z, parent number, the total z of the components of the list
+  // by parts number, and the current projection with its world matrix (identity at first).
+  int32_t z = 0;
+  int32_t parentNumber = 0;
+  std::map<int32_t, int32_t> totalZByNumber;
+  partsengine::CPartsProjection projection;
+  math::Matrix world;
   void (*onDestroy)(FakePartsComponent*) = nullptr;
 };
 

@@ -117,7 +117,9 @@ class FakeGUIView final : public partsengine::IGUIView {
 class FakeGUIComponent final : public partsengine::CEventObserverBase,
                                public partsengine::IPartsComponent {
  public:
-  explicit FakeGUIComponent(int32_t number = 1) : number(number) {}
+  explicit FakeGUIComponent(int32_t number = 1) : number(number) {
+    math::MatrixSetIdentity(&world);
+  }
 
   int32_t AddRef() override { return ++refs; }
   int32_t Release() override { return --refs; }
@@ -147,6 +149,11 @@ class FakeGUIComponent final : public partsengine::CEventObserverBase,
   }
   void MarkSettingsChanged() override { ++changedMarks; }
   partsengine::IGUIView* GetView() override { return view; }
+  int32_t GetZ() override { return z; }
+  int32_t GetParentPartsNumber() override { return parent ? parent->GetPartsNumber() : 0; }
+  bool FindTotalZ(int32_t, int32_t&) override { return false; }
+  const partsengine::CPartsProjection& GetCurrentProjection() override { return projection; }
+  const math::Matrix& GetWorldMatrix() override { return world; }
 
   int32_t refs = 1;
   int32_t number;
@@ -158,6 +165,9 @@ class FakeGUIComponent final : public partsengine::CEventObserverBase,
   int32_t changedMarks = 0;
   FakeGUIView ownView;
   partsengine::IGUIView* view = &ownView;
+  int32_t z = 0;
+  partsengine::CPartsProjection projection;
+  math::Matrix world;
 };
 
 // Part sounds that write "sound <file name>" into the timeline when played. Installed as the
