@@ -3,8 +3,10 @@
 ; starts its music (looped, from the sound archive demoSound.kpa) and keeps the window answering
 ; while it builds a sprite frame every turn (the list stays empty until a library fills it) and
 ; plays its effect every two seconds. It reacts to the keys through QuadeInputEngine, logging each
-; reaction: Space or a left click plays the effect at once, the arrow keys move the player's
-; position (its sprite comes later), Escape ends the game. Without input for five seconds (or when
+; reaction: Space plays the effect at once at half volume, a left click plays it at once at full
+; strength (either stops the ticking effect and starts its two seconds again), the arrow keys move
+; the player's position (its sprite comes later), Escape ends the game. The end of the soft effect
+; and of the click's are logged too. Without input for five seconds (or when
 ; the player closes the window) it ends by itself; at the end it logs the frame rate the sprite
 ; engine counted.
 .library OutputLog
@@ -99,6 +101,27 @@
 .param number int
 .hllfunc Play bool
 .param number int
+.hllfunc Stop bool
+.param number int
+.hllfunc IsPlaying bool
+.param number int
+.hllfunc SetLoopCount bool
+.param number int
+.param passes int
+.hllfunc GetLoopCount int
+.param number int
+.hllfunc Pause bool
+.param number int
+.hllfunc Resume bool
+.param number int
+.hllfunc IsPaused bool
+.param number int
+.hllfunc Fade bool
+.param number int
+.param time int
+.param volume float
+.param stop bool
+.param curve int
 
 .global log int = -1
 .global start int = 0
@@ -121,6 +144,8 @@
 .global heldRight int = 0
 .global heldUp int = 0
 .global heldDown int = 0
+.global softPlaying int = 0
+.global clickPlaying int = 0
 
 .function main int
   ; log = OutputLog.OpenLog("demo")
@@ -210,6 +235,19 @@ measured:
   PUSH 1
   CALLHLL VoskSoundEngine Play
   POP
+  ; the soft effect for Space: sound number 2, loaded whole, at half volume
+  PUSH 2
+  S_PUSH "demo_effect"
+  PUSH 0
+  CALLHLL VoskSoundEngine LoadFile
+  POP
+  PUSH 2
+  PUSH 0
+  F_PUSH 0.5
+  PUSH 0
+  PUSH 0
+  CALLHLL VoskSoundEngine Fade
+  POP
   ; start = system.GetTime()
   PUSHGLOBALPAGE
   PUSH global:start
@@ -247,6 +285,43 @@ wait:
   PLUSA
   POP
 noEffect:
+  ; the soft effect has ended: logged once
+  PUSHGLOBALPAGE
+  PUSH global:softPlaying
+  REF
+  IFZ softQuiet
+  PUSH 2
+  CALLHLL VoskSoundEngine IsPlaying
+  IFNZ softQuiet
+  PUSHGLOBALPAGE
+  PUSH global:softPlaying
+  PUSH 0
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The soft effect has ended."
+  CALLHLL OutputLog WriteLog
+softQuiet:
+  ; the click's effect (with any ticking one that followed it) has ended: logged once
+  PUSHGLOBALPAGE
+  PUSH global:clickPlaying
+  REF
+  IFZ clickQuiet
+  CALLHLL VoskSoundEngine IsAnyMultiChannelSetPlaying
+  IFNZ clickQuiet
+  PUSHGLOBALPAGE
+  PUSH global:clickPlaying
+  PUSH 0
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The click's effect has ended."
+  CALLHLL OutputLog WriteLog
+clickQuiet:
   ; the pump ends the run by itself when the player closes the window
   CALLSYS system.PumpMessages
   PUSH 10
@@ -268,8 +343,7 @@ noEffect:
   PUSH 1
   ASSIGN
   POP
-  S_PUSH "Space: the effect sounds."
-  CALLFUNC PlayEffect
+  CALLFUNC PlaySoftEffect
   CALLFUNC ExtendDeadline
   JUMP done_heldSpace
 up_heldSpace:
@@ -294,6 +368,11 @@ done_heldSpace:
   POP
   S_PUSH "Click: the effect sounds."
   CALLFUNC PlayEffect
+  PUSHGLOBALPAGE
+  PUSH global:clickPlaying
+  PUSH 1
+  ASSIGN
+  POP
   CALLFUNC ExtendDeadline
   JUMP done_heldClick
 up_heldClick:
@@ -522,9 +601,11 @@ finish:
   POP
   RETURN
 
-; the effect at once, in multi-channel set 2, and the reaction in the log
+; the effect at once, in multi-channel set 2 (the ticking one stops and its two seconds start from
+; now), and the reaction in the log
 .function PlayEffect void
 .arg text string
+  CALLFUNC RestartTick
   PUSH 2
   S_PUSH "demo_effect"
   CALLHLL VoskSoundEngine PlayFileInSet
@@ -535,6 +616,42 @@ finish:
   PUSHLOCALPAGE
   PUSH local:text
   S_REF
+  CALLHLL OutputLog WriteLog
+  RETURN
+
+; the ticking effect stops and its two seconds start from now
+.function RestartTick void
+  PUSH 2
+  CALLHLL VoskSoundEngine ClearMultiChannelSet
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:nextEffect
+  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:start
+  REF
+  MINUS
+  PUSH 2000
+  PLUS
+  ASSIGN
+  POP
+  RETURN
+
+; the soft effect at once (sound number 2), after the ticking one stops
+.function PlaySoftEffect void
+  CALLFUNC RestartTick
+  PUSH 2
+  CALLHLL VoskSoundEngine Play
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:softPlaying
+  PUSH 1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "Space: the effect sounds softly."
   CALLHLL OutputLog WriteLog
   RETURN
 

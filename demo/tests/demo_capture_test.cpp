@@ -1,7 +1,8 @@
 // The demo game with SDL's disk audio driver: the capture holds the music from its first notes
 // (C in the melody and the bass) and, two seconds after the music began, the 880 Hz effect. On a
 // real X server (the CTest entry demo_input_x11) real key and mouse events sent with xdotool make
-// the demo react: the log shows each reaction, the effect sounds after Space, Escape ends it.
+// the demo react: the log shows each reaction, Space plays the effect softly (at a level neither
+// the ticking effect nor a click ever has), Escape ends it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -156,13 +159,29 @@ std::string DemoXdotool(const std::string& args) {
   return pclose(pipe) == 0 ? out : std::string();
 }
 
-// Frames of the right channel where the 880 Hz effect dominates a 50 ms window, from `from` on.
-size_t FirstEffectFrame(const std::vector<int16_t>& mix, size_t from) {
-  const size_t frames = mix.size() / 2;
-  for (size_t at = from; at + 2205 <= frames; at += 441) {
-    if (ToneShare(StereoChannel(mix, 1, at, at + 2205), 880.0, kRate) > 0.2) return at;
+// The amplitude of the 880 Hz effect over 50 ms windows every 10 ms, from `from` on. The effect is
+// centred while the melody (whose A4 carries an 880 Hz overtone) sits at 0.8 left to 1.0 right,
+// so 1.25 x left - right keeps a quarter of the effect and none of the melody.
+std::vector<double> EffectLevels(const std::vector<int16_t>& mix, size_t from) {
+  std::vector<double> levels;
+  for (size_t at = from; at + 2205 <= mix.size() / 2; at += 441) {
+    std::vector<double> window;
+    for (size_t i = at; i < at + 2205; ++i) {
+      window.push_back(1.25 * double(mix[2 * i]) - double(mix[2 * i + 1]));
+    }
+    levels.push_back(8.0 * std::sqrt(ToneShare(window, 880.0, kRate)) * testsupport::Rms(window));
   }
-  return frames;
+  return levels;
+}
+
+// The longest run of consecutive levels within [low, high].
+size_t LongestRunWithin(const std::vector<double>& levels, double low, double high) {
+  size_t longest = 0, run = 0;
+  for (double level : levels) {
+    run = level >= low && level <= high ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 TEST(DemoInputX11, ArrowSpaceClickAndEscapeReachTheDemo) {
@@ -186,21 +205,32 @@ TEST(DemoInputX11, ArrowSpaceClickAndEscapeReachTheDemo) {
   DemoXdotool("key Up");
   EXPECT_TRUE(run.WaitForLog("The player moves to (330, 230)."));
   DemoXdotool("key space");
-  EXPECT_TRUE(run.WaitForLog("Space: the effect sounds."));
+  EXPECT_TRUE(run.WaitForLog("Space: the effect sounds softly."));
+  // The click comes once the soft effect is over, so the two never mix in the capture.
+  EXPECT_TRUE(run.WaitForLog("The soft effect has ended."));
   DemoXdotool("click 1");
   EXPECT_TRUE(run.WaitForLog("Click: the effect sounds."));
+  // Escape comes once the click's effect is in the capture: it is the full-strength measure.
+  EXPECT_TRUE(run.WaitForLog("The click's effect has ended."));
   DemoXdotool("key Escape");
   EXPECT_EQ(run.Wait(), 0);
   const std::string log = run.Log();
-  const size_t space = log.find("Space: the effect sounds.");
+  const size_t space = log.find("Space: the effect sounds softly.");
   const size_t escape = log.find("Escape: the demo ends.");
   ASSERT_NE(escape, std::string::npos) << log;
   EXPECT_LT(space, escape);
   EXPECT_NE(log.find("frame rate", escape), std::string::npos) << log;
-  // The capture holds the effect (the timed one may come too; the music alone never shows it).
+  // The capture holds the effect at full strength (the click, maybe the ticking one too) and,
+  // for as long as the effect lasts, at about half of it: only Space plays it so. The edges of a
+  // full burst pass through that band for a few windows only, the music's own 880 Hz stays below.
   const std::vector<int16_t> mix = testsupport::ReadDiskCapture(capture);
   const size_t onset = testsupport::FirstAudibleFrame(StereoChannel(mix, 0));
-  EXPECT_LT(FirstEffectFrame(mix, onset), mix.size() / 2) << "no 880 Hz effect in the capture";
+  const std::vector<double> levels = EffectLevels(mix, onset);
+  ASSERT_FALSE(levels.empty()) << "the capture is empty";
+  const double full = *std::max_element(levels.begin(), levels.end());
+  EXPECT_GT(full, 4000.0) << "no full-strength effect (the click's) in the capture";
+  EXPECT_GE(LongestRunWithin(levels, 0.35 * full, 0.65 * full), 10u)
+      << "no soft effect (Space's) in the capture";
 }
 
 }  // namespace
