@@ -156,7 +156,7 @@ TEST(StreamingBuffer, SeekBoundsAndSeekWhilePlaying) {
   EXPECT_FALSE(b->Seek(3000));
   ASSERT_TRUE(b->Play());
   out.Render(4410);
-  ASSERT_TRUE(b->Seek(500));
+  ASSERT_TRUE(b->Seek(1500));
   const auto capture = out.Render(4410);
   // From the next block on, the sound comes from 1.5 s.
   EXPECT_EQ(IdentityFrame(capture, 0), 66150);
