@@ -167,7 +167,7 @@ TEST(StreamingBuffer, SeekBoundsAndSeekWhilePlaying) {
 }
 
 // An engine clock that stands still and can hold another thread inside one of its reads. Without
-// a device the stream's thread reads it once per step, between its wait and the position update.
+// a device the stream's thread reads it in every step: for its wait and for the ring's cursor.
 class HoldingClock : public ITimer {
  public:
   uint32_t GetTime() override {
