@@ -244,7 +244,7 @@ void CGUIModel::EndMotion() {
 }
 
 void CGUIModel::UpdateMotion(int32_t elapsed, bool useSkipRate) {
-  // 32-bit wrap-around as the clock is specified, without signed overflow.
+  // The clock wraps around at 32 bits; unsigned arithmetic gets there without signed overflow.
   const uint32_t step = useSkipRate
                             ? static_cast<uint32_t>(elapsed) * static_cast<uint32_t>(skipRate)
                             : static_cast<uint32_t>(elapsed);

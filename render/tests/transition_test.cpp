@@ -14,7 +14,7 @@
 
 #include "foundation/math_kit.h"
 #include "render/tests/render_fixture.h"
-#include "render/transitions/perspective_effects.h"
+#include "render/transitions/scene_effects.h"
 #include "render/transitions/transition_effects.h"
 #include "render/transitions/view_transition.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "render/graph_engine.h"
-#include "render/transitions/perspective_effects.h"
+#include "render/transitions/scene_effects.h"
 #include "render/transitions/transition_effects.h"
 
 namespace viewtrans {

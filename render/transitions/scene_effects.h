@@ -1,4 +1,4 @@
-// The screen transitions that place the pictures in a perspective view: the polygon explosion
+// The screen transitions that place the pictures in a 3D view: the polygon explosion
 // (the old picture breaks into 128 spinning triangles that fly past the viewer over the new one)
 // and the card flip (the picture turns edge-on about a screen axis and the other one turns in).
 // Their geometry is drawn with the 3D engine's shader through IGraphEngine::SetShader3D, set up
@@ -13,9 +13,9 @@
 
 namespace viewtrans {
 
-// Vertex of the perspective effects (88 bytes; element kinds 1 to 10): a view-space position,
+// Vertex of the 3D effects (88 bytes; element kinds 1 to 10): a view-space position,
 // normal and tangent zero, both colours white, one texture coordinate, the rest zero.
-struct PerspectiveVertex {
+struct SceneVertex {
   float x, y, z;
   float normal[3];
   float tangent[3];
@@ -23,7 +23,7 @@ struct PerspectiveVertex {
   float u, v;
   uint32_t rest[9];
 };
-static_assert(sizeof(PerspectiveVertex) == 88);
+static_assert(sizeof(SceneVertex) == 88);
 
 // The shards' random numbers (0 to 32767) come from one generator of our own, shared by every
 // explosion of the process and started from seed 1, so a run of the program breaks its pictures
@@ -31,7 +31,7 @@ static_assert(sizeof(PerspectiveVertex) == 88);
 void SeedShardRandom(uint32_t seed);
 int32_t NextShardRandom();
 
-// The perspective projection of both effects (45 degrees vertically, depth 0 at `nearZ` to 1 at
+// The projection of both effects (45 degrees vertically, depth 0 at `nearZ` to 1 at
 // `farZ`), for row vectors.
 math::Matrix MakeEffectProjection(float nearZ, float farZ);
 

@@ -1,5 +1,5 @@
-// The perspective transition effects: the polygon explosion and the card flip.
-#include "render/transitions/perspective_effects.h"
+// The 3D transition effects: the polygon explosion and the card flip.
+#include "render/transitions/scene_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,10 @@ namespace viewtrans {
 
 namespace {
 
-constexpr uint32_t kPerspectiveKinds[10] = {
-    kElementPosition3,     kElementNormal,     kElementTangent,   kElementColor0,
-    kElementColor1,        kElementTexCoord0,  kElementTexCoord1, kElementTexCoord2,
-    kElementBlendIndices0, kElementBlendWeight};
+constexpr uint32_t kSceneKinds[10] = {kElementPosition3,  kElementNormal,    kElementTangent,
+                                      kElementColor0,     kElementColor1,    kElementTexCoord0,
+                                      kElementTexCoord1,  kElementTexCoord2, kElementBlendIndices0,
+                                      kElementBlendWeight};
 constexpr uint32_t kFlatKinds[3] = {kElementPosition4, kElementColor0, kElementTexCoord0};
 
 // The script's progress goes into matrices and then to the GPU: a value that is not a number
@@ -29,8 +29,8 @@ float SteadyProgress(float progress) {
   return std::clamp(progress, -kReach, kReach);
 }
 
-PerspectiveVertex MakePerspectiveVertex(float x, float y, float z, float u, float v) {
-  PerspectiveVertex vertex{};
+SceneVertex MakeSceneVertex(float x, float y, float z, float u, float v) {
+  SceneVertex vertex{};
   vertex.x = x;
   vertex.y = y;
   vertex.z = z;
@@ -40,8 +40,8 @@ PerspectiveVertex MakePerspectiveVertex(float x, float y, float z, float u, floa
   return vertex;
 }
 
-IVertexBuffer* MakePerspectiveBuffer(IGraphEngine* renderer, int32_t count, const uint32_t* kinds,
-                                     int32_t kindCount, bool flag) {
+IVertexBuffer* MakeSceneBuffer(IGraphEngine* renderer, int32_t count, const uint32_t* kinds,
+                               int32_t kindCount, bool flag) {
   if (renderer == nullptr || count < 1) return nullptr;
   IVertexBuffer* buffer = renderer->CreateVertexBuffer();
   if (buffer == nullptr) return nullptr;
@@ -52,7 +52,7 @@ IVertexBuffer* MakePerspectiveBuffer(IGraphEngine* renderer, int32_t count, cons
   return buffer;
 }
 
-void DropPerspectiveBuffer(IVertexBuffer*& buffer) {
+void DropSceneBuffer(IVertexBuffer*& buffer) {
   if (buffer != nullptr) buffer->Release();
   buffer = nullptr;
 }
@@ -133,8 +133,8 @@ CDXTransitionPolyExplosion::~CDXTransitionPolyExplosion() {
 }
 
 bool CDXTransitionPolyExplosion::Release() {
-  DropPerspectiveBuffer(background_);
-  DropPerspectiveBuffer(shardBuffer_);
+  DropSceneBuffer(background_);
+  DropSceneBuffer(shardBuffer_);
   shards_.clear();
   return true;
 }
@@ -211,10 +211,9 @@ bool CDXTransitionPolyExplosion::Create(IGraphEngine* renderer, int32_t width, i
   Subdivide({X, Y, 0, 0}, {-X, Y, 1, 0}, {X, -Y, 0, 1}, kSubdivisionDepth);
   Subdivide({-X, Y, 1, 0}, {-X, -Y, 1, 1}, {X, -Y, 0, 1}, kSubdivisionDepth);
 
-  background_ = MakePerspectiveBuffer(renderer, 4, kFlatKinds, 3, false);
+  background_ = MakeSceneBuffer(renderer, 4, kFlatKinds, 3, false);
   if (background_ == nullptr || !WriteBackground(renderer)) return false;
-  shardBuffer_ =
-      MakePerspectiveBuffer(renderer, int32_t(3 * shards_.size()), kPerspectiveKinds, 10, true);
+  shardBuffer_ = MakeSceneBuffer(renderer, int32_t(3 * shards_.size()), kSceneKinds, 10, true);
   return shardBuffer_ != nullptr;
 }
 
@@ -234,7 +233,7 @@ bool CDXTransitionPolyExplosion::Draw(IGraphEngine* renderer, ITexture* newPictu
   const int32_t count = shardBuffer_->GetCount();
   void* memory = shardBuffer_->Lock();
   if (memory == nullptr) return false;
-  auto* out = static_cast<PerspectiveVertex*>(memory);
+  auto* out = static_cast<SceneVertex*>(memory);
   int32_t written = 0;
   for (Shard& shard : shards_) {
     math::Matrix m, turnX, move;
@@ -258,8 +257,8 @@ bool CDXTransitionPolyExplosion::Draw(IGraphEngine* renderer, ITexture* newPictu
       v.y = at.y;
       v.z = at.z;
       if (written < count) {
-        out[written++] = MakePerspectiveVertex(at.x, at.y, at.z, centreU + (v.u - centreU) * k,
-                                               centreV + (v.v - centreV) * k);
+        out[written++] = MakeSceneVertex(at.x, at.y, at.z, centreU + (v.u - centreU) * k,
+                                         centreV + (v.v - centreV) * k);
       }
     }
   }
@@ -293,7 +292,7 @@ CDXTransitionRotate::~CDXTransitionRotate() {
 }
 
 bool CDXTransitionRotate::Release() {
-  DropPerspectiveBuffer(buffer_);
+  DropSceneBuffer(buffer_);
   return true;
 }
 
@@ -305,7 +304,7 @@ bool CDXTransitionRotate::Create(IGraphEngine* renderer, int32_t width, int32_t 
   near_ = 10.0f;
   far_ = 100.0f;
   projection_ = MakeEffectProjection(near_, far_);
-  buffer_ = MakePerspectiveBuffer(renderer, 4, kPerspectiveKinds, 10, true);
+  buffer_ = MakeSceneBuffer(renderer, 4, kSceneKinds, 10, true);
   return buffer_ != nullptr;
 }
 
@@ -343,10 +342,10 @@ bool CDXTransitionRotate::Draw(IGraphEngine* renderer, ITexture* newPicture, ITe
   // View-space vertices take no half-pixel shift.
   void* memory = buffer_->Lock();
   if (memory == nullptr) return false;
-  auto* out = static_cast<PerspectiveVertex*>(memory);
+  auto* out = static_cast<SceneVertex*>(memory);
   const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (int i = 0; i < 4; ++i) {
-    out[i] = MakePerspectiveVertex(corners_[i].x, corners_[i].y, corners_[i].z, uv[i][0], uv[i][1]);
+    out[i] = MakeSceneVertex(corners_[i].x, corners_[i].y, corners_[i].z, uv[i][0], uv[i][1]);
   }
   if (!buffer_->Unlock()) return false;
   renderer->Clear(0x00000000u, 1.0f);
