@@ -108,6 +108,30 @@ bool DrawPictureLayer(IGraphEngine* renderer, ITexture* picture, int32_t filter,
   return BindPicture(picture, filter) && DrawLayer(renderer, buffer, layer, shape);
 }
 
+// How the top picture of a frame is drawn through its geometry.
+struct TopLayer {
+  ITexture* picture;
+  int32_t filter;
+  Layer layer;
+  Shape shape;
+};
+
+// The frame most effects share: `full` holds one quad over the whole W x H view and draws
+// `fullPicture` through it, opaque and point-sampled; then `shaped`, filled by `writeShaped`, draws
+// the top picture over it.
+template <class Write>
+bool DrawOverFullPicture(IGraphEngine* renderer, float W, float H, CVertexBuffer& full,
+                         ITexture* fullPicture, CVertexBuffer& shaped, Write&& writeShaped,
+                         const TopLayer& top) {
+  const bool half = renderer->NeedsHalfPixelOffset();
+  return WriteBuffer(full.buffer, full.count, half,
+                     [&](VertexWriter& w) { w.FullQuad(0, 0, W, H); }) &&
+         WriteBuffer(shaped.buffer, shaped.count, half, writeShaped) &&
+         DrawPictureLayer(renderer, fullPicture, kFilterPoint, full.buffer, Layer::kOpaque,
+                          Shape::kStrip) &&
+         DrawPictureLayer(renderer, top.picture, top.filter, shaped.buffer, top.layer, top.shape);
+}
+
 IVertexBuffer* MakeTransitionBuffer(IGraphEngine* renderer, int64_t count) {
   if (renderer == nullptr || count <= 0 || count > std::numeric_limits<int32_t>::max()) {
     return nullptr;
@@ -209,13 +233,10 @@ bool CDXTransitionCrossFade::Draw(IGraphEngine* renderer, ITexture* newPicture,
                                   ITexture* oldPicture, float progress) {
   if (renderer == nullptr) return false;
   const bool half = renderer->NeedsHalfPixelOffset();
-  const float x1 = float(x0_ + width_), y1 = float(y0_ + height_);
+  const float x1 = float(width_), y1 = float(height_);
   const uint32_t colour = AlphaColour(TruncToInt(double(progress) * 255.0));
-  return WriteBuffer(back_, 4, half,
-                     [&](VertexWriter& w) { w.FullQuad(float(x0_), float(y0_), x1, y1); }) &&
-         WriteBuffer(
-             front_, 4, half,
-             [&](VertexWriter& w) { w.FullQuad(float(x0_), float(y0_), x1, y1, colour); }) &&
+  return WriteBuffer(back_, 4, half, [&](VertexWriter& w) { w.FullQuad(0, 0, x1, y1); }) &&
+         WriteBuffer(front_, 4, half, [&](VertexWriter& w) { w.FullQuad(0, 0, x1, y1, colour); }) &&
          DrawPictureLayer(renderer, oldPicture, kFilterPoint, back_, Layer::kOpaque,
                           Shape::kStrip) &&
          DrawPictureLayer(renderer, newPicture, kFilterPoint, front_, Layer::kBlended,
@@ -256,37 +277,29 @@ bool CDXTransitionBlind::Create(IGraphEngine* renderer, int32_t width, int32_t h
 bool CDXTransitionBlind::Draw(IGraphEngine* renderer, ITexture* newPicture, ITexture* oldPicture,
                               float progress) {
   if (renderer == nullptr) return false;
-  const bool half = renderer->NeedsHalfPixelOffset();
   const float W = float(width_), H = float(height_);
   const int64_t frontX = BlindFront(width_, progress), frontY = BlindFront(height_, progress);
   const bool alongX = axis_ != kAlongY, alongY = axis_ != kAlongX;
-  const float left = float(x0_), top = float(y0_), right = float(x0_ + width_),
-              bottom = float(y0_ + height_);
   auto writeSlats = [&](VertexWriter& w) {
     int64_t start = 0, end = 0;
     for (int32_t k = 0; k < kBlindSlats; ++k) {
       if (alongX && BlindSlat(frontX, k, width_, &start, &end)) {
-        w.RectList(float(start), top, float(end), bottom, W, H);
+        w.RectList(float(start), 0, float(end), H, W, H);
       }
       if (alongY && BlindSlat(frontY, k, height_, &start, &end)) {
-        w.RectList(left, float(start), right, float(end), W, H);
+        w.RectList(0, float(start), W, float(end), W, H);
       }
     }
     if (alongX && frontX > 0 && width_ > 0) {
-      w.RectList(0, top, float(std::min<int64_t>(frontX, width_)), bottom, W, H);
+      w.RectList(0, 0, float(std::min<int64_t>(frontX, width_)), H, W, H);
     }
     if (alongY && frontY > 0 && height_ > 0) {
-      w.RectList(left, 0, right, float(std::min<int64_t>(frontY, height_)), W, H);
+      w.RectList(0, 0, W, float(std::min<int64_t>(frontY, height_)), W, H);
     }
     w.ParkTheRest();
   };
-  return WriteBuffer(a_.buffer, a_.count, half, writeSlats) &&
-         WriteBuffer(b_.buffer, b_.count, half,
-                     [&](VertexWriter& w) { w.FullQuad(left, top, right, bottom); }) &&
-         DrawPictureLayer(renderer, oldPicture, kFilterPoint, b_.buffer, Layer::kOpaque,
-                          Shape::kStrip) &&
-         DrawPictureLayer(renderer, newPicture, kFilterPoint, a_.buffer, Layer::kOpaque,
-                          Shape::kList);
+  return DrawOverFullPicture(renderer, W, H, b_, oldPicture, a_, writeSlats,
+                             {newPicture, kFilterPoint, Layer::kOpaque, Shape::kList});
 }
 
 // ---- soft-edged wipes
@@ -299,7 +312,6 @@ bool CDXTransitionSoftWipe::Create(IGraphEngine* renderer, int32_t width, int32_
 bool CDXTransitionSoftWipe::Draw(IGraphEngine* renderer, ITexture* newPicture, ITexture* oldPicture,
                                  float progress) {
   if (renderer == nullptr) return false;
-  const bool half = renderer->NeedsHalfPixelOffset();
   const bool horizontal = side_ == kFromLeft || side_ == kFromRight;
   const int64_t extent = horizontal ? width_ : height_;
   const int64_t t = TruncToInt(double(extent + 254) * double(progress));
@@ -313,8 +325,7 @@ bool CDXTransitionSoftWipe::Draw(IGraphEngine* renderer, ITexture* newPicture, I
     trailing = 255 - band;
   }
   const float W = float(width_), H = float(height_);
-  const float left = float(x0_), top = float(y0_), right = float(x0_ + width_),
-              bottom = float(y0_ + height_);
+  const float left = 0, top = 0, right = W, bottom = H;
   // One pair of vertices across the screen at distance `at` along the sweep.
   auto pair = [&](VertexWriter& w, float at, int64_t alpha) {
     const uint32_t colour = AlphaColour(alpha);
@@ -343,13 +354,8 @@ bool CDXTransitionSoftWipe::Draw(IGraphEngine* renderer, ITexture* newPicture, I
         break;
     }
   };
-  return WriteBuffer(a_.buffer, a_.count, half, writeWipe) &&
-         WriteBuffer(b_.buffer, b_.count, half,
-                     [&](VertexWriter& w) { w.FullQuad(left, top, right, bottom); }) &&
-         DrawPictureLayer(renderer, oldPicture, kFilterPoint, b_.buffer, Layer::kOpaque,
-                          Shape::kStrip) &&
-         DrawPictureLayer(renderer, newPicture, kFilterPoint, a_.buffer, Layer::kBlended,
-                          Shape::kStrip);
+  return DrawOverFullPicture(renderer, W, H, b_, oldPicture, a_, writeWipe,
+                             {newPicture, kFilterPoint, Layer::kBlended, Shape::kStrip});
 }
 
 // ---- wavy cross-fade
@@ -413,25 +419,17 @@ bool CDXTransitionZoomInCrossFade::Create(IGraphEngine* renderer, int32_t width,
 bool CDXTransitionZoomInCrossFade::Draw(IGraphEngine* renderer, ITexture* newPicture,
                                         ITexture* oldPicture, float progress) {
   if (renderer == nullptr) return false;
-  const bool half = renderer->NeedsHalfPixelOffset();
   const double p = progress;
   const int64_t a = std::clamp<int64_t>(TruncToInt(p * 255.0), 0, 255);
   const double W = width_, H = height_;
   const double w2 = std::max(W - W * p * p, 1.0), h2 = std::max(H - H * p * p, 1.0);
   const float dx = float((W - w2) / 2), dy = float((H - h2) / 2);
-  const float left = float(x0_), top = float(y0_), right = float(x0_ + width_),
-              bottom = float(y0_ + height_);
-  return WriteBuffer(a_.buffer, a_.count, half,
-                     [&](VertexWriter& w) { w.FullQuad(left, top, right, bottom); }) &&
-         WriteBuffer(b_.buffer, b_.count, half,
-                     [&](VertexWriter& w) {
-                       w.FullQuad(left - dx, top - dy, right + dx, bottom + dy,
-                                  AlphaColour(255 - a));
-                     }) &&
-         DrawPictureLayer(renderer, newPicture, kFilterPoint, a_.buffer, Layer::kOpaque,
-                          Shape::kStrip) &&
-         DrawPictureLayer(renderer, oldPicture, kFilterLinear, b_.buffer, Layer::kBlended,
-                          Shape::kStrip);
+  const float left = 0, top = 0, right = float(width_), bottom = float(height_);
+  auto writeGrown = [&](VertexWriter& w) {
+    w.FullQuad(left - dx, top - dy, right + dx, bottom + dy, AlphaColour(255 - a));
+  };
+  return DrawOverFullPicture(renderer, right, bottom, a_, newPicture, b_, writeGrown,
+                             {oldPicture, kFilterLinear, Layer::kBlended, Shape::kStrip});
 }
 
 // ---- star
@@ -444,7 +442,6 @@ bool CDXTransitionZoomStar::Create(IGraphEngine* renderer, int32_t width, int32_
 bool CDXTransitionZoomStar::Draw(IGraphEngine* renderer, ITexture* newPicture, ITexture* oldPicture,
                                  float progress) {
   if (renderer == nullptr) return false;
-  const bool half = renderer->NeedsHalfPixelOffset();
   const double q = growing_ ? double(progress) : 1.0 - double(progress);
   const double hw = double(width_ / 2), hh = double(height_ / 2);
   const double step = sixPointed_ ? 60.0 : 72.0;
@@ -471,17 +468,10 @@ bool CDXTransitionZoomStar::Draw(IGraphEngine* renderer, ITexture* newPicture, I
       w.Put(float(p.x), float(p.y), float(p.x / W), float(p.y / H));
     }
   };
-  const float left = float(x0_), top = float(y0_), right = float(x0_ + width_),
-              bottom = float(y0_ + height_);
   ITexture* backPicture = growing_ ? oldPicture : newPicture;
   ITexture* starPicture = growing_ ? newPicture : oldPicture;
-  return WriteBuffer(a_.buffer, a_.count, half, writeStar) &&
-         WriteBuffer(b_.buffer, b_.count, half,
-                     [&](VertexWriter& w) { w.FullQuad(left, top, right, bottom); }) &&
-         DrawPictureLayer(renderer, backPicture, kFilterPoint, b_.buffer, Layer::kOpaque,
-                          Shape::kStrip) &&
-         DrawPictureLayer(renderer, starPicture, kFilterPoint, a_.buffer, Layer::kOpaque,
-                          Shape::kList);
+  return DrawOverFullPicture(renderer, float(width_), float(height_), b_, backPicture, a_,
+                             writeStar, {starPicture, kFilterPoint, Layer::kOpaque, Shape::kList});
 }
 
 // ---- turning picture
@@ -494,7 +484,6 @@ bool CDXTransitionRotateZ::Create(IGraphEngine* renderer, int32_t width, int32_t
 bool CDXTransitionRotateZ::Draw(IGraphEngine* renderer, ITexture* newPicture, ITexture* oldPicture,
                                 float progress) {
   if (renderer == nullptr) return false;
-  const bool half = renderer->NeedsHalfPixelOffset();
   const double p = progress;
   const double angle = Radians(reverse_ ? -360.0 * p : 360.0 * p);
   const double s = oldOnTop_ ? 1.0 - p : p;
@@ -508,17 +497,11 @@ bool CDXTransitionRotateZ::Draw(IGraphEngine* renderer, ITexture* newPicture, IT
             float(k[2]), float(k[3]));
     }
   };
-  const float left = float(x0_), top = float(y0_), right = float(x0_ + width_),
-              bottom = float(y0_ + height_);
   ITexture* fullPicture = oldOnTop_ ? newPicture : oldPicture;
   ITexture* turningPicture = oldOnTop_ ? oldPicture : newPicture;
-  return WriteBuffer(a_.buffer, a_.count, half,
-                     [&](VertexWriter& w) { w.FullQuad(left, top, right, bottom); }) &&
-         WriteBuffer(b_.buffer, b_.count, half, writeTurning) &&
-         DrawPictureLayer(renderer, fullPicture, kFilterPoint, a_.buffer, Layer::kOpaque,
-                          Shape::kStrip) &&
-         DrawPictureLayer(renderer, turningPicture, kFilterLinear, b_.buffer, Layer::kOpaque,
-                          Shape::kStrip);
+  return DrawOverFullPicture(renderer, float(width_), float(height_), a_, fullPicture, b_,
+                             writeTurning,
+                             {turningPicture, kFilterLinear, Layer::kOpaque, Shape::kStrip});
 }
 
 // ---- stretch
@@ -534,7 +517,7 @@ bool CDXTransitionStretchLR::Draw(IGraphEngine* renderer, ITexture* newPicture,
   const bool half = renderer->NeedsHalfPixelOffset();
   const double q = fromRight_ ? 1.0 - double(progress) : double(progress);
   const float split = float(TruncToInt(double(width_) * q));
-  const float top = float(y0_), bottom = float(y0_ + height_);
+  const float top = 0, bottom = float(height_);
   ITexture* leftPicture = fromRight_ ? oldPicture : newPicture;
   ITexture* rightPicture = fromRight_ ? newPicture : oldPicture;
   return WriteBuffer(a_.buffer, a_.count, half,

@@ -51,7 +51,7 @@ class CVertexBuffer {
   int32_t lines = 0;
 };
 
-// The shared frame of the two-layer effects: holder A and holder B, the size and the corner.
+// The shared frame of the two-layer effects: holder A and holder B and the size of the view.
 class CDXTransitionLayers : public CDXTransitionType {
  public:
   bool Release() override;
@@ -61,7 +61,7 @@ class CDXTransitionLayers : public CDXTransitionType {
                     int32_t countB);
 
   CVertexBuffer a_, b_;
-  int32_t x0_ = 0, y0_ = 0, width_ = 0, height_ = 0;
+  int32_t width_ = 0, height_ = 0;
 };
 
 // The new picture fades in over the old one.
@@ -76,7 +76,7 @@ class CDXTransitionCrossFade final : public CDXTransitionType {
  private:
   IVertexBuffer* front_ = nullptr;
   IVertexBuffer* back_ = nullptr;
-  int32_t x0_ = 0, y0_ = 0, width_ = 0, height_ = 0;
+  int32_t width_ = 0, height_ = 0;
 };
 
 // Blinds: a front sweeps across the screen with fifteen thinning slats ahead of it, along x
