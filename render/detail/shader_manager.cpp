@@ -82,6 +82,26 @@ void ShowArchiveFailure(bool vertexStage, uint32_t number) {
                      number));
 }
 
+// The cached shader of `number` with one more reference. A number that failed once answers null
+// quietly until the manager is cleared; otherwise `make` builds the shader and the cache keeps it.
+template <class Shader, class Make>
+Shader* GetCachedShader(std::map<uint32_t, Shader*>& cache, std::set<uint32_t>& failed,
+                        uint32_t number, Make&& make) {
+  if (const auto it = cache.find(number); it != cache.end()) {
+    it->second->AddRef();
+    return it->second;
+  }
+  if (failed.count(number) != 0) return nullptr;
+  Shader* shader = make();
+  if (shader == nullptr) {
+    failed.insert(number);
+    return nullptr;
+  }
+  cache.emplace(number, shader);
+  shader->AddRef();
+  return shader;
+}
+
 }  // namespace
 
 CShaderManager::CShaderManager(CGraphEngine* engine, void* module, bool debugMode)
@@ -145,39 +165,18 @@ void CShaderManager::ResetShaderState() {
 
 CVertexShader* CShaderManager::GetVertexShader(const IShaderParam& param) {
   const uint32_t number = graphengine::SelectVertexNumber(param);
-  if (const auto it = vertex_cache_.find(number); it != vertex_cache_.end()) {
-    it->second->AddRef();
-    return it->second;
-  }
-  // A failure was noticed once; asking again answers none quietly until the manager is cleared.
-  if (failed_vertex_numbers_.count(number) != 0) return nullptr;
-  CVertexShader* shader = compiler_available_ ? CompileVertexShader(number)
-                                              : MakeVertexShader(number, param.IsBicubicPass());
-  if (shader == nullptr) {
-    failed_vertex_numbers_.insert(number);
-    return nullptr;
-  }
-  vertex_cache_.emplace(number, shader);
-  shader->AddRef();
-  return shader;
+  return GetCachedShader(vertex_cache_, failed_vertex_numbers_, number, [&] {
+    return compiler_available_ ? CompileVertexShader(number)
+                               : MakeVertexShader(number, param.IsBicubicPass());
+  });
 }
 
 CPixelShader* CShaderManager::GetPixelShader(const IShaderParam& param, bool alphaTest) {
   const uint32_t number = graphengine::SelectPixelNumber(param, alphaTest);
-  if (const auto it = pixel_cache_.find(number); it != pixel_cache_.end()) {
-    it->second->AddRef();
-    return it->second;
-  }
-  if (failed_pixel_numbers_.count(number) != 0) return nullptr;
-  CPixelShader* shader = compiler_available_ ? CompilePixelShader(number)
-                                             : MakePixelShader(number, param.IsBicubicPass());
-  if (shader == nullptr) {
-    failed_pixel_numbers_.insert(number);
-    return nullptr;
-  }
-  pixel_cache_.emplace(number, shader);
-  shader->AddRef();
-  return shader;
+  return GetCachedShader(pixel_cache_, failed_pixel_numbers_, number, [&] {
+    return compiler_available_ ? CompilePixelShader(number)
+                               : MakePixelShader(number, param.IsBicubicPass());
+  });
 }
 
 bool CShaderManager::ReadArchiveEntry(uint32_t number, std::vector<uint8_t>& out,

@@ -93,10 +93,9 @@ class CShaderManager {
   bool UploadFilter(float width, float height, const float* pixelConstants);
   void ReleaseCurrent();
 
-  // Made from the first source that has the number; null (noticed where the Part says) when none.
+  // Made from the first source that has the number; null (with its notice) when none.
   CVertexShader* MakeVertexShader(uint32_t number, bool bicubic);
   CPixelShader* MakePixelShader(uint32_t number, bool bicubic);
-  // The debug folder's sources, compiled with the option header.
   // The debug folder's source of a shader number as the text handed to the compiler; false when
   // the number has no source files or one cannot be read (its notice shown).
   bool ReadDebugShaderText(uint32_t number, bool vertex, std::string& main_path, std::string& text);
