@@ -18,9 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/window.h"
-#include "render/detail/memory_surface.h"
-#include "render/graph_engine_gl.h"
+#include "bench/headless_renderer.h"
 
 namespace {
 
@@ -37,33 +35,14 @@ constexpr SpriteVertex kFullScreen[4] = {{-1, 1, 0.5f, 0, 0, 1, 0},
                                          {1, -1, 0.5f, 1, 1, 1, 0}};
 
 // One window and renderer for every benchmark of the run.
-struct Renderer {
-  Renderer() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
-    platform::WindowCreateParams params;
-    params.title = "render bench";
-    params.style = 0;
-    params.x = params.y = 0;
-    params.width = kWidth;
-    params.height = kHeight;
-    params.proc = platform::DefWindowProc;
-    window = platform::CreateWindowEx(params);
-    engine = new graphengined3d11::CGraphEngine(kWidth, kHeight, kWidth, kHeight, window, nullptr,
-                                                nullptr, false);
-    ok = window != nullptr && engine->Initialize();
+struct Renderer : benchrender::HeadlessRenderer {
+  Renderer() : HeadlessRenderer("render bench", kWidth, kHeight) {
     picture = new graphengined3d11::CSurface;
     picture->CreatePixelAlpha(kWidth, kHeight);
     std::mt19937 rng(1);
-    for (int32_t y = 0; y < kHeight; ++y) {
-      uint8_t* p = picture->GetPixelAddress(0, y);
-      for (int32_t x = 0; x < kWidth * 4; ++x) p[x] = uint8_t(rng());
-    }
+    benchrender::FillWithNoise(picture, kWidth, kHeight, rng);
   }
-  platform::HWND window = nullptr;
-  graphengined3d11::CGraphEngine* engine = nullptr;
   graphengined3d11::CSurface* picture = nullptr;
-  bool ok = false;
 };
 
 Renderer& Shared() {

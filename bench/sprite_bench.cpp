@@ -19,9 +19,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/window.h"
-#include "render/detail/memory_surface.h"
-#include "render/graph_engine_gl.h"
+#include "bench/headless_renderer.h"
 #include "render/sprites/sprite.h"
 #include "render/transitions/view_transition.h"
 
@@ -31,29 +29,13 @@ constexpr int32_t kViewW = 1024, kViewH = 768;
 constexpr int32_t kSprites = 500, kTextures = 20, kSide = 256;
 constexpr int32_t kRun = kSprites / kTextures;
 
-struct Scene {
-  Scene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LP_NUM_THREADS", "0", 0);
-    platform::WindowCreateParams params;
-    params.title = "sprite bench";
-    params.style = 0;
-    params.x = params.y = 0;
-    params.width = kViewW;
-    params.height = kViewH;
-    params.proc = platform::DefWindowProc;
-    window = platform::CreateWindowEx(params);
-    engine = new graphengined3d11::CGraphEngine(kViewW, kViewH, kViewW, kViewH, window, nullptr,
-                                                nullptr, false);
-    ok = window != nullptr && engine->Initialize();
+struct Scene : benchrender::HeadlessRenderer {
+  Scene() : HeadlessRenderer("sprite bench", kViewW, kViewH) {
     std::mt19937 rng(7);
     for (int32_t t = 0; t < kTextures; ++t) {
       auto* s = new graphengined3d11::CSurface;
       s->CreatePixel(kSide, kSide);
-      for (int32_t y = 0; y < kSide; ++y) {
-        uint8_t* p = s->GetPixelAddress(0, y);
-        for (int32_t x = 0; x < kSide * 4; ++x) p[x] = uint8_t(rng());
-      }
+      benchrender::FillWithNoise(s, kSide, kSide, rng);
       surfaces.push_back(s);
     }
     for (int32_t i = 0; i < kSprites; ++i) {
@@ -63,11 +45,8 @@ struct Scene {
   struct Position {
     float x, y;
   };
-  platform::HWND window = nullptr;
-  graphengined3d11::CGraphEngine* engine = nullptr;
   std::vector<graphengined3d11::CSurface*> surfaces;
   std::vector<Position> positions;
-  bool ok = false;
 };
 
 Scene& Shared() {
