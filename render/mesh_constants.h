@@ -18,7 +18,7 @@ using MeshPixelConstants = std::array<float, 48>;
 using ShadowVertexConstants = std::array<float, 1040>;
 
 // False when shadow mode is on without a shadow light, or when skinning is on and a bone list is
-// missing, the part names more than 128 bones or a bone outside the matrix list (nothing is
+// missing, names more than 128 bones or a bone outside the matrix list (nothing is
 // written past the slots).
 bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
                              const IShaderParam& shader, MeshVertexConstants& out);

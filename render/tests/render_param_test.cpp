@@ -36,9 +36,10 @@ TEST(RenderParams, FreshDrawParamDefaults) {
         Value{"material a", d.GetMaterialFactorA(), 1},
         Value{"material b", d.GetMaterialFactorB(), 1},
         Value{"overlay a", d.GetOverlayFactorA(), 1}, Value{"overlay b", d.GetOverlayFactorB(), 1},
-        Value{"spec r", d.GetSpecularColorR(), 1}, Value{"spec b", d.GetSpecularColorB(), 1},
-        Value{"spec a", d.GetSpecularColorA(), 0}, Value{"spec power", d.GetSpecularPower(), 0},
-        Value{"grayscale", d.GetGrayscale(), 0}})
+        Value{"specular r", d.GetSpecularColorR(), 1},
+        Value{"specular b", d.GetSpecularColorB(), 1},
+        Value{"specular a", d.GetSpecularColorA(), 0},
+        Value{"specular power", d.GetSpecularPower(), 0}, Value{"grayscale", d.GetGrayscale(), 0}})
     EXPECT_EQ(v.got, v.want) << v.name;
 
   p.grayscale = -0.5f;

@@ -492,7 +492,7 @@ TEST_F(TransitionTest, ExplosionShardsTileTheScreenPlaneAndRepeatAfterReseeding)
   double area = 0;
   for (const auto& shard : first) {
     const auto& v = shard.vertices;
-    // Each shard is a piece of the screen plane with the matching part of the picture.
+    // Each shard is a patch of the screen plane with the matching part of the picture.
     for (const auto& corner : v) {
       const double x = shard.centreX + corner.localX, y = shard.centreY + corner.localY;
       EXPECT_LE(std::abs(x), hw + 1e-3);
