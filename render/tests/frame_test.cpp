@@ -10,16 +10,6 @@ namespace {
 constexpr uint32_t kClearArgb = 0xFF102030;
 constexpr uint32_t kClearRgba = 0x102030FF;
 
-// Runs the frame the way the host's presenter does; false when a step fails.
-bool RunFrame(IGraphEngine* engine) {
-  if (!engine->PreparePlugins()) return false;
-  engine->ResetRenderState();
-  if (!engine->BeginBackBuffer()) return false;
-  const bool drawn = engine->DrawPlugins();
-  engine->UnbindResources();
-  return engine->Present() && drawn;
-}
-
 // Expects `picture` at (left, top) of `frame` and the clear colour everywhere else.
 void ExpectPictureAt(TestSurface* frame, TestSurface* picture, int32_t left, int32_t top) {
   for (int32_t y = 0; y < frame->GetHeight(); ++y) {

@@ -59,6 +59,26 @@ void RenderTest::Start(int32_t viewWidth, int32_t viewHeight, int32_t backWidth,
   ASSERT_TRUE(engine_->Initialize());
 }
 
+bool RunFrame(IGraphEngine* engine) {
+  if (!engine->PreparePlugins()) return false;
+  engine->ResetRenderState();
+  if (!engine->BeginBackBuffer()) return false;
+  const bool drawn = engine->DrawPlugins();
+  engine->UnbindResources();
+  return engine->Present() && drawn;
+}
+
+SurfacePtr FrameDrawnBy(IGraphEngine* engine, std::function<bool()> draw, int32_t width,
+                        int32_t height) {
+  FunctionPlugin plugin(std::move(draw));
+  EXPECT_TRUE(engine->AddPlugin(&plugin));
+  EXPECT_TRUE(RunFrame(engine));
+  engine->RemovePlugin(&plugin);
+  SurfacePtr frame = MakeSurface(width, height);
+  EXPECT_TRUE(engine->CopyBackBufferToSurface(frame.get()));
+  return frame;
+}
+
 void RenderTest::TearDown() {
   if (engine_ != nullptr) engine_->Release();
   if (window_ != nullptr) platform::DestroyWindow(window_);

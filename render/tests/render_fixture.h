@@ -118,6 +118,13 @@ class FunctionPlugin final : public common::TRefCounted<IDXPlugin> {
   std::function<bool()> draw_;
 };
 
+// Runs the frame the way the host's presenter does; false when a step fails.
+bool RunFrame(IGraphEngine* engine);
+
+// One frame with `draw` as the only plug-in; the back buffer of width x height read back.
+SurfacePtr FrameDrawnBy(IGraphEngine* engine, std::function<bool()> draw, int32_t width,
+                        int32_t height);
+
 // Fixed option answers.
 class FixedOptions final : public IDXOption {
  public:

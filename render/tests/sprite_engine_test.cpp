@@ -95,15 +95,6 @@ class SpriteEngineTest : public RenderTest {
     return s;
   }
 
-  bool RunFrame() {
-    if (!engine_->PreparePlugins()) return false;
-    engine_->ResetRenderState();
-    if (!engine_->BeginBackBuffer()) return false;
-    const bool drawn = engine_->DrawPlugins();
-    engine_->UnbindResources();
-    return engine_->Present() && drawn;
-  }
-
   static void ExpectRedSpriteOnBlack(TestSurface* frame) {
     for (int32_t y = 0; y < kEngineViewH; ++y) {
       for (int32_t x = 0; x < kEngineViewW; ++x) {
@@ -122,7 +113,7 @@ TEST_F(SpriteEngineTest, BuiltFrameReachesTheScreenAndEveryCapture) {
   CSprite* red = AppendRedSprite();
   ASSERT_TRUE(sprites_->DrawFrame());
   EXPECT_TRUE(sprites_->scene->built);
-  ASSERT_TRUE(RunFrame());
+  ASSERT_TRUE(RunFrame(engine_));
   EXPECT_FALSE(sprites_->scene->built);  // drawn
   SurfacePtr screen = MakeSurface(kEngineViewW, kEngineViewH);
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(screen.get()));
@@ -154,7 +145,7 @@ TEST_F(SpriteEngineTest, BuiltFrameReachesTheScreenAndEveryCapture) {
 TEST_F(SpriteEngineTest, TransitionMixesTheLastFrameWithTheCurrentList) {
   AppendRedSprite();
   ASSERT_TRUE(sprites_->DrawFrame());
-  ASSERT_TRUE(RunFrame());
+  ASSERT_TRUE(RunFrame(engine_));
   sprites_->scene->ClearSprites();
   CSprite* green = AppendRedSprite();
   SurfacePtr greenSurface = MakeSurface(4, 4);
@@ -171,7 +162,7 @@ TEST_F(SpriteEngineTest, TransitionMixesTheLastFrameWithTheCurrentList) {
   };
   ASSERT_TRUE(call(2, hll::FromInt(1)));  // cross-fade
   ASSERT_TRUE(call(3, hll::FromFloat(0.5f)));
-  ASSERT_TRUE(RunFrame());
+  ASSERT_TRUE(RunFrame(engine_));
   SurfacePtr screen = MakeSurface(kEngineViewW, kEngineViewH);
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(screen.get()));
   auto near = [](uint32_t got, uint32_t want) {
@@ -194,7 +185,7 @@ TEST_F(SpriteEngineTest, TransitionMixesTheLastFrameWithTheCurrentList) {
 
   // Back to plain frames: only the current list.
   ASSERT_TRUE(sprites_->DrawFrame());
-  ASSERT_TRUE(RunFrame());
+  ASSERT_TRUE(RunFrame(engine_));
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(screen.get()));
   EXPECT_EQ(screen->Get(101, 51) >> 8, 0u);
   EXPECT_EQ(screen->Get(202, 52) >> 8, 0x00FF00u);

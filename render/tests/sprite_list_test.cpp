@@ -86,20 +86,10 @@ class SpriteListTest : public RenderTest {
       }
     }
     EXPECT_TRUE(list_renderer_.Prepare(kViewW, kViewH, list, engine_));
-    FunctionPlugin plugin([&] {
-      return engine_->ClearColor(kSpriteClearArgb) && list_renderer_.Draw(list, engine_);
-    });
-    EXPECT_TRUE(engine_->AddPlugin(&plugin));
-    EXPECT_TRUE(engine_->PreparePlugins());
-    engine_->ResetRenderState();
-    EXPECT_TRUE(engine_->BeginBackBuffer());
-    EXPECT_TRUE(engine_->DrawPlugins());
-    engine_->UnbindResources();
-    EXPECT_TRUE(engine_->Present());
-    engine_->RemovePlugin(&plugin);
-    SurfacePtr frame = MakeSurface(kViewW, kViewH);
-    EXPECT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
-    return frame;
+    return FrameDrawnBy(
+        engine_,
+        [&] { return engine_->ClearColor(kSpriteClearArgb) && list_renderer_.Draw(list, engine_); },
+        kViewW, kViewH);
   }
 
   CSpriteListRenderer list_renderer_;

@@ -251,24 +251,17 @@ class TransitionTest : public RenderTest {
         engine_->GetSurfaceTexture(newPicture ? newPicture : newPicture_.get(), false);
     const auto full = MakeQuad(0, 0, kTransW, kTransH, 1, 1);
     viewtrans::CDXTransition& t = *transition_;
-    FunctionPlugin plugin([&] {
-      return t.BeginOldImage(engine_) && DrawQuad(engine_, oldTexture, full) && t.EndOldImage() &&
-             t.BeginNewImage(engine_) && DrawQuad(engine_, newTexture, full) && t.EndNewImage() &&
-             t.Draw(engine_);
-    });
     t.SetProgress(progress);
-    EXPECT_TRUE(engine_->AddPlugin(&plugin));
-    EXPECT_TRUE(engine_->PreparePlugins());
-    engine_->ResetRenderState();
-    EXPECT_TRUE(engine_->BeginBackBuffer());
-    EXPECT_TRUE(engine_->DrawPlugins());
-    engine_->UnbindResources();
-    EXPECT_TRUE(engine_->Present());
-    engine_->RemovePlugin(&plugin);
+    SurfacePtr frame = FrameDrawnBy(
+        engine_,
+        [&] {
+          return t.BeginOldImage(engine_) && DrawQuad(engine_, oldTexture, full) &&
+                 t.EndOldImage() && t.BeginNewImage(engine_) &&
+                 DrawQuad(engine_, newTexture, full) && t.EndNewImage() && t.Draw(engine_);
+        },
+        kTransW, kTransH);
     oldTexture->Release();
     newTexture->Release();
-    SurfacePtr frame = MakeSurface(kTransW, kTransH);
-    EXPECT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
     return frame;
   }
 
