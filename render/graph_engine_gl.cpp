@@ -98,9 +98,9 @@ void CGraphEngine::DeleteShaderManager() {
   shader_manager_ = nullptr;
 }
 
-bool CGraphEngine::EnsureShaderManager(bool debugMode) {
+bool CGraphEngine::EnsureShaderManager() {
   if (shader_manager_ != nullptr) return true;
-  shader_manager_ = new CShaderManager(this, module_, debugMode);
+  shader_manager_ = new CShaderManager(this, module_, debug_mode_);
   if (shader_manager_->Init()) return true;
   DeleteShaderManager();
   return false;
@@ -952,7 +952,7 @@ bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* dra
     canvas_maker->Release();
     if (!made) return false;
   }
-  if (!EnsureShaderManager(debug_mode_)) return false;
+  if (!EnsureShaderManager()) return false;
   if (!shader_manager_->SetMeshShader(*render, *draw, *shader, alpha_test_, alpha_reference_,
                                       specular_table_.GetPower())) {
     return false;
@@ -964,31 +964,31 @@ bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* dra
 
 bool CGraphEngine::SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
                                  int32_t height) {
-  return EnsureShaderManager(debug_mode_) &&
+  return EnsureShaderManager() &&
          shader_manager_->SetBlurFilter(g, w, taps, horizontal, width, height);
 }
 
 bool CGraphEngine::SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width,
                                          float height) {
-  return EnsureShaderManager(debug_mode_) &&
+  return EnsureShaderManager() &&
          shader_manager_->SetDepthOfFieldFilter(f1, f2, f3, f4, width, height);
 }
 
 bool CGraphEngine::SetSSAOFilter(int32_t w1, int32_t h1, float fov, float s4, float s5, float s6,
                                  float s7, float s8, float s9, float s10, float s11, int32_t w2,
                                  int32_t h2) {
-  return EnsureShaderManager(debug_mode_) &&
+  return EnsureShaderManager() &&
          shader_manager_->SetSSAOFilter(w1, h1, fov, {s4, s5, s6, s7, s8, s9, s10, s11}, w2, h2);
 }
 
 bool CGraphEngine::SetBicubicFilter(uint32_t, uint32_t, int32_t sourceWidth, int32_t sourceHeight) {
-  return EnsureShaderManager(debug_mode_) &&
+  return EnsureShaderManager() &&
          shader_manager_->SetBicubicFilter(back_buffer_width_, back_buffer_height_, sourceWidth,
                                            sourceHeight);
 }
 
 bool CGraphEngine::ResetShaderState() {
-  if (EnsureShaderManager(debug_mode_)) shader_manager_->ResetShaderState();
+  if (EnsureShaderManager()) shader_manager_->ResetShaderState();
   return true;
 }
 

@@ -180,7 +180,7 @@ class CGraphEngine final : public IGraphEngine {
   CSpriteShader& GetSpriteShader() { return sprite_shader_; }
   // The 3D shader manager, made on first need (and after every device reset); false when it
   // cannot start.
-  bool EnsureShaderManager(bool debugMode);
+  bool EnsureShaderManager();
   CShaderManager* GetShaderManager() const { return shader_manager_; }
   const graphengine::CSpecularTableTexture& GetSpecularTable() const { return specular_table_; }
   // Marks the device lost the way a present that finds it removed does, so that the host's

@@ -90,7 +90,7 @@ class ShaderManagerTest : public RenderTest {
     filesystem::SetBaseFolderPath(previous_base_);
   }
   CShaderManager* Manager() {
-    EXPECT_TRUE(engine_->EnsureShaderManager(debug_mode_));
+    EXPECT_TRUE(engine_->EnsureShaderManager());
     return engine_->GetShaderManager();
   }
   std::string DebugChannel() const {
@@ -395,7 +395,7 @@ TEST_F(ShaderManagerTest, UnreadableArchiveEntryIsNoticedOnce) {
 TEST_F(ShaderManagerTest, ArchiveThatDoesNotOpenFailsTheManager) {
   dir_.WriteFile("Data/Shader.slk", "SLK");
   Start(8, 8, 8, 8);
-  EXPECT_FALSE(engine_->EnsureShaderManager(false));
+  EXPECT_FALSE(engine_->EnsureShaderManager());
   EXPECT_EQ(engine_->GetShaderManager(), nullptr);
   EXPECT_FALSE(engine_->SetBicubicFilter(0, 0, 8, 8));
 }
