@@ -51,13 +51,10 @@ layout(location = 8) in uvec4 BlendIndices;
 layout(location = 9) in vec4 BlendWeight;
 )";
 
-// Mesh vertex constants: W at entry 0, V W at 4, P V W at 8, shadow light S W at 12, draw colour
-// and alpha at 16, add colour at 17, eye at 18, bones from entry 31.
-constexpr char kMeshVertexBody[] = R"(
-layout(std140) uniform VertexConstantBuffer {
-  vec4 c[287];
-};
-out vec3 vWorld;
+// Mesh vertex constants (287 entries): W at entry 0, V W at 4, P V W at 8, shadow light S W at 12,
+// draw colour and alpha at 16, add colour at 17, eye at 18, bones from entry 31. The block itself
+// is declared by MeshVertexSource, ahead of the helpers that read it.
+constexpr char kMeshVertexBody[] = R"(out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vAdd;
@@ -137,13 +134,9 @@ void main() {
 }
 )";
 
-// Shadow-map vertex constants: P V W at entry 0, bones from entry 4. The picture holds the
-// depth 0..1 of the nearest surface.
-constexpr char kShadowVertexBody[] = R"(
-layout(std140) uniform VertexConstantBuffer {
-  vec4 c[260];
-};
-out vec2 vTexCoord0;
+// Shadow-map vertex constants (260 entries): P V W at entry 0, bones from entry 4. The picture
+// holds the depth 0..1 of the nearest surface.
+constexpr char kShadowVertexBody[] = R"(out vec2 vTexCoord0;
 out float vDepth;
 void main() {
   vec3 position = Position;
@@ -305,10 +298,7 @@ std::string MeshVertexSource(bool shadow) {
   body += "#if nVertexOperation\n";
   body += kDualQuaternionSkinning;
   body += "#endif\n";
-  // The block is declared above, before the helpers that read it.
-  std::string_view rest = shadow ? kShadowVertexBody : kMeshVertexBody;
-  const size_t block_end = rest.find("};\n");
-  body += rest.substr(block_end + 3);
+  body += shadow ? kShadowVertexBody : kMeshVertexBody;
   return body;
 }
 
