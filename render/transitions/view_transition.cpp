@@ -101,6 +101,18 @@ IRenderTexture* MakeImage(IGraphEngine* renderer, int32_t width, int32_t height)
   return image;
 }
 
+// Starts drawing into one of the two images, cleared to transparent black.
+bool BeginImage(bool running, IRenderTexture* image, IGraphEngine* renderer) {
+  if (!running || image == nullptr || renderer == nullptr) return false;
+  if (!image->Begin()) return false;
+  renderer->Clear(0x00000000, 1.0f);
+  return true;
+}
+
+bool EndImage(bool running, IRenderTexture* image) {
+  return running && image != nullptr && image->End();
+}
+
 }  // namespace
 
 CDXTransition::~CDXTransition() {
@@ -159,27 +171,19 @@ bool CDXTransition::End() {
 }
 
 bool CDXTransition::BeginNewImage(IGraphEngine* renderer) {
-  if (!running_ || newImage_ == nullptr || renderer == nullptr) return false;
-  if (!newImage_->Begin()) return false;
-  renderer->Clear(0x00000000, 1.0f);
-  return true;
+  return BeginImage(running_, newImage_, renderer);
 }
 
 bool CDXTransition::EndNewImage() {
-  if (!running_ || newImage_ == nullptr) return false;
-  return newImage_->End();
+  return EndImage(running_, newImage_);
 }
 
 bool CDXTransition::BeginOldImage(IGraphEngine* renderer) {
-  if (!running_ || oldImage_ == nullptr || renderer == nullptr) return false;
-  if (!oldImage_->Begin()) return false;
-  renderer->Clear(0x00000000, 1.0f);
-  return true;
+  return BeginImage(running_, oldImage_, renderer);
 }
 
 bool CDXTransition::EndOldImage() {
-  if (!running_ || oldImage_ == nullptr) return false;
-  return oldImage_->End();
+  return EndImage(running_, oldImage_);
 }
 
 bool CDXTransition::Draw(IGraphEngine* renderer) {
