@@ -8,6 +8,7 @@
 #include "render/graph_engine.h"
 #include "render/render_param.h"
 #include "render/scene_shader_param.h"
+#include "render/transitions/effect_buffers.h"
 
 namespace viewtrans {
 
@@ -17,7 +18,6 @@ constexpr uint32_t kSceneKinds[10] = {kElementPosition3,  kElementNormal,    kEl
                                       kElementColor0,     kElementColor1,    kElementTexCoord0,
                                       kElementTexCoord1,  kElementTexCoord2, kElementBlendIndices0,
                                       kElementBlendWeight};
-constexpr uint32_t kFlatKinds[3] = {kElementPosition4, kElementColor0, kElementTexCoord0};
 
 // The script's progress goes into matrices and then to the GPU: a value that is not a number
 // counts as 0, and the rest is kept within a million either way, where every product the effects
@@ -38,23 +38,6 @@ SceneVertex MakeSceneVertex(float x, float y, float z, float u, float v) {
   vertex.u = u;
   vertex.v = v;
   return vertex;
-}
-
-IVertexBuffer* MakeSceneBuffer(IGraphEngine* renderer, int32_t count, const uint32_t* kinds,
-                               int32_t kindCount, bool flag) {
-  if (renderer == nullptr || count < 1) return nullptr;
-  IVertexBuffer* buffer = renderer->CreateVertexBuffer();
-  if (buffer == nullptr) return nullptr;
-  if (!buffer->Create(count, kinds, kindCount, flag)) {
-    buffer->Release();
-    return nullptr;
-  }
-  return buffer;
-}
-
-void DropSceneBuffer(IVertexBuffer*& buffer) {
-  if (buffer != nullptr) buffer->Release();
-  buffer = nullptr;
 }
 
 // Draws `geometry` (which binds its buffer and issues the draw) with the 3D engine's shader: the
@@ -133,8 +116,8 @@ CDXTransitionPolyExplosion::~CDXTransitionPolyExplosion() {
 }
 
 bool CDXTransitionPolyExplosion::Release() {
-  DropSceneBuffer(background_);
-  DropSceneBuffer(shardBuffer_);
+  DropEffectObject(background_);
+  DropEffectObject(shardBuffer_);
   shards_.clear();
   return true;
 }
@@ -211,9 +194,9 @@ bool CDXTransitionPolyExplosion::Create(IGraphEngine* renderer, int32_t width, i
   Subdivide({X, Y, 0, 0}, {-X, Y, 1, 0}, {X, -Y, 0, 1}, kSubdivisionDepth);
   Subdivide({-X, Y, 1, 0}, {-X, -Y, 1, 1}, {X, -Y, 0, 1}, kSubdivisionDepth);
 
-  background_ = MakeSceneBuffer(renderer, 4, kFlatKinds, 3, false);
+  background_ = MakeEffectBuffer(renderer, 4, kFlatVertexKinds, 3, false);
   if (background_ == nullptr || !WriteBackground(renderer)) return false;
-  shardBuffer_ = MakeSceneBuffer(renderer, int32_t(3 * shards_.size()), kSceneKinds, 10, true);
+  shardBuffer_ = MakeEffectBuffer(renderer, int32_t(3 * shards_.size()), kSceneKinds, 10, true);
   return shardBuffer_ != nullptr;
 }
 
@@ -292,7 +275,7 @@ CDXTransitionRotate::~CDXTransitionRotate() {
 }
 
 bool CDXTransitionRotate::Release() {
-  DropSceneBuffer(buffer_);
+  DropEffectObject(buffer_);
   return true;
 }
 
@@ -304,7 +287,7 @@ bool CDXTransitionRotate::Create(IGraphEngine* renderer, int32_t width, int32_t 
   near_ = 10.0f;
   far_ = 100.0f;
   projection_ = MakeEffectProjection(near_, far_);
-  buffer_ = MakeSceneBuffer(renderer, 4, kSceneKinds, 10, true);
+  buffer_ = MakeEffectBuffer(renderer, 4, kSceneKinds, 10, true);
   return buffer_ != nullptr;
 }
 

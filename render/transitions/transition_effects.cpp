@@ -8,12 +8,12 @@
 #include <numbers>
 
 #include "render/graph_engine.h"
+#include "render/transitions/effect_buffers.h"
 
 namespace viewtrans {
 
 namespace {
 
-constexpr uint32_t kTransitionKinds[3] = {kElementPosition4, kElementColor0, kElementTexCoord0};
 constexpr float kParkedPosition = -1024.0f;
 
 // trunc toward zero into an int, saturating: the progress comes from the script and may be any
@@ -132,24 +132,6 @@ bool DrawOverFullPicture(IGraphEngine* renderer, float W, float H, CVertexBuffer
          DrawPictureLayer(renderer, top.picture, top.filter, shaped.buffer, top.layer, top.shape);
 }
 
-IVertexBuffer* MakeTransitionBuffer(IGraphEngine* renderer, int64_t count) {
-  if (renderer == nullptr || count <= 0 || count > std::numeric_limits<int32_t>::max()) {
-    return nullptr;
-  }
-  IVertexBuffer* buffer = renderer->CreateVertexBuffer();
-  if (buffer == nullptr) return nullptr;
-  if (!buffer->Create(int32_t(count), kTransitionKinds, 3, true)) {
-    buffer->Release();
-    return nullptr;
-  }
-  return buffer;
-}
-
-void ReleaseBuffer(IVertexBuffer*& buffer) {
-  if (buffer != nullptr) buffer->Release();
-  buffer = nullptr;
-}
-
 // The intersection of the lines a-b and c-d; `fallback` when they are parallel.
 struct Point2 {
   double x, y;
@@ -164,6 +146,20 @@ Point2 LineIntersection(Point2 a, Point2 b, Point2 c, Point2 d, Point2 fallback)
 
 }  // namespace
 
+IVertexBuffer* MakeEffectBuffer(IGraphEngine* renderer, int64_t count, const uint32_t* kinds,
+                                int32_t kindCount, bool dynamic) {
+  if (renderer == nullptr || count <= 0 || count > std::numeric_limits<int32_t>::max()) {
+    return nullptr;
+  }
+  IVertexBuffer* buffer = renderer->CreateVertexBuffer();
+  if (buffer == nullptr) return nullptr;
+  if (!buffer->Create(int32_t(count), kinds, kindCount, dynamic)) {
+    buffer->Release();
+    return nullptr;
+  }
+  return buffer;
+}
+
 // ---- vertex buffer holder
 // -------------------------------------------------------------------------
 
@@ -172,16 +168,14 @@ CVertexBuffer::~CVertexBuffer() {
 }
 
 void CVertexBuffer::Free() {
-  ReleaseBuffer(buffer);
+  DropEffectObject(buffer);
   count = listTriangles = stripTriangles = lines = 0;
 }
 
 bool CVertexBuffer::Create(IGraphEngine* renderer, int32_t vertexCount) {
   Free();
-  if (renderer == nullptr) return false;
-  buffer = renderer->CreateVertexBuffer();
+  buffer = MakeEffectBuffer(renderer, vertexCount, kFlatVertexKinds, 3, true);
   if (buffer == nullptr) return false;
-  if (vertexCount <= 0 || !buffer->Create(vertexCount, kTransitionKinds, 3, true)) return false;
   count = vertexCount;
   listTriangles = vertexCount / 3;
   stripTriangles = vertexCount - 2;
@@ -215,17 +209,17 @@ CDXTransitionCrossFade::~CDXTransitionCrossFade() {
 bool CDXTransitionCrossFade::Create(IGraphEngine* renderer, int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
-  ReleaseBuffer(front_);
-  ReleaseBuffer(back_);
-  front_ = MakeTransitionBuffer(renderer, 4);
+  DropEffectObject(front_);
+  DropEffectObject(back_);
+  front_ = MakeEffectBuffer(renderer, 4, kFlatVertexKinds, 3, true);
   if (front_ == nullptr) return false;
-  back_ = MakeTransitionBuffer(renderer, 4);
+  back_ = MakeEffectBuffer(renderer, 4, kFlatVertexKinds, 3, true);
   return back_ != nullptr;
 }
 
 bool CDXTransitionCrossFade::Release() {
-  ReleaseBuffer(back_);
-  ReleaseBuffer(front_);
+  DropEffectObject(back_);
+  DropEffectObject(front_);
   return true;
 }
 

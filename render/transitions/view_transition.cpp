@@ -4,6 +4,7 @@
 #include <new>
 
 #include "render/graph_engine.h"
+#include "render/transitions/effect_buffers.h"
 #include "render/transitions/scene_effects.h"
 #include "render/transitions/transition_effects.h"
 
@@ -84,11 +85,6 @@ CDXTransitionType* MakeTransitionEffect(int32_t type) {
 
 namespace {
 
-void ReleaseImage(IRenderTexture*& image) {
-  if (image != nullptr) image->Release();
-  image = nullptr;
-}
-
 // A view-sized RGBA image with the renderer's sample count, or null.
 IRenderTexture* MakeImage(IGraphEngine* renderer, int32_t width, int32_t height) {
   IRenderTexture* image = renderer->CreateRenderTexture();
@@ -117,8 +113,8 @@ bool EndImage(bool running, IRenderTexture* image) {
 
 CDXTransition::~CDXTransition() {
   End();
-  ReleaseImage(oldImage_);
-  ReleaseImage(newImage_);
+  DropEffectObject(oldImage_);
+  DropEffectObject(newImage_);
   if (renderer_ != nullptr) renderer_->Release();
   renderer_ = nullptr;
 }
@@ -134,10 +130,10 @@ bool CDXTransition::Create(IGraphEngine* renderer, int32_t viewWidth, int32_t vi
   }
   created_ = false;
   option_ = 0;
-  ReleaseImage(newImage_);
+  DropEffectObject(newImage_);
   newImage_ = MakeImage(renderer, viewWidth, viewHeight);
   if (newImage_ == nullptr) return false;
-  ReleaseImage(oldImage_);
+  DropEffectObject(oldImage_);
   oldImage_ = MakeImage(renderer, viewWidth, viewHeight);
   if (oldImage_ == nullptr) return false;
   width_ = viewWidth;
