@@ -169,7 +169,7 @@ CVertexBuffer::~CVertexBuffer() {
 
 void CVertexBuffer::Free() {
   DropEffectObject(buffer);
-  count = listTriangles = stripTriangles = lines = 0;
+  count = 0;
 }
 
 bool CVertexBuffer::Create(IGraphEngine* renderer, int32_t vertexCount) {
@@ -177,9 +177,6 @@ bool CVertexBuffer::Create(IGraphEngine* renderer, int32_t vertexCount) {
   buffer = MakeEffectBuffer(renderer, vertexCount, kFlatVertexKinds, 3, true);
   if (buffer == nullptr) return false;
   count = vertexCount;
-  listTriangles = vertexCount / 3;
-  stripTriangles = vertexCount - 2;
-  lines = vertexCount / 2;
   return true;
 }
 

@@ -33,7 +33,7 @@ struct TransitionVertex {
 };
 static_assert(sizeof(TransitionVertex) == 28);
 
-// A dynamic vertex buffer of flat vertices with its triangle counts.
+// A dynamic vertex buffer of flat vertices with its vertex count.
 class CVertexBuffer {
  public:
   CVertexBuffer() = default;
@@ -46,9 +46,6 @@ class CVertexBuffer {
 
   IVertexBuffer* buffer = nullptr;
   int32_t count = 0;
-  int32_t listTriangles = 0;
-  int32_t stripTriangles = 0;
-  int32_t lines = 0;
 };
 
 // The shared frame of the two-layer effects: holder A and holder B and the size of the view.
