@@ -49,12 +49,6 @@ SurfacePtr MakeAffinePicture(Picture picture) {
   return s;
 }
 
-// Nearest texel of the texture coordinate.
-Rgb Point(Picture picture, double u, double v) {
-  const double tx = std::clamp(std::floor(u * kTransW), 0.0, double(kTransW - 1));
-  const double ty = std::clamp(std::floor(v * kTransH), 0.0, double(kTransH - 1));
-  return picture(tx, ty);
-}
 // Bilinear between texel centres, clamped at the edges.
 Rgb Linear(Picture picture, double u, double v) {
   return picture(std::clamp(u * kTransW - 0.5, 0.0, double(kTransW - 1)),
