@@ -68,8 +68,8 @@ bool RunFrame(IGraphEngine* engine) {
   return engine->Present() && drawn;
 }
 
-SurfacePtr FrameDrawnBy(IGraphEngine* engine, std::function<bool()> draw, int32_t width,
-                        int32_t height) {
+SurfacePtr FrameDrawnBy(graphengined3d11::CGraphEngine* engine, std::function<bool()> draw,
+                        int32_t width, int32_t height) {
   FunctionPlugin plugin(std::move(draw));
   EXPECT_TRUE(engine->AddPlugin(&plugin));
   EXPECT_TRUE(RunFrame(engine));

@@ -122,8 +122,8 @@ class FunctionPlugin final : public common::TRefCounted<IDXPlugin> {
 bool RunFrame(IGraphEngine* engine);
 
 // One frame with `draw` as the only plug-in; the back buffer of width x height read back.
-SurfacePtr FrameDrawnBy(IGraphEngine* engine, std::function<bool()> draw, int32_t width,
-                        int32_t height);
+SurfacePtr FrameDrawnBy(graphengined3d11::CGraphEngine* engine, std::function<bool()> draw,
+                        int32_t width, int32_t height);
 
 // Fixed option answers.
 class FixedOptions final : public IDXOption {
