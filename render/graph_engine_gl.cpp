@@ -988,7 +988,8 @@ bool CGraphEngine::SetBicubicFilter(uint32_t, uint32_t, int32_t sourceWidth, int
 }
 
 bool CGraphEngine::ResetShaderState() {
-  if (EnsureShaderManager()) shader_manager_->ResetShaderState();
+  // A manager not made yet has no shaders selected: nothing to let go of.
+  if (shader_manager_ != nullptr) shader_manager_->ResetShaderState();
   return true;
 }
 
