@@ -2,7 +2,9 @@
 // records feeds which float is tabled in render/README.md.
 #include "render/mesh_constants.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 
 #include "foundation/math_kit.h"
@@ -12,35 +14,29 @@
 namespace graphengine {
 namespace {
 
-using Mat4 = std::array<float, 16>;
+using Mat4 = math::Matrix;
 
 Mat4 MeshLoad(const float* m) {
   Mat4 r;
-  for (size_t i = 0; i < 16; ++i) r[i] = m[i];
+  std::copy(m, m + 16, r.m);
   return r;
 }
 
 Mat4 MeshIdentity() {
-  Mat4 r{};
-  r[0] = r[5] = r[10] = r[15] = 1.0f;
+  Mat4 r;
+  math::MatrixIdentity(&r);
   return r;
 }
 
 // a · b with element (row, column) at 4 row + column.
-Mat4 MeshMultiply(const Mat4& a, const Mat4& b) {
-  Mat4 r{};
-  for (size_t row = 0; row < 4; ++row)
-    for (size_t col = 0; col < 4; ++col) {
-      float sum = 0.0f;
-      for (size_t k = 0; k < 4; ++k) sum += a[4 * row + k] * b[4 * k + col];
-      r[4 * row + col] = sum;
-    }
-  return r;
+Mat4 MeshMultiply(Mat4 a, const Mat4& b) {
+  math::MatrixMultiply(&a, &b);
+  return a;
 }
 
 template <size_t N>
 void MeshPut(std::array<float, N>& out, size_t at, const Mat4& m) {
-  for (size_t i = 0; i < 16; ++i) out[at + i] = m[i];
+  std::copy(m.m, m.m + 16, out.begin() + ptrdiff_t(at));
 }
 
 float MeshReciprocal(float x) {
@@ -69,10 +65,9 @@ bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t firs
     if (index < 0 || index >= matrix_count) return false;
   }
   for (int32_t i = 0; i < count; ++i) {
-    math::Matrix m;
     const float* source = matrices->GetMatrix(indexes->GetIndex(i));
     if (source == nullptr) return false;
-    for (size_t k = 0; k < 16; ++k) m.m[k] = source[k];
+    const Mat4 m = MeshLoad(source);
     math::Quaternion q;
     math::QuaternionFromMatrix(&m, &q);
     const float tx = m.m[3], ty = m.m[7], tz = m.m[11];
@@ -146,10 +141,10 @@ bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
   out[101] = draw.GetMeshFactorB();
   const int32_t target_w = render.GetScreenWidth(), target_h = render.GetScreenHeight();
   Mat4 t = MeshIdentity();
-  t[0] = 0.5f;
-  t[5] = -0.5f;
-  t[3] = target_w == 0 ? 0.5f : 0.5f + 0.5f / float(target_w);
-  t[7] = target_h == 0 ? 0.5f : 0.5f + 0.5f / float(target_h);
+  t.m[0] = 0.5f;
+  t.m[5] = -0.5f;
+  t.m[3] = target_w == 0 ? 0.5f : 0.5f + 0.5f / float(target_w);
+  t.m[7] = target_h == 0 ? 0.5f : 0.5f + 0.5f / float(target_h);
   MeshPut(out, 104, MeshMultiply(t, pvw));
   out[120] = render.GetSceneValueA();
   out[121] = render.GetFarClip();
