@@ -37,13 +37,6 @@ std::string SflKeyOf(const std::string& name) {
   return common::ToLower(name);
 }
 
-bool SflReadU32(filesystem::CFile& file, uint32_t& out) {
-  uint8_t b[4];
-  if (!file.Read(b, 4)) return false;
-  out = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  return true;
-}
-
 bool SflReadU16At(filesystem::CFile& file, uint64_t position, uint32_t& out) {
   uint8_t b[2];
   if (position > UINT32_MAX || !file.Seek(uint32_t(position)) || !file.Read(b, 2)) return false;
@@ -66,7 +59,7 @@ void SflWavLoopPoints(filesystem::CFile& file, int32_t* loopStart, int32_t* loop
   char id[4];
   uint32_t riffSize = 0;
   if (!file.Seek(0) || !file.Read(id, 4) || std::memcmp(id, "RIFF", 4) != 0) return;
-  if (!SflReadU32(file, riffSize) || riffSize == 0) return;
+  if (!file.ReadUInt(riffSize) || riffSize == 0) return;
   if (!file.Read(id, 4) || std::memcmp(id, "WAVE", 4) != 0) return;
   if (!file.Read(id, 4)) return;
   // 0 until a format chunk has been read: a data chunk before it cannot be measured.
@@ -74,16 +67,16 @@ void SflWavLoopPoints(filesystem::CFile& file, int32_t* loopStart, int32_t* loop
   uint32_t bits = 0;
   for (;;) {
     uint32_t size = 0;
-    if (!SflReadU32(file, size) || size == 0) return;
+    if (!file.ReadUInt(size) || size == 0) return;
     const uint64_t body = file.GetPosition();
     if (std::memcmp(id, "smpl", 4) == 0) {
       // The first sample loop's start and end follow 36 bytes of header and 8 of the loop.
       uint32_t start = 0;
       uint32_t end = 0;
       if (body + 44 > UINT32_MAX || !file.Seek(uint32_t(body + 44))) return;
-      if (!SflReadU32(file, start)) return;
+      if (!file.ReadUInt(start)) return;
       *loopStart = int32_t(start);
-      if (!SflReadU32(file, end)) return;
+      if (!file.ReadUInt(end)) return;
       *loopEnd = int32_t(end);
       return;
     }
