@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/ex_file_reader.h"
+#include "data/ex_loader.h"
 #include "data/kpa_factory.h"
 #include "foundation/common.h"
 #include "foundation/debug_output.h"
@@ -91,13 +92,6 @@ void SflWavLoopPoints(filesystem::CFile& file, int32_t* loopStart, int32_t* loop
     const uint64_t next = body + size;
     if (next > UINT32_MAX || !file.Seek(uint32_t(next)) || !file.Read(id, 4)) return;
   }
-}
-
-// A binary EX image: "HEAD", then "EXTF" at offset 8.
-bool SflLooksBinaryEx(const void* data, size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  return bytes != nullptr && size >= 12 && std::memcmp(bytes, "HEAD", 4) == 0 &&
-         std::memcmp(bytes + 8, "EXTF", 4) == 0;
 }
 
 // scanf's "%d": leading blanks, a sign, then at least one digit; the rest is ignored. Digits
@@ -242,12 +236,11 @@ bool CSoundFileKPA::LoadTimeMaps(IKPAFile* set) {
   for (const std::string& name : names) {
     std::unique_ptr<IMemory, SflRelease> file(set->LoadEntry(name.c_str()));
     if (file == nullptr) continue;
-    // The form is told from the bytes, as the EX loader does ("HEAD", then "EXTF" at offset 8:
-    // binary; anything else: text), so that a valid entry is never first misread in the other
-    // form and reported as broken.
+    // The form is told from the bytes, as the EX loader does, so that a valid entry is never
+    // first misread in the other form and reported as broken.
     std::unique_ptr<exfile::CEXReader, SflRelease> reader(new (std::nothrow) exfile::CEXReader);
     if (reader == nullptr) return false;
-    const bool loaded_form = SflLooksBinaryEx(file->GetData(), file->GetSize())
+    const bool loaded_form = exfile::LooksBinaryEX(file->GetData(), file->GetSize())
                                  ? reader->LoadBinaryMemory(file->GetData(), file->GetSize())
                                  : reader->LoadTextMemory(file->GetData(), file->GetSize());
     if (!loaded_form) return false;
