@@ -291,16 +291,17 @@ bool CSoundFileList::Init() {
 
   auto* mode = static_cast<IDebugMode*>(main->QueryInterface(&IID_IDebugMode));
   const bool debugMode = mode != nullptr && mode->IsDebugMode();
+  if (!debugMode) return true;
   filesystem::CFilePath first;
   first.SetDebugDataFirstFolder();
   first.AddSeparator();
   first.Append("Sound");
-  if (debugMode) first_.Scan(first.GetPath(), -1);
+  first_.Scan(first.GetPath(), -1);
   filesystem::CFilePath last;
   last.SetDebugDataLastFolder();
   last.AddSeparator();
   last.Append("Sound");
-  if (debugMode) last_.Scan(last.GetPath(), -1);
+  last_.Scan(last.GetPath(), -1);
   return true;
 }
 
