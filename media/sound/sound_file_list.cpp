@@ -330,16 +330,6 @@ int32_t CSoundFileList::GetGroup(const std::string& name) const {
   return info ? info->group : -1;
 }
 
-int32_t CSoundFileList::GetLoopStart(const std::string& name) const {
-  const auto info = FindInfo(name);
-  return info ? info->loopStart : -1;
-}
-
-int32_t CSoundFileList::GetLoopEnd(const std::string& name) const {
-  const auto info = FindInfo(name);
-  return info ? info->loopEnd : -1;
-}
-
 std::optional<std::string> CSoundFileList::FindNameByNumber(int32_t number) {
   if (auto name = first_.FindNameByNumber(number)) return name;
   if (auto name = kpa_.FindNameByNumber(number)) return name;

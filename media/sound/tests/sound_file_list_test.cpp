@@ -85,8 +85,11 @@ class SoundFileListTest : public ::testing::Test {
     list_ = std::make_unique<vosk::CSoundFileList>();
     return list_->Init();
   }
+  // Group, loop start and loop end; -1 each when no source has information on the name.
   std::vector<int32_t> InfoOf(const std::string& name) {
-    return {list_->GetGroup(name), list_->GetLoopStart(name), list_->GetLoopEnd(name)};
+    const auto info = list_->FindInfo(name);
+    if (!info) return {-1, -1, -1};
+    return {info->group, info->loopStart, info->loopEnd};
   }
 
   soundtest::SoundHost host_;
