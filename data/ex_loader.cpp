@@ -54,11 +54,14 @@ IEXReader* CreateEXReaderFromMemory(const void* data, size_t size) {
     usernotice::ShowError(ENGINE_TEXT("外部定義ファイルが不正です\n"));
     return nullptr;
   }
+  return LooksBinaryEX(data, size) ? CreateEXReaderFromBinary(data, size)
+                                   : CreateEXReaderFromText(data, size);
+}
+
+bool LooksBinaryEX(const void* data, size_t size) {
   const auto* bytes = static_cast<const char*>(data);
-  if (std::memcmp(bytes, "HEAD", 4) == 0 && std::memcmp(bytes + 8, "EXTF", 4) == 0) {
-    return CreateEXReaderFromBinary(data, size);
-  }
-  return CreateEXReaderFromText(data, size);
+  return bytes != nullptr && size >= 12 && std::memcmp(bytes, "HEAD", 4) == 0 &&
+         std::memcmp(bytes + 8, "EXTF", 4) == 0;
 }
 
 }  // namespace exfile

@@ -21,5 +21,7 @@ IEXReader* CreateEXReaderFromText(const void* data, size_t size);
 // Binary when the data begins "HEAD" and carries "EXTF" at offset 8, text otherwise; data shorter
 // than 12 bytes shows "外部定義ファイルが不正です\n" and gives null.
 IEXReader* CreateEXReaderFromMemory(const void* data, size_t size);
+// Whether the data is a binary EX image by that test (false for null or fewer than 12 bytes).
+bool LooksBinaryEX(const void* data, size_t size);
 
 }  // namespace exfile

@@ -87,7 +87,6 @@ class IDebugFile {
   virtual ~IDebugFile() = default;
 };
 
-// The game's version number (the script's GVER), shown as "%d.%02d".
 // The list of finalizers the main window releases when a script run ends: the engines that keep
 // work running between frames (sound, GUI) hand it theirs.
 class ISetCallback {
@@ -96,6 +95,7 @@ class ISetCallback {
   virtual ~ISetCallback() = default;
 };
 
+// The game's version number (the script's GVER), shown as "%d.%02d".
 class IGameVersion {
  public:
   virtual int32_t SetGameVersion(int32_t version) = 0;

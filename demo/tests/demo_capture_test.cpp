@@ -3,28 +3,18 @@
 // real X server (the CTest entry demo_input_x11) real key and mouse events sent with xdotool make
 // the demo react: the log shows each reaction, Space plays the effect softly (at a level neither
 // the ticking effect nor a click ever has), Escape ends it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/audio_measure.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,80 +29,30 @@ class DemoRun {
  public:
   DemoRun(const std::string& capture, const std::string& log = "",
           const std::string& video = "offscreen")
-      : log_(log) {
+      : log_(log), child_(PLAYHOST_BIN, {}, Env(capture, log, video), PLAYHOST_DEMO_DIR) {}
+
+  pid_t pid() const { return child_.pid(); }
+  std::string Log() const { return testsupport::ChildProcess::ReadText(log_); }
+  // Waits until the log holds `text`; false when the demo ends first or after two minutes (a
+  // guard against a hang, not a measure of speed).
+  bool WaitForLog(const std::string& text) { return child_.WaitForText(log_, text); }
+  // The exit status, or -1 when the demo had to be stopped (a guard against a hang).
+  int Wait() { return child_.Wait(); }
+
+ private:
+  static std::vector<std::string> Env(const std::string& capture, const std::string& log,
+                                      const std::string& video) {
     std::vector<std::string> env = {"SDL_VIDEODRIVER=" + video, "SDL_AUDIODRIVER=disk",
                                     "SDL_DISKAUDIOFILE=" + capture, "PLAYHOST_NOTICE=stderr"};
     if (!log.empty()) env.push_back("PLAYHOST_LOG=" + log);
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      for (const char* keep :
-           {"PATH=", "HOME=", "ASAN_OPTIONS=", "UBSAN_OPTIONS=", "LSAN_OPTIONS=",
-            "XDG_RUNTIME_DIR=", "LD_LIBRARY_PATH=", "DISPLAY=", "XAUTHORITY=", "GALLIUM_DRIVER="}) {
-        if (entry.rfind(keep, 0) == 0) env.push_back(entry);
-      }
+    if (const char* gallium = std::getenv("GALLIUM_DRIVER")) {
+      env.push_back(std::string("GALLIUM_DRIVER=") + gallium);
     }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = PLAYHOST_BIN;
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, PLAYHOST_DEMO_DIR);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, PLAYHOST_BIN, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~DemoRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  DemoRun(const DemoRun&) = delete;
-  DemoRun& operator=(const DemoRun&) = delete;
-
-  pid_t pid() const { return pid_; }
-  std::string Log() const {
-    std::ifstream in(log_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  // Waits until the log holds `text`; false when the demo ends first or after two minutes (a
-  // guard against a hang, not a measure of speed).
-  bool WaitForLog(const std::string& text) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < until) {
-      if (Log().find(text) != std::string::npos) return true;
-      siginfo_t info{};
-      if (pid_ <= 0 || waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-          info.si_pid != 0) {
-        return Log().find(text) != std::string::npos;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  // The exit status, or -1 when the demo had to be stopped (a guard against a hang).
-  int Wait() {
-    if (pid_ <= 0) return -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) != pid_) {
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return env;
   }
 
- private:
   std::string log_;
-  pid_t pid_ = -1;
+  testsupport::ChildProcess child_;
 };
 
 int RunDemo(const std::string& capture) {

@@ -52,8 +52,10 @@ TEST(DemoSounds, TheArchiveReadsBackThroughTheSoundFileList) {
   EXPECT_TRUE(list.Exists(kMusicName));
   EXPECT_TRUE(list.Exists(kEffectName));
   EXPECT_EQ(list.GetGroup(kMusicName), kMusicGroup);
-  EXPECT_EQ(list.GetLoopStart(kMusicName), 0);
-  EXPECT_EQ(list.GetLoopEnd(kMusicName), int32_t(kMusicFrames));
+  const auto music_info = list.FindInfo(kMusicName);
+  ASSERT_TRUE(music_info);
+  EXPECT_EQ(music_info->loopStart, 0);
+  EXPECT_EQ(music_info->loopEnd, int32_t(kMusicFrames));
   EXPECT_EQ(list.GetGroup(kEffectName), kEffectGroup);
   EXPECT_EQ(list.GetLengthMs(kMusicName), 4000u);
   EXPECT_EQ(list.GetLengthMs(kEffectName), 200u);

@@ -1,10 +1,6 @@
 // PlayHost as a program: started headless in game folders that the tests make (start ini,
 // assembled script, save-folder setting), its notices read from the sink and its engine log from
 // the log stand-in.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,17 +10,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "tests/support/assembler/script_file.h"
 #include "tests/support/assembler/text_parser.h"
+#include "tests/support/child_process.h"
 #include "tests/support/debug_file_writer.h"
 #include "tests/support/ex_writer.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -94,59 +90,15 @@ class Process {
       std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("PATH=", 0) == 0 || entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-          entry.rfind("LD_LIBRARY_PATH=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
-          entry.rfind("UBSAN_OPTIONS=", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0 ||
-          entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("XAUTHORITY=", 0) == 0) {
-        env.push_back(entry);
-      }
-    }
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argvp, envp;
-    for (auto& a : argv) argvp.push_back(a.data());
-    argvp.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     // The game runs in its own folder, as a player starts it.
-    posix_spawn_file_actions_addchdir_np(&actions, game.host().c_str());
-    posix_spawn(&pid_, program, &actions, nullptr, argvp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Process() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    child_.emplace(program, args, std::move(env), game.host(), errPath_);
   }
 
   // Waits for the program to end; one still running after `seconds` (a guard against a hang, not
   // a measure of speed) is killed and the result is -1.
   RunResult Wait(int seconds = 120) {
     RunResult result;
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (true) {
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) break;
-      if (std::chrono::steady_clock::now() > until) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        status = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    waited_ = true;
-    result.exitCode = (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    result.exitCode = child_->Wait(seconds);
     std::istringstream err(ReadAll(errPath_));
     for (std::string line; std::getline(err, line);) {
       if (line.rfind("notice: ", 0) == 0) result.notices.push_back(line.substr(8));
@@ -155,29 +107,18 @@ class Process {
     stderrText_ = ReadAll(errPath_);
     return result;
   }
-  // Leaves an ended program unreaped, so that Wait still finds it and its exit status.
-  bool Running() const {
-    siginfo_t info{};
-    return waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-  }
+  bool Running() const { return child_->Running(); }
   // Waits until the engine log holds `text` (the script got that far); false when the program
   // ends first, or after `seconds` as a guard against a hang.
   bool WaitForLog(const std::string& text, int seconds = 120) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-      if (ReadAll(logPath_).find(text) != std::string::npos) return true;
-      if (!Running()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return child_->WaitForText(logPath_, text, seconds);
   }
   const std::string& StderrText() const { return stderrText_; }
 
  private:
   static inline int counter_ = 0;
-  pid_t pid_ = -1;
-  bool waited_ = false;
   std::string errPath_, logPath_, stderrText_;
+  std::optional<testsupport::ChildProcess> child_;
 };
 
 const char* const kMessageFunction =

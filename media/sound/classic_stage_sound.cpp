@@ -40,12 +40,11 @@ bool CClassicStageSound::LoadFileIntoChannel(CSoundChannel* channel, const std::
   const bool opened = channel->Open(name, image->GetData(), image->GetSize());
   image->Release();
   if (!opened) return false;
-  const int32_t group = files_.GetGroup(name);
-  if (group >= 0) channel->set_group(group);
-  const int32_t loop_start = files_.GetLoopStart(name);
-  const int32_t loop_end = files_.GetLoopEnd(name);
-  if (loop_start >= 0 && loop_end >= 0) {
-    channel->player()->SetLoopPoints(uint32_t(loop_start), uint32_t(loop_end));
+  if (const auto info = files_.FindInfo(name)) {
+    if (info->group >= 0) channel->set_group(info->group);
+    if (info->loopStart >= 0 && info->loopEnd >= 0) {
+      channel->player()->SetLoopPoints(uint32_t(info->loopStart), uint32_t(info->loopEnd));
+    }
   }
   ApplyChannelVolume(channel);
   return true;

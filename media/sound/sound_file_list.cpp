@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/ex_file_reader.h"
+#include "data/ex_loader.h"
 #include "data/kpa_factory.h"
 #include "foundation/common.h"
 #include "foundation/debug_output.h"
@@ -37,13 +38,6 @@ std::string SflKeyOf(const std::string& name) {
   return common::ToLower(name);
 }
 
-bool SflReadU32(filesystem::CFile& file, uint32_t& out) {
-  uint8_t b[4];
-  if (!file.Read(b, 4)) return false;
-  out = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  return true;
-}
-
 bool SflReadU16At(filesystem::CFile& file, uint64_t position, uint32_t& out) {
   uint8_t b[2];
   if (position > UINT32_MAX || !file.Seek(uint32_t(position)) || !file.Read(b, 2)) return false;
@@ -66,7 +60,7 @@ void SflWavLoopPoints(filesystem::CFile& file, int32_t* loopStart, int32_t* loop
   char id[4];
   uint32_t riffSize = 0;
   if (!file.Seek(0) || !file.Read(id, 4) || std::memcmp(id, "RIFF", 4) != 0) return;
-  if (!SflReadU32(file, riffSize) || riffSize == 0) return;
+  if (!file.ReadUInt(riffSize) || riffSize == 0) return;
   if (!file.Read(id, 4) || std::memcmp(id, "WAVE", 4) != 0) return;
   if (!file.Read(id, 4)) return;
   // 0 until a format chunk has been read: a data chunk before it cannot be measured.
@@ -74,16 +68,16 @@ void SflWavLoopPoints(filesystem::CFile& file, int32_t* loopStart, int32_t* loop
   uint32_t bits = 0;
   for (;;) {
     uint32_t size = 0;
-    if (!SflReadU32(file, size) || size == 0) return;
+    if (!file.ReadUInt(size) || size == 0) return;
     const uint64_t body = file.GetPosition();
     if (std::memcmp(id, "smpl", 4) == 0) {
       // The first sample loop's start and end follow 36 bytes of header and 8 of the loop.
       uint32_t start = 0;
       uint32_t end = 0;
       if (body + 44 > UINT32_MAX || !file.Seek(uint32_t(body + 44))) return;
-      if (!SflReadU32(file, start)) return;
+      if (!file.ReadUInt(start)) return;
       *loopStart = int32_t(start);
-      if (!SflReadU32(file, end)) return;
+      if (!file.ReadUInt(end)) return;
       *loopEnd = int32_t(end);
       return;
     }
@@ -98,13 +92,6 @@ void SflWavLoopPoints(filesystem::CFile& file, int32_t* loopStart, int32_t* loop
     const uint64_t next = body + size;
     if (next > UINT32_MAX || !file.Seek(uint32_t(next)) || !file.Read(id, 4)) return;
   }
-}
-
-// A binary EX image: "HEAD", then "EXTF" at offset 8.
-bool SflLooksBinaryEx(const void* data, size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  return bytes != nullptr && size >= 12 && std::memcmp(bytes, "HEAD", 4) == 0 &&
-         std::memcmp(bytes + 8, "EXTF", 4) == 0;
 }
 
 // scanf's "%d": leading blanks, a sign, then at least one digit; the rest is ignored. Digits
@@ -249,12 +236,11 @@ bool CSoundFileKPA::LoadTimeMaps(IKPAFile* set) {
   for (const std::string& name : names) {
     std::unique_ptr<IMemory, SflRelease> file(set->LoadEntry(name.c_str()));
     if (file == nullptr) continue;
-    // The form is told from the bytes, as the EX loader does ("HEAD", then "EXTF" at offset 8:
-    // binary; anything else: text), so that a valid entry is never first misread in the other
-    // form and reported as broken.
+    // The form is told from the bytes, as the EX loader does, so that a valid entry is never
+    // first misread in the other form and reported as broken.
     std::unique_ptr<exfile::CEXReader, SflRelease> reader(new (std::nothrow) exfile::CEXReader);
     if (reader == nullptr) return false;
-    const bool loaded_form = SflLooksBinaryEx(file->GetData(), file->GetSize())
+    const bool loaded_form = exfile::LooksBinaryEX(file->GetData(), file->GetSize())
                                  ? reader->LoadBinaryMemory(file->GetData(), file->GetSize())
                                  : reader->LoadTextMemory(file->GetData(), file->GetSize());
     if (!loaded_form) return false;
@@ -305,16 +291,17 @@ bool CSoundFileList::Init() {
 
   auto* mode = static_cast<IDebugMode*>(main->QueryInterface(&IID_IDebugMode));
   const bool debugMode = mode != nullptr && mode->IsDebugMode();
+  if (!debugMode) return true;
   filesystem::CFilePath first;
   first.SetDebugDataFirstFolder();
   first.AddSeparator();
   first.Append("Sound");
-  if (debugMode) first_.Scan(first.GetPath(), -1);
+  first_.Scan(first.GetPath(), -1);
   filesystem::CFilePath last;
   last.SetDebugDataLastFolder();
   last.AddSeparator();
   last.Append("Sound");
-  if (debugMode) last_.Scan(last.GetPath(), -1);
+  last_.Scan(last.GetPath(), -1);
   return true;
 }
 
@@ -341,16 +328,6 @@ std::optional<SoundFileInfo> CSoundFileList::FindInfo(const std::string& name) c
 int32_t CSoundFileList::GetGroup(const std::string& name) const {
   const auto info = FindInfo(name);
   return info ? info->group : -1;
-}
-
-int32_t CSoundFileList::GetLoopStart(const std::string& name) const {
-  const auto info = FindInfo(name);
-  return info ? info->loopStart : -1;
-}
-
-int32_t CSoundFileList::GetLoopEnd(const std::string& name) const {
-  const auto info = FindInfo(name);
-  return info ? info->loopEnd : -1;
 }
 
 std::optional<std::string> CSoundFileList::FindNameByNumber(int32_t number) {

@@ -110,10 +110,10 @@ class CSoundFileList {
   // The whole file, with one reference for the caller; null when no source has it.
   IMemory* LoadFile(const std::string& name) const;
   bool Exists(const std::string& name) const;
-  // From the first source that has information on the name; -1 when none has.
+  // The information of the first source that has any on the name.
+  std::optional<SoundFileInfo> FindInfo(const std::string& name) const;
+  // Its group; -1 when no source has information on the name.
   int32_t GetGroup(const std::string& name) const;
-  int32_t GetLoopStart(const std::string& name) const;
-  int32_t GetLoopEnd(const std::string& name) const;
   std::optional<std::string> FindNameByNumber(int32_t number);
   // Length of the decoded sound in milliseconds (low 32 bits); 0 when it cannot be found or read.
   uint32_t GetLengthMs(const std::string& name) const;
@@ -123,8 +123,6 @@ class CSoundFileList {
   const CSoundFileDebug& GetLastFolder() const { return last_; }
 
  private:
-  std::optional<SoundFileInfo> FindInfo(const std::string& name) const;
-
   CSoundFileKPA kpa_;
   CSoundFileDebug last_;
   CSoundFileDebug first_;

@@ -25,27 +25,44 @@ class DiskTestClock : public ITimer {
   uint32_t GetTime() override { return uint32_t(platform::MillisecondsSinceStart()); }
 };
 
-TEST(DiskDevice, APlayedToneIsInTheFile) {
-  testsupport::TempDir dir;
-  const std::string capture_path = dir.HostPath("mix.raw");
+// The engine's sound output opened on SDL's disk driver, writing into a capture file.
+class DiskDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    factory_ = vosk::CreateDirectSound(&clock_);
+    ASSERT_NE(factory_, nullptr);
+    ASSERT_NE(static_cast<vosk::CDirectSound*>(factory_)->device(), nullptr);
+  }
+  void TearDown() override {
+    if (factory_ != nullptr) factory_->Release();
+  }
+  // Closes the device, which completes the file, and reads the mix it holds.
+  std::vector<int16_t> CloseAndReadCapture() {
+    factory_->Release();
+    factory_ = nullptr;
+    return testsupport::ReadDiskCapture(capture_path_);
+  }
+
+  testsupport::TempDir dir_;
+  const std::string capture_path_ = dir_.HostPath("mix.raw");
+  testsupport::ScopedEnv driver_{"SDL_AUDIODRIVER", "disk"};
+  testsupport::ScopedEnv file_{"SDL_DISKAUDIOFILE", capture_path_};
+  testsupport::ScopedEnv choice_{"PLAYHOST_AUDIO", nullptr};
+  DiskTestClock clock_;
+  vosk::ISoundBufferFactory* factory_ = nullptr;
+};
+
+TEST_F(DiskDevice, APlayedToneIsInTheFile) {
   {
-    testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    testsupport::ScopedEnv file("SDL_DISKAUDIOFILE", capture_path);
-    testsupport::ScopedEnv choice("PLAYHOST_AUDIO", nullptr);
-    DiskTestClock clock;
-    vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound(&clock);
-    ASSERT_NE(factory, nullptr);
-    ASSERT_NE(static_cast<vosk::CDirectSound*>(factory)->device(), nullptr);
     const auto wav = testsupport::SineWav16(44100, 2, 44100, 1000);
-    vosk::ISoundBuffer* b = factory->CreateBuffer(false);
+    vosk::ISoundBuffer* b = factory_->CreateBuffer(false);
     ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
     ASSERT_TRUE(b->Play());
     // The pass ends with the voice's stop notification; wait for that event.
     while (b->IsPlaying()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     b->Release();
-    factory->Release();  // closes the device: the file is complete
   }
-  const std::vector<int16_t> mix = testsupport::ReadDiskCapture(capture_path);
+  const std::vector<int16_t> mix = CloseAndReadCapture();
   const auto left = testsupport::StereoChannel(mix, 0);
   const auto right = testsupport::StereoChannel(mix, 1);
   EXPECT_NEAR(double(testsupport::AudibleFrames(left)), 44100.0, 30.0);
@@ -79,22 +96,13 @@ std::vector<int64_t> HeardRuns(const std::vector<int16_t>& mix, size_t min_frame
 // Seeks while SDL's device thread mixes the stream: each one must be heard, from its target on,
 // even when it arrives while the stream's thread is in the middle of a step. Backwards, so that a
 // seek that is lost shows as a run that goes on instead of starting again.
-TEST(DiskDevice, EverySeekWhilePlayingIsHeardFromItsTarget) {
-  testsupport::TempDir dir;
-  const std::string capture_path = dir.HostPath("mix.raw");
+TEST_F(DiskDevice, EverySeekWhilePlayingIsHeardFromItsTarget) {
   constexpr uint32_t kFrames = 10 * 44100;
   const std::vector<uint32_t> targets_ms = {9000, 7000, 5000, 3000, 1000};
   {
     const auto wav =
         testsupport::WavWriter().Fmt(2, 44100, 16).Data(soundtest::IdentityPcm(kFrames)).Bytes();
-    testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    testsupport::ScopedEnv file("SDL_DISKAUDIOFILE", capture_path);
-    testsupport::ScopedEnv choice("PLAYHOST_AUDIO", nullptr);
-    DiskTestClock clock;
-    vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound(&clock);
-    ASSERT_NE(factory, nullptr);
-    ASSERT_NE(static_cast<vosk::CDirectSound*>(factory)->device(), nullptr);
-    vosk::ISoundBuffer* b = factory->CreateBuffer(true);
+    vosk::ISoundBuffer* b = factory_->CreateBuffer(true);
     ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
     b->SetLoopCount(1);
     ASSERT_TRUE(b->Play());
@@ -112,12 +120,10 @@ TEST(DiskDevice, EverySeekWhilePlayingIsHeardFromItsTarget) {
     }
     b->Stop();
     b->Release();
-    factory->Release();
   }
   // The beginning, then every target. A run may begin a block late: the device can mix the old
   // ring contents once more while a seek is being written.
-  const std::vector<int64_t> runs =
-      HeardRuns(testsupport::ReadDiskCapture(capture_path), 44100 / 10);
+  const std::vector<int64_t> runs = HeardRuns(CloseAndReadCapture(), 44100 / 10);
   ASSERT_EQ(runs.size(), targets_ms.size() + 1);
   EXPECT_EQ(runs[0], 0);
   for (size_t i = 0; i < targets_ms.size(); ++i) {

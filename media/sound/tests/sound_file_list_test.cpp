@@ -85,8 +85,11 @@ class SoundFileListTest : public ::testing::Test {
     list_ = std::make_unique<vosk::CSoundFileList>();
     return list_->Init();
   }
+  // Group, loop start and loop end; -1 each when no source has information on the name.
   std::vector<int32_t> InfoOf(const std::string& name) {
-    return {list_->GetGroup(name), list_->GetLoopStart(name), list_->GetLoopEnd(name)};
+    const auto info = list_->FindInfo(name);
+    if (!info) return {-1, -1, -1};
+    return {info->group, info->loopStart, info->loopEnd};
   }
 
   soundtest::SoundHost host_;
@@ -187,81 +190,44 @@ TEST_F(SoundFileListTest, LooseFilesTakeTheGroupOfTheirNumberedFolderAndKeepTheF
 
 TEST_F(SoundFileListTest, LoopPointsOfLooseFiles) {
   const auto pcm = testsupport::SinePcm16(44100, 2, 1000, 440.0);  // 4000 bytes
-  const auto fmt = [](LeBytes& b, uint16_t channels, uint16_t bits) -> LeBytes& {
-    return b.Tag("fmt ").U32(16).U16(1).U16(channels).U32(44100).U32(0).U16(0).U16(bits);
+  // Chunks are appended to a copy, so that a case reads as one expression.
+  const auto wave = [](uint32_t riffSize) {
+    LeBytes b;
+    b.Tag("RIFF").U32(riffSize).Tag("WAVE");
+    return b;
   };
-  const auto smpl = [](LeBytes& b, uint32_t start, uint32_t end) -> LeBytes& {
+  const auto fmt = [](LeBytes b, uint16_t channels, uint16_t bits) {
+    b.Tag("fmt ").U32(16).U16(1).U16(channels).U32(44100).U32(0).U16(0).U16(bits);
+    return b;
+  };
+  const auto smpl = [](LeBytes b, uint32_t start, uint32_t end) {
     b.Tag("smpl").U32(60);
     for (int i = 0; i < 7; ++i) b.U32(0);
-    b.U32(1).U32(0);                                           // one loop, no sampler data
-    return b.U32(0).U32(0).U32(start).U32(end).U32(0).U32(0);  // cue, type, start, end, ...
+    b.U32(1).U32(0);                                    // one loop, no sampler data
+    b.U32(0).U32(0).U32(start).U32(end).U32(0).U32(0);  // cue, type, start, end, ...
+    return b;
+  };
+  const auto data = [&pcm](LeBytes b, uint32_t size) {
+    b.Tag("data").U32(size).Raw(pcm);
+    return b;
   };
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     int32_t start, end;
   };
-  std::vector<Case> cases;
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    fmt(b, 2, 16).Tag("data").U32(4000).Raw(pcm);
-    cases.push_back({"whole data", b.bytes, 0, 1000});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    smpl(fmt(b, 2, 16), 1000, 50000).Tag("data").U32(4000).Raw(pcm);
-    cases.push_back({"smpl first", b.bytes, 1000, 50000});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    smpl(fmt(b, 2, 16).Tag("data").U32(4000).Raw(pcm), 7, 9);
-    cases.push_back({"smpl after data", b.bytes, 7, 9});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE").Tag("data").U32(4000).Raw(pcm);
-    fmt(b, 2, 16);
-    cases.push_back({"data before fmt", b.bytes, 0, 0});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    fmt(b, 0, 16).Tag("data").U32(4000).Raw(pcm);
-    cases.push_back({"no channels", b.bytes, 0, 0});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    fmt(b, 2, 4).Tag("data").U32(4000).Raw(pcm);
-    cases.push_back({"4 bits", b.bytes, 0, 0});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    fmt(b, 1, 8).Tag("data").U32(4000).Raw(pcm);
-    cases.push_back({"8-bit mono", b.bytes, 0, 4000});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(0).Tag("WAVE");
-    fmt(b, 2, 16).Tag("data").U32(4000).Raw(pcm);
-    cases.push_back({"RIFF size 0", b.bytes, 0, 0});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    fmt(b, 2, 16).Tag("smpl").U32(60).U32(0);
-    cases.push_back({"smpl cut short", b.bytes, 0, 0});
-  }
-  {
-    LeBytes b;
-    b.Tag("RIFF").U32(1).Tag("WAVE");
-    fmt(b, 2, 16).Tag("data").U32(0xFFFFFFF0u).Raw(pcm);
-    cases.push_back({"data size past the end", b.bytes, 0, 0x3FFFFFFC});
-  }
+  std::vector<Case> cases = {
+      {"whole data", data(fmt(wave(1), 2, 16), 4000).bytes, 0, 1000},
+      {"smpl first", data(smpl(fmt(wave(1), 2, 16), 1000, 50000), 4000).bytes, 1000, 50000},
+      {"smpl after data", smpl(data(fmt(wave(1), 2, 16), 4000), 7, 9).bytes, 7, 9},
+      {"data before fmt", fmt(data(wave(1), 4000), 2, 16).bytes, 0, 0},
+      {"no channels", data(fmt(wave(1), 0, 16), 4000).bytes, 0, 0},
+      {"4 bits", data(fmt(wave(1), 2, 4), 4000).bytes, 0, 0},
+      {"8-bit mono", data(fmt(wave(1), 1, 8), 4000).bytes, 0, 4000},
+      {"RIFF size 0", data(fmt(wave(0), 2, 16), 4000).bytes, 0, 0},
+      {"smpl cut short", fmt(wave(1), 2, 16).Tag("smpl").U32(60).U32(0).bytes, 0, 0},
+      {"data size past the end", data(fmt(wave(1), 2, 16), 0xFFFFFFF0u).bytes, 0, 0x3FFFFFFC},
+  };
   cases.push_back({"neither Ogg nor RIFF", {'R', 'I', 'F', 'X', 1, 0, 0, 0}, 0, 0});
   cases.push_back({"two bytes", {'O', 'g'}, 0, 0});
   cases.push_back({"Ogg magic, no stream", {'O', 'g', 'g', 'S', 0, 0}, 0, 0});

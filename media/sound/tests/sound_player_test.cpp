@@ -62,7 +62,7 @@ TEST(FadeCurve, EveryTypeFollowsItsFormula) {
   EXPECT_GT(vosk::FadeCurve(0.9995f, 1), 1.0f);
 }
 
-// A player over a static buffer of the manual output, holding a second of 100 Hz tone.
+// A player over a static buffer of the manual output, holding four seconds of 100 Hz tone.
 struct PlayerFixture {
   PlayerFixture() : wav(testsupport::SineWav16(44100, 2, 44100 * 4, 100)) {
     player = new vosk::CSoundPlayer(out.factory->CreateBuffer(false), &out.clock, &out.clock);
