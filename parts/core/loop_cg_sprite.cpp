@@ -13,10 +13,6 @@ namespace partsengine {
 
 namespace {
 
-const std::string& LoopAreaKey() {
-  return ENGINE_TEXT("サーフェイスエリア");
-}
-
 // start + i, summed in 64 bits; numbers past the int range name the last one.
 int32_t LoopFrameNumber(int32_t start, int64_t i) {
   const int64_t n = int64_t(start) + i;
@@ -177,22 +173,19 @@ bool CLoopCGSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteInt(start_);
   writer.WriteInt(count_);
   writer.WriteInt(timePerFrame_);
-  writer.WriteInt(area_.x);
-  writer.WriteInt(area_.y);
-  writer.WriteInt(area_.width);
-  writer.WriteInt(area_.height);
+  WriteSurfaceArea(writer, area_);
   return true;
 }
 
 bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   std::string name;
-  int32_t start = 0, count = 0, time = 0, area[4] = {};
+  int32_t start = 0, count = 0, time = 0;
+  common::CRect area;
   if (!reader.ReadString(name) || !reader.ReadInt(start) || !reader.ReadInt(count) ||
-      !reader.ReadInt(time) || !reader.ReadInt(area[0]) || !reader.ReadInt(area[1]) ||
-      !reader.ReadInt(area[2]) || !reader.ReadInt(area[3])) {
+      !reader.ReadInt(time) || !ReadSurfaceArea(reader, area)) {
     return false;
   }
-  SetSurfaceArea(area[0], area[1], area[2], area[3]);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   return SetCG(name, start, count, time);
 }
 
@@ -201,15 +194,13 @@ bool CLoopCGSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("開始番号"), start_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("枚数"), count_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("表示ミリ秒"), timePerFrame_));
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(LoopAreaKey(), area_.x, area_.y, area_.width, area_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(area_));
   return true;
 }
 
 bool CLoopCGSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
-  const std::string& areaKey = LoopAreaKey();
-  SetSurfaceArea(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                 tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   return SetCG(tree.GetString(ENGINE_TEXT("ＣＧ名")), tree.GetInt(ENGINE_TEXT("開始番号")),
                tree.GetInt(ENGINE_TEXT("枚数")), tree.GetInt(ENGINE_TEXT("表示ミリ秒")));
 }

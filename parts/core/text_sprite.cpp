@@ -236,10 +236,7 @@ bool CTextSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteInt(elapsed_);
   writer.WriteInt(timePerChar_);
   writer.WriteInt(alignment_);
-  writer.WriteInt(surfaceArea_.x);
-  writer.WriteInt(surfaceArea_.y);
-  writer.WriteInt(surfaceArea_.width);
-  writer.WriteInt(surfaceArea_.height);
+  WriteSurfaceArea(writer, surfaceArea_);
   writer.WriteInt(int32_t(highlights_.size()));
   for (const CTextHighlightModel& h : highlights_) {
     writer.WriteInt(h.start);
@@ -270,10 +267,8 @@ bool CTextSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   }
   if (!reader.ReadInt(elapsed_) || !reader.ReadInt(timePerChar_) || !reader.ReadInt(alignment_))
     return fail();
-  int32_t area[4] = {};
-  for (int32_t& value : area) {
-    if (!reader.ReadInt(value)) return fail();
-  }
+  common::CRect area;
+  if (!ReadSurfaceArea(reader, area)) return fail();
   int32_t count = 0;
   if (!reader.ReadInt(count)) return fail();
   highlights_.clear();
@@ -287,7 +282,7 @@ bool CTextSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   }
   if (!reader.ReadString(text_) || !reader.ReadBool(tagsEnabled_) || !reader.ReadBool(dashJoin_))
     return fail();
-  SetSurfaceArea(area[0], area[1], area[2], area[3]);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   Rebuild();
   return true;
 }
@@ -296,9 +291,7 @@ bool CTextSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("改行を表示する"), showLineBreaks_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("一文字辺りの表示時間"), timePerChar_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("テキスト位置"), alignment_));
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(ENGINE_TEXT("サーフェイスエリア"), surfaceArea_.x, surfaceArea_.y,
-                              surfaceArea_.width, surfaceArea_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(surfaceArea_));
   AppendDumpLine(out, prefix, DumpStringLine(ENGINE_TEXT("テキスト"), text_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("タグ処理有効"), tagsEnabled_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("ダッシュ結合有効"), dashJoin_ ? 1 : 0));
@@ -327,9 +320,8 @@ bool CTextSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
   }
   timePerChar_ = tree.GetInt(ENGINE_TEXT("一文字辺りの表示時間"));
   alignment_ = tree.GetInt(ENGINE_TEXT("テキスト位置"));
-  const std::string& areaKey = ENGINE_TEXT("サーフェイスエリア");
-  SetSurfaceArea(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                 tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   text_ = tree.GetString(ENGINE_TEXT("テキスト"));
   tagsEnabled_ = TextFlagOf(tree.GetInt(ENGINE_TEXT("タグ処理有効")));
   dashJoin_ = TextFlagOf(tree.GetInt(ENGINE_TEXT("ダッシュ結合有効")));
