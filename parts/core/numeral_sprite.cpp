@@ -277,16 +277,7 @@ bool CNumeralSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteInt(number_);
   writer.WriteBool(showComma_);
   writer.WriteInt(space_);
-  writer.WriteInt(property_.type);
-  writer.WriteInt(property_.size);
-  writer.WriteInt(property_.color.b);
-  writer.WriteInt(property_.color.g);
-  writer.WriteInt(property_.color.r);
-  writer.WriteFloat(property_.weight);
-  writer.WriteFloat(property_.edgeWeight);
-  writer.WriteInt(property_.edgeColor.b);
-  writer.WriteInt(property_.edgeColor.g);
-  writer.WriteInt(property_.edgeColor.r);
+  property_.Save(writer);
   writer.WriteBool(fullWidth_);
   writer.WriteInt(digitCount_);
   writer.WriteBool(zeroPadding_);
@@ -305,16 +296,12 @@ bool CNumeralSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt(w)) return false;
     widths.push_back(w);
   }
-  int32_t number = 0, space = 0, fontType = 0, fontSize = 0, digitCount = 0;
-  int32_t colour[3] = {}, edge[3] = {};
+  int32_t number = 0, space = 0, digitCount = 0;
+  CCharSpriteProperty font;
   common::CRect area;
-  float weight = 0, edgeWeight = 0;
   bool showComma = false, fullWidth = false, zeroPadding = false;
   if (!reader.ReadInt(number) || !reader.ReadBool(showComma) || !reader.ReadInt(space) ||
-      !reader.ReadInt(fontType) || !reader.ReadInt(fontSize) || !reader.ReadInt(colour[0]) ||
-      !reader.ReadInt(colour[1]) || !reader.ReadInt(colour[2]) || !reader.ReadFloat(weight) ||
-      !reader.ReadFloat(edgeWeight) || !reader.ReadInt(edge[0]) || !reader.ReadInt(edge[1]) ||
-      !reader.ReadInt(edge[2]) || !reader.ReadBool(fullWidth) || !reader.ReadInt(digitCount) ||
+      !font.Load(reader) || !reader.ReadBool(fullWidth) || !reader.ReadInt(digitCount) ||
       !reader.ReadBool(zeroPadding) || !ReadSurfaceArea(reader, area)) {
     return false;
   }
@@ -327,9 +314,7 @@ bool CNumeralSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
       SetCGAndWidthList(name, widths);
       break;
     case 2:
-      // Colours are stored blue, green, red.
-      SetCharProperty(CCharSpriteProperty(fontType, fontSize, colour[2], colour[1], colour[0],
-                                          weight, edgeWeight, edge[2], edge[1], edge[0]));
+      SetCharProperty(font);
       SetFullWidth(fullWidth);
       break;
     default:
