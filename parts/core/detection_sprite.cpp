@@ -203,38 +203,42 @@ void CRectangleDetectionSprite::GetQuad(int32_t (&out)[8]) const {
   }
 }
 
-int32_t CRectangleDetectionSprite::GetWidth() {
+// Corner-point mode: the corners' bounding box. Rectangle mode: the part of the rectangle that
+// the surface area shows, as for a CG of that size.
+void CRectangleDetectionSprite::Size(int32_t& w, int32_t& h) const {
   if (!rectangleMode_) {
-    float low = corners_[0].x, high = corners_[0].x;
-    for (const Corner& c : corners_) {
-      low = std::min(low, c.x);
-      high = std::max(high, c.x);
-    }
-    return SaturateToInt(high - low);
+    auto span = [this](float Corner::*axis) {
+      float low = corners_[0].*axis, high = low;
+      for (const Corner& c : corners_) {
+        low = std::min(low, c.*axis);
+        high = std::max(high, c.*axis);
+      }
+      return SaturateToInt(high - low);
+    };
+    w = span(&Corner::x);
+    h = span(&Corner::y);
+    return;
   }
-  int32_t w = 0, h = 0;
   CCGSprite::VisibleArea(SaturateToInt(corners_[1].x), SaturateToInt(corners_[2].y), area_, w, h);
+}
+
+int32_t CRectangleDetectionSprite::GetWidth() {
+  int32_t w = 0, h = 0;
+  Size(w, h);
   return w;
 }
 
 int32_t CRectangleDetectionSprite::GetHeight() {
-  if (!rectangleMode_) {
-    float low = corners_[0].y, high = corners_[0].y;
-    for (const Corner& c : corners_) {
-      low = std::min(low, c.y);
-      high = std::max(high, c.y);
-    }
-    return SaturateToInt(high - low);
-  }
   int32_t w = 0, h = 0;
-  CCGSprite::VisibleArea(SaturateToInt(corners_[1].x), SaturateToInt(corners_[2].y), area_, w, h);
+  Size(w, h);
   return h;
 }
 
 bool CRectangleDetectionSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& projection,
                                         bool) {
   if (rectangleMode_) {
-    const int32_t w = GetWidth(), h = GetHeight();
+    int32_t w = 0, h = 0;
+    Size(w, h);
     if (w < 1 || h < 1) return false;
     int32_t ox = 0, oy = 0;
     OriginOffset(projection.originPosMode, w, h, ox, oy);
