@@ -19,6 +19,14 @@ common::Color TextSpriteColor(int32_t r, int32_t g, int32_t b) {
   return {ClampColorComponent(r), ClampColorComponent(g), ClampColorComponent(b), 255};
 }
 
+// A copy of the font with one field replaced.
+template <class Field>
+CCharSpriteProperty WithFontField(CCharSpriteProperty font, Field CCharSpriteProperty::*field,
+                                  Field value) {
+  font.*field = value;
+  return font;
+}
+
 }  // namespace
 
 CTextSprite::CTextSprite() {
@@ -76,39 +84,29 @@ void CTextSprite::ChangeFont(CTextDecoration& decoration, const CCharSpritePrope
 }
 
 void CTextSprite::SetFontType(int32_t type) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.type = type;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::type, type));
 }
 
 void CTextSprite::SetFontSize(int32_t size) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.size = size;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::size, size));
 }
 
 void CTextSprite::SetFontColor(int32_t r, int32_t g, int32_t b) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.color = TextSpriteColor(r, g, b);
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::color,
+                                  TextSpriteColor(r, g, b)));
 }
 
 void CTextSprite::SetFontWeight(float weight) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.weight = weight;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::weight, weight));
 }
 
 void CTextSprite::SetEdgeColor(int32_t r, int32_t g, int32_t b) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.edgeColor = TextSpriteColor(r, g, b);
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::edgeColor,
+                                  TextSpriteColor(r, g, b)));
 }
 
 void CTextSprite::SetEdgeWeight(float weight) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.edgeWeight = weight;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::edgeWeight, weight));
 }
 
 void CTextSprite::SetFontProperty(const CCharSpriteProperty& property) {
