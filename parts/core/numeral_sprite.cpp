@@ -206,12 +206,7 @@ void CNumeralSprite::SetCGAndWidthList(const std::string& name,
 
 void CNumeralSprite::SetCharProperty(const CCharSpriteProperty& property) {
   if (property.Equals(property_) && cgType_ == 2) return;
-  property_.type = property.type;
-  property_.size = property.size;
-  property_.color = property.color;
-  property_.weight = property.weight;
-  property_.edgeWeight = property.edgeWeight;
-  property_.edgeColor = property.edgeColor;
+  property_ = property;
   cgType_ = 2;
   Rebuild();
 }
