@@ -12,6 +12,7 @@
 #include "image/cg_manager.h"
 #include "parts/core/parts_utilities.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite_area.h"
 #include "parts/core/surface_services.h"
 #include "render/sprites/sprite.h"
 
@@ -45,10 +46,7 @@ void CCGSprite::QueuePrepare() {
 void CCGSprite::Draw(const CPartsProjection& projection) {
   if (holder_.GetSprite() == nullptr) return;
   CPartsProjection child(projection);
-  child.sourceRect[0] = area_.x;
-  child.sourceRect[1] = area_.y;
-  child.sourceRect[2] = area_.width;
-  child.sourceRect[3] = area_.height;
+  SetSourceRect(child, area_);
   holder_.Draw(child);
 }
 

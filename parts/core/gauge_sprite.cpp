@@ -43,10 +43,7 @@ void CGaugeSprite::Draw(const CPartsProjection& projection) {
   CPartsProjection child(projection);
   const GaugeCut cut = CutGauge(VisibleArea(), numerator_, denominator_, vertical_);
   if (cut.show) {
-    child.sourceRect[0] = cut.source.x;
-    child.sourceRect[1] = cut.source.y;
-    child.sourceRect[2] = cut.source.width;
-    child.sourceRect[3] = cut.source.height;
+    SetSourceRect(child, cut.source);
   } else {
     child.show = false;
   }

@@ -95,6 +95,8 @@ void CLoopCGSprite::QueuePrepare() {
 }
 
 void CLoopCGSprite::Draw(const CPartsProjection& projection) {
+  CPartsProjection child(projection);
+  SetSourceRect(child, area_);
   for (size_t i = 0; i < frames_.size(); ++i) {
     CSpriteSurface& holder = *frames_[i];
     pirrow::CSprite* sprite = holder.GetSprite();
@@ -102,11 +104,6 @@ void CLoopCGSprite::Draw(const CPartsProjection& projection) {
     const bool current = int64_t(i) == currentFrame_;
     holder.SetShown(current);
     sprite->visible = current;
-    CPartsProjection child(projection);
-    child.sourceRect[0] = area_.x;
-    child.sourceRect[1] = area_.y;
-    child.sourceRect[2] = area_.width;
-    child.sourceRect[3] = area_.height;
     holder.Draw(child);
   }
 }
