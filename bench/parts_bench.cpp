@@ -35,17 +35,13 @@ using partsengine::PartValues;
 constexpr int kParts = 1000;
 constexpr int kHolders = 10000;
 
-uint32_t BenchPixel(int32_t x, int32_t y) {
-  return uint32_t(x * 3) << 24 | uint32_t(y * 5) << 16 | 0x8000u | uint32_t((x ^ y) & 0xFF);
-}
-
 // One world for the whole run: CG archive, pixel services, renderer and sprite engine.
 struct World {
   World() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LP_NUM_THREADS", "0", 0);
-    ok = world.StartCG({{"pic", testsupport::PartsPicture::FromPixels(64, 64, BenchPixel)},
-                        {"big", testsupport::PartsPicture::FromPixels(1280, 720, BenchPixel)}}) &&
+    ok = world.StartCG({{"pic", testsupport::PartsPicture::Pattern(64, 64)},
+                        {"big", testsupport::PartsPicture::Pattern(1280, 720)}}) &&
          world.StartSprites();
     ICanvasMaker* maker = canvasmaker::GetCanvasMaker();
     if (maker != nullptr) {

@@ -31,10 +31,6 @@ constexpr int kNumerals = 100;
 constexpr int kLoops = 100;
 constexpr int kFrames = 30;
 
-uint32_t KindsPixel(int32_t x, int32_t y) {
-  return uint32_t(x * 3) << 24 | uint32_t(y * 5) << 16 | 0x8000u | uint32_t((x ^ y) & 0xFF);
-}
-
 struct KindsWorld {
   KindsWorld() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -43,13 +39,13 @@ struct KindsWorld {
     char name[16];
     for (int i = 0; i < 12; ++i) {
       std::snprintf(name, sizeof name, "num%02d", i);
-      pictures.emplace_back(name, testsupport::PartsPicture::FromPixels(16, 24, KindsPixel));
+      pictures.emplace_back(name, testsupport::PartsPicture::Pattern(16, 24));
     }
     for (int i = 0; i < kFrames; ++i) {
       std::snprintf(name, sizeof name, "ef%03d", i);
-      pictures.emplace_back(name, testsupport::PartsPicture::FromPixels(64, 64, KindsPixel));
+      pictures.emplace_back(name, testsupport::PartsPicture::Pattern(64, 64));
     }
-    pictures.emplace_back("pic", testsupport::PartsPicture::FromPixels(128, 128, KindsPixel));
+    pictures.emplace_back("pic", testsupport::PartsPicture::Pattern(128, 128));
     ok = world.StartCG(pictures);
   }
   testsupport::PartsWorld world;

@@ -12,6 +12,7 @@
 #include "image/cg_manager.h"
 #include "parts/core/parts_utilities.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite_area.h"
 #include "parts/core/surface_services.h"
 #include "render/sprites/sprite.h"
 
@@ -45,10 +46,7 @@ void CCGSprite::QueuePrepare() {
 void CCGSprite::Draw(const CPartsProjection& projection) {
   if (holder_.GetSprite() == nullptr) return;
   CPartsProjection child(projection);
-  child.sourceRect[0] = area_.x;
-  child.sourceRect[1] = area_.y;
-  child.sourceRect[2] = area_.width;
-  child.sourceRect[3] = area_.height;
+  SetSourceRect(child, area_);
   holder_.Draw(child);
 }
 
@@ -137,23 +135,19 @@ void CCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t heig
 bool CCGSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteString(name_);
   writer.WriteUInt(deformMode_);
-  writer.WriteInt(area_.x);
-  writer.WriteInt(area_.y);
-  writer.WriteInt(area_.width);
-  writer.WriteInt(area_.height);
+  WriteSurfaceArea(writer, area_);
   return true;
 }
 
 bool CCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   std::string name;
   uint32_t mode = 0;
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  if (!reader.ReadString(name) || !reader.ReadUInt(mode) || !reader.ReadInt(x) ||
-      !reader.ReadInt(y) || !reader.ReadInt(w) || !reader.ReadInt(h)) {
+  common::CRect area;
+  if (!reader.ReadString(name) || !reader.ReadUInt(mode) || !ReadSurfaceArea(reader, area)) {
     return false;
   }
   if (!SetCG(name, mode)) return false;
-  SetSurfaceArea(x, y, w, h);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   SetChanged();
   return true;
 }
@@ -161,9 +155,7 @@ bool CCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
 bool CCGSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpStringLine(ENGINE_TEXT("ＣＧ名"), name_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("変形"), int32_t(deformMode_)));
-  AppendDumpLine(
-      out, prefix,
-      DumpRectLine(ENGINE_TEXT("サーフェイスエリア"), area_.x, area_.y, area_.width, area_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(area_));
   return true;
 }
 
@@ -171,9 +163,8 @@ bool CCGSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
   const std::string name = tree.GetString(ENGINE_TEXT("ＣＧ名"));
   const int32_t mode = tree.GetInt(ENGINE_TEXT("変形"));
   if (!SetCG(name, uint32_t(mode))) return false;
-  const std::string& key = ENGINE_TEXT("サーフェイスエリア");
-  SetSurfaceArea(tree.GetArrayInt(key, 0), tree.GetArrayInt(key, 1), tree.GetArrayInt(key, 2),
-                 tree.GetArrayInt(key, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   SetChanged();
   return true;
 }

@@ -19,10 +19,6 @@ namespace partsengine {
 
 namespace {
 
-const std::string& DetectionAreaKey() {
-  return ENGINE_TEXT("サーフェイスエリア");
-}
-
 ClipVertex ProjectLocal(const CPartsProjection& projection, float x, float y) {
   ClipVertex v = CPartsProjection::ProjectToScreen(projection, projection.worldMatrix, x, y);
   v.x = SnapProjected(v.x);
@@ -153,36 +149,28 @@ bool CCGDetectionSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& p
 // Record, little-endian: name (bytes + NUL), 4 x i32 surface area (x, y, width, height).
 bool CCGDetectionSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteString(name_);
-  writer.WriteInt(area_.x);
-  writer.WriteInt(area_.y);
-  writer.WriteInt(area_.width);
-  writer.WriteInt(area_.height);
+  WriteSurfaceArea(writer, area_);
   return true;
 }
 
 bool CCGDetectionSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   std::string name;
-  int32_t area[4] = {};
-  if (!reader.ReadString(name) || !reader.ReadInt(area[0]) || !reader.ReadInt(area[1]) ||
-      !reader.ReadInt(area[2]) || !reader.ReadInt(area[3])) {
-    return false;
-  }
-  SetSurfaceArea(area[0], area[1], area[2], area[3]);
+  common::CRect area;
+  if (!reader.ReadString(name) || !ReadSurfaceArea(reader, area)) return false;
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   SetCG(name);  // a CG that cannot be loaded leaves an area that is never hit
   return true;
 }
 
 bool CCGDetectionSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpStringLine(ENGINE_TEXT("ＣＧ名"), name_));
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(DetectionAreaKey(), area_.x, area_.y, area_.width, area_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(area_));
   return true;
 }
 
 bool CCGDetectionSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
-  const std::string& areaKey = DetectionAreaKey();
-  SetSurfaceArea(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                 tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   SetCG(tree.GetString(ENGINE_TEXT("ＣＧ名")));
   return true;
 }
@@ -215,38 +203,42 @@ void CRectangleDetectionSprite::GetQuad(int32_t (&out)[8]) const {
   }
 }
 
-int32_t CRectangleDetectionSprite::GetWidth() {
+// Corner-point mode: the corners' bounding box. Rectangle mode: the part of the rectangle that
+// the surface area shows, as for a CG of that size.
+void CRectangleDetectionSprite::Size(int32_t& w, int32_t& h) const {
   if (!rectangleMode_) {
-    float low = corners_[0].x, high = corners_[0].x;
-    for (const Corner& c : corners_) {
-      low = std::min(low, c.x);
-      high = std::max(high, c.x);
-    }
-    return SaturateToInt(high - low);
+    auto span = [this](float Corner::*axis) {
+      float low = corners_[0].*axis, high = low;
+      for (const Corner& c : corners_) {
+        low = std::min(low, c.*axis);
+        high = std::max(high, c.*axis);
+      }
+      return SaturateToInt(high - low);
+    };
+    w = span(&Corner::x);
+    h = span(&Corner::y);
+    return;
   }
-  int32_t w = 0, h = 0;
   CCGSprite::VisibleArea(SaturateToInt(corners_[1].x), SaturateToInt(corners_[2].y), area_, w, h);
+}
+
+int32_t CRectangleDetectionSprite::GetWidth() {
+  int32_t w = 0, h = 0;
+  Size(w, h);
   return w;
 }
 
 int32_t CRectangleDetectionSprite::GetHeight() {
-  if (!rectangleMode_) {
-    float low = corners_[0].y, high = corners_[0].y;
-    for (const Corner& c : corners_) {
-      low = std::min(low, c.y);
-      high = std::max(high, c.y);
-    }
-    return SaturateToInt(high - low);
-  }
   int32_t w = 0, h = 0;
-  CCGSprite::VisibleArea(SaturateToInt(corners_[1].x), SaturateToInt(corners_[2].y), area_, w, h);
+  Size(w, h);
   return h;
 }
 
 bool CRectangleDetectionSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& projection,
                                         bool) {
   if (rectangleMode_) {
-    const int32_t w = GetWidth(), h = GetHeight();
+    int32_t w = 0, h = 0;
+    Size(w, h);
     if (w < 1 || h < 1) return false;
     int32_t ox = 0, oy = 0;
     OriginOffset(projection.originPosMode, w, h, ox, oy);
@@ -276,10 +268,7 @@ bool CRectangleDetectionSprite::Save(fileimage::CFileImageMaker& writer) {
     writer.WriteFloat(c.x);
     writer.WriteFloat(c.y);
   }
-  writer.WriteInt(area_.x);
-  writer.WriteInt(area_.y);
-  writer.WriteInt(area_.width);
-  writer.WriteInt(area_.height);
+  WriteSurfaceArea(writer, area_);
   return true;
 }
 
@@ -289,8 +278,7 @@ bool CRectangleDetectionSprite::Load(int32_t, fileimage::CFileImageAnalyser& rea
   for (Corner& c : corners_) {
     if (!reader.ReadFloat(c.x) || !reader.ReadFloat(c.y)) return false;
   }
-  return reader.ReadInt(area_.x) && reader.ReadInt(area_.y) && reader.ReadInt(area_.width) &&
-         reader.ReadInt(area_.height);
+  return ReadSurfaceArea(reader, area_);
 }
 
 bool CRectangleDetectionSprite::DumpText(const std::string& prefix, std::string& out) {
@@ -299,8 +287,7 @@ bool CRectangleDetectionSprite::DumpText(const std::string& prefix, std::string&
     AppendDumpLine(out, prefix,
                    CornerKey(i) + FormatToString(" = [%f, %f]", corners_[i].x, corners_[i].y));
   }
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(DetectionAreaKey(), area_.x, area_.y, area_.width, area_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(area_));
   return true;
 }
 
@@ -309,9 +296,7 @@ bool CRectangleDetectionSprite::LoadFromTree(int32_t, const common::CEXTreeReade
   for (int i = 0; i < 4; ++i) {
     corners_[i] = {tree.GetArrayFloat(CornerKey(i), 0), tree.GetArrayFloat(CornerKey(i), 1)};
   }
-  const std::string& areaKey = DetectionAreaKey();
-  area_ = common::CRect(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                        tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  area_ = SurfaceAreaOfTree(tree);
   return true;
 }
 

@@ -109,6 +109,8 @@ class CRectangleDetectionSprite final : public CSpriteBase {
  private:
   ~CRectangleDetectionSprite() override = default;
 
+  void Size(int32_t& w, int32_t& h) const;
+
   Corner corners_[4];
   common::CRect area_;
   bool rectangleMode_ = true;

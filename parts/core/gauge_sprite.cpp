@@ -10,14 +10,6 @@
 
 namespace partsengine {
 
-namespace {
-
-const std::string& GaugeAreaKey() {
-  return ENGINE_TEXT("サーフェイスエリア");
-}
-
-}  // namespace
-
 GaugeCut CutGauge(const common::CRect& visible, float numerator, float denominator, bool vertical) {
   int32_t w = visible.width, h = visible.height;
   int32_t cut = vertical ? h : w;
@@ -51,10 +43,7 @@ void CGaugeSprite::Draw(const CPartsProjection& projection) {
   CPartsProjection child(projection);
   const GaugeCut cut = CutGauge(VisibleArea(), numerator_, denominator_, vertical_);
   if (cut.show) {
-    child.sourceRect[0] = cut.source.x;
-    child.sourceRect[1] = cut.source.y;
-    child.sourceRect[2] = cut.source.width;
-    child.sourceRect[3] = cut.source.height;
+    SetSourceRect(child, cut.source);
   } else {
     child.show = false;
   }
@@ -120,23 +109,19 @@ bool CGaugeSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteString(name_);
   writer.WriteFloat(numerator_);
   writer.WriteFloat(denominator_);
-  writer.WriteInt(area_.x);
-  writer.WriteInt(area_.y);
-  writer.WriteInt(area_.width);
-  writer.WriteInt(area_.height);
+  WriteSurfaceArea(writer, area_);
   return true;
 }
 
 bool CGaugeSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   std::string name;
   float numerator = 0, denominator = 0;
-  int32_t area[4] = {};
+  common::CRect area;
   if (!reader.ReadString(name) || !reader.ReadFloat(numerator) || !reader.ReadFloat(denominator) ||
-      !reader.ReadInt(area[0]) || !reader.ReadInt(area[1]) || !reader.ReadInt(area[2]) ||
-      !reader.ReadInt(area[3])) {
+      !ReadSurfaceArea(reader, area)) {
     return false;
   }
-  SetSurfaceArea(area[0], area[1], area[2], area[3]);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   if (!SetCG(name)) return false;
   SetRate(numerator, denominator);
   return true;
@@ -146,15 +131,13 @@ bool CGaugeSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpStringLine(ENGINE_TEXT("ＣＧ名"), name_));
   AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("分母"), denominator_));
   AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("分子"), numerator_));
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(GaugeAreaKey(), area_.x, area_.y, area_.width, area_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(area_));
   return true;
 }
 
 bool CGaugeSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
-  const std::string& areaKey = GaugeAreaKey();
-  SetSurfaceArea(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                 tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   if (!SetCG(tree.GetString(ENGINE_TEXT("ＣＧ名")))) return false;
   SetRate(tree.GetFloat(ENGINE_TEXT("分子")), tree.GetFloat(ENGINE_TEXT("分母")));
   return true;

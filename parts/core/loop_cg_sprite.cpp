@@ -13,10 +13,6 @@ namespace partsengine {
 
 namespace {
 
-const std::string& LoopAreaKey() {
-  return ENGINE_TEXT("サーフェイスエリア");
-}
-
 // start + i, summed in 64 bits; numbers past the int range name the last one.
 int32_t LoopFrameNumber(int32_t start, int64_t i) {
   const int64_t n = int64_t(start) + i;
@@ -99,6 +95,8 @@ void CLoopCGSprite::QueuePrepare() {
 }
 
 void CLoopCGSprite::Draw(const CPartsProjection& projection) {
+  CPartsProjection child(projection);
+  SetSourceRect(child, area_);
   for (size_t i = 0; i < frames_.size(); ++i) {
     CSpriteSurface& holder = *frames_[i];
     pirrow::CSprite* sprite = holder.GetSprite();
@@ -106,11 +104,6 @@ void CLoopCGSprite::Draw(const CPartsProjection& projection) {
     const bool current = int64_t(i) == currentFrame_;
     holder.SetShown(current);
     sprite->visible = current;
-    CPartsProjection child(projection);
-    child.sourceRect[0] = area_.x;
-    child.sourceRect[1] = area_.y;
-    child.sourceRect[2] = area_.width;
-    child.sourceRect[3] = area_.height;
     holder.Draw(child);
   }
 }
@@ -177,22 +170,19 @@ bool CLoopCGSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteInt(start_);
   writer.WriteInt(count_);
   writer.WriteInt(timePerFrame_);
-  writer.WriteInt(area_.x);
-  writer.WriteInt(area_.y);
-  writer.WriteInt(area_.width);
-  writer.WriteInt(area_.height);
+  WriteSurfaceArea(writer, area_);
   return true;
 }
 
 bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   std::string name;
-  int32_t start = 0, count = 0, time = 0, area[4] = {};
+  int32_t start = 0, count = 0, time = 0;
+  common::CRect area;
   if (!reader.ReadString(name) || !reader.ReadInt(start) || !reader.ReadInt(count) ||
-      !reader.ReadInt(time) || !reader.ReadInt(area[0]) || !reader.ReadInt(area[1]) ||
-      !reader.ReadInt(area[2]) || !reader.ReadInt(area[3])) {
+      !reader.ReadInt(time) || !ReadSurfaceArea(reader, area)) {
     return false;
   }
-  SetSurfaceArea(area[0], area[1], area[2], area[3]);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   return SetCG(name, start, count, time);
 }
 
@@ -201,15 +191,13 @@ bool CLoopCGSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("開始番号"), start_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("枚数"), count_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("表示ミリ秒"), timePerFrame_));
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(LoopAreaKey(), area_.x, area_.y, area_.width, area_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(area_));
   return true;
 }
 
 bool CLoopCGSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
-  const std::string& areaKey = LoopAreaKey();
-  SetSurfaceArea(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                 tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   return SetCG(tree.GetString(ENGINE_TEXT("ＣＧ名")), tree.GetInt(ENGINE_TEXT("開始番号")),
                tree.GetInt(ENGINE_TEXT("枚数")), tree.GetInt(ENGINE_TEXT("表示ミリ秒")));
 }

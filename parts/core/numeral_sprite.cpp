@@ -45,10 +45,6 @@ int32_t GlyphHeightOf(const CSpriteSurface& holder) {
   return sprite != nullptr ? sprite->height : 0;
 }
 
-const std::string& NumeralAreaKey() {
-  return ENGINE_TEXT("サーフェイスエリア");
-}
-
 }  // namespace
 
 std::vector<int32_t> MakeNumeralGlyphList(int32_t number, int32_t digitCount, bool showComma) {
@@ -210,12 +206,7 @@ void CNumeralSprite::SetCGAndWidthList(const std::string& name,
 
 void CNumeralSprite::SetCharProperty(const CCharSpriteProperty& property) {
   if (property.Equals(property_) && cgType_ == 2) return;
-  property_.type = property.type;
-  property_.size = property.size;
-  property_.color = property.color;
-  property_.weight = property.weight;
-  property_.edgeWeight = property.edgeWeight;
-  property_.edgeColor = property.edgeColor;
+  property_ = property;
   cgType_ = 2;
   Rebuild();
 }
@@ -281,23 +272,11 @@ bool CNumeralSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteInt(number_);
   writer.WriteBool(showComma_);
   writer.WriteInt(space_);
-  writer.WriteInt(property_.type);
-  writer.WriteInt(property_.size);
-  writer.WriteInt(property_.color.b);
-  writer.WriteInt(property_.color.g);
-  writer.WriteInt(property_.color.r);
-  writer.WriteFloat(property_.weight);
-  writer.WriteFloat(property_.edgeWeight);
-  writer.WriteInt(property_.edgeColor.b);
-  writer.WriteInt(property_.edgeColor.g);
-  writer.WriteInt(property_.edgeColor.r);
+  property_.Save(writer);
   writer.WriteBool(fullWidth_);
   writer.WriteInt(digitCount_);
   writer.WriteBool(zeroPadding_);
-  writer.WriteInt(area_.x);
-  writer.WriteInt(area_.y);
-  writer.WriteInt(area_.width);
-  writer.WriteInt(area_.height);
+  WriteSurfaceArea(writer, area_);
   return true;
 }
 
@@ -312,20 +291,16 @@ bool CNumeralSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt(w)) return false;
     widths.push_back(w);
   }
-  int32_t number = 0, space = 0, fontType = 0, fontSize = 0, digitCount = 0;
-  int32_t colour[3] = {}, edge[3] = {}, area[4] = {};
-  float weight = 0, edgeWeight = 0;
+  int32_t number = 0, space = 0, digitCount = 0;
+  CCharSpriteProperty font;
+  common::CRect area;
   bool showComma = false, fullWidth = false, zeroPadding = false;
   if (!reader.ReadInt(number) || !reader.ReadBool(showComma) || !reader.ReadInt(space) ||
-      !reader.ReadInt(fontType) || !reader.ReadInt(fontSize) || !reader.ReadInt(colour[0]) ||
-      !reader.ReadInt(colour[1]) || !reader.ReadInt(colour[2]) || !reader.ReadFloat(weight) ||
-      !reader.ReadFloat(edgeWeight) || !reader.ReadInt(edge[0]) || !reader.ReadInt(edge[1]) ||
-      !reader.ReadInt(edge[2]) || !reader.ReadBool(fullWidth) || !reader.ReadInt(digitCount) ||
-      !reader.ReadBool(zeroPadding) || !reader.ReadInt(area[0]) || !reader.ReadInt(area[1]) ||
-      !reader.ReadInt(area[2]) || !reader.ReadInt(area[3])) {
+      !font.Load(reader) || !reader.ReadBool(fullWidth) || !reader.ReadInt(digitCount) ||
+      !reader.ReadBool(zeroPadding) || !ReadSurfaceArea(reader, area)) {
     return false;
   }
-  SetSurfaceArea(area[0], area[1], area[2], area[3]);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   switch (type) {
     case 0:
       SetCG(name);
@@ -334,9 +309,7 @@ bool CNumeralSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
       SetCGAndWidthList(name, widths);
       break;
     case 2:
-      // Colours are stored blue, green, red.
-      SetCharProperty(CCharSpriteProperty(fontType, fontSize, colour[2], colour[1], colour[0],
-                                          weight, edgeWeight, edge[2], edge[1], edge[0]));
+      SetCharProperty(font);
       SetFullWidth(fullWidth);
       break;
     default:
@@ -376,8 +349,7 @@ bool CNumeralSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("全角"), fullWidth_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("桁数"), digitCount_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("ゼロパディング"), zeroPadding_ ? 1 : 0));
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(NumeralAreaKey(), area_.x, area_.y, area_.width, area_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(area_));
   return true;
 }
 
@@ -411,9 +383,8 @@ bool CNumeralSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
     default:
       break;
   }
-  const std::string& areaKey = NumeralAreaKey();
-  SetSurfaceArea(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                 tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   number_ = tree.GetInt(ENGINE_TEXT("数値"));
   Rebuild();
   SetShowComma(tree.GetInt(ENGINE_TEXT("コンマ表示")) == 1);

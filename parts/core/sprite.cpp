@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "foundation/common.h"
 #include "foundation/engine_text.h"
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
@@ -98,6 +99,36 @@ std::string DumpRectLine(const std::string& label, int32_t x, int32_t y, int32_t
 
 common::CEXTreeReader SubTreeOf(const common::CEXTreeReader& tree, const std::string& name) {
   return common::CEXTreeReader(tree.GetSubTree(name));
+}
+
+namespace {
+
+const std::string& SurfaceAreaKey() {
+  return ENGINE_TEXT("サーフェイスエリア");
+}
+
+}  // namespace
+
+void WriteSurfaceArea(fileimage::CFileImageMaker& writer, const common::CRect& area) {
+  writer.WriteInt(area.x);
+  writer.WriteInt(area.y);
+  writer.WriteInt(area.width);
+  writer.WriteInt(area.height);
+}
+
+bool ReadSurfaceArea(fileimage::CFileImageAnalyser& reader, common::CRect& area) {
+  return reader.ReadInt(area.x) && reader.ReadInt(area.y) && reader.ReadInt(area.width) &&
+         reader.ReadInt(area.height);
+}
+
+std::string DumpSurfaceAreaLine(const common::CRect& area) {
+  return DumpRectLine(SurfaceAreaKey(), area.x, area.y, area.width, area.height);
+}
+
+common::CRect SurfaceAreaOfTree(const common::CEXTreeReader& tree) {
+  const std::string& key = SurfaceAreaKey();
+  return common::CRect(tree.GetArrayInt(key, 0), tree.GetArrayInt(key, 1), tree.GetArrayInt(key, 2),
+                       tree.GetArrayInt(key, 3));
 }
 
 bool SaveSpriteFramed(CSprite& sprite, fileimage::CFileImageMaker& writer) {

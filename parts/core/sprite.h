@@ -14,7 +14,8 @@
 
 namespace common {
 class CEXTreeReader;
-}
+class CRect;
+}  // namespace common
 
 namespace fileimage {
 class CFileImageMaker;
@@ -119,6 +120,16 @@ std::string DumpRectLine(const std::string& label, int32_t x, int32_t y, int32_t
 
 // The named child node; a missing child reads as an empty node (every query answers 0 or "").
 common::CEXTreeReader SubTreeOf(const common::CEXTreeReader& tree, const std::string& name);
+
+// --- the surface area that limits what a drawing kind shows: 4 x i32 (x, y, width, height) in a
+// record, "サーフェイスエリア = [x, y, width, height]" in a dump and a tree
+
+void WriteSurfaceArea(fileimage::CFileImageMaker& writer, const common::CRect& area);
+// Reads the four fields in order into area; on a short record those read before the cut stay.
+bool ReadSurfaceArea(fileimage::CFileImageAnalyser& reader, common::CRect& area);
+std::string DumpSurfaceAreaLine(const common::CRect& area);
+// A missing entry reads as 0 in every field.
+common::CRect SurfaceAreaOfTree(const common::CEXTreeReader& tree);
 
 // --- the save framing: the type code, then the kind's record
 

@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "parts/core/projection.h"
+
 namespace partsengine {
 
 namespace {
 
 int32_t ClampToInt(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// 0, spare / 2 or spare for the first, second or third place of a three-way position.
+int64_t ShareOfSpare(int32_t place, int64_t spare) {
+  return place == 1 ? spare / 2 : place == 2 ? spare : 0;
 }
 
 // One edge function (s, t) at q.
@@ -27,38 +34,24 @@ common::CRect ApplySurfaceArea(int32_t surfaceWidth, int32_t surfaceHeight,
   return common::CRect(int32_t(x), int32_t(y), ClampToInt(w), ClampToInt(h));
 }
 
+void SetSourceRect(CPartsProjection& projection, const common::CRect& source) {
+  projection.sourceRect[0] = source.x;
+  projection.sourceRect[1] = source.y;
+  projection.sourceRect[2] = source.width;
+  projection.sourceRect[3] = source.height;
+}
+
+int64_t AlignShiftX(int32_t mode, int64_t spare) {
+  return mode >= 1 && mode <= 9 ? ShareOfSpare((mode - 1) % 3, spare) : 0;
+}
+
+int64_t AlignShiftY(int32_t mode, int64_t spare) {
+  return mode >= 1 && mode <= 9 ? ShareOfSpare((mode - 1) / 3, spare) : 0;
+}
+
 void OriginOffset(int32_t mode, int32_t width, int32_t height, int32_t& outX, int32_t& outY) {
-  int64_t x = 0, y = 0;
-  switch (mode) {
-    case 2:
-    case 5:
-    case 8:
-      x = -(int64_t(width) / 2);
-      break;
-    case 3:
-    case 6:
-    case 9:
-      x = -int64_t(width);
-      break;
-    default:
-      break;
-  }
-  switch (mode) {
-    case 4:
-    case 5:
-    case 6:
-      y = -(int64_t(height) / 2);
-      break;
-    case 7:
-    case 8:
-    case 9:
-      y = -int64_t(height);
-      break;
-    default:
-      break;
-  }
-  outX = ClampToInt(x);
-  outY = ClampToInt(y);
+  outX = ClampToInt(-AlignShiftX(mode, width));
+  outY = ClampToInt(-AlignShiftY(mode, height));
 }
 
 float SnapProjected(float value) {

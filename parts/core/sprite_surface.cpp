@@ -12,6 +12,7 @@
 #include "image/graph.h"
 #include "image/text_surface_manager.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite_area.h"
 #include "render/sprites/sprite.h"
 #include "render/sprites/sprite_engine.h"
 
@@ -133,35 +134,8 @@ void CSpriteSurface::Draw(const CPartsProjection& p) {
   if (p.flipX) std::swap(uLeft, uRight);
   if (p.flipY) std::swap(vTop, vBottom);
 
-  int64_t ox = 0, oy = 0;
-  switch (p.originPosMode) {
-    case 2:
-    case 5:
-    case 8:
-      ox = -(rw / 2);
-      break;
-    case 3:
-    case 6:
-    case 9:
-      ox = -rw;
-      break;
-    default:
-      break;
-  }
-  switch (p.originPosMode) {
-    case 4:
-    case 5:
-    case 6:
-      oy = -(rh / 2);
-      break;
-    case 7:
-    case 8:
-    case 9:
-      oy = -rh;
-      break;
-    default:
-      break;
-  }
+  const int64_t ox = -AlignShiftX(p.originPosMode, rw);
+  const int64_t oy = -AlignShiftY(p.originPosMode, rh);
   const float left = float(ox), right = float(ox + rw);
   const float top = float(oy), bottom = float(oy + rh);
 

@@ -77,35 +77,46 @@ void CCharSpriteProperty::ApplyToTextSurface(textsurface::CTextSurfaceProperty& 
                    ClampColorComponent(edgeColor.b), 255};
 }
 
-// The record, 48 bytes, little-endian, no header:
+// The font record, 40 bytes, little-endian, no header:
 //   0 type  4 size  8 blue  12 green  16 red  20 weight (float bits)  24 edge weight
-//   28 edge blue  32 edge green  36 edge red  40 character spacing  44 line spacing
+//   28 edge blue  32 edge green  36 edge red
+void CCharSpriteProperty::Save(fileimage::CFileImageMaker& maker) const {
+  maker.WriteInt(type);
+  maker.WriteInt(size);
+  maker.WriteInt(color.b);
+  maker.WriteInt(color.g);
+  maker.WriteInt(color.r);
+  maker.WriteFloat(weight);
+  maker.WriteFloat(edgeWeight);
+  maker.WriteInt(edgeColor.b);
+  maker.WriteInt(edgeColor.g);
+  maker.WriteInt(edgeColor.r);
+}
+
+bool CCharSpriteProperty::Load(fileimage::CFileImageAnalyser& a) {
+  int32_t t = 0, s = 0, b = 0, g = 0, r = 0, eb = 0, eg = 0, er = 0;
+  float w = 0, ew = 0;
+  if (!a.ReadInt(t) || !a.ReadInt(s) || !a.ReadInt(b) || !a.ReadInt(g) || !a.ReadInt(r) ||
+      !a.ReadFloat(w) || !a.ReadFloat(ew) || !a.ReadInt(eb) || !a.ReadInt(eg) || !a.ReadInt(er)) {
+    return false;
+  }
+  *this = CCharSpriteProperty(t, s, r, g, b, w, ew, er, eg, eb);
+  return true;
+}
+
+// The decoration record, 48 bytes: the font record, then 40 character spacing, 44 line spacing.
 bool CTextDecoration::Save(fileimage::CFileImageMaker& maker) const {
-  const CCharSpriteProperty& p = charProperty;
-  maker.WriteInt(p.type);
-  maker.WriteInt(p.size);
-  maker.WriteInt(p.color.b);
-  maker.WriteInt(p.color.g);
-  maker.WriteInt(p.color.r);
-  maker.WriteFloat(p.weight);
-  maker.WriteFloat(p.edgeWeight);
-  maker.WriteInt(p.edgeColor.b);
-  maker.WriteInt(p.edgeColor.g);
-  maker.WriteInt(p.edgeColor.r);
+  charProperty.Save(maker);
   maker.WriteInt(charSpace);
   maker.WriteInt(lineSpace);
   return true;
 }
 
 bool CTextDecoration::Load(fileimage::CFileImageAnalyser& a) {
-  int32_t type = 0, size = 0, b = 0, g = 0, r = 0, eb = 0, eg = 0, er = 0, cs = 0, ls = 0;
-  float weight = 0, edgeWeight = 0;
-  if (!a.ReadInt(type) || !a.ReadInt(size) || !a.ReadInt(b) || !a.ReadInt(g) || !a.ReadInt(r) ||
-      !a.ReadFloat(weight) || !a.ReadFloat(edgeWeight) || !a.ReadInt(eb) || !a.ReadInt(eg) ||
-      !a.ReadInt(er) || !a.ReadInt(cs) || !a.ReadInt(ls)) {
-    return false;
-  }
-  charProperty = CCharSpriteProperty(type, size, r, g, b, weight, edgeWeight, er, eg, eb);
+  CCharSpriteProperty font;
+  int32_t cs = 0, ls = 0;
+  if (!font.Load(a) || !a.ReadInt(cs) || !a.ReadInt(ls)) return false;
+  charProperty = font;
   charSpace = cs;
   lineSpace = ls;
   return true;

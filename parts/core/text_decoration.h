@@ -52,6 +52,11 @@ class CCharSpriteProperty {
   // Writes the font into the text-surface service's property record: colours clamped, both
   // alphas 255. The service applies its own caps to sizes and weights.
   void ApplyToTextSurface(textsurface::CTextSurfaceProperty& out) const;
+  // The 40-byte font record that text decorations and numeral sprites save (see the .cpp).
+  void Save(fileimage::CFileImageMaker& maker) const;
+  // All or nothing: false, with the font unchanged, when the record is cut short. The colour
+  // components are clamped as by the value constructor.
+  bool Load(fileimage::CFileImageAnalyser& analyser);
 
   int32_t type = 0;  // below 256 a system face, from 256 on font pack font type - 256
   int32_t size = 16;

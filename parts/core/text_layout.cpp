@@ -6,6 +6,7 @@
 #include "foundation/common.h"
 #include "parts/core/decorated_text.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite_area.h"
 
 namespace partsengine {
 
@@ -140,36 +141,9 @@ void DrawTextSegments(TextSegmentList& segments, const std::vector<CTextHighligh
       }
       lineMeasured = true;
     }
-    int64_t shiftX = 0, shiftY = 0;
-    const int64_t height = segment.GetMainHeight();
-    switch (segment.GetAlignment()) {
-      case 2:
-      case 5:
-      case 8:
-        shiftX = (blockW - lineWidth) / 2;
-        break;
-      case 3:
-      case 6:
-      case 9:
-        shiftX = blockW - lineWidth;
-        break;
-      default:
-        break;
-    }
-    switch (segment.GetAlignment()) {
-      case 4:
-      case 5:
-      case 6:
-        shiftY = (lineHeight - height) / 2;
-        break;
-      case 7:
-      case 8:
-      case 9:
-        shiftY = lineHeight - height;
-        break;
-      default:
-        break;
-    }
+    const int32_t alignment = segment.GetAlignment();
+    const int64_t shiftX = AlignShiftX(alignment, blockW - lineWidth);
+    const int64_t shiftY = AlignShiftY(alignment, lineHeight - segment.GetMainHeight());
     segment.Draw(penX + shiftX, penY + shiftY, frame);
     if (segment.IsLineBreak()) {
       penX = offX;

@@ -19,6 +19,14 @@ common::Color TextSpriteColor(int32_t r, int32_t g, int32_t b) {
   return {ClampColorComponent(r), ClampColorComponent(g), ClampColorComponent(b), 255};
 }
 
+// A copy of the font with one field replaced.
+template <class Field>
+CCharSpriteProperty WithFontField(CCharSpriteProperty font, Field CCharSpriteProperty::*field,
+                                  Field value) {
+  font.*field = value;
+  return font;
+}
+
 }  // namespace
 
 CTextSprite::CTextSprite() {
@@ -76,39 +84,29 @@ void CTextSprite::ChangeFont(CTextDecoration& decoration, const CCharSpritePrope
 }
 
 void CTextSprite::SetFontType(int32_t type) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.type = type;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::type, type));
 }
 
 void CTextSprite::SetFontSize(int32_t size) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.size = size;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::size, size));
 }
 
 void CTextSprite::SetFontColor(int32_t r, int32_t g, int32_t b) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.color = TextSpriteColor(r, g, b);
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::color,
+                                  TextSpriteColor(r, g, b)));
 }
 
 void CTextSprite::SetFontWeight(float weight) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.weight = weight;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::weight, weight));
 }
 
 void CTextSprite::SetEdgeColor(int32_t r, int32_t g, int32_t b) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.edgeColor = TextSpriteColor(r, g, b);
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::edgeColor,
+                                  TextSpriteColor(r, g, b)));
 }
 
 void CTextSprite::SetEdgeWeight(float weight) {
-  CCharSpriteProperty font = base_.charProperty;
-  font.edgeWeight = weight;
-  ChangeFont(base_, font);
+  ChangeFont(base_, WithFontField(base_.charProperty, &CCharSpriteProperty::edgeWeight, weight));
 }
 
 void CTextSprite::SetFontProperty(const CCharSpriteProperty& property) {
@@ -236,10 +234,7 @@ bool CTextSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteInt(elapsed_);
   writer.WriteInt(timePerChar_);
   writer.WriteInt(alignment_);
-  writer.WriteInt(surfaceArea_.x);
-  writer.WriteInt(surfaceArea_.y);
-  writer.WriteInt(surfaceArea_.width);
-  writer.WriteInt(surfaceArea_.height);
+  WriteSurfaceArea(writer, surfaceArea_);
   writer.WriteInt(int32_t(highlights_.size()));
   for (const CTextHighlightModel& h : highlights_) {
     writer.WriteInt(h.start);
@@ -270,10 +265,8 @@ bool CTextSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   }
   if (!reader.ReadInt(elapsed_) || !reader.ReadInt(timePerChar_) || !reader.ReadInt(alignment_))
     return fail();
-  int32_t area[4] = {};
-  for (int32_t& value : area) {
-    if (!reader.ReadInt(value)) return fail();
-  }
+  common::CRect area;
+  if (!ReadSurfaceArea(reader, area)) return fail();
   int32_t count = 0;
   if (!reader.ReadInt(count)) return fail();
   highlights_.clear();
@@ -287,7 +280,7 @@ bool CTextSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
   }
   if (!reader.ReadString(text_) || !reader.ReadBool(tagsEnabled_) || !reader.ReadBool(dashJoin_))
     return fail();
-  SetSurfaceArea(area[0], area[1], area[2], area[3]);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   Rebuild();
   return true;
 }
@@ -296,9 +289,7 @@ bool CTextSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("改行を表示する"), showLineBreaks_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("一文字辺りの表示時間"), timePerChar_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("テキスト位置"), alignment_));
-  AppendDumpLine(out, prefix,
-                 DumpRectLine(ENGINE_TEXT("サーフェイスエリア"), surfaceArea_.x, surfaceArea_.y,
-                              surfaceArea_.width, surfaceArea_.height));
+  AppendDumpLine(out, prefix, DumpSurfaceAreaLine(surfaceArea_));
   AppendDumpLine(out, prefix, DumpStringLine(ENGINE_TEXT("テキスト"), text_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("タグ処理有効"), tagsEnabled_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("ダッシュ結合有効"), dashJoin_ ? 1 : 0));
@@ -327,9 +318,8 @@ bool CTextSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
   }
   timePerChar_ = tree.GetInt(ENGINE_TEXT("一文字辺りの表示時間"));
   alignment_ = tree.GetInt(ENGINE_TEXT("テキスト位置"));
-  const std::string& areaKey = ENGINE_TEXT("サーフェイスエリア");
-  SetSurfaceArea(tree.GetArrayInt(areaKey, 0), tree.GetArrayInt(areaKey, 1),
-                 tree.GetArrayInt(areaKey, 2), tree.GetArrayInt(areaKey, 3));
+  const common::CRect area = SurfaceAreaOfTree(tree);
+  SetSurfaceArea(area.x, area.y, area.width, area.height);
   text_ = tree.GetString(ENGINE_TEXT("テキスト"));
   tagsEnabled_ = TextFlagOf(tree.GetInt(ENGINE_TEXT("タグ処理有効")));
   dashJoin_ = TextFlagOf(tree.GetInt(ENGINE_TEXT("ダッシュ結合有効")));

@@ -66,6 +66,19 @@ TEST(SpriteAreaTest, OriginOffsetForEveryMode) {
   EXPECT_EQ(y, INT_MAX);
 }
 
+TEST(SpriteAreaTest, AlignShiftIsZeroOffTheGridAndKeepsWideSpares) {
+  for (int32_t mode : {INT_MIN, -1, 0, 10, 11, 12, INT_MAX}) {
+    EXPECT_EQ(partsengine::AlignShiftX(mode, 100), 0) << mode;
+    EXPECT_EQ(partsengine::AlignShiftY(mode, 100), 0) << mode;
+  }
+  // Text measures its spare room in 64 bits: nothing is cut to the int range.
+  const int64_t wide = int64_t(INT32_MAX) * 4 + 1;
+  EXPECT_EQ(partsengine::AlignShiftX(8, wide), wide / 2);
+  EXPECT_EQ(partsengine::AlignShiftY(8, wide), wide);
+  EXPECT_EQ(partsengine::AlignShiftX(4, wide), 0);
+  EXPECT_EQ(partsengine::AlignShiftY(4, -7), -3);
+}
+
 TEST(SpriteAreaTest, ProjectedValuesSnapOnlyWhenAlmostWhole) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
