@@ -281,16 +281,7 @@ bool CNumeralSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteInt(number_);
   writer.WriteBool(showComma_);
   writer.WriteInt(space_);
-  writer.WriteInt(property_.type);
-  writer.WriteInt(property_.size);
-  writer.WriteInt(property_.color.b);
-  writer.WriteInt(property_.color.g);
-  writer.WriteInt(property_.color.r);
-  writer.WriteFloat(property_.weight);
-  writer.WriteFloat(property_.edgeWeight);
-  writer.WriteInt(property_.edgeColor.b);
-  writer.WriteInt(property_.edgeColor.g);
-  writer.WriteInt(property_.edgeColor.r);
+  property_.Save(writer);
   writer.WriteBool(fullWidth_);
   writer.WriteInt(digitCount_);
   writer.WriteBool(zeroPadding_);
@@ -312,15 +303,12 @@ bool CNumeralSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt(w)) return false;
     widths.push_back(w);
   }
-  int32_t number = 0, space = 0, fontType = 0, fontSize = 0, digitCount = 0;
-  int32_t colour[3] = {}, edge[3] = {}, area[4] = {};
-  float weight = 0, edgeWeight = 0;
+  int32_t number = 0, space = 0, digitCount = 0;
+  int32_t area[4] = {};
+  CCharSpriteProperty font;
   bool showComma = false, fullWidth = false, zeroPadding = false;
   if (!reader.ReadInt(number) || !reader.ReadBool(showComma) || !reader.ReadInt(space) ||
-      !reader.ReadInt(fontType) || !reader.ReadInt(fontSize) || !reader.ReadInt(colour[0]) ||
-      !reader.ReadInt(colour[1]) || !reader.ReadInt(colour[2]) || !reader.ReadFloat(weight) ||
-      !reader.ReadFloat(edgeWeight) || !reader.ReadInt(edge[0]) || !reader.ReadInt(edge[1]) ||
-      !reader.ReadInt(edge[2]) || !reader.ReadBool(fullWidth) || !reader.ReadInt(digitCount) ||
+      !font.Load(reader) || !reader.ReadBool(fullWidth) || !reader.ReadInt(digitCount) ||
       !reader.ReadBool(zeroPadding) || !reader.ReadInt(area[0]) || !reader.ReadInt(area[1]) ||
       !reader.ReadInt(area[2]) || !reader.ReadInt(area[3])) {
     return false;
@@ -334,9 +322,7 @@ bool CNumeralSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
       SetCGAndWidthList(name, widths);
       break;
     case 2:
-      // Colours are stored blue, green, red.
-      SetCharProperty(CCharSpriteProperty(fontType, fontSize, colour[2], colour[1], colour[0],
-                                          weight, edgeWeight, edge[2], edge[1], edge[0]));
+      SetCharProperty(font);
       SetFullWidth(fullWidth);
       break;
     default:
@@ -362,17 +348,7 @@ bool CNumeralSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("数値"), number_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("コンマ表示"), showComma_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("字間隔"), space_));
-  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントタイプ"), property_.type));
-  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントサイズ"), property_.size));
-  AppendDumpLine(out, prefix,
-                 ENGINE_TEXT("フォント色") + FormatToString(" = [%d, %d, %d]", property_.color.r,
-                                                            property_.color.g, property_.color.b));
-  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント太さ"), property_.weight));
-  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント縁取り"), property_.edgeWeight));
-  AppendDumpLine(out, prefix,
-                 ENGINE_TEXT("フォント縁取り色") +
-                     FormatToString(" = [%d, %d, %d]", property_.edgeColor.r, property_.edgeColor.g,
-                                    property_.edgeColor.b));
+  property_.DumpText(prefix, out);
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("全角"), fullWidth_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("桁数"), digitCount_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("ゼロパディング"), zeroPadding_ ? 1 : 0));
@@ -397,14 +373,9 @@ bool CNumeralSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
       break;
     }
     case 2: {
-      const std::string& colourKey = ENGINE_TEXT("フォント色");
-      const std::string& edgeKey = ENGINE_TEXT("フォント縁取り色");
-      SetCharProperty(CCharSpriteProperty(
-          tree.GetInt(ENGINE_TEXT("フォントタイプ")), tree.GetInt(ENGINE_TEXT("フォントサイズ")),
-          tree.GetArrayInt(colourKey, 0), tree.GetArrayInt(colourKey, 1),
-          tree.GetArrayInt(colourKey, 2), tree.GetFloat(ENGINE_TEXT("フォント太さ")),
-          tree.GetFloat(ENGINE_TEXT("フォント縁取り")), tree.GetArrayInt(edgeKey, 0),
-          tree.GetArrayInt(edgeKey, 1), tree.GetArrayInt(edgeKey, 2)));
+      CCharSpriteProperty font;
+      font.LoadFromTree(tree);
+      SetCharProperty(font);
       SetFullWidth(tree.GetInt(ENGINE_TEXT("全角")) == 1);
       break;
     }

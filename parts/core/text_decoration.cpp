@@ -9,6 +9,7 @@
 #include "foundation/format.h"
 #include "image/text_surface_manager.h"
 #include "parts/core/parts_helpers.h"
+#include "parts/core/sprite.h"
 
 namespace partsengine {
 
@@ -77,66 +78,83 @@ void CCharSpriteProperty::ApplyToTextSurface(textsurface::CTextSurfaceProperty& 
                    ClampColorComponent(edgeColor.b), 255};
 }
 
-// The record, 48 bytes, little-endian, no header:
-//   0 type  4 size  8 blue  12 green  16 red  20 weight (float bits)  24 edge weight
-//   28 edge blue  32 edge green  36 edge red  40 character spacing  44 line spacing
+void CCharSpriteProperty::Save(fileimage::CFileImageMaker& maker) const {
+  maker.WriteInt(type);
+  maker.WriteInt(size);
+  maker.WriteInt(color.b);
+  maker.WriteInt(color.g);
+  maker.WriteInt(color.r);
+  maker.WriteFloat(weight);
+  maker.WriteFloat(edgeWeight);
+  maker.WriteInt(edgeColor.b);
+  maker.WriteInt(edgeColor.g);
+  maker.WriteInt(edgeColor.r);
+}
+
+bool CCharSpriteProperty::Load(fileimage::CFileImageAnalyser& a) {
+  int32_t t = 0, s = 0, b = 0, g = 0, r = 0, eb = 0, eg = 0, er = 0;
+  float w = 0, ew = 0;
+  if (!a.ReadInt(t) || !a.ReadInt(s) || !a.ReadInt(b) || !a.ReadInt(g) || !a.ReadInt(r) ||
+      !a.ReadFloat(w) || !a.ReadFloat(ew) || !a.ReadInt(eb) || !a.ReadInt(eg) || !a.ReadInt(er)) {
+    return false;
+  }
+  *this = CCharSpriteProperty(t, s, r, g, b, w, ew, er, eg, eb);
+  return true;
+}
+
+void CCharSpriteProperty::DumpText(const std::string& prefix, std::string& out) const {
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントタイプ"), type));
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントサイズ"), size));
+  AppendDumpLine(
+      out, prefix,
+      ENGINE_TEXT("フォント色") + FormatToString(" = [%d, %d, %d]", color.r, color.g, color.b));
+  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント太さ"), weight));
+  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント縁取り"), edgeWeight));
+  AppendDumpLine(out, prefix,
+                 ENGINE_TEXT("フォント縁取り色") +
+                     FormatToString(" = [%d, %d, %d]", edgeColor.r, edgeColor.g, edgeColor.b));
+}
+
+// The record, 48 bytes, little-endian, no header: the font's 40 bytes (see
+// CCharSpriteProperty::Save), then 40 character spacing and 44 line spacing.
 bool CTextDecoration::Save(fileimage::CFileImageMaker& maker) const {
-  const CCharSpriteProperty& p = charProperty;
-  maker.WriteInt(p.type);
-  maker.WriteInt(p.size);
-  maker.WriteInt(p.color.b);
-  maker.WriteInt(p.color.g);
-  maker.WriteInt(p.color.r);
-  maker.WriteFloat(p.weight);
-  maker.WriteFloat(p.edgeWeight);
-  maker.WriteInt(p.edgeColor.b);
-  maker.WriteInt(p.edgeColor.g);
-  maker.WriteInt(p.edgeColor.r);
+  charProperty.Save(maker);
   maker.WriteInt(charSpace);
   maker.WriteInt(lineSpace);
   return true;
 }
 
 bool CTextDecoration::Load(fileimage::CFileImageAnalyser& a) {
-  int32_t type = 0, size = 0, b = 0, g = 0, r = 0, eb = 0, eg = 0, er = 0, cs = 0, ls = 0;
-  float weight = 0, edgeWeight = 0;
-  if (!a.ReadInt(type) || !a.ReadInt(size) || !a.ReadInt(b) || !a.ReadInt(g) || !a.ReadInt(r) ||
-      !a.ReadFloat(weight) || !a.ReadFloat(edgeWeight) || !a.ReadInt(eb) || !a.ReadInt(eg) ||
-      !a.ReadInt(er) || !a.ReadInt(cs) || !a.ReadInt(ls)) {
-    return false;
-  }
-  charProperty = CCharSpriteProperty(type, size, r, g, b, weight, edgeWeight, er, eg, eb);
+  CCharSpriteProperty property;
+  int32_t cs = 0, ls = 0;
+  if (!property.Load(a) || !a.ReadInt(cs) || !a.ReadInt(ls)) return false;
+  charProperty = property;
   charSpace = cs;
   lineSpace = ls;
   return true;
 }
 
 bool CTextDecoration::DumpText(const std::string& prefix, std::string& out) const {
-  const CCharSpriteProperty& p = charProperty;
-  auto line = [&](const std::string& text) { out += prefix + text + "\r\n"; };
-  line(ENGINE_TEXT("フォントタイプ") + FormatToString(" = %d", p.type));
-  line(ENGINE_TEXT("フォントサイズ") + FormatToString(" = %d", p.size));
-  line(ENGINE_TEXT("フォント色") +
-       FormatToString(" = [%d, %d, %d]", p.color.r, p.color.g, p.color.b));
-  line(ENGINE_TEXT("フォント太さ") + FormatToString(" = %f", p.weight));
-  line(ENGINE_TEXT("フォント縁取り") + FormatToString(" = %f", p.edgeWeight));
-  line(ENGINE_TEXT("フォント縁取り色") +
-       FormatToString(" = [%d, %d, %d]", p.edgeColor.r, p.edgeColor.g, p.edgeColor.b));
-  line(ENGINE_TEXT("字間隔") + FormatToString(" = %d", charSpace));
-  line(ENGINE_TEXT("行間隔") + FormatToString(" = %d", lineSpace));
+  charProperty.DumpText(prefix, out);
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("字間隔"), charSpace));
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("行間隔"), lineSpace));
   return true;
 }
 
-bool CTextDecoration::LoadFromTree(IEXTreeReader* node) {
-  const common::CEXTreeReader r(node);
+void CCharSpriteProperty::LoadFromTree(const common::CEXTreeReader& r) {
   const std::string& colorKey = ENGINE_TEXT("フォント色");
   const std::string& edgeColorKey = ENGINE_TEXT("フォント縁取り色");
-  charProperty = CCharSpriteProperty(
+  *this = CCharSpriteProperty(
       r.GetInt(ENGINE_TEXT("フォントタイプ")), r.GetInt(ENGINE_TEXT("フォントサイズ")),
       r.GetArrayInt(colorKey, 0), r.GetArrayInt(colorKey, 1), r.GetArrayInt(colorKey, 2),
       r.GetFloat(ENGINE_TEXT("フォント太さ")), r.GetFloat(ENGINE_TEXT("フォント縁取り")),
       r.GetArrayInt(edgeColorKey, 0), r.GetArrayInt(edgeColorKey, 1),
       r.GetArrayInt(edgeColorKey, 2));
+}
+
+bool CTextDecoration::LoadFromTree(IEXTreeReader* node) {
+  const common::CEXTreeReader r(node);
+  charProperty.LoadFromTree(r);
   charSpace = r.GetInt(ENGINE_TEXT("字間隔"));
   lineSpace = r.GetInt(ENGINE_TEXT("行間隔"));
   return true;
