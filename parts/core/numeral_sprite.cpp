@@ -31,10 +31,6 @@ const std::array<std::string, kNumeralGlyphCount>& FullWidthGlyphTexts() {
   return texts;
 }
 
-int32_t NumeralClampInt(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 int32_t GlyphWidthOf(const CSpriteSurface& holder) {
   const pirrow::CSprite* sprite = holder.GetSprite();
   return sprite != nullptr ? sprite->width : 0;
@@ -84,7 +80,7 @@ bool CNumeralSprite::LoadGlyph(CSpriteSurface& holder, int32_t index) {
       int64_t x = 0;
       for (int32_t i = 0; i < index && i < int32_t(widths_.size()); ++i) x += widths_[size_t(i)];
       const int32_t w = index < int32_t(widths_.size()) ? widths_[size_t(index)] : 0;
-      return holder.LoadCGPart(name_, common::CRect(NumeralClampInt(x), 0, w, 65535));
+      return holder.LoadCGPart(name_, common::CRect(ClampToInt32(x), 0, w, 65535));
     }
     case 2: {
       textsurface::CTextSurfaceProperty* current = textsurface::GetCurrentProperty();
@@ -119,7 +115,7 @@ void CNumeralSprite::Rebuild() {
     holders_.push_back(std::move(holder));
   }
   if (!holders_.empty()) total += int64_t(holders_.size() - 1) * space_;
-  totalWidth_ = NumeralClampInt(total);
+  totalWidth_ = ClampToInt32(total);
 
   // Leading zeros and the commas among them follow the padding flag; the minus sign or the first
   // other digit ends them. The last glyph is always shown.
@@ -152,10 +148,10 @@ void CNumeralSprite::Draw(const CPartsProjection& projection) {
     const int64_t drawWidth = std::min<int64_t>(int64_t(area.width) - left, GlyphWidthOf(*holder));
     const int64_t drawHeight =
         std::min<int64_t>(int64_t(area.height) - area.y, GlyphHeightOf(*holder));
-    child.sourceRect[0] = NumeralClampInt(left - penInt);
+    child.sourceRect[0] = ClampToInt32(left - penInt);
     child.sourceRect[1] = area.y;
-    child.sourceRect[2] = NumeralClampInt(drawWidth);
-    child.sourceRect[3] = NumeralClampInt(drawHeight);
+    child.sourceRect[2] = ClampToInt32(drawWidth);
+    child.sourceRect[3] = ClampToInt32(drawHeight);
     child.originPosMode = 1;
     if (drawWidth < 1) child.show = false;
     holder->Draw(child);

@@ -21,10 +21,6 @@ int32_t GrowthPixels(float weight) {
   return SaturateToInt(std::ceil(weight));
 }
 
-int32_t SaturateWide(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 int64_t RoundUpToEven(int32_t value) {
   return int64_t(value) + (value % 2 != 0 ? 1 : 0);
 }
@@ -54,12 +50,12 @@ bool CCharSpriteProperty::Equals(const CCharSpriteProperty& other) const {
 int32_t CCharSpriteProperty::ComputeMetric() const {
   const int32_t w = std::min(GrowthPixels(weight), size);
   const int32_t e = std::min(GrowthPixels(edgeWeight), size);
-  return SaturateWide(RoundUpToEven(size) + 2 * int64_t(std::max(w, e)));
+  return ClampToInt32(RoundUpToEven(size) + 2 * int64_t(std::max(w, e)));
 }
 
 void CCharSpriteProperty::SetSizeFromMetric(int32_t height) {
   const int32_t growth = std::max(GrowthPixels(weight), GrowthPixels(edgeWeight));
-  size = SaturateWide(RoundUpToEven(height) - 2 * int64_t(growth));
+  size = ClampToInt32(RoundUpToEven(height) - 2 * int64_t(growth));
 }
 
 std::string CCharSpriteProperty::ToFontInfo() const {
