@@ -12,43 +12,16 @@
 #include "parts/core/events.h"
 #include "parts/core/gui_seam.h"
 #include "parts/core/parts_controller.h"
+#include "tests/support/parts_fakes.h"
 
 namespace {
 
 constexpr int kControllers = 1000;
 
-class BenchComponent final : public partsengine::IPartsComponent {
+class BenchComponent final : public testsupport::NullPartsComponent {
  public:
-  int32_t AddRef() override { return 1; }
-  int32_t Release() override { return 1; }
-  pirrow::CSprite* GetFirstEngineSprite() override { return nullptr; }
-  void AddObserver(IEventObserver*) override {}
-  void RemoveObserver(IEventObserver*) override {}
-  int32_t GetPartsValue() override { return -1; }
-  bool OwnsController() override { return false; }
-  void BeginMotion() override {}
-  void EndMotion() override {}
-  void UpdateMotion() override {}
-  void SetTextureFilterFlags(bool) override {}
-  uint8_t GetMipmapFlag() override { return 0; }
-  IEventSender* GetEventSender() override { return nullptr; }
   int32_t GetPartsNumber() override { return 1; }
-  IPartsComponent* GetParentComponent() override { return nullptr; }
   bool IsClickable() override { return true; }
-  bool IsDraggable() override { return false; }
-  int32_t GetSwipeMode() override { return 0; }
-  float GetPositionX() override { return 0; }
-  float GetPositionY() override { return 0; }
-  void SetPosition(float, float) override {}
-  void MarkSettingsChanged() override {}
-  partsengine::IGUIView* GetView() override { return nullptr; }
-  int32_t GetZ() override { return 0; }
-  int32_t GetParentPartsNumber() override { return 0; }
-  bool FindTotalZ(int32_t, int32_t&) override { return false; }
-  const partsengine::CPartsProjection& GetCurrentProjection() override { return projection; }
-  const math::Matrix& GetWorldMatrix() override { return projection.worldMatrix; }
-
-  partsengine::CPartsProjection projection;
 };
 
 class BenchView final : public partsengine::IGUIPartsView {

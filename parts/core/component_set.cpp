@@ -6,18 +6,11 @@
 
 #include "media/input/input_engine.h"
 #include "parts/core/gui_seam.h"
+#include "parts/core/parts_helpers.h"
 
 namespace partsengine {
 
-namespace {
-
-int32_t ClampSetSum(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 CComponentSet::CComponentSet(uint32_t context, CGUIComponentList* componentList,
                              IPartsComponent* owner)
@@ -59,7 +52,7 @@ int32_t CComponentSet::SumPositiveResults() const {
   for (int32_t result : results_) {
     if (result >= 1) sum += result;
   }
-  return ClampSetSum(sum);
+  return ClampToInt32(sum);
 }
 
 void CComponentSet::SetSelected(IPartsComponent* selected) {
@@ -92,7 +85,7 @@ void CComponentSet::UpdateMouse() {
       total_ = 0;
       subject.NotifyMouseEnter(x, y);
     }
-    subject.NotifyMouseOver(x, y, ClampSetSum(int64_t(SumPositiveResults()) + total_));
+    subject.NotifyMouseOver(x, y, ClampToInt32(int64_t(SumPositiveResults()) + total_));
   } else if (total_ != -1) {
     total_ = -1;
     subject.NotifyMouseLeave(x, y);
@@ -111,7 +104,7 @@ int CComponentSet::IndexOfSender(IEventSender* sender) const {
 void CComponentSet::OnMouseLeave(IEventSender* sender, int32_t, int32_t) {
   const int index = IndexOfSender(sender);
   if (index < 0) return;
-  total_ = ClampSetSum(int64_t(total_) + results_[size_t(index)]);
+  total_ = ClampToInt32(int64_t(total_) + results_[size_t(index)]);
   results_[size_t(index)] = -1;
 }
 

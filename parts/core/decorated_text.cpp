@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/engine_text.h"
+#include "parts/core/parts_helpers.h"
 
 namespace partsengine {
 
@@ -71,10 +72,6 @@ void StripOneQuoteEachEnd(std::string& text) {
   if (!text.empty() && text.back() == '"') text.pop_back();
 }
 
-int32_t SaturatedTime(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 std::vector<std::string> SplitCharacters(std::string_view text) {
@@ -94,7 +91,7 @@ int32_t CountCharacters(std::string_view text) {
     if (text[i] != '\n') ++count;
     i += length;
   }
-  return SaturatedTime(count);
+  return ClampToInt32(count);
 }
 
 std::string CutToken(std::string_view& remaining, bool tagsEnabled) {
@@ -303,7 +300,7 @@ void ParseTokens(const std::vector<std::string>& tokens, const TextLayoutSetting
       segment.timePerChar = timePerChar;
       segment.startTime = cursor;
       segment.endTime =
-          SaturatedTime(int64_t(cursor) + int64_t(CountCharacters(segment.text)) * timePerChar);
+          ClampToInt32(int64_t(cursor) + int64_t(CountCharacters(segment.text)) * timePerChar);
       cursor = segment.endTime;
     }
     segment.alignment = alignment;

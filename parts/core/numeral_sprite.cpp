@@ -31,10 +31,6 @@ const std::array<std::string, kNumeralGlyphCount>& FullWidthGlyphTexts() {
   return texts;
 }
 
-int32_t NumeralClampInt(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 int32_t GlyphWidthOf(const CSpriteSurface& holder) {
   const pirrow::CSprite* sprite = holder.GetSprite();
   return sprite != nullptr ? sprite->width : 0;
@@ -80,7 +76,7 @@ bool CNumeralSprite::LoadGlyph(CSpriteSurface& holder, int32_t index) {
       int64_t x = 0;
       for (int32_t i = 0; i < index && i < int32_t(widths_.size()); ++i) x += widths_[size_t(i)];
       const int32_t w = index < int32_t(widths_.size()) ? widths_[size_t(index)] : 0;
-      return holder.LoadCGPart(name_, common::CRect(NumeralClampInt(x), 0, w, 65535));
+      return holder.LoadCGPart(name_, common::CRect(ClampToInt32(x), 0, w, 65535));
     }
     case 2: {
       textsurface::CTextSurfaceProperty* current = textsurface::GetCurrentProperty();
@@ -115,7 +111,7 @@ void CNumeralSprite::Rebuild() {
     holders_.push_back(std::move(holder));
   }
   if (!holders_.empty()) total += int64_t(holders_.size() - 1) * space_;
-  totalWidth_ = NumeralClampInt(total);
+  totalWidth_ = ClampToInt32(total);
 
   // Leading zeros and the commas among them follow the padding flag; the minus sign or the first
   // other digit ends them. The last glyph is always shown.
@@ -148,10 +144,10 @@ void CNumeralSprite::Draw(const CPartsProjection& projection) {
     const int64_t drawWidth = std::min<int64_t>(int64_t(area.width) - left, GlyphWidthOf(*holder));
     const int64_t drawHeight =
         std::min<int64_t>(int64_t(area.height) - area.y, GlyphHeightOf(*holder));
-    child.sourceRect[0] = NumeralClampInt(left - penInt);
+    child.sourceRect[0] = ClampToInt32(left - penInt);
     child.sourceRect[1] = area.y;
-    child.sourceRect[2] = NumeralClampInt(drawWidth);
-    child.sourceRect[3] = NumeralClampInt(drawHeight);
+    child.sourceRect[2] = ClampToInt32(drawWidth);
+    child.sourceRect[3] = ClampToInt32(drawHeight);
     child.originPosMode = 1;
     if (drawWidth < 1) child.show = false;
     holder->Draw(child);
@@ -335,17 +331,7 @@ bool CNumeralSprite::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("数値"), number_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("コンマ表示"), showComma_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("字間隔"), space_));
-  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントタイプ"), property_.type));
-  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントサイズ"), property_.size));
-  AppendDumpLine(out, prefix,
-                 ENGINE_TEXT("フォント色") + FormatToString(" = [%d, %d, %d]", property_.color.r,
-                                                            property_.color.g, property_.color.b));
-  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント太さ"), property_.weight));
-  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント縁取り"), property_.edgeWeight));
-  AppendDumpLine(out, prefix,
-                 ENGINE_TEXT("フォント縁取り色") +
-                     FormatToString(" = [%d, %d, %d]", property_.edgeColor.r, property_.edgeColor.g,
-                                    property_.edgeColor.b));
+  property_.DumpText(prefix, out);
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("全角"), fullWidth_ ? 1 : 0));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("桁数"), digitCount_));
   AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("ゼロパディング"), zeroPadding_ ? 1 : 0));
@@ -369,14 +355,9 @@ bool CNumeralSprite::LoadFromTree(int32_t, const common::CEXTreeReader& tree) {
       break;
     }
     case 2: {
-      const std::string& colourKey = ENGINE_TEXT("フォント色");
-      const std::string& edgeKey = ENGINE_TEXT("フォント縁取り色");
-      SetCharProperty(CCharSpriteProperty(
-          tree.GetInt(ENGINE_TEXT("フォントタイプ")), tree.GetInt(ENGINE_TEXT("フォントサイズ")),
-          tree.GetArrayInt(colourKey, 0), tree.GetArrayInt(colourKey, 1),
-          tree.GetArrayInt(colourKey, 2), tree.GetFloat(ENGINE_TEXT("フォント太さ")),
-          tree.GetFloat(ENGINE_TEXT("フォント縁取り")), tree.GetArrayInt(edgeKey, 0),
-          tree.GetArrayInt(edgeKey, 1), tree.GetArrayInt(edgeKey, 2)));
+      CCharSpriteProperty font;
+      font.LoadFromTree(tree);
+      SetCharProperty(font);
       SetFullWidth(tree.GetInt(ENGINE_TEXT("全角")) == 1);
       break;
     }

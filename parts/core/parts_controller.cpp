@@ -13,12 +13,6 @@ namespace partsengine {
 
 namespace {
 
-int32_t ClampToInt32(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
 // Clocks add times that come from the GUI and scripts: they stop at the ends of the range.
 int32_t AddClockMs(int32_t clock, int32_t elapsed) {
   return ClampToInt32(int64_t(clock) + int64_t(elapsed));

@@ -17,6 +17,12 @@ int32_t SaturateToInt(float value) {
   return SaturateToInt(static_cast<double>(value));
 }
 
+int32_t ClampToInt32(int64_t value) {
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
 namespace {
 
 // The value in decimal, padded to width (with zeros after the sign or with spaces, or on the

@@ -59,13 +59,6 @@ int32_t ScaleBy255(int32_t a, int32_t b) {
   return SaturateToInt(product * kInv255);
 }
 
-int32_t AddSaturated(int32_t a, int32_t b) {
-  const int64_t sum = static_cast<int64_t>(a) + b;
-  if (sum > INT32_MAX) return INT32_MAX;
-  if (sum < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(sum);
-}
-
 // The clip-space position of a pixel point under a world matrix: the point in world units, the
 // matrix with its w divided out (a w of 0 leaves the point untransformed), then the camera.
 Vec4 WorldToClip(const CPartsProjection& p, const math::Matrix& world, float x, float y) {
@@ -241,7 +234,7 @@ void CPartsProjection::ApplyPart(const PartValues& part) {
   const int32_t add[3] = {part.addR, part.addG, part.addB};
   for (int i = 0; i < 3; ++i) {
     mulColor[i] = ScaleBy255(mulColor[i], mul[i]);
-    addColor[i] = AddSaturated(addColor[i], add[i]);
+    addColor[i] = ClampToInt32(int64_t(addColor[i]) + add[i]);
   }
   alpha = ScaleBy255(alpha, part.alpha);
   show = show && part.show;
@@ -268,7 +261,7 @@ void CPartsProjection::ApplyPart(const PartValues& part) {
 void CPartsProjection::Compose(const CPartsProjection& other) {
   for (int i = 0; i < 3; ++i) {
     mulColor[i] = ScaleBy255(mulColor[i], other.mulColor[i]);
-    addColor[i] = AddSaturated(addColor[i], other.addColor[i]);
+    addColor[i] = ClampToInt32(int64_t(addColor[i]) + other.addColor[i]);
   }
   alpha = ScaleBy255(alpha, other.alpha);
   show = show && other.show;

@@ -9,6 +9,7 @@
 #include "foundation/format.h"
 #include "image/text_surface_manager.h"
 #include "parts/core/parts_helpers.h"
+#include "parts/core/sprite.h"
 
 namespace partsengine {
 
@@ -18,10 +19,6 @@ namespace {
 // saturate instead of overflowing.
 int32_t GrowthPixels(float weight) {
   return SaturateToInt(std::ceil(weight));
-}
-
-int32_t SaturateWide(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 int64_t RoundUpToEven(int32_t value) {
@@ -53,12 +50,12 @@ bool CCharSpriteProperty::Equals(const CCharSpriteProperty& other) const {
 int32_t CCharSpriteProperty::ComputeMetric() const {
   const int32_t w = std::min(GrowthPixels(weight), size);
   const int32_t e = std::min(GrowthPixels(edgeWeight), size);
-  return SaturateWide(RoundUpToEven(size) + 2 * int64_t(std::max(w, e)));
+  return ClampToInt32(RoundUpToEven(size) + 2 * int64_t(std::max(w, e)));
 }
 
 void CCharSpriteProperty::SetSizeFromMetric(int32_t height) {
   const int32_t growth = std::max(GrowthPixels(weight), GrowthPixels(edgeWeight));
-  size = SaturateWide(RoundUpToEven(height) - 2 * int64_t(growth));
+  size = ClampToInt32(RoundUpToEven(height) - 2 * int64_t(growth));
 }
 
 std::string CCharSpriteProperty::ToFontInfo() const {
@@ -77,9 +74,6 @@ void CCharSpriteProperty::ApplyToTextSurface(textsurface::CTextSurfaceProperty& 
                    ClampColorComponent(edgeColor.b), 255};
 }
 
-// The font record, 40 bytes, little-endian, no header:
-//   0 type  4 size  8 blue  12 green  16 red  20 weight (float bits)  24 edge weight
-//   28 edge blue  32 edge green  36 edge red
 void CCharSpriteProperty::Save(fileimage::CFileImageMaker& maker) const {
   maker.WriteInt(type);
   maker.WriteInt(size);
@@ -104,7 +98,21 @@ bool CCharSpriteProperty::Load(fileimage::CFileImageAnalyser& a) {
   return true;
 }
 
-// The decoration record, 48 bytes: the font record, then 40 character spacing, 44 line spacing.
+void CCharSpriteProperty::DumpText(const std::string& prefix, std::string& out) const {
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントタイプ"), type));
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("フォントサイズ"), size));
+  AppendDumpLine(
+      out, prefix,
+      ENGINE_TEXT("フォント色") + FormatToString(" = [%d, %d, %d]", color.r, color.g, color.b));
+  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント太さ"), weight));
+  AppendDumpLine(out, prefix, DumpFloatLine(ENGINE_TEXT("フォント縁取り"), edgeWeight));
+  AppendDumpLine(out, prefix,
+                 ENGINE_TEXT("フォント縁取り色") +
+                     FormatToString(" = [%d, %d, %d]", edgeColor.r, edgeColor.g, edgeColor.b));
+}
+
+// The record, 48 bytes, little-endian, no header: the font's 40 bytes (see
+// CCharSpriteProperty::Save), then 40 character spacing and 44 line spacing.
 bool CTextDecoration::Save(fileimage::CFileImageMaker& maker) const {
   charProperty.Save(maker);
   maker.WriteInt(charSpace);
@@ -113,41 +121,36 @@ bool CTextDecoration::Save(fileimage::CFileImageMaker& maker) const {
 }
 
 bool CTextDecoration::Load(fileimage::CFileImageAnalyser& a) {
-  CCharSpriteProperty font;
+  CCharSpriteProperty property;
   int32_t cs = 0, ls = 0;
-  if (!font.Load(a) || !a.ReadInt(cs) || !a.ReadInt(ls)) return false;
-  charProperty = font;
+  if (!property.Load(a) || !a.ReadInt(cs) || !a.ReadInt(ls)) return false;
+  charProperty = property;
   charSpace = cs;
   lineSpace = ls;
   return true;
 }
 
 bool CTextDecoration::DumpText(const std::string& prefix, std::string& out) const {
-  const CCharSpriteProperty& p = charProperty;
-  auto line = [&](const std::string& text) { out += prefix + text + "\r\n"; };
-  line(ENGINE_TEXT("フォントタイプ") + FormatToString(" = %d", p.type));
-  line(ENGINE_TEXT("フォントサイズ") + FormatToString(" = %d", p.size));
-  line(ENGINE_TEXT("フォント色") +
-       FormatToString(" = [%d, %d, %d]", p.color.r, p.color.g, p.color.b));
-  line(ENGINE_TEXT("フォント太さ") + FormatToString(" = %f", p.weight));
-  line(ENGINE_TEXT("フォント縁取り") + FormatToString(" = %f", p.edgeWeight));
-  line(ENGINE_TEXT("フォント縁取り色") +
-       FormatToString(" = [%d, %d, %d]", p.edgeColor.r, p.edgeColor.g, p.edgeColor.b));
-  line(ENGINE_TEXT("字間隔") + FormatToString(" = %d", charSpace));
-  line(ENGINE_TEXT("行間隔") + FormatToString(" = %d", lineSpace));
+  charProperty.DumpText(prefix, out);
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("字間隔"), charSpace));
+  AppendDumpLine(out, prefix, DumpIntLine(ENGINE_TEXT("行間隔"), lineSpace));
   return true;
 }
 
-bool CTextDecoration::LoadFromTree(IEXTreeReader* node) {
-  const common::CEXTreeReader r(node);
+void CCharSpriteProperty::LoadFromTree(const common::CEXTreeReader& r) {
   const std::string& colorKey = ENGINE_TEXT("フォント色");
   const std::string& edgeColorKey = ENGINE_TEXT("フォント縁取り色");
-  charProperty = CCharSpriteProperty(
+  *this = CCharSpriteProperty(
       r.GetInt(ENGINE_TEXT("フォントタイプ")), r.GetInt(ENGINE_TEXT("フォントサイズ")),
       r.GetArrayInt(colorKey, 0), r.GetArrayInt(colorKey, 1), r.GetArrayInt(colorKey, 2),
       r.GetFloat(ENGINE_TEXT("フォント太さ")), r.GetFloat(ENGINE_TEXT("フォント縁取り")),
       r.GetArrayInt(edgeColorKey, 0), r.GetArrayInt(edgeColorKey, 1),
       r.GetArrayInt(edgeColorKey, 2));
+}
+
+bool CTextDecoration::LoadFromTree(IEXTreeReader* node) {
+  const common::CEXTreeReader r(node);
+  charProperty.LoadFromTree(r);
   charSpace = r.GetInt(ENGINE_TEXT("字間隔"));
   lineSpace = r.GetInt(ENGINE_TEXT("行間隔"));
   return true;

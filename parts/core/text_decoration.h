@@ -18,6 +18,10 @@ namespace textsurface {
 class CTextSurfaceProperty;
 }
 
+namespace common {
+class CEXTreeReader;
+}
+
 namespace fileimage {
 class CFileImageMaker;
 class CFileImageAnalyser;
@@ -52,11 +56,18 @@ class CCharSpriteProperty {
   // Writes the font into the text-surface service's property record: colours clamped, both
   // alphas 255. The service applies its own caps to sizes and weights.
   void ApplyToTextSurface(textsurface::CTextSurfaceProperty& out) const;
-  // The 40-byte font record that text decorations and numeral sprites save (see the .cpp).
+
+  // The ten font fields of every record that carries a font, 40 bytes little-endian: type, size,
+  // blue, green, red, weight and edge weight (float bits), edge blue, edge green, edge red.
   void Save(fileimage::CFileImageMaker& maker) const;
-  // All or nothing: false, with the font unchanged, when the record is cut short. The colour
-  // components are clamped as by the value constructor.
+  // All or nothing: false, with the font unchanged, when the record is cut short. Colours are
+  // clamped as by the value constructor.
   bool Load(fileimage::CFileImageAnalyser& analyser);
+  // The six dump lines "prefix + label = value\r\n" of the font: type, size, colour, weight,
+  // edge weight, edge colour.
+  void DumpText(const std::string& prefix, std::string& out) const;
+  // The same six values from a definition tree; a missing key gives 0.
+  void LoadFromTree(const common::CEXTreeReader& tree);
 
   int32_t type = 0;  // below 256 a system face, from 256 on font pack font type - 256
   int32_t size = 16;

@@ -16,7 +16,7 @@ void CZSortData::Update() {
   const int32_t parentNumber = component->GetParentPartsNumber();
   int32_t parentTotal = 0;
   if (parentNumber > 0 && component->FindTotalZ(parentNumber, parentTotal)) total += parentTotal;
-  z = int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+  z = ClampToInt32(total);
 
   float screenX = 0, screenY = 0;
   CPartsProjection::TransformPoint(screenX, screenY, component->GetWorldMatrix(),

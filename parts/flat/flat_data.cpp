@@ -1,11 +1,11 @@
 #include "parts/flat/flat_data.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/codec.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
 #include "foundation/format_constants.h"
 #include "image/image_reader.h"
 
@@ -46,16 +46,6 @@ uint32_t RoundUpToPowerOfTwo(int32_t n) {
   uint32_t p = 1;
   while (int64_t(p) < n && p < (1u << 31)) p <<= 1;
   return p;
-}
-
-template <class... Args>
-void AppendFormat(std::string& out, const char* format, Args... args) {
-  const int n = std::snprintf(nullptr, 0, format, args...);
-  if (n <= 0) return;
-  const size_t start = out.size();
-  out.resize(start + size_t(n) + 1);
-  std::snprintf(out.data() + start, size_t(n) + 1, format, args...);
-  out.resize(start + size_t(n));
 }
 
 }  // namespace
@@ -455,19 +445,20 @@ int32_t CFlatData::FindScriptLabelFrame(const std::string& label) const {
 const std::string& CFlatData::GetInfoText() {
   if (!infoText_.empty()) return infoText_;
   std::string text;
-  AppendFormat(text, "FPS\n > %d\n\n", int(FPS));
-  AppendFormat(text, ENGINE_TEXT("ビューサイズ (px)\n > [%d, %d]\n\n").c_str(), int(ViewWidth),
-               int(ViewHeight));
-  AppendFormat(text, ENGINE_TEXT("カメラからの距離 (m)\n > %f\n\n").c_str(),
-               double(CameraDistance));
-  // The Part's own quotient, also for a width of 0.
-  AppendFormat(text, ENGINE_TEXT("１ｍのピクセル数\n > %f\n\n").c_str(),
-               double(float(ViewWidth) / WidthInMetres));
-  AppendFormat(text, ENGINE_TEXT("パーツとしてのサイズ (px)\n > [%d, %d]\n\n").c_str(),
-               int(PartsWidth), int(PartsHeight));
-  AppendFormat(text, ENGINE_TEXT("終了フレーム\n > %d\n\n").c_str(),
-               TimeLine != nullptr ? TimeLine->EndFrame : -1);
-  AppendFormat(text, ENGINE_TEXT("サウンド数\n > %d\n\n").c_str(), int(sounds_.size()));
+  text += FormatToString("FPS\n > %d\n\n", int(FPS));
+  text += FormatToString(ENGINE_TEXT("ビューサイズ (px)\n > [%d, %d]\n\n").c_str(), int(ViewWidth),
+                         int(ViewHeight));
+  text += FormatToString(ENGINE_TEXT("カメラからの距離 (m)\n > %f\n\n").c_str(),
+                         double(CameraDistance));
+  // Divided here, not taken from PixelsPerMetre: a width of 0 metres shows the quotient as it
+  // falls, not 0.
+  text += FormatToString(ENGINE_TEXT("１ｍのピクセル数\n > %f\n\n").c_str(),
+                         double(float(ViewWidth) / WidthInMetres));
+  text += FormatToString(ENGINE_TEXT("パーツとしてのサイズ (px)\n > [%d, %d]\n\n").c_str(),
+                         int(PartsWidth), int(PartsHeight));
+  text += FormatToString(ENGINE_TEXT("終了フレーム\n > %d\n\n").c_str(),
+                         TimeLine != nullptr ? TimeLine->EndFrame : -1);
+  text += FormatToString(ENGINE_TEXT("サウンド数\n > %d\n\n").c_str(), int(sounds_.size()));
   const char* yes = ENGINE_TEXT("あり").c_str();
   const char* no = ENGINE_TEXT("なし").c_str();
   double totalKb = 0;
@@ -481,13 +472,14 @@ const std::string& CFlatData::GetInfoText() {
     if (mipmapped) kb *= 1.5;
     kb /= 1024.0;
     totalKb += kb;
-    AppendFormat(
-        text, ENGINE_TEXT(" >> %s [%d x %d]\n >> αマップ%s ミップマップ%s\n >> %f kb\n\n").c_str(),
-        name.c_str(), int(width), int(height), picture->HasAlpha() ? yes : no, mipmapped ? yes : no,
-        kb);
+    // The name is joined on, not formatted, so that no piece limit of the formatter cuts it.
+    text += " >> " + name +
+            FormatToString(
+                ENGINE_TEXT(" [%d x %d]\n >> αマップ%s ミップマップ%s\n >> %f kb\n\n").c_str(),
+                int(width), int(height), picture->HasAlpha() ? yes : no, mipmapped ? yes : no, kb);
   }
-  AppendFormat(text, ENGINE_TEXT("テクスチャ数\n > %d枚 %f kb\n\n").c_str(), int(pictures_.size()),
-               totalKb);
+  text += FormatToString(ENGINE_TEXT("テクスチャ数\n > %d枚 %f kb\n\n").c_str(),
+                         int(pictures_.size()), totalKb);
   infoText_ = text;
   return infoText_;
 }

@@ -25,14 +25,52 @@ class FakeClipperComponent final : public partsengine::IClipperComponent {
   pirrow::CSprite* sprite = nullptr;
 };
 
+// A GUI component that answers every question with nothing: no sprite, observers ignored, value
+// -1, number 0, nothing clickable, no view, z 0, and the projection below with an identity world
+// matrix. A fake derives from it and overrides what its test looks at.
+class NullPartsComponent : public partsengine::IPartsComponent {
+ public:
+  NullPartsComponent() { math::MatrixSetIdentity(&world); }
+
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  pirrow::CSprite* GetFirstEngineSprite() override { return nullptr; }
+  void AddObserver(IEventObserver*) override {}
+  void RemoveObserver(IEventObserver*) override {}
+  int32_t GetPartsValue() override { return -1; }
+  bool OwnsController() override { return false; }
+  void BeginMotion() override {}
+  void EndMotion() override {}
+  void UpdateMotion() override {}
+  void SetTextureFilterFlags(bool) override {}
+  uint8_t GetMipmapFlag() override { return 0; }
+  IEventSender* GetEventSender() override { return nullptr; }
+  int32_t GetPartsNumber() override { return 0; }
+  IPartsComponent* GetParentComponent() override { return nullptr; }
+  bool IsClickable() override { return false; }
+  bool IsDraggable() override { return false; }
+  int32_t GetSwipeMode() override { return 0; }
+  float GetPositionX() override { return 0; }
+  float GetPositionY() override { return 0; }
+  void SetPosition(float, float) override {}
+  void MarkSettingsChanged() override {}
+  partsengine::IGUIView* GetView() override { return nullptr; }
+  int32_t GetZ() override { return 0; }
+  int32_t GetParentPartsNumber() override { return 0; }
+  bool FindTotalZ(int32_t, int32_t&) override { return false; }
+  const partsengine::CPartsProjection& GetCurrentProjection() override { return projection; }
+  const math::Matrix& GetWorldMatrix() override { return world; }
+
+  partsengine::CPartsProjection projection;
+  math::Matrix world;
+};
+
 // A GUI component for the parts list and the part: every call is appended to a shared journal
 // as "<what> <number>", so a test can check the order across components, listener and ID manager.
-class FakePartsComponent final : public partsengine::IPartsComponent {
+class FakePartsComponent final : public NullPartsComponent {
  public:
   FakePartsComponent(int32_t number, std::vector<std::string>* journal)
-      : number(number), journal(journal) {
-    math::MatrixSetIdentity(&world);
-  }
+      : number(number), journal(journal) {}
 
   int32_t AddRef() override { return ++count; }
   int32_t Release() override {
@@ -44,7 +82,6 @@ class FakePartsComponent final : public partsengine::IPartsComponent {
     }
     return left;
   }
-  pirrow::CSprite* GetFirstEngineSprite() override { return nullptr; }
   void AddObserver(IEventObserver* o) override {
     observer = o;
     Note("observe");
@@ -60,17 +97,7 @@ class FakePartsComponent final : public partsengine::IPartsComponent {
   void UpdateMotion() override { Note("update"); }
   void SetTextureFilterFlags(bool flag) override { Note(flag ? "filter1" : "filter0"); }
   uint8_t GetMipmapFlag() override { return mipmap; }
-  IEventSender* GetEventSender() override { return nullptr; }
   int32_t GetPartsNumber() override { return number; }
-  IPartsComponent* GetParentComponent() override { return nullptr; }
-  bool IsClickable() override { return false; }
-  bool IsDraggable() override { return false; }
-  int32_t GetSwipeMode() override { return 0; }
-  float GetPositionX() override { return 0; }
-  float GetPositionY() override { return 0; }
-  void SetPosition(float, float) override {}
-  void MarkSettingsChanged() override {}
-  partsengine::IGUIView* GetView() override { return nullptr; }
   int32_t GetZ() override { return z; }
   int32_t GetParentPartsNumber() override { return parentNumber; }
   bool FindTotalZ(int32_t n, int32_t& totalZ) override {
@@ -79,8 +106,6 @@ class FakePartsComponent final : public partsengine::IPartsComponent {
     totalZ = found->second;
     return true;
   }
-  const partsengine::CPartsProjection& GetCurrentProjection() override { return projection; }
-  const math::Matrix& GetWorldMatrix() override { return world; }
 
   void Note(const std::string& what) {
     if (journal != nullptr) journal->push_back(what + " " + std::to_string(number));
@@ -93,13 +118,11 @@ class FakePartsComponent final : public partsengine::IPartsComponent {
   bool ownsController = false;
   uint8_t mipmap = 0;
   IEventObserver* observer = nullptr;
-  // The drawing-order inputs: own z, parent number, the total z of the components of the list
-  // by parts number, and the current projection with its world matrix (identity at first).
+  // The drawing-order inputs: own z, parent number and the total z of the components of the list
+  // by parts number (with the projection and world matrix of the base).
   int32_t z = 0;
   int32_t parentNumber = 0;
   std::map<int32_t, int32_t> totalZByNumber;
-  partsengine::CPartsProjection projection;
-  math::Matrix world;
   void (*onDestroy)(FakePartsComponent*) = nullptr;
 };
 

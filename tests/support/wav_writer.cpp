@@ -105,4 +105,14 @@ std::vector<uint8_t> SineWav16(uint32_t rate, uint32_t channels, uint32_t frames
       .Bytes();
 }
 
+std::vector<uint8_t> LevelWav16(uint32_t frames, int16_t level) {
+  std::vector<uint8_t> pcm;
+  pcm.reserve(size_t(frames) * 4);
+  for (uint32_t i = 0; i < frames * 2; ++i) {
+    pcm.push_back(uint8_t(level & 0xFF));
+    pcm.push_back(uint8_t((level >> 8) & 0xFF));
+  }
+  return WavWriter().Fmt(2, 44100, 16).Data(pcm).Bytes();
+}
+
 }  // namespace testsupport

@@ -40,4 +40,8 @@ std::vector<uint8_t> SinePcm8(uint32_t rate, uint32_t channels, uint32_t frames,
 std::vector<uint8_t> SineWav16(uint32_t rate, uint32_t channels, uint32_t frames, double hz,
                                double amplitude = 16000.0);
 
+// A whole 16-bit stereo WAV file at 44100 Hz holding one level on both channels: a capture then
+// shows how many copies of it sound at once.
+std::vector<uint8_t> LevelWav16(uint32_t frames, int16_t level);
+
 }  // namespace testsupport

@@ -19,16 +19,6 @@ namespace {
 
 using soundtest::AsText;
 
-// 16-bit stereo at 44100 Hz holding one level: a capture then shows how many copies sound.
-std::vector<uint8_t> LevelWav(uint32_t frames, int16_t level) {
-  std::vector<uint8_t> pcm;
-  for (uint32_t i = 0; i < frames * 2; ++i) {
-    pcm.push_back(uint8_t(level & 0xFF));
-    pcm.push_back(uint8_t((level >> 8) & 0xFF));
-  }
-  return testsupport::WavWriter().Fmt(2, 44100, 16).Data(pcm).Bytes();
-}
-
 // Scales each channel's own volume by one factor, like the engine's group volumes.
 class ScaledVolume : public vosk::IChannelVolume {
  public:
@@ -148,7 +138,7 @@ TEST_F(ClassicStageSoundTest, ASetRefusesAQuickReplayAndMixesALaterOne) {
     thread::CCriticalLock lock(layer_->sets().lock());
     layer_->sets().GetOrCreateSet(2)->set_min_interval_ms(50);
   }
-  const auto wav = LevelWav(44100, 4000);
+  const auto wav = testsupport::LevelWav16(44100, 4000);
   const int32_t size = int32_t(wav.size());
   std::vector<int16_t> capture;
   auto render_ms = [&](int ms) {

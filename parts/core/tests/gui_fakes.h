@@ -14,6 +14,7 @@
 #include "parts/core/events.h"
 #include "parts/core/gui_seam.h"
 #include "parts/core/ll_parts.h"
+#include "tests/support/parts_fakes.h"
 
 namespace partstest {
 
@@ -115,26 +116,16 @@ class FakeGUIView final : public partsengine::IGUIView {
 // A GUI component: an observer base (so it forwards what it observes with itself as sender) with
 // the settings the core reads. Release only counts; the test owns the object.
 class FakeGUIComponent final : public partsengine::CEventObserverBase,
-                               public partsengine::IPartsComponent {
+                               public testsupport::NullPartsComponent {
  public:
-  explicit FakeGUIComponent(int32_t number = 1) : number(number) {
-    math::MatrixSetIdentity(&world);
-  }
+  explicit FakeGUIComponent(int32_t number = 1) : number(number) {}
 
   int32_t AddRef() override { return ++refs; }
   int32_t Release() override { return --refs; }
-  pirrow::CSprite* GetFirstEngineSprite() override { return nullptr; }
   void AddObserver(IEventObserver* observer) override { CEventObserverBase::AddObserver(observer); }
   void RemoveObserver(IEventObserver* observer) override {
     CEventObserverBase::RemoveObserver(observer);
   }
-  int32_t GetPartsValue() override { return -1; }
-  bool OwnsController() override { return false; }
-  void BeginMotion() override {}
-  void EndMotion() override {}
-  void UpdateMotion() override {}
-  void SetTextureFilterFlags(bool) override {}
-  uint8_t GetMipmapFlag() override { return 0; }
   IEventSender* GetEventSender() override { return this; }
   int32_t GetPartsNumber() override { return number; }
   IPartsComponent* GetParentComponent() override { return parent; }
@@ -151,9 +142,6 @@ class FakeGUIComponent final : public partsengine::CEventObserverBase,
   partsengine::IGUIView* GetView() override { return view; }
   int32_t GetZ() override { return z; }
   int32_t GetParentPartsNumber() override { return parent ? parent->GetPartsNumber() : 0; }
-  bool FindTotalZ(int32_t, int32_t&) override { return false; }
-  const partsengine::CPartsProjection& GetCurrentProjection() override { return projection; }
-  const math::Matrix& GetWorldMatrix() override { return world; }
 
   int32_t refs = 1;
   int32_t number;
@@ -166,8 +154,6 @@ class FakeGUIComponent final : public partsengine::CEventObserverBase,
   FakeGUIView ownView;
   partsengine::IGUIView* view = &ownView;
   int32_t z = 0;
-  partsengine::CPartsProjection projection;
-  math::Matrix world;
 };
 
 // Part sounds that write "sound <file name>" into the timeline when played. Installed as the

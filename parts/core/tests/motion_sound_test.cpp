@@ -25,7 +25,7 @@ using partsengine::CMotionSoundList;
 // Two seconds of 16-bit stereo silence at 44100 Hz: every sound started in a test still plays at
 // its end.
 std::vector<uint8_t> MotionWav() {
-  return testsupport::WavWriter().Fmt(2, 44100, 16).Data(std::vector<uint8_t>(88200 * 4)).Bytes();
+  return testsupport::LevelWav16(88200, 0);
 }
 
 class MotionSound : public ::testing::Test {

@@ -20,24 +20,14 @@ namespace {
 using partsengine::CSound;
 using partsengine::ISound;
 
-// 16-bit stereo at 44100 Hz holding one level, so a capture shows how many copies sound.
-std::vector<uint8_t> PartLevelWav(uint32_t frames, int16_t level) {
-  std::vector<uint8_t> pcm;
-  for (uint32_t i = 0; i < frames * 2; ++i) {
-    pcm.push_back(uint8_t(level & 0xFF));
-    pcm.push_back(uint8_t((level >> 8) & 0xFF));
-  }
-  return testsupport::WavWriter().Fmt(2, 44100, 16).Data(pcm).Bytes();
-}
-
 class PartSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(world_.StartSound({{"click", PartLevelWav(44100, 3000)}}));
+    ASSERT_TRUE(world_.StartSound({{"click", testsupport::LevelWav16(44100, 3000)}}));
     layer_ = world_.sound()->layer();
     ASSERT_NE(layer_, nullptr);
     // What one copy of a level comes out at through the engine's volumes, from set 7 alone.
-    const auto probe = PartLevelWav(4410, 1000);
+    const auto probe = testsupport::LevelWav16(4410, 1000);
     ASSERT_TRUE(layer_->PlayInSet(7, probe.data(), int32_t(probe.size()), 0));
     gain_ = RenderMs(2).back() / 1000.0;
     ASSERT_GT(gain_, 0.0);
@@ -74,7 +64,7 @@ class PartSound : public ::testing::Test {
 
 TEST_F(PartSound, NamedSoundsPlayInSetThreeAndImagesInSetTwo) {
   partsengine::InitPartsSoundSets();
-  const auto image = PartLevelWav(4410, 1000);
+  const auto image = testsupport::LevelWav16(4410, 1000);
   struct Case {
     const char* what;
     ISound* sound;
@@ -135,8 +125,8 @@ TEST_F(PartSound, APartsCursorOnAndKeyDownSoundsPlayByNameInSetThree) {
 }
 
 TEST_F(PartSound, ManagerEmptiesSetsTwoAndThreeOnly) {
-  const auto image = PartLevelWav(44100, 1000);
-  const auto other = PartLevelWav(44100, 500);
+  const auto image = testsupport::LevelWav16(44100, 1000);
+  const auto other = testsupport::LevelWav16(44100, 500);
   auto play_parts = [&] {
     ASSERT_TRUE(layer_->PlayInSet(2, image.data(), int32_t(image.size()), 0));
     ASSERT_TRUE(layer_->PlayFileInSet(3, "click"));
@@ -156,8 +146,8 @@ TEST_F(PartSound, ManagerEmptiesSetsTwoAndThreeOnly) {
 
 TEST_F(PartSound, FadeOutSilencesBothSetsAfterFiftyMilliseconds) {
   partsengine::InitPartsSoundSets();
-  const auto image = PartLevelWav(44100, 1000);
-  const auto other = PartLevelWav(44100, 500);
+  const auto image = testsupport::LevelWav16(44100, 1000);
+  const auto other = testsupport::LevelWav16(44100, 500);
   ASSERT_TRUE(layer_->PlayInSet(2, image.data(), int32_t(image.size()), 0));
   ASSERT_TRUE(layer_->PlayFileInSet(3, "click"));
   ASSERT_TRUE(layer_->PlayInSet(4, other.data(), int32_t(other.size()), 0));

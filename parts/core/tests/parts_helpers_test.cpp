@@ -55,4 +55,22 @@ TEST(PartsHelpers, SaturatingConversionTruncatesAndClamps) {
   for (const Case& c : cases) EXPECT_EQ(partsengine::SaturateToInt(c.value), c.expected) << c.value;
 }
 
+TEST(PartsHelpers, WideSumsClampToTheIntRange) {
+  struct Case {
+    int64_t value;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {-7, -7},
+      {int64_t(INT32_MAX), INT32_MAX},
+      {int64_t(INT32_MAX) + 1, INT32_MAX},
+      {int64_t(INT32_MIN), INT32_MIN},
+      {int64_t(INT32_MIN) - 1, INT32_MIN},
+      {int64_t(INT32_MAX) * 2, INT32_MAX},
+      {INT64_MIN, INT32_MIN},
+  };
+  for (const Case& c : cases) EXPECT_EQ(partsengine::ClampToInt32(c.value), c.expected) << c.value;
+}
+
 }  // namespace

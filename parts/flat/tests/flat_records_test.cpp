@@ -20,6 +20,14 @@ struct Held {
   T* operator->() { return p; }
 };
 
+// Whether a new record of type T loads from the bytes at that data version.
+template <class T>
+bool LoadsFrom(const std::vector<uint8_t>& bytes, int32_t version) {
+  fileimage::CFileImageAnalyser in(bytes);
+  Held<T> record;
+  return record->Load(in, version);
+}
+
 TEST(FlatRecordsTest, PaddedStringsTakeTheirRoundedFieldAndStopAtAZero) {
   struct Case {
     std::vector<uint8_t> bytes;
@@ -98,10 +106,8 @@ TEST(FlatRecordsTest, GraphicKeyFieldsFollowTheDataVersion) {
     EXPECT_TRUE(key->FlipY);
     EXPECT_FALSE(key->FlipX);
     // One byte short fails.
-    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
-    fileimage::CFileImageAnalyser shortIn(cut);
-    Held<CFlatKeyDataGraphic> partial;
-    EXPECT_FALSE(partial->Load(shortIn, c.version)) << c.version;
+    EXPECT_FALSE(LoadsFrom<CFlatKeyDataGraphic>({bytes.begin(), bytes.end() - 1}, c.version))
+        << c.version;
   }
 }
 
@@ -250,11 +256,7 @@ TEST(FlatRecordsTest, DamagedLayersFail) {
       {"script count past the bytes", HandLayerHead(5, 0, 5).I32(0x10000000).I32(1).U32(0).bytes},
       {"truncated head", Shortened(HandLayerHead(3, 0, 0).bytes)},
   };
-  for (const auto& [name, bytes] : cases) {
-    fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatLayerData> layer;
-    EXPECT_FALSE(layer->Load(in, 5)) << name;
-  }
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(LoadsFrom<CFlatLayerData>(bytes, 5)) << name;
 }
 
 TEST(FlatRecordsTest, TimeLineEndFrameAndRootSoundLayer) {
@@ -288,9 +290,7 @@ TEST(FlatRecordsTest, TimeLineEndFrameAndRootSoundLayer) {
   }
   for (int32_t count : {3, 0x7FFFFFFF}) {  // more layers than the bytes hold
     const auto bytes = LeBytes().I32(count).Raw(HandLayerHead(7, 0, 5).bytes).bytes;
-    fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatTimeLineData> timeLine;
-    EXPECT_FALSE(timeLine->Load(in, 5)) << count;
+    EXPECT_FALSE(LoadsFrom<CFlatTimeLineData>(bytes, 5)) << count;
   }
 }
 
@@ -387,10 +387,7 @@ TEST(FlatRecordsTest, EmitterFieldsArriveAtEveryVersion) {
     EXPECT_EQ(e->TargetPictureName, "t") << v;
     EXPECT_EQ(e->InvLife, 0.0f) << v;  // negative life
     // Cut anywhere, the record fails.
-    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 4);
-    fileimage::CFileImageAnalyser shortIn(cut);
-    Held<CFlatEmitterData> partial;
-    EXPECT_FALSE(partial->Load(shortIn, v)) << v;
+    EXPECT_FALSE(LoadsFrom<CFlatEmitterData>({bytes.begin(), bytes.end() - 4}, v)) << v;
   }
 }
 
