@@ -21,6 +21,7 @@
 #include "host/window_interfaces.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "media/sound/volume_valancer.h"
 #include "platform/host_path.h"
 #include "render/graph_engine.h"
 #include "vm/hll.h"
