@@ -8,6 +8,9 @@
 # filter patterns) the cases that start a thread or run code another thread touches: CTest labels
 # them "threads", and the program joins playhost_threaded_tests, the ThreadSanitizer run's target
 # (scripts/test-tsan.sh).
+# playhost_x11_test(NAME TARGET FILTER [SCREEN] [NEEDS program ...]): the cases of the test program
+# TARGET that match the GoogleTest FILTER once more on a real X server (xvfb-run); left out when
+# xvfb-run or a program named after NEEDS is missing.
 #
 # Build cost: both are unity builds (PLAYHOST_UNITY, batches of PLAYHOST_UNITY_BATCH sources), so
 # the shared headers are parsed once per batch instead of once per file; a source that cannot
@@ -126,4 +129,33 @@ function(playhost_tests name)
     add_custom_target(playhost_threaded_tests)
   endif()
   add_dependencies(playhost_threaded_tests ${name}_tests)
+endfunction()
+
+# The X server's run: SDL on X11, Mesa's softpipe (it keeps the front buffer readable after a swap
+# under Xvfb, where llvmpipe reads black), and the suppressions of the X libraries' own leaks.
+# SCREEN gives the server a 1280 x 1024 screen, room for a whole game window.
+function(playhost_x11_test name target filter)
+  cmake_parse_arguments(ARG "SCREEN" "" "NEEDS" ${ARGN})
+  if(NOT PLAYHOST_TESTS OR NOT TARGET ${target})
+    return()
+  endif()
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN)
+    return()
+  endif()
+  foreach(program ${ARG_NEEDS})
+    find_program(PLAYHOST_X11_${program} ${program})
+    if(NOT PLAYHOST_X11_${program})
+      return()
+    endif()
+  endforeach()
+  set(screen)
+  if(ARG_SCREEN)
+    set(screen -s "-screen 0 1280x1024x24")
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${XVFB_RUN} -a ${screen} $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "SDL_VIDEODRIVER=x11;GALLIUM_DRIVER=softpipe;SDL_AUDIODRIVER=dummy;PLAYHOST_NOTICE=stderr;\
+LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/window_x11_lsan.supp")
 endfunction()

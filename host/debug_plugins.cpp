@@ -2,6 +2,7 @@
 #include "host/debug_plugins.h"
 
 #include <filesystem>
+#include <iterator>
 
 #include "foundation/engine_log.h"
 #include "foundation/engine_text.h"
@@ -23,7 +24,8 @@ using UnregisterAllFunction = void (*)();
 
 constexpr const char* kLibraryPath = "Xv\\XvCommon.dll";
 
-void* Address(const char* (*function)()) {
+template <typename Result, typename... Parameters>
+void* Address(Result (*function)(Parameters...)) {
   return reinterpret_cast<void*>(function);
 }
 
@@ -117,17 +119,21 @@ std::vector<DebugPluginCallback> MakeCallbacks() {
                            "Parts_GetPartsConstructionProcess"}) {
     table.push_back({name, nullptr});
   }
-  table.push_back({"Sound_UpdateList", reinterpret_cast<void*>(&vosk::Sound_UpdateList)});
-  table.push_back({"Sound_GetNumofSound", reinterpret_cast<void*>(&vosk::Sound_GetNumofSound)});
-  table.push_back({"Sound_IsLowLevel", reinterpret_cast<void*>(&vosk::Sound_IsLowLevel)});
-  table.push_back({"Sound_GetID", reinterpret_cast<void*>(&vosk::Sound_GetID)});
-  table.push_back({"Sound_GetSoundName", reinterpret_cast<void*>(&vosk::Sound_GetSoundName)});
-  table.push_back({"Sound_GetGroup", reinterpret_cast<void*>(&vosk::Sound_GetGroup)});
-  table.push_back({"Sound_IsPlay", reinterpret_cast<void*>(&vosk::Sound_IsPlay)});
-  table.push_back({"Sound_GetVolume", reinterpret_cast<void*>(&vosk::Sound_GetVolume)});
-  table.push_back({"Sound_GetPlayPos", reinterpret_cast<void*>(&vosk::Sound_GetPlayPos)});
-  table.push_back({"Sound_GetLength", reinterpret_cast<void*>(&vosk::Sound_GetLength)});
-  table.push_back({"Sound_GetParentGroup", reinterpret_cast<void*>(&vosk::Sound_GetParentGroup)});
+  // The sound engine's channel list, after the rows above.
+  const DebugPluginCallback sound[] = {
+      {"Sound_UpdateList", Address(vosk::Sound_UpdateList)},
+      {"Sound_GetNumofSound", Address(vosk::Sound_GetNumofSound)},
+      {"Sound_IsLowLevel", Address(vosk::Sound_IsLowLevel)},
+      {"Sound_GetID", Address(vosk::Sound_GetID)},
+      {"Sound_GetSoundName", Address(vosk::Sound_GetSoundName)},
+      {"Sound_GetGroup", Address(vosk::Sound_GetGroup)},
+      {"Sound_IsPlay", Address(vosk::Sound_IsPlay)},
+      {"Sound_GetVolume", Address(vosk::Sound_GetVolume)},
+      {"Sound_GetPlayPos", Address(vosk::Sound_GetPlayPos)},
+      {"Sound_GetLength", Address(vosk::Sound_GetLength)},
+      {"Sound_GetParentGroup", Address(vosk::Sound_GetParentGroup)},
+  };
+  table.insert(table.end(), std::begin(sound), std::end(sound));
   return table;
 }
 

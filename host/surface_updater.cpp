@@ -388,13 +388,14 @@ bool CSurfaceUpdater::CaptureToBitmapFile(const std::string& path) {
   ISurface* surface = maker->CreateSurface(viewWidth_, viewHeight_, 32);
   maker->Release();
   if (surface == nullptr) return false;
-  // The sprite engine builds its frame first: after a presented frame its view is already drawn,
-  // and a plain capture of the plug-ins would find nothing to draw.
-  const bool captured = pirrow::GetSpriteEngine() != nullptr ? pirrow::CaptureScreen(surface)
-                                                             : engine->CaptureToSurface(surface);
-  const bool ok = captured && WriteBitmapFile(path, surface);
+  const bool ok = CaptureView(engine, surface) && WriteBitmapFile(path, surface);
   surface->Release();
   return ok;
+}
+
+bool CaptureView(IGraphEngine* engine, ISurface* target) {
+  if (pirrow::GetSpriteEngine() != nullptr) return pirrow::CaptureScreen(target);
+  return engine != nullptr && engine->CaptureToSurface(target);
 }
 
 }  // namespace tarn

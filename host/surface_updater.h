@@ -163,4 +163,10 @@ class CSurfaceUpdater {
   int32_t clientWidth_ = 0, clientHeight_ = 0;
 };
 
+// The picture on the screen into the view-sized target, the one way the host reads the screen
+// back (screenshots, the script's capture). Through the sprite engine when there is one, which
+// builds its frame first: after a presented frame the view is already drawn, and a plain capture
+// of the renderer's plug-ins would find nothing to draw.
+bool CaptureView(IGraphEngine* engine, ISurface* target);
+
 }  // namespace tarn

@@ -17,12 +17,13 @@
 #include "foundation/system_helpers.h"
 #include "host/component_supplier.h"
 #include "host/settings_files.h"
+#include "host/surface_updater.h"
 #include "host/window_interfaces.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "media/sound/volume_valancer.h"
 #include "platform/host_path.h"
 #include "render/graph_engine.h"
-#include "render/sprites/sprite_engine.h"
 #include "vm/hll.h"
 #include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
@@ -216,12 +217,7 @@ bool CaptureScreen(IVMArray* pixels, int32_t divisor) {
   {
     // The one way the host reads the screen back, as the screenshots do.
     Held<IGraphEngine> engine(static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)));
-    if (engine == nullptr) return false;
-    // Through the sprite engine when there is one, which builds its frame before the capture.
-    const bool captured = pirrow::GetSpriteEngine() != nullptr
-                              ? pirrow::CaptureScreen(view.get())
-                              : engine->CaptureToSurface(view.get());
-    if (!captured) return false;
+    if (engine == nullptr || !tarn::CaptureView(engine.get(), view.get())) return false;
   }
   ISurface* picture = view.get();
   if (divisor != 1) {

@@ -11,7 +11,6 @@
 
 #include "foundation/debug_output.h"
 #include "foundation/interface.h"
-#include "media/sound/volume_valancer.h"
 
 class IGameVersion;
 class IFullScreen;

@@ -256,12 +256,6 @@ TEST_F(DebugPlugins, ALibraryWithoutTheExportsGetsANoticeAtLoadAndAtUnload) {
   EXPECT_EQ(analysis_.refs, 1);
 }
 
-}  // namespace
-}  // namespace tarn
-
-namespace tarn {
-namespace {
-
 TEST_F(DebugPlugins, TheSoundQueriesReachThePluginLibrary) {
   PlaceLibrary();
   testsupport::SoundEngineRun sound;

@@ -141,6 +141,19 @@ const char* const kOpenLog = "  S_PUSH \"t\"\n  CALLHLL OutputLog OpenLog\n  POP
 
 const char* const kExit = "  PUSH 0\n  CALLSYS system.Exit\n";
 
+// SystemService's first functions, the volume groups; a script that calls later ones declares
+// them after these.
+const char* const kVolumeGroupFunctions =
+    ".library SystemService\n"
+    ".hllfunc GetNumofVolumeGroup int\n"
+    ".hllfunc GetVolumeGroupName int\n.param group int\n.param name ref@string\n"
+    ".hllfunc GetVolumeGroupVolume int\n.param group int\n.param volume ref@int\n"
+    ".hllfunc GetVolumeGroupDefaultVolume int\n.param group int\n.param volume ref@int\n"
+    ".hllfunc GetVolumeGroupMute int\n.param group int\n.param mute ref@int\n"
+    ".hllfunc SetVolumeGroupName int\n.param group int\n.param name string\n"
+    ".hllfunc SetVolumeGroupVolume int\n.param group int\n.param volume int\n"
+    ".hllfunc SetVolumeGroupMute int\n.param group int\n.param mute bool\n";
+
 TEST(PlayHost, RunsTheScriptToItsEndAndSavesTheWindowSetting) {
   GameFolder game(Script(std::string(kOpenLog) + LogLine("hello") + kExit, kLogLibrary));
   Process run(game);
@@ -407,20 +420,41 @@ std::string Xdotool(const std::string& args) {
   return pclose(pipe) == 0 ? out : std::string();
 }
 
+// Whether this run has an X server for SDL and xdotool to drive it; the X11 tests skip without.
+bool HaveX11AndXdotool() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return std::getenv("DISPLAY") && driver && std::string(driver) == "x11" &&
+         !Xdotool("version").empty();
+}
+
+const char* const kNeedsX11 =
+    "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
+
+// The game's window, given the focus; empty when it was not found. --sync waits for the window to
+// be mapped, then for the focus to arrive.
+std::string FocusGameWindow() {
+  std::string window = Xdotool("search --sync --onlyvisible --name \"Test Game\"");
+  window = window.substr(0, window.find('\n'));
+  if (!window.empty()) Xdotool("windowfocus --sync " + window);
+  return window;
+}
+
+// QuadeInputEngine's functions up to IsKeyDown.
+const char* const kInputLibrary =
+    ".library QuadeInputEngine\n"
+    ".hllfunc GetMousePos bool\n.param x ref@int\n.param y ref@int\n"
+    ".hllfunc SetMousePos bool\n.param x int\n.param y int\n"
+    ".hllfunc SetHideMouseCursor bool\n.param hide bool\n"
+    ".hllfunc IsHideMouseCursor bool\n"
+    ".hllfunc HideCursorForScript void\n"
+    ".hllfunc ClearMouseWheel void\n"
+    ".hllfunc GetMouseWheel void\n.param forward ref@int\n.param backward ref@int\n"
+    ".hllfunc IsKeyDown bool\n.param key int\n";
+
 // The script answers each input once: the A key, a left click, then Escape ends the game.
 std::string InputEchoScript() {
   const std::string head =
-      std::string(kLogLibrary) +
-      ".library QuadeInputEngine\n"
-      ".hllfunc GetMousePos bool\n.param x ref@int\n.param y ref@int\n"
-      ".hllfunc SetMousePos bool\n.param x int\n.param y int\n"
-      ".hllfunc SetHideMouseCursor bool\n.param hide bool\n"
-      ".hllfunc IsHideMouseCursor bool\n"
-      ".hllfunc HideCursorForScript void\n"
-      ".hllfunc ClearMouseWheel void\n"
-      ".hllfunc GetMouseWheel void\n.param forward ref@int\n.param backward ref@int\n"
-      ".hllfunc IsKeyDown bool\n.param key int\n"
-      ".global sawA int = 0\n.global sawClick int = 0\n";
+      std::string(kLogLibrary) + kInputLibrary + ".global sawA int = 0\n.global sawClick int = 0\n";
   const auto once = [](const std::string& flag, int key, const std::string& next,
                        const std::string& text) {
     return "  PUSHGLOBALPAGE\n  PUSH global:" + flag + "\n  REF\n  IFNZ " + next + "\n  PUSH " +
@@ -441,19 +475,12 @@ std::string InputEchoScript() {
 // Real X key and mouse events, sent by xdotool to the PlayHost window, reach the script through
 // QuadeInputEngine as injected ones do. The CTest entry host_input_x11 runs this under Xvfb.
 TEST(PlayHostX11, RealXEventsReachTheInputEngine) {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!std::getenv("DISPLAY") || !driver || std::string(driver) != "x11" ||
-      Xdotool("version").empty()) {
-    GTEST_SKIP() << "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
-  }
+  if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
   GameFolder game(InputEchoScript());
   Process run(game, {}, {"SDL_VIDEODRIVER=x11"});
   ASSERT_TRUE(run.WaitForLog("[t] ready"));
-  // --sync waits for the window to be mapped, then for the focus to arrive.
-  std::string window = Xdotool("search --sync --onlyvisible --name \"Test Game\"");
-  window = window.substr(0, window.find('\n'));
+  const std::string window = FocusGameWindow();
   ASSERT_FALSE(window.empty());
-  Xdotool("windowfocus --sync " + window);
   Xdotool("mousemove --window " + window + " 200 150");
   Xdotool("keydown a");
   EXPECT_TRUE(run.WaitForLog("[t] key A"));
@@ -474,25 +501,8 @@ std::string SpriteGameScript() {
       ".library TestSprites\n"
       ".hllfunc AddSprite int\n.param x int\n.param y int\n.param w int\n.param h int\n"
       ".param rgba int\n"
-      ".library PirrowSpriteEngine\n.hllfunc DrawFrame bool\n"
-      ".library QuadeInputEngine\n"
-      ".hllfunc GetMousePos bool\n.param x ref@int\n.param y ref@int\n"
-      ".hllfunc SetMousePos bool\n.param x int\n.param y int\n"
-      ".hllfunc SetHideMouseCursor bool\n.param hide bool\n"
-      ".hllfunc IsHideMouseCursor bool\n"
-      ".hllfunc HideCursorForScript void\n"
-      ".hllfunc ClearMouseWheel void\n"
-      ".hllfunc GetMouseWheel void\n.param forward ref@int\n.param backward ref@int\n"
-      ".hllfunc IsKeyDown bool\n.param key int\n"
-      ".library SystemService\n"
-      ".hllfunc GetNumofVolumeGroup int\n"
-      ".hllfunc GetVolumeGroupName int\n.param group int\n.param name ref@string\n"
-      ".hllfunc GetVolumeGroupVolume int\n.param group int\n.param volume ref@int\n"
-      ".hllfunc GetVolumeGroupDefaultVolume int\n.param group int\n.param volume ref@int\n"
-      ".hllfunc GetVolumeGroupMute int\n.param group int\n.param mute ref@int\n"
-      ".hllfunc SetVolumeGroupName int\n.param group int\n.param name string\n"
-      ".hllfunc SetVolumeGroupVolume int\n.param group int\n.param volume int\n"
-      ".hllfunc SetVolumeGroupMute int\n.param group int\n.param mute bool\n"
+      ".library PirrowSpriteEngine\n.hllfunc DrawFrame bool\n" +
+      kInputLibrary + kVolumeGroupFunctions +
       ".hllfunc GetGameVersion int\n"
       ".hllfunc Unused int\n"
       ".hllfunc GetGameName void\n.param name ref@string\n"
@@ -527,18 +537,11 @@ std::string FirstBitmap(const std::string& folder) {
 // Alt+S pressed on the X server saves the picture on screen: the BMP holds the sprite's pixels
 // where it was drawn and the cleared view around it.
 TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!std::getenv("DISPLAY") || !driver || std::string(driver) != "x11" ||
-      Xdotool("version").empty()) {
-    GTEST_SKIP() << "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
-  }
+  if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
   GameFolder game(SpriteGameScript());
   Process run(game, {}, {"SDL_VIDEODRIVER=x11"}, PLAYHOST_SPRITE_HOST_BIN);
   ASSERT_TRUE(run.WaitForLog("[t] ready"));
-  std::string window = Xdotool("search --sync --onlyvisible --name \"Test Game\"");
-  window = window.substr(0, window.find('\n'));
-  ASSERT_FALSE(window.empty());
-  Xdotool("windowfocus --sync " + window);
+  ASSERT_FALSE(FocusGameWindow().empty());
   Xdotool("key alt+s");
   // Headless notices make the save dialog take the proposed name in the default folder; the
   // file appears whole (written beside and renamed).
@@ -585,29 +588,15 @@ TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
   EXPECT_EQ(rgb(1023, 767), 0u);
 }
 
-}  // namespace
-
-namespace {
-
 // SystemService reaches the sound engine's volume groups: the start ini defines three groups, the
 // script changes two of them, and the engine writes the settings (three records) into
 // "Volume.sav" at the end.
 TEST(PlayHost, SystemServiceVolumeGroupsAreTheSoundEngines) {
-  const std::string head =
-      ".library SystemService\n"
-      ".hllfunc GetNumofVolumeGroup int\n"
-      ".hllfunc GetVolumeGroupName int\n.param i int\n.param s ref@string\n"
-      ".hllfunc GetVolumeGroupVolume int\n.param i int\n.param v ref@int\n"
-      ".hllfunc GetVolumeGroupDefaultVolume int\n.param i int\n.param v ref@int\n"
-      ".hllfunc GetVolumeGroupMute int\n.param i int\n.param v ref@int\n"
-      ".hllfunc SetVolumeGroupName int\n.param i int\n.param s string\n"
-      ".hllfunc SetVolumeGroupVolume int\n.param i int\n.param v int\n"
-      ".hllfunc SetVolumeGroupMute int\n.param i int\n.param b bool\n";
   const std::string body =
       "  PUSH 1\n  PUSH 30\n  CALLHLL SystemService SetVolumeGroupVolume\n  POP\n"
       "  PUSH 2\n  PUSH 1\n  CALLHLL SystemService SetVolumeGroupMute\n  POP\n"
       "  PUSH 0\n  CALLSYS system.Exit\n";
-  GameFolder game(Script(body, head),
+  GameFolder game(Script(body, kVolumeGroupFunctions),
                   "VolumeValancer[0] = \"Master\", 100\nVolumeValancer[1] = \"BGM\", 60\n"
                   "VolumeValancer[2] = \"SE\", 70\n");
   Process run(game);

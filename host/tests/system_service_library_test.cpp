@@ -24,6 +24,7 @@
 #include "host/window_interfaces.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
+#include "media/sound/volume_valancer.h"
 #include "platform/window.h"
 #include "render/graph_engine.h"
 #include "tests/support/temp_dir.h"

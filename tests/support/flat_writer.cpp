@@ -1,10 +1,9 @@
 #include "tests/support/flat_writer.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "foundation/format_constants.h"
+#include "tests/support/le_bytes.h"
 
 namespace testsupport {
 
@@ -84,13 +83,9 @@ void PutLayer(FlatBytes& out, const FlatLayer& layer, int32_t version) {
 }
 
 FlatBytes Packed(const FlatBytes& record) {
-  uLongf packedSize = compressBound(uLong(record.size()));
-  FlatBytes packed(packedSize);
-  compress2(packed.data(), &packedSize, record.data(), uLong(record.size()), 9);
-  packed.resize(packedSize);
   FlatBytes out;
   PutU32(out, uint32_t(record.size()));
-  PutBytes(out, packed);
+  PutBytes(out, DeflateBest(record));
   return out;
 }
 
