@@ -111,29 +111,25 @@ class CConstructionProcess {
                       int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t interpolation);
   void SetCGPartCopy(const std::string& name, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                      int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t interpolation);
-  void SetCGPartScaledBlend(const std::string& name, int32_t dx, int32_t dy, int32_t dw,
-                            int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                            int32_t interpolation);
-  void SetCGPartScaledCopy(const std::string& name, int32_t dx, int32_t dy, int32_t dw,
-                           int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                           int32_t interpolation);
-  void SetCGPartAlphaBlend(const std::string& name, int32_t dx, int32_t dy, int32_t dw,
-                           int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                           int32_t interpolation);
+  void SetCGPartScaledBlend(const std::string& name, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                            int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t interpolation);
+  void SetCGPartScaledCopy(const std::string& name, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                           int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t interpolation);
+  void SetCGPartAlphaBlend(const std::string& name, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                           int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t interpolation);
   void SetCGPartScaledAlphaBlend(const std::string& name, int32_t dx, int32_t dy, int32_t dw,
                                  int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
                                  int32_t interpolation);
-  void SetCGPartAlphaPaint(const std::string& name, int32_t dx, int32_t dy, int32_t dw,
-                           int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                           int32_t interpolation);
+  void SetCGPartAlphaPaint(const std::string& name, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                           int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t interpolation);
   void SetCGPartScaledAlphaPaint(const std::string& name, int32_t dx, int32_t dy, int32_t dw,
                                  int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
                                  int32_t interpolation);
   void SetGrayscaleFilter(int32_t x, int32_t y, int32_t width, int32_t height, bool wholeSurface);
   void SetAddFilter(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r, int32_t g,
                     int32_t b, bool wholeSurface);
-  void SetMultiplyFilter(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r,
-                         int32_t g, int32_t b, bool wholeSurface);
+  void SetMultiplyFilter(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r, int32_t g,
+                         int32_t b, bool wholeSurface);
   void SetDrawLine(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b,
                    int32_t a);
 
