@@ -14,6 +14,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/surface.h"
 #include "parts/core/construction_surface_maker.h"
+#include "parts/core/ll_parts.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/tests/kind_test_support.h"
 #include "render/sprites/sprite.h"
@@ -397,6 +398,65 @@ TEST_F(ConstructionSpriteTest, KindFactoryRowAndPartsFactoryMaker) {
   ASSERT_EQ(surfaces.size(), 1u);
   EXPECT_EQ(surfaces[0], construction->holder().GetSprite());
   made->Release();
+
+  // A part made with the factory's services hands the maker to its construction sprites.
+  auto* part = new partsengine::CLLParts(5, factory.GetSoundManager(), factory.GetFlatEngine(),
+                                         factory.GetSurfaceMaker());
+  CConstructionSprite* state2 = part->GetSpriteAs<CConstructionSprite>(2);
+  ASSERT_NE(state2, nullptr);
+  EXPECT_EQ(state2->GetType(), 18u);
+  EXPECT_EQ(state2->GetMaker(), factory.GetSurfaceMaker());
+  part->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A button-like look (gradient face, outline, a pasted CG corner) built by the sprite and drawn
+// by the sprite engine on the real renderer: the captured frame shows the built pixels exactly.
+TEST(ConstructionSpriteRender, ButtonLookReadsBackPixelExact) {
+  testsupport::PartsWorld world;
+  ASSERT_TRUE(world.StartCG({{"corner", PartsPicture::FromPixels(6, 6, [](int32_t x, int32_t y) {
+                               return uint32_t(0x20 + 30 * x) << 24 |
+                                      uint32_t(0x40 + 20 * y) << 16 | 0x8000u | 0xFFu;
+                             })}}));
+  ASSERT_TRUE(world.StartSprites());
+  CConstructionSurfaceMaker maker;
+  ConstructionRef button(&maker);
+  button->AddCreateSurface(48, 20);
+  button->AddGradient(48, 20, 40, 60, 200, 10, 20, 90);
+  button->AddDrawRect(0, 0, 48, 20, 250, 250, 250);
+  button->AddCopyCG("corner", 6, 6, 6, 6);
+  ASSERT_TRUE(button->Build());
+  ISurface* built = button->holder().PeekSurface();
+  ASSERT_NE(built, nullptr);
+
+  partsengine::PartValues values;
+  values.posX = 30;
+  values.posY = 40;
+  values.textureFiltering = 0;
+  const partsengine::CPartsProjection root(testsupport::kPartsScreenWidth,
+                                           testsupport::kPartsScreenHeight);
+  button->Draw(partsengine::CPartsProjection::MakeChild(root, values));
+  button->QueuePrepare();
+  ISurface* frame = world.CaptureFrame();
+  ASSERT_NE(frame, nullptr);
+  for (int32_t y = 0; y < 20; ++y) {
+    for (int32_t x = 0; x < 48; ++x) {
+      // Opaque everywhere, so the colour shows unchanged.
+      ASSERT_EQ(ConstructionPixel(frame, 30 + x, 40 + y) | 0xFFu, ConstructionPixel(built, x, y))
+          << x << "," << y;
+    }
+  }
+  // Spot values from the steps: outline, a gradient row, the pasted corner.
+  EXPECT_EQ(ConstructionPixel(built, 0, 10), 0xFAFAFAFFu);
+  EXPECT_EQ(ConstructionPixel(built, 20, 10),
+            uint32_t(40 + 10 * -30 / 20) << 24 | uint32_t(60 + 10 * -40 / 20) << 16 |
+                uint32_t(200 + 10 * -110 / 20) << 8 | 0xFFu);
+  EXPECT_EQ(ConstructionPixel(built, 2, 3), uint32_t(0x20 + 60) << 24 | uint32_t(0x40 + 60) << 16 |
+                                                0x8000u | 0xFFu);
+  frame->Release();
 }
 
 }  // namespace
