@@ -311,24 +311,26 @@ TEST_F(ConstructionTextTest, ADashRunWithACellOfZeroFailsTheStep) {
 }
 
 TEST_F(ConstructionTextTest, ACharacterWithoutAGlyphDrawsNothingAndMeasuresZero) {
-  const CCharSpriteProperty font = texttest::PackFont(200, 100, 0);
-  // The pack has no glyph for this character.
-  ASSERT_EQ(Glyph(font, "z"), nullptr);
+  // The text service refuses this size, so no character of the font has a glyph; the dash bar
+  // does not depend on the size and shows where the pen ended.
+  CCharSpriteProperty font = texttest::PackFont(200, 100, 0);
+  font.size = 2000;
+  const int32_t cell = font.ComputeMetric();
+  ASSERT_EQ(Glyph(font, "a"), nullptr);
   bool failed = true;
   ISurface* plain = Run(Base(true, 30, 10), failed);
   ASSERT_NE(plain, nullptr);
   std::vector<CConstructionProcess> steps = Base(true, 30, 10);
   CConstructionProcess write;
-  write.SetTextDrawCopy(2, 1, "bzza", font, 3, 0);
+  write.SetTextDrawCopy(2, 1, "ba" + kDash, font, 3, 0);
   steps.push_back(write);
   ISurface* s = Run(steps, failed);
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(failed);
+  EXPECT_EQ(debug_.Take(), "");
   Canvas expected = CanvasOf(plain);
-  const int32_t wb = Glyph(font, "b")->GetWidth();
-  expected.Put(Op::Copy, true, Glyph(font, "b"), 2, 1, 99, 99);
-  // Each missing character moves the pen by the spacing only.
-  expected.Put(Op::Copy, true, Glyph(font, "a"), 2 + wb + 3 + 3 + 3, 1, 99, 99);
+  // Each character without a glyph moves the pen by the spacing only.
+  expected.Put(Op::Copy, true, Dash(font, cell, cell), 2 + 3 + 3, 1, 30 - 8, 10 - 1);
   ExpectPicture(s, expected);
   s->Release();
   plain->Release();
