@@ -292,22 +292,35 @@ TEST_F(ConstructionTextTest, DashRunsAreOneBarAndMoveThePenByTheirDrawnWidth) {
   }
 }
 
-TEST_F(ConstructionTextTest, ADashRunWithACellOfZeroFailsTheStep) {
-  CCharSpriteProperty font = texttest::PackFont();
-  font.size = 0;
-  ASSERT_EQ(font.ComputeMetric(), 0);
-  CConstructionProcess write;
-  write.SetTextDraw(7, -3, "q" + kDash + "q", font, 0, 0);
-  CConstructionProcess later;
-  later.SetFill(0, 0, 1, 1, 1, 2, 3);
-  bool failed = false;
-  ISurface* s = Run({TextSurfaceStep(0, 4, 4), write, later}, failed);
-  ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(TextStepPixel(s, 0, 0), TextStepRgba(0, 0, 0, 255));  // the fill did not run
-  s->Release();
-  EXPECT_EQ(debug_.Take(), "【構築手順】テキスト書き込みに失敗しました。Ｘ：7 Ｙ：-3 テキスト：" +
-                               common::TextToUtf8("q" + kDash + "q") + "\n");
+TEST_F(ConstructionTextTest, DashRunsThatCannotBeMadeFailTheStep) {
+  struct Case {
+    const char* name;
+    int32_t size, charSpace;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"a cell of 0", 0, 0, "q" + kDash + "q"},
+      {"a run of width 0", 8, -16, kDash + kDash},
+      {"a run wider than any surface", 8, 1 << 30, kDash + kDash},
+      {"a run whose width needs 64 bits", 8, 2147483647, kDash + kDash + kDash},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCharSpriteProperty font = texttest::PackFont();
+    font.size = c.size;
+    CConstructionProcess write;
+    write.SetTextDraw(7, -3, c.text, font, c.charSpace, 0);
+    CConstructionProcess later;
+    later.SetFill(0, 0, 1, 1, 1, 2, 3);
+    bool failed = false;
+    ISurface* s = Run({TextSurfaceStep(0, 4, 4), write, later}, failed);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(TextStepPixel(s, 0, 0), TextStepRgba(0, 0, 0, 255));  // the fill did not run
+    s->Release();
+    EXPECT_EQ(debug_.Take(), "【構築手順】テキスト書き込みに失敗しました。Ｘ：7 Ｙ：-3 テキスト：" +
+                                 common::TextToUtf8(c.text) + "\n");
+  }
 }
 
 TEST_F(ConstructionTextTest, ACharacterWithoutAGlyphDrawsNothingAndMeasuresZero) {
