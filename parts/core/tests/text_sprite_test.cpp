@@ -16,7 +16,9 @@
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite_surface.h"
 #include "parts/core/tests/text_fixture.h"
+#include "render/sprites/sprite.h"
 #include "tests/support/ex_writer.h"
 #include "tests/support/le_bytes.h"
 
