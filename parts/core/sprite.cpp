@@ -11,7 +11,9 @@
 #include "parts/core/cg_sprite.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/gauge_sprite.h"
+#include "parts/core/layer3d_sprite.h"
 #include "parts/core/loop_cg_sprite.h"
+#include "parts/core/movie_sprite.h"
 #include "parts/core/numeral_sprite.h"
 #include "parts/core/text_sprite.h"
 
@@ -30,7 +32,11 @@ CSprite* MakePlainSpriteKind(const SpriteMakeContext&) {
   return new Kind();
 }
 
-// The kinds of this library that need nothing from the part.
+CSprite* Make3DLayerSpriteKind(const SpriteMakeContext& context) {
+  return new C3DLayerSprite(context.partsNumber);
+}
+
+// The kinds of this library (all but the flat sprite, which its own subsystem registers).
 SpriteKindTable BuiltSpriteKindRows() {
   SpriteKindTable rows{};
   rows[kSpriteLoopCG - kFirstSpriteType] = &MakePlainSpriteKind<CLoopCGSprite>;
@@ -41,6 +47,8 @@ SpriteKindTable BuiltSpriteKindRows() {
       &MakePlainSpriteKind<CRectangleDetectionSprite>;
   rows[kSpriteCGDetection - kFirstSpriteType] = &MakePlainSpriteKind<CCGDetectionSprite>;
   rows[kSpriteText - kFirstSpriteType] = &MakePlainSpriteKind<CTextSprite>;
+  rows[kSprite3DLayer - kFirstSpriteType] = &Make3DLayerSpriteKind;
+  rows[kSpriteMovie - kFirstSpriteType] = &MakePlainSpriteKind<CMovieSprite>;
   return rows;
 }
 
