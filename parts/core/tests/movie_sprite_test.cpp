@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +20,7 @@
 #include "foundation/surface.h"
 #include "media/movie/movie_sound.h"
 #include "media/movie/vidra_player.h"
+#include "parts/core/projection.h"
 #include "parts/core/sprite_surface.h"
 #include "parts/core/tests/kind_test_support.h"
 #include "render/sprites/sprite.h"
@@ -31,6 +35,7 @@ namespace {
 using kindtest::Owned;
 using kindtest::T;
 using partsengine::CMovieSprite;
+using partsengine::CPartsProjection;
 using testsupport::LeBytes;
 
 // Bytes 0..2 of every pixel in the w x h area, row by row.
@@ -373,6 +378,64 @@ TEST_F(MovieSpriteTest, DumpAndTreeCarryTheSameSettings) {
   // A missing node empties the sprite.
   EXPECT_TRUE(fromTree->LoadFromTree(0, trees.Node("nothing")));
   EXPECT_FALSE(fromTree->HasSurface());
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t MovieFrameRgb(ISurface* s, int32_t x, int32_t y) {
+  const uint8_t* p = s->GetPixelAddress(x, y);
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// The colour a luminance / chrominance triple stands for (limited-range BT.601).
+uint32_t MovieExpectedRgb(uint8_t y, uint8_t cb, uint8_t cr) {
+  const double Y = y / 255.0, u = cb / 255.0, v = cr / 255.0;
+  const double rgb[3] = {1.16364 * Y - 0.00275 * u + 1.59907 * v - 0.87971,
+                         1.16364 * Y - 0.39128 * u - 0.81847 * v + 0.53433,
+                         1.16364 * Y + 2.02626 * u + 0.00177 * v - 1.09726};
+  uint32_t out = 0;
+  for (double c : rgb) out = out << 8 | uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+  return out;
+}
+
+bool MovieNear(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2) return false;
+  }
+  return true;
+}
+
+TEST_F(MovieSpriteTest, AFrameReadBackThroughTheRendererShowsItsColours) {
+  ASSERT_TRUE(world_.StartSprites());
+  const std::string path = WriteMovie("m.vdr", 48, 32);
+  Owned<CMovieSprite> sprite;
+  ASSERT_TRUE(sprite->Play(path, 0, 0, 0, 0, 0));
+  ASSERT_TRUE(sprite->Start());
+  WaitForPictures(sprite->GetPlayer(), 2);
+  sprite->AdvanceTime(0);
+  ISurface* shown = sprite->holder().GetSprite()->surface;
+  const CPartsProjection root(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
+  partsengine::PartValues at;
+  at.posX = 100;
+  at.posY = 40;
+  at.textureFiltering = 0;
+  sprite->Draw(CPartsProjection::MakeChild(root, at));
+  sprite->QueuePrepare();
+  ISurface* frame = world_.CaptureFrame();
+  ASSERT_NE(frame, nullptr);
+  for (int32_t y = 0; y < 32; y += 5) {
+    for (int32_t x = 0; x < 48; x += 7) {
+      const uint8_t* luma = shown->GetPixelAddress(x, y);
+      const uint8_t* chroma = shown->GetPixelAddress(x / 2, y / 2);
+      const uint32_t want = MovieExpectedRgb(luma[0], chroma[1], chroma[2]);
+      const uint32_t got = MovieFrameRgb(frame, 100 + x, 40 + y);
+      EXPECT_TRUE(MovieNear(got, want))
+          << x << "," << y << " got " << std::hex << got << " want " << want;
+    }
+  }
+  frame->Release();
 }
 
 }  // namespace
