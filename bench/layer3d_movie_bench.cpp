@@ -2,8 +2,9 @@
 // - the movie sprite's AdvanceTime on a 1280 x 720 movie (switch surfaces, convert the current
 //   frame) against the player's DrawFrame into one plain surface (the sprite's own cost is the
 //   difference) and against a memcpy of the frame's bytes;
-// - a frame of 10 3D layer parts whose plug-ins do nothing, against a frame of 10 CG parts: the
-//   cost of breaking the sprite batches around plug-ins.
+// - a frame of 10 3D layer parts whose plug-ins do nothing, against a frame of 10 CG parts; and
+//   10 CG parts each followed by such a 3D layer part, against the 10 CG parts alone: the cost of
+//   breaking the sprite batches around plug-ins.
 // Run headless: SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=0 (set here when not given).
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,8 @@ struct LayerBenchWorld {
   LayerBenchWorld() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LP_NUM_THREADS", "0", 0);
-    ok = world.StartCG({{"pic", testsupport::PartsPicture::Pattern(64, 64)}}) &&
+    ok = world.StartCG({{"pic", testsupport::PartsPicture::Pattern(64, 64)},
+                        {"pic2", testsupport::PartsPicture::Pattern(64, 64)}}) &&
          world.StartSprites();
     if (!ok) return;
     ICanvasMaker* maker = canvasmaker::GetCanvasMaker();
@@ -153,38 +155,63 @@ void LayerBenchFrame(layer3dtest::FakeGUIEngine& gui) {
   pirrow::GetSpriteEngine()->scene->ClearSprites();
 }
 
-void BM_FrameOf3DLayerParts(benchmark::State& state) {
-  if (!TheLayerWorld().ok) return state.SkipWithError("no world");
+// The parts of a frame: CG parts of two pictures ('c', 'd') and 3D layer parts ('l') holding the
+// no-op plug-in.
+void AddLayerBenchParts(layer3dtest::FakeGUIEngine& gui,
+                        partsengine::CDrawD3DPluginManager& manager, const std::string& kinds) {
   // Outlives every sprite that may still hold it when the run ends.
   static NoopPlugin plugin;
-  {
-    layer3dtest::FakeGUIEngine gui;
-    partsengine::CDrawD3DPluginManager manager(&gui);
-    for (int i = 0; i < kLayerParts; ++i) {
-      auto& component = gui.Add(i + 1, partsengine::kSprite3DLayer);
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    const int32_t number = int32_t(i) + 1;
+    if (kinds[i] == 'l') {
+      auto& component = gui.Add(number, partsengine::kSprite3DLayer);
       component.part->GetSpriteAs<partsengine::C3DLayerSprite>(1)->holder().CreatePixelSurface(1,
                                                                                                1);
-      manager.AttachPlugin(i + 1, &plugin);
+      manager.AttachPlugin(number, &plugin);
+    } else {
+      gui.Add(number, partsengine::kSpriteCG)
+          .part->GetSpriteAs<partsengine::CCGSprite>(1)
+          ->SetCG(kinds[i] == 'd' ? "pic2" : "pic", 0);
     }
-    for (auto _ : state) LayerBenchFrame(gui);
-    state.SetItemsProcessed(state.iterations() * kLayerParts);
   }
+}
+
+void RunLayerBenchFrames(benchmark::State& state, const std::string& kinds) {
+  if (!TheLayerWorld().ok) return state.SkipWithError("no world");
+  layer3dtest::FakeGUIEngine gui;
+  partsengine::CDrawD3DPluginManager manager(&gui);
+  AddLayerBenchParts(gui, manager, kinds);
+  for (auto _ : state) LayerBenchFrame(gui);
+  state.SetItemsProcessed(state.iterations() * int64_t(kinds.size()));
+}
+
+void BM_FrameOf3DLayerParts(benchmark::State& state) {
+  RunLayerBenchFrames(state, std::string(kLayerParts, 'l'));
 }
 BENCHMARK(BM_FrameOf3DLayerParts)->Unit(benchmark::kMicrosecond);
 
 // Peer: the same frame with CG parts, which batch into one draw.
 void BM_FrameOfCGParts(benchmark::State& state) {
-  if (!TheLayerWorld().ok) return state.SkipWithError("no world");
-  layer3dtest::FakeGUIEngine gui;
-  for (int i = 0; i < kLayerParts; ++i) {
-    gui.Add(i + 1, partsengine::kSpriteCG)
-        .part->GetSpriteAs<partsengine::CCGSprite>(1)
-        ->SetCG("pic", 0);
-  }
-  for (auto _ : state) LayerBenchFrame(gui);
-  state.SetItemsProcessed(state.iterations() * kLayerParts);
+  RunLayerBenchFrames(state, std::string(kLayerParts, 'c'));
 }
 BENCHMARK(BM_FrameOfCGParts)->Unit(benchmark::kMicrosecond);
+
+// 10 CG parts with a 3D layer part after each (ten batches of one), against 10 CG parts alone
+// (BM_FrameOfCGParts, one batch).
+void BM_FrameOfCGPartsSplitByLayers(benchmark::State& state) {
+  std::string kinds;
+  for (int i = 0; i < kLayerParts; ++i) kinds += "cl";
+  RunLayerBenchFrames(state, kinds);
+}
+BENCHMARK(BM_FrameOfCGPartsSplitByLayers)->Unit(benchmark::kMicrosecond);
+
+// Peer: 20 CG parts of two pictures in turn, which break the batches without any plug-in.
+void BM_FrameOfCGPartsSplitByPictures(benchmark::State& state) {
+  std::string kinds;
+  for (int i = 0; i < kLayerParts; ++i) kinds += "cd";
+  RunLayerBenchFrames(state, kinds);
+}
+BENCHMARK(BM_FrameOfCGPartsSplitByPictures)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
