@@ -1,6 +1,7 @@
 // libFuzzer target for the part's record: the clip byte, the state count and per state a type
-// code and the sprite's record, over every sprite kind this build makes. A record that loads is
-// saved, loaded into a fresh part and saved again: both saves must be equal.
+// code and the sprite's record, over every sprite kind this build makes (the 3D layer and movie
+// kinds among them). A record that loads is saved, loaded into a fresh part and saved again: both
+// saves must be equal.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -33,6 +34,10 @@ std::vector<std::vector<uint8_t>> PartsFuzzSeeds() {
     text->AddHighlight(1, 2, 3, 4, 5);
     text->SetSurfaceArea(1, 0, 20, 10);
   }
+  seeds.push_back(PartsFuzzSaved(part));
+  // A 3D layer without engine and an empty movie (their records need no engine or file).
+  part->SetSpriteType(partsengine::kSprite3DLayer, 2);
+  part->SetSpriteType(partsengine::kSpriteMovie, 3);
   seeds.push_back(PartsFuzzSaved(part));
   part->Release();
   return seeds;

@@ -19,6 +19,8 @@ class IMovieSoundLayer {
   virtual bool DeleteChannel(int32_t number) = 0;
   virtual bool Play(int32_t number) = 0;
   virtual bool Seek(int32_t number, int32_t position_ms) = 0;
+  // Stops the number's sound (it then no longer counts as playing).
+  virtual bool Stop(int32_t number) = 0;
   virtual bool IsPlaying(int32_t number) = 0;
   virtual int32_t GetPosition(int32_t number) = 0;
 };

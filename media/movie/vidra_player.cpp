@@ -213,6 +213,12 @@ bool CVidraPlayer::IsFinished() {
   return int64_t(position) >= int64_t(decoder_.GetLength());
 }
 
+bool CVidraPlayer::StopSound() {
+  if (!has_sound_) return false;
+  IMovieSoundLayer* sound = GetMovieSoundLayer();
+  return sound != nullptr && sound->Stop(sound_number_);
+}
+
 void CVidraPlayer::Update() {
   const int32_t t = GetPosition();
   thread::CCriticalLock lock(lock_);

@@ -38,6 +38,10 @@ class CVidraPlayer {
   bool Seek(int32_t position_ms);
   int32_t GetPosition();
   bool IsFinished();
+  // Stops the movie's sound, so that the movie counts as finished; false for a silent movie or
+  // without the sound engine.
+  bool StopSound();
+  bool HasSound() const { return has_sound_; }
   // True when the surface received the frame for the current time.
   bool DrawFrame(ISurface* surface);
   void Close();

@@ -32,6 +32,10 @@ bool CMovieSoundLayer::Seek(int32_t number, int32_t position_ms) {
   return layer_->Seek(number, uint32_t(position_ms));
 }
 
+bool CMovieSoundLayer::Stop(int32_t number) {
+  return layer_->Stop(number);
+}
+
 bool CMovieSoundLayer::IsPlaying(int32_t number) {
   return layer_->IsPlaying(number);
 }

@@ -20,6 +20,7 @@ class CMovieSoundLayer final : public vidra::IMovieSoundLayer {
   bool DeleteChannel(int32_t number) override;
   bool Play(int32_t number) override;
   bool Seek(int32_t number, int32_t position_ms) override;
+  bool Stop(int32_t number) override;
   bool IsPlaying(int32_t number) override;
   int32_t GetPosition(int32_t number) override;
 

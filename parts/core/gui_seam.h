@@ -16,6 +16,7 @@ namespace partsengine {
 
 class CGUIComponentList;
 class CLLParts;
+class CSprite;
 class IGUIView;
 
 class IPartsComponent : public IClipperComponent {
@@ -91,9 +92,34 @@ class IGUIView {
   virtual int32_t GetStateSpriteType(int32_t state) = 0;
   virtual void Select(bool selected) = 0;
   virtual bool HitTest(int32_t x, int32_t y, int32_t state) = 0;
+  // The sprite of a state of the view's part (borrowed); null for a state outside 0..3 and for a
+  // view that shows no part.
+  virtual CSprite* GetStateSprite(int32_t state) = 0;
 
  protected:
   ~IGUIView() = default;
+};
+
+// Called once for each component of a walk.
+class IPartsComponentVisitor {
+ public:
+  virtual void Visit(IPartsComponent& component) = 0;
+
+ protected:
+  ~IPartsComponentVisitor() = default;
+};
+
+// What the draw plug-in manager asks of the GUI engine that embeds it: the components of the
+// engine's main scene, by number and in the scene's order.
+class IPartsGUIEngine {
+ public:
+  // The main scene's component of the number; null when there is none.
+  virtual IPartsComponent* FindMainComponent(int32_t number) = 0;
+  // Visits every component of the main scene once, in the scene's order.
+  virtual void ForEachMainComponent(IPartsComponentVisitor& visitor) = 0;
+
+ protected:
+  ~IPartsGUIEngine() = default;
 };
 
 // Makes a component holding one reference: (parts number, component list, context value, owning

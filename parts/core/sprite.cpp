@@ -12,7 +12,9 @@
 #include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/gauge_sprite.h"
+#include "parts/core/layer3d_sprite.h"
 #include "parts/core/loop_cg_sprite.h"
+#include "parts/core/movie_sprite.h"
 #include "parts/core/numeral_sprite.h"
 #include "parts/core/text_sprite.h"
 
@@ -36,7 +38,12 @@ CSprite* MakeConstructionSpriteKind(const SpriteMakeContext& context) {
   return new CConstructionSprite(context.surfaceMaker);
 }
 
-// The kinds of this library.
+// A 3D layer sprite knows its part's number, by which the plug-in manager finds it.
+CSprite* Make3DLayerSpriteKind(const SpriteMakeContext& context) {
+  return new C3DLayerSprite(context.partsNumber);
+}
+
+// The kinds of this library (all but the flat sprite, which its own subsystem registers).
 SpriteKindTable BuiltSpriteKindRows() {
   SpriteKindTable rows{};
   rows[kSpriteLoopCG - kFirstSpriteType] = &MakePlainSpriteKind<CLoopCGSprite>;
@@ -48,6 +55,8 @@ SpriteKindTable BuiltSpriteKindRows() {
   rows[kSpriteCGDetection - kFirstSpriteType] = &MakePlainSpriteKind<CCGDetectionSprite>;
   rows[kSpriteText - kFirstSpriteType] = &MakePlainSpriteKind<CTextSprite>;
   rows[kSpriteConstruction - kFirstSpriteType] = &MakeConstructionSpriteKind;
+  rows[kSprite3DLayer - kFirstSpriteType] = &Make3DLayerSpriteKind;
+  rows[kSpriteMovie - kFirstSpriteType] = &MakePlainSpriteKind<CMovieSprite>;
   return rows;
 }
 

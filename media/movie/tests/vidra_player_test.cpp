@@ -58,6 +58,11 @@ class FakeSound : public vidra::IMovieSoundLayer {
     position = ms;
     return true;
   }
+  bool Stop(int32_t number) override {
+    calls.push_back("stop " + std::to_string(number));
+    playing = false;
+    return true;
+  }
   bool IsPlaying(int32_t) override { return playing; }
   int32_t GetPosition(int32_t) override { return position; }
 
@@ -152,6 +157,8 @@ TEST_F(MoviePlayerTest, ASilentMovieFinishesAtItsLength) {
   ASSERT_TRUE(player_->Open(Movie(5, 1000, 5), 3, -1));
   EXPECT_EQ(player_->GetLength(), 5000);
   EXPECT_EQ(player_->GetWidth(), 32);
+  // A silent movie has no sound to stop.
+  EXPECT_FALSE(player_->StopSound());
   main_.timer.now = 1000;
   ASSERT_TRUE(player_->Play(0));
   const struct {
@@ -332,8 +339,12 @@ TEST_F(MoviePlayerTest, AMovieWithSoundRunsOnTheSoundsClock) {
   sound.position = 40;
   EXPECT_EQ(player_->GetPosition(), 40);
   EXPECT_FALSE(player_->IsFinished());
+  // Stopping the sound finishes the movie.
+  sound.calls.clear();
+  EXPECT_TRUE(player_->StopSound());
+  EXPECT_EQ(sound.calls, (std::vector<std::string>{"stop 7"}));
+  EXPECT_TRUE(player_->IsFinished());
   // Paused or ended: finished, and the position is the movie's length.
-  sound.playing = false;
   EXPECT_TRUE(player_->IsFinished());
   EXPECT_EQ(player_->GetPosition(), 99);
   sound.calls.clear();

@@ -106,6 +106,22 @@ TEST_F(MovieSoundClock, PositionFollowsTheCapturedAudioWithin25Ms) {
   EXPECT_FALSE(run_.layer()->ExistSound(40));
 }
 
+// What a saved finished movie meets when it is restored: the stream refuses a seek to its own
+// end, and stopping the sound is what finishes the movie instead.
+TEST_F(MovieSoundClock, TheStreamRefusesTheSeekToTheEndAndStoppingFinishesTheMovie) {
+  ASSERT_TRUE(run_.started);
+  const std::string path = WriteMovieWithSound(run_.dir(), PositionWav());
+  vidra::CVidraPlayer player;
+  ASSERT_TRUE(player.Open(path, 42, -1));
+  ASSERT_TRUE(player.Play(0));
+  RenderMs(10);
+  EXPECT_FALSE(player.IsFinished());
+  EXPECT_FALSE(player.Seek(player.GetLength()));
+  EXPECT_TRUE(player.StopSound());
+  EXPECT_TRUE(player.IsFinished());
+  EXPECT_EQ(player.GetPosition(), player.GetLength());
+}
+
 TEST_F(MovieSoundClock, TheLayerGoesWithTheEngine) {
   ASSERT_TRUE(run_.started);
   const std::string path = WriteMovieWithSound(run_.dir(), PositionWav());

@@ -108,6 +108,8 @@ class FakeGUIView final : public partsengine::IGUIView {
     hitTests.push_back({x, y, state});
     return hits;
   }
+  // The view of an inner component shows no part of its own here.
+  partsengine::CSprite* GetStateSprite(int32_t) override { return nullptr; }
   std::vector<bool> selections;
   std::vector<std::vector<int32_t>> hitTests;
   bool hits = false;

@@ -10,6 +10,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "parts/core/cg_sprite.h"
+#include "parts/core/layer3d_sprite.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/parts_fakes.h"
 
@@ -145,6 +146,33 @@ TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
   outside->Release();
   EXPECT_EQ(partsengine::RegisterSpriteKind(12, nullptr), &MakeCountedKind);
   EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
+}
+
+}  // namespace
+
+namespace {
+
+// Every type code of this library makes its own kind; only the flat sprite (20) comes from
+// another subsystem, which is not linked here, and the construction sprite (18) registers itself
+// where it is built.
+TEST(SpriteKindsTest, EveryKindOfThisLibraryMakesItself) {
+  SpriteMakeContext context;
+  context.partsNumber = 77;
+  for (uint32_t type : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u, 21u, 22u}) {
+    SCOPED_TRACE(type);
+    EXPECT_TRUE(partsengine::IsSpriteKindBuilt(type));
+    CSprite* sprite = CreateSpriteOfType(type, context);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->GetType(), type);
+    sprite->Release();
+  }
+  CSprite* layer = CreateSpriteOfType(partsengine::kSprite3DLayer, context);
+  EXPECT_EQ(static_cast<partsengine::C3DLayerSprite*>(layer)->GetPartsNumber(), 77);
+  layer->Release();
+  testsupport::ScopedSpriteKind emptyFlat(20, nullptr);
+  CSprite* flat = CreateSpriteOfType(20, context);
+  EXPECT_EQ(flat->GetType(), 11u);
+  flat->Release();
 }
 
 }  // namespace
