@@ -8,7 +8,9 @@
 #include "foundation/fileimage.h"
 #include "foundation/surface.h"
 #include "image/cg_manager.h"
+#include "parts/core/part_sound.h"
 #include "parts/flat/flat_data.h"
+#include "parts/flat/flat_sound_maker.h"
 
 namespace partsengine {
 
@@ -89,7 +91,20 @@ void CFlatProxyData::GetCGPairSize(const std::string& name, int32_t& width, int3
 }
 
 void CFlatProxyData::AddSoundPair(const std::string& name, const std::string& replacement) {
-  soundPairs_[CFlatData::NormalizeName(name)] = replacement;
+  const std::string key = CFlatData::NormalizeName(name);
+  ISound* sound = MakeFlatNamedSound(replacement);
+  const auto old = soundObjects_.find(key);
+  if (old != soundObjects_.end()) {
+    if (old->second != nullptr) old->second->Release();
+    soundObjects_.erase(old);
+  }
+  soundPairs_[key] = replacement;
+  soundObjects_[key] = sound;
+}
+
+ISound* CFlatProxyData::GetSoundPairSound(const std::string& name) const {
+  const auto it = soundObjects_.find(CFlatData::NormalizeName(name));
+  return it == soundObjects_.end() ? nullptr : it->second;
 }
 
 std::string CFlatProxyData::GetSoundPair(const std::string& name) const {
@@ -98,10 +113,20 @@ std::string CFlatProxyData::GetSoundPair(const std::string& name) const {
 }
 
 void CFlatProxyData::RemoveSoundPair(const std::string& name) {
-  soundPairs_.erase(CFlatData::NormalizeName(name));
+  const std::string key = CFlatData::NormalizeName(name);
+  const auto it = soundObjects_.find(key);
+  if (it != soundObjects_.end()) {
+    if (it->second != nullptr) it->second->Release();
+    soundObjects_.erase(it);
+  }
+  soundPairs_.erase(key);
 }
 
 void CFlatProxyData::ClearSoundPairs() {
+  for (auto& [key, sound] : soundObjects_) {
+    if (sound != nullptr) sound->Release();
+  }
+  soundObjects_.clear();
   soundPairs_.clear();
 }
 

@@ -24,6 +24,8 @@ class CFileImageMaker;
 
 namespace partsengine {
 
+class ISound;
+
 class CFlatProxyData {
  public:
   CFlatProxyData() = default;
@@ -43,8 +45,11 @@ class CFlatProxyData {
   // Outputs untouched unless the pair has a picture.
   void GetCGPairSize(const std::string& name, int32_t& width, int32_t& height) const;
 
+  // Replaces any pair of the key; the sound object plays the replacement by name in set 2.
   void AddSoundPair(const std::string& name, const std::string& replacement);
   std::string GetSoundPair(const std::string& name) const;
+  // The pair's sound object (no reference added), null when the key has none.
+  ISound* GetSoundPairSound(const std::string& name) const;
   void RemoveSoundPair(const std::string& name);
   void ClearSoundPairs();
 
@@ -71,6 +76,7 @@ class CFlatProxyData {
   void* context_ = nullptr;
   std::map<std::string, CGEntry> cgPairs_;
   std::map<std::string, std::string> soundPairs_;
+  std::map<std::string, ISound*> soundObjects_;  // one reference each; keys as in soundPairs_
   float speedFactor_ = 1.0f;
 };
 
