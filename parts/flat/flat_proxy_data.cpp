@@ -10,6 +10,7 @@
 #include "image/cg_manager.h"
 #include "parts/core/part_sound.h"
 #include "parts/flat/flat_data.h"
+#include "parts/flat/flat_sound_maker.h"
 
 namespace partsengine {
 
@@ -90,7 +91,7 @@ void CFlatProxyData::GetCGPairSize(const std::string& name, int32_t& width, int3
 }
 
 void CFlatProxyData::AddSoundPair(const std::string& name, const std::string& replacement) {
-  ISound* sound = CSound::CreateFromFileInSet(replacement, kMemorySoundSet);
+  ISound* sound = MakeFlatNamedSound(replacement);
   const std::string key = CFlatData::NormalizeName(name);
   RemoveSoundPair(key);
   soundPairs_[key] = SoundEntry{replacement, sound};
