@@ -75,8 +75,9 @@ void CFlatEmitterView::Setup(CFlatData* data, CFlatEmitterData* emitter) {
   Reset();
   data_ = data;
   emitter_ = emitter;
-  // A life below 1 would leave the pool no room for the generator it is about to make.
-  pool_.SetCapacity(std::max(1, emitter->Life));
+  // A life below 1 would leave the pool no room for the generator it is about to make; a huge one
+  // would keep megabytes of generators that only save seeding time.
+  pool_.SetCapacity(std::clamp(emitter->Life, 1, kMaxGenerators));
 }
 
 std::vector<int32_t> CFlatEmitterView::MakeSchedule(int32_t count, int32_t span) {
@@ -260,10 +261,11 @@ bool CFlatEmitterView::ComputeParticles(int32_t frame, const CFlatLayerData& lay
     }
     motion = EmitterNormalize(motion);
     // Seeds wrap like the unsigned arithmetic they are.
-    pool_.Fill(uint32_t(e.RandomSeed) * uint32_t(b - start + 1));
     const size_t slot = size_t(b - start);
     const int32_t n = slot < schedule_.size() ? schedule_[slot] : 0;
     if (n <= 0) continue;
+    // A birth frame without particles draws nothing, so its generator is not selected at all.
+    pool_.Fill(uint32_t(e.RandomSeed) * uint32_t(b - start + 1));
 
     const int32_t alpha = FadeAlpha(e, age);
     const float drop = GravityDrop(e, frameTime, age);

@@ -51,13 +51,16 @@ class CFlatEmitterView : public CFlatRefCounted {
   // The trail never holds more projections than this (a particle older than the trail takes its
   // oldest entry).
   static constexpr int32_t kMaxTrail = 65536;
+  // The random pool keeps one generator per birth frame of the particles' life, up to this many
+  // (about 2 KiB each). A dropped generator is seeded again to the same numbers.
+  static constexpr int32_t kMaxGenerators = 4096;
 
   explicit CFlatEmitterView(CFlatProxyData* proxy);
 
   // Empties the schedule and the trail, LastFrame -1, releases the particles, the emitter and the
   // data. The random pool keeps its generators.
   void Reset();
-  // Nothing unless both are given: Reset, keep both, pool capacity max(1, Life).
+  // Nothing unless both are given: Reset, keep both, pool capacity Life (1 to kMaxGenerators).
   void Setup(CFlatData* data, CFlatEmitterData* emitter);
   // One step of the emitter's graphic layer: frame is the time line's frame, layer the graphic
   // layer whose source is this emitter (its start frame, frame count and keys). A projection that
@@ -76,6 +79,7 @@ class CFlatEmitterView : public CFlatRefCounted {
   CFlatData* GetData() const { return data_; }
   CFlatEmitterData* GetEmitter() const { return emitter_; }
   int32_t GetLastFrame() const { return lastFrame_; }
+  const CRandomPool& GetRandomPool() const { return pool_; }
   const std::vector<int32_t>& GetSchedule() const { return schedule_; }
   size_t GetTrailSize() const { return trail_.size(); }
   const CPartsProjection& GetTrailEntry(size_t index) const { return trail_.at(index); }

@@ -396,6 +396,28 @@ TEST(FlatEmitterViewTest, SpanAndVisibilityEdges) {
   }
 }
 
+// The pool keeps a generator per birth frame of the life, within bounds.
+TEST(FlatEmitterViewTest, PoolCapacityFollowsTheLife) {
+  const struct {
+    int32_t life, capacity;
+  } cases[] = {{4, 4}, {60, 60}, {1, 1},
+               {0, 1}, {-5, 1},  {1000000, CFlatEmitterView::kMaxGenerators}};
+  for (const auto& c : cases) {
+    EmitterFixture f(3);
+    f.emitter->Life = c.life;
+    EXPECT_EQ(f.View().GetRandomPool().GetCapacity(), c.capacity) << c.life;
+  }
+  // Frames of a life of 3 keep the generators of the last three birth frames.
+  EmitterFixture f(10);
+  f.emitter->Life = 3;
+  f.emitter->ParticleCount = 8;
+  for (int32_t frame = 0; frame < 8; ++frame) f.Play(frame, CPartsProjection(640, 480));
+  EXPECT_EQ(f.View().GetRandomPool().GetGeneratorCount(), 3u);
+  for (const int32_t birth : {5, 6, 7}) {
+    EXPECT_TRUE(f.View().GetRandomPool().HasGenerator(uint32_t(77 * (birth + 1)))) << birth;
+  }
+}
+
 // More particles than the cap: the first kMaxParticles are laid out, the rest skipped.
 TEST(FlatEmitterViewTest, ParticlesAreCapped) {
   EmitterFixture f(1);
@@ -463,6 +485,7 @@ TEST(FlatEmitterViewTest, HostileValuesPlay) {
     }
     if (variant == 0) {
       EXPECT_TRUE(f.View().GetParticles().empty());
+      EXPECT_EQ(f.View().GetRandomPool().GetCapacity(), 1);
     }
   }
 }
