@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "foundation/math_kit.h"
+#include "image/canvas_maker.h"
+#include "image/image_reader.h"
 #include "parts/core/projection.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_emitter_view.h"
 #include "parts/flat/flat_records.h"
+#include "tests/support/flat_writer.h"
+#include "tests/support/png_writer.h"
 
 namespace partsengine {
 namespace {
@@ -274,6 +278,162 @@ TEST(FlatEmitterViewTest, SpreadKeepsOrBoundsTheDirection) {
   }
 }
 
+float Length3(const FlatPoint3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Birth shapes and direction modes, checked on every particle of one frame. The emitter moves
+// +x (keys 10 pixels apart), so its motion is (1, 0, 0).
+TEST(FlatEmitterViewTest, BirthShapesAndDirectionModes) {
+  enum Check { kOnAxisX, kAgainstX, kOutward, kPerpendicular, kUnit, kZero };
+  const struct {
+    int32_t shape;
+    int32_t directionMode;
+    Check check;
+  } cases[] = {
+      {0, 2, kOnAxisX}, {1, 2, kOnAxisX}, {2, 3, kAgainstX},      {3, 0, kUnit},  {1, 5, kOutward},
+      {2, 5, kOutward}, {3, 5, kOutward}, {2, 4, kPerpendicular}, {1, 99, kZero},
+  };
+  for (const auto& c : cases) {
+    EmitterFixture f(6);
+    CFlatEmitterData& e = *f.emitter;
+    e.Shape = c.shape;
+    e.ShapeSizeA = 2;     // outer radius, or the rectangle's width
+    e.ShapeSizeB = 0.5f;  // inner radius, or the rectangle's height
+    e.DirectionMode = c.directionMode;
+    e.DirectionX = 0;
+    e.DirectionY = 0;
+    e.DirectionZ = 1;  // the axis of mode 4
+    e.Life = 3;
+    e.ParticleCount = 30;
+    f.Play(2, CPartsProjection(640, 480));
+    const std::vector<FlatParticle>& particles = f.View().GetParticles();
+    ASSERT_FALSE(particles.empty()) << c.shape << " " << c.directionMode;
+    for (const FlatParticle& p : particles) {
+      const FlatPoint3& o = p.offset;
+      const float radius = Length3(o);
+      switch (c.shape) {
+        case 0:
+          EXPECT_EQ(o, (FlatPoint3{0, 0, 0}));
+          break;
+        case 1:
+        case 2:
+          EXPECT_GE(radius, 0.5f - 1e-5f) << c.shape;
+          EXPECT_LE(radius, 2.0f + 1e-5f) << c.shape;
+          if (c.shape == 2) {
+            EXPECT_EQ(o.z, 0.0f);
+          }
+          break;
+        case 3:
+          EXPECT_LE(std::abs(o.x), 1.0f);
+          EXPECT_LE(std::abs(o.y), 0.25f);
+          EXPECT_EQ(o.z, 0.0f);
+          break;
+      }
+      const FlatPoint3& d = p.direction;
+      switch (c.check) {
+        case kOnAxisX:
+          EXPECT_EQ(d, (FlatPoint3{1, 0, 0})) << c.shape;
+          break;
+        case kAgainstX:
+          EXPECT_EQ(d, (FlatPoint3{-1, 0, 0}));
+          break;
+        case kOutward:  // the birth offset itself, not normalised
+          EXPECT_EQ(d, o) << c.shape;
+          break;
+        case kPerpendicular:  // turned about the z axis: stays in the x-y plane
+          EXPECT_NEAR(d.z, 0.0f, 1e-6f);
+          EXPECT_NEAR(Length3(d), 1.0f, 1e-5f);
+          break;
+        case kUnit:
+          EXPECT_NEAR(Length3(d), 1.0f, 1e-5f);
+          break;
+        case kZero:
+          EXPECT_EQ(d, (FlatPoint3{0, 0, 0}));
+          EXPECT_EQ(p.displacement, (FlatPoint3{0, 0, 0}));
+          break;
+      }
+    }
+  }
+}
+
+// Turning toward the direction adds its angle and a quarter turn to the z rotation.
+TEST(FlatEmitterViewTest, OrientToDirectionTurnsTheParticle) {
+  EmitterFixture f(3);
+  CFlatEmitterData& e = *f.emitter;
+  e.Life = 3;
+  e.ParticleCount = 3;
+  e.DirectionMode = 1;
+  e.DirectionX = 3;
+  e.DirectionY = 4;
+  e.RotateZStart = e.RotateZEnd = 10;
+  e.OrientToDirection = true;
+  f.Play(0, CPartsProjection(640, 480));
+  ASSERT_EQ(f.View().GetParticles().size(), 3u);
+  const float expected = std::atan2(0.8f, 0.6f) * 180.0f / 3.14159265358979f + 90.0f + 10.0f;
+  for (const FlatParticle& p : f.View().GetParticles()) EXPECT_FLOAT_EQ(p.rotation.z, expected);
+}
+
+// Curve motion toward a target picture: the target point is the opaque pixel (x = 2 of a 4 x 1
+// picture), in metres from TargetX; the particle sits on the curve from its birth point through
+// the end of its straight flight to that target.
+TEST(FlatEmitterViewTest, CurveMotionSeeksTheTargetPixel) {
+  ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
+  ASSERT_TRUE(imagereader::CreateImageReader());
+  testsupport::PngDesc png;
+  png.width = 4;
+  png.height = 1;
+  png.colourType = 6;
+  png.rows = {9, 9, 9, 0, 9, 9, 9, 0, 9, 9, 9, 255, 9, 9, 9, 0};
+  testsupport::FlatHeader h;
+  h.version = 12;
+  const std::vector<uint8_t> file = testsupport::FlatJoin(
+      {testsupport::FlatHeaderChunk64(h),
+       testsupport::FlatLibraryChunk(
+           {{"goal", 2, testsupport::FlatPictureData(testsupport::PngFile(png), 1, 12)}}, true)});
+  auto* loaded = new CFlatData;
+  ASSERT_TRUE(loaded->Load(file.data(), int64_t(file.size())));
+  ASSERT_NE(loaded->GetSurface("goal"), nullptr);
+
+  for (const int32_t mode : {1, 2}) {
+    EmitterFixture f(8);
+    loaded->AddRef();
+    loaded->FrameTime = 0.5f;
+    loaded->PixelsPerMetre = 100.0f;
+    loaded->MetresPerPixel = 0.01f;
+    f.data->Release();
+    f.data = loaded;
+    CFlatEmitterData& e = *f.emitter;
+    e.Life = 4;
+    e.ParticleCount = 5;
+    e.DirectionMode = 1;
+    e.DirectionY = -1;
+    e.Speed = 1;
+    e.MotionMode = mode;
+    e.TargetX = 1;
+    e.TargetY = 2;
+    e.TargetPictureName = "goal";
+    e.InheritPosition = 1;
+    f.Play(5, CPartsProjection(640, 480));
+    const std::vector<FlatParticle>& particles = f.View().GetParticles();
+    ASSERT_FALSE(particles.empty());
+    for (const FlatParticle& p : particles) {
+      const FlatPoint3 origin{50, 5, 0};  // the key at frame 5
+      const FlatPoint3 p0 = origin;       // the point shape: no birth offset
+      const float end = CFlatEmitterView::Distance(e, 0.5f, 4, p.speedFactor) * 100.0f;
+      const FlatPoint3 p1{p0.x, p0.y - end, 0};
+      const float tx = mode == 2 ? 1 + 2 * 0.01f : 1.0f;
+      const FlatPoint3 target{tx + origin.x, 2 + origin.y, 0};
+      const FlatPoint3 point = SampleQuadraticBezier(p0, p1, target, int32_t(p.age * 0.25f * 1024));
+      EXPECT_EQ(p.displacement.x, (point.x - p0.x) * 0.01f) << mode << " age " << p.age;
+      EXPECT_EQ(p.displacement.y, (point.y - p0.y) * 0.01f) << mode << " age " << p.age;
+    }
+  }
+  loaded->Release();
+  imagereader::DestroyImageReader();
+  canvasmaker::DestroyCanvasMaker();
+}
+
 // A frame shows the same particles whether it is played to, sought, or played again after a
 // rewind: the pool rewinds each birth frame's generator.
 TEST(FlatEmitterViewTest, AFrameLooksTheSameHoweverItIsReached) {
@@ -323,9 +483,11 @@ TEST(FlatEmitterViewTest, AFrameLooksTheSameHoweverItIsReached) {
 // Trail mode 1: every particle hangs from the emitter's current projection; mode 2: from the one
 // of its birth frame.
 TEST(FlatEmitterViewTest, TrailModesPickTheParentProjection) {
-  for (const int32_t mode : {1, 2}) {
+  for (const int32_t mode : {1, 2, 11}) {
     EmitterFixture f(10);
-    f.emitter->TrailMode = mode;
+    // 11: trail mode 1 with gravity, which moves the parent down by the drop.
+    f.emitter->TrailMode = mode == 11 ? 1 : mode;
+    f.emitter->Gravity = mode == 11;
     f.emitter->ParticleCount = 7;
     f.emitter->Life = 4;
     std::vector<CPartsProjection> shown;
@@ -335,11 +497,12 @@ TEST(FlatEmitterViewTest, TrailModesPickTheParentProjection) {
       shown.push_back(p);
       f.Play(frame, p);
     }
-    EXPECT_EQ(f.View().GetTrailSize(), mode == 1 ? 1u : 4u);
+    EXPECT_EQ(f.View().GetTrailSize(), mode == 2 ? 4u : 1u);
     const std::vector<FlatParticle>& particles = f.View().GetParticles();
     ASSERT_FALSE(particles.empty());
     for (const FlatParticle& p : particles) {
-      const CPartsProjection& parent = shown[size_t(mode == 1 ? 5 : p.birthFrame)];
+      CPartsProjection parent(shown[size_t(mode == 2 ? p.birthFrame : 5)]);
+      parent.AddLocalOffset(0, CFlatEmitterView::GravityDrop(*f.emitter, 0.5f, p.age) * 100.0f);
       PartValues v;
       v.posX = (p.offset.x + p.displacement.x) * 100.0f;
       v.posY = (p.offset.y + p.displacement.y) * 100.0f;
