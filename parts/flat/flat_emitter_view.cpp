@@ -260,11 +260,11 @@ bool CFlatEmitterView::ComputeParticles(int32_t frame, const CFlatLayerData& lay
       motion = {after->PosX - birth.x, after->PosY - birth.y, 0};
     }
     motion = EmitterNormalize(motion);
-    // Seeds wrap like the unsigned arithmetic they are.
     const size_t slot = size_t(b - start);
     const int32_t n = slot < schedule_.size() ? schedule_[slot] : 0;
     if (n <= 0) continue;
     // A birth frame without particles draws nothing, so its generator is not selected at all.
+    // Seeds wrap like the unsigned arithmetic they are.
     pool_.Fill(uint32_t(e.RandomSeed) * uint32_t(b - start + 1));
 
     const int32_t alpha = FadeAlpha(e, age);
