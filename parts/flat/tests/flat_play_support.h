@@ -1,0 +1,161 @@
+// Shared pieces of the playback tests: a flat built from the test writer's records, and a sound
+// maker that records what plays instead of playing it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parts/core/part_sound.h"
+#include "parts/flat/flat_data.h"
+#include "parts/flat/flat_sound_maker.h"
+#include "tests/support/flat_writer.h"
+#include "tests/support/parts_world.h"
+
+namespace flatplaytest {
+
+using testsupport::FlatBytes;
+
+inline constexpr int32_t kFlatVersion = 11;
+
+// A recording sound: Play appends its label to the log.
+class RecordedSound final : public partsengine::ISound {
+ public:
+  RecordedSound(std::string label, std::vector<std::string>* log)
+      : label_(std::move(label)), log_(log) {}
+  int32_t AddRef() override { return ++refs_; }
+  int32_t Release() override {
+    const int32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  bool Play() override {
+    log_->push_back(label_);
+    return true;
+  }
+
+ private:
+  int32_t refs_ = 1;
+  std::string label_;
+  std::vector<std::string>* log_;
+};
+
+// Installed for its lifetime: a flat's sound plays as its bytes (the tests store text), a
+// replacement as "named:" and its name.
+class SoundRecorder final : public partsengine::IFlatSoundMaker {
+ public:
+  SoundRecorder() { partsengine::SetFlatSoundMaker(this); }
+  ~SoundRecorder() override { partsengine::SetFlatSoundMaker(nullptr); }
+  partsengine::ISound* FromImage(const uint8_t* image, int32_t size) override {
+    return new RecordedSound(std::string(reinterpret_cast<const char*>(image), size_t(size)),
+                             &played);
+  }
+  partsengine::ISound* FromName(const std::string& name) override {
+    return new RecordedSound("named:" + name, &played);
+  }
+  // The plays since the last call.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(played);
+    return out;
+  }
+
+  std::vector<std::string> played;
+};
+
+struct FlatSpec {
+  testsupport::FlatHeader header;
+  std::vector<testsupport::FlatLayer> layers;
+  std::vector<testsupport::FlatLibraryEntry> library;
+  std::vector<testsupport::FlatAtlas> atlases;
+};
+
+inline FlatBytes BuildFlat(FlatSpec spec) {
+  spec.header.version = kFlatVersion;
+  std::vector<FlatBytes> chunks;
+  chunks.push_back(testsupport::FlatHeaderChunk32(spec.header));
+  chunks.push_back(testsupport::FlatChunk(
+      "MTLC", testsupport::FlatTimeLinePayload(spec.layers, int32_t(kFlatVersion))));
+  if (!spec.library.empty())
+    chunks.push_back(testsupport::FlatLibraryChunk(spec.library, false));
+  if (!spec.atlases.empty()) chunks.push_back(testsupport::FlatAtlasChunk(spec.atlases));
+  return testsupport::FlatJoin(chunks);
+}
+
+// Null when the bytes do not load.
+inline partsengine::CFlatData* LoadFlat(const FlatSpec& spec) {
+  const FlatBytes bytes = BuildFlat(spec);
+  auto* data = new partsengine::CFlatData;
+  if (!data->Load(bytes.data(), int64_t(bytes.size()))) {
+    data->Release();
+    return nullptr;
+  }
+  return data;
+}
+
+// A picture entry (TGA bytes of the parts world's pattern unless given).
+inline testsupport::FlatLibraryEntry PictureEntry(const std::string& name, int32_t width = 8,
+                                                  int32_t height = 4,
+                                                  std::vector<uint8_t> picture = {}) {
+  if (picture.empty()) picture = testsupport::PartsPicture::Pattern(width, height);
+  return {name, 2, testsupport::FlatPictureData(picture, 0, kFlatVersion)};
+}
+
+// A sound entry whose bytes are its label.
+inline testsupport::FlatLibraryEntry SoundEntry(const std::string& name, const std::string& label) {
+  return {name, 4, FlatBytes(label.begin(), label.end())};
+}
+
+// A graphic layer of `frames` keys from `start`, key i placed at (x0 + i, y0 + 2 i).
+inline testsupport::FlatLayer MovingLayer(const std::string& source, int32_t start, int32_t frames,
+                                          float x0 = 0, float y0 = 0) {
+  testsupport::FlatLayer layer;
+  layer.name = "g:" + source;
+  layer.source = source;
+  layer.kind = 3;
+  layer.startFrame = start;
+  layer.frameCount = frames;
+  for (int32_t i = 0; i < frames; ++i) {
+    testsupport::FlatGraphicKey key;
+    key.posX = x0 + float(i);
+    key.posY = y0 + 2.0f * float(i);
+    layer.graphicKeys.push_back(key);
+  }
+  return layer;
+}
+
+inline testsupport::FlatLayer SoundLayer(const std::string& source, std::vector<int32_t> frames) {
+  testsupport::FlatLayer layer;
+  layer.name = "s:" + source;
+  layer.source = source;
+  layer.kind = 4;
+  layer.frameCount = 1;
+  layer.soundFrames = std::move(frames);
+  return layer;
+}
+
+inline testsupport::FlatLayer ScriptLayer(std::vector<testsupport::FlatScriptKey> keys) {
+  testsupport::FlatLayer layer;
+  layer.name = "script";
+  layer.kind = 5;
+  layer.frameCount = 1;
+  layer.scriptKeys = std::move(keys);
+  return layer;
+}
+
+inline testsupport::FlatScriptKey JumpKey(int32_t frame, int32_t target) {
+  testsupport::FlatScriptKey key;
+  key.frame = frame;
+  key.hasJump = true;
+  key.jumpFrame = target;
+  return key;
+}
+
+inline testsupport::FlatScriptKey StopKey(int32_t frame) {
+  testsupport::FlatScriptKey key;
+  key.frame = frame;
+  key.stop = true;
+  return key;
+}
+
+}  // namespace flatplaytest
