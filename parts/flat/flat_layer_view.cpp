@@ -220,14 +220,17 @@ void CFlatLayerGraphicView::Update(int32_t frame, bool playSounds, bool advance,
       ReleaseFlatRef(nestedView_);  // made anew when the layer has a key again
     return;
   }
+  // An undrawn picture needs no projection: skipped frames cost no matrix work.
+  if (isSprite_ && (!draw || spriteView_ == nullptr)) return;
+  if (!isSprite_ && !isTimeLine_) return;
   CPartsProjection child(projection.camera.width, projection.camera.height);
   child.Assign(projection);
   child.Compose(key->Projection);
   // Inside the layer, so frame - StartFrame is at least 0 and fits.
   const int32_t relative = int32_t(int64_t(frame) - layer_->StartFrame);
   if (isSprite_) {
-    if (draw && spriteView_ != nullptr) spriteView_->Update(relative, child);
-  } else if (isTimeLine_) {
+    spriteView_->Update(relative, child);
+  } else {
     if (nestedView_ == nullptr) MakeNestedView();
     if (nestedView_ == nullptr) return;
     if (advance) {

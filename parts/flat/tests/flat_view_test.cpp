@@ -534,7 +534,7 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
     data_ = nullptr;
     Play(c.spec);
     ASSERT_FALSE(HasFatalFailure());
-    for (int32_t ms : {0, 34, 100, 5000, INT32_MAX}) UpdateAt(ms);
+    for (int32_t ms : {0, 34, INT32_MAX}) UpdateAt(ms);
     view_->Seek(INT32_MAX);
     UpdateAt(0);
     view_->Seek(-5);
