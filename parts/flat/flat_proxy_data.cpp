@@ -91,42 +91,33 @@ void CFlatProxyData::GetCGPairSize(const std::string& name, int32_t& width, int3
 }
 
 void CFlatProxyData::AddSoundPair(const std::string& name, const std::string& replacement) {
-  const std::string key = CFlatData::NormalizeName(name);
   ISound* sound = MakeFlatNamedSound(replacement);
-  const auto old = soundObjects_.find(key);
-  if (old != soundObjects_.end()) {
-    if (old->second != nullptr) old->second->Release();
-    soundObjects_.erase(old);
-  }
-  soundPairs_[key] = replacement;
-  soundObjects_[key] = sound;
-}
-
-ISound* CFlatProxyData::GetSoundPairSound(const std::string& name) const {
-  const auto it = soundObjects_.find(CFlatData::NormalizeName(name));
-  return it == soundObjects_.end() ? nullptr : it->second;
+  const std::string key = CFlatData::NormalizeName(name);
+  RemoveSoundPair(key);
+  soundPairs_[key] = SoundEntry{replacement, sound};
 }
 
 std::string CFlatProxyData::GetSoundPair(const std::string& name) const {
   const auto it = soundPairs_.find(CFlatData::NormalizeName(name));
-  return it == soundPairs_.end() ? std::string() : it->second;
+  return it == soundPairs_.end() ? std::string() : it->second.replacement;
+}
+
+ISound* CFlatProxyData::GetSoundPairSound(const std::string& name) const {
+  const auto it = soundPairs_.find(CFlatData::NormalizeName(name));
+  return it == soundPairs_.end() ? nullptr : it->second.sound;
 }
 
 void CFlatProxyData::RemoveSoundPair(const std::string& name) {
-  const std::string key = CFlatData::NormalizeName(name);
-  const auto it = soundObjects_.find(key);
-  if (it != soundObjects_.end()) {
-    if (it->second != nullptr) it->second->Release();
-    soundObjects_.erase(it);
-  }
-  soundPairs_.erase(key);
+  const auto it = soundPairs_.find(CFlatData::NormalizeName(name));
+  if (it == soundPairs_.end()) return;
+  if (it->second.sound != nullptr) it->second.sound->Release();
+  soundPairs_.erase(it);
 }
 
 void CFlatProxyData::ClearSoundPairs() {
-  for (auto& [key, sound] : soundObjects_) {
-    if (sound != nullptr) sound->Release();
+  for (auto& [key, entry] : soundPairs_) {
+    if (entry.sound != nullptr) entry.sound->Release();
   }
-  soundObjects_.clear();
   soundPairs_.clear();
 }
 
@@ -137,9 +128,9 @@ bool CFlatProxyData::Save(fileimage::CFileImageMaker& out) const {
     out.WriteString(entry.replacement);
   }
   out.WriteUInt(uint32_t(soundPairs_.size()));
-  for (const auto& [key, replacement] : soundPairs_) {
+  for (const auto& [key, entry] : soundPairs_) {
     out.WriteString(key);
-    out.WriteString(replacement);
+    out.WriteString(entry.replacement);
   }
   out.WriteFloat(speedFactor_);
   return true;
@@ -188,7 +179,7 @@ bool CFlatProxyData::DumpText(std::string& out, const std::string& indent) const
   for (const auto& [key, entry] : cgPairs_) pairs(key, entry.replacement, index++);
   line(ENGINE_TEXT("サウンド名ペアリスト"));
   index = 0;
-  for (const auto& [key, replacement] : soundPairs_) pairs(key, replacement, index++);
+  for (const auto& [key, entry] : soundPairs_) pairs(key, entry.replacement, index++);
   char fps[64];
   std::snprintf(fps, sizeof fps, "FPS = %f", double(speedFactor_));
   line(fps);

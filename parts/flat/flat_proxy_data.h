@@ -1,6 +1,8 @@
 // The replacement lists of one flat sprite: picture names used inside a flat mapped to CGs shown
 // instead, sound names mapped to sounds played instead, and a speed factor for the sprite's
 // clock. Keys are normalised like flat names ('/' becomes '\' outside double-byte characters).
+// Every sound pair holds a part sound object that plays the replacement by name in the memory
+// sound set (number 2), the set the flat's own sounds play in.
 //
 // Record (little-endian): u32 CG pair count, that many (name, replacement) NUL-terminated string
 // pairs in key order; u32 sound pair count and its pairs (before record version 3 the
@@ -13,6 +15,10 @@
 
 class ISurface;
 
+namespace partsengine {
+class ISound;
+}
+
 namespace common {
 class CEXTreeReader;
 }
@@ -23,8 +29,6 @@ class CFileImageMaker;
 }  // namespace fileimage
 
 namespace partsengine {
-
-class ISound;
 
 class CFlatProxyData {
  public:
@@ -45,10 +49,10 @@ class CFlatProxyData {
   // Outputs untouched unless the pair has a picture.
   void GetCGPairSize(const std::string& name, int32_t& width, int32_t& height) const;
 
-  // Replaces any pair of the key; the sound object plays the replacement by name in set 2.
+  // Makes the replacement's sound object first, then replaces any pair of the key.
   void AddSoundPair(const std::string& name, const std::string& replacement);
   std::string GetSoundPair(const std::string& name) const;
-  // The pair's sound object (no reference added), null when the key has none.
+  // The pair's sound object (no reference added), or null.
   ISound* GetSoundPairSound(const std::string& name) const;
   void RemoveSoundPair(const std::string& name);
   void ClearSoundPairs();
@@ -73,10 +77,14 @@ class CFlatProxyData {
     ISurface* picture = nullptr;  // one reference, or null
   };
 
+  struct SoundEntry {
+    std::string replacement;
+    ISound* sound = nullptr;  // one reference, or null when there was no memory
+  };
+
   void* context_ = nullptr;
   std::map<std::string, CGEntry> cgPairs_;
-  std::map<std::string, std::string> soundPairs_;
-  std::map<std::string, ISound*> soundObjects_;  // one reference each; keys as in soundPairs_
+  std::map<std::string, SoundEntry> soundPairs_;
   float speedFactor_ = 1.0f;
 };
 

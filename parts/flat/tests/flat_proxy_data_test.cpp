@@ -8,6 +8,7 @@
 #include "image/canvas_maker.h"
 #include "image/cg_manager.h"
 #include "image/image_reader.h"
+#include "parts/core/part_sound.h"
 #include "parts/flat/flat_proxy_data.h"
 #include "tests/support/kpa_writer.h"
 #include "tests/support/le_bytes.h"
@@ -71,6 +72,38 @@ TEST_F(FlatProxyDataTest, PairsAreKeyedByNormalisedNamesAndCarryTheirPictures) {
   EXPECT_EQ(proxy.GetSoundPair("unknown"), "");
   proxy.RemoveSoundPair("se\\hit");
   EXPECT_EQ(proxy.GetSoundPair("se/hit"), "");
+}
+
+// Each sound pair holds a part sound that plays the replacement by name in the memory set; a
+// new pair of the same key (through either slash) replaces the object, and removal drops it.
+TEST_F(FlatProxyDataTest, SoundPairsHoldSoundObjectsOfTheMemorySet) {
+  CFlatProxyData proxy;
+  EXPECT_EQ(proxy.GetSoundPairSound("se/hit"), nullptr);
+  proxy.AddSoundPair("se/hit", "se_02");
+  auto* first = dynamic_cast<CSound*>(proxy.GetSoundPairSound("se\\hit"));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->name(), "se_02");
+  EXPECT_EQ(first->set_number(), 2);
+  EXPECT_EQ(first->set_number(), kMemorySoundSet);
+
+  proxy.AddSoundPair("se\\hit", "se_03");
+  auto* second = dynamic_cast<CSound*>(proxy.GetSoundPairSound("se/hit"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->name(), "se_03");
+  EXPECT_EQ(second->set_number(), kMemorySoundSet);
+  EXPECT_EQ(proxy.GetSoundPair("se/hit"), "se_03");
+
+  // A loaded version-2 record makes the object for the five-digit name.
+  const std::vector<uint8_t> v2 = LeBytes().U32(0).U32(1).Text("bgm").U32(7).F32(1).bytes;
+  fileimage::CFileImageAnalyser in(v2);
+  ASSERT_TRUE(proxy.Load(2, in));
+  EXPECT_EQ(proxy.GetSoundPairSound("se/hit"), nullptr);
+  auto* loaded = dynamic_cast<CSound*>(proxy.GetSoundPairSound("bgm"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->name(), "00007");
+
+  proxy.RemoveSoundPair("bgm");
+  EXPECT_EQ(proxy.GetSoundPairSound("bgm"), nullptr);
 }
 
 TEST_F(FlatProxyDataTest, RecordIsByteExactAndReadsBothVersions) {

@@ -49,7 +49,9 @@ TEST(FlatRecordsTest, PaddedStringsTakeTheirRoundedFieldAndStopAtAZero) {
     fileimage::CFileImageAnalyser in(c.bytes);
     std::string text;
     EXPECT_EQ(ReadFlatPaddedString(in, text), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(text, c.text);
+    if (c.ok) {
+      EXPECT_EQ(text, c.text);
+    }
     EXPECT_EQ(in.GetRemaining(), c.left) << c.text;
   }
 }
