@@ -116,7 +116,8 @@ void CFlatLayerSoundView::Init(CFlatData* data, CFlatLayerData* layer) {
   // The sound refers to the flat's bytes, which the data held here keeps alive.
   IMemory* bytes = data_->GetSound(layer_->SourceName);
   if (bytes == nullptr) return;
-  player_ = MakeFlatSound(bytes->GetData(), int32_t(std::min<uint32_t>(bytes->GetSize(), INT32_MAX)));
+  player_ =
+      MakeFlatSound(bytes->GetData(), int32_t(std::min<uint32_t>(bytes->GetSize(), INT32_MAX)));
 }
 
 void CFlatLayerSoundView::OnFrame(int32_t frame, bool play) {
@@ -438,8 +439,7 @@ bool CFlatLayerView::HitTest(int32_t x, int32_t y, bool flag) const {
       const CSpriteSurface* picture = sprite->GetPictureForFrame(sprite->GetShownFrame());
       if (picture != nullptr && picture->HitTest(x, y, flag)) return true;
     }
-    if (view->GetNestedView() != nullptr && view->GetNestedView()->HitTest(x, y, flag))
-      return true;
+    if (view->GetNestedView() != nullptr && view->GetNestedView()->HitTest(x, y, flag)) return true;
   }
   return false;
 }

@@ -22,8 +22,8 @@ class FlatSpriteViewTest : public ::testing::Test {
     ASSERT_TRUE(world_.StartCG({{"replacement", testsupport::PartsPicture::Pattern(6, 6)}}));
     FlatSpec spec;
     // walk: the plain name, 01 and 02; 04 without 03. jump: 01 and 02 only. run: two pictures.
-    for (const char* name : {"walk.PNG", "walk_01.png", "walk_02.png", "walk_04.png",
-                             "jump_01.png", "jump_02.png", "run.png", "run_01.png"})
+    for (const char* name : {"walk.PNG", "walk_01.png", "walk_02.png", "walk_04.png", "jump_01.png",
+                             "jump_02.png", "run.png", "run_01.png"})
       spec.library.push_back(PictureEntry(name));
     testsupport::FlatAtlas atlas;
     atlas.picture = testsupport::PartsPicture::Pattern(128, 64);
@@ -157,8 +157,7 @@ TEST_F(FlatSpriteViewTest, AtlasEntriesDrawTheirPartOfTheTexture) {
     key.posX = 10;
     key.posY = 20;
     for (int i = 0; i < 4; ++i) key.sourceRect[i] = c.key[i];
-    const CPartsProjection screen(testsupport::kPartsScreenWidth,
-                                  testsupport::kPartsScreenHeight);
+    const CPartsProjection screen(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
     const CPartsProjection projection = CPartsProjection::MakeChild(screen, key);
     view_->Update(0, projection);
     // The same texture drawn by hand with the adjusted rectangle.

@@ -97,11 +97,19 @@ TEST_F(FlatViewTest, ElapsedTimeGivesTheTargetFrame) {
     int32_t frame;
   };
   const Case cases[] = {
-      {30, 0, 0},   {30, 33, 0},  {30, 34, 1},  {30, 99, 2},    {30, 100, 3},
-      {25, 39, 0},  {25, 40, 1},  {60, 1000, 60}, {1, 999, 0},  {1, 1000, 1},
-      {30, -50, -1},                          // truncation toward zero
-      {0, 5000, 0},                           // no frame rate: frame 0
-      {4000000000u, INT32_MAX, INT32_MAX},    // saturates instead of overflowing
+      {30, 0, 0},
+      {30, 33, 0},
+      {30, 34, 1},
+      {30, 99, 2},
+      {30, 100, 3},
+      {25, 39, 0},
+      {25, 40, 1},
+      {60, 1000, 60},
+      {1, 999, 0},
+      {1, 1000, 1},
+      {30, -50, -1},                        // truncation toward zero
+      {0, 5000, 0},                         // no frame rate: frame 0
+      {4000000000u, INT32_MAX, INT32_MAX},  // saturates instead of overflowing
   };
   for (const Case& c : cases) {
     FlatSpec spec = TimingFlat({});
@@ -121,15 +129,15 @@ TEST_F(FlatViewTest, StepsPlaySkippedFramesUndrawnAndReshowWithoutReplaying) {
   Play(TimingFlat(AllFrames()));
   struct Step {
     int32_t ms;
-    int32_t frame;                      // the root's frame afterwards
-    std::vector<std::string> sounds;    // played by this update
+    int32_t frame;                    // the root's frame afterwards
+    std::vector<std::string> sounds;  // played by this update
   };
   const Step steps[] = {
-      {0, 0, Labels({0})},              // after the rewind the first update shows frame 0
+      {0, 0, Labels({0})},  // after the rewind the first update shows frame 0
       {40, 1, Labels({1})},
       {70, 2, Labels({2})},
-      {70, 2, {}},                      // same target: re-shown, nothing replays
-      {200, 6, Labels({3, 4, 5, 6})},   // 2 -> 6: 3, 4 and 5 sound undrawn, 6 is drawn
+      {70, 2, {}},                     // same target: re-shown, nothing replays
+      {200, 6, Labels({3, 4, 5, 6})},  // 2 -> 6: 3, 4 and 5 sound undrawn, 6 is drawn
       {240, 7, Labels({7})},
   };
   for (const Step& s : steps) {
@@ -178,8 +186,12 @@ TEST_F(FlatViewTest, ScriptKeysJumpStopAndEndLoops) {
   const Case cases[] = {
       {"jump back", {flatplaytest::JumpKey(10, 4)}, 10, 4, Labels({4}), false},
       // The target's own script keys run in the same step.
-      {"jump then jump", {flatplaytest::JumpKey(10, 14), flatplaytest::JumpKey(14, 12)}, 10, 12,
-       Labels({12}), false},
+      {"jump then jump",
+       {flatplaytest::JumpKey(10, 14), flatplaytest::JumpKey(14, 12)},
+       10,
+       12,
+       Labels({12}),
+       false},
       // Two keys jumping to each other: the step ends at the first frame met twice, silent.
       {"jump loop", {flatplaytest::JumpKey(5, 8), flatplaytest::JumpKey(8, 5)}, 5, 8, {}, false},
       {"stop", {flatplaytest::StopKey(5)}, 5, 5, {}, true},
@@ -415,8 +427,7 @@ TEST_F(FlatViewTest, QueuedPictureCarriesTheKeyOfItsFrame) {
     v.originPosMode = key.originPosMode;
     v.flipX = key.flipX;
     v.flipY = key.flipY;
-    const CPartsProjection expected =
-        CPartsProjection::MakeChild(view_->RootProjection(), v);
+    const CPartsProjection expected = CPartsProjection::MakeChild(view_->RootProjection(), v);
     CSpriteSurface hand;
     hand.SetSurface(got.surface);
     hand.Draw(expected);
