@@ -105,14 +105,14 @@ class CFlatEmitterView : public CFlatRefCounted {
 
  private:
   void UpdateTrail(const CPartsProjection& projection);
-  void ComputeParticles(int32_t frame, const CFlatLayerData& layer);
+  // False when it stops before the particles are laid out (they are then left as they were).
+  bool ComputeParticles(int32_t frame, const CFlatLayerData& layer);
   FlatPoint3 BirthOffset();
   FlatPoint3 Direction(const FlatPoint3& motion, const FlatPoint3& offset);
   FlatPoint3 RandomUnitVector();
   FlatPoint3 Displacement(int32_t age, const FlatPoint3& direction, const FlatPoint3& offset,
                           const FlatPoint3& origin, float speedFactor);
-  FlatPoint3 Curve(const FlatPoint3& p0, const FlatPoint3& p1, const FlatPoint3& p2,
-                   int32_t index);
+  FlatPoint3 Curve(const FlatPoint3& p0, const FlatPoint3& p1, const FlatPoint3& p2, int32_t index);
   // Shows the computed particles through their sprite views.
   void ShowParticles();
   void ReleaseViews();

@@ -19,7 +19,7 @@ std::vector<float> Draws(CRandomPool& pool, int count) {
   return out;
 }
 
-uint32_t Bits(float v) {
+uint32_t PoolBits(float v) {
   uint32_t b;
   std::memcpy(&b, &v, sizeof b);
   return b;
@@ -49,7 +49,7 @@ TEST(RandomPoolTest, FillingASeedAgainRewindsItsGenerator) {
     reference.Seed(7);
     for (int i = 0; i < count; ++i) {
       const float expected = float(double(reference.Next()) / 4294967295.0);
-      ASSERT_EQ(Bits(first[i]), Bits(expected)) << count << " draw " << i;
+      ASSERT_EQ(PoolBits(first[i]), PoolBits(expected)) << count << " draw " << i;
       ASSERT_GE(first[i], 0.0f);
       ASSERT_LE(first[i], 1.0f);
     }
@@ -63,7 +63,7 @@ TEST(RandomPoolTest, FillingASeedAgainRewindsItsGenerator) {
   const uint32_t w1 = reference.Next();
   const uint32_t w2 = reference.Next();
   EXPECT_EQ(pool.NextWord(), w0);
-  EXPECT_EQ(Bits(pool.Advance()), Bits(float(double(w1) / 4294967295.0)));
+  EXPECT_EQ(PoolBits(pool.Advance()), PoolBits(float(double(w1) / 4294967295.0)));
   EXPECT_EQ(pool.NextWord(), w2);
 }
 
@@ -104,7 +104,7 @@ TEST(RandomPoolTest, FullPoolDropsTheOldestGenerator) {
   EXPECT_EQ(Draws(pool, 600), first);
 }
 
-FlatPoint3 P(float x, float y, float z = 0) {
+FlatPoint3 BezierPoint(float x, float y, float z = 0) {
   return {x, y, z};
 }
 
@@ -115,41 +115,54 @@ TEST(QuadraticBezierTest, IndexTableOnAStraightLine) {
     int32_t index;
     FlatPoint3 expected;
   } cases[] = {
-      {0, P(0, 0)},        {1, P(0.999023438f, 0)},  // 1023 / 1024
-      {512, P(511.5f, 0)}, {1024, P(1023, 0)},       // the last sample, not the end point
-      {1025, P(0, 0)},     {5000, P(0, 0)},          // past the end
-      {-3, P(0, 0)},                                 // below 0: the start
+      {0, BezierPoint(0, 0)},
+      {1, BezierPoint(0.999023438f, 0)},  // 1023 / 1024
+      {512, BezierPoint(511.5f, 0)},
+      {1024, BezierPoint(1023, 0)},  // the last sample, not the end point
+      {1025, BezierPoint(0, 0)},
+      {5000, BezierPoint(0, 0)},  // past the end
+      {-3, BezierPoint(0, 0)},    // below 0: the start
   };
   for (const auto& c : cases) {
-    const FlatPoint3 got = SampleQuadraticBezier(P(0, 0), P(512, 0), P(1024, 0), c.index);
+    const FlatPoint3 got = SampleQuadraticBezier(BezierPoint(0, 0), BezierPoint(512, 0),
+                                                 BezierPoint(1024, 0), c.index);
     EXPECT_EQ(got.x, c.expected.x) << c.index;
     EXPECT_EQ(got.y, c.expected.y) << c.index;
     EXPECT_EQ(got.z, c.expected.z) << c.index;
   }
   // Off the origin the first index is P0 itself.
-  EXPECT_EQ(SampleQuadraticBezier(P(5, -7, 2), P(40, 90, 3), P(-20, 10, 4), 0), P(5, -7, 2));
-  EXPECT_EQ(SampleQuadraticBezier(P(5, -7, 2), P(40, 90, 3), P(-20, 10, 4), 1025), P(0, 0, 0));
+  EXPECT_EQ(SampleQuadraticBezier(BezierPoint(5, -7, 2), BezierPoint(40, 90, 3),
+                                  BezierPoint(-20, 10, 4), 0),
+            BezierPoint(5, -7, 2));
+  EXPECT_EQ(SampleQuadraticBezier(BezierPoint(5, -7, 2), BezierPoint(40, 90, 3),
+                                  BezierPoint(-20, 10, 4), 1025),
+            BezierPoint(0, 0, 0));
 }
 
 // Lengths are measured in x and y: curves that differ only in z are walked at the same places,
 // and z is interpolated at the same fraction of the segment.
 TEST(QuadraticBezierTest, DepthDoesNotChangeTheParameterisation) {
   for (const int32_t index : {0, 1, 100, 333, 512, 700, 1023, 1024}) {
-    const FlatPoint3 flat = SampleQuadraticBezier(P(0, 0), P(300, 500), P(600, 0), index);
-    const FlatPoint3 deep =
-        SampleQuadraticBezier(P(0, 0, 0), P(300, 500, 2000), P(600, 0, -900), index);
+    const FlatPoint3 flat =
+        SampleQuadraticBezier(BezierPoint(0, 0), BezierPoint(300, 500), BezierPoint(600, 0), index);
+    const FlatPoint3 deep = SampleQuadraticBezier(BezierPoint(0, 0, 0), BezierPoint(300, 500, 2000),
+                                                  BezierPoint(600, 0, -900), index);
     EXPECT_EQ(flat.x, deep.x) << index;
     EXPECT_EQ(flat.y, deep.y) << index;
     EXPECT_EQ(flat.z, 0.0f);
   }
   // On a line along x with z rising evenly, z follows x.
-  const FlatPoint3 half = SampleQuadraticBezier(P(0, 0, 0), P(512, 0, 512), P(1024, 0, 1024), 512);
+  const FlatPoint3 half = SampleQuadraticBezier(BezierPoint(0, 0, 0), BezierPoint(512, 0, 512),
+                                                BezierPoint(1024, 0, 1024), 512);
   EXPECT_EQ(half.x, 511.5f);
   EXPECT_EQ(half.z, 511.5f);
   // The arc-length pace: on a curve, equal index steps cover nearly equal distances.
-  const FlatPoint3 a = SampleQuadraticBezier(P(0, 0), P(0, 800), P(800, 800), 256);
-  const FlatPoint3 b = SampleQuadraticBezier(P(0, 0), P(0, 800), P(800, 800), 512);
-  const FlatPoint3 c = SampleQuadraticBezier(P(0, 0), P(0, 800), P(800, 800), 768);
+  const FlatPoint3 a =
+      SampleQuadraticBezier(BezierPoint(0, 0), BezierPoint(0, 800), BezierPoint(800, 800), 256);
+  const FlatPoint3 b =
+      SampleQuadraticBezier(BezierPoint(0, 0), BezierPoint(0, 800), BezierPoint(800, 800), 512);
+  const FlatPoint3 c =
+      SampleQuadraticBezier(BezierPoint(0, 0), BezierPoint(0, 800), BezierPoint(800, 800), 768);
   const float ab = std::hypot(b.x - a.x, b.y - a.y);
   const float bc = std::hypot(c.x - b.x, c.y - b.y);
   EXPECT_NEAR(ab, bc, 1.0f);
@@ -164,13 +177,13 @@ TEST(QuadraticBezierTest, CacheGivesThePlainBits) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const FlatPoint3 curves[][3] = {
-      {P(0, 0), P(512, 0), P(1024, 0)},
-      {P(3.25f, -8, 1), P(-40.5f, 190, 7), P(260, 33.3f, -2)},
-      {P(10, 10), P(10, 10), P(10, 10)},
-      {P(0, 0), P(1e-30f, 0), P(2e-30f, 1e-30f)},
-      {P(0, nan), P(5, 5), P(9, 0)},
-      {P(0, 0), P(inf, 5), P(9, 0)},
-      {P(-1e30f, 0), P(0, 1e30f), P(1e30f, 0)},
+      {BezierPoint(0, 0), BezierPoint(512, 0), BezierPoint(1024, 0)},
+      {BezierPoint(3.25f, -8, 1), BezierPoint(-40.5f, 190, 7), BezierPoint(260, 33.3f, -2)},
+      {BezierPoint(10, 10), BezierPoint(10, 10), BezierPoint(10, 10)},
+      {BezierPoint(0, 0), BezierPoint(1e-30f, 0), BezierPoint(2e-30f, 1e-30f)},
+      {BezierPoint(0, nan), BezierPoint(5, 5), BezierPoint(9, 0)},
+      {BezierPoint(0, 0), BezierPoint(inf, 5), BezierPoint(9, 0)},
+      {BezierPoint(-1e30f, 0), BezierPoint(0, 1e30f), BezierPoint(1e30f, 0)},
   };
   CQuadraticBezierCache cache(3);
   for (int round = 0; round < 2; ++round) {
@@ -180,9 +193,9 @@ TEST(QuadraticBezierTest, CacheGivesThePlainBits) {
       for (const int32_t index : indices) {
         const FlatPoint3 plain = SampleQuadraticBezier(curve[0], curve[1], curve[2], index);
         const FlatPoint3 cached = cache.Sample(curve[0], curve[1], curve[2], index);
-        ASSERT_EQ(Bits(plain.x), Bits(cached.x)) << round << " " << index;
-        ASSERT_EQ(Bits(plain.y), Bits(cached.y)) << round << " " << index;
-        ASSERT_EQ(Bits(plain.z), Bits(cached.z)) << round << " " << index;
+        ASSERT_EQ(PoolBits(plain.x), PoolBits(cached.x)) << round << " " << index;
+        ASSERT_EQ(PoolBits(plain.y), PoolBits(cached.y)) << round << " " << index;
+        ASSERT_EQ(PoolBits(plain.z), PoolBits(cached.z)) << round << " " << index;
       }
     }
     EXPECT_LE(cache.GetCurveCount(), 3u);
