@@ -7,6 +7,7 @@
 #include "parts/core/projection.h"
 #include "parts/core/sprite_surface.h"
 #include "parts/flat/flat_data.h"
+#include "parts/flat/flat_emitter_view.h"
 #include "parts/flat/flat_proxy_data.h"
 #include "parts/flat/flat_sound_maker.h"
 #include "parts/flat/flat_sprite_view.h"
@@ -116,7 +117,8 @@ void CFlatLayerSoundView::Init(CFlatData* data, CFlatLayerData* layer) {
   // The sound refers to the flat's bytes, which the data held here keeps alive.
   IMemory* bytes = data_->GetSound(layer_->SourceName);
   if (bytes == nullptr) return;
-  player_ = MakeFlatSound(bytes->GetData(), int32_t(std::min<uint32_t>(bytes->GetSize(), INT32_MAX)));
+  player_ =
+      MakeFlatSound(bytes->GetData(), int32_t(std::min<uint32_t>(bytes->GetSize(), INT32_MAX)));
 }
 
 void CFlatLayerSoundView::OnFrame(int32_t frame, bool play) {
@@ -146,6 +148,7 @@ CFlatLayerGraphicView::~CFlatLayerGraphicView() {
 void CFlatLayerGraphicView::Reset() {
   lastFrame_ = -1;
   isSprite_ = isTimeLine_ = isEmitter_ = false;
+  ReleaseFlatRef(emitterView_);
   ReleaseFlatRef(nestedView_);
   ReleaseFlatRef(spriteView_);
   ReleaseFlatRef(layer_);
@@ -158,6 +161,13 @@ void CFlatLayerGraphicView::MakeNestedView() {
   nestedView_ = new CFlatLayerView(context_, proxy_);
   nestedView_->AttachToParent(owner_);
   nestedView_->SetData(data_, timeLine);
+}
+
+void CFlatLayerGraphicView::MakeEmitterView() {
+  CFlatEmitterData* emitter = data_->GetEmitter(layer_->SourceName);
+  if (emitter == nullptr) return;
+  emitterView_ = new CFlatEmitterView(proxy_);
+  emitterView_->Setup(data_, emitter);
 }
 
 void CFlatLayerGraphicView::Init(CFlatData* data, CFlatLayerData* layer) {
@@ -183,9 +193,8 @@ void CFlatLayerGraphicView::Init(CFlatData* data, CFlatLayerData* layer) {
     isTimeLine_ = true;
     MakeNestedView();
   } else if (data_->ExistsEmitter(source)) {
-    // Particle emitters are shown by the emitter view, which is not part of this build yet: the
-    // layer keeps its place and draws nothing.
     isEmitter_ = true;
+    MakeEmitterView();
   }
 }
 
@@ -214,20 +223,29 @@ void CFlatLayerGraphicView::Update(int32_t frame, bool playSounds, bool advance,
   lastFrame_ = frame;
   const CFlatKeyDataGraphic* key = HasKey(frame) ? layer_->GetGraphicKey(frame) : nullptr;
   if (key == nullptr) {
+    // Nested and emitter views are made anew when the layer has a key again.
     if (spriteView_ != nullptr)
       spriteView_->SetVisible(false);
+    else if (nestedView_ != nullptr)
+      ReleaseFlatRef(nestedView_);
     else
-      ReleaseFlatRef(nestedView_);  // made anew when the layer has a key again
+      ReleaseFlatRef(emitterView_);
     return;
   }
+  // An undrawn picture needs no projection: skipped frames cost no matrix work.
+  if (isSprite_ && (!draw || spriteView_ == nullptr)) return;
+  if (!isSprite_ && !isTimeLine_ && !isEmitter_) return;
   CPartsProjection child(projection.camera.width, projection.camera.height);
   child.Assign(projection);
   child.Compose(key->Projection);
   // Inside the layer, so frame - StartFrame is at least 0 and fits.
   const int32_t relative = int32_t(int64_t(frame) - layer_->StartFrame);
   if (isSprite_) {
-    if (draw && spriteView_ != nullptr) spriteView_->Update(relative, child);
-  } else if (isTimeLine_) {
+    spriteView_->Update(relative, child);
+  } else if (isEmitter_) {
+    if (emitterView_ == nullptr) MakeEmitterView();
+    if (emitterView_ != nullptr) emitterView_->Update(frame, advance, layer_, child, draw);
+  } else {
     if (nestedView_ == nullptr) MakeNestedView();
     if (nestedView_ == nullptr) return;
     if (advance) {
@@ -409,6 +427,10 @@ void CFlatLayerView::QueueDraw() {
     CFlatLayerGraphicView* view = *it;
     if (view->GetSpriteView() != nullptr) view->GetSpriteView()->QueueDraw();
     if (view->GetNestedView() != nullptr) view->GetNestedView()->QueueDraw();
+    const CFlatEmitterView* emitter = view->GetEmitterView();
+    if (emitter == nullptr) continue;
+    for (size_t i = 0; i < emitter->GetParticleViewCount(); ++i)
+      emitter->GetParticleView(i)->QueueDraw();
   }
 }
 
@@ -416,6 +438,7 @@ void CFlatLayerView::CollectSprites(std::vector<pirrow::CSprite*>& list) const {
   for (const CFlatLayerGraphicView* view : graphicViews_) {
     if (view->GetSpriteView() != nullptr) view->GetSpriteView()->CollectSprites(list);
     if (view->GetNestedView() != nullptr) view->GetNestedView()->CollectSprites(list);
+    if (view->GetEmitterView() != nullptr) view->GetEmitterView()->CollectSprites(list);
   }
 }
 
@@ -424,6 +447,11 @@ bool CFlatLayerView::HasDrawable() const {
     if (view->GetSpriteView() != nullptr && view->GetSpriteView()->GetPictureCount() > 0)
       return true;
     if (view->GetNestedView() != nullptr && view->GetNestedView()->HasDrawable()) return true;
+    const CFlatEmitterView* emitter = view->GetEmitterView();
+    if (emitter == nullptr) continue;
+    for (size_t i = 0; i < emitter->GetParticleViewCount(); ++i) {
+      if (emitter->GetParticleView(i)->GetPictureCount() > 0) return true;
+    }
   }
   return false;
 }
@@ -435,7 +463,8 @@ bool CFlatLayerView::HitTest(int32_t x, int32_t y, bool flag) const {
       const CSpriteSurface* picture = sprite->GetPictureForFrame(sprite->GetShownFrame());
       if (picture != nullptr && picture->HitTest(x, y, flag)) return true;
     }
-    if (view->GetNestedView() != nullptr && view->GetNestedView()->HitTest(x, y, flag))
+    if (view->GetNestedView() != nullptr && view->GetNestedView()->HitTest(x, y, flag)) return true;
+    if (view->GetEmitterView() != nullptr && view->GetEmitterView()->HitTest(x, y, flag))
       return true;
   }
   return false;
@@ -445,6 +474,10 @@ void CFlatLayerView::RebindPicture(const std::string& name) {
   for (CFlatLayerGraphicView* view : graphicViews_) {
     if (view->GetSpriteView() != nullptr) view->GetSpriteView()->RebindPicture(name);
     if (view->GetNestedView() != nullptr) view->GetNestedView()->RebindPicture(name);
+    const CFlatEmitterView* emitter = view->GetEmitterView();
+    if (emitter == nullptr) continue;
+    for (size_t i = 0; i < emitter->GetParticleViewCount(); ++i)
+      emitter->GetParticleView(i)->RebindPicture(name);
   }
 }
 

@@ -26,6 +26,7 @@ class CSprite;
 namespace partsengine {
 
 class CFlatData;
+class CFlatEmitterView;
 class CFlatProxyData;
 class CFlatSpriteView;
 class CFlatLayerView;
@@ -93,6 +94,7 @@ class CFlatLayerGraphicView : public CFlatRefCounted {
 
   CFlatSpriteView* GetSpriteView() const { return spriteView_; }
   CFlatLayerView* GetNestedView() const { return nestedView_; }
+  CFlatEmitterView* GetEmitterView() const { return emitterView_; }
   bool IsSprite() const { return isSprite_; }
   bool IsTimeLine() const { return isTimeLine_; }
   bool IsEmitter() const { return isEmitter_; }
@@ -103,6 +105,7 @@ class CFlatLayerGraphicView : public CFlatRefCounted {
 
  private:
   void MakeNestedView();
+  void MakeEmitterView();
 
   void* context_ = nullptr;
   CFlatProxyData* proxy_ = nullptr;
@@ -111,6 +114,7 @@ class CFlatLayerGraphicView : public CFlatRefCounted {
   CFlatLayerData* layer_ = nullptr;
   CFlatSpriteView* spriteView_ = nullptr;
   CFlatLayerView* nestedView_ = nullptr;
+  CFlatEmitterView* emitterView_ = nullptr;
   bool isSprite_ = false;
   bool isTimeLine_ = false;
   bool isEmitter_ = false;

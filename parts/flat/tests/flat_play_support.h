@@ -76,8 +76,7 @@ inline FlatBytes BuildFlat(FlatSpec spec) {
   chunks.push_back(testsupport::FlatHeaderChunk32(spec.header));
   chunks.push_back(testsupport::FlatChunk(
       "MTLC", testsupport::FlatTimeLinePayload(spec.layers, int32_t(kFlatVersion))));
-  if (!spec.library.empty())
-    chunks.push_back(testsupport::FlatLibraryChunk(spec.library, false));
+  if (!spec.library.empty()) chunks.push_back(testsupport::FlatLibraryChunk(spec.library, false));
   if (!spec.atlases.empty()) chunks.push_back(testsupport::FlatAtlasChunk(spec.atlases));
   return testsupport::FlatJoin(chunks);
 }

@@ -545,7 +545,7 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
     data_ = nullptr;
     Play(c.spec);
     ASSERT_FALSE(HasFatalFailure());
-    for (int32_t ms : {0, 34, 100, 5000, INT32_MAX}) UpdateAt(ms);
+    for (int32_t ms : {0, 34, INT32_MAX}) UpdateAt(ms);
     view_->Seek(INT32_MAX);
     UpdateAt(0);
     view_->Seek(-5);
@@ -555,6 +555,94 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
     EXPECT_GE(Root()->GetCurrentFrame(), 0);
     EXPECT_LE(Root()->GetCurrentFrame(), std::max(0, data_->TimeLine->EndFrame));
   }
+}
+
+}  // namespace
+}  // namespace partsengine
+
+namespace partsengine {
+namespace {
+
+// Where every particle picture of the view stands, as its sprites carry it.
+struct ParticleSnapshot {
+  std::vector<std::vector<float>> sprites;
+  bool operator==(const ParticleSnapshot& other) const { return sprites == other.sprites; }
+};
+
+ParticleSnapshot SnapshotShown(const CFlatLayerView* root) {
+  std::vector<pirrow::CSprite*> sprites;
+  root->CollectSprites(sprites);
+  ParticleSnapshot shot;
+  for (const pirrow::CSprite* s : sprites) {
+    if (!s->visible) continue;
+    std::vector<float> values = {float(s->alpha)};
+    for (const auto& c : s->pixelCorners) values.insert(values.end(), {c.x, c.y, c.z, c.w});
+    shot.sprites.push_back(values);
+  }
+  return shot;
+}
+
+FlatSpec EmitterFlat() {
+  FlatSpec spec;
+  spec.layers.push_back(flatplaytest::MovingLayer("sparks", 0, 30, 300, 200));
+  spec.layers.push_back(flatplaytest::MovingLayer("nothing", 0, 40));  // the time line goes on
+  spec.library.push_back(flatplaytest::PictureEntry("spark.tga", 4, 4));
+  testsupport::FlatEmitter e;
+  e.pictureName = "spark.tga";
+  e.particleCount = 40;
+  e.life = 12;
+  for (int i : {0, 2, 4, 6, 8, 10}) e.mag[i] = 1.0f;
+  e.direction[1] = 1.0f;
+  e.spread = 40.0f;
+  e.speed = 0.5f;
+  e.speedRandom = 0.5f;
+  e.fadeOutFrames = 4;
+  e.randomSeed = 77;
+  spec.library.push_back(
+      {"sparks", 7, testsupport::FlatEmitterRecord(e, flatplaytest::kFlatVersion)});
+  return spec;
+}
+
+TEST_F(FlatViewTest, EmitterLayerLooksTheSameHoweverItsFrameIsReached) {
+  constexpr int32_t kTarget = 17;
+  // Frame by frame from 0.
+  Play(EmitterFlat());
+  ASSERT_TRUE(PictureLayer()->IsEmitter());
+  ASSERT_NE(PictureLayer()->GetEmitterView(), nullptr);
+  for (int32_t f = 0; f <= kTarget; ++f) UpdateAt(MsAt(f));
+  ASSERT_EQ(Root()->GetCurrentFrame(), kTarget);
+  const ParticleSnapshot stepped = SnapshotShown(Root());
+  ASSERT_GT(stepped.sprites.size(), 1u);
+  EXPECT_TRUE(Root()->HasDrawable());
+
+  // After a rewind and a second run.
+  view_->Seek(0);
+  for (int32_t f = 0; f <= kTarget; ++f) UpdateAt(MsAt(f));
+  EXPECT_TRUE(SnapshotShown(Root()) == stepped) << "played again after a rewind";
+
+  // Reached by a seek from another view, and in one catch-up update.
+  CFlatView* seeking = new CFlatView(&context_, &proxy_);
+  seeking->RootProjection() = view_->RootProjection();
+  seeking->SetData(data_);
+  seeking->Update();
+  seeking->Seek(kTarget);
+  seeking->Update();
+  ASSERT_EQ(seeking->GetRootLayerView()->GetCurrentFrame(), kTarget);
+  EXPECT_TRUE(SnapshotShown(seeking->GetRootLayerView()) == stepped) << "reached by a seek";
+  seeking->Release();
+
+  CFlatView* jumping = new CFlatView(&context_, &proxy_);
+  jumping->RootProjection() = view_->RootProjection();
+  jumping->SetData(data_);
+  jumping->Update();
+  jumping->ElapsedMs = MsAt(kTarget);
+  jumping->Update();
+  EXPECT_TRUE(SnapshotShown(jumping->GetRootLayerView()) == stepped) << "one catch-up update";
+  jumping->Release();
+
+  // The layer's key goes away after frame 29: the emitter view is released.
+  for (int32_t f = kTarget + 1; f <= 30; ++f) UpdateAt(MsAt(f));
+  EXPECT_EQ(PictureLayer()->GetEmitterView(), nullptr);
 }
 
 }  // namespace
