@@ -70,8 +70,8 @@ CPartsList* CGUIComponentList::GetOrCreateBlock(int32_t number) {
   const int32_t index = BlockIndexOf(number);
   std::unique_ptr<CPartsList>& block = blocks_[index];
   if (!block) {
-    block = std::make_unique<CPartsList>(index * CPartsList::kBlockSize, this, observer_, 0,
-                                         &numbers_);
+    block =
+        std::make_unique<CPartsList>(index * CPartsList::kBlockSize, this, observer_, 0, &numbers_);
     block->SetListener(relay_.get());
   }
   return block.get();
@@ -225,8 +225,7 @@ bool CGUIComponentTreeUnit::CheckCycle(CGUIComponent* child) {
   if (child == nullptr) return false;
   std::set<CGUIComponent*> visited{child};
   std::string path = FormatToString(ENGINE_TEXT("子 %d"), child->GetPartsNumber());
-  for (CGUIComponent* at = component_; at != nullptr;
-       at = at->Find(at->model().parentNumber)) {
+  for (CGUIComponent* at = component_; at != nullptr; at = at->Find(at->model().parentNumber)) {
     path += FormatToString(" -> %d", at->GetPartsNumber());
     if (!visited.insert(at).second) {
       path += ENGINE_TEXT(" 親");
@@ -243,7 +242,9 @@ void CGUIComponentTreeUnit::RemoveChild(int32_t number) {
   if (component_->OwnsController()) return;
   CGUIComponent* owner = component_->FindControllerOwner();
   if (owner == nullptr || list_ == nullptr) return;
-  CGUIComponent* child = list_->GetOrCreate(number);
+  // A child that no longer exists is not made again (a parent going away during a clear would
+  // bring back children already removed): its number just leaves the list.
+  CGUIComponent* child = list_->Get(number);
   if (child != nullptr) {
     child->model().parentNumber = owner->GetPartsNumber();
     owner->model().RemoveChild(number);

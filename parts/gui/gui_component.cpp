@@ -40,6 +40,12 @@ IGUIScrollState* ScrollStateOf(CGUIComponent* linked) {
   return dynamic_cast<IGUIScrollState*>(linked->view());
 }
 
+// A point of the part's own plane on the screen, in pixels.
+void ScreenPoint(const CPartsProjection& projection, float& x, float& y) {
+  CPartsProjection::TransformPoint(x, y, projection.worldMatrix, projection,
+                                   projection.vanishingPoint[0], projection.vanishingPoint[1]);
+}
+
 bool IsComponentState(int32_t state) {
   return state >= 0 && state < int32_t(CLLParts::kStateCount);
 }
@@ -52,11 +58,7 @@ void CGUIComponent::InstallMaker() {
 
 CGUIComponent::CGUIComponent(int32_t number, CGUIComponentList* list, CLLPartsFactory* factory,
                              CGUIComponent* owner)
-    : number_(number),
-      tree_(this, list, &model_),
-      list_(list),
-      owner_(owner),
-      factory_(factory) {
+    : number_(number), tree_(this, list, &model_), list_(list), owner_(owner), factory_(factory) {
   view_ = new CGUIPartsView(factory_, list_, this);
   zsort_ = std::make_unique<CZSortData>(this);
 }
@@ -225,10 +227,10 @@ void CGUIComponent::ProjectQuad(float (&points)[8], int32_t state) {
   const float right = float(int64_t(ox) + width), bottom = float(int64_t(oy) + height);
   const float corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
   for (int i = 0; i < 4; ++i) {
-    const ClipVertex v = CPartsProjection::ProjectToScreen(projection_, projection_.worldMatrix,
-                                                           corners[i][0], corners[i][1]);
-    points[2 * i] = v.x;
-    points[2 * i + 1] = v.y;
+    float x = corners[i][0], y = corners[i][1];
+    ScreenPoint(projection_, x, y);
+    points[2 * i] = x;
+    points[2 * i + 1] = y;
   }
 }
 
@@ -238,18 +240,21 @@ void CGUIComponent::ProjectPoint(float& x, float& y, const CPartsProjection& pro
   const int32_t height = view_ != nullptr ? view_->GetHeight(state) : 0;
   int32_t ox = 0, oy = 0;
   OriginOffset(model_.originMode, width, height, ox, oy);
-  const ClipVertex v =
-      CPartsProjection::ProjectToScreen(projection, projection.worldMatrix, float(ox), float(oy));
-  x = v.x;
-  y = v.y;
+  x = float(ox);
+  y = float(oy);
+  ScreenPoint(projection, x, y);
 }
 
 float CGUIComponent::GetProjectedOriginX() {
-  return CPartsProjection::ProjectToScreen(projection_, projection_.worldMatrix, 0, 0).x;
+  float x = 0, y = 0;
+  ScreenPoint(projection_, x, y);
+  return x;
 }
 
 float CGUIComponent::GetProjectedOriginY() {
-  return CPartsProjection::ProjectToScreen(projection_, projection_.worldMatrix, 0, 0).y;
+  float x = 0, y = 0;
+  ScreenPoint(projection_, x, y);
+  return y;
 }
 
 // ---- links ----
@@ -517,12 +522,15 @@ void CGUIComponent::UpdateTree(int32_t elapsed, bool skipScaled, const CPartsPro
       c->UpdateCursorLinkLevel(elapsed, skip);
       CGUIComponent* clipper =
           c->model_.alphaClipper != 0 ? c->Find(c->model_.alphaClipper) : nullptr;
+      // The projection holds a reference on its clipper: a part never clips itself, or it
+      // would keep itself alive.
+      if (clipper == c) clipper = nullptr;
       const CGUIModel& m = c->model_;
       PartValues values;
       values.show = m.show != 0 && (m.messageWindowShowLink == 0 || parent.messageWindowShown) &&
                     c->IsCheckBoxLinkOn();
-      values.alpha = SaturateToInt(float(m.alpha) * (c->GetScrollAlphaFactor(m.scrollAlphaLink) *
-                                                     m.cursorLinkLevel));
+      values.alpha = SaturateToInt(
+          float(m.alpha) * (c->GetScrollAlphaFactor(m.scrollAlphaLink) * m.cursorLinkLevel));
       values.posX = c->GetEffectiveX() + c->layoutOffsetX_;
       values.posY = c->GetEffectiveY() + c->layoutOffsetY_;
       values.originPosMode = m.originMode;
@@ -566,8 +574,8 @@ bool CGUIComponent::Load(int32_t version, fileimage::CFileImageAnalyser& reader,
   ReplaceView(nullptr);
   const int32_t parent = model_.parentNumber;
   int32_t kind = -1;
-  bool ok = model_.Load(version, reader) && reader.ReadInt(kind) && kind >= 0 &&
-            kind < kViewKindCount;
+  bool ok =
+      model_.Load(version, reader) && reader.ReadInt(kind) && kind >= 0 && kind < kViewKindCount;
   CGUIView* view = ok ? GetViewOfKind(kind) : nullptr;
   auto* loader = dynamic_cast<IGUIViewLoader*>(view);
   ok = loader != nullptr && loader->LoadRecord(version, reader, keepRelations);
