@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "data/ex_loader.h"
+#include "foundation/engine_text.h"
+#include "foundation/ex_reader.h"
 #include "foundation/fileimage.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/sprite.h"
@@ -13,6 +16,7 @@
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/tests/model_record_bytes.h"
+#include "tests/support/ex_writer.h"
 
 namespace {
 
@@ -316,6 +320,52 @@ TEST_F(GUIComponentTest, DumpIsTheModelThenTheViewKindThenThePart) {
   EXPECT_EQ(out, expected);
   std::string none;
   EXPECT_FALSE(c->DumpText("", none, partsengine::NumberToName()));
+}
+
+// A part defined in a tree: the model's keys, then the kind in "種類別情報" and the part's states.
+TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
+  using testsupport::Entry;
+  using testsupport::ExValue;
+  auto t = [](const char* utf8) { return common::TextFromUtf8(utf8); };
+  auto part = [&](ExValue kind, int32_t normalType) {
+    testsupport::ExNode root;
+    root.Add(Entry(t("アルファ"), ExValue::Int(77)));
+    root.Add(testsupport::Group(
+        t("種類別情報"),
+        {Entry(t("パーツタイプ"), kind),
+         testsupport::Group(t("通常状態"),
+                            {Entry(t("パーツタイプ"), ExValue::Int(normalType))})}));
+    return ExValue::Tree(root);
+  };
+  const std::vector<uint8_t> image = testsupport::MakeExImage({{"Text", part(ExValue::Int(10), 13)},
+                                                               {"Eleven", part(ExValue::Int(11), 13)},
+                                                               {"Button", part(ExValue::Int(0), 13)}});
+  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  ASSERT_NE(reader, nullptr);
+  const partsengine::NameToNumber names = [](const std::string&) { return 0; };
+  struct Case {
+    const char* tree;
+    bool named;
+    bool loads;
+  };
+  const Case cases[] = {{"Text", true, true},
+                        {"Text", false, false},
+                        {"Eleven", true, false},
+                        {"Button", true, false}};
+  int32_t number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tree << " named " << c.named);
+    CGUIComponent* target = Make(number++);
+    ASSERT_TRUE(target->SetPartsType(14, 1));
+    EXPECT_EQ(target->LoadFromTree(1, reader->GetTreeReader(c.tree),
+                                   c.named ? names : partsengine::NameToNumber()),
+              c.loads);
+    ASSERT_NE(target->view(), nullptr);
+    EXPECT_EQ(target->view()->GetViewKind(), 10);
+    EXPECT_EQ(SpriteTypeOf(target, 1), c.loads ? 13 : 11);
+    if (c.loads) EXPECT_EQ(target->model().alpha, 77);
+  }
+  reader->Release();
 }
 
 }  // namespace
