@@ -106,9 +106,11 @@ class CGUIView : public IInterface, public IGUIView {
 // pending; the resume rebuilds once when something changed in between.
 class CGUIUpdateHold {
  public:
+  // A suspend starts a fresh batch; one while already held keeps the changes pending, so that
+  // they are not lost until the next change.
   void Suspend() {
+    if (!held_) pending_ = false;
     held_ = true;
-    pending_ = false;
   }
   // Called by the view's OnUpdate: true when the rebuild is to run now.
   bool Admit() {

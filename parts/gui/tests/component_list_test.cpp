@@ -8,6 +8,7 @@
 
 #include "foundation/engine_text.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_view.h"
 #include "tests/support/notice_capture.h"
 
 namespace {
@@ -199,6 +200,33 @@ TEST_F(ComponentListTest, RemovingAComponentUnlinksItFromItsParent) {
   list_.Clear();
   EXPECT_EQ(list_.BlockCount(), 0u);
   EXPECT_FALSE(list_.Exists(1));
+}
+
+class RecordingMaker final : public partsengine::IMakeGUIComponent {
+ public:
+  void OnRemoveComponent(CGUIComponent* c) override {
+    log.push_back("remove " + std::to_string(c->GetPartsNumber()));
+  }
+  void OnCreateComponent(CGUIComponent* c) override {
+    log.push_back("create " + std::to_string(c->GetPartsNumber()));
+  }
+  std::vector<std::string> log;
+};
+
+TEST_F(ComponentListTest, MakerHearsOfEveryCreationAndRemoval) {
+  RecordingMaker maker;
+  Make(4);
+  list_.SetMaker(&maker);
+  Make(4);
+  Make(30001);
+  Make(2);
+  list_.RemovePartsList({30001});
+  // Clear takes the parts without a controller first, then the rest.
+  Make(1)->SetController(StandInController());
+  list_.Clear();
+  EXPECT_EQ(maker.log, (std::vector<std::string>{"create 30001", "create 2", "remove 30001",
+                                                 "create 1", "remove 2", "remove 4", "remove 1"}));
+  list_.SetMaker(nullptr);
 }
 
 }  // namespace

@@ -333,13 +333,13 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
     root.Add(testsupport::Group(
         t("種類別情報"),
         {Entry(t("パーツタイプ"), kind),
-         testsupport::Group(t("通常状態"),
-                            {Entry(t("パーツタイプ"), ExValue::Int(normalType))})}));
+         testsupport::Group(t("通常状態"), {Entry(t("パーツタイプ"), ExValue::Int(normalType))})}));
     return ExValue::Tree(root);
   };
-  const std::vector<uint8_t> image = testsupport::MakeExImage({{"Text", part(ExValue::Int(10), 13)},
-                                                               {"Eleven", part(ExValue::Int(11), 13)},
-                                                               {"Button", part(ExValue::Int(0), 13)}});
+  const std::vector<uint8_t> image =
+      testsupport::MakeExImage({{"Text", part(ExValue::Int(10), 13)},
+                                {"Eleven", part(ExValue::Int(11), 13)},
+                                {"Button", part(ExValue::Int(0), 13)}});
   IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
   ASSERT_NE(reader, nullptr);
   const partsengine::NameToNumber names = [](const std::string&) { return 0; };

@@ -8,6 +8,7 @@
 #include "foundation/surface.h"
 #include "parts/core/cg_sprite.h"
 #include "parts/core/detection_sprite.h"
+#include "parts/core/gauge_sprite.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/loop_cg_sprite.h"
 #include "parts/core/numeral_sprite.h"
@@ -340,6 +341,46 @@ TEST_F(PartsViewDrawTest, CGMotionChecksEveryFrameName) {
   EXPECT_FALSE(part->AddCGMotion("f%d", 1, 3, 0, 100, ""));
   EXPECT_TRUE(part->AddCGMotion("missing%d", 0, 0, 0, 100, ""));
   EXPECT_EQ(part->model().cgFrameList.records.size(), 3u) << "a failed check keeps the motion";
+}
+
+TEST_F(PartsViewDrawTest, MotionsReachTheSpriteOfTheShownState) {
+  CGUIComponent* part = Make(1);
+  part->model().AddCGMotion("f%d", 0, 2, 0, 100, "");
+  part->BeginMotion();
+  part->UpdateMotion(60, false);
+  EXPECT_EQ(part->GetPartsView()->GetCGName(1), "f1");
+  part->model().AddCGMotion("nothing%d", 0, 1, 0, 100, "");
+  part->BeginMotion();
+  part->FinishMotion();
+  EXPECT_EQ(part->model().motionTime, 100);
+}
+
+TEST_F(PartsViewTest, GaugeAndNumeralMotionsSetTheirSprites) {
+  CGUIComponent* gauged = Make(1);
+  gauged->model().AddHGaugeMotion(0, 10, 10, 10, 0, 100, "");
+  gauged->BeginMotion();
+  gauged->UpdateMotion(25, true);  // skip rate 3: 75 ms
+  auto* gauge = PartsOf(gauged)->GetSpriteAs<partsengine::CHGaugeSprite>(1);
+  EXPECT_FLOAT_EQ(gauge->GetNumerator(), 7.5f);
+  EXPECT_FLOAT_EQ(gauge->GetDenominator(), 10.0f);
+  gauge->ClearChanged();
+  gauged->UpdateMotion(0, false);
+  EXPECT_FALSE(gauge->IsChanged()) << "the same rate marks nothing";
+
+  CGUIComponent* counted = Make(2);
+  counted->model().AddNumeralMotion(0, 200, 0, 100, "");
+  counted->BeginMotion();
+  counted->UpdateMotion(75, false);
+  EXPECT_EQ(PartsOf(counted)->GetSpriteAs<partsengine::CNumeralSprite>(1)->GetNumber(), 150);
+
+  // A part without sprite motions keeps its kind of view and sprites.
+  CGUIComponent* plain = Make(3);
+  ASSERT_TRUE(plain->SetPartsType(13, 1));
+  plain->model().AddAlphaMotion(0, 255, 0, 100, "");
+  plain->BeginMotion();
+  plain->UpdateMotion(50, false);
+  EXPECT_EQ(plain->model().alpha, 127);
+  EXPECT_EQ(plain->view()->GetComponentType(1), 13);
 }
 
 }  // namespace
