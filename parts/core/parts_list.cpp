@@ -1,6 +1,7 @@
 #include "parts/core/parts_list.h"
 
 #include "foundation/common.h"
+#include "parts/core/construction_surface_maker.h"
 #include "parts/core/gui_seam.h"
 
 namespace partsengine {
@@ -123,5 +124,12 @@ void CPartsList::CollectNumbers(std::vector<int32_t>& numbers) const {
     if (slots_[size_t(i)] != nullptr) numbers.push_back(base_ + i);
   }
 }
+
+CLLPartsFactory::CLLPartsFactory(CSoundManager* soundManager, CFlatEngine* flatEngine)
+    : soundManager_(soundManager),
+      flatEngine_(flatEngine),
+      surfaceMaker_(std::make_unique<CConstructionSurfaceMaker>()) {}
+
+CLLPartsFactory::~CLLPartsFactory() = default;
 
 }  // namespace partsengine

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IEventObserver;
@@ -19,6 +20,7 @@ class CGUIComponentList;
 class IPartsComponent;
 class CSoundManager;
 class CFlatEngine;
+class CConstructionSurfaceMaker;
 
 // Told of every creation (after) and removal (before, while the part still exists).
 class IPartsListListener {
@@ -77,21 +79,24 @@ class CPartsList {
   common::CIDManager* idManager_;
 };
 
-// The services the GUI engine hands to every part it makes (not owned).
+// The services the GUI engine hands to every part it makes: the sound manager and the flat
+// engine (not owned), and the construction surface maker the factory owns, whose cache the
+// construction sprites of all its parts share.
 class CLLPartsFactory {
  public:
-  CLLPartsFactory(CSoundManager* soundManager, CFlatEngine* flatEngine)
-      : soundManager_(soundManager), flatEngine_(flatEngine) {}
-  virtual ~CLLPartsFactory() = default;
+  CLLPartsFactory(CSoundManager* soundManager, CFlatEngine* flatEngine);
+  virtual ~CLLPartsFactory();
   CLLPartsFactory(const CLLPartsFactory&) = delete;
   CLLPartsFactory& operator=(const CLLPartsFactory&) = delete;
 
   CSoundManager* GetSoundManager() const { return soundManager_; }
   CFlatEngine* GetFlatEngine() const { return flatEngine_; }
+  CConstructionSurfaceMaker* GetSurfaceMaker() const { return surfaceMaker_.get(); }
 
  private:
   CSoundManager* soundManager_;
   CFlatEngine* flatEngine_;
+  std::unique_ptr<CConstructionSurfaceMaker> surfaceMaker_;
 };
 
 }  // namespace partsengine

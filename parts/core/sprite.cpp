@@ -9,6 +9,7 @@
 #include "foundation/format.h"
 #include "foundation/strings.h"
 #include "parts/core/cg_sprite.h"
+#include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/gauge_sprite.h"
 #include "parts/core/loop_cg_sprite.h"
@@ -30,7 +31,12 @@ CSprite* MakePlainSpriteKind(const SpriteMakeContext&) {
   return new Kind();
 }
 
-// The kinds of this library that need nothing from the part.
+// The construction sprite draws with the maker of whoever made the part.
+CSprite* MakeConstructionSpriteKind(const SpriteMakeContext& context) {
+  return new CConstructionSprite(context.surfaceMaker);
+}
+
+// The kinds of this library.
 SpriteKindTable BuiltSpriteKindRows() {
   SpriteKindTable rows{};
   rows[kSpriteLoopCG - kFirstSpriteType] = &MakePlainSpriteKind<CLoopCGSprite>;
@@ -41,6 +47,7 @@ SpriteKindTable BuiltSpriteKindRows() {
       &MakePlainSpriteKind<CRectangleDetectionSprite>;
   rows[kSpriteCGDetection - kFirstSpriteType] = &MakePlainSpriteKind<CCGDetectionSprite>;
   rows[kSpriteText - kFirstSpriteType] = &MakePlainSpriteKind<CTextSprite>;
+  rows[kSpriteConstruction - kFirstSpriteType] = &MakeConstructionSpriteKind;
   return rows;
 }
 
