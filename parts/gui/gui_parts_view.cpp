@@ -3,6 +3,8 @@
 #include "foundation/ex_reader_wrapper.h"
 
 #include "parts/core/cg_sprite.h"
+#include "parts/core/construction_process.h"
+#include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/gauge_sprite.h"
 #include "parts/core/ll_parts.h"
@@ -30,7 +32,8 @@ CGUIPartsView::CGUIPartsView(CLLPartsFactory* factory, CGUIComponentList* list,
     : list_(list), component_(component) {
   const int32_t number = component != nullptr ? component->GetPartsNumber() : 0;
   parts_ = new CLLParts(number, factory != nullptr ? factory->GetSoundManager() : nullptr,
-                        factory != nullptr ? factory->GetFlatEngine() : nullptr, nullptr);
+                        factory != nullptr ? factory->GetFlatEngine() : nullptr,
+                        factory != nullptr ? factory->GetSurfaceMaker() : nullptr);
   controller_ = std::make_unique<CPartsController>(this);
   controller_->GetSubject().AddObserver(this);
   if (component != nullptr) AddObserver(component);
@@ -253,6 +256,47 @@ bool CGUIPartsView::GetDetectionRect(int32_t (&corners)[8], int32_t state) {
   auto* sprite = parts_->GetSpriteAs<CRectangleDetectionSprite>(uint32_t(state));
   if (sprite == nullptr) return false;
   sprite->GetQuad(corners);
+  return true;
+}
+
+bool CGUIPartsView::ClearConstruction(int32_t state) {
+  if (!IsViewSlot(state)) return false;
+  auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return false;
+  sprite->GetProcessList().Clear();
+  return true;
+}
+
+bool CGUIPartsView::AddConstructionFill(int32_t width, int32_t height, int32_t r, int32_t g,
+                                        int32_t b) {
+  auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(1);
+  return sprite != nullptr && sprite->AddFill(width, height, r, g, b);
+}
+
+bool CGUIPartsView::AddConstructionText(int32_t x, int32_t y, const std::string& text,
+                                        const CCharSpriteProperty& property, int32_t charSpace,
+                                        int32_t lineSpace, int32_t state) {
+  if (!IsViewSlot(state)) return false;
+  auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  return sprite != nullptr && sprite->AddTextDraw(x, y, text, property, charSpace, lineSpace);
+}
+
+bool CGUIPartsView::AddConstructionTextCopy(const std::string& text,
+                                            const CCharSpriteProperty& property, int32_t charSpace,
+                                            int32_t lineSpace) {
+  auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(1);
+  return sprite != nullptr && sprite->AddTextDrawCopy(text, property, charSpace, lineSpace);
+}
+
+bool CGUIPartsView::GetConstructionProcess(int32_t index, CConstructionProcess& step,
+                                           int32_t state) {
+  if (!IsViewSlot(state)) return false;
+  auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return false;
+  const CConstructionProcessList& steps = sprite->GetProcessList();
+  // Scripts pass the index unchecked: outside the list nothing is copied.
+  if (index < 0 || size_t(index) >= steps.GetCount()) return false;
+  step = steps.Get(size_t(index));
   return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include "foundation/surface.h"
 #include "parts/core/cg_sprite.h"
+#include "parts/core/construction_process.h"
+#include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/gauge_sprite.h"
 #include "parts/core/ll_parts.h"
@@ -167,6 +169,34 @@ TEST_F(PartsViewTest, TypedOperationsOutsideTheStatesChangeNothing) {
   int32_t corners[8] = {};
   EXPECT_TRUE(view->GetDetectionRect(corners, 2));
   EXPECT_EQ(view->GetComponentType(2), 17);
+}
+
+TEST_F(PartsViewTest, ConstructionStepsAreCopiedOnlyInsideTheList) {
+  CGUIComponent* part = Make(1);
+  CGUIPartsView* view = part->GetPartsView();
+  ASSERT_TRUE(view->AddConstructionFill(4, 3, 10, 20, 30));
+  ASSERT_TRUE(view->AddConstructionFill(5, 6, 1, 2, 3));
+  EXPECT_EQ(view->GetComponentType(1), 18);
+  auto* sprite = PartsOf(part)->GetSpriteAs<partsengine::CConstructionSprite>(1);
+  ASSERT_EQ(sprite->GetProcessList().GetCount(), 2u);
+  partsengine::CConstructionProcess step;
+  ASSERT_TRUE(view->GetConstructionProcess(1, step, 1));
+  EXPECT_TRUE(step.Equals(sprite->GetProcessList().Get(1)));
+  EXPECT_FALSE(step.Equals(sprite->GetProcessList().Get(0)));
+  const partsengine::CConstructionProcess blank;
+  struct Case {
+    int32_t index, state;
+  };
+  for (const Case& c : {Case{2, 1}, Case{-1, 1}, Case{INT32_MAX, 1}, Case{0, 4}, Case{0, -1}}) {
+    SCOPED_TRACE(testing::Message() << c.index << " in state " << c.state);
+    partsengine::CConstructionProcess untouched;
+    EXPECT_FALSE(view->GetConstructionProcess(c.index, untouched, c.state));
+    EXPECT_TRUE(untouched.Equals(blank));
+  }
+  EXPECT_FALSE(view->ClearConstruction(4));
+  EXPECT_EQ(sprite->GetProcessList().GetCount(), 2u);
+  EXPECT_TRUE(view->ClearConstruction(1));
+  EXPECT_EQ(sprite->GetProcessList().GetCount(), 0u);
 }
 
 TEST_F(PartsViewTest, NumeralAreaMarksChangedOnlyWhenItDiffers) {
