@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 #include "foundation/engine_text.h"
+#include "foundation/interface_registry.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_view.h"
 #include "tests/support/notice_capture.h"
+#include "vm/error_box.h"
+#include "vm/pellix_vm.h"
 
 namespace {
 
@@ -88,6 +92,38 @@ TEST_F(ComponentListTest, NumbersBelowOneGiveNothing) {
   EXPECT_TRUE(CGUIComponentList::ValidatePartsNumber(1));
   EXPECT_EQ(list_.BlockCount(), 0u);
   EXPECT_FALSE(Make(3)->tree().AddChild(0));
+}
+
+// The main system answers the VM, whose error box keeps what it is shown.
+class ErrorBoxHost final : public IMainSystem, public brelvm::IVM, public IErrorMsgBox {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    return std::memcmp(id, &brelvm::IID_IVM, sizeof *id) == 0 ? static_cast<brelvm::IVM*>(this)
+                                                              : nullptr;
+  }
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  bool Init(IMainSystem*, IInitMainSystem*) override { return true; }
+  bool Run() override { return true; }
+  bool RunUntilSystemCall() override { return true; }
+  void* GetInterface(const InterfaceID* id) override {
+    return std::memcmp(id, &IID_IErrorMsgBox, sizeof *id) == 0 ? static_cast<IErrorMsgBox*>(this)
+                                                               : nullptr;
+  }
+  void Show(const char* text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+TEST_F(ComponentListTest, BadNumbersAreShownInTheVMErrorBox) {
+  ASSERT_TRUE(mainsystem::CreateRegistry());
+  ErrorBoxHost host;
+  mainsystem::RegisterEntry() = &host;
+  EXPECT_FALSE(Make(3)->tree().AddChild(-7));
+  EXPECT_TRUE(CGUIComponentList::ValidatePartsNumber(12));
+  EXPECT_EQ(list_.GetOrCreate(0), nullptr) << "plain lookups show nothing";
+  mainsystem::DestroyRegistry();
+  ASSERT_EQ(host.shown.size(), 1u);
+  EXPECT_EQ(common::TextToUtf8(host.shown[0]), "無効なパーツ番号【 -7 】です\n");
 }
 
 TEST_F(ComponentListTest, ScriptPartsGoAndSystemNumbersStay) {
