@@ -388,11 +388,16 @@ void CGUIComponent::AddNumeralMotion(int32_t from, int32_t to, int32_t begin, in
 bool CGUIComponent::AddCGMotion(const std::string& format, int32_t first, int32_t count,
                                 int32_t begin, int32_t end, const std::string& curve) {
   model_.AddCGMotion(format, first, count, begin, end, curve);
+  // The count comes from scripts. Names that differ per index run out at the first missing CG;
+  // a format that ignores the index gives one name, checked once.
+  std::string previous;
   for (int64_t i = 0; i < int64_t(count); ++i) {
     const int64_t index = int64_t(first) + i;
     if (index > INT32_MAX) break;
-    const std::string name = FormatNameWithInt(format, int32_t(index));
+    std::string name = FormatNameWithInt(format, int32_t(index));
+    if (i > 0 && name == previous) break;
     if (!cgmanager::ExistCG(name.c_str())) return false;
+    previous = std::move(name);
   }
   return true;
 }

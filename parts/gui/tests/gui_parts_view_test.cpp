@@ -370,7 +370,10 @@ TEST_F(PartsViewDrawTest, CGMotionChecksEveryFrameName) {
   EXPECT_TRUE(part->AddCGMotion("f%d", 0, 2, 0, 100, ""));
   EXPECT_FALSE(part->AddCGMotion("f%d", 1, 3, 0, 100, ""));
   EXPECT_TRUE(part->AddCGMotion("missing%d", 0, 0, 0, 100, ""));
-  EXPECT_EQ(part->model().cgFrameList.records.size(), 3u) << "a failed check keeps the motion";
+  // A name without the index is the same for every frame: a huge count ends at once.
+  EXPECT_TRUE(part->AddCGMotion("pic", 0, INT32_MAX, 0, 100, ""));
+  EXPECT_FALSE(part->AddCGMotion("f%d", INT32_MAX - 1, INT32_MAX, 0, 100, ""));
+  EXPECT_EQ(part->model().cgFrameList.records.size(), 5u) << "a failed check keeps the motion";
 }
 
 TEST_F(PartsViewDrawTest, MotionsReachTheSpriteOfTheShownState) {
