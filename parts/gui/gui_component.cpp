@@ -21,10 +21,12 @@ namespace partsengine {
 
 namespace {
 
-// Parent numbers come from saves and scripts: walks up the parent chain stop after this many
-// steps, and walks down the children stop at this depth, so a loop cannot hang or overflow.
+// Parent numbers and child lists come from saves and scripts: walks up the parent chain stop
+// after this many steps; walks down the children visit each component once (a walk's mark) and
+// stop at this depth, so a loop in the lists cannot hang, multiply or overflow the stack.
 constexpr int32_t kMaxParentSteps = 65536;
 constexpr int32_t kMaxTreeDepth = 1024;
+uint64_t g_lastWalk = 0;
 
 IPartsComponent* MakeListComponent(int32_t number, CGUIComponentList* list, uint32_t,
                                    IPartsComponent* owner) {
@@ -456,18 +458,22 @@ void CGUIComponent::ForEachDescendant(F&& f) {
   // Pre-order; the child lists are copied per level so that f may change them.
   struct Walker {
     F& f;
+    uint64_t walk;
     void Walk(CGUIComponent* at, int32_t depth) {
       if (depth >= kMaxTreeDepth) return;
       const std::vector<int32_t> children = at->model_.children;
       for (int32_t number : children) {
         CGUIComponent* child = at->Find(number);
-        if (child == nullptr || child == at) continue;
+        if (child == nullptr || child->walkMark_ == walk) continue;
+        child->walkMark_ = walk;
         f(child);
         Walk(child, depth + 1);
       }
     }
   };
-  Walker{f}.Walk(this, 0);
+  const uint64_t walk = ++g_lastWalk;
+  walkMark_ = walk;
+  Walker{f, walk}.Walk(this, 0);
 }
 
 void CGUIComponent::CollectDescendantNumbers(std::vector<int32_t>& out) {
@@ -523,7 +529,8 @@ int32_t CGUIComponent::GetChildIndex(int32_t number) const {
 void CGUIComponent::UpdateTree(int32_t elapsed, bool skipScaled, const CPartsProjection& parent) {
   struct Walker {
     static void Run(CGUIComponent* c, int32_t elapsed, bool skip, const CPartsProjection& parent,
-                    int32_t depth) {
+                    int32_t depth, uint64_t walk) {
+      c->walkMark_ = walk;
       c->UpdateCursorLinkLevel(elapsed, skip);
       CGUIComponent* clipper =
           c->model_.alphaClipper != 0 ? c->Find(c->model_.alphaClipper) : nullptr;
@@ -559,11 +566,13 @@ void CGUIComponent::UpdateTree(int32_t elapsed, bool skipScaled, const CPartsPro
       const std::vector<int32_t> children = m.children;
       for (int32_t number : children) {
         CGUIComponent* child = c->Find(number);
-        if (child != nullptr && child != c) Run(child, elapsed, skip, c->projection_, depth + 1);
+        if (child != nullptr && child->walkMark_ != walk) {
+          Run(child, elapsed, skip, c->projection_, depth + 1, walk);
+        }
       }
     }
   };
-  Walker::Run(this, elapsed, skipScaled, parent, 0);
+  Walker::Run(this, elapsed, skipScaled, parent, 0, ++g_lastWalk);
 }
 
 // ---- record, tree, dump ----

@@ -217,6 +217,8 @@ class CGUIComponent final : public CEventObserverBase, public IPartsComponent {
   float layoutOffsetY_ = 0;
   std::unique_ptr<CZSortData> zsort_;
   CPartsProjection projection_;
+  // The last walk down a tree that reached this component.
+  uint64_t walkMark_ = 0;
 };
 
 }  // namespace partsengine

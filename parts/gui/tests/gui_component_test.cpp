@@ -153,6 +153,26 @@ TEST_F(GUIComponentTest, ZTotalsFollowTheParents) {
   EXPECT_EQ(mid->GetTotalZ(), INT32_MAX);
 }
 
+// Child lists from a save may loop and repeat: every walk down reaches each part once.
+TEST_F(GUIComponentTest, LoopsInChildListsVisitEachPartOnce) {
+  CGUIComponent* a = Make(1);
+  CGUIComponent* b = Make(2);
+  Make(3);
+  a->model().children = {2, 2, 1, 3};
+  b->model().children = {1, 1, 3, 2};
+  std::vector<int32_t> numbers;
+  a->CollectDescendantNumbers(numbers);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{2, 3}));
+  numbers.clear();
+  b->CollectDescendantNumbers(numbers);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(a->GetMaxSubtreeZ(), 0);
+  a->UpdateTree(16, false, partsengine::CPartsProjection(640, 480));
+  std::vector<partsengine::CZSortData*> keys;
+  a->CollectZSortData(keys);
+  EXPECT_EQ(keys.size(), 2u);
+}
+
 TEST_F(GUIComponentTest, LinksToMissingOrOtherKindsChangeNothing) {
   CGUIComponent* c = Make(1);
   Make(2);
