@@ -68,19 +68,27 @@ void CGUIComponentList::SetMaker(IMakeGUIComponent* maker) {
 CPartsList* CGUIComponentList::GetOrCreateBlock(int32_t number) {
   if (number < 1) return nullptr;
   const int32_t index = BlockIndexOf(number);
+  if (lastBlock_ != nullptr && lastIndex_ == index) return lastBlock_;
   std::unique_ptr<CPartsList>& block = blocks_[index];
   if (!block) {
     block =
         std::make_unique<CPartsList>(index * CPartsList::kBlockSize, this, observer_, 0, &numbers_);
     block->SetListener(relay_.get());
   }
-  return block.get();
+  lastIndex_ = index;
+  lastBlock_ = block.get();
+  return lastBlock_;
 }
 
 CPartsList* CGUIComponentList::FindBlock(int32_t number) const {
   if (number < 1) return nullptr;
-  const auto found = blocks_.find(BlockIndexOf(number));
-  return found == blocks_.end() ? nullptr : found->second.get();
+  const int32_t index = BlockIndexOf(number);
+  if (lastBlock_ != nullptr && lastIndex_ == index) return lastBlock_;
+  const auto found = blocks_.find(index);
+  if (found == blocks_.end()) return nullptr;
+  lastIndex_ = index;
+  lastBlock_ = found->second.get();
+  return lastBlock_;
 }
 
 bool CGUIComponentList::Exists(int32_t number) const {
@@ -106,6 +114,7 @@ bool CGUIComponentList::ValidatePartsNumber(int32_t number) {
 void CGUIComponentList::Clear() {
   for (auto& [index, block] : blocks_) block->RemoveAllWithoutController();
   for (auto& [index, block] : blocks_) block->RemoveAll();
+  lastBlock_ = nullptr;
   blocks_.clear();
 }
 

@@ -85,6 +85,9 @@ class CGUIComponentList {
   std::map<int32_t, std::unique_ptr<CPartsList>> blocks_;
   common::CIDManager numbers_{kFirstFreeNumber, kFreeNumberCount};
   std::unique_ptr<MakerRelay> relay_;
+  // The block found last: lookups of nearby numbers come in runs. Blocks live until Clear.
+  mutable int32_t lastIndex_ = 0;
+  mutable CPartsList* lastBlock_ = nullptr;
 };
 
 }  // namespace partsengine

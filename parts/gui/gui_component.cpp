@@ -560,12 +560,14 @@ void CGUIComponent::UpdateTree(int32_t elapsed, bool skipScaled, const CPartsPro
       values.rotY = m.rotY;
       values.rotZ = m.rotZ;
       values.alphaClipper = clipper;
-      c->projection_ = CPartsProjection::MakeChild(parent, values);
+      // In place: the projection keeps its storage from frame to frame.
+      c->projection_.Assign(parent);
+      c->projection_.ApplyPart(values);
       if (c->view_ != nullptr) c->view_->Update(elapsed, skip, c->projection_);
       if (depth + 1 >= kMaxTreeDepth) return;
-      const std::vector<int32_t> children = m.children;
-      for (int32_t number : children) {
-        CGUIComponent* child = c->Find(number);
+      // By index: an update may change the list, and a copy per part would cost a frame dear.
+      for (size_t i = 0; i < m.children.size(); ++i) {
+        CGUIComponent* child = c->Find(m.children[i]);
         if (child != nullptr && child->walkMark_ != walk) {
           Run(child, elapsed, skip, c->projection_, depth + 1, walk);
         }

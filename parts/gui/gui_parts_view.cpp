@@ -66,8 +66,8 @@ void CGUIPartsView::Update(int32_t elapsed, bool skipScaled, const CPartsProject
       SetState(component_->GetDisplayState());
     }
     parts_->SetClipAllowed(model->stateLock == 0);
-    for (uint32_t state = 1; state <= 3; ++state) {
-      parts_->SetSoundName(model->GetStateString(int32_t(state)), state);
+    for (uint32_t state = 1; state <= 3 && state < model->stateSounds.size(); ++state) {
+      parts_->SetSoundName(model->stateSounds[state], state);
     }
   }
   // Clocks run in 32 bits and wrap; unsigned arithmetic gets there without overflow.
