@@ -1,0 +1,46 @@
+#include "parts/gui/gui_view.h"
+
+#include <array>
+
+#include "parts/gui/gui_parts_view.h"
+
+namespace partsengine {
+
+namespace {
+
+CGUIView* MakePartsViewOfComponent(CLLPartsFactory* factory, CGUIComponentList* list,
+                                   CGUIComponent* component) {
+  return new CGUIPartsView(factory, list, component);
+}
+
+std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
+  static std::array<GUIViewMaker, kViewKindCount> makers{};
+  makers[kViewParts] = &MakePartsViewOfComponent;
+  return makers;
+}
+
+bool IsViewKind(int32_t kind) {
+  return kind >= 0 && kind < kViewKindCount;
+}
+
+}  // namespace
+
+GUIViewMaker RegisterViewKind(int32_t kind, GUIViewMaker maker) {
+  if (!IsViewKind(kind) || kind == kViewParts) return nullptr;
+  GUIViewMaker& row = ViewMakers()[size_t(kind)];
+  const GUIViewMaker previous = row;
+  row = maker;
+  return previous;
+}
+
+bool IsViewKindBuilt(int32_t kind) {
+  return IsViewKind(kind) && ViewMakers()[size_t(kind)] != nullptr;
+}
+
+CGUIView* MakeGUIView(int32_t kind, CLLPartsFactory* factory, CGUIComponentList* list,
+                      CGUIComponent* component) {
+  if (!IsViewKindBuilt(kind)) return nullptr;
+  return ViewMakers()[size_t(kind)](factory, list, component);
+}
+
+}  // namespace partsengine
