@@ -59,6 +59,10 @@ int32_t CGUIPartsView::GetComponentType(int32_t state) {
   return int32_t(parts_->GetSprite(uint32_t(state))->GetType());
 }
 
+CSprite* CGUIPartsView::GetStateSprite(int32_t state) {
+  return IsViewSlot(state) ? parts_->GetSprite(uint32_t(state)) : nullptr;
+}
+
 void CGUIPartsView::Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) {
   CGUIModel* model = component_ != nullptr ? &component_->model() : nullptr;
   if (model != nullptr) {

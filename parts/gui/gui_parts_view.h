@@ -33,6 +33,7 @@ class CGUIPartsView final : public CGUIView,
   int32_t Release() override;
 
   int32_t GetComponentType(int32_t state) override;
+  CSprite* GetStateSprite(int32_t state) override;
   int32_t GetViewKind() override { return kViewParts; }
   void Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) override;
   void ClearChanged() override;

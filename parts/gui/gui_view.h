@@ -98,6 +98,8 @@ class CGUIView : public IInterface, public IGUIView {
   // What the parts core asks of a view.
   int32_t GetStateSpriteType(int32_t state) override { return GetComponentType(state); }
   void Select(bool selected) override { SetFocus(selected); }
+  // A view that shows no part of its own has no state sprite.
+  CSprite* GetStateSprite(int32_t) override { return nullptr; }
 
   ~CGUIView() override = default;
 };

@@ -158,7 +158,7 @@ namespace {
 TEST(SpriteKindsTest, EveryKindOfThisLibraryMakesItself) {
   SpriteMakeContext context;
   context.partsNumber = 77;
-  for (uint32_t type : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 19u, 21u, 22u}) {
+  for (uint32_t type : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 21u, 22u}) {
     SCOPED_TRACE(type);
     EXPECT_TRUE(partsengine::IsSpriteKindBuilt(type));
     CSprite* sprite = CreateSpriteOfType(type, context);

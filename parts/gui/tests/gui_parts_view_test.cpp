@@ -161,7 +161,11 @@ TEST_F(PartsViewTest, TypedOperationsOutsideTheStatesChangeNothing) {
     EXPECT_FALSE(view->SetTextProperty(property, bad));
     EXPECT_FALSE(view->SetTextHighlight(0, 1, 1, 2, 3, bad));
     EXPECT_EQ(view->GetWidth(bad), 0);
+    EXPECT_EQ(view->GetStateSprite(bad), nullptr);
   }
+  // The parts core reaches a state's sprite itself (a 3D layer part's plug-in lives there).
+  for (uint32_t s = 0; s <= 3; ++s)
+    EXPECT_EQ(view->GetStateSprite(int32_t(s)), PartsOf(part)->GetSprite(s));
   for (int32_t s = 0; s <= 3; ++s) EXPECT_EQ(view->GetComponentType(s), s == 1 ? 13 : 11);
   // Inside the states the accessor turns the slot into the asked kind.
   EXPECT_EQ(view->GetCGName(1), "");
