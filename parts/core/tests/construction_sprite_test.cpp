@@ -418,9 +418,9 @@ namespace {
 TEST(ConstructionSpriteRender, ButtonLookReadsBackPixelExact) {
   testsupport::PartsWorld world;
   ASSERT_TRUE(world.StartCG({{"corner", PartsPicture::FromPixels(6, 6, [](int32_t x, int32_t y) {
-                               return uint32_t(0x20 + 30 * x) << 24 |
-                                      uint32_t(0x40 + 20 * y) << 16 | 0x8000u | 0xFFu;
-                             })}}));
+                                return uint32_t(0x20 + 30 * x) << 24 |
+                                       uint32_t(0x40 + 20 * y) << 16 | 0x8000u | 0xFFu;
+                              })}}));
   ASSERT_TRUE(world.StartSprites());
   CConstructionSurfaceMaker maker;
   ConstructionRef button(&maker);
@@ -451,11 +451,11 @@ TEST(ConstructionSpriteRender, ButtonLookReadsBackPixelExact) {
   }
   // Spot values from the steps: outline, a gradient row, the pasted corner.
   EXPECT_EQ(ConstructionPixel(built, 0, 10), 0xFAFAFAFFu);
-  EXPECT_EQ(ConstructionPixel(built, 20, 10),
-            uint32_t(40 + 10 * -30 / 20) << 24 | uint32_t(60 + 10 * -40 / 20) << 16 |
-                uint32_t(200 + 10 * -110 / 20) << 8 | 0xFFu);
-  EXPECT_EQ(ConstructionPixel(built, 2, 3), uint32_t(0x20 + 60) << 24 | uint32_t(0x40 + 60) << 16 |
-                                                0x8000u | 0xFFu);
+  EXPECT_EQ(ConstructionPixel(built, 20, 10), uint32_t(40 + 10 * -30 / 20) << 24 |
+                                                  uint32_t(60 + 10 * -40 / 20) << 16 |
+                                                  uint32_t(200 + 10 * -110 / 20) << 8 | 0xFFu);
+  EXPECT_EQ(ConstructionPixel(built, 2, 3),
+            uint32_t(0x20 + 60) << 24 | uint32_t(0x40 + 60) << 16 | 0x8000u | 0xFFu);
   frame->Release();
 }
 
