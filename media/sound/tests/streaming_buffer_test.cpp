@@ -227,12 +227,15 @@ TEST(StreamingBuffer, ASeekThatArrivesWhileTheThreadIsInAStepIsTaken) {
   ASSERT_TRUE(b->Seek(500));
   const int reads = clock.Reads();
   clock.Release();
-  // That step ends and a later one takes the seek. The clock stands still, so a seek the step
-  // wrote over would leave the position where it was however many steps follow: give it a few
-  // (a step reads the clock at most four times).
-  for (int next = reads + 1; next <= reads + 24 && b->GetPosition() != 500u; ++next) {
-    clock.WaitForReads(next);
-  }
+  // That step ends and a later one takes the seek. The seek itself shows 500 at once, and the
+  // held step may still write its own position over it when let go: look only once the thread
+  // has read the clock again, which it does after that write. The clock stands still, so a seek
+  // the step wrote over would leave the position where it was however many steps follow: give it
+  // a few (a step reads the clock at most four times).
+  int next = reads + 1;
+  do {
+    clock.WaitForReads(next++);
+  } while (b->GetPosition() != 500u && next <= reads + 24);
   EXPECT_EQ(b->GetPosition(), 500u);
   b->Stop();
   b->Release();
