@@ -49,12 +49,12 @@ class FlatPlayRenderTest : public ::testing::Test {
       key.alpha = k == 6 ? 0 : 255;
       layer.graphicKeys.push_back(key);
     }
-    flatplaytest::FlatSpec spec;
-    spec.layers.push_back(layer);
-    spec.layers.push_back(flatplaytest::MovingLayer("none", 0, 10));
-    spec.library.push_back(flatplaytest::PictureEntry(
+    flatplaytest::FlatRecipe recipe;
+    recipe.layers.push_back(layer);
+    recipe.layers.push_back(flatplaytest::MovingLayer("none", 0, 10));
+    recipe.library.push_back(flatplaytest::PictureEntry(
         "pic.tga", kPicW, kPicH, PartsPicture::FromPixels(kPicW, kPicH, FlatOpaquePixel)));
-    data_ = flatplaytest::LoadFlat(spec);
+    data_ = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data_, nullptr);
     view_ = new CFlatView(&context_, &proxy_);
     view_->RootProjection() =

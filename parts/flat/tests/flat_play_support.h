@@ -1,4 +1,4 @@
-// Shared pieces of the playback tests: a flat built from the test writer's records, and a sound
+// Shared helpers of the playback tests: a flat built from the test writer's records, and a sound
 // maker that records what plays instead of playing it.
 #pragma once
 
@@ -63,27 +63,28 @@ class SoundRecorder final : public partsengine::IFlatSoundMaker {
   std::vector<std::string> played;
 };
 
-struct FlatSpec {
+struct FlatRecipe {
   testsupport::FlatHeader header;
   std::vector<testsupport::FlatLayer> layers;
   std::vector<testsupport::FlatLibraryEntry> library;
   std::vector<testsupport::FlatAtlas> atlases;
 };
 
-inline FlatBytes BuildFlat(FlatSpec spec) {
-  spec.header.version = kFlatVersion;
+inline FlatBytes BuildFlat(FlatRecipe recipe) {
+  recipe.header.version = kFlatVersion;
   std::vector<FlatBytes> chunks;
-  chunks.push_back(testsupport::FlatHeaderChunk32(spec.header));
+  chunks.push_back(testsupport::FlatHeaderChunk32(recipe.header));
   chunks.push_back(testsupport::FlatChunk(
-      "MTLC", testsupport::FlatTimeLinePayload(spec.layers, int32_t(kFlatVersion))));
-  if (!spec.library.empty()) chunks.push_back(testsupport::FlatLibraryChunk(spec.library, false));
-  if (!spec.atlases.empty()) chunks.push_back(testsupport::FlatAtlasChunk(spec.atlases));
+      "MTLC", testsupport::FlatTimeLinePayload(recipe.layers, int32_t(kFlatVersion))));
+  if (!recipe.library.empty())
+    chunks.push_back(testsupport::FlatLibraryChunk(recipe.library, false));
+  if (!recipe.atlases.empty()) chunks.push_back(testsupport::FlatAtlasChunk(recipe.atlases));
   return testsupport::FlatJoin(chunks);
 }
 
 // Null when the bytes do not load.
-inline partsengine::CFlatData* LoadFlat(const FlatSpec& spec) {
-  const FlatBytes bytes = BuildFlat(spec);
+inline partsengine::CFlatData* LoadFlat(const FlatRecipe& recipe) {
+  const FlatBytes bytes = BuildFlat(recipe);
   auto* data = new partsengine::CFlatData;
   if (!data->Load(bytes.data(), int64_t(bytes.size()))) {
     data->Release();

@@ -13,23 +13,23 @@
 namespace partsengine {
 namespace {
 
-using flatplaytest::FlatSpec;
+using flatplaytest::FlatRecipe;
 using flatplaytest::PictureEntry;
 
 class FlatSpriteViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(world_.StartCG({{"replacement", testsupport::PartsPicture::Pattern(6, 6)}}));
-    FlatSpec spec;
+    FlatRecipe recipe;
     // walk: the plain name, 01 and 02; 04 without 03. jump: 01 and 02 only. run: two pictures.
     for (const char* name : {"walk.PNG", "walk_01.png", "walk_02.png", "walk_04.png", "jump_01.png",
                              "jump_02.png", "run.png", "run_01.png"})
-      spec.library.push_back(PictureEntry(name));
+      recipe.library.push_back(PictureEntry(name));
     testsupport::FlatAtlas atlas;
     atlas.picture = testsupport::PartsPicture::Pattern(128, 64);
     atlas.subPictures.push_back({"atl", 64, 32, 16, 16});
-    spec.atlases.push_back(atlas);
-    data_ = flatplaytest::LoadFlat(spec);
+    recipe.atlases.push_back(atlas);
+    data_ = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data_, nullptr);
     view_ = new CFlatSpriteView(&proxy_);
   }

@@ -17,25 +17,25 @@
 namespace partsengine {
 namespace {
 
-using flatplaytest::FlatSpec;
+using flatplaytest::FlatRecipe;
 using testsupport::FlatLayer;
 
 constexpr int32_t kFrames = 20;
 
 // 20 frames at 30 per second: the picture layer on top, a sound layer per frame that has one
 // ("f3" plays at frame 3), then whatever script layers the case adds.
-FlatSpec TimingFlat(const std::vector<int32_t>& soundFrames,
-                    const std::vector<testsupport::FlatScriptKey>& scriptKeys = {}) {
-  FlatSpec spec;
-  spec.layers.push_back(flatplaytest::MovingLayer("pic.tga", 0, kFrames, 100, 50));
-  spec.library.push_back(flatplaytest::PictureEntry("pic.tga"));
+FlatRecipe TimingFlat(const std::vector<int32_t>& soundFrames,
+                      const std::vector<testsupport::FlatScriptKey>& scriptKeys = {}) {
+  FlatRecipe recipe;
+  recipe.layers.push_back(flatplaytest::MovingLayer("pic.tga", 0, kFrames, 100, 50));
+  recipe.library.push_back(flatplaytest::PictureEntry("pic.tga"));
   for (int32_t f : soundFrames) {
     const std::string name = "f" + std::to_string(f);
-    spec.layers.push_back(flatplaytest::SoundLayer(name, {f}));
-    spec.library.push_back(flatplaytest::SoundEntry(name, name));
+    recipe.layers.push_back(flatplaytest::SoundLayer(name, {f}));
+    recipe.library.push_back(flatplaytest::SoundEntry(name, name));
   }
-  if (!scriptKeys.empty()) spec.layers.push_back(flatplaytest::ScriptLayer(scriptKeys));
-  return spec;
+  if (!scriptKeys.empty()) recipe.layers.push_back(flatplaytest::ScriptLayer(scriptKeys));
+  return recipe;
 }
 
 std::vector<int32_t> AllFrames() {
@@ -63,8 +63,8 @@ class FlatViewTest : public ::testing::Test {
     if (data_ != nullptr) data_->Release();
   }
 
-  void Play(const FlatSpec& spec) {
-    data_ = flatplaytest::LoadFlat(spec);
+  void Play(const FlatRecipe& recipe) {
+    data_ = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data_, nullptr);
     view_ = new CFlatView(&context_, &proxy_);
     view_->RootProjection() =
@@ -112,9 +112,9 @@ TEST_F(FlatViewTest, ElapsedTimeGivesTheTargetFrame) {
       {4000000000u, INT32_MAX, INT32_MAX},  // saturates instead of overflowing
   };
   for (const Case& c : cases) {
-    FlatSpec spec = TimingFlat({});
-    spec.header.fps = c.fps;
-    CFlatData* data = flatplaytest::LoadFlat(spec);
+    FlatRecipe recipe = TimingFlat({});
+    recipe.header.fps = c.fps;
+    CFlatData* data = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data, nullptr);
     CFlatView* view = new CFlatView(&context_, &proxy_);
     view->SetData(data);
@@ -151,10 +151,10 @@ TEST_F(FlatViewTest, StepsPlaySkippedFramesUndrawnAndReshowWithoutReplaying) {
 
 TEST_F(FlatViewTest, SkippedFramesAreNotDrawn) {
   // A second picture layer with keys only at frames 3 to 5, under the first.
-  FlatSpec spec = TimingFlat({});
-  spec.layers.push_back(flatplaytest::MovingLayer("mid.tga", 3, 3));
-  spec.library.push_back(flatplaytest::PictureEntry("mid.tga"));
-  Play(spec);
+  FlatRecipe recipe = TimingFlat({});
+  recipe.layers.push_back(flatplaytest::MovingLayer("mid.tga", 3, 3));
+  recipe.library.push_back(flatplaytest::PictureEntry("mid.tga"));
+  Play(recipe);
   UpdateAt(0);
   UpdateAt(200);  // frames 1 to 5 undrawn, 6 drawn
   CFlatSpriteView* mid = Root()->GetGraphicViews().at(1)->GetSpriteView();
@@ -323,8 +323,8 @@ TEST_F(FlatViewTest, SkipToEndRunsScriptsSilently) {
 }
 
 TEST_F(FlatViewTest, ReplacementSoundsAndRebinding) {
-  FlatSpec spec = TimingFlat({1});
-  Play(spec);
+  FlatRecipe recipe = TimingFlat({1});
+  Play(recipe);
   proxy_.AddSoundPair("f1", "voice");
   // The view chose its player when it was made: the flat's own sound.
   for (int32_t ms : {0, 34}) UpdateAt(ms);
@@ -342,8 +342,8 @@ TEST_F(FlatViewTest, ReplacementSoundsAndRebinding) {
 }
 
 TEST_F(FlatViewTest, TheFlatsOwnSoundPlaysAtFrameZero) {
-  FlatSpec spec = TimingFlat({});
-  data_ = flatplaytest::LoadFlat(spec);
+  FlatRecipe recipe = TimingFlat({});
+  data_ = flatplaytest::LoadFlat(recipe);
   ASSERT_NE(data_, nullptr);
   const std::string own = "own sound";
   ASSERT_TRUE(data_->AddSound("", reinterpret_cast<const uint8_t*>(own.data()), own.size()));
@@ -386,10 +386,10 @@ TEST_F(FlatViewTest, QueuedPictureCarriesTheKeyOfItsFrame) {
     key.flipY = k >= 2;
     layer.graphicKeys.push_back(key);
   }
-  FlatSpec spec;
-  spec.layers.push_back(layer);
-  spec.library.push_back(flatplaytest::PictureEntry("pic.tga", 8, 4));
-  Play(spec);
+  FlatRecipe recipe;
+  recipe.layers.push_back(layer);
+  recipe.library.push_back(flatplaytest::PictureEntry("pic.tga", 8, 4));
+  Play(recipe);
   // The parent projection of the flat sprite: moved, tinted, half transparent.
   PartValues parentValues;
   parentValues.posX = 30;
@@ -455,13 +455,13 @@ TEST_F(FlatViewTest, NestedTimeLineStartsWithItsKeyAndMovesWithItsParent) {
   // A library time line "inner" of 10 frames whose picture moves one pixel a frame, shown by a
   // layer from frame 3 of the main time line.
   const std::vector<FlatLayer> inner = {flatplaytest::MovingLayer("pic.tga", 0, 10, 0, 0)};
-  FlatSpec spec;
-  spec.layers.push_back(flatplaytest::MovingLayer("inner", 3, 10, 0, 0));
-  spec.layers.push_back(flatplaytest::MovingLayer("pic.tga", 0, 13));  // keeps the flat long
-  spec.library.push_back(flatplaytest::PictureEntry("pic.tga"));
-  spec.library.push_back(
+  FlatRecipe recipe;
+  recipe.layers.push_back(flatplaytest::MovingLayer("inner", 3, 10, 0, 0));
+  recipe.layers.push_back(flatplaytest::MovingLayer("pic.tga", 0, 13));  // keeps the flat long
+  recipe.library.push_back(flatplaytest::PictureEntry("pic.tga"));
+  recipe.library.push_back(
       {"inner", 5, testsupport::FlatTimeLinePayload(inner, flatplaytest::kFlatVersion)});
-  Play(spec);
+  Play(recipe);
   CFlatLayerGraphicView* layer = Root()->GetGraphicViews().at(0);
   ASSERT_TRUE(layer->IsTimeLine());
   for (int32_t ms : {0, 34, 67}) UpdateAt(ms);
@@ -478,9 +478,9 @@ TEST_F(FlatViewTest, NestedTimeLineStartsWithItsKeyAndMovesWithItsParent) {
 TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
   // A layer whose source names nothing keeps its place and shows nothing.
   {
-    FlatSpec spec = TimingFlat({});
-    spec.layers.insert(spec.layers.begin(), flatplaytest::MovingLayer("missing", 0, 5));
-    Play(spec);
+    FlatRecipe recipe = TimingFlat({});
+    recipe.layers.insert(recipe.layers.begin(), flatplaytest::MovingLayer("missing", 0, 5));
+    Play(recipe);
     UpdateAt(0);
     CFlatLayerGraphicView* missing = Root()->GetGraphicViews().at(0);
     EXPECT_FALSE(missing->IsSprite() || missing->IsTimeLine() || missing->IsEmitter());
@@ -491,21 +491,21 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
   const float huge = std::numeric_limits<float>::max();
   struct Case {
     const char* name;
-    FlatSpec spec;
+    FlatRecipe recipe;
   };
   std::vector<Case> cases;
   {
-    FlatSpec s = TimingFlat(AllFrames());
+    FlatRecipe s = TimingFlat(AllFrames());
     s.header.fps = 0;  // as a flat without a header
     cases.push_back({"frame rate 0", s});
   }
   {
-    FlatSpec s = TimingFlat(AllFrames());
+    FlatRecipe s = TimingFlat(AllFrames());
     s.header.fps = 4000000000u;
     cases.push_back({"huge frame rate", s});
   }
   {
-    FlatSpec s = TimingFlat({});
+    FlatRecipe s = TimingFlat({});
     for (auto& key : s.layers[0].graphicKeys) {
       key.posX = nan;
       key.posY = huge;
@@ -518,7 +518,7 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
   }
   {
     // Time lines that nest themselves and each other.
-    FlatSpec s = TimingFlat({});
+    FlatRecipe s = TimingFlat({});
     const std::vector<FlatLayer> a = {flatplaytest::MovingLayer("b", 0, 3),
                                       flatplaytest::MovingLayer("a", 0, 3)};
     const std::vector<FlatLayer> b = {flatplaytest::MovingLayer("a", 0, 3),
@@ -530,7 +530,7 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
   }
   {
     // Frames far beyond anything a key needs (a sound layer costs no bytes per frame).
-    FlatSpec s = TimingFlat({});
+    FlatRecipe s = TimingFlat({});
     FlatLayer far = flatplaytest::SoundLayer("none", {});
     far.startFrame = INT32_MAX - 1;
     far.frameCount = 1;
@@ -543,7 +543,7 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
     TearDown();
     view_ = nullptr;
     data_ = nullptr;
-    Play(c.spec);
+    Play(c.recipe);
     ASSERT_FALSE(HasFatalFailure());
     for (int32_t ms : {0, 34, INT32_MAX}) UpdateAt(ms);
     view_->Seek(INT32_MAX);
@@ -582,11 +582,11 @@ ParticleSnapshot SnapshotShown(const CFlatLayerView* root) {
   return shot;
 }
 
-FlatSpec EmitterFlat() {
-  FlatSpec spec;
-  spec.layers.push_back(flatplaytest::MovingLayer("sparks", 0, 30, 300, 200));
-  spec.layers.push_back(flatplaytest::MovingLayer("nothing", 0, 40));  // the time line goes on
-  spec.library.push_back(flatplaytest::PictureEntry("spark.tga", 4, 4));
+FlatRecipe EmitterFlat() {
+  FlatRecipe recipe;
+  recipe.layers.push_back(flatplaytest::MovingLayer("sparks", 0, 30, 300, 200));
+  recipe.layers.push_back(flatplaytest::MovingLayer("nothing", 0, 40));  // the time line goes on
+  recipe.library.push_back(flatplaytest::PictureEntry("spark.tga", 4, 4));
   testsupport::FlatEmitter e;
   e.pictureName = "spark.tga";
   e.particleCount = 40;
@@ -598,9 +598,9 @@ FlatSpec EmitterFlat() {
   e.speedRandom = 0.5f;
   e.fadeOutFrames = 4;
   e.randomSeed = 77;
-  spec.library.push_back(
+  recipe.library.push_back(
       {"sparks", 7, testsupport::FlatEmitterRecord(e, flatplaytest::kFlatVersion)});
-  return spec;
+  return recipe;
 }
 
 TEST_F(FlatViewTest, EmitterLayerLooksTheSameHoweverItsFrameIsReached) {
