@@ -10,10 +10,7 @@
 
 namespace partsengine {
 
-namespace {
-
-// Dumped texts: backslashes doubled, line feeds as "\n", double quotes with a backslash.
-std::string EscapeListText(const std::string& text) {
+std::string EscapeControlDumpText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -29,7 +26,12 @@ std::string EscapeListText(const std::string& text) {
   return out;
 }
 
-}  // namespace
+common::Color ReadControlColor(const common::CEXTreeReader& tree, const std::string& key) {
+  const int32_t b = tree.GetArrayInt(key, 2);
+  const int32_t g = tree.GetArrayInt(key, 1);
+  const int32_t r = tree.GetArrayInt(key, 0);
+  return common::Color{ClampColorComponent(r), ClampColorComponent(g), ClampColorComponent(b), 255};
+}
 
 CGUIListBoxModel::CGUIListBoxModel() {
   charProperty.color = {0, 0, 0, 255};
@@ -162,17 +164,10 @@ bool CGUIListBoxModel::LoadFromTree(IEXTreeReader* node) {
   scrollPosition = r.GetInt(ENGINE_TEXT("スクロール位置"));
   charProperty.type = r.GetInt(ENGINE_TEXT("フォントタイプ"));
   charProperty.size = r.GetInt(ENGINE_TEXT("フォントサイズ"));
-  auto color = [&](const std::string& key) {
-    const int32_t b = r.GetArrayInt(key, 2);
-    const int32_t g = r.GetArrayInt(key, 1);
-    const int32_t red = r.GetArrayInt(key, 0);
-    return common::Color{ClampColorComponent(red), ClampColorComponent(g), ClampColorComponent(b),
-                         255};
-  };
-  charProperty.color = color(ENGINE_TEXT("フォント色"));
+  charProperty.color = ReadControlColor(r, ENGINE_TEXT("フォント色"));
   charProperty.weight = r.GetFloat(ENGINE_TEXT("フォント太さ"));
   charProperty.edgeWeight = r.GetFloat(ENGINE_TEXT("フォント縁取り"));
-  charProperty.edgeColor = color(ENGINE_TEXT("フォント縁取り色"));
+  charProperty.edgeColor = ReadControlColor(r, ENGINE_TEXT("フォント縁取り色"));
   selectedIndex = r.GetInt(ENGINE_TEXT("選択インデックス"));
   charSpace = r.GetInt(ENGINE_TEXT("文字間隔"));
   const std::string& list = ENGINE_TEXT("リスト内容");
@@ -188,7 +183,7 @@ bool CGUIListBoxModel::DumpText(const std::string& indent, std::string& out) con
   line(ENGINE_TEXT("サイズ") + FormatToString(" = [%d, %d]", width, height));
   line(ENGINE_TEXT("行の高さ") + FormatToString(" = %d", lineHeight));
   line(ENGINE_TEXT("マージン") + FormatToString(" = [%d, %d]", marginX, marginY));
-  line(ENGINE_TEXT("ＣＧ名") + " = \"" + EscapeListText(cgName) + "\"");
+  line(ENGINE_TEXT("ＣＧ名") + " = \"" + EscapeControlDumpText(cgName) + "\"");
   line(ENGINE_TEXT("スクロール位置") + FormatToString(" = %d", scrollPosition));
   line(ENGINE_TEXT("フォントタイプ") + FormatToString(" = %d", p.type));
   line(ENGINE_TEXT("フォントサイズ") + FormatToString(" = %d", p.size));
@@ -202,7 +197,7 @@ bool CGUIListBoxModel::DumpText(const std::string& indent, std::string& out) con
   line(ENGINE_TEXT("文字間隔") + FormatToString(" = %d", charSpace));
   if (!items.empty()) {
     std::string text = ENGINE_TEXT("リスト内容") + " = [";
-    for (const std::string& item : items) text += "\"" + EscapeListText(item) + "\", ";
+    for (const std::string& item : items) text += "\"" + EscapeControlDumpText(item) + "\", ";
     line(text + "]");
   }
   return true;

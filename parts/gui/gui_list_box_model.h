@@ -11,6 +11,10 @@
 
 class IEXTreeReader;
 
+namespace common {
+class CEXTreeReader;
+}
+
 namespace fileimage {
 class CFileImageMaker;
 class CFileImageAnalyser;
@@ -19,6 +23,12 @@ class CFileImageAnalyser;
 namespace partsengine {
 
 class IUpdateEvent;
+
+// Dumped texts of the list and combo boxes: backslashes doubled, line feeds as a backslash and
+// n, double quotes with a backslash before them.
+std::string EscapeControlDumpText(const std::string& text);
+// A font colour from three definition-tree elements (red, green, blue), clamped, alpha 255.
+common::Color ReadControlColor(const common::CEXTreeReader& tree, const std::string& key);
 
 class CGUIListBoxModel {
  public:
