@@ -133,6 +133,40 @@ void CGUIScrollbarModel::SetDisplay(int32_t amount) {
   Notify();
 }
 
+int32_t CGUIScrollbarModel::GetTrackLength() const {
+  return ClampToInt32(int64_t(length) - nextButtonSize - prevButtonSize);
+}
+
+int32_t CGUIScrollbarModel::ComputeDefaultBarLength() const {
+  if (GetMaxPosition() == 0) return 0;
+  if (total <= 0) return kMinBarLength;
+  const float bar = float(GetTrackLength()) / float(total) * float(display);
+  const int32_t truncated = SaturateToInt(bar);
+  return truncated < kMinBarLength ? kMinBarLength : truncated;
+}
+
+int32_t CGUIScrollbarModel::ComputeBarOffset(int32_t barLength) const {
+  const float travel = float(int64_t(GetTrackLength()) - barLength);
+  const int32_t offset = SaturateToInt(travel * rate);
+  return offset < 0 ? 0 : offset;
+}
+
+bool CGUIScrollbarModel::RateForTrackPress(int32_t press, float trackOrigin, int32_t barLength,
+                                           float& out) const {
+  const int64_t travel = int64_t(length) - nextButtonSize - prevButtonSize - barLength;
+  if (travel <= 0) return false;
+  out = (float(press) - trackOrigin - float(barLength / 2)) / float(travel);
+  return true;
+}
+
+bool CGUIScrollbarModel::RateForDrag(int32_t cursor, int32_t press, float rateAtPress,
+                                     int32_t barLength, float& out) const {
+  const int64_t travel = int64_t(length) - barLength - nextButtonSize - prevButtonSize;
+  if (travel <= 0) return false;
+  out = float(int64_t(cursor) - press) / float(travel) + rateAtPress;
+  return true;
+}
+
 bool CGUIScrollbarModel::Save(fileimage::CFileImageMaker& writer) const {
   for (int32_t v : {length, width, prevButtonSize, nextButtonSize, total, display, position}) {
     writer.WriteInt(v);

@@ -48,6 +48,23 @@ class CGUIScrollbarModel {
   void SetDisplay(int32_t amount);
   void SetButtonStep(int32_t step) { buttonStep = step; }
 
+  // ---- geometry and pointer arithmetic of the view ----
+  static constexpr int32_t kMinBarLength = 16;
+  // Length minus both button sizes, limited to the 32-bit range.
+  int32_t GetTrackLength() const;
+  // The bar length without a CG or flat: 0 when nothing scrolls; otherwise the track share of
+  // the display amount, raised to the minimum. A total of 0 or less (which can come only from a
+  // record or a definition) gives the minimum rather than a division by it.
+  int32_t ComputeDefaultBarLength() const;
+  // How far the bar sits from the track's start: max(trunc((track - bar) * rate), 0).
+  int32_t ComputeBarOffset(int32_t barLength) const;
+  // The rate that puts the bar's centre at a press on the track, and the rate after a drag from
+  // the press coordinate. False, with the rate untouched, when the bar fills the track (the
+  // free travel of the bar is 0 or less) so that nothing would divide by it.
+  bool RateForTrackPress(int32_t press, float trackOrigin, int32_t barLength, float& out) const;
+  bool RateForDrag(int32_t cursor, int32_t press, float rateAtPress, int32_t barLength,
+                   float& out) const;
+
   // Record: nine numbers (the rate as raw float bits), the CG name and, from version 2, the flat
   // name. Values are taken as they are; false at the first short read, keeping what was read.
   bool Save(fileimage::CFileImageMaker& writer) const;

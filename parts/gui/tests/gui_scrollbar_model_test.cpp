@@ -238,3 +238,68 @@ TEST(ScrollbarText, DumpIsExactAndReadsBackThroughTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+using partsengine::CGUIScrollbarModel;
+
+TEST(ScrollbarGeometry, BarLengthKeepsItsMinimumAndStaysFinite) {
+  struct Row {
+    const char* name;
+    int32_t length, prev, next, total, display, bar;
+  };
+  const Row rows[] = {
+      {"new scroll bar", 256, 24, 24, 100, 1, 16},
+      {"half shown", 256, 24, 24, 100, 50, 104},
+      {"no buttons", 1000, 0, 0, 3, 2, 666},
+      {"nothing to scroll", 256, 24, 24, 10, 10, 0},
+      {"display above total", 256, 24, 24, 10, 50, 0},
+      {"total 0 from a record", 256, 24, 24, 0, -10, 16},
+      {"negative total", 256, 24, 24, -5, -100, 16},
+      {"widest range", INT_MAX, INT_MIN, INT_MIN, INT_MAX, INT_MIN, 16},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CGUIScrollbarModel model;
+    model.length = r.length;
+    model.prevButtonSize = r.prev;
+    model.nextButtonSize = r.next;
+    model.total = r.total;
+    model.display = r.display;
+    EXPECT_EQ(model.ComputeDefaultBarLength(), r.bar);
+  }
+}
+
+TEST(ScrollbarGeometry, PressAndDragGiveRatesAndSkipAFullTrack) {
+  CGUIScrollbarModel model;  // length 256, buttons 24: a track of 208
+  EXPECT_EQ(model.GetTrackLength(), 208);
+  model.rate = 0.5f;
+  EXPECT_EQ(model.ComputeBarOffset(16), 96);
+  EXPECT_EQ(model.ComputeBarOffset(300), 0);  // a bar longer than the track stays at 0
+  model.rate = 0.0f;
+  EXPECT_EQ(model.ComputeBarOffset(16), 0);
+
+  // The bar's centre comes to the press: (150 - 24 - 8) / (256 - 24 - 24 - 16).
+  float rate = -1;
+  ASSERT_TRUE(model.RateForTrackPress(150, 24.0f, 16, rate));
+  EXPECT_FLOAT_EQ(rate, 118.0f / 192.0f);
+  model.SetRange(rate);
+  EXPECT_EQ(model.position, 60);  // trunc(99 * 118 / 192)
+  // A drag of 48 pixels from a press at rate 0.25 adds a quarter of the free travel.
+  ASSERT_TRUE(model.RateForDrag(100, 52, 0.25f, 16, rate));
+  EXPECT_FLOAT_EQ(rate, 0.5f);
+  ASSERT_TRUE(model.RateForDrag(-1000, 52, 0.25f, 16, rate));
+  model.SetRange(rate);
+  EXPECT_EQ(model.position, 0);
+
+  // A bar that fills the track leaves nothing to divide by: no rate, nothing changes.
+  for (int32_t bar : {208, 209, INT_MAX}) {
+    SCOPED_TRACE(bar);
+    float untouched = 0.75f;
+    EXPECT_FALSE(model.RateForTrackPress(150, 24.0f, bar, untouched));
+    EXPECT_FALSE(model.RateForDrag(100, 52, 0.25f, bar, untouched));
+    EXPECT_EQ(untouched, 0.75f);
+  }
+}
+
+}  // namespace
