@@ -132,10 +132,11 @@ bool CGUIListBoxModel::Save(fileimage::CFileImageMaker& writer) const {
 
 bool CGUIListBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
   for (int32_t* field : {&width, &lineHeight, &height, &marginX, &marginY}) {
-    if (!reader.ReadInt(*field)) return false;
+    const bool read = reader.ReadInt(*field);
+    // The layout divides by the line height, also after a record that fails further on.
+    lineHeight = std::max(lineHeight, 1);
+    if (!read) return false;
   }
-  // The layout divides by the line height.
-  lineHeight = std::max(lineHeight, 1);
   if (!reader.ReadString(cgName) || !reader.ReadInt(scrollPosition)) return false;
   if (!charProperty.Load(reader)) return false;
   int32_t count = 0;

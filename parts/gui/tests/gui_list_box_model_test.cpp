@@ -188,6 +188,10 @@ TEST(ListBoxRecord, HostileRecordsFailInBounds) {
   fileimage::CFileImageAnalyser reader(flat.data(), flat.size());
   ASSERT_TRUE(model.Load(reader));
   EXPECT_EQ(model.lineHeight, 1);
+  CGUIListBoxModel cut;
+  fileimage::CFileImageAnalyser cutReader(flat.data(), 9);  // fails just after the line height
+  EXPECT_FALSE(cut.Load(cutReader));
+  EXPECT_EQ(cut.lineHeight, 1);
 }
 
 std::vector<uint8_t> ListTreeImage(bool cgUnderDumpKey, int32_t lineHeight) {
