@@ -202,6 +202,29 @@ TEST_F(LayoutBoxTest, StackedLayoutsPlaceTheChildrenAndReportTheirExtent) {
   }
 }
 
+// A wrap size given as a rate of the screen: the height for columns, the width for rows.
+TEST_F(LayoutBoxTest, WrapSizeAsRateUsesTheScreenAxisOfTheLayout) {
+  int32_t oldWidth = 0, oldHeight = 0;
+  partsengine::GetProjectionScreenSize(oldWidth, oldHeight);
+  partsengine::SetProjectionScreenSize(30, 90);
+  CGUILayoutBoxView* box = BoxOf(kBox);
+  CGUIComponent* a = AddChild(1, {10, 20});
+  CGUIComponent* b = AddChild(2, {15, 30});
+  box->model().SetWrap(true, 0.5f);
+  box->model().SetWrapSizeAsRate(true);
+  Run(box);  // limit 45: 20 + 30 passes it
+  EXPECT_EQ(b->model().posX, 10.0f);
+  EXPECT_EQ(b->model().posY, 0.0f);
+  EXPECT_EQ(box->GetHeight(1), 30);
+  box->model().SetLayoutType(CGUILayoutBoxModel::kHorizontal);
+  Run(box);  // limit 15: 10 + 15 passes it
+  EXPECT_EQ(a->model().posX, 0.0f);
+  EXPECT_EQ(b->model().posX, 0.0f);
+  EXPECT_EQ(b->model().posY, 20.0f);
+  EXPECT_EQ(box->GetWidth(1), 15);
+  partsengine::SetProjectionScreenSize(oldWidth, oldHeight);
+}
+
 TEST_F(LayoutBoxTest, EffectiveAlignmentOfEachLayout) {
   struct Row {
     int32_t type;
