@@ -306,6 +306,22 @@ TEST_F(LayoutBoxTest, HiddenBoxPlacesNothingButStillSendsItsFirstUpdate) {
   box->RemoveObserver(&counter);
 }
 
+// A child linked to the message window takes space only while the frame's projection shows the
+// window; the content size follows the box's own projection.
+TEST_F(LayoutBoxTest, MessageWindowLinkedChildCountsWithTheWindow) {
+  CGUILayoutBoxView* box = BoxOf(kBox);
+  CGUIComponent* linked = AddChild(1, {10, 20});
+  linked->model().messageWindowShowLink = 1;
+  CGUIComponent* next = AddChild(2, {10, 30});
+  CPartsProjection noWindow;
+  noWindow.messageWindowShown = false;
+  box->Update(0, false, noWindow);
+  EXPECT_EQ(next->model().posY, 0.0f);
+  Run(box);
+  EXPECT_EQ(next->model().posY, 20.0f);
+  EXPECT_EQ(box->GetHeight(1), 50);
+}
+
 std::vector<uint8_t> HandLayoutRecord(int32_t version) {
   guitest::RecordBytes b;
   b.I32(2).U8(1);
