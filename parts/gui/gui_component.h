@@ -193,6 +193,8 @@ class CGUIComponent final : public CEventObserverBase, public IPartsComponent {
     layoutOffsetX_ = x;
     layoutOffsetY_ = y;
   }
+  float layoutOffsetX() const { return layoutOffsetX_; }
+  float layoutOffsetY() const { return layoutOffsetY_; }
   // The component of a number in this component's list, never created; null below 1.
   CGUIComponent* Find(int32_t number) const;
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_parts_view.h"
 
 namespace partsengine {
@@ -13,8 +14,17 @@ CGUIView* MakePartsViewOfComponent(CLLPartsFactory* factory, CGUIComponentList* 
   return new CGUIPartsView(factory, list, component);
 }
 
+CGUIView* MakeLayoutBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
+                            CGUIComponent* component) {
+  return new CGUILayoutBoxView(factory, list, component);
+}
+
 std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
-  static std::array<GUIViewMaker, kViewKindCount> makers{};
+  static std::array<GUIViewMaker, kViewKindCount> makers = [] {
+    std::array<GUIViewMaker, kViewKindCount> rows{};
+    rows[kViewLayoutBox] = &MakeLayoutBoxView;
+    return rows;
+  }();
   makers[kViewParts] = &MakePartsViewOfComponent;
   return makers;
 }

@@ -71,10 +71,16 @@ TEST_F(GUIComponentTest, SetPartsTypeGivesTheKindAndSpriteOfEachType) {
       CGUIComponent* c = Make(number++);
       partsengine::CGUIView* before = c->view();
       const bool controlKind = type >= 0 && type < 10;
+      const bool builtControl = controlKind && partsengine::IsViewKindBuilt(type);
       const bool accepted = c->SetPartsType(type, state);
-      // No control view is built yet: those kinds are refused like a bad type.
-      EXPECT_EQ(accepted, type >= 10 || (controlKind && partsengine::IsViewKindBuilt(type)));
+      // A control kind without a view is refused like a bad type.
+      EXPECT_EQ(accepted, type >= 10 || builtControl);
       ASSERT_NE(c->view(), nullptr);
+      if (builtControl) {
+        EXPECT_EQ(c->view()->GetViewKind(), type);
+        for (int32_t s = 0; s <= 3; ++s) EXPECT_EQ(SpriteTypeOf(c, s), type) << "slot " << s;
+        continue;
+      }
       EXPECT_EQ(c->view(), before) << "a part view stays a part view";
       EXPECT_EQ(c->view()->GetViewKind(), 10);
       for (int32_t s = 0; s <= 3; ++s) {

@@ -55,11 +55,12 @@ TEST(GUIUpdateHold, RebuildsOnceAtTheResumeAfterChanges) {
   EXPECT_FALSE(hold.IsPending());
 }
 
-TEST(GUIViewKinds, OnlyThePartViewIsBuiltAndItCannotBeReplaced) {
+TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
   for (int32_t kind = -1; kind <= 11; ++kind) {
     SCOPED_TRACE(kind);
-    EXPECT_EQ(partsengine::IsViewKindBuilt(kind), kind == partsengine::kViewParts);
-    if (kind != partsengine::kViewParts) {
+    const bool built = kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox;
+    EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
+    if (!built) {
       EXPECT_EQ(partsengine::MakeGUIView(kind, nullptr, nullptr, nullptr), nullptr);
     }
   }
