@@ -2,13 +2,18 @@
 #include "parts/gui/gui_button.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/engine_text.h"
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "image/cg_manager.h"
 #include "image/text_surface_manager.h"
+#include "parts/core/construction_sprite.h"
+#include "parts/core/ll_parts.h"
 #include "parts/core/sprite.h"
+#include "parts/gui/gui_plain_cg.h"
 #include "parts/gui/gui_view.h"
 
 namespace partsengine {
@@ -195,6 +200,89 @@ void ButtonTextOffset(int32_t width, int32_t height, ButtonTextSize textSize, in
   const int64_t ys[3] = {3, fy / 2 + 3, fy + 3};
   x = int32_t(std::clamp<int64_t>(xs[column], INT32_MIN, INT32_MAX));
   y = int32_t(std::clamp<int64_t>(ys[row], INT32_MIN, INT32_MAX));
+}
+
+// --- the face's looks
+
+namespace {
+
+void ButtonTextAt(const CGUIButtonModel& model, int32_t w, int32_t h,
+                  const CharWidthFunction& charWidth, int32_t& x, int32_t& y) {
+  ButtonTextSize size;
+  if (!model.text.empty())
+    size = MeasureButtonText(model.font, model.text, model.charSpace, model.lineSpace, charWidth);
+  ButtonTextOffset(w, h, size, model.textPosition, x, y);
+}
+
+void ButtonCGLook(const CGUIButtonModel& model, CLLParts& face, const std::string& cg,
+                  int32_t state, const CharWidthFunction& charWidth) {
+  CConstructionSprite* sprite = face.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return;
+  int32_t x = 0, y = 0;
+  ButtonTextAt(model, cgmanager::GetCGWidth(cg.c_str()), cgmanager::GetCGHeight(cg.c_str()),
+               charWidth, x, y);
+  sprite->GetProcessList().Clear();
+  sprite->AddCreateCGSurface(cg);
+  sprite->AddTextDraw(x, y, model.text, model.font, model.charSpace, model.lineSpace);
+  sprite->Build();
+}
+
+void ButtonDefaultLook(const CGUIButtonModel& model, CLLParts& face,
+                       IAddConstructionPartsProcess* process, int32_t state, bool keyDownShift,
+                       const CharWidthFunction& charWidth) {
+  if (process == nullptr || model.width <= 0 || model.height <= 0) return;
+  CConstructionSprite* sprite = face.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return;
+  int32_t x = 0, y = 0;
+  ButtonTextAt(model, model.width, model.height, charWidth, x, y);
+  if (state == 3 && keyDownShift) {
+    x = x == INT32_MAX ? x : x + 1;
+    y = y == INT32_MAX ? y : y + 1;
+  }
+  sprite->GetProcessList().Clear();
+  sprite->AddCreatePixelSurface(model.width, model.height);
+  process->AddProcess(face, model.width, model.height, state);
+  // Re-fetched: the process may have turned the state's sprite into another kind.
+  sprite = face.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return;
+  sprite->AddTextDraw(x, y, model.text, model.font, model.charSpace, model.lineSpace);
+  sprite->Build();
+}
+
+}  // namespace
+
+void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
+                          const CharWidthFunction& charWidth) {
+  if (model.enabled) {
+    static constexpr CGUIPlainCG::Builder kBuilders[3] = {
+        &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown};
+    for (int32_t look = kButtonNormal; look <= kButtonKeyDown; ++look) {
+      const int32_t state = look + 1;
+      const std::string& cg = model.cgNames[look];
+      if (cgmanager::ExistCG(cg.c_str())) {
+        ButtonCGLook(model, face, cg, state, charWidth);
+        continue;
+      }
+      CGUIPlainCG plain(kBuilders[look], model.colorR, model.colorG, model.colorB);
+      IAddConstructionPartsProcess* process =
+          model.defaultLooks[look] != nullptr ? model.defaultLooks[look] : &plain;
+      ButtonDefaultLook(model, face, process, state, true, charWidth);
+    }
+    return;
+  }
+  const std::string& cg = model.cgNames[kButtonDisabled];
+  const bool hasCG = cgmanager::ExistCG(cg.c_str());
+  for (int32_t state = 1; state <= 3; ++state) {
+    if (hasCG) {
+      ButtonCGLook(model, face, cg, state, charWidth);
+      continue;
+    }
+    CGUIPlainCG plain(&CGUIPlainCG::FrameDisabled, model.colorR, model.colorG, model.colorB);
+    IAddConstructionPartsProcess* process = model.defaultLooks[kButtonDisabled] != nullptr
+                                                ? model.defaultLooks[kButtonDisabled]
+                                                : &plain;
+    ButtonDefaultLook(model, face, process, state, false, charWidth);
+  }
 }
 
 }  // namespace partsengine

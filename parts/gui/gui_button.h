@@ -24,6 +24,7 @@ class CFileImageAnalyser;
 
 namespace partsengine {
 
+class CLLParts;
 class IAddConstructionPartsProcess;
 class IUpdateEvent;
 
@@ -108,5 +109,14 @@ ButtonTextSize MeasureButtonText(const CCharSpriteProperty& font, const std::str
 // position's column and row; (0, 0) for a position outside 1..9.
 void ButtonTextOffset(int32_t width, int32_t height, ButtonTextSize textSize, int32_t position,
                       int32_t& x, int32_t& y);
+
+// Rebuilds the three states (1 normal, 2 cursor on, 3 key down) of a button face from the model:
+// each enabled state shows its CG with the text on it when the CG exists, else the default look
+// (the model's process for the state, or the built-in frame in the model colour) with the text,
+// one pixel right and down in state 3; a disabled model shows the disabled CG or the disabled
+// default look, text unmoved, in all three. A width or height of 0 or less builds no default
+// look (the states keep what they had). Flat looks are not drawn here.
+void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
+                          const CharWidthFunction& charWidth);
 
 }  // namespace partsengine

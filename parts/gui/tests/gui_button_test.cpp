@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ex_loader.h"
 #include "foundation/engine_text.h"
 #include "foundation/ex_reader.h"
 #include "foundation/fileimage.h"
+#include "parts/core/construction_sprite.h"
+#include "parts/core/ll_parts.h"
+#include "parts/gui/gui_plain_cg.h"
 #include "parts/gui/gui_view.h"
 #include "tests/support/ex_writer.h"
 #include "tests/support/le_bytes.h"
@@ -258,6 +262,127 @@ TEST(ButtonTextPlacementTest, PositionsOverTheThreeByThreeGrid) {
   partsengine::ButtonTextOffset(10, 10, {11, 4}, 5, x, y);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 3);
+}
+
+}  // namespace
+
+// --- the face's looks, read from the construction steps of the face's states
+
+namespace {
+
+using partsengine::CConstructionProcess;
+using partsengine::CConstructionSprite;
+using partsengine::CGUIPlainCG;
+using partsengine::CLLParts;
+
+struct FacePart {
+  FacePart() : part(new CLLParts(4, nullptr, nullptr, nullptr)) {}
+  ~FacePart() { part->Release(); }
+  FacePart(const FacePart&) = delete;
+  FacePart& operator=(const FacePart&) = delete;
+  const partsengine::CConstructionProcessList& Steps(uint32_t state) {
+    return part->GetSpriteAs<CConstructionSprite>(state)->GetProcessList();
+  }
+  CLLParts* part;
+};
+
+// Surface, the look's steps, then the text step at (x, y).
+std::vector<CConstructionProcess> ExpectedLook(const CGUIButtonModel& m,
+                                               partsengine::IAddConstructionPartsProcess& look,
+                                               int32_t state, int32_t x, int32_t y) {
+  FacePart scratch;
+  CConstructionSprite* s = scratch.part->GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  s->AddCreatePixelSurface(m.width, m.height);
+  look.AddProcess(*scratch.part, m.width, m.height, state);
+  s->AddTextDraw(x, y, m.text, m.font, m.charSpace, m.lineSpace);
+  return {s->GetProcessList().begin(), s->GetProcessList().end()};
+}
+
+void ExpectSteps(const partsengine::CConstructionProcessList& got,
+                 const std::vector<CConstructionProcess>& want) {
+  ASSERT_EQ(got.GetCount(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_TRUE(got.Get(i).Equals(want[i])) << "step " << i << ": " << got.Get(i).ToString();
+}
+
+// Records each call and appends one fill, so that its steps are told apart from the frame's.
+class FakeLook final : public partsengine::IAddConstructionPartsProcess {
+ public:
+  void AddProcess(CLLParts& parts, int32_t w, int32_t h, int32_t state) override {
+    calls.push_back({w, h, state});
+    parts.GetSpriteAs<CConstructionSprite>(uint32_t(state))->AddFill(w, h, 1, 2, 3);
+  }
+  bool HasProcess() override { return true; }
+  std::vector<std::vector<int32_t>> calls;
+};
+
+TEST(ButtonFaceLooksTest, DefaultLooksPerStateWithTheText) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    std::string text;
+    int32_t x1, y1;  // text in states 1 and 2
+    int32_t x3, y3;  // text in state 3
+  };
+  // "ab" at 10 per character and a cell of 16: fx = 174, fy = 8.
+  const Case cases[] = {
+      {"new button", true, "", 100, 15, 101, 16},
+      {"text centred", true, "ab", 90, 7, 91, 8},
+      {"disabled: no key-down shift", false, "ab", 90, 7, 90, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGUIButtonModel m;
+    m.enabled = c.enabled;
+    m.text = c.text;
+    FacePart face;
+    partsengine::BuildButtonFaceLooks(m, *face.part, TenWide);
+    for (int32_t state = 1; state <= 3; ++state) {
+      SCOPED_TRACE(state);
+      static constexpr CGUIPlainCG::Builder kFrames[3] = {
+          &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown};
+      CGUIPlainCG look(c.enabled ? kFrames[state - 1] : &CGUIPlainCG::FrameDisabled, 200, 200, 200);
+      ExpectSteps(face.Steps(uint32_t(state)),
+                  ExpectedLook(m, look, state, state == 3 ? c.x3 : c.x1, state == 3 ? c.y3 : c.y1));
+    }
+    // A disabled 200 x 30 state: surface, 14 frame steps, text.
+    if (!c.enabled) EXPECT_EQ(face.Steps(2).GetCount(), 16u);
+  }
+}
+
+TEST(ButtonFaceLooksTest, ModelProcessesReplaceTheFrameAndBadSizesBuildNothing) {
+  CGUIButtonModel m;
+  FakeLook normal, disabled;
+  m.defaultLooks[partsengine::kButtonNormal] = &normal;
+  m.defaultLooks[partsengine::kButtonDisabled] = &disabled;
+  FacePart face;
+  partsengine::BuildButtonFaceLooks(m, *face.part, TenWide);
+  ASSERT_EQ(normal.calls.size(), 1u);
+  EXPECT_EQ(normal.calls[0], (std::vector<int32_t>{200, 30, 1}));
+  EXPECT_EQ(face.Steps(1).GetCount(), 3u);  // surface, the fake's fill, text
+  EXPECT_EQ(face.Steps(2).GetCount(), 9u);  // the built-in highlighted frame
+  m.enabled = false;
+  partsengine::BuildButtonFaceLooks(m, *face.part, TenWide);
+  ASSERT_EQ(disabled.calls.size(), 3u);
+  EXPECT_EQ(disabled.calls[2], (std::vector<int32_t>{200, 30, 3}));
+  // Repeated rebuilds replace the steps rather than piling them up.
+  partsengine::BuildButtonFaceLooks(m, *face.part, TenWide);
+  EXPECT_EQ(face.Steps(3).GetCount(), 3u);
+
+  // No size: nothing is built and the states keep their steps.
+  for (auto size : {std::pair{0, 30}, std::pair{200, -1}}) {
+    m.width = size.first;
+    m.height = size.second;
+    partsengine::BuildButtonFaceLooks(m, *face.part, TenWide);
+    EXPECT_EQ(disabled.calls.size(), 6u);
+    EXPECT_EQ(face.Steps(1).GetCount(), 3u);
+  }
+  // A face 6 high gets the gradient without the bevel.
+  CGUIButtonModel low;
+  low.height = 6;
+  FacePart lowFace;
+  partsengine::BuildButtonFaceLooks(low, *lowFace.part, TenWide);
+  EXPECT_EQ(lowFace.Steps(1).GetCount(), 3u);
 }
 
 }  // namespace
