@@ -14,6 +14,7 @@
 #include "parts/core/construction_surface_maker.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/projection.h"
+#include "parts/core/tests/text_fixture.h"
 #include "parts/gui/gui_button.h"
 #include "tests/support/parts_world.h"
 
@@ -101,6 +102,50 @@ TEST(ButtonFaceRender, DefaultLookReadsBackAsTheCpuLook) {
     frame->Release();
     face->Release();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The caption measured by the text service (font pack glyphs of known widths) is placed by the
+// text position and inks only its own box; in state 3 the box moves one pixel right and down.
+TEST(ButtonFaceText, MeasuredCaptionInksOnlyItsBox) {
+  testsupport::PartsWorld world;
+  const std::vector<uint8_t> pack = texttest::TextTestPack();
+  world.dir().WriteFile("codeFont.fnl", std::string(pack.begin(), pack.end()));
+  ASSERT_TRUE(world.StartText());
+  partsengine::CConstructionSurfaceMaker maker;
+  partsengine::CGUIButtonModel model;
+  model.text = "ab";  // 4 + 6 pixels wide, 8 high
+  model.font = texttest::PackFont(0, 0, 0);
+  auto* face = new partsengine::CLLParts(1, nullptr, nullptr, &maker);
+  partsengine::BuildButtonFaceLooks(model, *face, partsengine::MeasureCharWithTextService);
+  // fx = 200 - 10 - 6 = 184, fy = 30 - 8 - 6 = 16: the centre is (95, 11).
+  for (uint32_t state : {1u, 3u}) {
+    SCOPED_TRACE(state);
+    const int32_t x0 = state == 3 ? 96 : 95, y0 = state == 3 ? 12 : 11;
+    auto* sprite = face->GetSpriteAs<partsengine::CConstructionSprite>(state);
+    const auto& steps = sprite->GetProcessList();
+    ASSERT_GT(steps.GetCount(), 1u);
+    const auto& text = steps.Get(steps.GetCount() - 1);
+    EXPECT_EQ(text.command, partsengine::kConstructTextDraw);
+    EXPECT_EQ(text.destRect.x, x0);
+    EXPECT_EQ(text.destRect.y, y0);
+    ISurface* built = sprite->holder().PeekSurface();
+    ASSERT_NE(built, nullptr);
+    int32_t inked = 0;
+    for (int32_t y = 0; y < 30; ++y) {
+      for (int32_t x = 0; x < 200; ++x) {
+        // Black text blended over the face: near black; the face itself is never below 110.
+        if ((FramePixel(built, x, y) >> 24) >= 32) continue;
+        ++inked;
+        EXPECT_TRUE(x >= x0 && x < x0 + 10 && y >= y0 && y < y0 + 8) << x << "," << y;
+      }
+    }
+    EXPECT_GT(inked, 0);
+  }
+  face->Release();
 }
 
 }  // namespace
