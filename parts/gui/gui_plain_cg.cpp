@@ -18,6 +18,17 @@ int32_t PlainTrunc(float v) {
   return static_cast<int32_t>(v);
 }
 
+// Figures append one step per row or column. Sizes come from scripts and records, so a figure
+// longer than any surface can be (four times the largest texture side) appends nothing rather
+// than millions of steps; a float beyond the int range would not truncate safely either.
+constexpr float kPlainMaxFigureExtent = 65536.0f;
+
+bool PlainFigureFits(float sx, float sy, float ox, float oy) {
+  for (float v : {sx, sy, ox, oy})
+    if (!(v > -kPlainMaxFigureExtent && v < kPlainMaxFigureExtent)) return false;
+  return true;
+}
+
 // Appends the gradient (top colour c + top, bottom c + bottom) over the whole surface.
 void PlainGradient(CLLParts& parts, int32_t w, int32_t h, int32_t state, int32_t r1, int32_t g1,
                    int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
@@ -30,12 +41,13 @@ void PlainGradient(CLLParts& parts, int32_t w, int32_t h, int32_t state, int32_t
 void PlainArrow(CLLParts& parts, float sx, float sy, float ox, float oy, int32_t r, int32_t g,
                 int32_t b, int32_t state, bool columns, bool flip) {
   CConstructionSprite* sprite = PlainLookTarget(parts, state);
-  if (!sprite) return;
+  if (!sprite || !PlainFigureFits(sx, sy, ox, oy)) return;
   // Along: the axis the arrow grows on; across: the axis its spans cover.
   const float along = columns ? sx : sy;
   const float across = columns ? sy : sx;
   const float alongOrigin = columns ? ox : oy;
   const float acrossOrigin = columns ? oy : ox;
+  if (!(along > 0.0f)) return;
   const float half = across * 0.5f;
   const float slope = half / along;
   for (int32_t i = 0; along > static_cast<float>(i); ++i) {
@@ -132,7 +144,7 @@ void CGUIPlainCG::AddRightArrow(CLLParts& parts, float sx, float sy, float ox, f
 void CGUIPlainCG::AddCheckMark(CLLParts& parts, float sx, float sy, float ox, float oy, int32_t,
                                int32_t, int32_t, int32_t state) {
   CConstructionSprite* sprite = PlainLookTarget(parts, state);
-  if (!sprite) return;
+  if (!sprite || !PlainFigureFits(sx, sy, ox, oy)) return;
   const float k = static_cast<float>(PlainTrunc(sy * 0.2f));
   const int32_t p = PlainTrunc(sx * 0.3f);
   if (p > 0) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/surface.h"
@@ -191,7 +192,7 @@ std::vector<CConstructionProcess> Generate(const BuilderRow& row, Rgb c, int32_t
 }
 
 TEST(GUIPlainCGTest, EveryBuilderAppendsTheFormulaStepsInOrder) {
-  const int32_t sizes[][2] = {{6, 6}, {8, 8}, {24, 24}, {200, 30}, {7, 40}};
+  const int32_t sizes[][2] = {{6, 6}, {8, 8}, {24, 24}, {200, 30}, {7, 40}, {0, 0}, {-4, 12}};
   const Rgb colour{100, 120, 250};  // 250 + 40 stays unclamped in the step
   for (const BuilderRow& row : kBuilders) {
     for (const auto& size : sizes) {
@@ -274,6 +275,25 @@ TEST(GUIPlainCGTest, ArmedFlagAndNullBuilder) {
   // A state outside the part's four slots appends nowhere and does not crash.
   look.AddProcess(*part.part, 30, 30, 4);
   look.AddProcess(*part.part, 30, 30, -1);
+}
+
+// Sizes from scripts: a figure longer than any surface appends nothing, the frame stays.
+TEST(GUIPlainCGTest, HugeSizesKeepTheFrameWithoutTheFigure) {
+  const std::pair<CGUIPlainCG::Builder, size_t> rows[] = {
+      {&CGUIPlainCG::CheckNormal, 7},
+      {&CGUIPlainCG::UpArrowDisabled, 14},
+      {&CGUIPlainCG::RightArrowKeyDown, 7},
+  };
+  for (const auto& [builder, frameSteps] : rows) {
+    PlainPart part;
+    CGUIPlainCG(builder, 1, 2, 3).AddProcess(*part.part, 1000000, 2000000000, 1);
+    EXPECT_EQ(part.State(1)->GetProcessList().GetCount(), frameSteps);
+  }
+  // Just inside the bound the figure is there: a 100000-wide, 12-high right arrow has 40000
+  // columns.
+  PlainPart part;
+  CGUIPlainCG(&CGUIPlainCG::RightArrowNormal, 1, 2, 3).AddProcess(*part.part, 100000, 12, 1);
+  EXPECT_EQ(part.State(1)->GetProcessList().GetCount(), 7u + 40000u);
 }
 
 uint32_t PlainPixel(ISurface* s, int32_t x, int32_t y) {
