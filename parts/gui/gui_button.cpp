@@ -1,0 +1,288 @@
+// The button model's setters, record, definition keys and dump, and the shared text placement.
+#include "parts/gui/gui_button.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "foundation/engine_text.h"
+#include "foundation/ex_reader_wrapper.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "image/cg_manager.h"
+#include "image/text_surface_manager.h"
+#include "parts/core/construction_sprite.h"
+#include "parts/core/ll_parts.h"
+#include "parts/core/sprite.h"
+#include "parts/gui/gui_plain_cg.h"
+#include "parts/gui/gui_view.h"
+
+namespace partsengine {
+
+namespace {
+
+const std::string& ButtonSuffix(int32_t look) {
+  switch (look) {
+    case kButtonNormal:
+      return ENGINE_TEXT("／通常");
+    case kButtonCursorOn:
+      return ENGINE_TEXT("／オン");
+    case kButtonKeyDown:
+      return ENGINE_TEXT("／ダウン");
+    default:
+      return ENGINE_TEXT("／無効");
+  }
+}
+
+void ButtonDeriveNames(const std::string& base, std::string (&names)[kButtonLookCount]) {
+  for (int32_t i = 0; i < kButtonLookCount; ++i) names[i] = ButtonStateName(base, i);
+}
+
+std::string ButtonTripleLine(const std::string& label, int32_t a, int32_t b, int32_t c) {
+  return label + FormatToString(" = [%d, %d, %d]", a, b, c);
+}
+
+}  // namespace
+
+std::string ButtonStateName(const std::string& base, int32_t look) {
+  return base + ButtonSuffix(look);
+}
+
+CGUIButtonModel::CGUIButtonModel() {
+  font.color = {0, 0, 0, 255};
+  ButtonDeriveNames(cgName, cgNames);
+  ButtonDeriveNames(flatName, flatNames);
+}
+
+void CGUIButtonModel::NotifyUpdate() {
+  if (listener_) listener_->OnUpdate();
+}
+
+void CGUIButtonModel::SetCGName(const std::string& name) {
+  if (name == cgName) return;
+  cgName = name;
+  ButtonDeriveNames(cgName, cgNames);
+  NotifyUpdate();
+}
+
+void CGUIButtonModel::SetFlatName(const std::string& name) {
+  if (name == flatName) return;
+  flatName = name;
+  ButtonDeriveNames(flatName, flatNames);
+  NotifyUpdate();
+}
+
+void CGUIButtonModel::SetText(const std::string& value) {
+  if (value == text) return;
+  text = value;
+  NotifyUpdate();
+}
+
+void CGUIButtonModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
+  if (font.Equals(value)) return;
+  font = value;
+  NotifyUpdate();
+}
+
+void CGUIButtonModel::Save(fileimage::CFileImageMaker& w) const {
+  w.WriteInt(width);
+  w.WriteInt(height);
+  w.WriteBool(enabled);
+  w.WriteInt(colorR);
+  w.WriteInt(colorG);
+  w.WriteInt(colorB);
+  font.Save(w);
+  w.WriteString(cgName);
+  w.WriteString(flatName);
+  w.WriteString(text);
+  w.WriteInt(textPosition);
+  w.WriteInt(charSpace);
+  w.WriteInt(lineSpace);
+}
+
+bool CGUIButtonModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
+  if (!a.ReadInt(width) || !a.ReadInt(height)) return false;
+  uint8_t enabledByte = 0;
+  if (!a.ReadU8(enabledByte)) return false;
+  enabled = enabledByte == 1;
+  if (!a.ReadInt(colorR) || !a.ReadInt(colorG) || !a.ReadInt(colorB)) return false;
+  if (!font.Load(a)) return false;
+  std::string name;
+  if (!a.ReadString(name)) return false;
+  SetCGName(name);
+  if (version >= 2) {
+    if (!a.ReadString(name)) return false;
+    SetFlatName(name);
+  }
+  if (!a.ReadString(text)) return false;
+  return a.ReadInt(textPosition) && a.ReadInt(charSpace) && a.ReadInt(lineSpace);
+}
+
+bool CGUIButtonModel::LoadFromTree(int32_t, IEXTreeReader* node) {
+  const common::CEXTreeReader r(node);
+  const std::string& sizeKey = ENGINE_TEXT("サイズ");
+  const std::string& colorKey = ENGINE_TEXT("ボタンの色");
+  width = r.GetArrayInt(sizeKey, 0);
+  height = r.GetArrayInt(sizeKey, 1);
+  enabled = r.GetInt(ENGINE_TEXT("有効")) == 1;
+  colorR = r.GetArrayInt(colorKey, 0);
+  colorG = r.GetArrayInt(colorKey, 1);
+  colorB = r.GetArrayInt(colorKey, 2);
+  font.LoadFromTree(r);
+  SetCGName(r.GetString(ENGINE_TEXT("ＣＧ名")));
+  SetFlatName(r.GetString(ENGINE_TEXT("フラット名")));
+  text = r.GetString(ENGINE_TEXT("テキスト"));
+  textPosition = r.GetInt(ENGINE_TEXT("テキスト位置"));
+  charSpace = r.GetInt(ENGINE_TEXT("文字間隔"));
+  lineSpace = r.GetInt(ENGINE_TEXT("行間隔"));
+  return true;
+}
+
+void CGUIButtonModel::DumpText(const std::string& indent, std::string& out) const {
+  AppendDumpLine(out, indent, ENGINE_TEXT("サイズ") + FormatToString(" = [%d, %d]", width, height));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("有効"), enabled ? 1 : 0));
+  AppendDumpLine(out, indent, ButtonTripleLine(ENGINE_TEXT("ボタンの色"), colorR, colorG, colorB));
+  font.DumpText(indent, out);
+  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("ＣＧ名"), cgName));
+  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("フラット名"), flatName));
+  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("テキスト"), text));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("テキスト位置"), textPosition));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("文字間隔"), charSpace));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("行間隔"), lineSpace));
+}
+
+// --- text placement
+
+int32_t MeasureCharWithTextService(const CCharSpriteProperty& font, const std::string& character) {
+  textsurface::CTextSurfaceManager* manager = textsurface::GetTextSurfaceManager();
+  if (manager == nullptr) return 0;
+  textsurface::CTextSurfaceProperty property;
+  if (textsurface::CTextSurfaceProperty* current = textsurface::GetCurrentProperty())
+    property = *current;
+  font.ApplyToTextSurface(property);
+  int32_t width = 0;
+  if (!manager->Creater().GetTextWidth(property, character, width)) return 0;
+  return width;
+}
+
+ButtonTextSize MeasureButtonText(const CCharSpriteProperty& font, const std::string& text,
+                                 int32_t charSpace, int32_t lineSpace,
+                                 const CharWidthFunction& charWidth) {
+  const int64_t lineHeight = font.ComputeMetric();
+  int64_t w = 0, h = lineHeight, lineWidth = 0;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t lead = static_cast<uint8_t>(text[i]);
+    const size_t length = (lead >= 0x81 && lead <= 0xFE && i + 1 < text.size()) ? 2 : 1;
+    if (lead == 0x0A) {
+      h += int64_t(lineSpace) + lineHeight;
+      w = std::max(w, lineWidth);
+      lineWidth = 0;
+    } else {
+      lineWidth += int64_t(charWidth ? charWidth(font, text.substr(i, length)) : 0) + charSpace;
+    }
+    i += length;
+  }
+  w = std::max(w, lineWidth) - charSpace;
+  h -= lineSpace;
+  auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  return {clamp32(w), clamp32(h)};
+}
+
+void ButtonTextOffset(int32_t width, int32_t height, ButtonTextSize textSize, int32_t position,
+                      int32_t& x, int32_t& y) {
+  x = 0;
+  y = 0;
+  if (position < 1 || position > 9) return;
+  const int64_t fx = int64_t(width) - textSize.width - 6;
+  const int64_t fy = int64_t(height) - textSize.height - 6;
+  const int32_t column = (position - 1) % 3;
+  const int32_t row = (position - 1) / 3;
+  const int64_t xs[3] = {3, fx / 2 + 3, fx + 3};
+  const int64_t ys[3] = {3, fy / 2 + 3, fy + 3};
+  x = int32_t(std::clamp<int64_t>(xs[column], INT32_MIN, INT32_MAX));
+  y = int32_t(std::clamp<int64_t>(ys[row], INT32_MIN, INT32_MAX));
+}
+
+// --- the face's looks
+
+namespace {
+
+void ButtonTextAt(const CGUIButtonModel& model, int32_t w, int32_t h,
+                  const CharWidthFunction& charWidth, int32_t& x, int32_t& y) {
+  ButtonTextSize size;
+  if (!model.text.empty())
+    size = MeasureButtonText(model.font, model.text, model.charSpace, model.lineSpace, charWidth);
+  ButtonTextOffset(w, h, size, model.textPosition, x, y);
+}
+
+void ButtonCGLook(const CGUIButtonModel& model, CLLParts& face, const std::string& cg,
+                  int32_t state, const CharWidthFunction& charWidth) {
+  CConstructionSprite* sprite = face.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return;
+  int32_t x = 0, y = 0;
+  ButtonTextAt(model, cgmanager::GetCGWidth(cg.c_str()), cgmanager::GetCGHeight(cg.c_str()),
+               charWidth, x, y);
+  sprite->GetProcessList().Clear();
+  sprite->AddCreateCGSurface(cg);
+  sprite->AddTextDraw(x, y, model.text, model.font, model.charSpace, model.lineSpace);
+  sprite->Build();
+}
+
+void ButtonDefaultLook(const CGUIButtonModel& model, CLLParts& face,
+                       IAddConstructionPartsProcess* process, int32_t state, bool keyDownShift,
+                       const CharWidthFunction& charWidth) {
+  if (process == nullptr || model.width <= 0 || model.height <= 0) return;
+  CConstructionSprite* sprite = face.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return;
+  int32_t x = 0, y = 0;
+  ButtonTextAt(model, model.width, model.height, charWidth, x, y);
+  if (state == 3 && keyDownShift) {
+    x = x == INT32_MAX ? x : x + 1;
+    y = y == INT32_MAX ? y : y + 1;
+  }
+  sprite->GetProcessList().Clear();
+  sprite->AddCreatePixelSurface(model.width, model.height);
+  process->AddProcess(face, model.width, model.height, state);
+  // Re-fetched: the process may have turned the state's sprite into another kind.
+  sprite = face.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return;
+  sprite->AddTextDraw(x, y, model.text, model.font, model.charSpace, model.lineSpace);
+  sprite->Build();
+}
+
+}  // namespace
+
+void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
+                          const CharWidthFunction& charWidth) {
+  if (model.enabled) {
+    static constexpr CGUIPlainCG::Builder kBuilders[3] = {
+        &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown};
+    for (int32_t look = kButtonNormal; look <= kButtonKeyDown; ++look) {
+      const int32_t state = look + 1;
+      const std::string& cg = model.cgNames[look];
+      if (cgmanager::ExistCG(cg.c_str())) {
+        ButtonCGLook(model, face, cg, state, charWidth);
+        continue;
+      }
+      CGUIPlainCG plain(kBuilders[look], model.colorR, model.colorG, model.colorB);
+      IAddConstructionPartsProcess* process =
+          model.defaultLooks[look] != nullptr ? model.defaultLooks[look] : &plain;
+      ButtonDefaultLook(model, face, process, state, true, charWidth);
+    }
+    return;
+  }
+  const std::string& cg = model.cgNames[kButtonDisabled];
+  const bool hasCG = cgmanager::ExistCG(cg.c_str());
+  for (int32_t state = 1; state <= 3; ++state) {
+    if (hasCG) {
+      ButtonCGLook(model, face, cg, state, charWidth);
+      continue;
+    }
+    CGUIPlainCG plain(&CGUIPlainCG::FrameDisabled, model.colorR, model.colorG, model.colorB);
+    IAddConstructionPartsProcess* process = model.defaultLooks[kButtonDisabled] != nullptr
+                                                ? model.defaultLooks[kButtonDisabled]
+                                                : &plain;
+    ButtonDefaultLook(model, face, process, state, false, charWidth);
+  }
+}
+
+}  // namespace partsengine

@@ -1,0 +1,220 @@
+// The check box model's setters, record, definition keys and dump, and its box and label looks.
+#include "parts/gui/gui_check_box.h"
+
+#include <cstdint>
+
+#include "foundation/engine_text.h"
+#include "foundation/ex_reader_wrapper.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "image/cg_manager.h"
+#include "parts/core/cg_sprite.h"
+#include "parts/core/construction_sprite.h"
+#include "parts/core/ll_parts.h"
+#include "parts/core/sprite.h"
+#include "parts/gui/gui_plain_cg.h"
+#include "parts/gui/gui_view.h"
+
+namespace partsengine {
+
+namespace {
+
+void CheckBoxDeriveNames(const std::string& base, std::string (&names)[kCheckBoxLookCount]) {
+  for (int32_t i = 0; i < kCheckBoxLookCount; ++i) names[i] = CheckBoxStateName(base, i);
+}
+
+}  // namespace
+
+std::string CheckBoxStateName(const std::string& base, int32_t look) {
+  if (look < 3) return ButtonStateName(base, look);
+  return base + ENGINE_TEXT("／チェック") + ButtonStateName("", look - 3);
+}
+
+CGUICheckBoxModel::CGUICheckBoxModel() {
+  CheckBoxDeriveNames(cgName, cgNames);
+  CheckBoxDeriveNames(flatName, flatNames);
+}
+
+void CGUICheckBoxModel::NotifyUpdate() {
+  if (listener_) listener_->OnUpdate();
+}
+
+void CGUICheckBoxModel::SetCGName(const std::string& name) {
+  if (name == cgName) return;
+  cgName = name;
+  CheckBoxDeriveNames(cgName, cgNames);
+  NotifyUpdate();
+}
+
+void CGUICheckBoxModel::SetFlatName(const std::string& name) {
+  if (name == flatName) return;
+  flatName = name;
+  CheckBoxDeriveNames(flatName, flatNames);
+  NotifyUpdate();
+}
+
+void CGUICheckBoxModel::SetText(const std::string& value) {
+  if (value == text) return;
+  text = value;
+  NotifyUpdate();
+}
+
+void CGUICheckBoxModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
+  if (font.Equals(value)) return;
+  font = value;
+  NotifyUpdate();
+}
+
+void CGUICheckBoxModel::Save(fileimage::CFileImageMaker& w) const {
+  w.WriteInt(width);
+  w.WriteInt(height);
+  w.WriteBool(checked);
+  w.WriteInt(colorR);
+  w.WriteInt(colorG);
+  w.WriteInt(colorB);
+  font.Save(w);
+  w.WriteString(cgName);
+  w.WriteString(flatName);
+  w.WriteString(text);
+  w.WriteInt(textPosition);
+  w.WriteBool(buttonMode);
+  w.WriteInt(charSpace);
+  w.WriteInt(lineSpace);
+}
+
+bool CGUICheckBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
+  if (!a.ReadInt(width) || !a.ReadInt(height)) return false;
+  uint8_t flag = 0;
+  if (!a.ReadU8(flag)) return false;
+  checked = flag == 1;
+  if (!a.ReadInt(colorR) || !a.ReadInt(colorG) || !a.ReadInt(colorB)) return false;
+  if (!font.Load(a)) return false;
+  std::string name;
+  if (!a.ReadString(name)) return false;
+  SetCGName(name);
+  if (version >= 2) {
+    if (!a.ReadString(name)) return false;
+    SetFlatName(name);
+  }
+  if (!a.ReadString(text) || !a.ReadInt(textPosition) || !a.ReadU8(flag)) return false;
+  buttonMode = flag == 1;
+  return a.ReadInt(charSpace) && a.ReadInt(lineSpace);
+}
+
+bool CGUICheckBoxModel::LoadFromTree(int32_t, IEXTreeReader* node) {
+  const common::CEXTreeReader r(node);
+  const std::string& sizeKey = ENGINE_TEXT("サイズ");
+  const std::string& colorKey = ENGINE_TEXT("ボタンの色");
+  width = r.GetArrayInt(sizeKey, 0);
+  height = r.GetArrayInt(sizeKey, 1);
+  checked = r.GetInt(ENGINE_TEXT("チェック状態")) == 1;
+  colorR = r.GetArrayInt(colorKey, 0);
+  colorG = r.GetArrayInt(colorKey, 1);
+  colorB = r.GetArrayInt(colorKey, 2);
+  font.LoadFromTree(r);
+  SetCGName(r.GetString(ENGINE_TEXT("ＣＧ名")));
+  SetFlatName(r.GetString(ENGINE_TEXT("フラット名")));
+  text = r.GetString(ENGINE_TEXT("テキスト"));
+  textPosition = r.GetInt(ENGINE_TEXT("テキスト位置"));
+  buttonMode = r.GetInt(ENGINE_TEXT("ボタンモード")) == 1;
+  charSpace = r.GetInt(ENGINE_TEXT("文字間隔"));
+  lineSpace = r.GetInt(ENGINE_TEXT("行間隔"));
+  return true;
+}
+
+void CGUICheckBoxModel::DumpText(const std::string& indent, std::string& out) const {
+  AppendDumpLine(out, indent, ENGINE_TEXT("サイズ") + FormatToString(" = [%d, %d]", width, height));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("チェック状態"), checked ? 1 : 0));
+  AppendDumpLine(
+      out, indent,
+      ENGINE_TEXT("ボタンの色") + FormatToString(" = [%d, %d, %d]", colorR, colorG, colorB));
+  font.DumpText(indent, out);
+  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("ＣＧ名"), cgName));
+  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("フラット名"), flatName));
+  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("テキスト"), text));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("テキスト位置"), textPosition));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("ボタンモード"), buttonMode ? 1 : 0));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("文字間隔"), charSpace));
+  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("行間隔"), lineSpace));
+}
+
+// --- looks
+
+namespace {
+
+void CheckBoxDefaultLook(const CGUICheckBoxModel& model, CLLParts& box, CGUIPlainCG plain,
+                         int32_t state, const CharWidthFunction& charWidth) {
+  if (model.width <= 0 || model.height <= 0) return;
+  CConstructionSprite* sprite = box.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+  if (sprite == nullptr) return;
+  const std::string empty;
+  const std::string& text = model.buttonMode ? model.text : empty;
+  ButtonTextSize size;
+  if (!text.empty())
+    size = MeasureButtonText(model.font, text, model.charSpace, model.lineSpace, charWidth);
+  int32_t x = 0, y = 0;
+  ButtonTextOffset(model.width, model.height, size, model.textPosition, x, y);
+  if (state == 3) {
+    x = x == INT32_MAX ? x : x + 1;
+    y = y == INT32_MAX ? y : y + 1;
+  }
+  sprite->GetProcessList().Clear();
+  sprite->AddCreatePixelSurface(model.width, model.height);
+  plain.AddProcess(box, model.width, model.height, state);
+  sprite->AddTextDraw(x, y, text, model.font, model.charSpace, model.lineSpace);
+  sprite->Build();
+}
+
+}  // namespace
+
+void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box,
+                        const CharWidthFunction& charWidth) {
+  using B = CGUIPlainCG::Builder;
+  static constexpr B kUnchecked[3] = {&CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn,
+                                      &CGUIPlainCG::FrameKeyDown};
+  static constexpr B kChecked[3] = {&CGUIPlainCG::CheckNormal, &CGUIPlainCG::CheckCursorOn,
+                                    &CGUIPlainCG::CheckKeyDown};
+  static constexpr B kCheckedButton[3] = {
+      &CGUIPlainCG::FrameKeyDown, &CGUIPlainCG::FrameKeyDownCursorOn, &CGUIPlainCG::FrameKeyDown};
+  const bool checked = model.checked;
+  const B* builders = !checked ? kUnchecked : model.buttonMode ? kCheckedButton : kChecked;
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t state = i + 1;
+    const std::string cg = model.cgNames[checked ? i + 3 : i];
+    if (cgmanager::ExistCG(cg.c_str())) {
+      box.SetSpriteType(kSpriteCG, uint32_t(state));
+      if (auto* sprite = box.GetSpriteAs<CCGSprite>(uint32_t(state))) sprite->SetCG(cg, 0);
+      if (!checked && i == 0) {
+        const int32_t w = cgmanager::GetCGWidth(cg.c_str());
+        const int32_t h = cgmanager::GetCGHeight(cg.c_str());
+        if (w != model.width || h != model.height) {
+          model.width = w;
+          model.height = h;
+          // The listener rebuilds everything with the new size.
+          model.NotifyUpdate();
+        }
+      }
+      continue;
+    }
+    CheckBoxDefaultLook(model, box,
+                        CGUIPlainCG(builders[i], model.colorR, model.colorG, model.colorB), state,
+                        charWidth);
+  }
+}
+
+void BuildCheckBoxLabel(const CGUICheckBoxModel& model, CLLParts& label,
+                        const CharWidthFunction& charWidth) {
+  if (!model.IsLabelShown()) return;
+  const ButtonTextSize size =
+      MeasureButtonText(model.font, model.text, model.charSpace, model.lineSpace, charWidth);
+  if (size.width <= 0 || size.height <= 0) return;
+  CConstructionSprite* sprite = label.GetSpriteAs<CConstructionSprite>(1);
+  if (sprite == nullptr) return;
+  sprite->GetProcessList().Clear();
+  sprite->AddCreateSurface(size.width, size.height);
+  sprite->AddFillAlphaOnly(size.width, size.height);
+  sprite->AddTextDrawCopy(model.text, model.font, model.charSpace, model.lineSpace);
+  sprite->Build();
+}
+
+}  // namespace partsengine
