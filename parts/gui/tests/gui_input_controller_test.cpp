@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "data/ex_file_reader.h"
+#include "data/main_ex_file.h"
+#include "foundation/engine_text.h"
+#include "foundation/fileimage.h"
+#include "foundation/interface_registry.h"
 #include "media/input/input_engine.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/ll_parts.h"
@@ -19,6 +24,7 @@
 #include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_message.h"
 #include "parts/gui/gui_parts_view.h"
+#include "tests/support/ex_writer.h"
 
 namespace {
 
@@ -235,6 +241,96 @@ TEST_F(InputControllerTest, DropHoverAndDrop) {
   Run({135, 25, true});
   Run({145, 25, true});
   EXPECT_EQ(Run({400, 300, true}), "10:8 11:13 11:3 1000010003:10 10:3 1000010003:1");
+}
+
+TEST_F(InputControllerTest, TheInputStateRecordAndStop) {
+  Make({10, 0, 0, 100, 100});
+  Settle();
+  Run({40, 30});
+  Run({40, 30});
+  fileimage::CFileImageMaker writer;
+  ASSERT_TRUE(input().SaveState(writer));
+  // u8 active, u8 last position valid, i32 x, i32 y.
+  const std::vector<uint8_t> expected = {1, 1, 40, 0, 0, 0, 30, 0, 0, 0};
+  ASSERT_EQ(writer.GetBytes(), expected);
+
+  CGUIComponent* background = stack_->list().GetOrCreate(900);
+  CGUIInputController loaded(background);
+  fileimage::CFileImageAnalyser reader(expected.data(), expected.size());
+  ASSERT_TRUE(loaded.LoadState(reader));
+  EXPECT_TRUE(loaded.IsActive());
+  fileimage::CFileImageMaker again;
+  loaded.SaveState(again);
+  EXPECT_EQ(again.GetBytes(), expected);
+  // A short record fails after the reset.
+  fileimage::CFileImageAnalyser shortReader(expected.data(), 9);
+  EXPECT_FALSE(loaded.LoadState(shortReader));
+  EXPECT_FALSE(loaded.IsActive());
+
+  // Stop lifts the keys still down with a key up each through the own subject.
+  hook_->SetKey(0x0D, true);
+  Run({40, 30});
+  stack_->StopInput();
+  messages_.FlushIncoming();
+  ASSERT_FALSE(messages_.queue().empty());
+  const auto& last = messages_.queue().back();
+  EXPECT_EQ(last->type, 17);
+  EXPECT_EQ(last->senderNumber, 0);
+  EXPECT_EQ(last->variables.at(0).intValue, 0x0D);
+  EXPECT_FALSE(input().IsActive());
+  // Stopped: no more messages.
+  messages_.Clear();
+  Run({10, 10, true});
+  EXPECT_TRUE(messages_.queue().empty());
+}
+
+TEST_F(InputControllerTest, WithoutTheInputEngineNothingIsPressedOrHovered) {
+  Make({10, 0, 0, 100, 100});
+  Settle();
+  hook_->MoveCursor(50, 50);
+  hook_->SetKey(1, true);
+  quade::DestroyInputEngine();
+  stack_->Update(16, false, true);
+  messages_.FlushIncoming();
+  std::vector<std::pair<int32_t, int32_t>> got;  // (sender, type)
+  for (auto& m : messages_.queue()) got.push_back({m->senderNumber, m->type});
+  // Without a position the hovered background (the press target and focus) is left; the part
+  // under the cursor is neither entered, pressed nor focused.
+  EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{1000010003, 3}}));
+  EXPECT_EQ(input().GetPressTarget(), input().GetBackgroundController());
+  EXPECT_FALSE(stack_->list().Get(10)->view()->HasFocus());
+  ASSERT_TRUE(quade::CreateInputEngine());
+}
+
+// A main system that answers only the main EX file.
+class ExOnlyMain final : public IMainSystem {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    if (!IsEqualInterfaceID(*id, IID_IMainEXFile)) return nullptr;
+    ex->AddRef();
+    return static_cast<IEXReader*>(ex);
+  }
+  exfile::CEXReader* ex = nullptr;
+};
+
+TEST(InputControllerSwipeWidthTest, ComesFromTheMainEXFileWithTenBelowOne) {
+  partsengine::CLLPartsFactory factory{nullptr, nullptr};
+  partsengine::CGUIComponentList list{nullptr, &factory};
+  ASSERT_TRUE(mainsystem::CreateRegistry());
+  ExOnlyMain main;
+  mainsystem::RegisterEntry() = &main;
+  const std::string name = ENGINE_TEXT("Ｅ＿スワイプ開始幅");
+  for (auto [value, expected] : {std::pair{24, 24}, {1, 1}, {0, 10}, {-5, 10}}) {
+    SCOPED_TRACE(value);
+    auto* reader = new exfile::CEXReader;
+    const auto image = testsupport::MakeExImage({{name, testsupport::ExValue::Int(value)}});
+    ASSERT_TRUE(reader->LoadBinaryMemory(image.data(), image.size()));
+    main.ex = reader;
+    CGUIInputController input(list.GetOrCreate(1));
+    EXPECT_EQ(input.GetSwipeStartWidth(), expected);
+    reader->Release();
+  }
+  mainsystem::DestroyRegistry();
 }
 
 }  // namespace
