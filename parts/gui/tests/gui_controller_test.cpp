@@ -279,4 +279,27 @@ TEST_F(ControllerStackTest, TheFrameMovesTheFocusWithEvents) {
   EXPECT_EQ(types(), (std::vector<std::pair<int32_t, int32_t>>{{500, 19}, {501, 18}}));
 }
 
+TEST_F(ControllerStackTest, TheFrameRunsMotionsAndGivesTheCurrentBackgroundTheClickSound) {
+  const int32_t a = Push();
+  CGUIComponent* part = stack_->list().GetOrCreate(500);
+  const int32_t b = Push();
+  part->model().AddPositionMotion(0, 0, 100, 50, 0, 1000, "");
+  part->BeginMotion();
+  stack_->UpdateWithMotion(16, false, 100, false, true);
+  EXPECT_EQ(part->model().posX, 10.0f);
+  // Fast forward: the step times the part's skip rate (3).
+  stack_->UpdateWithMotion(16, false, 100, true, true);
+  EXPECT_EQ(part->model().posX, 40.0f);
+  EXPECT_EQ(part->model().posY, 20.0f);
+  // A frame without motion leaves it where it is.
+  stack_->Update(16, false, true);
+  EXPECT_EQ(part->model().posX, 40.0f);
+
+  stack_->backgroundClickSound() = "se_click";
+  stack_->Update(16, false, true);
+  EXPECT_EQ(stack_->FindController(b)->background()->GetStateString(3), "se_click");
+  EXPECT_EQ(stack_->FindController(a)->background()->GetStateString(3), "")
+      << "only the current controller's background";
+}
+
 }  // namespace
