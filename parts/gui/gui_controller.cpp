@@ -92,10 +92,8 @@ void CGUIController::Frame(int32_t elapsed, bool skipScaled, const int32_t* step
                            bool projectionFlag, bool isCurrent,
                            const std::string& backgroundClickSound) {
   if (owner_ == nullptr) return;
-  sorted_.clear();
-  owner_->CollectZSortData(sorted_);
-  std::stable_sort(sorted_.begin(), sorted_.end(),
-                   [](const CZSortData* a, const CZSortData* b) { return ZSortBefore(*a, *b); });
+  if (focused_ != nullptr && list_->Get(focusedNumber_) != focused_) focused_ = nullptr;
+  GatherSorted();
 
   if (isCurrent) {
     if (background_ != nullptr &&
@@ -103,11 +101,6 @@ void CGUIController::Frame(int32_t elapsed, bool skipScaled, const int32_t* step
       background_->model().SetStateString(kClickSoundState, backgroundClickSound);
     }
     input_.Step(elapsed, sorted_);
-    // The step may have removed parts; gather again so that nothing below points at them.
-    sorted_.clear();
-    owner_->CollectZSortData(sorted_);
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [](const CZSortData* a, const CZSortData* b) { return ZSortBefore(*a, *b); });
   }
 
   if (step != nullptr) {
@@ -129,6 +122,7 @@ void CGUIController::Frame(int32_t elapsed, bool skipScaled, const int32_t* step
       if (focused->view() != nullptr) focused->view()->OnFocusGained();
     }
     focused_ = focused;
+    focusedNumber_ = focused ? focused->GetPartsNumber() : 0;
   }
 
   owner_->UpdateTree(elapsed, skipScaled, OwnerProjection(owner_, projectionFlag));
@@ -145,13 +139,23 @@ void CGUIController::Frame(int32_t elapsed, bool skipScaled, const int32_t* step
   }
 }
 
+void CGUIController::GatherSorted() {
+  sorted_.clear();
+  if (owner_ == nullptr) return;
+  owner_->CollectZSortData(sorted_);
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [](const CZSortData* a, const CZSortData* b) { return ZSortBefore(*a, *b); });
+}
+
+void CGUIController::EndInputDrag() {
+  GatherSorted();
+  input_.EndDrag(sorted_);
+}
+
 int32_t CGUIController::FindFirstActiveParts() {
   if (owner_ == nullptr) return 0;
-  std::vector<CZSortData*> sorted;
-  owner_->CollectZSortData(sorted);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const CZSortData* a, const CZSortData* b) { return ZSortBefore(*a, *b); });
-  for (CZSortData* entry : sorted) {
+  GatherSorted();
+  for (CZSortData* entry : sorted_) {
     auto* c = static_cast<CGUIComponent*>(entry->component);
     if (c->view() != nullptr && c->view()->HasFocus()) return c->GetPartsNumber();
   }

@@ -41,6 +41,8 @@ class CGUIController {
   // The owner tree updated with elapsed 0 (function 13).
   void UpdateTreeOnly(bool projectionFlag);
   bool LoadInputState(fileimage::CFileImageAnalyser& reader);
+  // Ends the input controller's running drag (function 190).
+  void EndInputDrag();
   // Values of the components below the owner in pre-order (each child followed by its subtree).
   void CollectDescendantValues(std::vector<int32_t>& out);
 
@@ -54,13 +56,15 @@ class CGUIController {
  private:
   void Frame(int32_t elapsed, bool skipScaled, const int32_t* step, bool fastForward,
              bool projectionFlag, bool isCurrent, const std::string& backgroundClickSound);
-  void CollectDescendants(CGUIComponent* parent, std::vector<CGUIComponent*>& out);
+  void GatherSorted();
 
   CGUIComponent* owner_;
   CGUIComponentList* list_;
   CGUIComponent* background_;
   CGUIInputController input_;
   CGUIComponent* focused_ = nullptr;
+  // The focused component's number: a focused part removed between frames is forgotten.
+  int32_t focusedNumber_ = 0;
   // Reused every frame.
   std::vector<CZSortData*> sorted_;
 };

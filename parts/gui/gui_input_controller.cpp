@@ -150,7 +150,27 @@ void CGUIInputController::EndDragOf(CPartsController* pc) {
   if (IsPart(pc)) pc->EndSwipe();
 }
 
-void CGUIInputController::EndDrag() {
+void CGUIInputController::BuildList(const std::vector<CZSortData*>& sorted) {
+  list_.clear();
+  if (background_pc_ != nullptr) list_.push_back(background_pc_);
+  for (CZSortData* entry : sorted) {
+    IPartsComponent* component = entry ? entry->component : nullptr;
+    auto* gui = dynamic_cast<CGUIComponent*>(component);
+    if (gui != nullptr && gui->view() != nullptr) gui->view()->CollectPartsControllers(list_);
+  }
+  auto listed = [&](CPartsController* pc) {
+    for (CPartsController* at : list_) {
+      if (at == pc) return true;
+    }
+    return false;
+  };
+  if (!listed(pressTarget_)) pressTarget_ = background_pc_;
+  if (!listed(dropTarget_)) dropTarget_ = background_pc_;
+  if (!listed(dragTarget_)) dragTarget_ = background_pc_;
+}
+
+void CGUIInputController::EndDrag(const std::vector<CZSortData*>& sorted) {
+  BuildList(sorted);
   if (IsPart(dragTarget_)) dragTarget_->EndSwipe();
   dragTarget_ = background_pc_;
 }
@@ -186,24 +206,8 @@ int32_t CGUIInputController::DraggedNumber() const {
 
 void CGUIInputController::Step(int32_t elapsed, const std::vector<CZSortData*>& sorted) {
   if (!active_) return;
-  // 1. The parts list, background first, later entries on top.
-  list_.clear();
-  if (background_pc_ != nullptr) list_.push_back(background_pc_);
-  for (CZSortData* entry : sorted) {
-    IPartsComponent* component = entry ? entry->component : nullptr;
-    auto* gui = dynamic_cast<CGUIComponent*>(component);
-    if (gui != nullptr && gui->view() != nullptr) gui->view()->CollectPartsControllers(list_);
-  }
-  // 2. Targets whose parts have gone.
-  auto listed = [&](CPartsController* pc) {
-    for (CPartsController* at : list_) {
-      if (at == pc) return true;
-    }
-    return false;
-  };
-  if (!listed(pressTarget_)) pressTarget_ = background_pc_;
-  if (!listed(dropTarget_)) dropTarget_ = background_pc_;
-  if (!listed(dragTarget_)) dragTarget_ = background_pc_;
+  // 1, 2. The parts list; targets whose parts have gone.
+  BuildList(sorted);
   // 3. Timers and clicked flags.
   for (CPartsController* pc : list_) {
     pc->AdvanceTime(elapsed);

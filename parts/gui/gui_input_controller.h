@@ -50,8 +50,9 @@ class CGUIInputController final : public IEventSender {
   // Runs Reset first.
   bool LoadState(fileimage::CFileImageAnalyser& reader);
 
-  // Ends a running drag (drag target back to the background).
-  void EndDrag();
+  // Ends a running drag (drag target back to the background); sorted are the controller's
+  // components now, so that a drag target whose part has gone is only forgotten.
+  void EndDrag(const std::vector<CZSortData*>& sorted);
 
   CEventSubject& subject() { return subject_; }
   int32_t GetClickedNumber() const { return clickedNumber_; }
@@ -76,6 +77,8 @@ class CGUIInputController final : public IEventSender {
   void Dispatch(const List& list, int32_t x, int32_t y, CPartsController* skipped, Hit&& hit,
                 Miss&& miss);
   bool Accepts(CPartsController* pc, int32_t x, int32_t y) const;
+  // The parts list of the sorted components; targets not in it become the background.
+  void BuildList(const std::vector<CZSortData*>& sorted);
   bool IsPart(CPartsController* pc) const { return pc && pc != background_pc_; }
   void ClearTargets();
   void EndDragOf(CPartsController* pc);

@@ -277,6 +277,12 @@ TEST_F(ControllerStackTest, TheFrameMovesTheFocusWithEvents) {
   stack_->Update(16, false, true);
   EXPECT_EQ(controller->focused(), second);
   EXPECT_EQ(types(), (std::vector<std::pair<int32_t, int32_t>>{{500, 19}, {501, 18}}));
+  // A focused part removed between frames is forgotten without an event.
+  stack_->list().RemovePartsList({501});
+  types();
+  stack_->Update(16, false, true);
+  EXPECT_EQ(controller->focused(), nullptr);
+  EXPECT_TRUE(types().empty());
 }
 
 TEST_F(ControllerStackTest, TheFrameRunsMotionsAndGivesTheCurrentBackgroundTheClickSound) {

@@ -203,6 +203,26 @@ TEST_F(InputControllerTest, DragsStartAtTheSwipeWidthInTheirDirection) {
   }
 }
 
+TEST_F(InputControllerTest, EndingADragFromTheScript) {
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "the part is gone" : "the part is there");
+    TearDown();
+    SetUp();
+    Make({10, 0, 0, 200, 200, 0, 1, 0, 0, 1});
+    Settle();
+    Run({100, 100});
+    Run({100, 100, true});
+    Run({130, 100, true});
+    ASSERT_TRUE(input().GetDragTarget()->IsSwiping());
+    if (removed) stack_->list().RemovePartsList({10});
+    messages_.Clear();
+    stack_->current()->EndInputDrag();
+    EXPECT_EQ(input().GetDragTarget(), input().GetBackgroundController());
+    EXPECT_EQ(messages_.queue().size(), removed ? 0u : 1u);
+    if (!removed) EXPECT_EQ(messages_.queue().front()->type, 28);
+  }
+}
+
 TEST_F(InputControllerTest, MovingAPartAndTheRightButtonCancel) {
   CGUIComponent* part = Make({10, 0, 0, 100, 100, 0, 1, 0, 1});
   Settle();
