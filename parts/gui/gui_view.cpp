@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "parts/gui/gui_button_view.h"
+#include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_parts_view.h"
 
@@ -14,6 +16,16 @@ CGUIView* MakePartsViewOfComponent(CLLPartsFactory* factory, CGUIComponentList* 
   return new CGUIPartsView(factory, list, component);
 }
 
+CGUIView* MakeButtonView(CLLPartsFactory* factory, CGUIComponentList* list,
+                         CGUIComponent* component) {
+  return new CGUIButtonView(factory, list, component);
+}
+
+CGUIView* MakeCheckBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
+                           CGUIComponent* component) {
+  return new CGUICheckBoxView(factory, list, component);
+}
+
 CGUIView* MakeLayoutBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                             CGUIComponent* component) {
   return new CGUILayoutBoxView(factory, list, component);
@@ -22,6 +34,8 @@ CGUIView* MakeLayoutBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
 std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
   static std::array<GUIViewMaker, kViewKindCount> makers = [] {
     std::array<GUIViewMaker, kViewKindCount> rows{};
+    rows[kViewButton] = &MakeButtonView;
+    rows[kViewCheckBox] = &MakeCheckBoxView;
     rows[kViewLayoutBox] = &MakeLayoutBoxView;
     return rows;
   }();
