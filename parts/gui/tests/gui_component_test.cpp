@@ -286,7 +286,9 @@ TEST_F(GUIComponentTest, BadRecordsFailAndLeaveAFreshPartView) {
     std::vector<uint8_t> bytes = good;
     bytes[kindAt] = kind;
     if (kind == 0xFF) bytes[kindAt + 1] = bytes[kindAt + 2] = bytes[kindAt + 3] = 0xFF;
-    const bool built = kind < 10 && partsengine::IsViewKindBuilt(kind);
+    // A button reads its own record from the part's bytes; a radio box reads a member count from
+    // them that runs past the end, so it fails like an unbuilt kind.
+    const bool built = kind == 0 && partsengine::IsViewKindBuilt(kind);
     cases.push_back({"view kind", bytes, built ? int32_t(kind) : -1});
   }
   cases.push_back({"ends before the kind", {good.begin(), good.begin() + long(kindAt) + 2}});
