@@ -2,8 +2,12 @@
 
 #include <array>
 
+#include "parts/gui/component_list.h"
+#include "parts/gui/gui_button_view.h"
+#include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_parts_view.h"
+#include "parts/gui/gui_radio_box_view.h"
 
 namespace partsengine {
 
@@ -14,15 +18,35 @@ CGUIView* MakePartsViewOfComponent(CLLPartsFactory* factory, CGUIComponentList* 
   return new CGUIPartsView(factory, list, component);
 }
 
+CGUIView* MakeButtonView(CLLPartsFactory* factory, CGUIComponentList* list,
+                         CGUIComponent* component) {
+  return new CGUIButtonView(factory, list, component);
+}
+
+CGUIView* MakeCheckBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
+                           CGUIComponent* component) {
+  return new CGUICheckBoxView(factory, list, component);
+}
+
 CGUIView* MakeLayoutBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                             CGUIComponent* component) {
   return new CGUILayoutBoxView(factory, list, component);
 }
 
+CGUIView* MakeRadioButtonBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
+                                 CGUIComponent* component) {
+  return new CGUIRadioButtonBoxView(factory, list, component);
+}
+
 std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
   static std::array<GUIViewMaker, kViewKindCount> makers = [] {
     std::array<GUIViewMaker, kViewKindCount> rows{};
+    rows[kViewButton] = &MakeButtonView;
+    rows[kViewCheckBox] = &MakeCheckBoxView;
     rows[kViewLayoutBox] = &MakeLayoutBoxView;
+    rows[kViewRadioButtonBox] = &MakeRadioButtonBoxView;
+    // Loaded lists link their radio boxes to the members once every component exists.
+    CGUIComponentList::SetRadioRelinkHook(&RelinkRadioButtonBox);
     return rows;
   }();
   makers[kViewParts] = &MakePartsViewOfComponent;

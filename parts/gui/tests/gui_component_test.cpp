@@ -279,21 +279,32 @@ TEST_F(GUIComponentTest, BadRecordsFailAndLeaveAFreshPartView) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    int32_t builtKind = -1;  // a control kind with a view reads its own record instead
   };
   std::vector<Case> cases;
-  for (uint8_t kind : {11, 0, 9, 0xFF}) {
+  for (uint8_t kind : {11, 0, 2, 9, 0xFF}) {
     std::vector<uint8_t> bytes = good;
     bytes[kindAt] = kind;
     if (kind == 0xFF) bytes[kindAt + 1] = bytes[kindAt + 2] = bytes[kindAt + 3] = 0xFF;
-    cases.push_back({"view kind", bytes});
+    // A button reads its own record from the part's bytes; a radio box reads a member count from
+    // them that runs past the end, so it fails like an unbuilt kind.
+    const bool built = kind == 0 && partsengine::IsViewKindBuilt(kind);
+    cases.push_back({"view kind", bytes, built ? int32_t(kind) : -1});
   }
   cases.push_back({"ends before the kind", {good.begin(), good.begin() + long(kindAt) + 2}});
   cases.push_back({"ends in the part", {good.begin(), good.end() - 3}});
   cases.push_back({"empty", {}});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(testing::Message() << c.what << " " << c.builtKind);
     CGUIComponent* target = Make(2);
     ASSERT_TRUE(target->SetPartsType(14, 1));
+    if (c.builtKind >= 0) {
+      // The part's bytes are long enough for the control's record: it loads as that control.
+      EXPECT_TRUE(LoadRecord(target, c.bytes, false));
+      ASSERT_NE(target->view(), nullptr);
+      EXPECT_EQ(target->view()->GetViewKind(), c.builtKind);
+      continue;
+    }
     EXPECT_FALSE(LoadRecord(target, c.bytes, false));
     ASSERT_NE(target->view(), nullptr);
     EXPECT_EQ(target->view()->GetViewKind(), 10);
@@ -365,7 +376,8 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
   const std::vector<uint8_t> image =
       testsupport::MakeExImage({{"Text", part(ExValue::Int(10), 13)},
                                 {"Eleven", part(ExValue::Int(11), 13)},
-                                {"Button", part(ExValue::Int(0), 13)}});
+                                {"Button", part(ExValue::Int(0), 13)},
+                                {"Scroll", part(ExValue::Int(2), 13)}});
   IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
   ASSERT_NE(reader, nullptr);
   const partsengine::NameToNumber names = [](const std::string&) { return 0; };
@@ -377,7 +389,8 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
   const Case cases[] = {{"Text", true, true},
                         {"Text", false, false},
                         {"Eleven", true, false},
-                        {"Button", true, false}};
+                        {"Button", true, partsengine::IsViewKindBuilt(0)},
+                        {"Scroll", true, partsengine::IsViewKindBuilt(2)}};
   int32_t number = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tree << " named " << c.named);
@@ -387,6 +400,12 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
                                    c.named ? names : partsengine::NameToNumber()),
               c.loads);
     ASSERT_NE(target->view(), nullptr);
+    if (c.loads && std::string(c.tree) == "Button") {
+      // A built control kind becomes that control's view.
+      EXPECT_EQ(target->view()->GetViewKind(), 0);
+      EXPECT_EQ(target->model().alpha, 77);
+      continue;
+    }
     EXPECT_EQ(target->view()->GetViewKind(), 10);
     EXPECT_EQ(SpriteTypeOf(target, 1), c.loads ? 13 : 11);
     if (c.loads) EXPECT_EQ(target->model().alpha, 77);

@@ -58,7 +58,9 @@ TEST(GUIUpdateHold, RebuildsOnceAtTheResumeAfterChanges) {
 TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
   for (int32_t kind = -1; kind <= 11; ++kind) {
     SCOPED_TRACE(kind);
-    const bool built = kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox;
+    const bool built = kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox ||
+                       kind == partsengine::kViewButton || kind == partsengine::kViewCheckBox ||
+                       kind == partsengine::kViewRadioButtonBox;
     EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
     if (!built) {
       EXPECT_EQ(partsengine::MakeGUIView(kind, nullptr, nullptr, nullptr), nullptr);
