@@ -1,0 +1,105 @@
+// The parts view's flat operations: the state's flat sprite reached through the part, its name,
+// rewinding, running to the end frame, sound pairs and info text, and neutral answers for states
+// outside 0..3 and for a state without a loaded flat.
+#include <gtest/gtest.h>
+
+#include "parts/core/ll_parts.h"
+#include "parts/core/parts_list.h"
+#include "parts/flat/flat_data.h"
+#include "parts/flat/flat_engine.h"
+#include "parts/flat/flat_layer_view.h"
+#include "parts/flat/flat_records.h"
+#include "parts/flat/flat_sprite.h"
+#include "parts/flat/flat_view.h"
+#include "parts/flat/tests/flat_play_support.h"
+#include "parts/gui/component_list.h"
+#include "parts/gui/gui_component.h"
+#include "parts/gui/gui_parts_view.h"
+#include "tests/support/kpa_writer.h"
+
+namespace partsengine {
+namespace {
+
+class PartsViewFlatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world_.StartCG({}));
+    flatplaytest::FlatRecipe recipe;
+    recipe.header.fps = 10;
+    recipe.library = {flatplaytest::PictureEntry("pic")};
+    recipe.layers = {flatplaytest::MovingLayer("pic", 0, 12)};
+    const flatplaytest::FlatBytes bytes = flatplaytest::BuildFlat(recipe);
+    testsupport::KPAArchiveDesc desc;
+    desc.entries.push_back({"anim", std::string(bytes.begin(), bytes.end())});
+    world_.dir().WriteFile("codeFlat.kpa", testsupport::BuildKPA(desc));
+    ASSERT_TRUE(engine_.Initialize());
+    ASSERT_TRUE(IsSpriteKindBuilt(kSpriteFlat));
+  }
+  void TearDown() override {
+    list_.Clear();
+    engine_.Finalize();
+  }
+  CGUIPartsView* View(int32_t number) { return list_.GetOrCreate(number)->GetPartsView(); }
+
+  testsupport::PartsWorld world_;
+  flatplaytest::SoundRecorder sounds_;
+  CFlatEngine engine_;
+  CLLPartsFactory factory_{nullptr, &engine_};
+  CGUIComponentList list_{nullptr, &factory_};
+};
+
+TEST_F(PartsViewFlatTest, OperationsReachTheStatesFlatSprite) {
+  CGUIPartsView* view = View(1);
+  CFlatSprite* sprite = view->GetFlatSprite(1);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(view->GetParts()->GetFlatSprite(1), static_cast<CSprite*>(sprite));
+  // A state without a loaded flat: neutral answers.
+  EXPECT_EQ(view->GetFlatName(1), "");
+  EXPECT_FALSE(view->SeekFlatToEnd(1));
+  EXPECT_EQ(view->GetFlatDataName(1), "");
+
+  ASSERT_TRUE(sprite->SetFlatName("anim"));
+  EXPECT_EQ(view->GetFlatName(1), "anim");
+  sprite->ClearChanged();
+  ASSERT_TRUE(view->SeekFlatToEnd(1));
+  const int32_t end = sprite->View().GetData()->TimeLine->EndFrame;
+  EXPECT_GT(end, 0);
+  EXPECT_EQ(sprite->View().GetRootLayerView()->GetCurrentFrame(), end);
+
+  sprite->View().Stopped = true;
+  ASSERT_TRUE(view->RewindFlat(1));
+  EXPECT_TRUE(sprite->View().RewindPending);
+  EXPECT_TRUE(sprite->View().Stopped);  // a rewind does not touch the stop flag
+  EXPECT_EQ(sprite->View().GetRootLayerView()->GetCurrentFrame(), 0);
+
+  sprite->AddSoundPair("se", "boom");
+  EXPECT_EQ(view->GetFlatSoundPair("se", 1), "boom");
+  EXPECT_EQ(view->GetFlatSoundPair("se", 2), "");
+  EXPECT_EQ(view->GetFlatDataName(1), sprite->GetDataName());
+}
+
+TEST_F(PartsViewFlatTest, StatesOutsideTheSlotsGiveNeutralAnswers) {
+  CGUIPartsView* view = View(2);
+  ASSERT_TRUE(view->GetFlatSprite(1)->SetFlatName("anim"));
+  for (int32_t state : {-1, 4, 1000}) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(view->GetFlatSprite(state), nullptr);
+    EXPECT_EQ(view->GetFlatName(state), "");
+    EXPECT_FALSE(view->RewindFlat(state));
+    EXPECT_FALSE(view->SeekFlatToEnd(state));
+    EXPECT_EQ(view->GetFlatSoundPair("se", state), "");
+    EXPECT_EQ(view->GetFlatDataName(state), "");
+  }
+}
+
+TEST_F(PartsViewFlatTest, WithoutTheFlatKindThereIsNoFlatSprite) {
+  const SpriteCreator previous = RegisterSpriteKind(kSpriteFlat, nullptr);
+  CGUIPartsView* view = View(3);
+  EXPECT_EQ(view->GetFlatSprite(1), nullptr);
+  EXPECT_EQ(view->GetFlatName(1), "");
+  EXPECT_FALSE(view->RewindFlat(1));
+  RegisterSpriteKind(kSpriteFlat, previous);
+}
+
+}  // namespace
+}  // namespace partsengine
