@@ -202,11 +202,13 @@ bool CFlatSprite::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
     return false;
   }
   if (!proxy_.Load(version, reader)) return false;
-  if (!SetFlatName(name) && !name.empty()) {
+  if (!SetFlatName(name)) {
     // The flat has gone (or there is no engine): keep the name so that a later save still names
     // it, and show nothing.
-    DebugOutput(
-        FormatToString(ENGINE_TEXT("フラットファイルが存在しませんでした。\n【%s】\n\n"), name));
+    if (!name.empty()) {
+      DebugOutput(
+          FormatToString(ENGINE_TEXT("フラットファイルが存在しませんでした。\n【%s】\n\n"), name));
+    }
     view_->Reset();
     name_ = name;
   }
