@@ -176,6 +176,14 @@ TEST_F(PartsViewFlatDrawTest, APartShowsTheFlatsFrameAtItsKeyPosition) {
   }
   EXPECT_EQ(ink, 0) << "pixels drawn outside the picture";
   frame->Release();
+  // The hit test draws through the part's projection first, then tests the shown picture.
+  CLLParts* parts = part->GetPartsView()->GetParts();
+  EXPECT_TRUE(part->GetPartsView()->HitTest(x0 + 1, y0 + 1, 1));
+  EXPECT_FALSE(part->GetPartsView()->HitTest(x0 - 60, y0 + 1, 1));
+  EXPECT_TRUE(parts->GetFlatSprite(1)->HasSurface());
+  std::vector<pirrow::CSprite*> shown;
+  parts->GetFlatSprite(1)->CollectSurfaces(shown);
+  EXPECT_EQ(shown.size(), 1u);
 }
 
 }  // namespace
