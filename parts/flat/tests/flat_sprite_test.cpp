@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "data/ex_file_reader.h"
 #include "foundation/ex_reader_wrapper.h"
@@ -18,6 +20,8 @@
 #include "parts/flat/tests/flat_play_support.h"
 #include "tests/support/kpa_writer.h"
 #include "tests/support/le_bytes.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace partsengine {
 namespace {
@@ -40,6 +44,20 @@ flatplaytest::FlatRecipe TenFrames(uint32_t fps, int32_t partsWidth) {
   recipe.layers = {flatplaytest::MovingLayer("pic", 0, 10), flatplaytest::SoundLayer("se", {3})};
   return recipe;
 }
+
+// Sends the debugger channel to a file of the test's own.
+class FlatDebugLines {
+ public:
+  FlatDebugLines() : env_("PLAYHOST_DEBUG_OUTPUT", dir_.HostPath("debug.txt")) {}
+  std::string Read() const {
+    std::ifstream in(dir_.HostPath("debug.txt"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  testsupport::TempDir dir_;
+  testsupport::ScopedEnv env_;
+};
 
 using Area = std::array<int32_t, 4>;
 Area AreaOf(const common::CRect& r) {
@@ -264,7 +282,11 @@ TEST_F(FlatSpriteTest, ARecordNamingAMissingFlatLoadsWithoutIt) {
       LeBytes().Text("gone").U32(3).U32(4).U32(5).U32(6).U32(0).U32(0).F32(1.0f).bytes;
   CFlatSprite* sprite = Make("anim");
   fileimage::CFileImageAnalyser in(record);
-  ASSERT_TRUE(sprite->Load(3, in));
+  {
+    FlatDebugLines lines;
+    ASSERT_TRUE(sprite->Load(3, in));
+    EXPECT_EQ(lines.Read(), "フラットファイルが存在しませんでした。\n【gone】\n\n");
+  }
   EXPECT_TRUE(in.IsEnd());
   EXPECT_EQ(sprite->GetFlatName(), "gone");
   EXPECT_EQ(AreaOf(sprite->GetSurfaceArea()), (Area{3, 4, 5, 6}));
