@@ -1,7 +1,7 @@
 // libFuzzer target for the part's record: the clip byte, the state count and per state a type
-// code and the sprite's record, over every sprite kind this build makes (the 3D layer and movie
-// kinds among them). A record that loads is saved, loaded into a fresh part and saved again: both
-// saves must be equal.
+// code and the sprite's record, over every sprite kind this build makes (the 3D layer, movie and
+// flat kinds among them). A record that loads is saved, loaded into a fresh part and saved again:
+// both saves must be equal.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/text_sprite.h"
+#include "parts/flat/flat_sprite.h"
 
 namespace {
 
@@ -39,6 +40,15 @@ std::vector<std::vector<uint8_t>> PartsFuzzSeeds() {
   part->SetSpriteType(partsengine::kSprite3DLayer, 2);
   part->SetSpriteType(partsengine::kSpriteMovie, 3);
   seeds.push_back(PartsFuzzSaved(part));
+  // A flat state: without a flat engine the record keeps its name and area and shows nothing.
+  part->SetSpriteType(partsengine::kSpriteFlat, 0);
+  if (partsengine::CSprite* flat = part->GetFlatSprite(0);
+      flat != nullptr && flat->GetType() == partsengine::kSpriteFlat) {
+    auto* sprite = static_cast<partsengine::CFlatSprite*>(flat);
+    sprite->SetSurfaceArea(2, 3, 40, 30);
+    sprite->Proxy().SetSpeedFactor(0.5f);
+  }
+  seeds.push_back(PartsFuzzSaved(part));
   part->Release();
   return seeds;
 }
@@ -47,6 +57,7 @@ std::vector<std::vector<uint8_t>> PartsFuzzSeeds() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietNotices();
+  partsengine::RegisterFlatSpriteKind();
   fuzzsupport::WriteSeeds(PartsFuzzSeeds());
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
 #include "parts/flat/flat_data.h"
+#include "parts/flat/flat_sprite.h"
 #include "vm/host_interfaces.h"
 
 namespace partsengine {
@@ -42,6 +43,8 @@ std::string CFlatEngine::MakeKey(const std::string& name) {
 
 bool CFlatEngine::Initialize() {
   Finalize();
+  // Once flats can be found, parts can show them: kind 20 becomes the flat sprite.
+  RegisterFlatSpriteKind();
   factory_ = kpafactory::QueryKPAFactory(IID_IKPAFactory);
   if (factory_ == nullptr) return false;
   IMainSystem* main = mainsystem::GetMainSystem();

@@ -14,6 +14,11 @@
 #include "parts/core/projection.h"
 #include "parts/core/text_decoration.h"
 #include "parts/core/text_sprite.h"
+#include "parts/flat/flat_data.h"
+#include "parts/flat/flat_layer_view.h"
+#include "parts/flat/flat_records.h"
+#include "parts/flat/flat_sprite.h"
+#include "parts/flat/flat_view.h"
 #include "parts/gui/gui_component.h"
 
 namespace partsengine {
@@ -238,6 +243,45 @@ std::string CGUIPartsView::GetNumeralCGName(int32_t state) {
   if (!IsViewSlot(state)) return {};
   CNumeralSprite* sprite = parts_->GetSpriteAs<CNumeralSprite>(uint32_t(state));
   return sprite != nullptr ? sprite->GetCG() : std::string();
+}
+
+CFlatSprite* CGUIPartsView::GetFlatSprite(int32_t state) {
+  if (!IsViewSlot(state)) return nullptr;
+  CSprite* sprite = parts_->GetFlatSprite(uint32_t(state));
+  return sprite != nullptr && sprite->GetType() == kSpriteFlat ? static_cast<CFlatSprite*>(sprite)
+                                                               : nullptr;
+}
+
+std::string CGUIPartsView::GetFlatName(int32_t state) {
+  CFlatSprite* sprite = GetFlatSprite(state);
+  return sprite != nullptr ? sprite->GetFlatName() : std::string();
+}
+
+bool CGUIPartsView::RewindFlat(int32_t state) {
+  CFlatSprite* sprite = GetFlatSprite(state);
+  if (sprite == nullptr) return false;
+  sprite->ResetTime();
+  return true;
+}
+
+bool CGUIPartsView::SeekFlatToEnd(int32_t state) {
+  CFlatSprite* sprite = GetFlatSprite(state);
+  if (sprite == nullptr) return false;
+  CFlatLayerView* root = sprite->View().GetRootLayerView();
+  const CFlatData* data = sprite->View().GetData();
+  if (root == nullptr || data == nullptr) return false;
+  root->SetFrame(data->TimeLine != nullptr ? data->TimeLine->EndFrame : -1);
+  return true;
+}
+
+std::string CGUIPartsView::GetFlatSoundPair(const std::string& name, int32_t state) {
+  CFlatSprite* sprite = GetFlatSprite(state);
+  return sprite != nullptr ? sprite->GetSoundPair(name) : std::string();
+}
+
+std::string CGUIPartsView::GetFlatDataName(int32_t state) {
+  CFlatSprite* sprite = GetFlatSprite(state);
+  return sprite != nullptr ? sprite->GetDataName() : std::string();
 }
 
 std::string CGUIPartsView::GetCGDetectionCGName(int32_t state) {

@@ -16,6 +16,8 @@
 
 namespace partsengine {
 
+class CFlatSprite;
+
 class CCharSpriteProperty;
 class CConstructionProcess;
 class CLLParts;
@@ -98,6 +100,17 @@ class CGUIPartsView final : public CGUIView,
   bool GetConstructionProcess(int32_t index, CConstructionProcess& step, int32_t state);
   void PlayOnCursorSound();
   void PlayKeyDownSound();
+  // The flat sprite of the state (made when the state holds another kind); null for a state
+  // outside 0..3 or when flats are not built in.
+  CFlatSprite* GetFlatSprite(int32_t state);
+  std::string GetFlatName(int32_t state);
+  // Rewinds the state's flat to its start, rebuilding its layers; the stop flag is left alone.
+  bool RewindFlat(int32_t state);
+  // Sets the flat to the main time line's end frame (-1 without a time line); false without a
+  // loaded flat.
+  bool SeekFlatToEnd(int32_t state);
+  std::string GetFlatSoundPair(const std::string& name, int32_t state);
+  std::string GetFlatDataName(int32_t state);
 
  private:
   ~CGUIPartsView() override;
