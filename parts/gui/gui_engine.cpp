@@ -6,6 +6,12 @@
 
 #include "foundation/codec.h"
 #include "foundation/common.h"
+#include "foundation/engine_text.h"
+#include "foundation/interface_registry.h"
+#include "foundation/usernotice.h"
+#include "parts/gui/gui_component.h"
+#include "render/sprites/sprite_engine.h"
+#include "vm/host_interfaces.h"
 #include "vm/vm_interfaces.h"
 
 namespace partsengine {
@@ -21,7 +27,94 @@ struct ReleaseOnExit {
   }
 };
 
+CGUIEngine* g_guiEngine = nullptr;
+
 }  // namespace
+
+int32_t CGUIEngineFinalizer::Release() {
+  CGUIEngine* engine = engine_;
+  engine_ = nullptr;
+  if (engine != nullptr) engine->Finalize();
+  return 0;
+}
+
+CGUIEngine::CGUIEngine()
+    : finalizer_(this),
+      partsFactory_(&soundManager_, &flatEngine_),
+      mainScene_(&partsFactory_),
+      subScene_(std::make_unique<CGUIScene>(&partsFactory_)),
+      pluginManager_(this) {}
+
+CGUIEngine::~CGUIEngine() {
+  // The manager may still be held by the 3D engine: it answers false from now on.
+  pluginManager_.SetEngine(nullptr);
+  subScene_.reset();
+}
+
+CGUIEngine* CGUIEngine::Get() {
+  return g_guiEngine;
+}
+
+bool CreatePartsEngine() {
+  DestroyPartsEngine();
+  g_guiEngine = new (std::nothrow) CGUIEngine();
+  return true;
+}
+
+void DestroyPartsEngine() {
+  CGUIEngine* engine = g_guiEngine;
+  g_guiEngine = nullptr;
+  delete engine;
+}
+
+bool CGUIEngine::Initialize() {
+  FadeOutPartsSounds();
+  if (!flatEngine_.Initialize()) {
+    usernotice::ShowError(ENGINE_TEXT("フラットエンジンの初期化に失敗しました"));
+    return false;
+  }
+  auto* callback = mainsystem::QueryMain<ISetCallback>(IID_ISetCallback);
+  if (callback == nullptr) return false;
+  callback->SetCallback(&finalizer_);
+  return true;
+}
+
+void CGUIEngine::Finalize() {
+  mainScene_.Clear();
+  RecreateSubScene();
+  if (pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine()) {
+    pirrow::ReleaseSpriteResources(sprites->scene);
+  }
+}
+
+void CGUIEngine::RecreateSubScene() {
+  subScene_.reset();
+  subScene_ = std::make_unique<CGUIScene>(&partsFactory_);
+}
+
+bool CGUIEngine::RemoveAllParts(IVMArray* array) {
+  std::vector<int32_t> values;
+  mainScene_.components().RemoveScriptParts(values);
+  return CopyIntsToArray(values, array);
+}
+
+void CGUIEngine::BeginMotionAll() {
+  mainScene_.BeginMotion();
+}
+
+void CGUIEngine::EndMotionAll() {
+  mainScene_.EndMotion();
+}
+
+IPartsComponent* CGUIEngine::FindMainComponent(int32_t number) {
+  return mainScene_.FindComponent(number);
+}
+
+void CGUIEngine::ForEachMainComponent(IPartsComponentVisitor& visitor) {
+  const auto visit = [&visitor](CGUIComponent* component) { visitor.Visit(*component); };
+  mainScene_.DrawWithPlugin(visit);
+  subScene_->DrawWithPlugin(visit);
+}
 
 bool CGUIEngine::CopyIntsToArray(const std::vector<int32_t>& values, IVMArray* array) {
   if (values.empty()) return true;

@@ -12,6 +12,7 @@
 #include "image/graph.h"
 #include "parts/core/sprite_surface.h"
 #include "parts/core/surface_services.h"
+#include "parts/gui/gui_component.h"
 #include "render/sprites/sprite_engine.h"
 
 namespace partsengine {
@@ -131,6 +132,74 @@ void CGUISceneMotion::AddMotion(int32_t x, int32_t y, int32_t begin, int32_t end
 
 void CGUISceneMotion::AddMotionSound(const std::string& name, int32_t time) {
   sounds.Add(name, name, CMotionEntry(std::string(), time, time, std::string()));
+}
+
+CGUIScene::CGUIScene(CLLPartsFactory* factory) : components_(nullptr, factory) {}
+
+CGUIScene::~CGUIScene() {
+  Clear();
+}
+
+bool CGUIScene::EnsureComponent(int32_t number) {
+  return GetComponent(number) != nullptr;
+}
+
+CGUIComponent* CGUIScene::GetComponent(int32_t number) {
+  if (number < 1) return nullptr;
+  return components_.GetOrCreate(number);
+}
+
+CGUIComponent* CGUIScene::FindComponent(int32_t number) const {
+  if (number < 1) return nullptr;
+  return components_.Get(number);
+}
+
+void CGUIScene::SetPartsValue(int32_t number, int32_t value) {
+  if (CGUIComponent* component = GetComponent(number)) component->model().partsValue = value;
+}
+
+int32_t CGUIScene::GetPartsValue(int32_t number) const {
+  const CGUIComponent* component = FindComponent(number);
+  return component != nullptr ? component->model().partsValue : -1;
+}
+
+void CGUIScene::DrawWithPlugin(const std::function<void(CGUIComponent*)>& visitor) const {
+  const std::function<void(CGUIComponent*)> copy = visitor;
+  components_.ForEachComponent(copy);
+}
+
+void CGUIScene::BeginMotion() {
+  if (!motion_.Begin()) return;
+  components_.ForEachComponent([](CGUIComponent* c) { c->BeginMotion(); });
+}
+
+void CGUIScene::EndMotion() {
+  if (!motion_.End()) return;
+  components_.ForEachComponent([](CGUIComponent* c) { c->EndMotion(); });
+}
+
+bool CGUIScene::IsMotionRunning() const {
+  if (!motion_.playing) return false;
+  return motion_.clock < motion_.length || components_.HasRunningMotion();
+}
+
+void CGUIScene::FinishMotion() {
+  if (!motion_.playing) return;
+  motion_.EndMotion();
+  components_.ForEachComponent([](CGUIComponent* c) { c->UpdateMotion(); });
+}
+
+void CGUIScene::PushMotionState(bool push) {
+  motion_.PushMotionState(push);
+  components_.PushMotions(push);
+}
+
+void CGUIScene::Clear() {
+  components_.Clear();
+  motion_.savedPlaying.clear();
+  motion_.savedClocks.clear();
+  motion_.savedLengths.clear();
+  motion_.playing = false;
 }
 
 bool SaveSceneThumbnail(const std::string& path, int32_t width) {

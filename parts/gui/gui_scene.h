@@ -9,13 +9,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "parts/core/motion_sound.h"
+#include "parts/gui/component_list.h"
 #include "parts/gui/motion_data.h"
 
 namespace partsengine {
+
+class CGUIComponent;
+class CLLPartsFactory;
 
 class CGUISceneMotion {
  public:
@@ -67,6 +72,50 @@ class CGUISceneMotion {
   std::vector<float> poolY;
   CMotionDataList<std::string> sounds;
   CMotionSoundList motionSounds;
+};
+
+// One GUI world: the numbered components and the scene-level motion. Components are made on
+// demand by number (numbers below 1 never exist) and owned by the scene's component list.
+class CGUIScene {
+ public:
+  explicit CGUIScene(CLLPartsFactory* factory);
+  virtual ~CGUIScene();
+  CGUIScene(const CGUIScene&) = delete;
+  CGUIScene& operator=(const CGUIScene&) = delete;
+
+  CGUISceneMotion& motion() { return motion_; }
+  CGUIComponentList& components() { return components_; }
+
+  // True when the component exists or could be made now.
+  bool EnsureComponent(int32_t number);
+  // The component, made when missing; null for a number below 1.
+  CGUIComponent* GetComponent(int32_t number);
+  // The component when it exists; never makes one.
+  CGUIComponent* FindComponent(int32_t number) const;
+  // The script's per-part integer: the setter makes the component, the getter answers -1 for a
+  // number without component.
+  void SetPartsValue(int32_t number, int32_t value);
+  int32_t GetPartsValue(int32_t number) const;
+  // Calls the visitor for every component of the scene.
+  void DrawWithPlugin(const std::function<void(CGUIComponent*)>& visitor) const;
+
+  // Starts the scene motion and, when it started, every component's motion.
+  void BeginMotion();
+  // Ends the scene motion and, when one was playing, every component's motion.
+  void EndMotion();
+  // While playing: whether the clock is before the length or a component motion still runs.
+  bool IsMotionRunning() const;
+  // While playing: drops the scene's shakes and sounds and moves every component motion to its
+  // end values; playing, clock and length stay.
+  void FinishMotion();
+  // Saves or restores the scene motion and every component's motion as one level.
+  void PushMotionState(bool push);
+  // Removes every component and empties the motion's save levels (the engine's finalisation).
+  void Clear();
+
+ private:
+  CGUIComponentList components_;
+  CGUISceneMotion motion_;
 };
 
 // Sets the sprite engine's whole-scene draw offset; nothing without a sprite engine.
