@@ -98,6 +98,13 @@ bool CGUIEngine::RemoveAllParts(IVMArray* array) {
   return CopyIntsToArray(values, array);
 }
 
+bool CGUIEngine::PopControllerByID(IVMArray* array, int32_t id) {
+  CGUIControllerStack& stack = mainScene_.controllers();
+  std::vector<int32_t> values;
+  stack.PopController(values, stack.FindControllerIndex(id));
+  return CopyIntsToArray(values, array);
+}
+
 void CGUIEngine::BeginMotionAll() {
   mainScene_.BeginMotion();
 }

@@ -67,6 +67,9 @@ class CGUIEngine final : public IPartsGUIEngine {
   // Removes every main-scene component numbered below 1 000 000 000 and copies their parts
   // values into the array.
   bool RemoveAllParts(IVMArray* array);
+  // Pops the main scene's controller with that owner number and copies the parts values of the
+  // owner's descendants into the array.
+  bool PopControllerByID(IVMArray* array, int32_t id);
   // Start and end of the main scene's motion; each does nothing from the other state.
   void BeginMotionAll();
   void EndMotionAll();

@@ -134,10 +134,21 @@ void CGUISceneMotion::AddMotionSound(const std::string& name, int32_t time) {
   sounds.Add(name, name, CMotionEntry(std::string(), time, time, std::string()));
 }
 
-CGUIScene::CGUIScene(CLLPartsFactory* factory) : components_(nullptr, factory) {}
+CGUIScene::CGUIScene(CLLPartsFactory* factory) : controllers_(&messages_, factory) {}
 
 CGUIScene::~CGUIScene() {
   Clear();
+}
+
+void CGUIScene::Update(int32_t elapsed, bool skipScaled, bool projectionFlag) {
+  if (motion_.playing) {
+    controllers_.UpdateWithMotion(elapsed, skipScaled, motion_.step, motion_.fastForward,
+                                  projectionFlag);
+    motion_.AdvanceMotion(motion_.step, motion_.fastForward);
+  } else {
+    controllers_.Update(elapsed, skipScaled, projectionFlag);
+  }
+  messages_.FlushIncoming();
 }
 
 bool CGUIScene::EnsureComponent(int32_t number) {
@@ -146,56 +157,62 @@ bool CGUIScene::EnsureComponent(int32_t number) {
 
 CGUIComponent* CGUIScene::GetComponent(int32_t number) {
   if (number < 1) return nullptr;
-  return components_.GetOrCreate(number);
+  return components().GetOrCreate(number);
 }
 
-CGUIComponent* CGUIScene::FindComponent(int32_t number) const {
+CGUIComponent* CGUIScene::FindComponent(int32_t number) {
   if (number < 1) return nullptr;
-  return components_.Get(number);
+  return components().Get(number);
+}
+
+CGUIComponent* CGUIScene::GetUnlockedComponent(int32_t number) {
+  if (controllers_.IsPartsLocked(number)) return nullptr;
+  return GetComponent(number);
 }
 
 void CGUIScene::SetPartsValue(int32_t number, int32_t value) {
   if (CGUIComponent* component = GetComponent(number)) component->model().partsValue = value;
 }
 
-int32_t CGUIScene::GetPartsValue(int32_t number) const {
+int32_t CGUIScene::GetPartsValue(int32_t number) {
   const CGUIComponent* component = FindComponent(number);
   return component != nullptr ? component->model().partsValue : -1;
 }
 
-void CGUIScene::DrawWithPlugin(const std::function<void(CGUIComponent*)>& visitor) const {
+void CGUIScene::DrawWithPlugin(const std::function<void(CGUIComponent*)>& visitor) {
   const std::function<void(CGUIComponent*)> copy = visitor;
-  components_.ForEachComponent(copy);
+  components().ForEachComponent(copy);
 }
 
 void CGUIScene::BeginMotion() {
   if (!motion_.Begin()) return;
-  components_.ForEachComponent([](CGUIComponent* c) { c->BeginMotion(); });
+  components().ForEachComponent([](CGUIComponent* c) { c->BeginMotion(); });
 }
 
 void CGUIScene::EndMotion() {
   if (!motion_.End()) return;
-  components_.ForEachComponent([](CGUIComponent* c) { c->EndMotion(); });
+  components().ForEachComponent([](CGUIComponent* c) { c->EndMotion(); });
 }
 
-bool CGUIScene::IsMotionRunning() const {
+bool CGUIScene::IsMotionRunning() {
   if (!motion_.playing) return false;
-  return motion_.clock < motion_.length || components_.HasRunningMotion();
+  return motion_.clock < motion_.length || components().HasRunningMotion();
 }
 
 void CGUIScene::FinishMotion() {
   if (!motion_.playing) return;
   motion_.EndMotion();
-  components_.ForEachComponent([](CGUIComponent* c) { c->UpdateMotion(); });
+  components().ForEachComponent([](CGUIComponent* c) { c->UpdateMotion(); });
 }
 
 void CGUIScene::PushMotionState(bool push) {
   motion_.PushMotionState(push);
-  components_.PushMotions(push);
+  components().PushMotions(push);
 }
 
 void CGUIScene::Clear() {
-  components_.Clear();
+  controllers_.Clear();
+  messages_.Clear();
   motion_.savedPlaying.clear();
   motion_.savedClocks.clear();
   motion_.savedLengths.clear();

@@ -15,6 +15,8 @@
 
 #include "parts/core/motion_sound.h"
 #include "parts/gui/component_list.h"
+#include "parts/gui/gui_controller.h"
+#include "parts/gui/gui_message.h"
 #include "parts/gui/motion_data.h"
 
 namespace partsengine {
@@ -74,8 +76,9 @@ class CGUISceneMotion {
   CMotionSoundList motionSounds;
 };
 
-// One GUI world: the numbered components and the scene-level motion. Components are made on
-// demand by number (numbers below 1 never exist) and owned by the scene's component list.
+// One GUI world: the controller stack with the numbered components below it, the queue of
+// messages the script reads, and the scene-level motion. Components are made on demand by number
+// (numbers below 1 never exist) and owned by the stack's component list.
 class CGUIScene {
  public:
   explicit CGUIScene(CLLPartsFactory* factory);
@@ -84,38 +87,48 @@ class CGUIScene {
   CGUIScene& operator=(const CGUIScene&) = delete;
 
   CGUISceneMotion& motion() { return motion_; }
-  CGUIComponentList& components() { return components_; }
+  CGUIComponentList& components() { return controllers_.list(); }
+  CGUIControllerStack& controllers() { return controllers_; }
+  CGUIMessageList& messages() { return messages_; }
+
+  // One frame: the controllers' update (with the motion step while a motion plays, then the
+  // motion advance), then the messages of the update join the queue.
+  void Update(int32_t elapsed, bool skipScaled, bool projectionFlag);
 
   // True when the component exists or could be made now.
   bool EnsureComponent(int32_t number);
   // The component, made when missing; null for a number below 1.
   CGUIComponent* GetComponent(int32_t number);
   // The component when it exists; never makes one.
-  CGUIComponent* FindComponent(int32_t number) const;
+  CGUIComponent* FindComponent(int32_t number);
+  // As GetComponent, but null for a part a controller owns.
+  CGUIComponent* GetUnlockedComponent(int32_t number);
   // The script's per-part integer: the setter makes the component, the getter answers -1 for a
   // number without component.
   void SetPartsValue(int32_t number, int32_t value);
-  int32_t GetPartsValue(int32_t number) const;
+  int32_t GetPartsValue(int32_t number);
   // Calls the visitor for every component of the scene.
-  void DrawWithPlugin(const std::function<void(CGUIComponent*)>& visitor) const;
+  void DrawWithPlugin(const std::function<void(CGUIComponent*)>& visitor);
 
   // Starts the scene motion and, when it started, every component's motion.
   void BeginMotion();
   // Ends the scene motion and, when one was playing, every component's motion.
   void EndMotion();
   // While playing: whether the clock is before the length or a component motion still runs.
-  bool IsMotionRunning() const;
+  bool IsMotionRunning();
   // While playing: drops the scene's shakes and sounds and moves every component motion to its
   // end values; playing, clock and length stay.
   void FinishMotion();
   // Saves or restores the scene motion and every component's motion as one level.
   void PushMotionState(bool push);
-  // Removes every component and empties the motion's save levels (the engine's finalisation).
+  // Removes every component and controller, deletes every message and empties the motion's
+  // save levels (the engine's finalisation).
   void Clear();
 
  private:
-  CGUIComponentList components_;
   CGUISceneMotion motion_;
+  CGUIMessageList messages_;
+  CGUIControllerStack controllers_;
 };
 
 // Sets the sprite engine's whole-scene draw offset; nothing without a sprite engine.

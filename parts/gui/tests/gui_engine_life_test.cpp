@@ -119,8 +119,12 @@ TEST_F(GUIEngineLife, PluginWalkCoversBothScenesAndLookupOnlyTheMainScene) {
   ASSERT_NE(engine_->GetSubScene().GetComponent(9), nullptr);
   NumberVisitor visitor;
   engine_->ForEachMainComponent(visitor);
-  EXPECT_EQ(std::multiset<int32_t>(visitor.numbers.begin(), visitor.numbers.end()),
-            (std::multiset<int32_t>{1, 9, 20000}));
+  // The controllers' own parts (numbers the list hands out itself) are left out here.
+  std::multiset<int32_t> scriptParts;
+  for (int32_t n : visitor.numbers) {
+    if (n < partsengine::CGUIComponentList::kFirstSystemNumber) scriptParts.insert(n);
+  }
+  EXPECT_EQ(scriptParts, (std::multiset<int32_t>{1, 9, 20000}));
   EXPECT_NE(engine_->FindMainComponent(1), nullptr);
   EXPECT_EQ(engine_->FindMainComponent(9), nullptr);
   EXPECT_EQ(engine_->FindMainComponent(2), nullptr) << "lookups make nothing";
@@ -171,6 +175,38 @@ TEST_F(GUIEngineLife, RemoveAllPartsKeepsTheListsOwnNumbersAndReturnsTheValues) 
   EXPECT_FALSE(main.components().Exists(3));
   EXPECT_FALSE(main.components().Exists(999999999));
   EXPECT_EQ(main.GetPartsValue(1000000005), 5);
+}
+
+TEST_F(GUIEngineLife, PopControllerByIDReturnsTheValuesOfItsParts) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.SetPartsValue(3, 30);
+  main.controllers().PushController(101, 100, -1);
+  main.SetPartsValue(5, 50);
+  main.SetPartsValue(6, 60);
+  EXPECT_EQ(main.GetUnlockedComponent(100), nullptr) << "the owner is locked";
+  EXPECT_NE(main.GetUnlockedComponent(5), nullptr);
+  IntArray array;
+  ASSERT_TRUE(engine_->PopControllerByID(&array, 100));
+  EXPECT_EQ(array.values, (std::vector<int32_t>{50, 60}));
+  EXPECT_FALSE(main.components().Exists(5));
+  EXPECT_FALSE(main.components().Exists(100));
+  EXPECT_EQ(main.GetPartsValue(3), 30);
+}
+
+TEST_F(GUIEngineLife, SceneUpdateRunsTheMotionStep) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.motion().AddMotionSound("none", 5000);
+  engine_->BeginMotionAll();
+  main.motion().step = 16;
+  main.motion().fastForward = true;
+  main.Update(16, false, false);
+  EXPECT_EQ(main.motion().clock, 48) << "a fast-forward frame";
+  main.motion().fastForward = false;
+  main.Update(16, false, false);
+  EXPECT_EQ(main.motion().clock, 64);
+  engine_->EndMotionAll();
+  main.Update(16, false, false);
+  EXPECT_EQ(main.motion().clock, 0) << "no motion, no clock";
 }
 
 TEST_F(GUIEngineLife, PartsValuesAndLookupsByNumber) {
