@@ -113,6 +113,19 @@ void CGUIEngine::EndMotionAll() {
   mainScene_.EndMotion();
 }
 
+void CGUIEngine::SetMotionStep(int32_t step, bool fastForward) {
+  for (CGUIScene* scene : {subScene_.get(), &mainScene_}) {
+    scene->motion().step = step;
+    scene->motion().fastForward = fastForward;
+  }
+}
+
+void CGUIEngine::PushMotionState(bool push) {
+  subScene_->PushMotionState(push);
+  mainScene_.PushMotionState(push);
+  SetSceneDrawOffset(0, 0);
+}
+
 IPartsComponent* CGUIEngine::FindMainComponent(int32_t number) {
   return mainScene_.FindComponent(number);
 }

@@ -73,6 +73,11 @@ class CGUIEngine final : public IPartsGUIEngine {
   // Start and end of the main scene's motion; each does nothing from the other state.
   void BeginMotionAll();
   void EndMotionAll();
+  // The motion step and fast forward of both scenes.
+  void SetMotionStep(int32_t step, bool fastForward);
+  // Saves or restores the motion level of the sub scene, then of the main scene; the sprite
+  // scene's draw offset is (0, 0) afterwards either way.
+  void PushMotionState(bool push);
   // The largest image DecompressFromArray accepts. Save data chooses element 0, so the output
   // size is checked before anything is allocated.
   static constexpr int64_t kMaxUncompressedSize = int64_t{64} * 1024 * 1024;

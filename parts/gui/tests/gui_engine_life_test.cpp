@@ -11,6 +11,7 @@
 #include "foundation/interface_registry.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_engine.h"
+#include "render/sprites/sprite_engine.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/parts_world.h"
 #include "vm/host_interfaces.h"
@@ -207,6 +208,32 @@ TEST_F(GUIEngineLife, SceneUpdateRunsTheMotionStep) {
   engine_->EndMotionAll();
   main.Update(16, false, false);
   EXPECT_EQ(main.motion().clock, 0) << "no motion, no clock";
+}
+
+TEST_F(GUIEngineLife, MotionLevelsOfBothScenesAndTheOffsetResetOnPushAndPop) {
+  ASSERT_TRUE(pirrow::CreateSpriteEngine());
+  pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine();
+  ASSERT_NE(sprites, nullptr);
+  CGUIScene& main = engine_->GetMainScene();
+  CGUIScene& sub = engine_->GetSubScene();
+  engine_->SetMotionStep(20, true);
+  for (CGUIScene* scene : {&main, &sub}) {
+    EXPECT_EQ(scene->motion().step, 20);
+    EXPECT_TRUE(scene->motion().fastForward);
+  }
+  main.motion().clock = 300;
+  sub.motion().clock = 40;
+  for (bool push : {true, false}) {
+    SCOPED_TRACE(push ? "push" : "pop");
+    sprites->viewOffsetX = 7;
+    sprites->viewOffsetY = -3;
+    engine_->PushMotionState(push);
+    EXPECT_EQ(sprites->viewOffsetX, 0);
+    EXPECT_EQ(sprites->viewOffsetY, 0);
+    EXPECT_EQ(main.motion().clock, push ? 0 : 300);
+    EXPECT_EQ(sub.motion().clock, push ? 0 : 40);
+  }
+  pirrow::DestroySpriteEngine();
 }
 
 TEST_F(GUIEngineLife, PartsValuesAndLookupsByNumber) {
