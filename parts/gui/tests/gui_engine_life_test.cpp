@@ -9,8 +9,12 @@
 
 #include "data/kpa_factory.h"
 #include "foundation/interface_registry.h"
+#include "parts/core/layer3d_sprite.h"
+#include "parts/core/ll_parts.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_engine.h"
+#include "parts/gui/gui_parts_view.h"
+#include "render/sprites/sprite.h"
 #include "render/sprites/sprite_engine.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/parts_world.h"
@@ -135,6 +139,56 @@ TEST_F(GUIEngineLife, PluginWalkCoversBothScenesAndLookupOnlyTheMainScene) {
   EXPECT_FALSE(engine_->GetPluginManager().RemovePlugin(nullptr));
   EXPECT_TRUE(engine_->GetPluginManager().DetachPlugin(1)) << "not a 3D layer part";
   EXPECT_FALSE(engine_->GetPluginManager().DetachPlugin(2)) << "no such part";
+}
+
+// A 3D engine's drawing, counting the references parts hold to it.
+class CountedPlugin final : public IDrawD3DPlugin {
+ public:
+  int32_t AddRef() override { return ++refs; }
+  int32_t Release() override { return --refs; }
+  bool Update() override { return true; }
+  bool Draw() override { return true; }
+  int32_t refs = 1;
+};
+
+// Makes the part of the number a 3D layer part whose layer has its sprite-engine sprite.
+pirrow::CSprite* MakeLayerPart(CGUIScene& scene, int32_t number) {
+  partsengine::CGUIComponent* component = scene.GetComponent(number);
+  if (component == nullptr || component->GetPartsView() == nullptr) return nullptr;
+  partsengine::CLLParts* part = component->GetPartsView()->GetParts();
+  if (part == nullptr) return nullptr;
+  part->SetSpriteType(partsengine::kSprite3DLayer, 1);
+  auto* layer = part->GetSpriteAs<partsengine::C3DLayerSprite>(1);
+  if (layer == nullptr) return nullptr;
+  layer->holder().EnsureSprite();
+  return layer->GetEngineSprite();
+}
+
+TEST_F(GUIEngineLife, RemovePluginReleasesItFromEveryLayerPartOfBothScenes) {
+  CGUIScene& main = engine_->GetMainScene();
+  pirrow::CSprite* first = MakeLayerPart(main, 3);
+  pirrow::CSprite* second = MakeLayerPart(main, 4);
+  pirrow::CSprite* inSub = MakeLayerPart(engine_->GetSubScene(), 8);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(inSub, nullptr);
+  CountedPlugin plugin, other;
+  IDrawD3DPluginManager& manager = engine_->GetPluginManager();
+  ASSERT_TRUE(manager.AttachPlugin(3, &plugin));
+  ASSERT_TRUE(manager.AttachPlugin(4, &plugin));
+  EXPECT_FALSE(manager.AttachPlugin(8, &plugin)) << "attaching reaches the main scene only";
+  inSub->drawable = &plugin;  // as a sub scene loaded from a save would hold it
+  plugin.AddRef();
+  EXPECT_EQ(plugin.refs, 4);
+  ASSERT_NE(main.GetComponent(1), nullptr);
+  EXPECT_TRUE(manager.AttachPlugin(1, &other)) << "not a 3D layer part: nothing attached";
+  EXPECT_EQ(other.refs, 1);
+
+  EXPECT_TRUE(manager.RemovePlugin(&plugin));
+  EXPECT_EQ(plugin.refs, 1);
+  EXPECT_EQ(first->drawable, nullptr);
+  EXPECT_EQ(second->drawable, nullptr);
+  EXPECT_EQ(inSub->drawable, nullptr);
 }
 
 // A one-dimensional script int array.
