@@ -113,6 +113,26 @@ void CGUIEngine::EndMotionAll() {
   mainScene_.EndMotion();
 }
 
+int32_t CGUIEngine::GetMessageValue1(int32_t index) {
+  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  return v != nullptr ? v->kind : 0;
+}
+
+int32_t CGUIEngine::GetMessageValue2(int32_t index) {
+  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  return v != nullptr ? v->intValue : 0;
+}
+
+float CGUIEngine::GetMessageValue3(int32_t index) {
+  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  return v != nullptr ? v->floatValue : 0.0f;
+}
+
+bool CGUIEngine::GetMessageFlag(int32_t index) {
+  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  return v != nullptr && v->boolValue;
+}
+
 void CGUIEngine::SetMotionStep(int32_t step, bool fastForward) {
   for (CGUIScene* scene : {subScene_.get(), &mainScene_}) {
     scene->motion().step = step;

@@ -73,6 +73,12 @@ class CGUIEngine final : public IPartsGUIEngine {
   // Start and end of the main scene's motion; each does nothing from the other state.
   void BeginMotionAll();
   void EndMotionAll();
+  // The kind, integer, float and bool of the variable at the index of the main scene's front
+  // message; 0, 0.0 or false without a message or for an index outside it.
+  int32_t GetMessageValue1(int32_t index);
+  int32_t GetMessageValue2(int32_t index);
+  float GetMessageValue3(int32_t index);
+  bool GetMessageFlag(int32_t index);
   // The motion step and fast forward of both scenes.
   void SetMotionStep(int32_t step, bool fastForward);
   // Saves or restores the motion level of the sub scene, then of the main scene; the sprite

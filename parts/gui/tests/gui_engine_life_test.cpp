@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -288,6 +289,38 @@ TEST_F(GUIEngineLife, MotionLevelsOfBothScenesAndTheOffsetResetOnPushAndPop) {
     EXPECT_EQ(sub.motion().clock, push ? 0 : 40);
   }
   pirrow::DestroySpriteEngine();
+}
+
+TEST_F(GUIEngineLife, MessageGettersReadTheFrontMessageOnly) {
+  partsengine::CGUIMessageList& messages = engine_->GetMainScene().messages();
+  const auto add = [&messages](std::vector<partsengine::CGUIMessageVariable> variables) {
+    auto message = std::make_unique<partsengine::CGUIMessage>();
+    message->variables = std::move(variables);
+    messages.queue().push_back(std::move(message));
+  };
+  EXPECT_EQ(engine_->GetMessageValue1(0), 0) << "no message";
+  partsengine::CGUIMessageVariable f;
+  f.kind = partsengine::CGUIMessageVariable::kFloat;
+  f.floatValue = 2.5f;
+  add({partsengine::CGUIMessageVariable::Int(7), f, partsengine::CGUIMessageVariable::Bool(true)});
+  add({partsengine::CGUIMessageVariable::Int(99)});
+  const struct Case {
+    int32_t index, kind, intValue;
+    float floatValue;
+    bool flag;
+  } cases[] = {
+      {0, 1, 7, 0.0f, false}, {1, 2, 0, 2.5f, false},  {2, 3, 0, 0.0f, true},
+      {3, 0, 0, 0.0f, false}, {-1, 0, 0, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(engine_->GetMessageValue1(c.index), c.kind);
+    EXPECT_EQ(engine_->GetMessageValue2(c.index), c.intValue);
+    EXPECT_EQ(engine_->GetMessageValue3(c.index), c.floatValue);
+    EXPECT_EQ(engine_->GetMessageFlag(c.index), c.flag);
+  }
+  messages.PopFront();
+  EXPECT_EQ(engine_->GetMessageValue2(0), 99);
 }
 
 TEST_F(GUIEngineLife, PartsValuesAndLookupsByNumber) {
