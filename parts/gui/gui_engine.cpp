@@ -1,8 +1,8 @@
 #include "parts/gui/gui_engine.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "foundation/codec.h"
 #include "foundation/common.h"
