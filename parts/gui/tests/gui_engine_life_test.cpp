@@ -1,0 +1,371 @@
+// The GUI engine's life: the global instance, initialisation with its notices and the finalizer
+// the host runs once, the walk the draw plug-in manager makes over both scenes, and the
+// engine-level part and motion operations on the main scene.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "data/kpa_factory.h"
+#include "foundation/interface_registry.h"
+#include "parts/core/layer3d_sprite.h"
+#include "parts/core/ll_parts.h"
+#include "parts/gui/gui_component.h"
+#include "parts/gui/gui_engine.h"
+#include "parts/gui/gui_parts_view.h"
+#include "render/sprites/sprite.h"
+#include "render/sprites/sprite_engine.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/parts_world.h"
+#include "vm/host_interfaces.h"
+#include "vm/vm_interfaces.h"
+
+namespace {
+
+using partsengine::CGUIEngine;
+using partsengine::CGUIScene;
+
+// The test world's main system with an ISetCallback added in front.
+class CallbackHost final : public IMainSystem, public ISetCallback {
+ public:
+  explicit CallbackHost(IMainSystem* inner) : inner_(inner) {}
+  void* QueryInterface(const InterfaceID* id) override {
+    if (IsEqualInterfaceID(*id, IID_ISetCallback)) return static_cast<ISetCallback*>(this);
+    return inner_->QueryInterface(id);
+  }
+  void SetCallback(IInterface* finalizer) override { finalizers.push_back(finalizer); }
+
+  std::vector<IInterface*> finalizers;
+
+ private:
+  IMainSystem* inner_;
+};
+
+// Collects the parts numbers a walk visits.
+class NumberVisitor final : public partsengine::IPartsComponentVisitor {
+ public:
+  void Visit(partsengine::IPartsComponent& component) override {
+    numbers.push_back(component.GetPartsNumber());
+  }
+  std::vector<int32_t> numbers;
+};
+
+class GUIEngineLife : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(partsengine::CreatePartsEngine());
+    engine_ = CGUIEngine::Get();
+    ASSERT_NE(engine_, nullptr);
+  }
+  void TearDown() override {
+    partsengine::DestroyPartsEngine();
+    EXPECT_EQ(CGUIEngine::Get(), nullptr);
+  }
+  CGUIEngine* engine_ = nullptr;
+};
+
+TEST_F(GUIEngineLife, SecondCreateStartsFromAnEmptyEngine) {
+  engine_->GetMainScene().SetPartsValue(5, 55);
+  engine_->GetSubScene().SetPartsValue(6, 66);
+  ASSERT_TRUE(partsengine::CreatePartsEngine());
+  CGUIEngine* fresh = CGUIEngine::Get();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetMainScene().GetPartsValue(5), -1);
+  EXPECT_EQ(fresh->GetSubScene().GetPartsValue(6), -1);
+  engine_ = fresh;
+}
+
+TEST_F(GUIEngineLife, InitializeReportsAMissingFlatEngineAndNeedsTheHostCallback) {
+  {
+    // No archive factory: the flat engine cannot start.
+    testsupport::NoticeCapture capture;
+    EXPECT_FALSE(engine_->Initialize());
+    const auto& notices = capture.Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(testsupport::DecodeNoticeText(notices[0]), "フラットエンジンの初期化に失敗しました");
+  }
+  testsupport::PartsWorld world;
+  ASSERT_TRUE(kpafactory::CreateKPAFactory());
+  {
+    // The world's host has no ISetCallback: false without a notice.
+    testsupport::NoticeCapture capture;
+    EXPECT_FALSE(engine_->Initialize());
+    EXPECT_TRUE(capture.Notices().empty());
+  }
+  CallbackHost host(&world.host());
+  mainsystem::RegisterEntry() = &host;
+  EXPECT_TRUE(engine_->Initialize());
+  mainsystem::RegisterEntry() = &world.host();
+  ASSERT_EQ(host.finalizers.size(), 1u);
+  IInterface* finalizer = host.finalizers[0];
+  EXPECT_EQ(finalizer, &engine_->GetFinalizer());
+  EXPECT_EQ(finalizer->AddRef(), 1);
+  EXPECT_EQ(finalizer->AddRef(), 1);
+
+  // The host runs the finalizer at shutdown: the scenes are emptied once.
+  CGUIScene& main = engine_->GetMainScene();
+  main.SetPartsValue(7, 70);
+  engine_->GetSubScene().SetPartsValue(3, 30);
+  main.motion().PushMotionState(true);
+  finalizer->Release();
+  EXPECT_EQ(main.GetPartsValue(7), -1);
+  EXPECT_EQ(engine_->GetSubScene().GetPartsValue(3), -1);
+  EXPECT_TRUE(main.motion().savedClocks.empty());
+  main.SetPartsValue(7, 71);
+  finalizer->Release();
+  EXPECT_EQ(main.GetPartsValue(7), 71) << "the finalizer runs only once";
+  engine_->GetFlatEngine().Finalize();
+  kpafactory::DestroyKPAFactory();
+}
+
+TEST_F(GUIEngineLife, PluginWalkCoversBothScenesAndLookupOnlyTheMainScene) {
+  for (int32_t n : {1, 20000}) ASSERT_NE(engine_->GetMainScene().GetComponent(n), nullptr);
+  ASSERT_NE(engine_->GetSubScene().GetComponent(9), nullptr);
+  NumberVisitor visitor;
+  engine_->ForEachMainComponent(visitor);
+  // The controllers' own parts (numbers the list hands out itself) are left out here.
+  std::multiset<int32_t> scriptParts;
+  for (int32_t n : visitor.numbers) {
+    if (n < partsengine::CGUIComponentList::kFirstSystemNumber) scriptParts.insert(n);
+  }
+  EXPECT_EQ(scriptParts, (std::multiset<int32_t>{1, 9, 20000}));
+  EXPECT_NE(engine_->FindMainComponent(1), nullptr);
+  EXPECT_EQ(engine_->FindMainComponent(9), nullptr);
+  EXPECT_EQ(engine_->FindMainComponent(2), nullptr) << "lookups make nothing";
+  EXPECT_EQ(engine_->FindMainComponent(0), nullptr);
+  EXPECT_FALSE(engine_->GetMainScene().components().Exists(2));
+  // Nothing is a 3D layer part here: there is no plug-in to drop.
+  EXPECT_FALSE(engine_->GetPluginManager().RemovePlugin(nullptr));
+  EXPECT_TRUE(engine_->GetPluginManager().DetachPlugin(1)) << "not a 3D layer part";
+  EXPECT_FALSE(engine_->GetPluginManager().DetachPlugin(2)) << "no such part";
+}
+
+// A 3D engine's drawing, counting the references parts hold to it.
+class CountedPlugin final : public IDrawD3DPlugin {
+ public:
+  int32_t AddRef() override { return ++refs; }
+  int32_t Release() override { return --refs; }
+  bool Update() override { return true; }
+  bool Draw() override { return true; }
+  int32_t refs = 1;
+};
+
+// Makes the part of the number a 3D layer part whose layer has its sprite-engine sprite.
+pirrow::CSprite* MakeLayerPart(CGUIScene& scene, int32_t number) {
+  partsengine::CGUIComponent* component = scene.GetComponent(number);
+  if (component == nullptr || component->GetPartsView() == nullptr) return nullptr;
+  partsengine::CLLParts* part = component->GetPartsView()->GetParts();
+  if (part == nullptr) return nullptr;
+  part->SetSpriteType(partsengine::kSprite3DLayer, 1);
+  auto* layer = part->GetSpriteAs<partsengine::C3DLayerSprite>(1);
+  if (layer == nullptr) return nullptr;
+  layer->holder().EnsureSprite();
+  return layer->GetEngineSprite();
+}
+
+TEST_F(GUIEngineLife, RemovePluginReleasesItFromEveryLayerPartOfBothScenes) {
+  CGUIScene& main = engine_->GetMainScene();
+  pirrow::CSprite* first = MakeLayerPart(main, 3);
+  pirrow::CSprite* second = MakeLayerPart(main, 4);
+  pirrow::CSprite* inSub = MakeLayerPart(engine_->GetSubScene(), 8);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(inSub, nullptr);
+  CountedPlugin plugin, other;
+  IDrawD3DPluginManager& manager = engine_->GetPluginManager();
+  ASSERT_TRUE(manager.AttachPlugin(3, &plugin));
+  ASSERT_TRUE(manager.AttachPlugin(4, &plugin));
+  EXPECT_FALSE(manager.AttachPlugin(8, &plugin)) << "attaching reaches the main scene only";
+  inSub->drawable = &plugin;  // as a sub scene loaded from a save would hold it
+  plugin.AddRef();
+  EXPECT_EQ(plugin.refs, 4);
+  ASSERT_NE(main.GetComponent(1), nullptr);
+  EXPECT_TRUE(manager.AttachPlugin(1, &other)) << "not a 3D layer part: nothing attached";
+  EXPECT_EQ(other.refs, 1);
+
+  EXPECT_TRUE(manager.RemovePlugin(&plugin));
+  EXPECT_EQ(plugin.refs, 1);
+  EXPECT_EQ(first->drawable, nullptr);
+  EXPECT_EQ(second->drawable, nullptr);
+  EXPECT_EQ(inSub->drawable, nullptr);
+}
+
+// A one-dimensional script int array.
+class IntArray final : public IVMArray {
+ public:
+  int32_t GetElementType() override { return 10; }
+  const char* GetStructName() override { return nullptr; }
+  uint32_t GetNumof() override { return uint32_t(values.size()); }
+  int32_t GetRank() override { return 1; }
+  int32_t* GetIntPtr(int32_t i) override {
+    return i >= 0 && size_t(i) < values.size() ? &values[size_t(i)] : nullptr;
+  }
+  float* GetFloatPtr(int32_t) override { return nullptr; }
+  IString* GetString(int32_t) override { return nullptr; }
+  IVMStruct* GetStruct(int32_t) override { return nullptr; }
+  IVMArray* GetSubArray(int32_t) override { return nullptr; }
+  bool SetInt(int32_t, int32_t) override { return false; }
+  bool SetFloat(int32_t, float) override { return false; }
+  bool SetString(int32_t, const char*) override { return false; }
+  bool Alloc(const int32_t* sizes, int32_t count) override {
+    if (count != 1 || sizes[0] < 0) return false;
+    values.assign(size_t(sizes[0]), 0);
+    return true;
+  }
+  bool Realloc(const int32_t*, int32_t) override { return false; }
+  bool Free() override { return true; }
+  std::vector<int32_t> values;
+};
+
+TEST_F(GUIEngineLife, RemoveAllPartsKeepsTheListsOwnNumbersAndReturnsTheValues) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.SetPartsValue(70000, 7);
+  main.SetPartsValue(3, 30);
+  main.SetPartsValue(999999999, 9);
+  main.SetPartsValue(1000000005, 5);
+  IntArray array;
+  ASSERT_TRUE(engine_->RemoveAllParts(&array));
+  EXPECT_EQ(array.values, (std::vector<int32_t>{30, 7, 9}));
+  EXPECT_FALSE(main.components().Exists(3));
+  EXPECT_FALSE(main.components().Exists(999999999));
+  EXPECT_EQ(main.GetPartsValue(1000000005), 5);
+}
+
+TEST_F(GUIEngineLife, PopControllerByIDReturnsTheValuesOfItsParts) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.SetPartsValue(3, 30);
+  main.controllers().PushController(101, 100, -1);
+  main.SetPartsValue(5, 50);
+  main.SetPartsValue(6, 60);
+  EXPECT_EQ(main.GetUnlockedComponent(100), nullptr) << "the owner is locked";
+  EXPECT_NE(main.GetUnlockedComponent(5), nullptr);
+  IntArray array;
+  ASSERT_TRUE(engine_->PopControllerByID(&array, 100));
+  EXPECT_EQ(array.values, (std::vector<int32_t>{50, 60}));
+  EXPECT_FALSE(main.components().Exists(5));
+  EXPECT_FALSE(main.components().Exists(100));
+  EXPECT_EQ(main.GetPartsValue(3), 30);
+}
+
+TEST_F(GUIEngineLife, SceneUpdateRunsTheMotionStep) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.motion().AddMotionSound("none", 5000);
+  engine_->BeginMotionAll();
+  main.motion().step = 16;
+  main.motion().fastForward = true;
+  main.Update(16, false, false);
+  EXPECT_EQ(main.motion().clock, 48) << "a fast-forward frame";
+  main.motion().fastForward = false;
+  main.Update(16, false, false);
+  EXPECT_EQ(main.motion().clock, 64);
+  engine_->EndMotionAll();
+  main.Update(16, false, false);
+  EXPECT_EQ(main.motion().clock, 0) << "no motion, no clock";
+}
+
+TEST_F(GUIEngineLife, MotionLevelsOfBothScenesAndTheOffsetResetOnPushAndPop) {
+  ASSERT_TRUE(pirrow::CreateSpriteEngine());
+  pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine();
+  ASSERT_NE(sprites, nullptr);
+  CGUIScene& main = engine_->GetMainScene();
+  CGUIScene& sub = engine_->GetSubScene();
+  engine_->SetMotionStep(20, true);
+  for (CGUIScene* scene : {&main, &sub}) {
+    EXPECT_EQ(scene->motion().step, 20);
+    EXPECT_TRUE(scene->motion().fastForward);
+  }
+  main.motion().clock = 300;
+  sub.motion().clock = 40;
+  for (bool push : {true, false}) {
+    SCOPED_TRACE(push ? "push" : "pop");
+    sprites->viewOffsetX = 7;
+    sprites->viewOffsetY = -3;
+    engine_->PushMotionState(push);
+    EXPECT_EQ(sprites->viewOffsetX, 0);
+    EXPECT_EQ(sprites->viewOffsetY, 0);
+    EXPECT_EQ(main.motion().clock, push ? 0 : 300);
+    EXPECT_EQ(sub.motion().clock, push ? 0 : 40);
+  }
+  pirrow::DestroySpriteEngine();
+}
+
+TEST_F(GUIEngineLife, MessageGettersReadTheFrontMessageOnly) {
+  partsengine::CGUIMessageList& messages = engine_->GetMainScene().messages();
+  const auto add = [&messages](std::vector<partsengine::CGUIMessageVariable> variables) {
+    auto message = std::make_unique<partsengine::CGUIMessage>();
+    message->variables = std::move(variables);
+    messages.queue().push_back(std::move(message));
+  };
+  EXPECT_EQ(engine_->GetMessageValue1(0), 0) << "no message";
+  partsengine::CGUIMessageVariable f;
+  f.kind = partsengine::CGUIMessageVariable::kFloat;
+  f.floatValue = 2.5f;
+  add({partsengine::CGUIMessageVariable::Int(7), f, partsengine::CGUIMessageVariable::Bool(true)});
+  add({partsengine::CGUIMessageVariable::Int(99)});
+  const struct Case {
+    int32_t index, kind, intValue;
+    float floatValue;
+    bool flag;
+  } cases[] = {
+      {0, 1, 7, 0.0f, false}, {1, 2, 0, 2.5f, false},  {2, 3, 0, 0.0f, true},
+      {3, 0, 0, 0.0f, false}, {-1, 0, 0, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(engine_->GetMessageValue1(c.index), c.kind);
+    EXPECT_EQ(engine_->GetMessageValue2(c.index), c.intValue);
+    EXPECT_EQ(engine_->GetMessageValue3(c.index), c.floatValue);
+    EXPECT_EQ(engine_->GetMessageFlag(c.index), c.flag);
+  }
+  messages.PopFront();
+  EXPECT_EQ(engine_->GetMessageValue2(0), 99);
+}
+
+TEST_F(GUIEngineLife, PartsValuesAndLookupsByNumber) {
+  CGUIScene& main = engine_->GetMainScene();
+  const struct Case {
+    const char* what;
+    int32_t setNumber, value, getNumber, expected;
+    bool created;  // whether getNumber exists afterwards
+  } cases[] = {
+      {"set makes the part", 12, 120, 12, 120, true},
+      {"get of a missing part is -1 and makes nothing", 12, 1, 13, -1, false},
+      {"number 0 is never made", 0, 5, 0, -1, false},
+      {"negative numbers neither", -4, 5, -4, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    main.SetPartsValue(c.setNumber, c.value);
+    EXPECT_EQ(main.GetPartsValue(c.getNumber), c.expected);
+    EXPECT_EQ(main.FindComponent(c.getNumber) != nullptr, c.created);
+  }
+  EXPECT_TRUE(main.EnsureComponent(44));
+  EXPECT_NE(main.FindComponent(44), nullptr);
+  EXPECT_FALSE(main.EnsureComponent(0));
+  EXPECT_EQ(main.GetComponent(-1), nullptr);
+}
+
+TEST_F(GUIEngineLife, MotionAllActsOnlyFromTheOtherState) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.motion().AddMotion(4, 4, 0, 200);
+  engine_->EndMotionAll();  // not playing: the records stay
+  EXPECT_EQ(main.motion().offsetX.records.size(), 1u);
+  engine_->BeginMotionAll();
+  EXPECT_TRUE(main.motion().playing);
+  EXPECT_EQ(main.motion().length, 200);
+  EXPECT_TRUE(main.IsMotionRunning());
+  main.motion().AdvanceMotion(150, false);
+  engine_->BeginMotionAll();  // already playing: the clock keeps its place
+  EXPECT_EQ(main.motion().clock, 150);
+  main.motion().AdvanceMotion(50, false);
+  EXPECT_FALSE(main.IsMotionRunning()) << "the clock reached the length, no part moves";
+  engine_->EndMotionAll();
+  EXPECT_FALSE(main.motion().playing);
+  EXPECT_EQ(main.motion().clock, 0);
+  EXPECT_TRUE(main.motion().offsetX.records.empty());
+  EXPECT_FALSE(main.IsMotionRunning());
+}
+
+}  // namespace
