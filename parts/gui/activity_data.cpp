@@ -537,11 +537,7 @@ bool CActivityData::LoadFromPackedImage(int32_t componentVersion,
     }
   }
   // The six links, one pass per link.
-  using LinkSetter = void (CGUIComponent::*)(int32_t);
-  const LinkSetter setters[kLinkCount] = {
-      &CGUIComponent::SetAlphaClipper,    &CGUIComponent::SetOnCursorShowLink,
-      &CGUIComponent::SetScrollXLink,     &CGUIComponent::SetScrollYLink,
-      &CGUIComponent::SetScrollAlphaLink, &CGUIComponent::SetCheckBoxLink};
+
   for (int link = 0; link < kLinkCount; ++link) {
     for (const auto& [name, entry] : entries) {
       const int32_t number = GetChildNumber(name);
@@ -550,7 +546,14 @@ bool CActivityData::LoadFromPackedImage(int32_t componentVersion,
       if (target == 0) continue;
       CGUIComponent* part = list->Get(number);
       if (part == nullptr) return false;
-      (part->*setters[link])(target);
+      switch (link) {
+        case 0: part->SetAlphaClipper(target); break;
+        case 1: part->SetOnCursorShowLink(target); break;
+        case 2: part->SetScrollXLink(target); break;
+        case 3: part->SetScrollYLink(target); break;
+        case 4: part->SetScrollAlphaLink(target); break;
+        default: part->SetCheckBoxLink(target); break;
+      }
     }
   }
   // Check-box lists: the radio button box relinks its members from the loaded record.

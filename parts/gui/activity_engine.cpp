@@ -97,7 +97,7 @@ std::string CActivityEngine::LoosePath(bool first, const std::string& name) {
     if (part == "..") return {};
   }
   const std::string stem = common::RemoveExtension(name);
-  if (stem.empty()) return {};
+  if (stem.empty() || SplitActivityName(stem).back().empty()) return {};
   filesystem::CFilePath path;
   if (first) {
     path.SetDebugDataFirstFolder();
