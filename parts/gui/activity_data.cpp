@@ -547,12 +547,24 @@ bool CActivityData::LoadFromPackedImage(int32_t componentVersion,
       CGUIComponent* part = list->Get(number);
       if (part == nullptr) return false;
       switch (link) {
-        case 0: part->SetAlphaClipper(target); break;
-        case 1: part->SetOnCursorShowLink(target); break;
-        case 2: part->SetScrollXLink(target); break;
-        case 3: part->SetScrollYLink(target); break;
-        case 4: part->SetScrollAlphaLink(target); break;
-        default: part->SetCheckBoxLink(target); break;
+        case 0:
+          part->SetAlphaClipper(target);
+          break;
+        case 1:
+          part->SetOnCursorShowLink(target);
+          break;
+        case 2:
+          part->SetScrollXLink(target);
+          break;
+        case 3:
+          part->SetScrollYLink(target);
+          break;
+        case 4:
+          part->SetScrollAlphaLink(target);
+          break;
+        default:
+          part->SetCheckBoxLink(target);
+          break;
       }
     }
   }

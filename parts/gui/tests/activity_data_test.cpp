@@ -30,8 +30,12 @@ using partsengine::CGUIComponentList;
 using partsengine::CIntentData;
 using partsengine::CLLPartsFactory;
 
-std::string G(const char* utf8) { return common::TextFromUtf8(utf8); }
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::string G(const char* utf8) {
+  return common::TextFromUtf8(utf8);
+}
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 constexpr int32_t kFirst = CGUIComponentList::kFirstFreeNumber;
 
@@ -39,30 +43,31 @@ constexpr int32_t kFirst = CGUIComponentList::kFirstFreeNumber;
 // children ("kid" with a node, "bare" without), a node "stray" that no list names, and "solo"
 // whose intent has method 0 and one target.
 std::string ActivityText() {
-  return G("パーツバージョン = 11\r\n"
-           "バージョン = 3\r\n"
-           "終了キー = [27, 5, ]\r\n"
-           "アクティビティ\r\n"
-           "*\t\"top\"\r\n"
-           "*\t*\t種類別情報\r\n"
-           "*\t*\t*\tパーツタイプ = 10\r\n"
-           "*\t*\t閉じている = 1\r\n"
-           "*\t*\t遷移先 = [\"next\", \"x\\\"y\", ]\r\n"
-           "*\t*\t遷移方法 = 2\r\n"
-           "*\t*\t子パーツリスト = [\"kid\", \"bare\", ]\r\n"
-           "*\t*\t子パーツ\r\n"
-           "*\t*\t*\t\"kid\"\r\n"
-           "*\t*\t*\t*\t種類別情報\r\n"
-           "*\t*\t*\t*\t*\tパーツタイプ = 10\r\n"
-           "*\t*\t*\t*\t遷移方法 = 0\r\n"
-           "*\t*\t*\t\"stray\"\r\n"
-           "*\t*\t*\t*\t種類別情報\r\n"
-           "*\t*\t*\t*\t*\tパーツタイプ = 10\r\n"
-           "*\t\"solo\"\r\n"
-           "*\t*\t種類別情報\r\n"
-           "*\t*\t*\tパーツタイプ = 10\r\n"
-           "*\t*\t遷移先 = [\"only\", ]\r\n"
-           "拡張 = \"value = 7\\n\"\r\n");
+  return G(
+      "パーツバージョン = 11\r\n"
+      "バージョン = 3\r\n"
+      "終了キー = [27, 5, ]\r\n"
+      "アクティビティ\r\n"
+      "*\t\"top\"\r\n"
+      "*\t*\t種類別情報\r\n"
+      "*\t*\t*\tパーツタイプ = 10\r\n"
+      "*\t*\t閉じている = 1\r\n"
+      "*\t*\t遷移先 = [\"next\", \"x\\\"y\", ]\r\n"
+      "*\t*\t遷移方法 = 2\r\n"
+      "*\t*\t子パーツリスト = [\"kid\", \"bare\", ]\r\n"
+      "*\t*\t子パーツ\r\n"
+      "*\t*\t*\t\"kid\"\r\n"
+      "*\t*\t*\t*\t種類別情報\r\n"
+      "*\t*\t*\t*\t*\tパーツタイプ = 10\r\n"
+      "*\t*\t*\t*\t遷移方法 = 0\r\n"
+      "*\t*\t*\t\"stray\"\r\n"
+      "*\t*\t*\t*\t種類別情報\r\n"
+      "*\t*\t*\t*\t*\tパーツタイプ = 10\r\n"
+      "*\t\"solo\"\r\n"
+      "*\t*\t種類別情報\r\n"
+      "*\t*\t*\tパーツタイプ = 10\r\n"
+      "*\t*\t遷移先 = [\"only\", ]\r\n"
+      "拡張 = \"value = 7\\n\"\r\n");
 }
 
 class ActivityDataTest : public ::testing::Test {
@@ -90,9 +95,10 @@ class ActivityDataTest : public ::testing::Test {
 // ---- intents ----
 
 TEST_F(ActivityDataTest, IntentsReadFromTreesDumpAndKeepTheirRecords) {
-  const std::string text = G("a\r\n*\t遷移先 = [\"p\", \"q\", ]\r\n*\t遷移方法 = 3\r\n"
-                             "b\r\n*\t遷移先 = \"single\"\r\n*\t遷移方法 = 1\r\n"
-                             "c\r\n*\tx = 1\r\n");
+  const std::string text =
+      G("a\r\n*\t遷移先 = [\"p\", \"q\", ]\r\n*\t遷移方法 = 3\r\n"
+        "b\r\n*\t遷移先 = \"single\"\r\n*\t遷移方法 = 1\r\n"
+        "c\r\n*\tx = 1\r\n");
   IEXReader* reader = exfile::CreateEXReaderFromText(text.data(), text.size());
   ASSERT_NE(reader, nullptr);
   const struct {
@@ -260,11 +266,11 @@ TEST_F(ActivityDataTest, StateRecordsRoundTripAndOlderVersionsHaveNoRemovedNames
     std::vector<uint8_t> bytes;
     size_t childrenKept;
   } bad[] = {
-      {"repeated number", testsupport::LeBytes().U32(3).U32(2).Text("a").I32(1).Text("b").I32(1).bytes,
-       1},
+      {"repeated number",
+       testsupport::LeBytes().U32(3).U32(2).Text("a").I32(1).Text("b").I32(1).bytes, 1},
       {"child count lies", testsupport::LeBytes().U32(3).U32(0x10000000).Text("a").I32(1).bytes, 0},
-      {"cut in the end keys", testsupport::LeBytes().U32(3).U32(0).U32(0).U32(0).U32(2).I32(1).bytes,
-       0},
+      {"cut in the end keys",
+       testsupport::LeBytes().U32(3).U32(0).U32(0).U32(0).U32(2).I32(1).bytes, 0},
       {"name without its NUL", testsupport::LeBytes().U32(3).U32(1).Chars("abcdefgh").bytes, 0},
   };
   for (const auto& c : bad) {
@@ -314,15 +320,17 @@ TEST_F(ActivityDataTest, TheDumpIsTheFileFormAndLooksPartsUpWithoutMakingThem) {
   record.SetExtension("a\\b\"c\nd");
   std::string dump;
   ASSERT_TRUE(record.DumpText(dump, &scene_));
-  const std::string head = G("パーツバージョン = 11\r\n\r\nバージョン = 3\r\n\r\n"
-                             "終了キー = [5, 27, ]\r\n\r\nアクティビティ\r\n\r\n*\t\"solo\"\r\n");
+  const std::string head =
+      G("パーツバージョン = 11\r\n\r\nバージョン = 3\r\n\r\n"
+        "終了キー = [5, 27, ]\r\n\r\nアクティビティ\r\n\r\n*\t\"solo\"\r\n");
   EXPECT_EQ(dump.substr(0, head.size()), head);
   const std::string tail = G("\r\n拡張 = \"a\\\\b\\\"c\\nd\"\r\n\r\n");
   ASSERT_GE(dump.size(), tail.size());
   EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail);
   for (const char* line :
        {"\r\n*\t\"top\"\r\n", "*\t*\t閉じている = 1\r\n", "*\t*\t遷移方法 = 2\r\n",
-        "*\t*\t子パーツリスト = [\"kid\", \"bare\", ]\r\n*\t*\t子パーツ\r\n\r\n*\t*\t*\t\"kid\"\r\n",
+        "*\t*\t子パーツリスト = [\"kid\", \"bare\", "
+        "]\r\n*\t*\t子パーツ\r\n\r\n*\t*\t*\t\"kid\"\r\n",
         "*\t*\t*\t*\t閉じている = 0\r\n"}) {
     EXPECT_NE(dump.find(G(line)), std::string::npos) << line;
   }
@@ -351,9 +359,10 @@ TEST_F(ActivityDataTest, TheDumpIsTheFileFormAndLooksPartsUpWithoutMakingThem) {
 
 TEST_F(ActivityDataTest, AFailedLoadTakesItsPartsOutOfTheScene) {
   partsengine::CActivityDataMap table;
-  const std::string twice = G("アクティビティ\r\n"
-                              "*\t\"a\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n"
-                              "*\t\"b\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n");
+  const std::string twice =
+      G("アクティビティ\r\n"
+        "*\t\"a\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n"
+        "*\t\"b\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n");
   EXPECT_FALSE(table.LoadFromData("act", Bytes(twice), &scene_));
   EXPECT_FALSE(table.Contains("act"));
   EXPECT_TRUE(PartNumbers().empty());
@@ -394,8 +403,8 @@ TEST_F(ActivityDataTest, PackedImagesLoadPartsLinksClosedNamesIntentsAndEndKeys)
     testsupport::PactPart box;
     box.name = "box";
     box.children = {"lbl", "nobody"};
-    box.links[0] = {1, "lbl"};    // alpha clipper
-    box.links[1] = {2, "lbl"};    // flag 2: no name follows
+    box.links[0] = {1, "lbl"};     // alpha clipper
+    box.links[1] = {2, "lbl"};     // flag 2: no name follows
     box.links[3] = {1, "nobody"};  // not a part of the activity: nothing is set
     box.record = ComponentRecord(scratch, 1, 5);
     testsupport::PactPart lbl;
@@ -500,8 +509,10 @@ TEST_F(ActivityDataTest, FileFormsAndUnpackingEdges) {
   } cases[] = {
       {"5 bytes", {1, 0, 0, 0, 0x78}, partsengine::ActivityFileForm::kRefused, false},
       {"EX text", Bytes("a = 1\r\n"), partsengine::ActivityFileForm::kEX, false},
-      {"stream that does not inflate", {9, 0, 0, 0, 0x78, 0x9C, 1, 2, 3},
-       partsengine::ActivityFileForm::kPacked, false},
+      {"stream that does not inflate",
+       {9, 0, 0, 0, 0x78, 0x9C, 1, 2, 3},
+       partsengine::ActivityFileForm::kPacked,
+       false},
       {"exact", good, partsengine::ActivityFileForm::kPacked, true},
       {"size too small", testsupport::PackPact(image, int64_t(image.size()) - 1),
        partsengine::ActivityFileForm::kPacked, false},

@@ -21,7 +21,9 @@
 namespace partsengine {
 namespace {
 
-std::string ActivityG(const char* utf8) { return common::TextFromUtf8(utf8); }
+std::string ActivityG(const char* utf8) {
+  return common::TextFromUtf8(utf8);
+}
 
 class ActivityEngineTest : public ::testing::Test {
  protected:
@@ -41,10 +43,10 @@ class ActivityEngineTest : public ::testing::Test {
     vm_.dir().WriteFile("codePact.kpa", testsupport::BuildKPA(desc));
   }
   void WriteLoose(bool first, const std::string& relative, const std::string& bytes) {
-    vm_.dir().WriteFile(std::string(first ? "DebugData/01_First/Activity/"
-                                          : "DebugData/02_Last/Activity/") +
-                            relative,
-                        bytes);
+    vm_.dir().WriteFile(
+        std::string(first ? "DebugData/01_First/Activity/" : "DebugData/02_Last/Activity/") +
+            relative,
+        bytes);
   }
   void Start(bool debugMode) {
     vm_.host().debugMode = debugMode;
@@ -78,10 +80,14 @@ TEST_F(ActivityEngineTest, TheSearchOrderWithDebugModeOnAndOff) {
     const char* found;
     bool exists;
   } debugCases[] = {
-      {"all", "first-all", true},        {"all.pact", "first-all", true},
-      {"late", "archive-late", true},    {"lastonly", "last-only", true},
-      {"sub\\deep", "first-deep", true}, {"sub/deep.pact", "first-deep", true},
-      {"missing", "<none>", false},      {"..\\DebugData\\01_First\\Activity\\all", "<none>", false},
+      {"all", "first-all", true},
+      {"all.pact", "first-all", true},
+      {"late", "archive-late", true},
+      {"lastonly", "last-only", true},
+      {"sub\\deep", "first-deep", true},
+      {"sub/deep.pact", "first-deep", true},
+      {"missing", "<none>", false},
+      {"..\\DebugData\\01_First\\Activity\\all", "<none>", false},
   };
   for (const auto& c : debugCases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +115,8 @@ TEST_F(ActivityEngineTest, TheSearchOrderWithDebugModeOnAndOff) {
 TEST_F(ActivityEngineTest, WritesHappenOnlyInDebugModeAndStayInTheFolder) {
   Start(false);
   EXPECT_FALSE(engine_.WriteActivityFile("plain", "text"));
-  EXPECT_FALSE(std::filesystem::exists(vm_.dir().HostPath("DebugData/01_First/Activity/plain.pact")));
+  EXPECT_FALSE(
+      std::filesystem::exists(vm_.dir().HostPath("DebugData/01_First/Activity/plain.pact")));
   engine_.Finalize();
 
   Start(true);
@@ -124,9 +131,9 @@ TEST_F(ActivityEngineTest, WritesHappenOnlyInDebugModeAndStayInTheFolder) {
                                   vm_.dir().HostPath("DebugData/01_First/Activity/link.pact"));
   std::filesystem::create_directory_symlink(
       vm_.dir().HostPath("elsewhere"), vm_.dir().HostPath("DebugData/01_First/Activity/dirlink"));
-  const char* hostile[] = {"",       "..\\outside", "../outside", "sub\\..\\..\\outside",
-                           "\\abs",  "/abs",        "C:\\abs",    "C:rel",
-                           "link",   "dirlink\\x",  "a*b",        "sub\\"};
+  const char* hostile[] = {"",      "..\\outside", "../outside", "sub\\..\\..\\outside",
+                           "\\abs", "/abs",        "C:\\abs",    "C:rel",
+                           "link",  "dirlink\\x",  "a*b",        "sub\\"};
   for (const char* name : hostile) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(engine_.WriteActivityFile(name, "evil"));
@@ -138,8 +145,9 @@ TEST_F(ActivityEngineTest, WritesHappenOnlyInDebugModeAndStayInTheFolder) {
 
 // "p" with one part "q" (of parts type 10), as EX text.
 std::string OnePartActivity(const char* extra) {
-  return ActivityG("パーツバージョン = 11\r\nバージョン = 3\r\nアクティビティ\r\n*\t\"q\"\r\n"
-                   "*\t*\t種類別情報\r\n*\t*\t*\tパーツタイプ = 10\r\n") +
+  return ActivityG(
+             "パーツバージョン = 11\r\nバージョン = 3\r\nアクティビティ\r\n*\t\"q\"\r\n"
+             "*\t*\t種類別情報\r\n*\t*\t*\tパーツタイプ = 10\r\n") +
          ActivityG(extra);
 }
 
@@ -185,13 +193,16 @@ TEST_F(ActivityEngineTest, TheTableLoadsSavesAndRestoresThroughFiles) {
   EXPECT_NE(table_.Find("packed"), nullptr) << "a packed file's activity keeps its saved state";
 
   // A save without file names (below version 8) restores only an empty table.
-  fileimage::CFileImageAnalyser old(testsupport::LeBytes().U32(1).Text("first").bytes);
+  const std::vector<uint8_t> oldBytes = testsupport::LeBytes().U32(1).Text("first").bytes;
+  fileimage::CFileImageAnalyser old(oldBytes);
   EXPECT_FALSE(table_.Load(7, old, &scene_));
-  fileimage::CFileImageAnalyser empty(testsupport::LeBytes().U32(0).bytes);
+  const std::vector<uint8_t> emptyBytes = testsupport::LeBytes().U32(0).bytes;
+  fileimage::CFileImageAnalyser empty(emptyBytes);
   EXPECT_TRUE(table_.Load(2, empty, &scene_));
   EXPECT_EQ(table_.Size(), 0u);
   // A count that lies about the bytes left.
-  fileimage::CFileImageAnalyser lying(testsupport::LeBytes().U32(1000).bytes);
+  const std::vector<uint8_t> lyingBytes = testsupport::LeBytes().U32(1000).bytes;
+  fileimage::CFileImageAnalyser lying(lyingBytes);
   EXPECT_FALSE(table_.Load(11, lying, &scene_));
 }
 
