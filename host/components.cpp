@@ -26,6 +26,7 @@
 #include "image/text_surface_manager.h"
 #include "media/input/input_engine.h"
 #include "media/sound/sound_engine.h"
+#include "parts/gui/gui_engine.h"
 #include "render/sprites/sprite_engine.h"
 #include "vm/host_interfaces.h"
 
@@ -77,7 +78,7 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "sprite engine", Always<pirrow::CreateSpriteEngine>},
       {"create", "sound engine", Always<vosk::CreateSoundEngine>},
       {"create", "3D engine", {}},  // given the supplier
-      {"create", "parts engine", {}},
+      {"create", "parts engine", Always<partsengine::CreatePartsEngine>},
       {"create", "ADV message-log engine", {}},
       {"create", "common system data", Always<commonsystemdata::CreateCommonSystemData>},
       {"create", "log viewer", {}},  // given the instance handle
@@ -102,7 +103,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "log viewer", {}},
       {"destroy", "common system data", commonsystemdata::DestroyCommonSystemData},
       {"destroy", "ADV message-log engine", {}},
-      {"destroy", "parts engine", {}},
+      {"destroy", "parts engine", partsengine::DestroyPartsEngine},
       {"destroy", "3D engine", {}},
       {"destroy", "sound engine", vosk::DestroySoundEngine},
       {"clear", "sound information table", vosk::ClearSoundInformation},

@@ -35,6 +35,7 @@
 #include "media/input/joystick.h"
 #include "media/sound/sound_engine.h"
 #include "media/sound/volume_manager.h"
+#include "parts/gui/gui_engine.h"
 #include "platform/host_path.h"
 #include "platform/notice.h"
 #include "platform/window.h"
@@ -199,7 +200,12 @@ std::vector<CMainSystem::SubsystemStep>& CMainSystem::SubsystemSteps() {
          return true;
        },
        std::string()},
-      {"parts engine", nullptr, ENGINE_TEXT("PartsEngineの初期化に失敗しました。")},
+      {"parts engine",
+       [](CMainSystem&) {
+         partsengine::CGUIEngine* parts = partsengine::CGUIEngine::Get();
+         return parts != nullptr && parts->Initialize();
+       },
+       ENGINE_TEXT("PartsEngineの初期化に失敗しました。")},
   };
   return steps;
 }

@@ -18,6 +18,7 @@
 #include "image/graph.h"
 #include "image/image_reader.h"
 #include "image/text_surface_manager.h"
+#include "parts/gui/gui_engine.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "vm/host_interfaces.h"
@@ -236,9 +237,14 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   ICanvasMaker* first = canvasmaker::GetCanvasMaker();
   ASSERT_NE(first, nullptr);
   first->Release();
+  ASSERT_NE(partsengine::CGUIEngine::Get(), nullptr);
+  partsengine::CGUIEngine::Get()->GetMainScene().SetPartsValue(5, 50);
 
   // A reset: everything is made again, the registry holds the main system once more.
   ASSERT_TRUE(CreateComponents(nullptr, &main_, supplier));
+  ASSERT_NE(partsengine::CGUIEngine::Get(), nullptr);
+  EXPECT_EQ(partsengine::CGUIEngine::Get()->GetMainScene().GetPartsValue(5), -1)
+      << "the parts engine starts empty";
   EXPECT_EQ(mainsystem::GetMainSystem(), &main_);
   EXPECT_EQ(supplier->GetMainSystem(), &main_);
   ICanvasMaker* second = canvasmaker::GetCanvasMaker();
@@ -259,6 +265,7 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   EXPECT_EQ(textsurface::GetCurrentProperty(), nullptr);
   EXPECT_EQ(textsurface::GetDashCreater(), nullptr);
   EXPECT_EQ(canvasmaker::GetCanvasMaker(), nullptr);
+  EXPECT_EQ(partsengine::CGUIEngine::Get(), nullptr);
   EXPECT_EQ(mainsystem::GetMainSystem(), nullptr);
   EXPECT_EQ(supplier->GetMainSystem(), nullptr);
   const InterfaceID canvas = IID_ICanvasMaker;

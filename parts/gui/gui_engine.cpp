@@ -1,0 +1,183 @@
+#include "parts/gui/gui_engine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "foundation/codec.h"
+#include "foundation/common.h"
+#include "foundation/engine_text.h"
+#include "foundation/interface_registry.h"
+#include "foundation/usernotice.h"
+#include "parts/gui/gui_component.h"
+#include "render/sprites/sprite_engine.h"
+#include "vm/host_interfaces.h"
+#include "vm/vm_interfaces.h"
+
+namespace partsengine {
+
+namespace {
+
+// Releases an interface reference at the end of a scope.
+template <class T>
+struct ReleaseOnExit {
+  T* object;
+  ~ReleaseOnExit() {
+    if (object != nullptr) object->Release();
+  }
+};
+
+CGUIEngine* g_guiEngine = nullptr;
+
+}  // namespace
+
+int32_t CGUIEngineFinalizer::Release() {
+  CGUIEngine* engine = engine_;
+  engine_ = nullptr;
+  if (engine != nullptr) engine->Finalize();
+  return 0;
+}
+
+CGUIEngine::CGUIEngine()
+    : finalizer_(this),
+      partsFactory_(&soundManager_, &flatEngine_),
+      mainScene_(&partsFactory_),
+      subScene_(std::make_unique<CGUIScene>(&partsFactory_)),
+      pluginManager_(this) {}
+
+CGUIEngine::~CGUIEngine() {
+  // The manager may still be held by the 3D engine: it answers false from now on.
+  pluginManager_.SetEngine(nullptr);
+  subScene_.reset();
+}
+
+CGUIEngine* CGUIEngine::Get() {
+  return g_guiEngine;
+}
+
+bool CreatePartsEngine() {
+  DestroyPartsEngine();
+  g_guiEngine = new (std::nothrow) CGUIEngine();
+  return true;
+}
+
+void DestroyPartsEngine() {
+  CGUIEngine* engine = g_guiEngine;
+  g_guiEngine = nullptr;
+  delete engine;
+}
+
+bool CGUIEngine::Initialize() {
+  FadeOutPartsSounds();
+  if (!flatEngine_.Initialize()) {
+    usernotice::ShowError(ENGINE_TEXT("フラットエンジンの初期化に失敗しました"));
+    return false;
+  }
+  auto* callback = mainsystem::QueryMain<ISetCallback>(IID_ISetCallback);
+  if (callback == nullptr) return false;
+  callback->SetCallback(&finalizer_);
+  return true;
+}
+
+void CGUIEngine::Finalize() {
+  mainScene_.Clear();
+  RecreateSubScene();
+  if (pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine()) {
+    pirrow::ReleaseSpriteResources(sprites->scene);
+  }
+}
+
+void CGUIEngine::RecreateSubScene() {
+  subScene_.reset();
+  subScene_ = std::make_unique<CGUIScene>(&partsFactory_);
+}
+
+bool CGUIEngine::RemoveAllParts(IVMArray* array) {
+  std::vector<int32_t> values;
+  mainScene_.components().RemoveScriptParts(values);
+  return CopyIntsToArray(values, array);
+}
+
+void CGUIEngine::BeginMotionAll() {
+  mainScene_.BeginMotion();
+}
+
+void CGUIEngine::EndMotionAll() {
+  mainScene_.EndMotion();
+}
+
+IPartsComponent* CGUIEngine::FindMainComponent(int32_t number) {
+  return mainScene_.FindComponent(number);
+}
+
+void CGUIEngine::ForEachMainComponent(IPartsComponentVisitor& visitor) {
+  const auto visit = [&visitor](CGUIComponent* component) { visitor.Visit(*component); };
+  mainScene_.DrawWithPlugin(visit);
+  subScene_->DrawWithPlugin(visit);
+}
+
+bool CGUIEngine::CopyIntsToArray(const std::vector<int32_t>& values, IVMArray* array) {
+  if (values.empty()) return true;
+  if (array == nullptr || values.size() > static_cast<size_t>(INT32_MAX)) return false;
+  const int32_t size = static_cast<int32_t>(values.size());
+  if (!array->Alloc(&size, 1)) return false;
+  if (array->GetNumof() != values.size()) return false;
+  int32_t* data = array->GetIntPtr(0);
+  if (data == nullptr) return false;
+  std::memcpy(data, values.data(), values.size() * sizeof(int32_t));
+  return true;
+}
+
+bool CGUIEngine::CompressToArray(const std::vector<uint8_t>& bytes, IVMArray* array) {
+  if (bytes.empty()) return true;
+  if (array == nullptr || bytes.size() > sprock::CZlibCompressor::kMaxInputSize) return false;
+  ReleaseOnExit<IInterface> codec{sprock::CreateCodec(IID_ICompressor)};
+  if (codec.object == nullptr) return false;
+  auto* compressor = static_cast<ICompressor*>(codec.object);
+  ReleaseOnExit<IMemory> block{
+      compressor->Compress(bytes.data(), static_cast<uint32_t>(bytes.size()))};
+  if (block.object == nullptr) return false;
+  const uint64_t packed = block.object->GetSize();
+  const uint64_t padded = (packed + 3) / 4 * 4;
+  const uint64_t elements = padded / 4 + 1;
+  if (elements > static_cast<uint64_t>(INT32_MAX)) return false;
+  const int32_t count = static_cast<int32_t>(elements);
+  if (!array->Alloc(&count, 1) || array->GetNumof() != elements) return false;
+  int32_t* data = array->GetIntPtr(0);
+  if (data == nullptr) return false;
+  data[0] = static_cast<int32_t>(bytes.size());
+  // Element by element so that the padding bytes of the last one are zero.
+  std::memset(data + 1, 0, static_cast<size_t>(padded));
+  std::memcpy(data + 1, block.object->GetData(), static_cast<size_t>(packed));
+  return true;
+}
+
+bool CGUIEngine::DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* array) {
+  if (array == nullptr) return false;
+  const uint64_t elements = array->GetNumof();
+  if (elements < 2) return false;
+  const int32_t* data = array->GetIntPtr(0);
+  if (data == nullptr) return false;
+  const int64_t size = data[0];
+  const uint64_t packed = (elements - 1) * 4;
+  if (size <= 0 || size > kMaxUncompressedSize) return false;
+  if (static_cast<uint64_t>(size) > packed * kMaxInflateRatio) return false;
+  if (packed > UINT32_MAX) return false;
+  ReleaseOnExit<IDecompressor> decompressor{sprock::CreateDecompressor()};
+  if (decompressor.object == nullptr) return false;
+  std::vector<uint8_t> out;
+  try {
+    out.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const auto* source = reinterpret_cast<const uint8_t*>(data + 1);
+  if (!decompressor.object->Decompress(out.data(), static_cast<uint32_t>(size), source,
+                                       static_cast<uint32_t>(packed))) {
+    return false;
+  }
+  bytes = std::move(out);
+  return true;
+}
+
+}  // namespace partsengine

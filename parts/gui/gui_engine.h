@@ -1,0 +1,110 @@
+// The GUI engine: the one object through which the program reaches the GUI layer of the parts
+// engine. One instance lives in a global pointer from the component start-up (CreatePartsEngine)
+// to the teardown; it owns the flat engine, the part sound manager, the parts factory, the main
+// scene, a second (sub) scene and the draw plug-in manager the 3D engine attaches through.
+// Initialize hands the host a finalizer that clears the scenes once at shutdown.
+//
+// The array container is the form in which every GUI save reaches a script integer array:
+// element 0 holds the uncompressed size in bytes, the elements from 1 on the zlib stream of the
+// image, zero-padded to whole elements.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/common.h"
+#include "parts/core/draw_plugin_manager.h"
+#include "parts/core/gui_seam.h"
+#include "parts/core/part_sound.h"
+#include "parts/core/parts_list.h"
+#include "parts/flat/flat_engine.h"
+#include "parts/gui/gui_scene.h"
+
+class IVMArray;
+
+namespace partsengine {
+
+class CGUIEngine;
+
+// Handed to the host at initialisation: AddRef answers 1 without counting, Release runs the
+// engine's Finalize the first time and nothing afterwards.
+class CGUIEngineFinalizer final : public IInterface {
+ public:
+  explicit CGUIEngineFinalizer(CGUIEngine* engine) : engine_(engine) {}
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override;
+
+ private:
+  CGUIEngine* engine_;
+};
+
+class CGUIEngine final : public IPartsGUIEngine {
+ public:
+  CGUIEngine();
+  virtual ~CGUIEngine();
+  CGUIEngine(const CGUIEngine&) = delete;
+  CGUIEngine& operator=(const CGUIEngine&) = delete;
+
+  // The engine of the last CreatePartsEngine; null before and after the teardown.
+  static CGUIEngine* Get();
+
+  // Fades out the part sounds, initialises the flat engine (an error notice and false when it
+  // fails) and hands the finalizer to the host's ISetCallback (false, silently, without it).
+  bool Initialize();
+  // Clears the main scene's components and motion levels, replaces the sub scene by an empty one
+  // and releases the device objects of the sprite engine's sprites.
+  void Finalize();
+
+  CGUIScene& GetMainScene() { return mainScene_; }
+  CGUIScene& GetSubScene() { return *subScene_; }
+  void RecreateSubScene();
+  CFlatEngine& GetFlatEngine() { return flatEngine_; }
+  CLLPartsFactory& GetPartsFactory() { return partsFactory_; }
+  IDrawD3DPluginManager& GetPluginManager() { return pluginManager_; }
+  IInterface& GetFinalizer() { return finalizer_; }
+
+  // Removes every main-scene component numbered below 1 000 000 000 and copies their parts
+  // values into the array.
+  bool RemoveAllParts(IVMArray* array);
+  // Start and end of the main scene's motion; each does nothing from the other state.
+  void BeginMotionAll();
+  void EndMotionAll();
+  // The largest image DecompressFromArray accepts. Save data chooses element 0, so the output
+  // size is checked before anything is allocated.
+  static constexpr int64_t kMaxUncompressedSize = int64_t{64} * 1024 * 1024;
+  // deflate never packs more than this many output bytes into one input byte (its longest match,
+  // 258 bytes, costs at least two bits); a size above count x ratio cannot be the stream's.
+  static constexpr int64_t kMaxInflateRatio = 1032;
+
+  // An empty vector leaves the array as it is and succeeds; otherwise the array is resized to the
+  // vector's length (false when it refuses) and the integers copied in order.
+  static bool CopyIntsToArray(const std::vector<int32_t>& values, IVMArray* array);
+  // An empty image leaves the array as it is and succeeds. False when the compressor or the array
+  // refuses.
+  static bool CompressToArray(const std::vector<uint8_t>& bytes, IVMArray* array);
+  // False, with `bytes` unchanged, for an array of fewer than 2 elements, a size of 0 or less or
+  // above the caps, or a stream that does not inflate to exactly that many bytes.
+  static bool DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* array);
+
+  // The draw plug-in manager's view of the engine: the main scene's components, and in the walk
+  // the sub scene's too, so that no part keeps a plug-in the 3D engine drops.
+  IPartsComponent* FindMainComponent(int32_t number) override;
+  void ForEachMainComponent(IPartsComponentVisitor& visitor) override;
+
+ private:
+  CGUIEngineFinalizer finalizer_;
+  CFlatEngine flatEngine_;
+  CSoundManager soundManager_;
+  CLLPartsFactory partsFactory_;
+  CGUIScene mainScene_;
+  std::unique_ptr<CGUIScene> subScene_;
+  CDrawD3DPluginManager pluginManager_;
+};
+
+// The component start-up's step: any old engine is destroyed, a new one made. Always true.
+bool CreatePartsEngine();
+// The teardown's step: destroys the engine; nothing when there is none.
+void DestroyPartsEngine();
+
+}  // namespace partsengine

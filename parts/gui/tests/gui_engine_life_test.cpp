@@ -1,0 +1,221 @@
+// The GUI engine's life: the global instance, initialisation with its notices and the finalizer
+// the host runs once, the walk the draw plug-in manager makes over both scenes, and the
+// engine-level part and motion operations on the main scene.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "data/kpa_factory.h"
+#include "foundation/interface_registry.h"
+#include "parts/gui/gui_component.h"
+#include "parts/gui/gui_engine.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/parts_world.h"
+#include "vm/host_interfaces.h"
+#include "vm/vm_interfaces.h"
+
+namespace {
+
+using partsengine::CGUIEngine;
+using partsengine::CGUIScene;
+
+// The test world's main system with an ISetCallback added in front.
+class CallbackHost final : public IMainSystem, public ISetCallback {
+ public:
+  explicit CallbackHost(IMainSystem* inner) : inner_(inner) {}
+  void* QueryInterface(const InterfaceID* id) override {
+    if (IsEqualInterfaceID(*id, IID_ISetCallback)) return static_cast<ISetCallback*>(this);
+    return inner_->QueryInterface(id);
+  }
+  void SetCallback(IInterface* finalizer) override { finalizers.push_back(finalizer); }
+
+  std::vector<IInterface*> finalizers;
+
+ private:
+  IMainSystem* inner_;
+};
+
+// Collects the parts numbers a walk visits.
+class NumberVisitor final : public partsengine::IPartsComponentVisitor {
+ public:
+  void Visit(partsengine::IPartsComponent& component) override {
+    numbers.push_back(component.GetPartsNumber());
+  }
+  std::vector<int32_t> numbers;
+};
+
+class GUIEngineLife : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(partsengine::CreatePartsEngine());
+    engine_ = CGUIEngine::Get();
+    ASSERT_NE(engine_, nullptr);
+  }
+  void TearDown() override {
+    partsengine::DestroyPartsEngine();
+    EXPECT_EQ(CGUIEngine::Get(), nullptr);
+  }
+  CGUIEngine* engine_ = nullptr;
+};
+
+TEST_F(GUIEngineLife, SecondCreateStartsFromAnEmptyEngine) {
+  engine_->GetMainScene().SetPartsValue(5, 55);
+  engine_->GetSubScene().SetPartsValue(6, 66);
+  ASSERT_TRUE(partsengine::CreatePartsEngine());
+  CGUIEngine* fresh = CGUIEngine::Get();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetMainScene().GetPartsValue(5), -1);
+  EXPECT_EQ(fresh->GetSubScene().GetPartsValue(6), -1);
+  engine_ = fresh;
+}
+
+TEST_F(GUIEngineLife, InitializeReportsAMissingFlatEngineAndNeedsTheHostCallback) {
+  {
+    // No archive factory: the flat engine cannot start.
+    testsupport::NoticeCapture capture;
+    EXPECT_FALSE(engine_->Initialize());
+    const auto& notices = capture.Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(testsupport::DecodeNoticeText(notices[0]), "フラットエンジンの初期化に失敗しました");
+  }
+  testsupport::PartsWorld world;
+  ASSERT_TRUE(kpafactory::CreateKPAFactory());
+  {
+    // The world's host has no ISetCallback: false without a notice.
+    testsupport::NoticeCapture capture;
+    EXPECT_FALSE(engine_->Initialize());
+    EXPECT_TRUE(capture.Notices().empty());
+  }
+  CallbackHost host(&world.host());
+  mainsystem::RegisterEntry() = &host;
+  EXPECT_TRUE(engine_->Initialize());
+  mainsystem::RegisterEntry() = &world.host();
+  ASSERT_EQ(host.finalizers.size(), 1u);
+  IInterface* finalizer = host.finalizers[0];
+  EXPECT_EQ(finalizer, &engine_->GetFinalizer());
+  EXPECT_EQ(finalizer->AddRef(), 1);
+  EXPECT_EQ(finalizer->AddRef(), 1);
+
+  // The host runs the finalizer at shutdown: the scenes are emptied once.
+  CGUIScene& main = engine_->GetMainScene();
+  main.SetPartsValue(7, 70);
+  engine_->GetSubScene().SetPartsValue(3, 30);
+  main.motion().PushMotionState(true);
+  finalizer->Release();
+  EXPECT_EQ(main.GetPartsValue(7), -1);
+  EXPECT_EQ(engine_->GetSubScene().GetPartsValue(3), -1);
+  EXPECT_TRUE(main.motion().savedClocks.empty());
+  main.SetPartsValue(7, 71);
+  finalizer->Release();
+  EXPECT_EQ(main.GetPartsValue(7), 71) << "the finalizer runs only once";
+  engine_->GetFlatEngine().Finalize();
+  kpafactory::DestroyKPAFactory();
+}
+
+TEST_F(GUIEngineLife, PluginWalkCoversBothScenesAndLookupOnlyTheMainScene) {
+  for (int32_t n : {1, 20000}) ASSERT_NE(engine_->GetMainScene().GetComponent(n), nullptr);
+  ASSERT_NE(engine_->GetSubScene().GetComponent(9), nullptr);
+  NumberVisitor visitor;
+  engine_->ForEachMainComponent(visitor);
+  EXPECT_EQ(std::multiset<int32_t>(visitor.numbers.begin(), visitor.numbers.end()),
+            (std::multiset<int32_t>{1, 9, 20000}));
+  EXPECT_NE(engine_->FindMainComponent(1), nullptr);
+  EXPECT_EQ(engine_->FindMainComponent(9), nullptr);
+  EXPECT_EQ(engine_->FindMainComponent(2), nullptr) << "lookups make nothing";
+  EXPECT_EQ(engine_->FindMainComponent(0), nullptr);
+  EXPECT_FALSE(engine_->GetMainScene().components().Exists(2));
+  // Nothing is a 3D layer part here: there is no plug-in to drop.
+  EXPECT_FALSE(engine_->GetPluginManager().RemovePlugin(nullptr));
+  EXPECT_TRUE(engine_->GetPluginManager().DetachPlugin(1)) << "not a 3D layer part";
+  EXPECT_FALSE(engine_->GetPluginManager().DetachPlugin(2)) << "no such part";
+}
+
+// A one-dimensional script int array.
+class IntArray final : public IVMArray {
+ public:
+  int32_t GetElementType() override { return 10; }
+  const char* GetStructName() override { return nullptr; }
+  uint32_t GetNumof() override { return uint32_t(values.size()); }
+  int32_t GetRank() override { return 1; }
+  int32_t* GetIntPtr(int32_t i) override {
+    return i >= 0 && size_t(i) < values.size() ? &values[size_t(i)] : nullptr;
+  }
+  float* GetFloatPtr(int32_t) override { return nullptr; }
+  IString* GetString(int32_t) override { return nullptr; }
+  IVMStruct* GetStruct(int32_t) override { return nullptr; }
+  IVMArray* GetSubArray(int32_t) override { return nullptr; }
+  bool SetInt(int32_t, int32_t) override { return false; }
+  bool SetFloat(int32_t, float) override { return false; }
+  bool SetString(int32_t, const char*) override { return false; }
+  bool Alloc(const int32_t* sizes, int32_t count) override {
+    if (count != 1 || sizes[0] < 0) return false;
+    values.assign(size_t(sizes[0]), 0);
+    return true;
+  }
+  bool Realloc(const int32_t*, int32_t) override { return false; }
+  bool Free() override { return true; }
+  std::vector<int32_t> values;
+};
+
+TEST_F(GUIEngineLife, RemoveAllPartsKeepsTheListsOwnNumbersAndReturnsTheValues) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.SetPartsValue(70000, 7);
+  main.SetPartsValue(3, 30);
+  main.SetPartsValue(999999999, 9);
+  main.SetPartsValue(1000000005, 5);
+  IntArray array;
+  ASSERT_TRUE(engine_->RemoveAllParts(&array));
+  EXPECT_EQ(array.values, (std::vector<int32_t>{30, 7, 9}));
+  EXPECT_FALSE(main.components().Exists(3));
+  EXPECT_FALSE(main.components().Exists(999999999));
+  EXPECT_EQ(main.GetPartsValue(1000000005), 5);
+}
+
+TEST_F(GUIEngineLife, PartsValuesAndLookupsByNumber) {
+  CGUIScene& main = engine_->GetMainScene();
+  const struct Case {
+    const char* what;
+    int32_t setNumber, value, getNumber, expected;
+    bool created;  // whether getNumber exists afterwards
+  } cases[] = {
+      {"set makes the part", 12, 120, 12, 120, true},
+      {"get of a missing part is -1 and makes nothing", 12, 1, 13, -1, false},
+      {"number 0 is never made", 0, 5, 0, -1, false},
+      {"negative numbers neither", -4, 5, -4, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    main.SetPartsValue(c.setNumber, c.value);
+    EXPECT_EQ(main.GetPartsValue(c.getNumber), c.expected);
+    EXPECT_EQ(main.FindComponent(c.getNumber) != nullptr, c.created);
+  }
+  EXPECT_TRUE(main.EnsureComponent(44));
+  EXPECT_NE(main.FindComponent(44), nullptr);
+  EXPECT_FALSE(main.EnsureComponent(0));
+  EXPECT_EQ(main.GetComponent(-1), nullptr);
+}
+
+TEST_F(GUIEngineLife, MotionAllActsOnlyFromTheOtherState) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.motion().AddMotion(4, 4, 0, 200);
+  engine_->EndMotionAll();  // not playing: the records stay
+  EXPECT_EQ(main.motion().offsetX.records.size(), 1u);
+  engine_->BeginMotionAll();
+  EXPECT_TRUE(main.motion().playing);
+  EXPECT_EQ(main.motion().length, 200);
+  EXPECT_TRUE(main.IsMotionRunning());
+  main.motion().AdvanceMotion(150, false);
+  engine_->BeginMotionAll();  // already playing: the clock keeps its place
+  EXPECT_EQ(main.motion().clock, 150);
+  main.motion().AdvanceMotion(50, false);
+  EXPECT_FALSE(main.IsMotionRunning()) << "the clock reached the length, no part moves";
+  engine_->EndMotionAll();
+  EXPECT_FALSE(main.motion().playing);
+  EXPECT_EQ(main.motion().clock, 0);
+  EXPECT_TRUE(main.motion().offsetX.records.empty());
+  EXPECT_FALSE(main.IsMotionRunning());
+}
+
+}  // namespace
