@@ -43,6 +43,7 @@ class CActivityEngine {
   bool WriteActivityFile(const std::string& name, const std::string& text) const;
 
   bool IsDebugMode() const { return debugMode_; }
+  bool HasArchiveFactory() const { return factory_ != nullptr; }
 
   // The loose-file path of a name in the first or last debug folder (the name's extension is
   // replaced by ".pact"), or empty for a name that may not be joined to the folder.

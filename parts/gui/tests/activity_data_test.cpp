@@ -30,20 +30,20 @@ using partsengine::CGUIComponentList;
 using partsengine::CIntentData;
 using partsengine::CLLPartsFactory;
 
-std::string G(const char* utf8) {
+std::string GbkOf(const char* utf8) {
   return common::TextFromUtf8(utf8);
 }
-std::vector<uint8_t> Bytes(const std::string& text) {
+std::vector<uint8_t> ActivityBytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-constexpr int32_t kFirst = CGUIComponentList::kFirstFreeNumber;
+constexpr int32_t kFirstActivityPart = CGUIComponentList::kFirstFreeNumber;
 
 // An activity file in the EX text form: "top" with a closed flag, an intent and two listed
 // children ("kid" with a node, "bare" without), a node "stray" that no list names, and "solo"
 // whose intent has method 0 and one target.
 std::string ActivityText() {
-  return G(
+  return GbkOf(
       "パーツバージョン = 11\r\n"
       "バージョン = 3\r\n"
       "終了キー = [27, 5, ]\r\n"
@@ -95,10 +95,10 @@ class ActivityDataTest : public ::testing::Test {
 // ---- intents ----
 
 TEST_F(ActivityDataTest, IntentsReadFromTreesDumpAndKeepTheirRecords) {
-  const std::string text =
-      G("a\r\n*\t遷移先 = [\"p\", \"q\", ]\r\n*\t遷移方法 = 3\r\n"
-        "b\r\n*\t遷移先 = \"single\"\r\n*\t遷移方法 = 1\r\n"
-        "c\r\n*\tx = 1\r\n");
+  const std::string text = GbkOf(
+      "a\r\n*\t遷移先 = [\"p\", \"q\", ]\r\n*\t遷移方法 = 3\r\n"
+      "b\r\n*\t遷移先 = \"single\"\r\n*\t遷移方法 = 1\r\n"
+      "c\r\n*\tx = 1\r\n");
   IEXReader* reader = exfile::CreateEXReaderFromText(text.data(), text.size());
   ASSERT_NE(reader, nullptr);
   const struct {
@@ -122,10 +122,10 @@ TEST_F(ActivityDataTest, IntentsReadFromTreesDumpAndKeepTheirRecords) {
   intent.method = -4;
   std::string dump;
   ASSERT_TRUE(intent.DumpText("I", dump));
-  EXPECT_EQ(dump, G("I遷移先 = [\"to\", \"say \\\"hi\\\"\\\\\\n\", ]\r\nI遷移方法 = -4\r\n"));
+  EXPECT_EQ(dump, GbkOf("I遷移先 = [\"to\", \"say \\\"hi\\\"\\\\\\n\", ]\r\nI遷移方法 = -4\r\n"));
   dump.clear();
   CIntentData().DumpText("", dump);
-  EXPECT_EQ(dump, G("遷移方法 = 0\r\n"));
+  EXPECT_EQ(dump, GbkOf("遷移方法 = 0\r\n"));
 
   // The record, laid down by hand, over an intent that already has targets.
   testsupport::LeBytes hand;
@@ -203,7 +203,7 @@ TEST_F(ActivityDataTest, TheExtensionRegistrationMovesWithTheRecordAndIsReleased
   int32_t id = -1;
   {
     CActivityData source;
-    source.SetExtension(G("v = 3\n"));
+    source.SetExtension(GbkOf("v = 3\n"));
     id = source.GetExtensionReaderNumber();
     ASSERT_GE(id, 0);
     ASSERT_NE(mainex::FindEXReader(id), nullptr);
@@ -286,16 +286,20 @@ TEST_F(ActivityDataTest, StateRecordsRoundTripAndOlderVersionsHaveNoRemovedNames
 
 TEST_F(ActivityDataTest, AnEXFileCreatesItsPartsTreeIntentsAndExtension) {
   CActivityData record;
-  ASSERT_TRUE(record.LoadFromEX(Bytes(ActivityText()), &scene_));
+  ASSERT_TRUE(record.LoadFromEX(ActivityBytes(ActivityText()), &scene_));
   EXPECT_EQ(record.version(), 3);
   // Pass 1 runs depth first through the listed children; "stray" is not listed.
-  const std::map<std::string, int32_t> children = {
-      {"top", kFirst}, {"kid", kFirst + 1}, {"bare", kFirst + 2}, {"solo", kFirst + 3}};
+  const std::map<std::string, int32_t> children = {{"top", kFirstActivityPart},
+                                                   {"kid", kFirstActivityPart + 1},
+                                                   {"bare", kFirstActivityPart + 2},
+                                                   {"solo", kFirstActivityPart + 3}};
   EXPECT_EQ(record.children(), children);
-  EXPECT_EQ(PartNumbers(), (std::vector<int32_t>{kFirst, kFirst + 1, kFirst + 2, kFirst + 3}));
-  EXPECT_EQ(list_.Get(kFirst)->model().children, (std::vector<int32_t>{kFirst + 1, kFirst + 2}));
-  EXPECT_EQ(list_.Get(kFirst + 1)->model().parentNumber, kFirst);
-  EXPECT_EQ(list_.Get(kFirst + 2)->model().parentNumber, kFirst);
+  EXPECT_EQ(PartNumbers(), (std::vector<int32_t>{kFirstActivityPart, kFirstActivityPart + 1,
+                                                 kFirstActivityPart + 2, kFirstActivityPart + 3}));
+  EXPECT_EQ(list_.Get(kFirstActivityPart)->model().children,
+            (std::vector<int32_t>{kFirstActivityPart + 1, kFirstActivityPart + 2}));
+  EXPECT_EQ(list_.Get(kFirstActivityPart + 1)->model().parentNumber, kFirstActivityPart);
+  EXPECT_EQ(list_.Get(kFirstActivityPart + 2)->model().parentNumber, kFirstActivityPart);
   EXPECT_EQ(record.closedNames(), std::set<std::string>{"top"});
   EXPECT_EQ(record.GetIntentTargets("top"), (std::vector<std::string>{"next", "x\"y"}));
   EXPECT_EQ(record.GetIntentMethod("top"), 2);
@@ -309,22 +313,22 @@ TEST_F(ActivityDataTest, AnEXFileCreatesItsPartsTreeIntentsAndExtension) {
 
   // A file without the activity tree loads without parts.
   CActivityData empty;
-  EXPECT_TRUE(empty.LoadFromEX(Bytes(G("バージョン = 2\r\n拡張 = \"\"\r\n")), &scene_));
+  EXPECT_TRUE(empty.LoadFromEX(ActivityBytes(GbkOf("バージョン = 2\r\n拡張 = \"\"\r\n")), &scene_));
   EXPECT_TRUE(empty.children().empty());
   EXPECT_EQ(empty.version(), 2);
 }
 
 TEST_F(ActivityDataTest, TheDumpIsTheFileFormAndLooksPartsUpWithoutMakingThem) {
   CActivityData record;
-  ASSERT_TRUE(record.LoadFromEX(Bytes(ActivityText()), &scene_));
+  ASSERT_TRUE(record.LoadFromEX(ActivityBytes(ActivityText()), &scene_));
   record.SetExtension("a\\b\"c\nd");
   std::string dump;
   ASSERT_TRUE(record.DumpText(dump, &scene_));
-  const std::string head =
-      G("パーツバージョン = 11\r\n\r\nバージョン = 3\r\n\r\n"
-        "終了キー = [5, 27, ]\r\n\r\nアクティビティ\r\n\r\n*\t\"solo\"\r\n");
+  const std::string head = GbkOf(
+      "パーツバージョン = 11\r\n\r\nバージョン = 3\r\n\r\n"
+      "終了キー = [5, 27, ]\r\n\r\nアクティビティ\r\n\r\n*\t\"solo\"\r\n");
   EXPECT_EQ(dump.substr(0, head.size()), head);
-  const std::string tail = G("\r\n拡張 = \"a\\\\b\\\"c\\nd\"\r\n\r\n");
+  const std::string tail = GbkOf("\r\n拡張 = \"a\\\\b\\\"c\\nd\"\r\n\r\n");
   ASSERT_GE(dump.size(), tail.size());
   EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail);
   for (const char* line :
@@ -332,14 +336,14 @@ TEST_F(ActivityDataTest, TheDumpIsTheFileFormAndLooksPartsUpWithoutMakingThem) {
         "*\t*\t子パーツリスト = [\"kid\", \"bare\", "
         "]\r\n*\t*\t子パーツ\r\n\r\n*\t*\t*\t\"kid\"\r\n",
         "*\t*\t*\t*\t閉じている = 0\r\n"}) {
-    EXPECT_NE(dump.find(G(line)), std::string::npos) << line;
+    EXPECT_NE(dump.find(GbkOf(line)), std::string::npos) << line;
   }
 
   // Dump, load, dump gives the same text.
   CGUIComponentList other{nullptr, &factory_};
   ActivityParts otherScene{&other, {}};
   CActivityData reloaded;
-  ASSERT_TRUE(reloaded.LoadFromEX(Bytes(dump), &otherScene));
+  ASSERT_TRUE(reloaded.LoadFromEX(ActivityBytes(dump), &otherScene));
   std::string again;
   ASSERT_TRUE(reloaded.DumpText(again, &otherScene));
   EXPECT_EQ(again, dump);
@@ -354,20 +358,21 @@ TEST_F(ActivityDataTest, TheDumpIsTheFileFormAndLooksPartsUpWithoutMakingThem) {
   CActivityData none;
   std::string plain;
   ASSERT_TRUE(none.DumpText(plain, &scene_));
-  EXPECT_EQ(plain.find(G("終了キー")), std::string::npos);
+  EXPECT_EQ(plain.find(GbkOf("終了キー")), std::string::npos);
 }
 
 TEST_F(ActivityDataTest, AFailedLoadTakesItsPartsOutOfTheScene) {
   partsengine::CActivityDataMap table;
-  const std::string twice =
-      G("アクティビティ\r\n"
-        "*\t\"a\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n"
-        "*\t\"b\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n");
-  EXPECT_FALSE(table.LoadFromData("act", Bytes(twice), &scene_));
+  const std::string twice = GbkOf(
+      "アクティビティ\r\n"
+      "*\t\"a\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n"
+      "*\t\"b\"\r\n*\t*\t子パーツリスト = [\"same\", ]\r\n");
+  EXPECT_FALSE(table.LoadFromData("act", ActivityBytes(twice), &scene_));
   EXPECT_FALSE(table.Contains("act"));
   EXPECT_TRUE(PartNumbers().empty());
-  ASSERT_TRUE(table.LoadFromData("act", Bytes(ActivityText()), &scene_));
-  EXPECT_FALSE(table.LoadFromData("act", Bytes(ActivityText()), &scene_)) << "the name is taken";
+  ASSERT_TRUE(table.LoadFromData("act", ActivityBytes(ActivityText()), &scene_));
+  EXPECT_FALSE(table.LoadFromData("act", ActivityBytes(ActivityText()), &scene_))
+      << "the name is taken";
   EXPECT_EQ(PartNumbers().size(), 4u);
 
   // Delete: one value per child (the model's first field), locked parts stay in the scene.
@@ -385,7 +390,7 @@ TEST_F(ActivityDataTest, AFailedLoadTakesItsPartsOutOfTheScene) {
 
 // ---- the packed form ----
 
-std::vector<uint8_t> ComponentRecord(CGUIComponentList& list, int32_t number, float x) {
+std::vector<uint8_t> ActivityComponentRecord(CGUIComponentList& list, int32_t number, float x) {
   CGUIComponent* c = list.GetOrCreate(number);
   c->model().posX = x;
   fileimage::CFileImageMaker maker;
@@ -406,11 +411,11 @@ TEST_F(ActivityDataTest, PackedImagesLoadPartsLinksClosedNamesIntentsAndEndKeys)
     box.links[0] = {1, "lbl"};     // alpha clipper
     box.links[1] = {2, "lbl"};     // flag 2: no name follows
     box.links[3] = {1, "nobody"};  // not a part of the activity: nothing is set
-    box.record = ComponentRecord(scratch, 1, 5);
+    box.record = ActivityComponentRecord(scratch, 1, 5);
     testsupport::PactPart lbl;
     lbl.name = "lbl";
     lbl.links[2] = {1, "box"};  // scroll X
-    lbl.record = ComponentRecord(scratch, 1, 6);
+    lbl.record = ActivityComponentRecord(scratch, 1, 6);
     image.parts = {box, lbl};
     image.closed = {"lbl"};
     image.intents = {{"box", {"t1", "t2"}, 4}};
@@ -432,8 +437,8 @@ TEST_F(ActivityDataTest, PackedImagesLoadPartsLinksClosedNamesIntentsAndEndKeys)
     EXPECT_EQ(record.version(), int32_t(version));
     const int32_t boxNumber = record.GetChildNumber("box");
     const int32_t lblNumber = record.GetChildNumber("lbl");
-    EXPECT_EQ(boxNumber, kFirst);
-    EXPECT_EQ(lblNumber, kFirst + 1);
+    EXPECT_EQ(boxNumber, kFirstActivityPart);
+    EXPECT_EQ(lblNumber, kFirstActivityPart + 1);
     CGUIComponent* boxPart = list.Get(boxNumber);
     CGUIComponent* lblPart = list.Get(lblNumber);
     ASSERT_NE(boxPart, nullptr);
@@ -453,7 +458,7 @@ TEST_F(ActivityDataTest, PackedImagesLoadPartsLinksClosedNamesIntentsAndEndKeys)
 
 TEST_F(ActivityDataTest, AHandLaidPackedImageAndHostileImages) {
   CGUIComponentList scratch{nullptr, &factory_};
-  const std::vector<uint8_t> record = ComponentRecord(scratch, 1, 2);
+  const std::vector<uint8_t> record = ActivityComponentRecord(scratch, 1, 2);
   // Version 3, one part "p" without children or links, no closed names, no intents, one key.
   auto image = [&](uint32_t partCount, bool cut) {
     testsupport::LeBytes b;
@@ -469,7 +474,7 @@ TEST_F(ActivityDataTest, AHandLaidPackedImageAndHostileImages) {
     const std::vector<uint8_t> bytes = image(1, false);
     fileimage::CFileImageAnalyser reader(bytes);
     ASSERT_TRUE(loaded.LoadFromPackedImage(11, reader, &scene));
-    EXPECT_EQ(loaded.GetChildNumber("p"), kFirst);
+    EXPECT_EQ(loaded.GetChildNumber("p"), kFirstActivityPart);
     EXPECT_EQ(loaded.endKeys(), std::set<int32_t>{44});
   }
   const struct {
@@ -508,7 +513,7 @@ TEST_F(ActivityDataTest, FileFormsAndUnpackingEdges) {
     bool unpacks;
   } cases[] = {
       {"5 bytes", {1, 0, 0, 0, 0x78}, partsengine::ActivityFileForm::kRefused, false},
-      {"EX text", Bytes("a = 1\r\n"), partsengine::ActivityFileForm::kEX, false},
+      {"EX text", ActivityBytes("a = 1\r\n"), partsengine::ActivityFileForm::kEX, false},
       {"stream that does not inflate",
        {9, 0, 0, 0, 0x78, 0x9C, 1, 2, 3},
        partsengine::ActivityFileForm::kPacked,
@@ -540,7 +545,7 @@ TEST_F(ActivityDataTest, ReconcileKeepsSavedPartsAddsNewOnesAndDropsVanishedOnes
     std::set<int32_t> locked;
     ActivityParts scene{&list, [&](int32_t n) { return locked.count(n) != 0; }};
     CActivityData running;
-    ASSERT_TRUE(running.LoadFromEX(Bytes(ActivityText()), &scene));
+    ASSERT_TRUE(running.LoadFromEX(ActivityBytes(ActivityText()), &scene));
     running.RemoveChild("solo");  // the script took it out of the activity
     list.Get(running.GetChildNumber("kid"))->model().posX = 99;  // saved state
     const int32_t bare = running.GetChildNumber("bare");
@@ -550,7 +555,7 @@ TEST_F(ActivityDataTest, ReconcileKeepsSavedPartsAddsNewOnesAndDropsVanishedOnes
     CActivityData restored;
     fileimage::CFileImageAnalyser reader(state);
     ASSERT_TRUE(restored.LoadState(reader));
-    ASSERT_TRUE(restored.ReconcileWithEX(Bytes(ActivityText()), &scene));
+    ASSERT_TRUE(restored.ReconcileWithEX(ActivityBytes(ActivityText()), &scene));
     // "bare" has no node in the file: it vanished; "stray" is new; "solo" stays out.
     EXPECT_EQ(restored.children().size(), 3u);
     EXPECT_TRUE(restored.ContainsChildName("top"));
@@ -576,7 +581,7 @@ TEST_F(ActivityDataTest, ReconcileKeepsSavedPartsAddsNewOnesAndDropsVanishedOnes
     EXPECT_EQ(extension->GetInt("value"), 7) << "the same extension data as a fresh load";
   }
   CActivityData without;
-  EXPECT_FALSE(without.ReconcileWithEX(Bytes(G("バージョン = 3\r\n")), &scene_));
+  EXPECT_FALSE(without.ReconcileWithEX(ActivityBytes(GbkOf("バージョン = 3\r\n")), &scene_));
 }
 
 }  // namespace
