@@ -73,6 +73,10 @@ bool CGUIEngine::Initialize() {
     usernotice::ShowError(ENGINE_TEXT("フラットエンジンの初期化に失敗しました"));
     return false;
   }
+  if (!activityEngine_.Initialize()) {
+    usernotice::ShowError(ENGINE_TEXT("アクティビティエンジンの初期化に失敗しました"));
+    return false;
+  }
   auto* callback = mainsystem::QueryMain<ISetCallback>(IID_ISetCallback);
   if (callback == nullptr) return false;
   callback->SetCallback(&finalizer_);

@@ -19,6 +19,7 @@
 #include "parts/core/part_sound.h"
 #include "parts/core/parts_list.h"
 #include "parts/flat/flat_engine.h"
+#include "parts/gui/activity_engine.h"
 #include "parts/gui/gui_scene.h"
 
 class IVMArray;
@@ -49,8 +50,9 @@ class CGUIEngine final : public IPartsGUIEngine {
   // The engine of the last CreatePartsEngine; null before and after the teardown.
   static CGUIEngine* Get();
 
-  // Fades out the part sounds, initialises the flat engine (an error notice and false when it
-  // fails) and hands the finalizer to the host's ISetCallback (false, silently, without it).
+  // Fades out the part sounds, initialises the flat engine and the activity engine (an error
+  // notice and false when one fails) and hands the finalizer to the host's ISetCallback (false,
+  // silently, without it).
   bool Initialize();
   // Clears the main scene's components and motion levels, replaces the sub scene by an empty one
   // and releases the device objects of the sprite engine's sprites.
@@ -60,6 +62,7 @@ class CGUIEngine final : public IPartsGUIEngine {
   CGUIScene& GetSubScene() { return *subScene_; }
   void RecreateSubScene();
   CFlatEngine& GetFlatEngine() { return flatEngine_; }
+  CActivityEngine& GetActivityEngine() { return activityEngine_; }
   CLLPartsFactory& GetPartsFactory() { return partsFactory_; }
   IDrawD3DPluginManager& GetPluginManager() { return pluginManager_; }
   IInterface& GetFinalizer() { return finalizer_; }
@@ -109,6 +112,7 @@ class CGUIEngine final : public IPartsGUIEngine {
  private:
   CGUIEngineFinalizer finalizer_;
   CFlatEngine flatEngine_;
+  CActivityEngine activityEngine_;
   CSoundManager soundManager_;
   CLLPartsFactory partsFactory_;
   CGUIScene mainScene_;

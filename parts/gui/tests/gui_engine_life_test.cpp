@@ -85,6 +85,7 @@ TEST_F(GUIEngineLife, InitializeReportsAMissingFlatEngineAndNeedsTheHostCallback
     const auto& notices = capture.Notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(testsupport::DecodeNoticeText(notices[0]), "フラットエンジンの初期化に失敗しました");
+    EXPECT_FALSE(engine_->GetActivityEngine().HasArchiveFactory());
   }
   testsupport::PartsWorld world;
   ASSERT_TRUE(kpafactory::CreateKPAFactory());
@@ -97,6 +98,7 @@ TEST_F(GUIEngineLife, InitializeReportsAMissingFlatEngineAndNeedsTheHostCallback
   CallbackHost host(&world.host());
   mainsystem::RegisterEntry() = &host;
   EXPECT_TRUE(engine_->Initialize());
+  EXPECT_TRUE(engine_->GetActivityEngine().HasArchiveFactory()) << "the activity engine started";
   mainsystem::RegisterEntry() = &world.host();
   ASSERT_EQ(host.finalizers.size(), 1u);
   IInterface* finalizer = host.finalizers[0];
@@ -117,6 +119,7 @@ TEST_F(GUIEngineLife, InitializeReportsAMissingFlatEngineAndNeedsTheHostCallback
   finalizer->Release();
   EXPECT_EQ(main.GetPartsValue(7), 71) << "the finalizer runs only once";
   engine_->GetFlatEngine().Finalize();
+  engine_->GetActivityEngine().Finalize();
   kpafactory::DestroyKPAFactory();
 }
 
