@@ -33,7 +33,7 @@ using partsengine::CGUIControllerStack;
 using partsengine::CGUIInputController;
 using partsengine::CGUIMessageList;
 
-struct PartSpec {
+struct PartSetup {
   int32_t number;
   int32_t x, y, w, h;
   int32_t z = 0;
@@ -68,7 +68,7 @@ class InputControllerTest : public ::testing::Test {
     quade::DestroyInputEngine();
     partsengine::SetProjectionScreenSize(savedWidth_, savedHeight_);
   }
-  CGUIComponent* Make(const PartSpec& p) {
+  CGUIComponent* Make(const PartSetup& p) {
     CGUIComponent* c = stack_->list().GetOrCreate(p.number);
     c->GetPartsView()
         ->GetParts()
@@ -135,7 +135,7 @@ void RunTimeline(InputControllerTest* t, const std::vector<Step>& steps,
 TEST_F(InputControllerTest, Timelines) {
   struct Case {
     const char* name;
-    std::vector<PartSpec> parts;
+    std::vector<PartSetup> parts;
     std::vector<Step> steps;
   };
   // The background of the controller the fixture pushes is 1000010003.
@@ -170,7 +170,7 @@ TEST_F(InputControllerTest, Timelines) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    for (const PartSpec& p : c.parts) Make(p);
+    for (const PartSetup& p : c.parts) Make(p);
     Settle();
     RunTimeline(
         this, c.steps, [&](const Frame& f) { return Run(f); },
