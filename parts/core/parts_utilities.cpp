@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "data/kpa_factory.h"
 #include "foundation/common.h"
 #include "foundation/fileimage.h"
+#include "foundation/filesystem.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
+#include "foundation/strings.h"
 #include "foundation/system_helpers.h"
+#include "vm/host_interfaces.h"
 
 namespace partsengine {
 
@@ -59,6 +63,26 @@ std::string GetSaveFolderSetting() {
   if (ini == nullptr) return std::string();
   const char* folder = ini->GetSaveFolder();
   return folder != nullptr ? std::string(folder) : std::string();
+}
+
+bool OpenCodeNameArchive(IKPAFactory* factory, int32_t set, const std::string& suffix,
+                         bool& debugMode) {
+  IMainSystem* main = mainsystem::GetMainSystem();
+  if (main == nullptr) return false;
+  auto* mode = static_cast<IDebugMode*>(main->QueryInterface(&IID_IDebugMode));
+  debugMode = mode != nullptr && mode->IsDebugMode();
+  auto* ini = static_cast<ITarnIni*>(main->QueryInterface(&IID_ITarnIni2));
+  if (ini == nullptr) return false;
+  const char* codeName = ini->GetCodeName();
+  const std::string relative =
+      common::RemoveExtension(codeName != nullptr ? codeName : "") + suffix;
+  filesystem::CFilePath base;
+  base.SetBaseFolder();
+  base.Normalize();
+  // The base folder carries no separator of its own: the archive name is joined with one.
+  const std::string path = common::RemoveSeparator(base.GetPath()) + "\\" + relative;
+  if (filesystem::IsExistFile(path)) factory->Open(set, relative.c_str());
+  return true;
 }
 
 }  // namespace partsengine

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+class IKPAFactory;
+
 namespace common {
 struct Color;
 }
@@ -54,5 +56,11 @@ common::Color MakeColor(int32_t r, int32_t g, int32_t b);
 
 // The save folder name of the start-up settings; "" without main system or settings.
 std::string GetSaveFolderSetting();
+
+// Start-up of an engine that reads one archive named after the game: `debugMode` takes the main
+// system's debug mode, and `<code name without extension><suffix>` is opened into `set` of the
+// factory when that file lies in the base folder. False without main system or start-up settings.
+bool OpenCodeNameArchive(IKPAFactory* factory, int32_t set, const std::string& suffix,
+                         bool& debugMode);
 
 }  // namespace partsengine

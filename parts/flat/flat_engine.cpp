@@ -7,6 +7,7 @@
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
+#include "parts/core/parts_utilities.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_sprite.h"
 #include "vm/host_interfaces.h"
@@ -47,22 +48,7 @@ bool CFlatEngine::Initialize() {
   RegisterFlatSpriteKind();
   factory_ = kpafactory::QueryKPAFactory(IID_IKPAFactory);
   if (factory_ == nullptr) return false;
-  IMainSystem* main = mainsystem::GetMainSystem();
-  if (main == nullptr) return false;
-  auto* mode = static_cast<IDebugMode*>(main->QueryInterface(&IID_IDebugMode));
-  debugMode_ = mode != nullptr && mode->IsDebugMode();
-  auto* ini = static_cast<ITarnIni*>(main->QueryInterface(&IID_ITarnIni2));
-  if (ini == nullptr) return false;
-  const char* codeName = ini->GetCodeName();
-  const std::string relative =
-      common::RemoveExtension(codeName != nullptr ? codeName : "") + "Flat.kpa";
-  filesystem::CFilePath full;
-  full.SetBaseFolder();
-  full.Normalize();
-  const std::string path = common::RemoveSeparator(full.GetPath()) + "\\" + relative;
-  if (filesystem::IsExistFile(path))
-    factory_->Open(kpafactory::kSetFlatAnimation, relative.c_str());
-  return true;
+  return OpenCodeNameArchive(factory_, kpafactory::kSetFlatAnimation, "Flat.kpa", debugMode_);
 }
 
 void CFlatEngine::Finalize() {

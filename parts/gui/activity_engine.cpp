@@ -11,6 +11,7 @@
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
+#include "parts/core/parts_utilities.h"
 #include "vm/host_interfaces.h"
 
 namespace partsengine {
@@ -73,22 +74,7 @@ bool CActivityEngine::Initialize() {
   Finalize();
   factory_ = kpafactory::QueryKPAFactory(IID_IKPAFactory);
   if (factory_ == nullptr) return false;
-  IMainSystem* main = mainsystem::GetMainSystem();
-  if (main == nullptr) return false;
-  auto* mode = static_cast<IDebugMode*>(main->QueryInterface(&IID_IDebugMode));
-  debugMode_ = mode != nullptr && mode->IsDebugMode();
-  auto* ini = static_cast<ITarnIni*>(main->QueryInterface(&IID_ITarnIni2));
-  if (ini == nullptr) return false;
-  const char* codeName = ini->GetCodeName();
-  const std::string relative =
-      common::RemoveExtension(codeName != nullptr ? codeName : "") + kArchiveSuffix;
-  filesystem::CFilePath base;
-  base.SetBaseFolder();
-  base.Normalize();
-  // The base folder carries no separator of its own: the archive name is joined with one.
-  const std::string path = common::RemoveSeparator(base.GetPath()) + "\\" + relative;
-  if (filesystem::IsExistFile(path)) factory_->Open(kpafactory::kSetActivity, relative.c_str());
-  return true;
+  return OpenCodeNameArchive(factory_, kpafactory::kSetActivity, kArchiveSuffix, debugMode_);
 }
 
 std::string CActivityEngine::LoosePath(bool first, const std::string& name) {
