@@ -177,26 +177,32 @@ bool MakerGrayscale(CSpriteSurface& target, const CConstructionProcess& step) {
   return false;
 }
 
-bool MakerAddFilter(CSpriteSurface& target, const CConstructionProcess& step) {
+// The add and multiply filters: one colour over the step's area (or the whole surface);
+// `failure` is the report text, given the area and the colour.
+using MakerColorFilterCall = bool (CSpriteSurface::*)(int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                      int32_t, int32_t);
+
+bool MakerColorFilter(CSpriteSurface& target, const CConstructionProcess& step,
+                      MakerColorFilterCall filter, const std::string& failure) {
   const MakerFilterRect r = MakerFilterArea(target, step);
   const common::Color& c = step.color1;
-  if (target.AddColor(r.x, r.y, r.w, r.h, c.r, c.g, c.b)) return true;
-  ReportConstructionFailure(FormatToString(
-      ENGINE_TEXT("【構築手順】加算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d "
-                  "Ｇ：%d Ｂ：%d\n"),
-      r.x, r.y, r.w, r.h, c.r, c.g, c.b));
+  if ((target.*filter)(r.x, r.y, r.w, r.h, c.r, c.g, c.b)) return true;
+  ReportConstructionFailure(FormatToString(failure, r.x, r.y, r.w, r.h, c.r, c.g, c.b));
   return false;
 }
 
+bool MakerAddFilter(CSpriteSurface& target, const CConstructionProcess& step) {
+  return MakerColorFilter(
+      target, step, &CSpriteSurface::AddColor,
+      ENGINE_TEXT("【構築手順】加算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d "
+                  "Ｇ：%d Ｂ：%d\n"));
+}
+
 bool MakerMultiplyFilter(CSpriteSurface& target, const CConstructionProcess& step) {
-  const MakerFilterRect r = MakerFilterArea(target, step);
-  const common::Color& c = step.color1;
-  if (target.MultiplyColor(r.x, r.y, r.w, r.h, c.r, c.g, c.b)) return true;
-  ReportConstructionFailure(FormatToString(
+  return MakerColorFilter(
+      target, step, &CSpriteSurface::MultiplyColor,
       ENGINE_TEXT("【構築手順】乗算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d "
-                  "Ｇ：%d Ｂ：%d\n"),
-      r.x, r.y, r.w, r.h, c.r, c.g, c.b));
-  return false;
+                  "Ｇ：%d Ｂ：%d\n"));
 }
 
 bool MakerDrawLine(CSpriteSurface& target, const CConstructionProcess& step) {
