@@ -29,6 +29,17 @@ void ReleaseFlatViews(std::vector<T*>& views) {
   views.clear();
 }
 
+// The view takes both objects before `reset` drops what it held, so objects it already holds stay
+// alive through the reset.
+template <class A, class B, class ResetFn>
+void HoldFlatPair(A* a, B* b, A*& heldA, B*& heldB, ResetFn reset) {
+  a->AddRef();
+  b->AddRef();
+  reset();
+  heldA = a;
+  heldB = b;
+}
+
 bool FlatFrameVisited(const std::vector<int64_t>& visited, int64_t frame) {
   return std::find(visited.begin(), visited.end(), frame) != visited.end();
 }
@@ -49,11 +60,7 @@ void CFlatLayerScriptView::Reset() {
 
 void CFlatLayerScriptView::Init(CFlatData* data, CFlatLayerData* layer) {
   if (data == nullptr || layer == nullptr) return;
-  data->AddRef();
-  layer->AddRef();
-  Reset();
-  data_ = data;
-  layer_ = layer;
+  HoldFlatPair(data, layer, data_, layer_, [this] { Reset(); });
 }
 
 void CFlatLayerScriptView::OnFrame(int32_t& frame, bool& jump, bool& stop) {
@@ -102,11 +109,7 @@ void CFlatLayerSoundView::Reset() {
 
 void CFlatLayerSoundView::Init(CFlatData* data, CFlatLayerData* layer) {
   if (data == nullptr || layer == nullptr) return;
-  data->AddRef();
-  layer->AddRef();
-  Reset();
-  data_ = data;
-  layer_ = layer;
+  HoldFlatPair(data, layer, data_, layer_, [this] { Reset(); });
   if (!data_->ExistsSound(layer_->SourceName)) return;
   ISound* replacement = proxy_ != nullptr ? proxy_->GetSoundPairSound(layer_->SourceName) : nullptr;
   if (replacement != nullptr) {
@@ -172,11 +175,7 @@ void CFlatLayerGraphicView::MakeEmitterView() {
 
 void CFlatLayerGraphicView::Init(CFlatData* data, CFlatLayerData* layer) {
   if (data == nullptr || layer == nullptr) return;
-  data->AddRef();
-  layer->AddRef();
-  Reset();
-  data_ = data;
-  layer_ = layer;
+  HoldFlatPair(data, layer, data_, layer_, [this] { Reset(); });
   const std::string& source = layer_->SourceName;
   if (data_->ExistsImage(source)) {
     isSprite_ = true;
@@ -297,11 +296,7 @@ void CFlatLayerView::Reset() {
 
 void CFlatLayerView::SetData(CFlatData* data, CFlatTimeLineData* timeLine) {
   if (data == nullptr || timeLine == nullptr) return;
-  data->AddRef();
-  timeLine->AddRef();
-  Reset();
-  data_ = data;
-  timeLine_ = timeLine;
+  HoldFlatPair(data, timeLine, data_, timeLine_, [this] { Reset(); });
   CreateLayerViews();
 }
 
