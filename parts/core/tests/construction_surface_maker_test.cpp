@@ -15,6 +15,7 @@
 
 #include "foundation/surface.h"
 #include "image/cg_manager.h"
+#include "parts/core/tests/construction_debug_channel.h"
 #include "tests/support/parts_world.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -79,25 +80,6 @@ CConstructionProcessList ListOf(const std::vector<CConstructionProcess>& steps) 
   return list;
 }
 
-// The debugger channel sent to a file of the test's own.
-class MakerDebugChannel {
- public:
-  MakerDebugChannel() : env_("PLAYHOST_DEBUG_OUTPUT", dir_.HostPath("debug.txt")) {}
-  std::string Take() {
-    std::string text;
-    {
-      std::ifstream in(dir_.HostPath("debug.txt"), std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::ofstream(dir_.HostPath("debug.txt"), std::ios::binary | std::ios::trunc);
-    return text;
-  }
-
- private:
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv env_;
-};
-
 class ConstructionMakerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(world_.StartCG({{"pat", PartsPicture::Pattern(64, 64)}})); }
@@ -109,7 +91,7 @@ class ConstructionMakerTest : public ::testing::Test {
   }
 
   testsupport::PartsWorld world_;
-  MakerDebugChannel debug_;
+  constructiontest::DebugChannel debug_;
 };
 
 // ---- executors ----------------------------------------------------------------------------------

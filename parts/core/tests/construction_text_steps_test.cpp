@@ -14,6 +14,7 @@
 #include "foundation/surface.h"
 #include "image/text_surface_manager.h"
 #include "parts/core/construction_surface_maker.h"
+#include "parts/core/tests/construction_debug_channel.h"
 #include "parts/core/tests/text_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -87,25 +88,6 @@ CConstructionProcess TextSurfaceStep(int32_t command, int32_t w, int32_t h) {
   return step;
 }
 
-// The debugger channel sent to a file of the test's own.
-class TextStepDebugChannel {
- public:
-  TextStepDebugChannel() : env_("PLAYHOST_DEBUG_OUTPUT", dir_.HostPath("debug.txt")) {}
-  std::string Take() {
-    std::string text;
-    {
-      std::ifstream in(dir_.HostPath("debug.txt"), std::ios::binary);
-      text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::ofstream(dir_.HostPath("debug.txt"), std::ios::binary | std::ios::trunc);
-    return text;
-  }
-
- private:
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv env_;
-};
-
 const std::string kDash = "\x81\x5C";
 
 class ConstructionTextTest : public texttest::TextWorldTest {
@@ -169,7 +151,7 @@ class ConstructionTextTest : public texttest::TextWorldTest {
   }
 
   std::vector<ISurface*> held_;
-  TextStepDebugChannel debug_;
+  constructiontest::DebugChannel debug_;
 };
 
 using TextSetter = void (CConstructionProcess::*)(int32_t, int32_t, const std::string&,
