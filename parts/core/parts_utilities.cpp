@@ -65,6 +65,18 @@ std::string GetSaveFolderSetting() {
   return folder != nullptr ? std::string(folder) : std::string();
 }
 
+std::string DebugDataPath(bool first, const std::string& relative) {
+  filesystem::CFilePath path;
+  if (first) {
+    path.SetDebugDataFirstFolder();
+  } else {
+    path.SetDebugDataLastFolder();
+  }
+  path.AddSeparator();
+  path.Append(relative);
+  return path.GetPath();
+}
+
 bool OpenCodeNameArchive(IKPAFactory* factory, int32_t set, const std::string& suffix,
                          bool& debugMode) {
   IMainSystem* main = mainsystem::GetMainSystem();

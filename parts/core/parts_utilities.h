@@ -57,6 +57,9 @@ common::Color MakeColor(int32_t r, int32_t g, int32_t b);
 // The save folder name of the start-up settings; "" without main system or settings.
 std::string GetSaveFolderSetting();
 
+// `<relative>` under the first or the last debug data folder (joined with one separator).
+std::string DebugDataPath(bool first, const std::string& relative);
+
 // Start-up of an engine that reads one archive named after the game: `debugMode` takes the main
 // system's debug mode, and `<code name without extension><suffix>` is opened into `set` of the
 // factory when that file lies in the base folder. False without main system or start-up settings.

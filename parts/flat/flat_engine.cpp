@@ -62,17 +62,9 @@ std::string CFlatEngine::DebugPath(bool first, const std::string& name) {
   // Names come from scripts, saves and look names: one that would leave the folder is not looked
   // up on disk.
   if (!common::IsNameInsideFolder(name)) return {};
-  filesystem::CFilePath path;
-  if (first) {
-    path.SetDebugDataFirstFolder();
-  } else {
-    path.SetDebugDataLastFolder();
-  }
-  path.AddSeparator();
   // Only the flat's own name is lowered: the folders above keep their case, and the platform's
   // lookup finds the file whatever the case of its name.
-  path.Append("Flat\\" + name);
-  return path.GetPath();
+  return DebugDataPath(first, "Flat\\" + name);
 }
 
 CFlatData* CFlatEngine::LoadFrom(const std::vector<uint8_t>& bytes) const {

@@ -84,15 +84,7 @@ std::string CActivityEngine::LoosePath(bool first, const std::string& name) {
   }
   const std::string stem = common::RemoveExtension(name);
   if (stem.empty() || SplitActivityName(stem).back().empty()) return {};
-  filesystem::CFilePath path;
-  if (first) {
-    path.SetDebugDataFirstFolder();
-  } else {
-    path.SetDebugDataLastFolder();
-  }
-  path.AddSeparator();
-  path.Append("Activity\\" + stem + kFileExtension);
-  return path.GetPath();
+  return DebugDataPath(first, "Activity\\" + stem + kFileExtension);
 }
 
 bool CActivityEngine::ReadActivityFile(const std::string& name, std::vector<uint8_t>& out) const {
