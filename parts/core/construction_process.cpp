@@ -21,6 +21,16 @@ void ProcessSetRect(CConstructionProcess& step, int32_t x, int32_t y, int32_t wi
   step.destRect.height = height;
 }
 
+// The fill and the colour filters: a command over an area with one colour (alpha kept).
+void ProcessSetRectColor(CConstructionProcess& step, int32_t command, int32_t x, int32_t y,
+                         int32_t width, int32_t height, int32_t r, int32_t g, int32_t b) {
+  step.command = command;
+  ProcessSetRect(step, x, y, width, height);
+  step.color1.r = r;
+  step.color1.g = g;
+  step.color1.b = b;
+}
+
 void ProcessSetText(CConstructionProcess& step, int32_t command, int32_t x, int32_t y,
                     const std::string& text, const CCharSpriteProperty& property, int32_t charSpace,
                     int32_t lineSpace) {
@@ -93,11 +103,7 @@ void CConstructionProcess::SetCreateCGSurface(const std::string& name) {
 
 void CConstructionProcess::SetFill(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r,
                                    int32_t g, int32_t b) {
-  command = kConstructFill;
-  ProcessSetRect(*this, x, y, width, height);
-  color1.r = r;
-  color1.g = g;
-  color1.b = b;
+  ProcessSetRectColor(*this, kConstructFill, x, y, width, height, r, g, b);
 }
 
 void CConstructionProcess::SetBlendFill(int32_t x, int32_t y, int32_t width, int32_t height,
@@ -225,21 +231,13 @@ void CConstructionProcess::SetGrayscaleFilter(int32_t x, int32_t y, int32_t widt
 
 void CConstructionProcess::SetAddFilter(int32_t x, int32_t y, int32_t width, int32_t height,
                                         int32_t r, int32_t g, int32_t b, bool wholeSurface) {
-  command = kConstructAddFilter;
-  ProcessSetRect(*this, x, y, width, height);
-  color1.r = r;
-  color1.g = g;
-  color1.b = b;
+  ProcessSetRectColor(*this, kConstructAddFilter, x, y, width, height, r, g, b);
   whole = wholeSurface;
 }
 
 void CConstructionProcess::SetMultiplyFilter(int32_t x, int32_t y, int32_t width, int32_t height,
                                              int32_t r, int32_t g, int32_t b, bool wholeSurface) {
-  command = kConstructMultiplyFilter;
-  ProcessSetRect(*this, x, y, width, height);
-  color1.r = r;
-  color1.g = g;
-  color1.b = b;
+  ProcessSetRectColor(*this, kConstructMultiplyFilter, x, y, width, height, r, g, b);
   whole = wholeSurface;
 }
 
