@@ -7,6 +7,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/core/parts_helpers.h"
+#include "parts/gui/gui_list_box_model.h"
 
 namespace partsengine {
 
@@ -20,23 +21,6 @@ CProjection ScreenCamera() {
   int32_t width = 0, height = 0;
   GetProjectionScreenSize(width, height);
   return CProjection(width, height);
-}
-
-// A dumped text: backslashes doubled, line feeds as "\n", double quotes with a backslash.
-std::string EscapeDumpText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '"')
-      out += "\\\"";
-    else
-      out += c;
-  }
-  return out;
 }
 
 void WriteBoolByte(fileimage::CFileImageMaker& m, uint8_t v) {
@@ -485,7 +469,7 @@ bool CGUIModel::DumpText(const std::string& indent, std::string& out,
     line(common::TextFromUtf8(key) + FormatToString(" = %d", v));
   };
   auto quoted = [&](const char* key, const std::string& text) {
-    line(common::TextFromUtf8(key) + " = \"" + EscapeDumpText(text) + "\"");
+    line(common::TextFromUtf8(key) + " = \"" + EscapeControlDumpText(text) + "\"");
   };
   auto name = [&](const char* key, int32_t number) {
     quoted(key, numberToName ? numberToName(number) : std::string());
