@@ -7,15 +7,12 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/core/parts_helpers.h"
+#include "parts/core/text_decoration.h"
 #include "parts/gui/gui_list_box_model.h"
 
 namespace partsengine {
 
 namespace {
-
-int32_t ClampColor(int32_t v) {
-  return v < 1 ? 0 : (v > 255 ? 255 : v);
-}
 
 CProjection ScreenCamera() {
   int32_t width = 0, height = 0;
@@ -84,15 +81,15 @@ void CGUIModel::ForEachList(F&& f) {
 }
 
 void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
-  addColor[0] = ClampColor(r);
-  addColor[1] = ClampColor(g);
-  addColor[2] = ClampColor(b);
+  addColor[0] = ClampColorComponent(r);
+  addColor[1] = ClampColorComponent(g);
+  addColor[2] = ClampColorComponent(b);
 }
 
 void CGUIModel::SetMulColor(int32_t r, int32_t g, int32_t b) {
-  mulColor[0] = ClampColor(r);
-  mulColor[1] = ClampColor(g);
-  mulColor[2] = ClampColor(b);
+  mulColor[0] = ClampColorComponent(r);
+  mulColor[1] = ClampColorComponent(g);
+  mulColor[2] = ClampColorComponent(b);
 }
 
 void CGUIModel::SetStateString(int32_t index, const std::string& sound) {
