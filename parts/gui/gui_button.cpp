@@ -33,10 +33,6 @@ const std::string& ButtonSuffix(int32_t look) {
   }
 }
 
-void ButtonDeriveNames(const std::string& base, std::string (&names)[kButtonLookCount]) {
-  for (int32_t i = 0; i < kButtonLookCount; ++i) names[i] = ButtonStateName(base, i);
-}
-
 std::string ButtonTripleLine(const std::string& label, int32_t a, int32_t b, int32_t c) {
   return label + FormatToString(" = [%d, %d, %d]", a, b, c);
 }
@@ -49,8 +45,8 @@ std::string ButtonStateName(const std::string& base, int32_t look) {
 
 CGUIButtonModel::CGUIButtonModel() {
   font.color = {0, 0, 0, 255};
-  ButtonDeriveNames(cgName, cgNames);
-  ButtonDeriveNames(flatName, flatNames);
+  DeriveStateNames(cgName, cgNames, &ButtonStateName);
+  DeriveStateNames(flatName, flatNames, &ButtonStateName);
 }
 
 void CGUIButtonModel::NotifyUpdate() {
@@ -58,17 +54,11 @@ void CGUIButtonModel::NotifyUpdate() {
 }
 
 void CGUIButtonModel::SetCGName(const std::string& name) {
-  if (name == cgName) return;
-  cgName = name;
-  ButtonDeriveNames(cgName, cgNames);
-  NotifyUpdate();
+  if (StoreStateNames(cgName, cgNames, name, &ButtonStateName)) NotifyUpdate();
 }
 
 void CGUIButtonModel::SetFlatName(const std::string& name) {
-  if (name == flatName) return;
-  flatName = name;
-  ButtonDeriveNames(flatName, flatNames);
-  NotifyUpdate();
+  if (StoreStateNames(flatName, flatNames, name, &ButtonStateName)) NotifyUpdate();
 }
 
 void CGUIButtonModel::SetText(const std::string& value) {

@@ -89,6 +89,24 @@ class CGUIButtonModel {
 // The state name of a base name: base + "／通常", "／オン", "／ダウン" or "／無効".
 std::string ButtonStateName(const std::string& base, int32_t look);
 
+// The state names of a button or check box: names[i] = nameOf(base, i) for every look.
+template <int32_t N>
+void DeriveStateNames(const std::string& base, std::string (&names)[N],
+                      std::string (*nameOf)(const std::string&, int32_t)) {
+  for (int32_t i = 0; i < N; ++i) names[i] = nameOf(base, i);
+}
+
+// A name setter's store: false for the name already held; otherwise stores it and derives the
+// state names.
+template <int32_t N>
+bool StoreStateNames(std::string& held, std::string (&names)[N], const std::string& name,
+                     std::string (*nameOf)(const std::string&, int32_t)) {
+  if (name == held) return false;
+  held = name;
+  DeriveStateNames(held, names, nameOf);
+  return true;
+}
+
 // Width of one character (one or two bytes) in the measuring font; 0 when it cannot be measured.
 using CharWidthFunction =
     std::function<int32_t(const CCharSpriteProperty& font, const std::string& character)>;

@@ -17,22 +17,14 @@
 
 namespace partsengine {
 
-namespace {
-
-void CheckBoxDeriveNames(const std::string& base, std::string (&names)[kCheckBoxLookCount]) {
-  for (int32_t i = 0; i < kCheckBoxLookCount; ++i) names[i] = CheckBoxStateName(base, i);
-}
-
-}  // namespace
-
 std::string CheckBoxStateName(const std::string& base, int32_t look) {
   if (look < 3) return ButtonStateName(base, look);
   return base + ENGINE_TEXT("／チェック") + ButtonStateName("", look - 3);
 }
 
 CGUICheckBoxModel::CGUICheckBoxModel() {
-  CheckBoxDeriveNames(cgName, cgNames);
-  CheckBoxDeriveNames(flatName, flatNames);
+  DeriveStateNames(cgName, cgNames, &CheckBoxStateName);
+  DeriveStateNames(flatName, flatNames, &CheckBoxStateName);
 }
 
 void CGUICheckBoxModel::NotifyUpdate() {
@@ -40,17 +32,11 @@ void CGUICheckBoxModel::NotifyUpdate() {
 }
 
 void CGUICheckBoxModel::SetCGName(const std::string& name) {
-  if (name == cgName) return;
-  cgName = name;
-  CheckBoxDeriveNames(cgName, cgNames);
-  NotifyUpdate();
+  if (StoreStateNames(cgName, cgNames, name, &CheckBoxStateName)) NotifyUpdate();
 }
 
 void CGUICheckBoxModel::SetFlatName(const std::string& name) {
-  if (name == flatName) return;
-  flatName = name;
-  CheckBoxDeriveNames(flatName, flatNames);
-  NotifyUpdate();
+  if (StoreStateNames(flatName, flatNames, name, &CheckBoxStateName)) NotifyUpdate();
 }
 
 void CGUICheckBoxModel::SetText(const std::string& value) {

@@ -24,8 +24,8 @@ namespace partsengine {
 
 class IUpdateEvent;
 
-// Dumped texts of the list and combo boxes: backslashes doubled, line feeds as a backslash and
-// n, double quotes with a backslash before them.
+// Dumped texts of the GUI models (list and combo boxes, scroll bars, part models): backslashes
+// doubled, line feeds as a backslash and n, double quotes with a backslash before them.
 std::string EscapeControlDumpText(const std::string& text);
 // A font colour from three definition-tree elements (red, green, blue), clamped, alpha 255.
 common::Color ReadControlColor(const common::CEXTreeReader& tree, const std::string& key);

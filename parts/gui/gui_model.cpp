@@ -7,36 +7,17 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/core/parts_helpers.h"
+#include "parts/core/text_decoration.h"
+#include "parts/gui/gui_list_box_model.h"
 
 namespace partsengine {
 
 namespace {
 
-int32_t ClampColor(int32_t v) {
-  return v < 1 ? 0 : (v > 255 ? 255 : v);
-}
-
 CProjection ScreenCamera() {
   int32_t width = 0, height = 0;
   GetProjectionScreenSize(width, height);
   return CProjection(width, height);
-}
-
-// A dumped text: backslashes doubled, line feeds as "\n", double quotes with a backslash.
-std::string EscapeDumpText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '"')
-      out += "\\\"";
-    else
-      out += c;
-  }
-  return out;
 }
 
 void WriteBoolByte(fileimage::CFileImageMaker& m, uint8_t v) {
@@ -100,15 +81,15 @@ void CGUIModel::ForEachList(F&& f) {
 }
 
 void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
-  addColor[0] = ClampColor(r);
-  addColor[1] = ClampColor(g);
-  addColor[2] = ClampColor(b);
+  addColor[0] = ClampColorComponent(r);
+  addColor[1] = ClampColorComponent(g);
+  addColor[2] = ClampColorComponent(b);
 }
 
 void CGUIModel::SetMulColor(int32_t r, int32_t g, int32_t b) {
-  mulColor[0] = ClampColor(r);
-  mulColor[1] = ClampColor(g);
-  mulColor[2] = ClampColor(b);
+  mulColor[0] = ClampColorComponent(r);
+  mulColor[1] = ClampColorComponent(g);
+  mulColor[2] = ClampColorComponent(b);
 }
 
 void CGUIModel::SetStateString(int32_t index, const std::string& sound) {
@@ -485,7 +466,7 @@ bool CGUIModel::DumpText(const std::string& indent, std::string& out,
     line(common::TextFromUtf8(key) + FormatToString(" = %d", v));
   };
   auto quoted = [&](const char* key, const std::string& text) {
-    line(common::TextFromUtf8(key) + " = \"" + EscapeDumpText(text) + "\"");
+    line(common::TextFromUtf8(key) + " = \"" + EscapeControlDumpText(text) + "\"");
   };
   auto name = [&](const char* key, int32_t number) {
     quoted(key, numberToName ? numberToName(number) : std::string());

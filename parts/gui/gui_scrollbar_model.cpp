@@ -7,30 +7,10 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/core/parts_helpers.h"
+#include "parts/gui/gui_list_box_model.h"
 #include "parts/gui/gui_view.h"
 
 namespace partsengine {
-
-namespace {
-
-// Dumped names: backslashes doubled, line feeds as "\n", double quotes with a backslash.
-std::string EscapeScrollbarName(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '"')
-      out += "\\\"";
-    else
-      out += c;
-  }
-  return out;
-}
-
-}  // namespace
 
 void CGUIScrollbarModel::Notify() {
   if (listener != nullptr) listener->OnUpdate();
@@ -223,8 +203,8 @@ bool CGUIScrollbarModel::DumpText(const std::string& indent, std::string& out) c
   number(ENGINE_TEXT("スクロール位置"), position);
   out += indent + ENGINE_TEXT("スクロールレート") + FormatToString(" = %f", rate) + "\r\n";
   number(ENGINE_TEXT("ボタンクリック移動量"), buttonStep);
-  out += indent + ENGINE_TEXT("ＣＧ名") + " = \"" + EscapeScrollbarName(cgName) + "\"\r\n";
-  out += indent + ENGINE_TEXT("フラット名") + " = \"" + EscapeScrollbarName(flatName) + "\"\r\n";
+  out += indent + ENGINE_TEXT("ＣＧ名") + " = \"" + EscapeControlDumpText(cgName) + "\"\r\n";
+  out += indent + ENGINE_TEXT("フラット名") + " = \"" + EscapeControlDumpText(flatName) + "\"\r\n";
   return true;
 }
 

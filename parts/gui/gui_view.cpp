@@ -13,43 +13,25 @@ namespace partsengine {
 
 namespace {
 
-CGUIView* MakePartsViewOfComponent(CLLPartsFactory* factory, CGUIComponentList* list,
-                                   CGUIComponent* component) {
-  return new CGUIPartsView(factory, list, component);
-}
-
-CGUIView* MakeButtonView(CLLPartsFactory* factory, CGUIComponentList* list,
-                         CGUIComponent* component) {
-  return new CGUIButtonView(factory, list, component);
-}
-
-CGUIView* MakeCheckBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
-                           CGUIComponent* component) {
-  return new CGUICheckBoxView(factory, list, component);
-}
-
-CGUIView* MakeLayoutBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
-                            CGUIComponent* component) {
-  return new CGUILayoutBoxView(factory, list, component);
-}
-
-CGUIView* MakeRadioButtonBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
-                                 CGUIComponent* component) {
-  return new CGUIRadioButtonBoxView(factory, list, component);
+// Every built-in view kind is made the same way: the view type over the factory, the list
+// and the component.
+template <class View>
+CGUIView* MakeViewOf(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component) {
+  return new View(factory, list, component);
 }
 
 std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
   static std::array<GUIViewMaker, kViewKindCount> makers = [] {
     std::array<GUIViewMaker, kViewKindCount> rows{};
-    rows[kViewButton] = &MakeButtonView;
-    rows[kViewCheckBox] = &MakeCheckBoxView;
-    rows[kViewLayoutBox] = &MakeLayoutBoxView;
-    rows[kViewRadioButtonBox] = &MakeRadioButtonBoxView;
+    rows[kViewButton] = &MakeViewOf<CGUIButtonView>;
+    rows[kViewCheckBox] = &MakeViewOf<CGUICheckBoxView>;
+    rows[kViewLayoutBox] = &MakeViewOf<CGUILayoutBoxView>;
+    rows[kViewRadioButtonBox] = &MakeViewOf<CGUIRadioButtonBoxView>;
     // Loaded lists link their radio boxes to the members once every component exists.
     CGUIComponentList::SetRadioRelinkHook(&RelinkRadioButtonBox);
     return rows;
   }();
-  makers[kViewParts] = &MakePartsViewOfComponent;
+  makers[kViewParts] = &MakeViewOf<CGUIPartsView>;
   return makers;
 }
 
