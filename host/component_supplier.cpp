@@ -21,6 +21,9 @@ void* CanvasMaker() {
 void* ImageReader() {
   return imagereader::GetImageReader();
 }
+void* DrawPluginManager() {
+  return partsapi::QueryDrawD3DPluginManager(&IID_IDrawD3DPluginManager);
+}
 void* Graph() {
   return graph::GetGraph();
 }
@@ -35,14 +38,13 @@ void* Compressor() {
   return static_cast<ICompressor*>(new sprock::CZlibCompressor(kLevel));
 }
 
-// Compared top to bottom. The parts engine's draw-plug-in manager belongs to a subsystem not
-// built yet: its row answers null until that subsystem fills in the function. A codec is made new
-// for each request and belongs to the caller.
+// Compared top to bottom. The parts engine's draw-plug-in manager is null until the GUI engine
+// exists. A codec is made new for each request and belongs to the caller.
 const SupplierAnswer kAnswers[] = {
     {"image reader", {IID_IImageReader, IID_IImageReader2}, 2, true, ImageReader},
     {"graph", {IID_IGraph}, 1, false, Graph},
     {"canvas maker", {IID_ICanvasMaker}, 1, true, CanvasMaker},
-    {"draw plug-in manager", {IID_IDrawD3DPluginManager}, 1, true, nullptr},
+    {"draw plug-in manager", {IID_IDrawD3DPluginManager}, 1, true, DrawPluginManager},
     {"model engine", {IID_IGlimberModelEngine}, 1, false, ModelEngine},
     {"decompressor", {IID_IDecompressor}, 1, true, Decompressor},
     {"compressor, default level", {IID_ICompressor}, 1, true, Compressor<-1>},

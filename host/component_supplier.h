@@ -6,6 +6,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/interface_registry.h"
+#include "parts/api/parts_api.h"
 
 class IComponentSupplier : public IInterface {
  public:
@@ -15,10 +16,6 @@ class IComponentSupplier : public IInterface {
   // (see the answer table in component_supplier.cpp); the others are borrowed.
   virtual void* QueryComponent(const InterfaceID* id) = 0;
 };
-
-// IDs of components the supplier answers that are declared by subsystems not built yet.
-constexpr InterfaceID IID_IDrawD3DPluginManager =
-    MakeInterfaceID("E8E1172B-49C5-4DF7-8527-D0F140E344EE");
 
 namespace tarn {
 

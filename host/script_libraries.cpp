@@ -22,6 +22,7 @@
 #include "image/text_surface_library.h"
 #include "media/input/input_engine.h"
 #include "media/sound/sound_engine_library.h"
+#include "parts/api/parts_api.h"
 #include "render/sprites/sprite_engine.h"
 
 namespace tarn {
@@ -49,6 +50,7 @@ void RegisterScriptLibraries() {
   vosk::RegisterVoskSoundEngineLibrary();
   textsurface::RegisterTextSurfaceManagerLibrary();
   pirrow::RegisterPirrowSpriteEngineLibrary();
+  partsapi::RegisterPartsEngineLibrary();
 }
 
 }  // namespace tarn
