@@ -6,8 +6,10 @@
 #include "data/kpa_factory.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface_registry.h"
+#include "media/input/input_engine.h"
 #include "parts/api/parts_api.h"
 #include "parts/api/parts_api_table.h"
+#include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
 #include "vm/host_interfaces.h"
 #include "vm/tests/saved_builtin_registration.h"
@@ -182,11 +184,27 @@ PartsHarness::~PartsHarness() {
     partsengine::DestroyPartsEngine();
   }
   if (ownFactory_) kpafactory::DestroyKPAFactory();
+  if (input_ != nullptr) {
+    input_.reset();
+    quade::DestroyInputEngine();
+    partsengine::SetProjectionScreenSize(savedScreenWidth_, savedScreenHeight_);
+  }
   // The VM goes first (its registry and folder with it), then the world's components.
   vm_.reset();
   main_.reset();
   world_.reset();
   saved_.reset();
+}
+
+bool PartsHarness::StartInput() {
+  if (input_ != nullptr) return true;
+  if (!quade::CreateInputEngine()) return false;
+  partsengine::GetProjectionScreenSize(savedScreenWidth_, savedScreenHeight_);
+  partsengine::SetProjectionScreenSize(world_->host().screenWidth, world_->host().screenHeight);
+  input_ = std::make_unique<quade::CInputTestHook>();
+  input_->SetActive(true);
+  input_->MoveCursor(0, 0);
+  return true;
 }
 
 bool PartsHarness::StartEngine() {

@@ -33,6 +33,9 @@
 namespace partsengine {
 class CGUIEngine;
 }
+namespace quade {
+class CInputTestHook;
+}
 
 namespace testsupport {
 
@@ -106,6 +109,12 @@ class PartsHarness {
   PartsWorld& world() { return *world_; }
   brelvm::testing::VMHarness& vm() { return *vm_; }
 
+  // Starts the input engine with a test hook in place of the window's mouse and keys (the window
+  // active, the cursor at (0, 0)); the parts' screen becomes the world's screen size.
+  bool StartInput();
+  // The hook of StartInput; only valid after it succeeded.
+  quade::CInputTestHook& input() { return *input_; }
+
   // Creates the GUI engine and initialises it (start the world's components first). False when
   // either step fails.
   bool StartEngine();
@@ -126,6 +135,9 @@ class PartsHarness {
   std::unique_ptr<SavedLibrary> saved_;
   bool engine_ = false;
   bool ownFactory_ = false;
+  std::unique_ptr<quade::CInputTestHook> input_;
+  int32_t savedScreenWidth_ = 0;
+  int32_t savedScreenHeight_ = 0;
 };
 
 }  // namespace testsupport
