@@ -8,7 +8,8 @@
 ; the player's position (its sprite comes later), Escape ends the game. The end of the soft effect
 ; and of the click's are logged too. Without input for five seconds (or when
 ; the player closes the window) it ends by itself; at the end it logs the frame rate the sprite
-; engine counted.
+; engine counted. Every frame runs one input step of the parts engine (PartsEngine), whose
+; controller is made at the start and counted at the end.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -123,6 +124,64 @@
 .param stop bool
 .param curve int
 
+.library PartsEngine
+.hllfunc RemoveParts void
+.param n int
+.hllfunc GetPartsNumberList void
+.param list ref@array@int
+.hllfunc CreatePartsNumber int
+.hllfunc ExistsParts bool
+.param n int
+.hllfunc CreateController int
+.param id int
+.hllfunc GetControllerPartsNumberList void
+.param id int
+.param list ref@array@int
+.hllfunc ActivateController void
+.param id int
+.hllfunc GetActiveControllerID int
+.hllfunc FindControllerIndex int
+.param id int
+.hllfunc GetControllerID int
+.param index int
+.hllfunc GetControllerCount int
+.hllfunc GetBaseControllerID int
+.hllfunc UpdateControllers void
+.param elapsed int
+.param skipScaled bool
+.param projection bool
+.hllfunc UpdateComponents void
+.param flag bool
+.hllfunc BeginInputReset void
+.hllfunc EndInputReset void
+.hllfunc GetFirstActivePartsNumber int
+.hllfunc BeginMotion void
+.hllfunc EndMotion void
+.hllfunc IsMotion bool
+.hllfunc StopMotion void
+.hllfunc SetMotionTimeStep void
+.param step int
+.param useRate bool
+.hllfunc StackMotionState void
+.param save bool
+.hllfunc SaveScreenThumbnail bool
+.param file string
+.param width int
+.hllfunc SetControllerString void
+.param text string
+.hllfunc GetControllerString void
+.param out ref@string
+.hllfunc GetOnCursorPartsNumber int
+.hllfunc StopPartsSounds void
+.hllfunc AddScreenShakeMotion void
+.param amplitudeX int
+.param amplitudeY int
+.param begin int
+.param end int
+.hllfunc AddMotionSound void
+.param sound string
+.param time int
+
 .global log int = -1
 .global start int = 0
 .global title string = "PlayHost Demo"
@@ -146,6 +205,7 @@
 .global heldDown int = 0
 .global softPlaying int = 0
 .global clickPlaying int = 0
+.global lastFrame int = 0
 
 .function main int
   ; log = OutputLog.OpenLog("demo")
@@ -254,14 +314,45 @@ measured:
   CALLSYS system.GetTime
   ASSIGN
   POP
+  PUSHGLOBALPAGE
+  PUSH global:lastFrame
+  PUSHGLOBALPAGE
+  PUSH global:start
+  REF
+  ASSIGN
+  POP
   CALLFUNC ExtendDeadline
+  ; the parts engine: its controllers take input from now on; the active one is made and logged
+  CALLHLL PartsEngine BeginInputReset
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The parts engine runs controller %d."
+  CALLHLL PartsEngine GetActiveControllerID
+  PUSH 2
+  S_MOD
+  CALLHLL OutputLog WriteLog
   PUSHGLOBALPAGE
   PUSH global:log
   REF
   S_PUSH "The demo game listens to the keys."
   CALLHLL OutputLog WriteLog
 wait:
-  ; an empty sprite list is a valid frame
+  ; one input step of the parts engine with the time since the last one; it fills the sprite
+  ; list with the parts it shows (none yet: an empty list is a valid frame)
+  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:lastFrame
+  REF
+  MINUS
+  PUSH 0
+  PUSH 1
+  CALLHLL PartsEngine UpdateControllers
+  PUSHGLOBALPAGE
+  PUSH global:lastFrame
+  CALLSYS system.GetTime
+  ASSIGN
+  POP
   CALLHLL PirrowSpriteEngine DrawFrame
   POP
   ; every two seconds the effect, in multi-channel set 2
@@ -508,6 +599,15 @@ escaped:
   S_PUSH "Escape: the demo ends."
   CALLHLL OutputLog WriteLog
 finish:
+  CALLHLL PartsEngine EndInputReset
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The parts engine ends with %d controller(s)."
+  CALLHLL PartsEngine GetControllerCount
+  PUSH 2
+  S_MOD
+  CALLHLL OutputLog WriteLog
   PUSHGLOBALPAGE
   PUSH global:log
   REF

@@ -78,7 +78,8 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "sprite engine", Always<pirrow::CreateSpriteEngine>},
       {"create", "sound engine", Always<vosk::CreateSoundEngine>},
       {"create", "3D engine", {}},  // given the supplier
-      {"create", "parts engine", Always<partsengine::CreatePartsEngine>},
+      {"create", "parts engine",
+       [](const ComponentContext&) { return partsengine::CreatePartsEngine(); }},
       {"create", "ADV message-log engine", {}},
       {"create", "common system data", Always<commonsystemdata::CreateCommonSystemData>},
       {"create", "log viewer", {}},  // given the instance handle

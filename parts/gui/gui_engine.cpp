@@ -58,7 +58,7 @@ CGUIEngine* CGUIEngine::Get() {
 bool CreatePartsEngine() {
   DestroyPartsEngine();
   g_guiEngine = new (std::nothrow) CGUIEngine();
-  return true;
+  return g_guiEngine != nullptr;
 }
 
 void DestroyPartsEngine() {

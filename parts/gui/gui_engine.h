@@ -120,7 +120,8 @@ class CGUIEngine final : public IPartsGUIEngine {
   CDrawD3DPluginManager pluginManager_;
 };
 
-// The component start-up's step: any old engine is destroyed, a new one made. Always true.
+// The component start-up's step: any old engine is destroyed, a new one made. False when the new
+// one could not be made (the engine is then null and every PartsEngine call is refused).
 bool CreatePartsEngine();
 // The teardown's step: destroys the engine; nothing when there is none.
 void DestroyPartsEngine();

@@ -223,14 +223,18 @@ partsengine::CGUIEngine& PartsHarness::engine() {
   return *partsengine::CGUIEngine::Get();
 }
 
-bool PartsHarness::Run(PartsScript& script) {
+bool PartsHarness::Load(PartsScript& script) {
   scriptasm::Program& program = script.Build();
   if (program.FindFunction("message") == nullptr) {
     brelvm::testing::VMHarness::AddMessageFunction(program);
   }
   const std::vector<uint8_t> bytes = program.FileBytes();
   world_->dir().WriteFile("code.plb", std::string(bytes.begin(), bytes.end()));
-  if (!vm_->LoadBytes(bytes)) return false;
+  return vm_->LoadBytes(bytes);
+}
+
+bool PartsHarness::Run(PartsScript& script) {
+  if (!Load(script)) return false;
   vm_->RunLoaded();
   return true;
 }

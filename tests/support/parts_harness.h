@@ -121,8 +121,10 @@ class PartsHarness {
   // The engine of StartEngine; only valid after it succeeded.
   partsengine::CGUIEngine& engine();
 
-  // Builds the script, writes it as the game's script file and runs it to its end. False when
-  // the VM refused the file (nothing ran).
+  // Builds the script, writes it as the game's script file and loads it into a new VM (Init).
+  // False when the VM refused the file.
+  bool Load(PartsScript& script);
+  // Load, then runs main to its end. False when the VM refused the file (nothing ran).
   bool Run(PartsScript& script);
 
  private:
