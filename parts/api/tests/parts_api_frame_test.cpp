@@ -91,6 +91,42 @@ TEST(PartsEngineFrame, NullStringsArraysAndReferencesAreHarmless) {
   EXPECT_EQ(h.vm().Int("value"), 8);
 }
 
+// Script integers at the ends of their range, for every function and then through a whole scene
+// motion (shake, clock steps, saves): nothing overflows or allocates without bounds.
+TEST(PartsEngineFrame, IntegersAtTheEndsOfTheirRangeAreHarmless) {
+  PartsHarness h;
+  ASSERT_TRUE(h.StartEngine());
+  for (int32_t number : {INT32_MIN, INT32_MAX}) {
+    for (int32_t function = 0; function < partsapi::kPartsEngineFunctionCount; ++function) {
+      SCOPED_TRACE(std::to_string(function) + " " + partsapi::kPartsEngineNames[function]);
+      std::vector<uint64_t> slots = NullSlots(function, number);
+      uint64_t result = 0;
+      PartsEngine_Dispatch(function, slots.data(), &result);
+    }
+  }
+  PartsScript s;
+  s.Call(28, {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX})
+      .Call(28, {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN})
+      .Call(29, {PartsArg::Text("se"), INT32_MAX})
+      .Call(17)
+      .Call(21, {INT32_MAX, 1})
+      .Call(12, {INT32_MAX, 1, 1})
+      .Call(12, {INT32_MIN, 0, 0})
+      .Store("running", 19, {})
+      .Call(22, {1})
+      .Call(22, {0})
+      .Call(20)
+      .Call(18)
+      .Store("controller", 9, {INT32_MIN})
+      .Store("index", 8, {INT32_MIN})
+      .Store("kind", 72, {INT32_MIN})
+      .Store("number", 2, {});
+  ASSERT_TRUE(h.Run(s));
+  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
+  EXPECT_EQ(h.vm().Int("index"), -1);
+  EXPECT_EQ(h.vm().Int("kind"), 0);
+}
+
 // The declaration rows a script binds against, read by hand from the library's documentation
 // for a sample of the families and of the parameter kinds.
 TEST(PartsEngineFrame, DeclarationRows) {
