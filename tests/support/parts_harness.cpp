@@ -216,7 +216,14 @@ bool PartsHarness::StartEngine() {
   }
   if (!partsengine::CreatePartsEngine() || partsengine::CGUIEngine::Get() == nullptr) return false;
   engine_ = true;
-  return partsengine::CGUIEngine::Get()->Initialize();
+  // The engine hands its finalizer to the main system in front; a component the world started
+  // (the sound run) may stand in front of the harness's, so the harness's answers meanwhile.
+  IMainSystem*& entry = mainsystem::RegisterEntry();
+  IMainSystem* const front = entry;
+  entry = main_.get();
+  const bool initialized = partsengine::CGUIEngine::Get()->Initialize();
+  mainsystem::RegisterEntry() = front;
+  return initialized;
 }
 
 partsengine::CGUIEngine& PartsHarness::engine() {

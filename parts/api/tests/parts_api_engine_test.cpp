@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "media/input/input_engine.h"
+#include "media/sound/classic_stage_sound.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/ll_parts.h"
+#include "parts/core/part_sound.h"
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
@@ -21,6 +23,8 @@
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
 #include "tests/support/parts_harness.h"
+#include "tests/support/sound_engine_run.h"
+#include "tests/support/wav_writer.h"
 
 namespace {
 
@@ -427,6 +431,30 @@ TEST(PartsEngineFunctions, ScreenThumbnail) {
   const std::string bytes = h.world().dir().ReadFile("thumb.qnt");
   EXPECT_EQ(bytes.substr(0, 3), "QNT") << "the sprite engine's encoder wrote the picture";
   EXPECT_EQ(h.vm().Int("unwritable"), 0) << "a file that cannot be written is a failure";
+}
+
+TEST(PartsEngineFunctions, StopPartsSoundsEmptiesOnlyTheSetOfPartSounds) {
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartSound({{"click", testsupport::LevelWav16(44100, 3000)}}));
+  ASSERT_TRUE(h.StartEngine());
+  vosk::CClassicStageSound* layer = h.world().sound()->layer();
+  ASSERT_NE(layer, nullptr);
+  const auto image = testsupport::LevelWav16(4410, 1000);
+  ASSERT_TRUE(
+      layer->PlayInSet(partsengine::kMemorySoundSet, image.data(), int32_t(image.size()), 0));
+  ASSERT_TRUE(layer->PlayFileInSet(partsengine::kNamedSoundSet, "click"));
+  const auto playingSets = [layer] {
+    std::vector<int32_t> sets;
+    for (const auto& info : layer->CollectSoundInfo()) {
+      if (!info.low_level && info.playing) sets.push_back(info.id);
+    }
+    return sets;
+  };
+  ASSERT_EQ(playingSets().size(), 2u);
+  PartsScript s;
+  s.Call(27);
+  ASSERT_TRUE(h.Run(s));
+  EXPECT_EQ(playingSets(), std::vector<int32_t>({partsengine::kNamedSoundSet}));
 }
 
 // A 100 x 100 clickable part at the top left of the screen.
