@@ -250,6 +250,9 @@ int CMainSystem::Run() {
 }
 
 void CMainSystem::UnloadComponents() {
+  // Finalizers run while their components still exist; a start-up that fails after some were
+  // handed over comes here without the run's own release.
+  setCallback_.ReleaseAll();
   loadDll_.FreeAll();
   if (supplier_) {
     supplier_->Release();

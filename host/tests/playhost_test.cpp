@@ -333,6 +333,20 @@ TEST(PlayHost, AMissingListedDllStopsTheStart) {
   EXPECT_EQ(result.notices.back(), "コンポーネントの初期化に失敗しました");
 }
 
+// The parts engine starts after the archive factory; without one the flat engine cannot start, its
+// notice comes before the parts engine's own, and the start fails.
+TEST(PlayHost, APartsEngineWithoutTheArchiveFactoryShowsTheFlatEnginesNotice) {
+  GameFolder game(Script(kExit));
+  Process run(game, {}, {}, PLAYHOST_NO_ARCHIVE_HOST_BIN);
+  const RunResult result = run.Wait();
+  EXPECT_NE(result.exitCode, 0);
+  // The finalizers handed over before the failure run while their components still exist.
+  EXPECT_EQ(run.StderrText().find("Sanitizer"), std::string::npos) << run.StderrText();
+  ASSERT_EQ(result.notices.size(), 2u) << run.StderrText();
+  EXPECT_EQ(result.notices[0], "フラットエンジンの初期化に失敗しました");
+  EXPECT_EQ(result.notices[1], "PartsEngineの初期化に失敗しました。");
+}
+
 TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
   const std::string script = Script(kExit);
   GameFolder game(script);

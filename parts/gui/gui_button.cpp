@@ -13,6 +13,8 @@
 #include "parts/core/construction_sprite.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/sprite.h"
+#include "parts/flat/flat_engine.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/gui/gui_plain_cg.h"
 #include "parts/gui/gui_view.h"
 
@@ -241,13 +243,23 @@ void ButtonDefaultLook(const CGUIButtonModel& model, CLLParts& face,
 
 }  // namespace
 
+bool ShowFlatLook(CFlatEngine* flats, CLLParts& part, const std::string& name, int32_t state) {
+  if (flats == nullptr || !flats->ExistsFlat(name)) return false;
+  CSprite* sprite = part.GetFlatSprite(uint32_t(state));
+  // Without the flat kind the state keeps the CG sprite it was given; it draws nothing.
+  if (sprite == nullptr || sprite->GetType() != kSpriteFlat) return true;
+  static_cast<CFlatSprite*>(sprite)->SetFlatName(name);
+  return true;
+}
+
 void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
-                          const CharWidthFunction& charWidth) {
+                          const CharWidthFunction& charWidth, CFlatEngine* flats) {
   if (model.enabled) {
     static constexpr CGUIPlainCG::Builder kBuilders[3] = {
         &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown};
     for (int32_t look = kButtonNormal; look <= kButtonKeyDown; ++look) {
       const int32_t state = look + 1;
+      if (ShowFlatLook(flats, face, model.flatNames[look], state)) continue;
       const std::string& cg = model.cgNames[look];
       if (cgmanager::ExistCG(cg.c_str())) {
         ButtonCGLook(model, face, cg, state, charWidth);
@@ -260,9 +272,14 @@ void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
     }
     return;
   }
+  const bool hasFlat = flats != nullptr && flats->ExistsFlat(model.flatNames[kButtonDisabled]);
   const std::string& cg = model.cgNames[kButtonDisabled];
-  const bool hasCG = cgmanager::ExistCG(cg.c_str());
+  const bool hasCG = !hasFlat && cgmanager::ExistCG(cg.c_str());
   for (int32_t state = 1; state <= 3; ++state) {
+    if (hasFlat) {
+      ShowFlatLook(flats, face, model.flatNames[kButtonDisabled], state);
+      continue;
+    }
     if (hasCG) {
       ButtonCGLook(model, face, cg, state, charWidth);
       continue;

@@ -24,6 +24,7 @@ class CFileImageAnalyser;
 
 namespace partsengine {
 
+class CFlatEngine;
 class CLLParts;
 class IAddConstructionPartsProcess;
 class IUpdateEvent;
@@ -129,12 +130,17 @@ void ButtonTextOffset(int32_t width, int32_t height, ButtonTextSize textSize, in
                       int32_t& x, int32_t& y);
 
 // Rebuilds the three states (1 normal, 2 cursor on, 3 key down) of a button face from the model:
-// each enabled state shows its CG with the text on it when the CG exists, else the default look
-// (the model's process for the state, or the built-in frame in the model colour) with the text,
-// one pixel right and down in state 3; a disabled model shows the disabled CG or the disabled
-// default look, text unmoved, in all three. A width or height of 0 or less builds no default
-// look (the states keep what they had). Flat looks are not drawn here.
+// each enabled state shows its flat when the flat engine (may be null: no flats) has it, else its
+// CG with the text on it when the CG exists, else the default look (the model's process for the
+// state, or the built-in frame in the model colour) with the text, one pixel right and down in
+// state 3; a disabled model shows the disabled flat, CG or default look, text unmoved, in all
+// three. A width or height of 0 or less builds no default look (the states keep what they had).
 void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
-                          const CharWidthFunction& charWidth);
+                          const CharWidthFunction& charWidth, CFlatEngine* flats = nullptr);
+
+// The flat look of a control state: when the flat engine exists and has the flat, the part's
+// state shows it through a flat sprite (a new one only when the state shows another kind) and
+// the answer is true; otherwise nothing changes and the answer is false. Flat looks carry no text.
+bool ShowFlatLook(CFlatEngine* flats, CLLParts& part, const std::string& name, int32_t state);
 
 }  // namespace partsengine

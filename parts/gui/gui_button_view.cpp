@@ -2,6 +2,7 @@
 
 #include "parts/core/component_set.h"
 #include "parts/core/ll_parts.h"
+#include "parts/core/parts_list.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_parts_view.h"
@@ -46,7 +47,8 @@ void CGUIButtonView::OnUpdate() {
     parts.SetChanged();
   }
   ++rebuildCount_;
-  BuildButtonFaceLooks(model_, parts, &MeasureCharWithTextService);
+  BuildButtonFaceLooks(model_, parts, &MeasureCharWithTextService,
+                       factory_ != nullptr ? factory_->GetFlatEngine() : nullptr);
 }
 
 bool CGUIButtonView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {

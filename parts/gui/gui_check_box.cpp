@@ -153,8 +153,8 @@ void CheckBoxDefaultLook(const CGUICheckBoxModel& model, CLLParts& box, CGUIPlai
 
 }  // namespace
 
-void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box,
-                        const CharWidthFunction& charWidth) {
+void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box, const CharWidthFunction& charWidth,
+                        CFlatEngine* flats) {
   using B = CGUIPlainCG::Builder;
   static constexpr B kUnchecked[3] = {&CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn,
                                       &CGUIPlainCG::FrameKeyDown};
@@ -166,6 +166,7 @@ void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box,
   const B* builders = !checked ? kUnchecked : model.buttonMode ? kCheckedButton : kChecked;
   for (int32_t i = 0; i < 3; ++i) {
     const int32_t state = i + 1;
+    if (ShowFlatLook(flats, box, model.flatNames[checked ? i + 3 : i], state)) continue;
     const std::string cg = model.cgNames[checked ? i + 3 : i];
     if (cgmanager::ExistCG(cg.c_str())) {
       box.SetSpriteType(kSpriteCG, uint32_t(state));

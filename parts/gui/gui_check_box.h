@@ -79,13 +79,14 @@ class CGUICheckBoxModel {
 // "／チェック／ダウン".
 std::string CheckBoxStateName(const std::string& base, int32_t look);
 
-// Rebuilds the box's states 1..3: a CG sprite of the state's CG when it exists (the unchecked
+// Rebuilds the box's states 1..3: the state's flat when the flat engine (may be null: no flats)
+// has it, else a CG sprite of the state's CG when it exists (the unchecked
 // normal CG also sets the model's size, telling the listener on a change), otherwise the default
 // look (frame, check mark when checked, pressed frames when checked in button mode) with the text
 // inside in button mode, moved one pixel right and down in state 3. Nothing for a size of 0 or
-// less. Flat looks are not drawn here.
-void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box,
-                        const CharWidthFunction& charWidth);
+// less.
+void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box, const CharWidthFunction& charWidth,
+                        CFlatEngine* flats = nullptr);
 // Rebuilds the label's state 1 when it is shown and its text measures above 0 both ways: a
 // surface of the text's size, cleared to alpha 0, and the copying text step.
 void BuildCheckBoxLabel(const CGUICheckBoxModel& model, CLLParts& label,

@@ -4,6 +4,7 @@
 
 #include "parts/core/component_set.h"
 #include "parts/core/ll_parts.h"
+#include "parts/core/parts_list.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_button.h"
 #include "parts/gui/gui_component.h"
@@ -61,7 +62,8 @@ void CGUICheckBoxView::OnUpdate() {
   if (boxView != nullptr && boxView->GetParts() != nullptr) {
     // A CG look may store a new size and run the whole rebuild again through the listener.
     const int32_t before = rebuildCount_;
-    BuildCheckBoxLooks(model_, *boxView->GetParts(), &MeasureCharWithTextService);
+    BuildCheckBoxLooks(model_, *boxView->GetParts(), &MeasureCharWithTextService,
+                       factory_ != nullptr ? factory_->GetFlatEngine() : nullptr);
     if (rebuildCount_ != before) return;
   }
   CGUIPartsView* labelView = ViewOf(label_);

@@ -7,8 +7,13 @@
 #include "foundation/format.h"
 #include "parts/core/projection.h"
 #include "parts/core/z_sort_data.h"
+#include "parts/gui/gui_button_view.h"
+#include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_message.h"
+#include "parts/gui/gui_parts_view.h"
+#include "parts/gui/gui_radio_box_view.h"
 
 namespace partsengine {
 
@@ -294,6 +299,27 @@ bool CGUIControllerStack::IsPartsLocked(int32_t number) {
           .c_str(),
       number));
   return true;
+}
+
+CGUIView* CGUIControllerStack::GetViewOfKind(int32_t number, int32_t kind) {
+  CGUIComponent* component = number >= 1 ? list_.GetOrCreate(number) : nullptr;
+  return component != nullptr ? component->GetViewOfKind(kind) : nullptr;
+}
+
+CGUIButtonView* CGUIControllerStack::GetButtonView(int32_t number) {
+  return GetTypedView<kViewButton>(number);
+}
+CGUICheckBoxView* CGUIControllerStack::GetCheckBoxView(int32_t number) {
+  return GetTypedView<kViewCheckBox>(number);
+}
+CGUILayoutBoxView* CGUIControllerStack::GetLayoutBoxView(int32_t number) {
+  return GetTypedView<kViewLayoutBox>(number);
+}
+CGUIRadioButtonBoxView* CGUIControllerStack::GetRadioButtonBoxView(int32_t number) {
+  return GetTypedView<kViewRadioButtonBox>(number);
+}
+CGUIPartsView* CGUIControllerStack::GetPartsView(int32_t number) {
+  return GetTypedView<kViewParts>(number);
 }
 
 int32_t CGUIControllerStack::CurrentIndex() const {

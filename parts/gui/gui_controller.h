@@ -17,8 +17,38 @@
 
 namespace partsengine {
 
+class CGUIButtonView;
+class CGUICheckBoxView;
 class CGUIComponent;
+class CGUILayoutBoxView;
 class CGUIMessageList;
+class CGUIPartsView;
+class CGUIRadioButtonBoxView;
+
+// The view class of each view kind the typed lookups hand out: one row per kind. A caller of
+// CGUIControllerStack::GetTypedView<kind> includes the view's header, which completes the class.
+template <int32_t Kind>
+struct GUIViewClass;
+template <>
+struct GUIViewClass<kViewButton> {
+  using type = CGUIButtonView;
+};
+template <>
+struct GUIViewClass<kViewCheckBox> {
+  using type = CGUICheckBoxView;
+};
+template <>
+struct GUIViewClass<kViewLayoutBox> {
+  using type = CGUILayoutBoxView;
+};
+template <>
+struct GUIViewClass<kViewRadioButtonBox> {
+  using type = CGUIRadioButtonBoxView;
+};
+template <>
+struct GUIViewClass<kViewParts> {
+  using type = CGUIPartsView;
+};
 
 class CGUIController {
  public:
@@ -100,6 +130,21 @@ class CGUIControllerStack final : public IMakeGUIComponent {
   int32_t CurrentIndex() const;
   // The current controller, else the top one (a default controller pushed on an empty stack).
   CGUIController* CurrentOrTop();
+
+  // ---- typed lookups: the script library reaches every control through these ----
+  // The component of that number (made for a new number) with its view of the kind; a view of
+  // another kind is replaced by a new view of that kind with a default model, so using a number
+  // as a control turns the part into that control. Null for a number below 1.
+  CGUIView* GetViewOfKind(int32_t number, int32_t kind);
+  template <int32_t Kind>
+  typename GUIViewClass<Kind>::type* GetTypedView(int32_t number) {
+    return static_cast<typename GUIViewClass<Kind>::type*>(GetViewOfKind(number, Kind));
+  }
+  CGUIButtonView* GetButtonView(int32_t number);
+  CGUICheckBoxView* GetCheckBoxView(int32_t number);
+  CGUILayoutBoxView* GetLayoutBoxView(int32_t number);
+  CGUIRadioButtonBoxView* GetRadioButtonBoxView(int32_t number);
+  CGUIPartsView* GetPartsView(int32_t number);
 
   void Update(int32_t elapsed, bool skipScaled, bool projectionFlag);
   void UpdateWithMotion(int32_t elapsed, bool skipScaled, int32_t step, bool fastForward,

@@ -9,7 +9,10 @@
 #include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
 #include "foundation/usernotice.h"
+#include "parts/core/sprite.h"
+#include "parts/core/text_decoration.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_parts_view.h"
 #include "render/sprites/sprite_engine.h"
 #include "vm/host_interfaces.h"
 #include "vm/vm_interfaces.h"
@@ -141,6 +144,57 @@ void CGUIEngine::SetMotionStep(int32_t step, bool fastForward) {
   for (CGUIScene* scene : {subScene_.get(), &mainScene_}) {
     scene->motion().step = step;
     scene->motion().fastForward = fastForward;
+  }
+}
+
+CGUIButtonView* CGUIEngine::GetButtonView(int32_t number) {
+  return mainScene_.controllers().GetButtonView(number);
+}
+CGUICheckBoxView* CGUIEngine::GetCheckBoxView(int32_t number) {
+  return mainScene_.controllers().GetCheckBoxView(number);
+}
+CGUILayoutBoxView* CGUIEngine::GetLayoutBoxView(int32_t number) {
+  return mainScene_.controllers().GetLayoutBoxView(number);
+}
+CGUIRadioButtonBoxView* CGUIEngine::GetRadioButtonBoxView(int32_t number) {
+  return mainScene_.controllers().GetRadioButtonBoxView(number);
+}
+CGUIPartsView* CGUIEngine::GetPartsView(int32_t number) {
+  return mainScene_.controllers().GetPartsView(number);
+}
+
+CGUIComponent* CGUIEngine::GetSubSceneComponent(int32_t number) {
+  return subScene_->FindComponent(number);
+}
+
+void CGUIEngine::SetSubSceneTextColor(int32_t number, int32_t r, int32_t g, int32_t b,
+                                      int32_t state) {
+  CGUIComponent* component = GetSubSceneComponent(number);
+  CGUIView* view = component != nullptr ? component->view() : nullptr;
+  // Only a part view shows sprite types; the control kinds answer their view kind.
+  if (view == nullptr || view->GetComponentType(1) != int32_t(kSpriteText)) return;
+  CGUIPartsView* parts = component->GetPartsView();
+  CCharSpriteProperty property;
+  if (!parts->GetTextProperty(property, state)) return;
+  property.color = {ClampColorComponent(r), ClampColorComponent(g), ClampColorComponent(b), 255};
+  parts->SetTextProperty(property, state);
+}
+
+void CGUIEngine::SetSubSceneMulColor(int32_t number, int32_t r, int32_t g, int32_t b) {
+  if (CGUIComponent* component = GetSubSceneComponent(number)) {
+    component->model().SetMulColor(r, g, b);
+  }
+}
+
+void CGUIEngine::SetSubSceneAlpha(int32_t number, int32_t alpha) {
+  if (CGUIComponent* component = GetSubSceneComponent(number)) {
+    component->model().alpha = ClampColorComponent(alpha);
+  }
+}
+
+void CGUIEngine::SetSubSceneShow(int32_t number, bool show) {
+  if (CGUIComponent* component = GetSubSceneComponent(number)) {
+    component->model().show = show ? 1 : 0;
   }
 }
 

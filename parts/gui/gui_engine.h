@@ -61,6 +61,29 @@ class CGUIEngine final : public IPartsGUIEngine {
   CGUIScene& GetMainScene() { return mainScene_; }
   CGUIScene& GetSubScene() { return *subScene_; }
   void RecreateSubScene();
+
+  // The main scene's typed lookups (CGUIControllerStack::GetViewOfKind): the component of that
+  // number, made when new, with its view turned into the kind; null for a number below 1.
+  template <int32_t Kind>
+  typename GUIViewClass<Kind>::type* GetTypedView(int32_t number) {
+    return mainScene_.controllers().GetTypedView<Kind>(number);
+  }
+  CGUIButtonView* GetButtonView(int32_t number);
+  CGUICheckBoxView* GetCheckBoxView(int32_t number);
+  CGUILayoutBoxView* GetLayoutBoxView(int32_t number);
+  CGUIRadioButtonBoxView* GetRadioButtonBoxView(int32_t number);
+  CGUIPartsView* GetPartsView(int32_t number);
+
+  // ---- the sub scene's parts: each finds an existing component and never makes one ----
+  CGUIComponent* GetSubSceneComponent(int32_t number);
+  // When the part's normal state shows a text sprite: the colour of that state's text sprite
+  // font becomes (r, g, b) clamped to 0..255 with alpha 255, the text laid out again on a change.
+  void SetSubSceneTextColor(int32_t number, int32_t r, int32_t g, int32_t b, int32_t state);
+  // The multiplicative colour, each component clamped to 0..255.
+  void SetSubSceneMulColor(int32_t number, int32_t r, int32_t g, int32_t b);
+  // The alpha clamped to 0..255.
+  void SetSubSceneAlpha(int32_t number, int32_t alpha);
+  void SetSubSceneShow(int32_t number, bool show);
   CFlatEngine& GetFlatEngine() { return flatEngine_; }
   CActivityEngine& GetActivityEngine() { return activityEngine_; }
   CLLPartsFactory& GetPartsFactory() { return partsFactory_; }

@@ -170,6 +170,12 @@ CGUIComponent* CGUIScene::GetUnlockedComponent(int32_t number) {
   return GetComponent(number);
 }
 
+void CGUIScene::DetachToControllerOwner(int32_t number) {
+  if (CGUIComponent* component = GetUnlockedComponent(number)) {
+    component->tree().DetachToControllerOwner();
+  }
+}
+
 void CGUIScene::SetPartsValue(int32_t number, int32_t value) {
   if (CGUIComponent* component = GetComponent(number)) component->model().partsValue = value;
 }

@@ -103,6 +103,10 @@ class CGUIScene {
   CGUIComponent* FindComponent(int32_t number);
   // As GetComponent, but null for a part a controller owns.
   CGUIComponent* GetUnlockedComponent(int32_t number);
+  // Moves the part from its parent to the end of its controller owner's children. Nothing for a
+  // locked part (the lock line goes to the log), a part that owns a controller, one without a
+  // parent or without a controller owner.
+  void DetachToControllerOwner(int32_t number);
   // The script's per-part integer: the setter makes the component, the getter answers -1 for a
   // number without component.
   void SetPartsValue(int32_t number, int32_t value);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -12,9 +13,15 @@
 #include "foundation/interface_registry.h"
 #include "parts/core/layer3d_sprite.h"
 #include "parts/core/ll_parts.h"
+#include "parts/core/sprite.h"
+#include "parts/core/text_decoration.h"
+#include "parts/gui/gui_button_view.h"
+#include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_engine.h"
+#include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_parts_view.h"
+#include "parts/gui/gui_radio_box_view.h"
 #include "render/sprites/sprite.h"
 #include "render/sprites/sprite_engine.h"
 #include "tests/support/notice_capture.h"
@@ -369,6 +376,142 @@ TEST_F(GUIEngineLife, MotionAllActsOnlyFromTheOtherState) {
   EXPECT_EQ(main.motion().clock, 0);
   EXPECT_TRUE(main.motion().offsetX.records.empty());
   EXPECT_FALSE(main.IsMotionRunning());
+}
+
+TEST_F(GUIEngineLife, TypedLookupsTurnThePartIntoTheKindAndKeepAViewOfThatKind) {
+  CGUIEngine& e = *engine_;
+  partsengine::CGUIControllerStack& stack = e.GetMainScene().controllers();
+  using Lookup = std::function<partsengine::CGUIView*(int32_t)>;
+  const struct Case {
+    const char* what;
+    Lookup engine, stack;
+    int32_t kind;
+  } cases[] = {
+      {"button", [&e](int32_t n) { return e.GetButtonView(n); },
+       [&stack](int32_t n) { return stack.GetButtonView(n); }, partsengine::kViewButton},
+      {"check box", [&e](int32_t n) { return e.GetCheckBoxView(n); },
+       [&stack](int32_t n) { return stack.GetCheckBoxView(n); }, partsengine::kViewCheckBox},
+      {"layout box", [&e](int32_t n) { return e.GetLayoutBoxView(n); },
+       [&stack](int32_t n) { return stack.GetLayoutBoxView(n); }, partsengine::kViewLayoutBox},
+      {"radio box", [&e](int32_t n) { return e.GetRadioButtonBoxView(n); },
+       [&stack](int32_t n) { return stack.GetRadioButtonBoxView(n); },
+       partsengine::kViewRadioButtonBox},
+      {"part view", [&e](int32_t n) { return e.GetPartsView(n); },
+       [&stack](int32_t n) { return stack.GetPartsView(n); }, partsengine::kViewParts},
+  };
+  CGUIScene& main = e.GetMainScene();
+  int32_t fresh = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Every kind starts from a part that is a button, so each lookup has to convert (the button
+    // itself from a check box).
+    const bool isButton = c.kind == partsengine::kViewButton;
+    ASSERT_NE(isButton ? stack.GetViewOfKind(40, partsengine::kViewCheckBox)
+                       : stack.GetViewOfKind(40, partsengine::kViewButton),
+              nullptr);
+    partsengine::CGUIView* made = c.engine(40);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetViewKind(), c.kind);
+    EXPECT_EQ(main.FindComponent(40)->view(), made) << "the component carries the new view";
+    EXPECT_EQ(c.stack(40), made) << "a view of the kind is kept, not made again";
+    // A new number is made on demand; numbers below 1 give nothing and make nothing.
+    ++fresh;
+    EXPECT_FALSE(main.components().Exists(fresh));
+    ASSERT_NE(c.stack(fresh), nullptr);
+    EXPECT_EQ(main.FindComponent(fresh)->view()->GetViewKind(), c.kind);
+    EXPECT_EQ(c.engine(0), nullptr);
+    EXPECT_EQ(c.stack(-3), nullptr);
+    EXPECT_FALSE(main.components().Exists(0));
+  }
+  // The typed pointer is the view itself, usable as its class.
+  partsengine::CGUIButtonView* button = e.GetTypedView<partsengine::kViewButton>(42);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(static_cast<partsengine::CGUIView*>(button), main.FindComponent(42)->view());
+  EXPECT_EQ(e.GetSubScene().FindComponent(42), nullptr) << "the lookups serve the main scene";
+}
+
+// The font colour of a sub-scene part's state-1 text sprite.
+common::Color SubTextColor(CGUIEngine& engine, int32_t number) {
+  partsengine::CCharSpriteProperty property;
+  engine.GetSubScene().FindComponent(number)->GetPartsView()->GetTextProperty(property, 1);
+  return property.color;
+}
+
+TEST_F(GUIEngineLife, SubSceneEditsReachExistingPartsOnlyAndClamp) {
+  CGUIScene& sub = engine_->GetSubScene();
+  CGUIScene& main = engine_->GetMainScene();
+  ASSERT_TRUE(sub.GetComponent(5)->SetPartsType(int32_t(partsengine::kSpriteText), 1));
+  ASSERT_NE(sub.GetComponent(6), nullptr);   // state 1 shows a CG sprite
+  ASSERT_NE(main.GetComponent(7), nullptr);  // a main-scene part of a number the sub scene lacks
+
+  engine_->SetSubSceneTextColor(5, 300, -4, 128, 1);
+  EXPECT_EQ(SubTextColor(*engine_, 5), (common::Color{255, 0, 128, 255}));
+  engine_->SetSubSceneTextColor(6, 1, 2, 3, 1);
+  EXPECT_EQ(sub.FindComponent(6)->view()->GetComponentType(1), int32_t(partsengine::kSpriteCG))
+      << "a part without a text sprite in state 1 is left as it is";
+
+  const struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::function<bool(const partsengine::CGUIModel&)> holds;
+  } cases[] = {
+      {"multiplicative colour clamped", [this] { engine_->SetSubSceneMulColor(5, -1, 256, 77); },
+       [](const partsengine::CGUIModel& m) {
+         return m.mulColor[0] == 0 && m.mulColor[1] == 255 && m.mulColor[2] == 77;
+       }},
+      {"alpha clamped high", [this] { engine_->SetSubSceneAlpha(5, 1000); },
+       [](const partsengine::CGUIModel& m) { return m.alpha == 255; }},
+      {"alpha clamped low", [this] { engine_->SetSubSceneAlpha(5, -20); },
+       [](const partsengine::CGUIModel& m) { return m.alpha == 0; }},
+      {"alpha inside", [this] { engine_->SetSubSceneAlpha(5, 90); },
+       [](const partsengine::CGUIModel& m) { return m.alpha == 90; }},
+      {"hidden", [this] { engine_->SetSubSceneShow(5, false); },
+       [](const partsengine::CGUIModel& m) { return m.show == 0; }},
+      {"shown", [this] { engine_->SetSubSceneShow(5, true); },
+       [](const partsengine::CGUIModel& m) { return m.show == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.edit();
+    EXPECT_TRUE(c.holds(sub.FindComponent(5)->model()));
+  }
+  // Numbers the sub scene lacks: nothing is made there, and the main scene is not touched.
+  engine_->SetSubSceneTextColor(7, 1, 2, 3, 1);
+  engine_->SetSubSceneMulColor(7, 0, 0, 0);
+  engine_->SetSubSceneAlpha(7, 0);
+  engine_->SetSubSceneShow(7, false);
+  engine_->SetSubSceneAlpha(0, 0);
+  EXPECT_EQ(sub.FindComponent(7), nullptr);
+  EXPECT_EQ(engine_->GetSubSceneComponent(7), nullptr);
+  const partsengine::CGUIModel& untouched = main.FindComponent(7)->model();
+  EXPECT_EQ(untouched.alpha, 255);
+  EXPECT_EQ(untouched.show, 1);
+  EXPECT_EQ(untouched.mulColor[0], 255);
+}
+
+TEST_F(GUIEngineLife, DetachToControllerOwnerMovesAPartBelowItsOwnerUnlessLocked) {
+  CGUIScene& main = engine_->GetMainScene();
+  main.controllers().PushController(201, 200, -1);
+  partsengine::CGUIComponent* parent = main.GetComponent(10);
+  partsengine::CGUIComponent* child = main.GetComponent(11);
+  ASSERT_NE(main.GetComponent(12), nullptr);
+  ASSERT_TRUE(parent->tree().AddChild(11));
+  parent->model().children.push_back(11);
+  const std::vector<int32_t> before = main.FindComponent(200)->model().children;
+  ASSERT_EQ(child->model().parentNumber, 10);
+
+  main.DetachToControllerOwner(11);
+  EXPECT_EQ(child->model().parentNumber, 200);
+  EXPECT_TRUE(parent->model().children.empty());
+  std::vector<int32_t> expected = before;
+  expected.push_back(11);
+  EXPECT_EQ(main.FindComponent(200)->model().children, expected) << "appended at the end";
+
+  // The owner itself is locked: it keeps its place, and nothing else moves either.
+  main.DetachToControllerOwner(200);
+  main.DetachToControllerOwner(201);
+  EXPECT_EQ(main.FindComponent(200)->model().children, expected);
+  EXPECT_EQ(main.FindComponent(200)->model().parentNumber, 0);
 }
 
 }  // namespace
