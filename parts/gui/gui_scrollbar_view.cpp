@@ -200,6 +200,8 @@ void CGUIScrollbarView::BuildBar() {
     view->ClearNewlyCreated();
     parts.SetChanged();
   }
+  // The bar takes its own presses, so that a press on it drags rather than jumps the track.
+  bar_->model().clickable = 1;
   if (barLength_ == 0) {
     bar_->model().show = 0;
     return;
