@@ -14,88 +14,31 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
-#include "media/input/input_engine.h"
-#include "parts/core/projection.h"
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_component.h"
-#include "parts/gui/gui_controller.h"
-#include "parts/gui/gui_message.h"
 #include "parts/gui/gui_parts_view.h"
-#include "tests/support/parts_world.h"
+#include "parts/gui/tests/control_input_fixture.h"
 
 namespace {
 
 using partsengine::CGUIButtonView;
 using partsengine::CGUIComponent;
-using partsengine::CGUIControllerStack;
 using partsengine::CGUIScrollbarView;
 
-// Records the scroll events and wheel events that reach the scroll bar's component.
-class ScrollRecorder final : public partsengine::CEventObserverBase {
- public:
-  void OnScrollChange(IEventSender*, int32_t position, int32_t maximum) override {
-    scrolls.emplace_back(position, maximum);
-  }
-  void OnMouseWheel(IEventSender*, int32_t forward, int32_t backward) override {
-    wheels.emplace_back(forward, backward);
-  }
-  std::vector<std::pair<int32_t, int32_t>> scrolls;
-  std::vector<std::pair<int32_t, int32_t>> wheels;
-};
+using ScrollRecorder = guitest::ControlEventRecorder;
 
-class ScrollbarViewTest : public ::testing::Test {
+class ScrollbarViewTest : public guitest::ControlInputTest {
  protected:
-  void SetUp() override {
-    // Real surfaces, so that the pieces' looks are built and hit.
-    ASSERT_TRUE(world_.StartSurfaces());
-    factory_ = std::make_unique<partsengine::CLLPartsFactory>(nullptr, nullptr);
-    partsengine::GetProjectionScreenSize(savedWidth_, savedHeight_);
-    partsengine::SetProjectionScreenSize(640, 480);
-    ASSERT_TRUE(quade::CreateInputEngine());
-    hook_ = std::make_unique<quade::CInputTestHook>();
-    hook_->SetActive(true);
-    hook_->MoveCursor(600, 400);
-    stack_ = std::make_unique<CGUIControllerStack>(&messages_, factory_.get());
-    stack_->PushController(-1, -1, 0);
-    stack_->StartInput();
-  }
-  void TearDown() override {
-    stack_.reset();
-    factory_.reset();
-    hook_.reset();
-    quade::DestroyInputEngine();
-    partsengine::SetProjectionScreenSize(savedWidth_, savedHeight_);
-  }
   CGUIScrollbarView* Make(int32_t number, bool vertical) {
-    CGUIComponent* c = stack_->list().GetOrCreate(number);
+    CGUIComponent* c = Component(number);
     auto* view = dynamic_cast<CGUIScrollbarView*>(vertical ? c->GetVScrollbarView()
                                                            : c->GetHScrollbarView());
     EXPECT_NE(view, nullptr);
     return view;
   }
-  CGUIComponent* Component(int32_t number) { return stack_->list().GetOrCreate(number); }
-  // One frame with the cursor at (x, y) and the left button as given.
-  void Run(int32_t x, int32_t y, bool left = false, int32_t elapsed = 16) {
-    hook_->MoveCursor(x, y);
-    hook_->SetKey(1, left);
-    stack_->Update(elapsed, false, true);
-    messages_.FlushIncoming();
-    messages_.Clear();
-  }
-  void Settle() {
-    Run(600, 400);
-    Run(600, 400);
-  }
   static CGUIButtonView* ButtonOf(CGUIComponent* part) {
     return dynamic_cast<CGUIButtonView*>(part->view());
   }
-
-  testsupport::PartsWorld world_;
-  int32_t savedWidth_ = 0, savedHeight_ = 0;
-  std::unique_ptr<quade::CInputTestHook> hook_;
-  partsengine::CGUIMessageList messages_;
-  std::unique_ptr<partsengine::CLLPartsFactory> factory_;
-  std::unique_ptr<CGUIControllerStack> stack_;
 };
 
 TEST_F(ScrollbarViewTest, GeometryOfBothOrientations) {
