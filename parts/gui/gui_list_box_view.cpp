@@ -9,6 +9,7 @@
 #include "parts/core/ll_parts.h"
 #include "parts/core/parts_helpers.h"
 #include "parts/core/projection.h"
+#include "parts/core/surface_services.h"
 #include "parts/core/text_sprite.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_parts_view.h"
@@ -82,9 +83,11 @@ CGUIScrollbarView* CGUIListBoxView::scrollbar() const {
 int32_t CGUIListBoxView::VisibleRows() const {
   // The line height is kept at 1 or more by every loader and setter; held here as well, since
   // the layout divides by it.
-  const int32_t lineHeight = std::max(model_.lineHeight, 1);
-  const int32_t height = std::max(model_.height, 0);
-  return std::min(height / lineHeight, model_.GetItemCount());
+  // No list is taller than the largest surface a part can have: a height from a record does not
+  // make more rows than that could show.
+  const int64_t lineHeight = std::max(model_.lineHeight, 1);
+  const int64_t height = std::clamp<int64_t>(model_.height, 0, kMaxPartsSurfaceSide);
+  return int32_t(std::min<int64_t>(height / lineHeight, model_.GetItemCount()));
 }
 
 int32_t CGUIListBoxView::ScrollPosition() const {

@@ -48,8 +48,15 @@ TEST_F(ListBoxViewTest, RowsExistOnlyForTheVisibleItems) {
     size_t rows;
   };
   const Case cases[] = {
-      {150, 16, 30, 9},  {150, 16, 4, 4},      {150, 16, 0, 0}, {10, 16, 5, 0},
-      {160, 16, 10, 10}, {160, 16, 10000, 10}, {150, 1, 3, 3},
+      {150, 16, 30, 9},
+      {150, 16, 4, 4},
+      {150, 16, 0, 0},
+      {10, 16, 5, 0},
+      {160, 16, 10, 10},
+      {160, 16, 10000, 10},
+      {150, 1, 3, 3},
+      // A height from a record: no more rows than the largest part surface (16384) holds.
+      {INT32_MAX, 16, 2000, 1024},
   };
   int32_t number = 10;
   for (const Case& k : cases) {
