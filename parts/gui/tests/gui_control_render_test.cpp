@@ -1,6 +1,8 @@
-// A vertical and a horizontal scroll bar in their default looks at scale 1, drawn by the sprite
-// engine on the real renderer and read back, against the surfaces their pieces' step lists built
-// on the CPU (track, arrow buttons, then the bar over the track) laid where the layout puts them.
+// Controls in their default looks at scale 1, drawn by the sprite engine on the real renderer and
+// read back against the surfaces their pieces' step lists built on the CPU, laid where the layout
+// puts them: a vertical and a horizontal scroll bar (track, arrow buttons, then the bar over the
+// track), and a list box's item area (the white background with the selection bar blended over
+// it; the items are empty, so no text inks).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_list_box_view.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scrollbar_view.h"
 #include "tests/support/parts_world.h"
@@ -103,6 +106,53 @@ TEST(ScrollbarRender, DefaultLooksReadBackAsTheirStepLists) {
     EXPECT_EQ(mismatches, 0);
     frame->Release();
   }
+  list.Clear();
+}
+
+TEST(ListBoxRender, SelectionBarBlendsOverTheBackground) {
+  testsupport::PartsWorld world;
+  ASSERT_TRUE(world.StartSprites());
+  ASSERT_TRUE(world.StartText());
+  partsengine::CLLPartsFactory factory(nullptr, nullptr);
+  partsengine::CGUIComponentList list(nullptr, &factory);
+  CGUIComponent* c = list.GetOrCreate(1);
+  auto* view = dynamic_cast<partsengine::CGUIListBoxView*>(c->GetListBoxView());
+  ASSERT_NE(view, nullptr);
+  c->model().posX = 30;
+  c->model().posY = 40;
+  view->model().SetSize(120, 80);
+  for (int32_t i = 0; i < 8; ++i) view->model().AddItem("");
+  view->SelectByScript(2);
+  const partsengine::CPartsProjection root(testsupport::kPartsScreenWidth,
+                                           testsupport::kPartsScreenHeight);
+  c->UpdateTree(0, false, root);
+  c->UpdateTree(0, false, root);
+  view->PrepareDraw();
+  ISurface* frame = world.CaptureFrame();
+  ASSERT_NE(frame, nullptr);
+  ISurface* bar = PieceSurface(view->selectionBar());
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetWidth(), 104);
+  ASSERT_EQ(bar->GetHeight(), 16);
+  // The bar's own pixels (255, 100, 100) at alpha 200, over white.
+  const uint8_t* src = bar->GetPixelAddress(0, 0);
+  ASSERT_EQ(src[3], 200);
+  auto over = [](int32_t s, int32_t a) { return (s * a + 255 * (255 - a) + 127) / 255; };
+  const uint32_t blended = uint32_t(over(src[0], 200)) << 16 | uint32_t(over(src[1], 200)) << 8 |
+                           uint32_t(over(src[2], 200));
+  int32_t mismatches = 0;
+  for (int32_t y = 0; y < 80; ++y) {
+    for (int32_t x = 0; x < 104; ++x) {
+      const bool onBar = y >= 32 && y < 48;
+      const uint32_t want = onBar ? blended : 0xFFFFFFu;
+      const uint32_t got = ScrollRgbAt(frame, 30 + x, 40 + y);
+      if (got != want && ++mismatches < 5) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << want;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  frame->Release();
   list.Clear();
 }
 
