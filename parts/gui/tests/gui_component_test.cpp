@@ -286,9 +286,9 @@ TEST_F(GUIComponentTest, BadRecordsFailAndLeaveAFreshPartView) {
     std::vector<uint8_t> bytes = good;
     bytes[kindAt] = kind;
     if (kind == 0xFF) bytes[kindAt + 1] = bytes[kindAt + 2] = bytes[kindAt + 3] = 0xFF;
-    // A button reads its own record from the part's bytes; a radio box reads a member count from
-    // them that runs past the end, so it fails like an unbuilt kind.
-    const bool built = kind == 0 && partsengine::IsViewKindBuilt(kind);
+    // A button and a scroll bar read their own records from the part's bytes; a radio box reads
+    // a member count from them that runs past the end, so it fails like an unbuilt kind.
+    const bool built = (kind == 0 || kind == 2) && partsengine::IsViewKindBuilt(kind);
     cases.push_back({"view kind", bytes, built ? int32_t(kind) : -1});
   }
   cases.push_back({"ends before the kind", {good.begin(), good.begin() + long(kindAt) + 2}});
@@ -385,12 +385,13 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
     const char* tree;
     bool named;
     bool loads;
+    int32_t controlKind = -1;  // the control view a built kind becomes
   };
   const Case cases[] = {{"Text", true, true},
                         {"Text", false, false},
                         {"Eleven", true, false},
-                        {"Button", true, partsengine::IsViewKindBuilt(0)},
-                        {"Scroll", true, partsengine::IsViewKindBuilt(2)}};
+                        {"Button", true, partsengine::IsViewKindBuilt(0), 0},
+                        {"Scroll", true, partsengine::IsViewKindBuilt(2), 2}};
   int32_t number = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tree << " named " << c.named);
@@ -400,9 +401,9 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
                                    c.named ? names : partsengine::NameToNumber()),
               c.loads);
     ASSERT_NE(target->view(), nullptr);
-    if (c.loads && std::string(c.tree) == "Button") {
+    if (c.loads && c.controlKind >= 0) {
       // A built control kind becomes that control's view.
-      EXPECT_EQ(target->view()->GetViewKind(), 0);
+      EXPECT_EQ(target->view()->GetViewKind(), c.controlKind);
       EXPECT_EQ(target->model().alpha, 77);
       continue;
     }
