@@ -323,28 +323,51 @@ TEST_F(ComboBoxViewTest, RecordRoundTripsThroughTheComponentAndAFailedLoadStaysA
   EXPECT_EQ(view->rebuildCount(), before + 2) << "later changes still reach the parts";
 }
 
+// The same keys read by the view itself and, under "種類別情報" with kind 6, by a component that
+// turns its view into a combo box.
 TEST_F(ComboBoxViewTest, TreeLoadRebuildsAndAMissingCGNameGivesTheWhiteBox) {
   using testsupport::Entry;
   using testsupport::ExValue;
-  testsupport::ExNode root;
-  root.Add(
-      Entry(common::TextFromUtf8("サイズ"), ExValue::Array({ExValue::Int(96), ExValue::Int(24)})));
-  root.Add(Entry(common::TextFromUtf8("テキスト"), ExValue::String("tree")));
-  const std::vector<uint8_t> image = testsupport::MakeExImage({{"Combo", ExValue::Tree(root)}});
+  auto t = [](const char* utf8) { return common::TextFromUtf8(utf8); };
+  auto keys = [&] {
+    return std::vector<testsupport::ExNode>{
+        Entry(t("サイズ"), ExValue::Array({ExValue::Int(96), ExValue::Int(24)})),
+        Entry(t("テキスト"), ExValue::String("tree"))};
+  };
+  testsupport::ExNode combo;
+  for (const testsupport::ExNode& key : keys()) combo.Add(key);
+  std::vector<testsupport::ExNode> detail = keys();
+  detail.insert(detail.begin(), Entry(t("パーツタイプ"), ExValue::Int(6)));
+  testsupport::ExNode part;
+  part.Add(testsupport::Group(t("種類別情報"), detail));
+  const std::vector<uint8_t> image =
+      testsupport::MakeExImage({{"Combo", ExValue::Tree(combo)}, {"Part", ExValue::Tree(part)}});
   IEXReader* ex = exfile::CreateEXReaderFromBinary(image.data(), image.size());
   ASSERT_NE(ex, nullptr);
-  CGUIComboBoxView* view = ComboOf(5);
-  view->model().SetCGName("old");
-  EXPECT_TRUE(view->LoadFromTree(ex->GetTreeReader("Combo")));
+  for (bool throughComponent : {false, true}) {
+    SCOPED_TRACE(throughComponent ? "component" : "view");
+    const int32_t number = throughComponent ? 6 : 5;
+    CGUIComboBoxView* view = ComboOf(number);
+    view->model().SetCGName("old");
+    if (throughComponent) {
+      CGUIComponent* c = list_.GetOrCreate(number);
+      ASSERT_TRUE(
+          c->LoadFromTree(1, ex->GetTreeReader("Part"), [](const std::string&) { return 0; }));
+      view = dynamic_cast<CGUIComboBoxView*>(c->view());
+      ASSERT_NE(view, nullptr);
+    } else {
+      EXPECT_TRUE(view->LoadFromTree(ex->GetTreeReader("Combo")));
+    }
+    EXPECT_EQ(view->model().cgName, "");
+    EXPECT_EQ(view->model().updateTarget, view);
+    CConstructionSprite* box = ComboBoxSprite(view);
+    ASSERT_EQ(box->GetProcessList().GetCount(), 2u);
+    EXPECT_EQ(box->GetProcess(0).destRect.width, 80);
+    EXPECT_EQ(box->GetProcess(1).color1, (common::Color{255, 255, 255, 255}));
+    EXPECT_EQ(ComboTextSprite(view)->GetText(), "tree");
+    EXPECT_EQ(view->buttonView()->model().height, 24);
+  }
   ex->Release();
-  EXPECT_EQ(view->model().cgName, "");
-  EXPECT_EQ(view->model().updateTarget, view);
-  CConstructionSprite* box = ComboBoxSprite(view);
-  ASSERT_EQ(box->GetProcessList().GetCount(), 2u);
-  EXPECT_EQ(box->GetProcess(0).destRect.width, 80);
-  EXPECT_EQ(box->GetProcess(1).color1, (common::Color{255, 255, 255, 255}));
-  EXPECT_EQ(ComboTextSprite(view)->GetText(), "tree");
-  EXPECT_EQ(view->buttonView()->model().height, 24);
 }
 
 // Clicks through the input controller: the parts are built on the CPU canvas, so that the box
