@@ -370,6 +370,36 @@ TEST_F(ComboBoxViewTest, TreeLoadRebuildsAndAMissingCGNameGivesTheWhiteBox) {
   ex->Release();
 }
 
+// A CG that exists replaces the white box and gives the box its own size; a name that is not
+// found goes back to the white box.
+TEST(ComboBoxViewCG, AnExistingCGIsTheBoxAndAMissingOneTheWhiteFill) {
+  testsupport::PartsWorld world;
+  ASSERT_TRUE(world.StartCG({{"combo", testsupport::PartsPicture::Pattern(50, 10)}}));
+  CLLPartsFactory factory(nullptr, nullptr);
+  CGUIComponentList list(nullptr, &factory);
+  auto* view = dynamic_cast<CGUIComboBoxView*>(list.GetOrCreate(5)->GetComboBoxView());
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    const char* cg;
+    int32_t command;  // of the first step
+    size_t steps;
+    int32_t width, height;  // of the built box
+  };
+  const Case cases[] = {
+      {"combo", partsengine::kConstructCreateCGSurface, 1, 50, 10},
+      {"missing", partsengine::kConstructCreatePixelSurface, 2, 184, 16},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cg);
+    view->model().SetCGName(k.cg);
+    CConstructionSprite* box = ComboBoxSprite(view);
+    ASSERT_EQ(box->GetProcessList().GetCount(), k.steps);
+    EXPECT_EQ(box->GetProcess(0).command, k.command);
+    EXPECT_EQ(box->GetWidth(), k.width);
+    EXPECT_EQ(box->GetHeight(), k.height);
+  }
+}
+
 // Clicks through the input controller: the parts are built on the CPU canvas, so that the box
 // and the button face answer hit tests where the frame layout put them.
 class ComboBoxInputTest : public ::testing::Test {
