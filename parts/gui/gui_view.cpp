@@ -5,6 +5,7 @@
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_check_box_view.h"
+#include "parts/gui/gui_combo_box_view.h"
 #include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_list_box_view.h"
 #include "parts/gui/gui_parts_view.h"
@@ -35,6 +36,7 @@ std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
       return view;
     };
     rows[kViewListBox] = &MakeViewOf<CGUIListBoxView>;
+    rows[kViewComboBox] = &MakeViewOf<CGUIComboBoxView>;
     rows[kViewLayoutBox] = &MakeViewOf<CGUILayoutBoxView>;
     rows[kViewRadioButtonBox] = &MakeViewOf<CGUIRadioButtonBoxView>;
     // Loaded lists link their radio boxes to the members once every component exists.

@@ -62,7 +62,8 @@ TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
                        kind == partsengine::kViewButton || kind == partsengine::kViewCheckBox ||
                        kind == partsengine::kViewRadioButtonBox ||
                        kind == partsengine::kViewVScrollbar ||
-                       kind == partsengine::kViewHScrollbar || kind == partsengine::kViewListBox;
+                       kind == partsengine::kViewHScrollbar || kind == partsengine::kViewListBox ||
+                       kind == partsengine::kViewComboBox;
     EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
     if (!built) {
       EXPECT_EQ(partsengine::MakeGUIView(kind, nullptr, nullptr, nullptr), nullptr);
