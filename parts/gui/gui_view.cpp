@@ -8,6 +8,7 @@
 #include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_radio_box_view.h"
+#include "parts/gui/gui_text_box.h"
 
 namespace partsengine {
 
@@ -25,6 +26,7 @@ std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
     std::array<GUIViewMaker, kViewKindCount> rows{};
     rows[kViewButton] = &MakeViewOf<CGUIButtonView>;
     rows[kViewCheckBox] = &MakeViewOf<CGUICheckBoxView>;
+    rows[kViewTextBox] = &MakeViewOf<CGUITextBoxView>;
     rows[kViewLayoutBox] = &MakeViewOf<CGUILayoutBoxView>;
     rows[kViewRadioButtonBox] = &MakeViewOf<CGUIRadioButtonBoxView>;
     // Loaded lists link their radio boxes to the members once every component exists.

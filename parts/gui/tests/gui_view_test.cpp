@@ -60,6 +60,7 @@ TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
     SCOPED_TRACE(kind);
     const bool built = kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox ||
                        kind == partsengine::kViewButton || kind == partsengine::kViewCheckBox ||
+                       kind == partsengine::kViewTextBox ||
                        kind == partsengine::kViewRadioButtonBox;
     EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
     if (!built) {
