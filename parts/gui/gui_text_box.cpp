@@ -536,7 +536,9 @@ bool CGUITextBoxView::OwnsTopController() {
   CGUIComponent* owner = component_->FindControllerOwner();
   CGUIEngine* engine = CGUIEngine::Get();
   if (owner == nullptr || engine == nullptr) return false;
-  return engine->GetMainScene().controllers().GetTopController() == owner->GetPartsNumber();
+  // The controller itself, not its owner's number: the sub scene hands out the same numbers.
+  CGUIController* top = engine->GetMainScene().controllers().CurrentOrTop();
+  return top != nullptr && owner->controller() == top;
 }
 
 void CGUITextBoxView::TakeTypedText() {
