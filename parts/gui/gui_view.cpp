@@ -8,6 +8,7 @@
 #include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_radio_box_view.h"
+#include "parts/gui/gui_scrollbar_view.h"
 
 namespace partsengine {
 
@@ -25,6 +26,13 @@ std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
     std::array<GUIViewMaker, kViewKindCount> rows{};
     rows[kViewButton] = &MakeViewOf<CGUIButtonView>;
     rows[kViewCheckBox] = &MakeViewOf<CGUICheckBoxView>;
+    rows[kViewVScrollbar] = &MakeViewOf<CGUIScrollbarView>;
+    rows[kViewHScrollbar] = [](CLLPartsFactory* factory, CGUIComponentList* list,
+                               CGUIComponent* component) -> CGUIView* {
+      auto* view = new CGUIScrollbarView(factory, list, component);
+      view->SetHorizontal();
+      return view;
+    };
     rows[kViewLayoutBox] = &MakeViewOf<CGUILayoutBoxView>;
     rows[kViewRadioButtonBox] = &MakeViewOf<CGUIRadioButtonBoxView>;
     // Loaded lists link their radio boxes to the members once every component exists.

@@ -60,7 +60,8 @@ TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
     SCOPED_TRACE(kind);
     const bool built = kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox ||
                        kind == partsengine::kViewButton || kind == partsengine::kViewCheckBox ||
-                       kind == partsengine::kViewRadioButtonBox;
+                       kind == partsengine::kViewRadioButtonBox ||
+                       kind == partsengine::kViewVScrollbar || kind == partsengine::kViewHScrollbar;
     EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
     if (!built) {
       EXPECT_EQ(partsengine::MakeGUIView(kind, nullptr, nullptr, nullptr), nullptr);
