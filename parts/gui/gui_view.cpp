@@ -6,6 +6,7 @@
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_layout_box.h"
+#include "parts/gui/gui_multiline_text_box_view.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_radio_box_view.h"
 #include "parts/gui/gui_scrollbar_view.h"
@@ -33,6 +34,7 @@ std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
       view->SetHorizontal();
       return view;
     };
+    rows[kViewMultiTextBox] = &MakeViewOf<CGUIMultiTextBoxView>;
     rows[kViewLayoutBox] = &MakeViewOf<CGUILayoutBoxView>;
     rows[kViewRadioButtonBox] = &MakeViewOf<CGUIRadioButtonBoxView>;
     // Loaded lists link their radio boxes to the members once every component exists.

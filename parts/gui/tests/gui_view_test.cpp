@@ -58,10 +58,11 @@ TEST(GUIUpdateHold, RebuildsOnceAtTheResumeAfterChanges) {
 TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
   for (int32_t kind = -1; kind <= 11; ++kind) {
     SCOPED_TRACE(kind);
-    const bool built = kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox ||
-                       kind == partsengine::kViewButton || kind == partsengine::kViewCheckBox ||
-                       kind == partsengine::kViewRadioButtonBox ||
-                       kind == partsengine::kViewVScrollbar || kind == partsengine::kViewHScrollbar;
+    const bool built =
+        kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox ||
+        kind == partsengine::kViewButton || kind == partsengine::kViewCheckBox ||
+        kind == partsengine::kViewRadioButtonBox || kind == partsengine::kViewVScrollbar ||
+        kind == partsengine::kViewHScrollbar || kind == partsengine::kViewMultiTextBox;
     EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
     if (!built) {
       EXPECT_EQ(partsengine::MakeGUIView(kind, nullptr, nullptr, nullptr), nullptr);
