@@ -28,49 +28,42 @@
 #include "parts/gui/gui_list_box_model.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
+#include "parts/gui/gui_text_chars.h"
 #include "platform/window.h"
 
 namespace partsengine {
 
 namespace {
 
-// ---- characters: a byte 0x81..0xFE takes the next byte with it, when there is one ----
-
-size_t TextBoxCharBytes(const std::string& text, size_t at) {
-  const auto lead = static_cast<uint8_t>(text[at]);
-  return (lead >= 0x81 && lead <= 0xFE && at + 1 < text.size()) ? 2 : 1;
-}
+// ---- characters (the shared walking of gui_text_chars) ----
 
 int32_t TextBoxCountChars(const std::string& text) {
-  int32_t count = 0;
-  for (size_t i = 0; i < text.size(); i += TextBoxCharBytes(text, i)) ++count;
-  return count;
+  return CountChars(text);
 }
 
 // The byte offset of a character index (the end for an index past it; 0 below 0).
 size_t TextBoxByteOffset(const std::string& text, int32_t index) {
-  size_t i = 0;
-  for (int32_t n = 0; n < index && i < text.size(); ++n) i += TextBoxCharBytes(text, i);
-  return i;
+  return ByteLengthOfChars(text, index);
 }
 
-std::string TextBoxTruncate(const std::string& text, int32_t count) {
-  if (count < 1) return std::string();
-  return text.substr(0, TextBoxByteOffset(text, count));
+std::string TextBoxTruncate(std::string text, int32_t count) {
+  TruncateToCharCount(text, count);
+  return text;
 }
 
-// The last character of a text, taken off it.
+// The caret moves take a lead byte that ends the text as a character of its own, so they split
+// at the character walk's offsets rather than dropping or keeping such a byte.
 std::string TextBoxPopLast(std::string& text) {
-  size_t last = 0;
-  for (size_t i = 0; i < text.size(); i += TextBoxCharBytes(text, i)) last = i;
-  std::string ch = text.substr(last);
-  text.erase(last);
+  const int count = CountChars(text);
+  if (count == 0) return std::string();
+  const size_t at = ByteLengthOfChars(text, count - 1);
+  std::string ch = text.substr(at);
+  text.erase(at);
   return ch;
 }
 
 std::string TextBoxPopFirst(std::string& text) {
-  if (text.empty()) return std::string();
-  const size_t n = TextBoxCharBytes(text, 0);
+  const size_t n = ByteLengthOfChars(text, 1);
   std::string ch = text.substr(0, n);
   text.erase(0, n);
   return ch;
@@ -401,7 +394,7 @@ int32_t CGUITextBoxView::MeasureText(const std::string& text) {
   const CCharSpriteProperty font = GetDrawingFont();
   int64_t width = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t n = TextBoxCharBytes(text, i);
+    const size_t n = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
     width += CharWidth(font, text.substr(i, n));
     i += n;
   }

@@ -6,8 +6,10 @@
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_layout_box.h"
+#include "parts/gui/gui_multiline_text_box_view.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_radio_box_view.h"
+#include "parts/gui/gui_scrollbar_view.h"
 #include "parts/gui/gui_text_box.h"
 
 namespace partsengine {
@@ -26,7 +28,15 @@ std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
     std::array<GUIViewMaker, kViewKindCount> rows{};
     rows[kViewButton] = &MakeViewOf<CGUIButtonView>;
     rows[kViewCheckBox] = &MakeViewOf<CGUICheckBoxView>;
+    rows[kViewVScrollbar] = &MakeViewOf<CGUIScrollbarView>;
+    rows[kViewHScrollbar] = [](CLLPartsFactory* factory, CGUIComponentList* list,
+                               CGUIComponent* component) -> CGUIView* {
+      auto* view = new CGUIScrollbarView(factory, list, component);
+      view->SetHorizontal();
+      return view;
+    };
     rows[kViewTextBox] = &MakeViewOf<CGUITextBoxView>;
+    rows[kViewMultiTextBox] = &MakeViewOf<CGUIMultiTextBoxView>;
     rows[kViewLayoutBox] = &MakeViewOf<CGUILayoutBoxView>;
     rows[kViewRadioButtonBox] = &MakeViewOf<CGUIRadioButtonBoxView>;
     // Loaded lists link their radio boxes to the members once every component exists.

@@ -60,8 +60,10 @@ TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
     SCOPED_TRACE(kind);
     const bool built = kind == partsengine::kViewParts || kind == partsengine::kViewLayoutBox ||
                        kind == partsengine::kViewButton || kind == partsengine::kViewCheckBox ||
-                       kind == partsengine::kViewTextBox ||
-                       kind == partsengine::kViewRadioButtonBox;
+                       kind == partsengine::kViewRadioButtonBox ||
+                       kind == partsengine::kViewVScrollbar ||
+                       kind == partsengine::kViewHScrollbar ||
+                       kind == partsengine::kViewMultiTextBox || kind == partsengine::kViewTextBox;
     EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
     if (!built) {
       EXPECT_EQ(partsengine::MakeGUIView(kind, nullptr, nullptr, nullptr), nullptr);
