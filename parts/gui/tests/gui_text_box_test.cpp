@@ -19,6 +19,7 @@
 #include "foundation/interface_registry.h"
 #include "host/input_string.h"
 #include "host/window_interfaces.h"
+#include "media/input/input_engine.h"
 #include "parts/core/construction_sprite.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/parts_utilities.h"
@@ -31,6 +32,7 @@
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
 #include "parts/gui/tests/model_record_bytes.h"
+#include "tests/support/parts_world.h"
 
 namespace {
 
@@ -374,6 +376,17 @@ TEST_F(TextBoxTest, AFailedLoadKeepsTheViewAttached) {
   EXPECT_EQ(BackgroundSteps(view), 4u) << "the default look is back";
 }
 
+// While held, model changes wait for the resume, which rebuilds once.
+TEST_F(TextBoxTest, AHeldViewRebuildsAtTheResume) {
+  CGUITextBoxView* view = Box();
+  ASSERT_NE(view, nullptr);
+  view->SuspendUpdate();
+  view->model().SetExternalFont("no_such_cg");
+  EXPECT_EQ(BackgroundSteps(view), 4u) << "still the default look while held";
+  view->ResumeUpdate();
+  EXPECT_EQ(BackgroundSteps(view), 0u);
+}
+
 TEST(TextBoxModel, DumpIsExact) {
   CGUITextBoxModel m;
   m.text = "q\"\\\n";
@@ -571,6 +584,68 @@ TEST_F(TextBoxInEngineTest, TheCaretBlinksInTheFirstHalfOfEachSecond) {
   box->SetFocus(false);
   Frame(0);
   EXPECT_EQ(box->caret()->model().show, 0);
+}
+
+// The left button places the caret at the cursor (10-pixel characters, a 24-pixel font: a
+// character is passed once the point lies more than 6 pixels into it); a drag selects from the
+// press point, a release at the press point leaves no selection.
+// ---- with real surfaces: the box has its size ----
+
+class TextBoxWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world_.StartSurfaces());
+    ASSERT_TRUE(partsengine::CreatePartsEngine());
+    engine_ = partsengine::CGUIEngine::Get();
+    ASSERT_NE(engine_, nullptr);
+    stack().PushController(-1, -1, 0);
+  }
+  void TearDown() override { partsengine::DestroyPartsEngine(); }
+  partsengine::CGUIControllerStack& stack() { return engine_->GetMainScene().controllers(); }
+  CGUITextBoxView* MakeBox(int32_t number) {
+    CGUIComponent* c = stack().list().GetOrCreate(number);
+    auto* view = dynamic_cast<CGUITextBoxView*>(c->GetTextBoxView());
+    if (view != nullptr) view->SetCharWidthFunction(&TenPixels);
+    return view;
+  }
+  void Frame(int32_t elapsed = 16) { stack().Update(elapsed, false, true); }
+
+  testsupport::PartsWorld world_;
+  partsengine::CGUIEngine* engine_ = nullptr;
+};
+
+TEST_F(TextBoxWorldTest, PressAndDragPlaceTheCaretAndSelect) {
+  ASSERT_TRUE(quade::CreateInputEngine());
+  auto hook = std::make_unique<quade::CInputTestHook>();
+  hook->SetActive(true);
+  CGUITextBoxView* box = MakeBox(10);
+  ASSERT_NE(box, nullptr);
+  box->model().SetText("abcd");
+  Frame();
+  ASSERT_EQ(box->GetWidth(1), 200);
+  ASSERT_EQ(box->GetHeight(1), 30);
+  EXPECT_EQ(box->GetDrawingFont().size, 24);
+  struct Case {
+    int32_t pressX, releaseX;
+    int32_t caret, anchor;
+  };
+  // The text starts 3 pixels into the box.
+  const Case cases[] = {{20, 20, 2, -1}, {20, 40, 4, 2},  {30, 3, 0, 3},
+                        {9, 9, 0, -1},   {10, 10, 1, -1}, {9, 10, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressX);
+    box->model().inputState = false;
+    hook->MoveCursor(c.pressX, 10);
+    box->OnKeyDown(nullptr, 1);
+    EXPECT_TRUE(box->model().inputState) << "a press opens the input method";
+    hook->MoveCursor(c.releaseX, 10);
+    box->OnKeyHeld(nullptr, 1);
+    box->OnKeyUp(nullptr, 1);
+    EXPECT_EQ(box->GetCaretIndex(), c.caret);
+    EXPECT_EQ(box->GetAnchor(), c.anchor);
+  }
+  hook.reset();
+  quade::DestroyInputEngine();
 }
 
 TEST_F(TextBoxInEngineTest, TheSelectionIsHighlightedInTheSelectionColour) {
