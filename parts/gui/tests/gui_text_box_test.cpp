@@ -17,6 +17,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/interface_registry.h"
+#include "foundation/surface.h"
 #include "host/input_string.h"
 #include "host/window_interfaces.h"
 #include "media/input/input_engine.h"
@@ -595,6 +596,7 @@ class TextBoxWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(world_.StartSurfaces());
+    ASSERT_TRUE(world_.StartSprites());
     ASSERT_TRUE(partsengine::CreatePartsEngine());
     engine_ = partsengine::CGUIEngine::Get();
     ASSERT_NE(engine_, nullptr);
@@ -646,6 +648,55 @@ TEST_F(TextBoxWorldTest, PressAndDragPlaceTheCaretAndSelect) {
   }
   hook.reset();
   quade::DestroyInputEngine();
+}
+
+// The frame read back from the renderer (llvmpipe): the white box with its grey frame, and the
+// one-pixel black caret 3 pixels in, drawn in the first half of each second and not in the
+// second. The blink timer is the fake clock: each frame's elapsed time is given.
+TEST_F(TextBoxWorldTest, TheCaretIsDrawnInTheFirstHalfOfEachSecond) {
+  CGUITextBoxView* box = MakeBox(10);
+  ASSERT_NE(box, nullptr);
+  CGUIComponent* c = stack().list().Get(10);
+  c->model().textureFiltering = 0;
+  c->SetPosition(40, 50);
+  box->SetFocus(true);
+  // Channels of a grey pixel (all three equal), else -1.
+  auto grey = [](ISurface* frame, int32_t x, int32_t y) {
+    const uint8_t* p = frame->GetPixelAddress(x, y);
+    return (p[0] == p[1] && p[1] == p[2]) ? int32_t(p[0]) : -1;
+  };
+  struct Step {
+    int32_t elapsed;
+    bool caret;
+  };
+  const Step steps[] = {{0, true}, {499, true}, {1, false}, {499, false}, {1, true}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(box->GetBlinkTimer() + s.elapsed);
+    Frame(s.elapsed);
+    c->UpdateTree(0, false,
+                  partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
+                                                testsupport::kPartsScreenHeight));
+    box->PrepareDraw();
+    // The step is drawn twice and the second picture read: the first capture after the caret's
+    // sprite leaves the sprite list comes back blank from the renderer.
+    ISurface* frame = world_.CaptureFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->Release();
+    Frame(0);
+    c->UpdateTree(0, false,
+                  partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
+                                                testsupport::kPartsScreenHeight));
+    box->PrepareDraw();
+    frame = world_.CaptureFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(grey(frame, 40, 50), 100) << "outer frame";
+    EXPECT_EQ(grey(frame, 41, 51), 100) << "inner frame";
+    EXPECT_EQ(grey(frame, 42, 60), 255) << "background";
+    for (int32_t y : {53, 64, 76}) EXPECT_EQ(grey(frame, 43, y), s.caret ? 0 : 255) << y;
+    EXPECT_EQ(grey(frame, 43, 77), 255) << "the caret is 24 pixels high";
+    EXPECT_EQ(grey(frame, 44, 60), 255) << "and one pixel wide";
+    frame->Release();
+  }
 }
 
 TEST_F(TextBoxInEngineTest, TheSelectionIsHighlightedInTheSelectionColour) {
