@@ -550,6 +550,30 @@ TEST_F(TextBoxInEngineTest, TypedTextArrivesOnlyWhileFocusedUnderTheTopControlle
   c->RemoveObserver(&rec);
 }
 
+// While the input method composes, the keys do nothing, except that releasing Shift still
+// releases it.
+TEST_F(TextBoxInEngineTest, KeysWaitWhileTheInputMethodComposes) {
+  CGUITextBoxView* box = MakeBox(stack(), 10);
+  ASSERT_NE(box, nullptr);
+  box->model().SetText("abc");
+  box->SetCaretAndAnchor(3, -1);
+  tarn::CInputString& input = main_.input;
+  input.composing = true;
+  Keys(box, "8 37 S");
+  EXPECT_EQ(box->model().text, "abc");
+  EXPECT_EQ(box->GetCaretIndex(), 3);
+  EXPECT_EQ(box->GetAnchor(), -1);
+  input.composing = false;
+  Keys(box, "S");
+  EXPECT_EQ(box->GetAnchor(), 3);
+  input.composing = true;
+  Keys(box, "s");
+  input.composing = false;
+  Keys(box, "37");
+  EXPECT_EQ(box->GetCaretIndex(), 2);
+  EXPECT_EQ(box->GetAnchor(), -1) << "Shift was released: the move ends the selection";
+}
+
 TEST_F(TextBoxInEngineTest, ABoxOfTheSubSceneReceivesNothing) {
   partsengine::CGUIControllerStack& sub = engine_->GetSubScene().controllers();
   sub.PushController(-1, -1, 0);
