@@ -15,12 +15,14 @@ class CInputString {
  public:
   virtual ~CInputString() = default;
 
-  void SetFont(int32_t size, const std::string& name, int32_t weight);
-  void SetPosition(int32_t x, int32_t y);
+  // Virtual so that layers built below the host (the parts engine's text boxes) reach them
+  // through the object the main system hands out, without linking the host.
+  virtual void SetFont(int32_t size, const std::string& name, int32_t weight);
+  virtual void SetPosition(int32_t x, int32_t y);
   void SetTransform(int32_t originX, int32_t originY, float scaleX, float scaleY);
   void Reapply();
   // The desktop's input methods do not hand their candidate lists to programs: always empty.
-  bool ReadCandidates();
+  virtual bool ReadCandidates();
 
   // The composition font height given to the input method for the current scale (-size at 1.0).
   int32_t AppliedFontHeight() const;

@@ -141,6 +141,12 @@ void CTextSprite::SetShowLineBreaks(bool show) {
   Rebuild();
 }
 
+void CTextSprite::SetDashJoin(bool join) {
+  if (join == dashJoin_) return;
+  dashJoin_ = join;
+  Rebuild();
+}
+
 void CTextSprite::SetTimePerChar(int32_t milliseconds) {
   if (milliseconds == timePerChar_) return;
   timePerChar_ = milliseconds;

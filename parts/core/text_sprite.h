@@ -72,6 +72,8 @@ class CTextSprite final : public CSpriteBase {
   void SetLineSpace(int32_t space);
   void SetRubyCharSpace(int32_t space);
   void SetShowLineBreaks(bool show);
+  // Whether dashes join into one line; lays the text out again when it changes.
+  void SetDashJoin(bool join);
   void SetTimePerChar(int32_t milliseconds);
   void SetAlignment(int32_t alignment);
   void SetTagsEnabled(bool enabled);

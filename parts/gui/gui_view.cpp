@@ -8,9 +8,11 @@
 #include "parts/gui/gui_combo_box_view.h"
 #include "parts/gui/gui_layout_box.h"
 #include "parts/gui/gui_list_box_view.h"
+#include "parts/gui/gui_multiline_text_box_view.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_radio_box_view.h"
 #include "parts/gui/gui_scrollbar_view.h"
+#include "parts/gui/gui_text_box.h"
 
 namespace partsengine {
 
@@ -37,6 +39,8 @@ std::array<GUIViewMaker, kViewKindCount>& ViewMakers() {
     };
     rows[kViewListBox] = &MakeViewOf<CGUIListBoxView>;
     rows[kViewComboBox] = &MakeViewOf<CGUIComboBoxView>;
+    rows[kViewTextBox] = &MakeViewOf<CGUITextBoxView>;
+    rows[kViewMultiTextBox] = &MakeViewOf<CGUIMultiTextBoxView>;
     rows[kViewLayoutBox] = &MakeViewOf<CGUILayoutBoxView>;
     rows[kViewRadioButtonBox] = &MakeViewOf<CGUIRadioButtonBoxView>;
     // Loaded lists link their radio boxes to the members once every component exists.

@@ -63,7 +63,8 @@ TEST(GUIViewKinds, OnlyBuiltKindsAreMadeAndThePartViewCannotBeReplaced) {
                        kind == partsengine::kViewRadioButtonBox ||
                        kind == partsengine::kViewVScrollbar ||
                        kind == partsengine::kViewHScrollbar || kind == partsengine::kViewListBox ||
-                       kind == partsengine::kViewComboBox;
+                       kind == partsengine::kViewComboBox ||
+                       kind == partsengine::kViewMultiTextBox || kind == partsengine::kViewTextBox;
     EXPECT_EQ(partsengine::IsViewKindBuilt(kind), built);
     if (!built) {
       EXPECT_EQ(partsengine::MakeGUIView(kind, nullptr, nullptr, nullptr), nullptr);

@@ -1,0 +1,100 @@
+// Character walking over engine text: counts, cuts and pops follow the walk from the start, so
+// a byte that looks like a lead byte may be the trail byte of the character before it.
+#include "parts/gui/gui_text_chars.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Two double-byte characters: 中 (D6 D0) and 文 (CE C4); 0x81 0x40 has an ASCII trail byte.
+const std::string kZhong = "\xD6\xD0";
+const std::string kWen = "\xCE\xC4";
+
+TEST(TextChars, CountAndByteLengthFollowTheWalkFromTheStart) {
+  struct Row {
+    const char* name;
+    std::string text;
+    int chars;
+  };
+  const Row rows[] = {
+      {"empty", "", 0},
+      {"ascii", "abc", 3},
+      {"line feed is one character", "a\nb", 3},
+      {"double-byte", kZhong + kWen, 2},
+      {"mixed", "a" + kZhong + "b", 3},
+      {"ascii trail byte", "\x81\x40", 1},
+      {"lead byte trailed by a lead byte", "\x81\x81\x40", 2},
+      {"lead byte at the end", "ab\x81", 3},
+      {"lone lead byte", "\xFE", 1},
+      {"0x80 and 0xFF stand alone", "\x80\xFF", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(partsengine::CountChars(row.text), row.chars);
+    EXPECT_EQ(partsengine::ByteLengthOfChars(row.text, row.chars), row.text.size());
+  }
+  EXPECT_EQ(partsengine::ByteLengthOfChars(kZhong + kWen, 1), 2u);
+  EXPECT_EQ(partsengine::ByteLengthOfChars("ab", -1), 0u);
+}
+
+TEST(TextChars, TruncateNeverSplitsACharacter) {
+  struct Row {
+    const char* name;
+    std::string text;
+    int limit;
+    std::string result;
+  };
+  const Row rows[] = {
+      {"limit zero empties", "abc", 0, ""},
+      {"negative limit empties", "abc", -5, ""},
+      {"short text stays", "abc", 3, "abc"},
+      {"ascii cut", "abcdefg", 5, "abcde"},
+      {"double-byte cut after characters", kZhong + kWen + kZhong, 2, kZhong + kWen},
+      {"more bytes but not more characters", kZhong + kWen, 2, kZhong + kWen},
+      {"cut would split: keeps whole character", "a" + kZhong + "b", 2, "a" + kZhong},
+      {"trailing lead byte is one character", kZhong + "\x81", 2, kZhong + "\x81"},
+      {"trailing lead byte cut away", kZhong + "\x81", 1, kZhong},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = row.text;
+    partsengine::TruncateToCharCount(text, row.limit);
+    EXPECT_EQ(text, row.result);
+  }
+}
+
+TEST(TextChars, PopFirstAndLastTakeWholeCharacters) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool fromEnd;
+    std::string popped;
+    std::string rest;
+  };
+  const Row rows[] = {
+      {"first of empty", "", false, "", ""},
+      {"last of empty", "", true, "", ""},
+      {"first ascii", "ab", false, "a", "b"},
+      {"last ascii", "ab", true, "b", "a"},
+      {"first double-byte", kZhong + "a", false, kZhong, "a"},
+      {"last double-byte", "a" + kWen, true, kWen, "a"},
+      {"last after lead-looking trail", "\x81\x81\x40", true, "\x40", "\x81\x81"},
+      {"last with ascii trail byte", "a\x81\x40", true, "\x81\x40", "a"},
+      {"last is a dangling lead byte: unchanged", "a\x81", true, "", "a\x81"},
+      {"first is a lone lead byte: removed", "\x81", false, "", ""},
+      {"first lead byte then one byte", "\x81\x41z", false, "\x81\x41", "z"},
+      {"first line feed", "\nx", false, "\n", "x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = row.text;
+    const std::string popped =
+        row.fromEnd ? partsengine::PopLastChar(text) : partsengine::PopFirstChar(text);
+    EXPECT_EQ(popped, row.popped);
+    EXPECT_EQ(text, row.rest);
+  }
+}
+
+}  // namespace
