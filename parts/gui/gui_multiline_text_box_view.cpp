@@ -32,6 +32,8 @@ tarn::CInputString* MultiTextInputService() {
   return mainsystem::QueryMain<tarn::CInputString>(IID_IInputString);
 }
 
+// True while the input method composes. The desktop's input methods hand no candidate lists
+// to programs, so the composing flag is the whole answer here.
 bool MultiTextIMEBusy() {
   const tarn::CInputString* input = MultiTextInputService();
   return input != nullptr && input->composing;
@@ -484,8 +486,26 @@ void CGUIMultiTextBoxView::Update(int32_t elapsed, bool skipScaled,
   for (CGUIComponent* part : {box_, text_, caret_, vbar_, hbar_}) {
     if (part != nullptr) part->UpdateTree(elapsed, skipScaled, projection);
   }
+  if (caret_ != nullptr && HasFocus() && OwnsTopController()) {
+    imePosition_ = ClampIMEPosition(TruncToInt(caret_->GetProjectedOriginX()),
+                                    TruncToInt(caret_->GetProjectedOriginY()));
+  }
   set_->UpdateMouse();
   SendFirstUpdateOnce();
+}
+
+MultiTextPoint CGUIMultiTextBoxView::ClampIMEPosition(int32_t x, int32_t y) {
+  int64_t ox = originX_, oy = originY_;
+  if (component_ != nullptr) {
+    ox += TruncToInt(component_->GetProjectedOriginX());
+    oy += TruncToInt(component_->GetProjectedOriginY());
+  }
+  CGUIPartsView* caretView = MultiTextPartsView(caret_);
+  const int64_t caretHeight = caretView != nullptr ? caretView->GetHeight(1) : 0;
+  const int64_t px = std::max(ox, std::min<int64_t>(x, ox + model_.width - VerticalBarWidth()));
+  const int64_t py =
+      std::max(oy, std::min<int64_t>(y, oy + model_.height - caretHeight - HorizontalBarHeight()));
+  return {ClampMultiTextInt(px), ClampMultiTextInt(py)};
 }
 
 bool CGUIMultiTextBoxView::IsFromScrollBar(IEventSender* sender) const {

@@ -231,6 +231,25 @@ TEST_F(MultiTextBoxViewTest, CaretBlinksHalfASecondOnAndOffWhileInsideTheArea) {
   EXPECT_FALSE(view->IsCaretVisible(0));
 }
 
+TEST_F(MultiTextBoxViewTest, CompositionWindowStaysInsideTheBox) {
+  CGUIMultiTextBoxView* view = BoxOf(5);
+  view->Update(0, false, shown_);
+  // 256 x 256 at the screen origin; bars 16 thick; the caret one line (16) high.
+  const int32_t caretHeight = view->caret()->GetPartsView()->GetHeight(1);
+  const struct {
+    int32_t x, y, wantX, wantY;
+  } rows[] = {
+      {10, 10, 10, 10},
+      {-5, 300, 0, 256 - caretHeight - 16},
+      {500, -1, 240, 0},
+  };
+  for (const auto& row : rows) {
+    const partsengine::MultiTextPoint p = view->ClampIMEPosition(row.x, row.y);
+    EXPECT_EQ(p.x, row.wantX) << row.x;
+    EXPECT_EQ(p.y, row.wantY) << row.y;
+  }
+}
+
 TEST_F(MultiTextBoxViewTest, HeldViewRebuildsOnceAndAFailedLoadStaysAttached) {
   CGUIMultiTextBoxView* view = BoxOf(5);
   const int32_t start = view->rebuildCount();
