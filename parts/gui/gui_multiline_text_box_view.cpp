@@ -16,6 +16,7 @@
 #include "parts/core/projection.h"
 #include "parts/core/text_sprite.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
@@ -309,7 +310,11 @@ bool CGUIMultiTextBoxView::OwnsTopController() const {
   CGUIComponent* owner = component_->FindControllerOwner();
   CGUIEngine* engine = CGUIEngine::Get();
   if (owner == nullptr || engine == nullptr) return false;
-  return engine->GetMainScene().controllers().GetTopController() == owner->GetPartsNumber();
+  // The controller itself is compared, not its number: the sub scene hands out the same
+  // numbers as the main scene, so a box of the sub scene would otherwise pass.
+  CGUIControllerStack& stack = engine->GetMainScene().controllers();
+  const CGUIController* top = stack.FindController(stack.GetTopController());
+  return top != nullptr && top->owner() == owner;
 }
 
 MultiTextRect CGUIMultiTextBoxView::GetCaretRect() const {

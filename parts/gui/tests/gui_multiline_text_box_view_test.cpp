@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/interface_registry.h"
+#include "host/input_string.h"
+#include "host/window_interfaces.h"
 #include "parts/core/projection.h"
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_parts_view.h"
+#include "parts/gui/gui_scene.h"
 #include "parts/gui/gui_scrollbar_view.h"
 
 namespace {
@@ -279,6 +284,102 @@ TEST_F(MultiTextBoxViewTest, HeldViewRebuildsOnceAndAFailedLoadStaysAttached) {
   view->DumpText("", a, nullptr);
   other->DumpText("", b, nullptr);
   EXPECT_EQ(a, b);
+}
+
+// A main system that hands out only the input-string service.
+class InputStringMain final : public IMainSystem {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    return IsEqualInterfaceID(*id, IID_IInputString) ? &input : nullptr;
+  }
+  tarn::CInputString input;
+};
+
+class MultiTextBoxTypingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mainsystem::CreateRegistry());
+    mainsystem::RegisterEntry() = &main_;
+    ASSERT_TRUE(partsengine::CreatePartsEngine());
+    engine_ = partsengine::CGUIEngine::Get();
+    ASSERT_NE(engine_, nullptr);
+  }
+  void TearDown() override {
+    partsengine::DestroyPartsEngine();
+    mainsystem::DestroyRegistry();
+  }
+  // A box made in the scene under its current controller, focused.
+  CGUIMultiTextBoxView* FocusedBox(partsengine::CGUIScene& scene, int32_t number) {
+    auto* view = dynamic_cast<CGUIMultiTextBoxView*>(
+        scene.components().GetOrCreate(number)->GetMultiTextBoxView());
+    if (view == nullptr) return nullptr;
+    view->edit().SetCharWidthFunction(&MultiViewTenPerByte);
+    view->SetFocus(true);
+    view->OnFocusGained();
+    return view;
+  }
+
+  InputStringMain main_;
+  partsengine::CGUIEngine* engine_ = nullptr;
+  partsengine::CPartsProjection shown_;
+};
+
+TEST_F(MultiTextBoxTypingTest, TypedTextArrivesOnlyInTheFocusedBoxOfTheTopController) {
+  partsengine::CGUIScene& scene = engine_->GetMainScene();
+  scene.controllers().PushController(-1, -1, -1);
+  CGUIMultiTextBoxView* view = FocusedBox(scene, 5);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->HasFocus());
+  tarn::CInputString& input = main_.input;
+  EXPECT_TRUE(input.accepting) << "gaining the focus collects typed text";
+
+  input.text = "a\xD6\xD0";  // typed UTF-8 arrives as engine bytes
+  view->Update(0, false, shown_);
+  EXPECT_EQ(view->model().text, "a\xD6\xD0");
+  EXPECT_EQ(view->edit().GetCaretIndex(), 2);
+  EXPECT_TRUE(input.text.empty()) << "the confirmed text is taken";
+
+  // Read-only: the text is taken from the service and dropped.
+  view->model().SetReadOnly(true);
+  input.text = "z";
+  view->Update(0, false, shown_);
+  EXPECT_EQ(view->model().text, "a\xD6\xD0");
+  EXPECT_TRUE(input.text.empty());
+  view->model().SetReadOnly(false);
+
+  // A controller pushed above the box's: the box no longer takes typed text.
+  scene.controllers().PushController(-1, -1, -1);
+  input.text = "q";
+  view->Update(0, false, shown_);
+  EXPECT_EQ(view->model().text, "a\xD6\xD0");
+  EXPECT_EQ(input.text, "q");
+
+  // Losing the focus ends the collection and clears what was typed.
+  view->OnFocusLost();
+  EXPECT_FALSE(input.accepting);
+  EXPECT_TRUE(input.text.empty());
+}
+
+TEST_F(MultiTextBoxTypingTest, ABoxInTheSubSceneTakesNothingAndComposingHoldsTheKeys) {
+  CGUIMultiTextBoxView* sub = FocusedBox(engine_->GetSubScene(), 5);
+  ASSERT_NE(sub, nullptr);
+  main_.input.text = "x";
+  sub->Update(0, false, shown_);
+  EXPECT_EQ(sub->model().text, "");
+
+  partsengine::CGUIScene& scene = engine_->GetMainScene();
+  scene.controllers().PushController(-1, -1, -1);
+  CGUIMultiTextBoxView* view = FocusedBox(scene, 6);
+  ASSERT_NE(view, nullptr);
+  view->model().SetText("ab");
+  view->Update(0, false, shown_);
+  view->edit().SetState("ab", 2, -1);
+  main_.input.composing = true;
+  view->box()->subject.NotifyKeyRepeat(partsengine::kMultiTextKeyLeft, view->box());
+  EXPECT_EQ(view->edit().GetCaretIndex(), 2) << "keys wait while the input method composes";
+  main_.input.composing = false;
+  view->box()->subject.NotifyKeyRepeat(partsengine::kMultiTextKeyLeft, view->box());
+  EXPECT_EQ(view->edit().GetCaretIndex(), 1);
 }
 
 }  // namespace
