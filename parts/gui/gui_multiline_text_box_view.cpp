@@ -16,6 +16,7 @@
 #include "parts/core/projection.h"
 #include "parts/core/text_sprite.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
@@ -32,6 +33,8 @@ tarn::CInputString* MultiTextInputService() {
   return mainsystem::QueryMain<tarn::CInputString>(IID_IInputString);
 }
 
+// True while the input method composes. The desktop's input methods hand no candidate lists
+// to programs, so the composing flag is the whole answer here.
 bool MultiTextIMEBusy() {
   const tarn::CInputString* input = MultiTextInputService();
   return input != nullptr && input->composing;
@@ -307,7 +310,11 @@ bool CGUIMultiTextBoxView::OwnsTopController() const {
   CGUIComponent* owner = component_->FindControllerOwner();
   CGUIEngine* engine = CGUIEngine::Get();
   if (owner == nullptr || engine == nullptr) return false;
-  return engine->GetMainScene().controllers().GetTopController() == owner->GetPartsNumber();
+  // The controller itself is compared, not its number: the sub scene hands out the same
+  // numbers as the main scene, so a box of the sub scene would otherwise pass.
+  CGUIControllerStack& stack = engine->GetMainScene().controllers();
+  const CGUIController* top = stack.FindController(stack.GetTopController());
+  return top != nullptr && top->owner() == owner;
 }
 
 MultiTextRect CGUIMultiTextBoxView::GetCaretRect() const {
@@ -484,8 +491,26 @@ void CGUIMultiTextBoxView::Update(int32_t elapsed, bool skipScaled,
   for (CGUIComponent* part : {box_, text_, caret_, vbar_, hbar_}) {
     if (part != nullptr) part->UpdateTree(elapsed, skipScaled, projection);
   }
+  if (caret_ != nullptr && HasFocus() && OwnsTopController()) {
+    imePosition_ = ClampIMEPosition(TruncToInt(caret_->GetProjectedOriginX()),
+                                    TruncToInt(caret_->GetProjectedOriginY()));
+  }
   set_->UpdateMouse();
   SendFirstUpdateOnce();
+}
+
+MultiTextPoint CGUIMultiTextBoxView::ClampIMEPosition(int32_t x, int32_t y) {
+  int64_t ox = originX_, oy = originY_;
+  if (component_ != nullptr) {
+    ox += TruncToInt(component_->GetProjectedOriginX());
+    oy += TruncToInt(component_->GetProjectedOriginY());
+  }
+  CGUIPartsView* caretView = MultiTextPartsView(caret_);
+  const int64_t caretHeight = caretView != nullptr ? caretView->GetHeight(1) : 0;
+  const int64_t px = std::max(ox, std::min<int64_t>(x, ox + model_.width - VerticalBarWidth()));
+  const int64_t py =
+      std::max(oy, std::min<int64_t>(y, oy + model_.height - caretHeight - HorizontalBarHeight()));
+  return {ClampMultiTextInt(px), ClampMultiTextInt(py)};
 }
 
 bool CGUIMultiTextBoxView::IsFromScrollBar(IEventSender* sender) const {

@@ -25,6 +25,10 @@ class CGUIPartsView;
 class CGUIScrollbarView;
 
 // Rectangle of the caret or of the text area, in the coordinates of the owning component.
+struct MultiTextPoint {
+  int32_t x = 0, y = 0;
+};
+
 struct MultiTextRect {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -95,6 +99,11 @@ class CGUIMultiTextBoxView final : public CGUIView,
   MultiTextRect GetCaretRect() const;
   MultiTextRect GetTextArea() const;
   bool IsCaretVisible(int64_t blinkMs) const;
+  // Where the input method's composition window goes for a caret at (x, y) on screen: kept
+  // inside the box, left of the vertical bar and a caret height above the horizontal bar.
+  MultiTextPoint ClampIMEPosition(int32_t x, int32_t y);
+  // The composition window's place of the last focused update.
+  MultiTextPoint GetIMEPosition() const { return imePosition_; }
   // Moves the scroll positions by whole pixels so that the caret is inside the text area.
   void ScrollToCaret();
 
@@ -139,6 +148,7 @@ class CGUIMultiTextBoxView final : public CGUIView,
   std::string lastReported_;
   int32_t originX_ = 0;
   int32_t originY_ = 0;
+  MultiTextPoint imePosition_;
   CGUIUpdateHold hold_;
   int32_t rebuildCount_ = 0;
 };

@@ -1,0 +1,93 @@
+// The multi-line text box drawn by the sprite engine on the real renderer and read back: the
+// default look (white fill inside a two-pixel grey frame, grey fill when read-only), and the
+// caret of a focused box, present during the first half of each second of its blink timer and
+// gone in the second half. The timer moves only with the elapsed times the test hands in.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "foundation/surface.h"
+#include "parts/core/projection.h"
+#include "parts/gui/gui_component.h"
+#include "parts/gui/gui_engine.h"
+#include "parts/gui/gui_multiline_text_box_view.h"
+#include "parts/gui/gui_scene.h"
+#include "tests/support/parts_world.h"
+
+namespace {
+
+uint32_t MultiBoxRgbAt(ISurface* s, int32_t x, int32_t y) {
+  const uint8_t* p = s->GetPixelAddress(x, y);
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+class MultiTextBoxRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(world_.StartSurfaces());
+    ASSERT_TRUE(world_.StartSprites());
+    ASSERT_TRUE(partsengine::CreatePartsEngine());
+    engine_ = partsengine::CGUIEngine::Get();
+    ASSERT_NE(engine_, nullptr);
+  }
+  void TearDown() override { partsengine::DestroyPartsEngine(); }
+
+  // One frame: the box's tree updated by `elapsed` milliseconds, drawn and read back.
+  ISurface* Frame(partsengine::CGUIComponent* c, int32_t elapsed) {
+    const partsengine::CPartsProjection root(testsupport::kPartsScreenWidth,
+                                             testsupport::kPartsScreenHeight);
+    c->UpdateTree(elapsed, false, root);
+    c->view()->PrepareDraw();
+    return world_.CaptureFrame();
+  }
+
+  testsupport::PartsWorld world_;
+  partsengine::CGUIEngine* engine_ = nullptr;
+};
+
+TEST_F(MultiTextBoxRender, FrameFillAndBlinkingCaretReadBack) {
+  partsengine::CGUIScene& scene = engine_->GetMainScene();
+  scene.controllers().PushController(-1, -1, -1);
+  partsengine::CGUIComponent* c = scene.components().GetOrCreate(5);
+  auto* view = dynamic_cast<partsengine::CGUIMultiTextBoxView*>(c->GetMultiTextBoxView());
+  ASSERT_NE(view, nullptr);
+  c->model().originMode = 1;
+  c->model().posX = 100;
+  c->model().posY = 60;
+  c->model().textureFiltering = 0;
+  view->model().SetSize(120, 80);
+  view->SetFocus(true);
+  view->OnFocusGained();
+
+  // The caret of an empty box stands at the padding: (103, 63), one pixel wide, 16 high.
+  const uint32_t white = 0xFFFFFF, grey = 0x646464, black = 0;
+  struct Step {
+    int32_t elapsed;  // added to the blink timer before the frame
+    bool caretShown;
+  };
+  const Step steps[] = {{0, true}, {499, true}, {1, false}, {499, false}, {1, true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.elapsed);
+    ISurface* frame = Frame(c, step.elapsed);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(MultiBoxRgbAt(frame, 100, 60), grey) << "outer frame";
+    EXPECT_EQ(MultiBoxRgbAt(frame, 101, 61), grey) << "inner frame";
+    EXPECT_EQ(MultiBoxRgbAt(frame, 102, 62), white) << "fill";
+    EXPECT_EQ(MultiBoxRgbAt(frame, 99, 59), black) << "outside";
+    for (int32_t y = 63; y < 63 + 16; ++y)
+      ASSERT_EQ(MultiBoxRgbAt(frame, 103, y), step.caretShown ? black : white) << y;
+    EXPECT_EQ(MultiBoxRgbAt(frame, 104, 63), white) << "the caret is one pixel wide";
+    EXPECT_EQ(MultiBoxRgbAt(frame, 103, 63 + 16), white) << "and one line high";
+    frame->Release();
+  }
+
+  // Read-only fills grey (150); the frame stays.
+  view->model().SetReadOnly(true);
+  ISurface* frame = Frame(c, 0);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(MultiBoxRgbAt(frame, 110, 110), 0x969696u);
+  EXPECT_EQ(MultiBoxRgbAt(frame, 100, 60), grey);
+  frame->Release();
+}
+
+}  // namespace
