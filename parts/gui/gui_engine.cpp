@@ -44,8 +44,8 @@ int32_t CGUIEngineFinalizer::Release() {
 CGUIEngine::CGUIEngine()
     : finalizer_(this),
       partsFactory_(&soundManager_, &flatEngine_),
-      mainScene_(&partsFactory_),
-      subScene_(std::make_unique<CGUIScene>(&partsFactory_)),
+      mainScene_(std::make_unique<CGUIScene>(&partsFactory_, &activityEngine_)),
+      subScene_(std::make_unique<CGUIScene>(&partsFactory_, &activityEngine_)),
       pluginManager_(this) {}
 
 CGUIEngine::~CGUIEngine() {
@@ -87,7 +87,7 @@ bool CGUIEngine::Initialize() {
 }
 
 void CGUIEngine::Finalize() {
-  mainScene_.Clear();
+  mainScene_->Clear();
   RecreateSubScene();
   if (pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine()) {
     pirrow::ReleaseSpriteResources(sprites->scene);
@@ -96,52 +96,52 @@ void CGUIEngine::Finalize() {
 
 void CGUIEngine::RecreateSubScene() {
   subScene_.reset();
-  subScene_ = std::make_unique<CGUIScene>(&partsFactory_);
+  subScene_ = std::make_unique<CGUIScene>(&partsFactory_, &activityEngine_);
 }
 
 bool CGUIEngine::RemoveAllParts(IVMArray* array) {
   std::vector<int32_t> values;
-  mainScene_.components().RemoveScriptParts(values);
+  mainScene_->components().RemoveScriptParts(values);
   return CopyIntsToArray(values, array);
 }
 
 bool CGUIEngine::PopControllerByID(IVMArray* array, int32_t id) {
-  CGUIControllerStack& stack = mainScene_.controllers();
+  CGUIControllerStack& stack = mainScene_->controllers();
   std::vector<int32_t> values;
   stack.PopController(values, stack.FindControllerIndex(id));
   return CopyIntsToArray(values, array);
 }
 
 void CGUIEngine::BeginMotionAll() {
-  mainScene_.BeginMotion();
+  mainScene_->BeginMotion();
 }
 
 void CGUIEngine::EndMotionAll() {
-  mainScene_.EndMotion();
+  mainScene_->EndMotion();
 }
 
 int32_t CGUIEngine::GetMessageValue1(int32_t index) {
-  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  const CGUIMessageVariable* v = mainScene_->messages().FrontVariable(index);
   return v != nullptr ? v->kind : 0;
 }
 
 int32_t CGUIEngine::GetMessageValue2(int32_t index) {
-  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  const CGUIMessageVariable* v = mainScene_->messages().FrontVariable(index);
   return v != nullptr ? v->intValue : 0;
 }
 
 float CGUIEngine::GetMessageValue3(int32_t index) {
-  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  const CGUIMessageVariable* v = mainScene_->messages().FrontVariable(index);
   return v != nullptr ? v->floatValue : 0.0f;
 }
 
 bool CGUIEngine::GetMessageFlag(int32_t index) {
-  const CGUIMessageVariable* v = mainScene_.messages().FrontVariable(index);
+  const CGUIMessageVariable* v = mainScene_->messages().FrontVariable(index);
   return v != nullptr && v->boolValue;
 }
 
 void CGUIEngine::SetMotionStep(int32_t step, bool fastForward) {
-  for (CGUIScene* scene : {subScene_.get(), &mainScene_}) {
+  for (CGUIScene* scene : {subScene_.get(), mainScene_.get()}) {
     scene->motion().step = step;
     scene->motion().fastForward = fastForward;
   }
@@ -200,17 +200,17 @@ void CGUIEngine::SetSubSceneShow(int32_t number, bool show) {
 
 void CGUIEngine::PushMotionState(bool push) {
   subScene_->PushMotionState(push);
-  mainScene_.PushMotionState(push);
+  mainScene_->PushMotionState(push);
   SetSceneDrawOffset(0, 0);
 }
 
 IPartsComponent* CGUIEngine::FindMainComponent(int32_t number) {
-  return mainScene_.FindComponent(number);
+  return mainScene_->FindComponent(number);
 }
 
 void CGUIEngine::ForEachMainComponent(IPartsComponentVisitor& visitor) {
   const auto visit = [&visitor](CGUIComponent* component) { visitor.Visit(*component); };
-  mainScene_.DrawWithPlugin(visit);
+  mainScene_->DrawWithPlugin(visit);
   subScene_->DrawWithPlugin(visit);
 }
 

@@ -58,7 +58,7 @@ class CGUIEngine final : public IPartsGUIEngine {
   // and releases the device objects of the sprite engine's sprites.
   void Finalize();
 
-  CGUIScene& GetMainScene() { return mainScene_; }
+  CGUIScene& GetMainScene() { return *mainScene_; }
   CGUIScene& GetSubScene() { return *subScene_; }
   void RecreateSubScene();
 
@@ -127,6 +127,23 @@ class CGUIEngine final : public IPartsGUIEngine {
   // above the caps, or a stream that does not inflate to exactly that many bytes.
   static bool DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* array);
 
+  // ---- GUI state save and load (gui_save.cpp) ----
+  // The save image: the u32 version 11, then the main scene's record (SaveScene every component,
+  // SaveSceneB only the visible ones) or the record of one component of the main scene
+  // (SaveParts; the component is made when missing); packed into the array with CompressToArray.
+  // False, with the array unchanged, when the record or the packing fails.
+  // The loads unpack the array and read an image of version 11 or older. LoadScene and LoadSceneB
+  // read into a new scene that replaces the main or the sub scene only when the whole record was
+  // read: a refused image leaves the running scene as it was. LoadParts reads into the component
+  // of the number in the main scene (made when missing), taking the parent and children of the
+  // record; a failure there leaves the component partly loaded.
+  bool SaveScene(IVMArray* array);
+  bool SaveSceneB(IVMArray* array);
+  bool LoadScene(IVMArray* array);
+  bool LoadSceneB(IVMArray* array);
+  bool SaveParts(int32_t number, IVMArray* array);
+  bool LoadParts(int32_t number, IVMArray* array);
+
   // The draw plug-in manager's view of the engine: the main scene's components, and in the walk
   // the sub scene's too, so that no part keeps a plug-in the 3D engine drops.
   IPartsComponent* FindMainComponent(int32_t number) override;
@@ -138,7 +155,9 @@ class CGUIEngine final : public IPartsGUIEngine {
   CActivityEngine activityEngine_;
   CSoundManager soundManager_;
   CLLPartsFactory partsFactory_;
-  CGUIScene mainScene_;
+  // Held by pointer so that a scene load can build the new scene aside and put it in place only
+  // when the whole image was read.
+  std::unique_ptr<CGUIScene> mainScene_;
   std::unique_ptr<CGUIScene> subScene_;
   CDrawD3DPluginManager pluginManager_;
 };

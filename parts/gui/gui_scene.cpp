@@ -134,7 +134,11 @@ void CGUISceneMotion::AddMotionSound(const std::string& name, int32_t time) {
   sounds.Add(name, name, CMotionEntry(std::string(), time, time, std::string()));
 }
 
-CGUIScene::CGUIScene(CLLPartsFactory* factory) : controllers_(&messages_, factory) {}
+CGUIScene::CGUIScene(CLLPartsFactory* factory, CActivityEngine* activityEngine)
+    : controllers_(&messages_, factory), activities_(activityEngine) {
+  activityParts_.list = &controllers_.list();
+  activityParts_.isLocked = [this](int32_t number) { return controllers_.IsPartsLocked(number); };
+}
 
 CGUIScene::~CGUIScene() {
   Clear();

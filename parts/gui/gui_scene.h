@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "parts/core/motion_sound.h"
+#include "parts/gui/activity_data_map.h"
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_message.h"
@@ -21,6 +22,7 @@
 
 namespace partsengine {
 
+class CActivityEngine;
 class CGUIComponent;
 class CLLPartsFactory;
 
@@ -77,11 +79,13 @@ class CGUISceneMotion {
 };
 
 // One GUI world: the controller stack with the numbered components below it, the queue of
-// messages the script reads, and the scene-level motion. Components are made on demand by number
-// (numbers below 1 never exist) and owned by the stack's component list.
+// messages the script reads, the scene-level motion and the table of the activities loaded into
+// the scene. Components are made on demand by number (numbers below 1 never exist) and owned by
+// the stack's component list.
 class CGUIScene {
  public:
-  explicit CGUIScene(CLLPartsFactory* factory);
+  // `activityEngine` (may be null) finds the activity files of the scene's activity table.
+  explicit CGUIScene(CLLPartsFactory* factory, CActivityEngine* activityEngine = nullptr);
   virtual ~CGUIScene();
   CGUIScene(const CGUIScene&) = delete;
   CGUIScene& operator=(const CGUIScene&) = delete;
@@ -90,6 +94,9 @@ class CGUIScene {
   CGUIComponentList& components() { return controllers_.list(); }
   CGUIControllerStack& controllers() { return controllers_; }
   CGUIMessageList& messages() { return messages_; }
+  CActivityDataMap& activities() { return activities_; }
+  // What the activity table's operations need of this scene: its component list and lock check.
+  const ActivityParts* activityParts() const { return &activityParts_; }
 
   // One frame: the controllers' update (with the motion step while a motion plays, then the
   // motion advance), then the messages of the update join the queue.
@@ -129,10 +136,24 @@ class CGUIScene {
   // save levels (the engine's finalisation).
   void Clear();
 
+  // The scene's save record (written and read in gui_save.cpp). Save writes every component,
+  // SaveVisible only the selectable ones that are not 3D layers (a flag 0 entry for the others).
+  // Load empties the scene first and fills it from the record of that save version; a failure
+  // leaves it partly loaded, so callers that must keep a running scene load into a new one.
+  bool Save(fileimage::CFileImageMaker& maker);
+  bool SaveVisible(fileimage::CFileImageMaker& maker);
+  bool Load(int32_t version, fileimage::CFileImageAnalyser& analyser);
+  // One component's record: the component of the number is made when missing (false below 1).
+  // The load takes the parent and the children the record names.
+  bool SaveParts(int32_t number, fileimage::CFileImageMaker& maker);
+  bool LoadParts(int32_t number, int32_t version, fileimage::CFileImageAnalyser& analyser);
+
  private:
   CGUISceneMotion motion_;
   CGUIMessageList messages_;
   CGUIControllerStack controllers_;
+  ActivityParts activityParts_;
+  CActivityDataMap activities_;
 };
 
 // Sets the sprite engine's whole-scene draw offset; nothing without a sprite engine.
