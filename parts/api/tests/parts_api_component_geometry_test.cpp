@@ -21,7 +21,8 @@
 #include "tests/support/parts_harness.h"
 #include "vm/hll.h"
 
-namespace {
+// Named: the test files share unity batches.
+namespace partsapi_component_geometry_test {
 
 using partsengine::CGUIComponent;
 using testsupport::PartsArg;
@@ -218,4 +219,4 @@ TEST(PartsEngineComponentGeometry, ActivationMovesTheFocusWithinTheController) {
   EXPECT_EQ(h.vm().Int("still32"), 1);
 }
 
-}  // namespace
+}  // namespace partsapi_component_geometry_test

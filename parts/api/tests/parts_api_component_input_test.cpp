@@ -23,7 +23,8 @@
 #include "tests/support/parts_harness.h"
 #include "vm/hll.h"
 
-namespace {
+// Named: the test files share unity batches.
+namespace partsapi_component_input_test {
 
 using partsengine::CGUIComponent;
 using testsupport::PartsArg;
@@ -155,4 +156,4 @@ TEST(PartsEngineComponentInput, AHeldButtonRebuildsOnceAtTheRelease) {
   EXPECT_EQ(held->rebuildCount(), heldBefore + 2) << "released: rebuilt at once";
 }
 
-}  // namespace
+}  // namespace partsapi_component_input_test

@@ -18,7 +18,8 @@
 #include "parts/gui/gui_scene.h"
 #include "tests/support/parts_harness.h"
 
-namespace {
+// Named: the test files share unity batches.
+namespace partsapi_component_motion_test {
 
 using partsengine::CGUIComponent;
 using testsupport::PartsArg;
@@ -162,4 +163,4 @@ TEST(PartsEngineComponentMotion, SpriteKeysReachTheStateSpriteAndCGNamesAreCheck
   EXPECT_EQ(numeral->GetNumber(), 400);
 }
 
-}  // namespace
+}  // namespace partsapi_component_motion_test

@@ -18,7 +18,8 @@
 #include "tests/support/parts_harness.h"
 #include "vm/hll.h"
 
-namespace {
+// Named: the test files share unity batches.
+namespace partsapi_component_test {
 
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
@@ -226,4 +227,4 @@ TEST(PartsEngineComponent, SettersStoreTheirValueAndMarkOnlyAChange) {
   EXPECT_EQ(h.vm().Float("newY"), 4.0f);
 }
 
-}  // namespace
+}  // namespace partsapi_component_test

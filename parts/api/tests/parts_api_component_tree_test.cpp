@@ -18,7 +18,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+// Named: the test files share unity batches.
+namespace partsapi_component_tree_test {
 
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
@@ -181,4 +182,4 @@ TEST(PartsEngineComponentTree, ALongChainOfParentsIsWalkedWhole) {
   EXPECT_EQ(ChildrenOf(h, kDepth), Children{});
 }
 
-}  // namespace
+}  // namespace partsapi_component_tree_test
