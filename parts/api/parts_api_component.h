@@ -1,5 +1,5 @@
 // The component property functions of the PartsEngine library (numbers 78 to 199): what every
-// part has, whatever its view shows. They are split by theme over four files:
+// part has, whatever its view shows. They are split by theme over five files:
 //   parts_api_component_geometry.cpp  78-105  activation, kind, position, Z, size, state
 //   parts_api_component_look.cpp      106-154 show flags, alpha, colours, scale, rotation, margins,
 //                                              links and texture settings
