@@ -124,6 +124,12 @@ void CGUIComponent::SetPosition(float x, float y) {
   model_.posY = y;
 }
 
+void CGUIComponent::MarkSettingsChanged() {
+  if (view_ != nullptr && view_->GetViewKind() == kViewParts) {
+    static_cast<CGUIPartsView*>(view_)->GetParts()->SetChanged();
+  }
+}
+
 bool CGUIComponent::FindTotalZ(int32_t number, int32_t& totalZ) {
   CGUIComponent* found = Find(number);
   if (found == nullptr) return false;

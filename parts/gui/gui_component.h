@@ -93,7 +93,10 @@ class CGUIComponent final : public CEventObserverBase, public IPartsComponent {
   float GetPositionX() override { return model_.posX; }
   float GetPositionY() override { return model_.posY; }
   void SetPosition(float x, float y) override;
-  void MarkSettingsChanged() override {}
+  // Marks the view to be prepared again before the next draw: for a part view its low-level
+  // part's changed flag, which the controller clears after each frame. Control views rebuild
+  // from their own models and keep no such mark.
+  void MarkSettingsChanged() override;
   IGUIView* GetView() override { return view_; }
   int32_t GetZ() override { return model_.posZ; }
   int32_t GetParentPartsNumber() override { return model_.parentNumber; }

@@ -111,6 +111,28 @@ TEST_F(GUIComponentTest, SetPartsTypeKeepsAMatchingSpriteAndEmptiesForHighTypes)
   EXPECT_EQ(c->view(), view);
 }
 
+// The settings mark of a part view is its low-level part's changed flag; a control view keeps
+// none and the mark leaves it alone.
+TEST_F(GUIComponentTest, SettingsChangedMarksAPartViewOnly) {
+  CGUIComponent* c = Make(1);
+  CGUIPartsView* view = c->GetPartsView();
+  view->ClearChanged();
+  ASSERT_FALSE(view->GetParts()->IsChanged());
+  c->MarkSettingsChanged();
+  EXPECT_TRUE(view->GetParts()->IsChanged());
+  view->ClearChanged();
+  EXPECT_FALSE(view->GetParts()->IsChanged());
+
+  for (int32_t kind = 0; kind < 10; ++kind) {
+    if (!partsengine::IsViewKindBuilt(kind)) continue;
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    CGUIComponent* control = Make(10 + kind);
+    ASSERT_TRUE(control->SetPartsType(kind, 1));
+    control->MarkSettingsChanged();
+    EXPECT_EQ(control->view()->GetViewKind(), kind) << "the mark converts no view";
+  }
+}
+
 TEST_F(GUIComponentTest, OriginOffsetOfEachMode) {
   struct Case {
     int32_t mode, width, height, x, y;

@@ -1,0 +1,256 @@
+// Component functions 78 to 105: activation, view kind, position and Z, the projected geometry
+// of the part, the state shown and its lock, the origin mode and the size of each state.
+#include "parts/api/parts_api_common.h"
+#include "parts/api/parts_api_component.h"
+#include "parts/gui/gui_component.h"
+#include "parts/gui/gui_controller.h"
+
+namespace partsapi {
+
+using partsengine::CGUIComponent;
+
+// The family's line in the family list: every theme fills its own numbers.
+void AddComponentFunctions(FunctionTable& table) {
+  AddComponentGeometryFunctions(table);
+  AddComponentLookFunctions(table);
+  AddComponentTreeFunctions(table);
+  AddComponentMotionFunctions(table);
+  AddComponentInputFunctions(table);
+}
+
+int32_t Parts_GetComponentType(int32_t number, int32_t state) {
+  CGUIComponent* c = LookupPart(number);
+  if (c == nullptr || c->view() == nullptr) return -1;
+  return c->view()->GetComponentType(state);
+}
+
+float Parts_GetComponentPosX(int32_t number) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? c->model().GetPosX() : 0.0f;
+}
+
+float Parts_GetComponentPosY(int32_t number) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? c->model().GetPosY() : 0.0f;
+}
+
+int32_t Parts_GetComponentPosZ(int32_t number) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? c->model().posZ : 0;
+}
+
+int32_t Parts_GetComponentOriginPosMode(int32_t number) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? c->model().originMode : 1;
+}
+
+int32_t Parts_GetPartsWidth(int32_t number, int32_t state) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr && c->view() != nullptr ? c->view()->GetWidth(state) : 0;
+}
+
+int32_t Parts_GetPartsHeight(int32_t number, int32_t state) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr && c->view() != nullptr ? c->view()->GetHeight(state) : 0;
+}
+
+// A named namespace: the library's files share unity batches.
+namespace component_geometry {
+
+// 78: the focus goes to this part's view after the views of its controller's owner and
+// background trees have let go of it.
+void ActivateComponent(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c == nullptr) return;
+  CGUIComponent* owner = c->FindControllerOwner();
+  if (owner == nullptr || owner->controller() == nullptr) return;
+  partsengine::CGUIController* controller = owner->controller();
+  if (controller->owner() != nullptr) controller->owner()->ResetView();
+  if (controller->background() != nullptr) controller->background()->ResetView();
+  if (c->view() != nullptr) c->view()->SetFocus(true);
+}
+
+void IsComponentActivated(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultBool(result, c != nullptr && c->view() != nullptr && c->view()->HasFocus());
+}
+
+// 80: stored as is, without the changed mark (the flag only selects parts for a save).
+void SetComponentSaveTarget(uint64_t* args, uint64_t*) {
+  if (CGUIComponent* c = LookupPart(ArgInt(args, 0))) c->model().selectable = ArgBool(args, 1);
+}
+
+void IsComponentSaveTarget(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultBool(result, c != nullptr && c->model().selectable != 0);
+}
+
+void SetComponentType(uint64_t* args, uint64_t*) {
+  if (CGUIComponent* c = LookupPart(ArgInt(args, 0)))
+    c->SetPartsType(ArgInt(args, 1), ArgInt(args, 2));
+}
+
+void GetComponentType(uint64_t* args, uint64_t* result) {
+  ResultInt(result, Parts_GetComponentType(ArgInt(args, 0), ArgInt(args, 1)));
+}
+
+// 84: both values are stored when either differs.
+void SetComponentPos(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c == nullptr) return;
+  const float x = ArgFloat(args, 1), y = ArgFloat(args, 2);
+  partsengine::CGUIModel& m = c->model();
+  if (m.posX == x && m.posY == y) return;
+  m.posX = x;
+  m.posY = y;
+  c->MarkSettingsChanged();
+}
+
+void SetComponentPosZ(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c != nullptr && StoreIfDifferent(c->model().posZ, ArgInt(args, 1))) c->MarkSettingsChanged();
+}
+
+void GetComponentPosX(uint64_t* args, uint64_t* result) {
+  ResultFloat(result, Parts_GetComponentPosX(ArgInt(args, 0)));
+}
+
+void GetComponentPosY(uint64_t* args, uint64_t* result) {
+  ResultFloat(result, Parts_GetComponentPosY(ArgInt(args, 0)));
+}
+
+void GetComponentPosZ(uint64_t* args, uint64_t* result) {
+  ResultInt(result, Parts_GetComponentPosZ(ArgInt(args, 0)));
+}
+
+// 89, 90: the anchor point (0, 0) of the part through the projection of its last update.
+void GetComponentScreenPosX(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultFloat(result, c != nullptr ? c->GetProjectedOriginX() : 0.0f);
+}
+
+void GetComponentScreenPosY(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultFloat(result, c != nullptr ? c->GetProjectedOriginY() : 0.0f);
+}
+
+void GetComponentTotalZ(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultInt(result, c != nullptr ? c->GetTotalZ() : 0);
+}
+
+void GetComponentMaxTotalZ(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultInt(result, c != nullptr ? c->GetMaxSubtreeZ() : 0);
+}
+
+// 93: the four projected corners, each written only through a cell the VM handed over.
+void GetComponentScreenQuad(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c == nullptr) return;
+  float points[8] = {};
+  c->ProjectQuad(points, ArgInt(args, 9));
+  for (int i = 0; i < 8; ++i) WriteRefFloat(ArgFloatRef(args, 1 + i), points[i]);
+}
+
+// 94, 95: the top-left corner of the state's rectangle, projected.
+void GetComponentScreenCornerX(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  float x = 0.0f, y = 0.0f;
+  if (c != nullptr) c->ProjectPoint(x, y, c->GetCurrentProjection(), ArgInt(args, 1));
+  ResultFloat(result, x);
+}
+
+void GetComponentScreenCornerY(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  float x = 0.0f, y = 0.0f;
+  if (c != nullptr) c->ProjectPoint(x, y, c->GetCurrentProjection(), ArgInt(args, 1));
+  ResultFloat(result, y);
+}
+
+// 96: a plain part changes its state through the part view's rules (lock, fallback, time
+// restart); a control view has its own states and ignores the call.
+void SetPartsState(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c == nullptr || c->view() == nullptr) return;
+  if (c->view()->GetViewKind() != partsengine::kViewParts) return;
+  c->view()->SetState(ArgInt(args, 1));
+}
+
+void GetPartsState(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultInt(result, c != nullptr && c->view() != nullptr ? c->view()->GetState() : 0);
+}
+
+// 98: stored as is, without the changed mark.
+void SetPartsStateLock(uint64_t* args, uint64_t*) {
+  if (CGUIComponent* c = LookupPart(ArgInt(args, 0))) c->model().stateLock = ArgBool(args, 1);
+}
+
+void IsPartsStateLock(uint64_t* args, uint64_t* result) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  ResultBool(result, c != nullptr && c->model().stateLock != 0);
+}
+
+void SetComponentOriginPosMode(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c != nullptr && StoreIfDifferent(c->model().originMode, ArgInt(args, 1))) {
+    c->MarkSettingsChanged();
+  }
+}
+
+void GetComponentOriginPosMode(uint64_t* args, uint64_t* result) {
+  ResultInt(result, Parts_GetComponentOriginPosMode(ArgInt(args, 0)));
+}
+
+void GetNormalPartsWidth(uint64_t* args, uint64_t* result) {
+  ResultInt(result, Parts_GetPartsWidth(ArgInt(args, 0), 1));
+}
+
+void GetNormalPartsHeight(uint64_t* args, uint64_t* result) {
+  ResultInt(result, Parts_GetPartsHeight(ArgInt(args, 0), 1));
+}
+
+void GetPartsWidth(uint64_t* args, uint64_t* result) {
+  ResultInt(result, Parts_GetPartsWidth(ArgInt(args, 0), ArgInt(args, 1)));
+}
+
+void GetPartsHeight(uint64_t* args, uint64_t* result) {
+  ResultInt(result, Parts_GetPartsHeight(ArgInt(args, 0), ArgInt(args, 1)));
+}
+
+}  // namespace component_geometry
+
+void AddComponentGeometryFunctions(FunctionTable& table) {
+  using namespace component_geometry;
+  table.Set(78, ActivateComponent);
+  table.Set(79, IsComponentActivated);
+  table.Set(80, SetComponentSaveTarget);
+  table.Set(81, IsComponentSaveTarget);
+  table.Set(82, SetComponentType);
+  table.Set(83, GetComponentType);
+  table.Set(84, SetComponentPos);
+  table.Set(85, SetComponentPosZ);
+  table.Set(86, GetComponentPosX);
+  table.Set(87, GetComponentPosY);
+  table.Set(88, GetComponentPosZ);
+  table.Set(89, GetComponentScreenPosX);
+  table.Set(90, GetComponentScreenPosY);
+  table.Set(91, GetComponentTotalZ);
+  table.Set(92, GetComponentMaxTotalZ);
+  table.Set(93, GetComponentScreenQuad);
+  table.Set(94, GetComponentScreenCornerX);
+  table.Set(95, GetComponentScreenCornerY);
+  table.Set(96, SetPartsState);
+  table.Set(97, GetPartsState);
+  table.Set(98, SetPartsStateLock);
+  table.Set(99, IsPartsStateLock);
+  table.Set(100, SetComponentOriginPosMode);
+  table.Set(101, GetComponentOriginPosMode);
+  table.Set(102, GetNormalPartsWidth);
+  table.Set(103, GetNormalPartsHeight);
+  table.Set(104, GetPartsWidth);
+  table.Set(105, GetPartsHeight);
+}
+
+}  // namespace partsapi

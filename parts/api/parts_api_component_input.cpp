@@ -1,0 +1,198 @@
+// Component functions 180 to 199: input flags (pass cursor, clickable, drag, swipe, pixel hit
+// test), the time restart and sound of each state, coordinates as rates, the end of a running
+// drag, and the hold of a control view (its rebuilds wait until the release).
+#include <string>
+
+#include "parts/api/parts_api_common.h"
+#include "parts/api/parts_api_component.h"
+#include "parts/gui/gui_component.h"
+#include "parts/gui/gui_controller.h"
+#include "parts/gui/gui_scene.h"
+
+namespace partsapi {
+
+using partsengine::CGUIComponent;
+using partsengine::CGUIModel;
+
+// A named namespace: the library's files share unity batches.
+namespace component_input {
+
+const CGUIModel* InputModelOfPart(int32_t number) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? &c->model() : nullptr;
+}
+
+// The part's flag gets the argument (as 0 or 1) when it differs, marked changed.
+void SetFlag(uint64_t* args, uint8_t CGUIModel::*flag) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  const uint8_t value = ArgBool(args, 1) ? 1 : 0;
+  if (c != nullptr && StoreIfDifferent(c->model().*flag, value)) c->MarkSettingsChanged();
+}
+
+bool FlagOfPart(int32_t number, uint8_t CGUIModel::*flag) {
+  const CGUIModel* m = InputModelOfPart(number);
+  return m != nullptr && m->*flag != 0;
+}
+
+// The per-state vectors hold states 0 to 3.
+bool IsPartState(int32_t state, size_t count) {
+  return state >= 0 && state <= 3 && size_t(state) < count;
+}
+
+}  // namespace component_input
+
+bool Parts_GetPartsPassCursor(int32_t number) {
+  return component_input::FlagOfPart(number, &CGUIModel::passCursor);
+}
+
+bool Parts_GetPartsClickable(int32_t number) {
+  return component_input::FlagOfPart(number, &CGUIModel::clickable);
+}
+
+bool Parts_IsPartsPixelDecide(int32_t number) {
+  return component_input::FlagOfPart(number, &CGUIModel::pixelDecide);
+}
+
+std::string GetPartsSoundText(int32_t number, int32_t state) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? c->GetStateString(state) : std::string();
+}
+
+namespace component_input {
+
+void SetPartsPassCursor(uint64_t* args, uint64_t*) {
+  SetFlag(args, &CGUIModel::passCursor);
+}
+
+void GetPartsPassCursor(uint64_t* args, uint64_t* result) {
+  ResultBool(result, Parts_GetPartsPassCursor(ArgInt(args, 0)));
+}
+
+void SetPartsClickable(uint64_t* args, uint64_t*) {
+  SetFlag(args, &CGUIModel::clickable);
+}
+
+void GetPartsClickable(uint64_t* args, uint64_t* result) {
+  ResultBool(result, Parts_GetPartsClickable(ArgInt(args, 0)));
+}
+
+// 184: states 0 to 3 store 1 or 0; other states are ignored.
+void SetPartsTimeResetPermission(uint64_t* args, uint64_t*) {
+  const int32_t state = ArgInt(args, 2);
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c == nullptr || !IsPartState(state, c->model().timeReset.size())) return;
+  if (StoreIfDifferent(c->model().timeReset[state], ArgBool(args, 1) ? 1 : 0)) {
+    c->MarkSettingsChanged();
+  }
+}
+
+void GetPartsTimeResetPermission(uint64_t* args, uint64_t* result) {
+  const CGUIModel* m = InputModelOfPart(ArgInt(args, 0));
+  ResultBool(result, m != nullptr && m->GetTimeReset(ArgInt(args, 1)) == 1);
+}
+
+void SetPartsDrag(uint64_t* args, uint64_t*) {
+  SetFlag(args, &CGUIModel::drag);
+}
+
+void IsPartsDrag(uint64_t* args, uint64_t* result) {
+  ResultBool(result, FlagOfPart(ArgInt(args, 0), &CGUIModel::drag));
+}
+
+void SetPartsSwipe(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c != nullptr && StoreIfDifferent(c->model().swipe, ArgInt(args, 1))) c->MarkSettingsChanged();
+}
+
+void GetPartsSwipe(uint64_t* args, uint64_t* result) {
+  const CGUIModel* m = InputModelOfPart(ArgInt(args, 0));
+  ResultInt(result, m != nullptr ? m->swipe : 0);
+}
+
+// 190: ends a drag still running in the current controller (the top one when none is current,
+// a default one pushed on an empty stack): the drag target becomes the background again.
+void UpdateTopController(uint64_t*, uint64_t*) {
+  if (partsengine::CGUIController* controller = MainScene().controllers().CurrentOrTop()) {
+    controller->EndInputDrag();
+  }
+}
+
+// 191: states 0 to 3 store the name; other states are ignored.
+void SetPartsSoundName(uint64_t* args, uint64_t*) {
+  std::string name;
+  const int32_t state = ArgInt(args, 2);
+  if (!ArgString(args, 1, name)) return;
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c == nullptr || !IsPartState(state, c->model().stateSounds.size())) return;
+  if (StoreIfDifferent(c->model().stateSounds[state], name)) {
+    c->MarkSettingsChanged();
+  }
+}
+
+// 192: always writes, the empty text when there is no name to give.
+void GetPartsSoundName(uint64_t* args, uint64_t*) {
+  WriteRefString(args, 1, GetPartsSoundText(ArgInt(args, 0), ArgInt(args, 2)));
+}
+
+void SetPartsPixelDecide(uint64_t* args, uint64_t*) {
+  SetFlag(args, &CGUIModel::pixelDecide);
+}
+
+void IsPartsPixelDecide(uint64_t* args, uint64_t* result) {
+  ResultBool(result, Parts_IsPartsPixelDecide(ArgInt(args, 0)));
+}
+
+void SetComponentCoordinatesAsRate(uint64_t* args, uint64_t*) {
+  SetFlag(args, &CGUIModel::coordinatesAsRate);
+}
+
+void IsComponentCoordinatesAsRate(uint64_t* args, uint64_t* result) {
+  ResultBool(result, FlagOfPart(ArgInt(args, 0), &CGUIModel::coordinatesAsRate));
+}
+
+// 197 to 199: a control view holds back its rebuilds until the release, which rebuilds once when
+// something changed meanwhile; a part view has nothing to hold.
+void HoldComponentView(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c != nullptr && c->view() != nullptr) c->view()->SuspendUpdate();
+}
+
+void SetComponentTypeHeld(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c == nullptr) return;
+  c->SetPartsType(ArgInt(args, 1), 1);
+  if (c->view() != nullptr) c->view()->SuspendUpdate();
+}
+
+void ReleaseComponentView(uint64_t* args, uint64_t*) {
+  CGUIComponent* c = LookupPart(ArgInt(args, 0));
+  if (c != nullptr && c->view() != nullptr) c->view()->ResumeUpdate();
+}
+
+}  // namespace component_input
+
+void AddComponentInputFunctions(FunctionTable& table) {
+  using namespace component_input;
+  table.Set(180, SetPartsPassCursor);
+  table.Set(181, GetPartsPassCursor);
+  table.Set(182, SetPartsClickable);
+  table.Set(183, GetPartsClickable);
+  table.Set(184, SetPartsTimeResetPermission);
+  table.Set(185, GetPartsTimeResetPermission);
+  table.Set(186, SetPartsDrag);
+  table.Set(187, IsPartsDrag);
+  table.Set(188, SetPartsSwipe);
+  table.Set(189, GetPartsSwipe);
+  table.Set(190, UpdateTopController);
+  table.Set(191, SetPartsSoundName);
+  table.Set(192, GetPartsSoundName);
+  table.Set(193, SetPartsPixelDecide);
+  table.Set(194, IsPartsPixelDecide);
+  table.Set(195, SetComponentCoordinatesAsRate);
+  table.Set(196, IsComponentCoordinatesAsRate);
+  table.Set(197, HoldComponentView);
+  table.Set(198, SetComponentTypeHeld);
+  table.Set(199, ReleaseComponentView);
+}
+
+}  // namespace partsapi
