@@ -148,19 +148,19 @@ void CGUIEngine::SetMotionStep(int32_t step, bool fastForward) {
 }
 
 CGUIButtonView* CGUIEngine::GetButtonView(int32_t number) {
-  return mainScene_.controllers().GetButtonView(number);
+  return mainScene_->controllers().GetButtonView(number);
 }
 CGUICheckBoxView* CGUIEngine::GetCheckBoxView(int32_t number) {
-  return mainScene_.controllers().GetCheckBoxView(number);
+  return mainScene_->controllers().GetCheckBoxView(number);
 }
 CGUILayoutBoxView* CGUIEngine::GetLayoutBoxView(int32_t number) {
-  return mainScene_.controllers().GetLayoutBoxView(number);
+  return mainScene_->controllers().GetLayoutBoxView(number);
 }
 CGUIRadioButtonBoxView* CGUIEngine::GetRadioButtonBoxView(int32_t number) {
-  return mainScene_.controllers().GetRadioButtonBoxView(number);
+  return mainScene_->controllers().GetRadioButtonBoxView(number);
 }
 CGUIPartsView* CGUIEngine::GetPartsView(int32_t number) {
-  return mainScene_.controllers().GetPartsView(number);
+  return mainScene_->controllers().GetPartsView(number);
 }
 
 CGUIComponent* CGUIEngine::GetSubSceneComponent(int32_t number) {

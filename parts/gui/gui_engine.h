@@ -66,7 +66,7 @@ class CGUIEngine final : public IPartsGUIEngine {
   // number, made when new, with its view turned into the kind; null for a number below 1.
   template <int32_t Kind>
   typename GUIViewClass<Kind>::type* GetTypedView(int32_t number) {
-    return mainScene_.controllers().GetTypedView<Kind>(number);
+    return mainScene_->controllers().GetTypedView<Kind>(number);
   }
   CGUIButtonView* GetButtonView(int32_t number);
   CGUICheckBoxView* GetCheckBoxView(int32_t number);
