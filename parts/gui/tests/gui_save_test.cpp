@@ -60,7 +60,7 @@ class SaveArray final : public IVMArray {
   std::vector<int32_t> values;
 };
 
-using Bytes = testsupport::LeBytes;
+using LaidBytes = testsupport::LeBytes;
 
 SaveArray Packed(const std::vector<uint8_t>& image) {
   SaveArray array;
@@ -90,7 +90,7 @@ CGUIMessage* AddMessage(partsengine::MessageQueue& queue, int32_t sender, int32_
 // one refused entry, the base controller over 7 and 8 (current), one stacked controller over 9
 // and 10, a queued message with one variable of each kind and (version 6 on) an incoming one.
 std::vector<uint8_t> HandImage(uint32_t version) {
-  Bytes b;
+  LaidBytes b;
   b.U32(version).U8(0).I32(40).I32(90);
   b.U32(0).U32(0).U32(0).U32(0);  // the two shake lists: no records, no saved states
   b.U32(1).Text("se").Text("");
@@ -329,7 +329,7 @@ TEST_F(GUISaveTest, HostileImagesFailAndLeaveTheRunningSceneAsItWas) {
   };
   // A component entry with view kind 11 in place of the refused entry.
   std::vector<uint8_t> kind11(good.begin(), good.begin() + long(listCountAt));
-  Bytes entry;
+  LaidBytes entry;
   entry.U32(1).U32(1).U32(20).Raw(guitest::HandRecord(11, false)).I32(11);
   kind11.insert(kind11.end(), entry.bytes.begin(), entry.bytes.end());
   kind11.insert(kind11.end(), good.begin() + long(listCountAt + 8), good.end());
@@ -412,11 +412,11 @@ TEST_F(GUISaveTest, PartsRecordSavesAndLoadsOneComponent) {
   EXPECT_EQ(Unpacked(again), image);
 
   EXPECT_FALSE(engine_->LoadParts(0, &record));
-  Bytes badKind;
+  LaidBytes badKind;
   badKind.U32(11).Raw(guitest::HandRecord(11, false)).I32(11);
   SaveArray bad = Packed(badKind.bytes);
   EXPECT_FALSE(engine_->LoadParts(34, &bad));
-  Bytes newer;
+  LaidBytes newer;
   newer.U32(12).Raw(std::vector<uint8_t>(image.begin() + 4, image.end()));
   SaveArray future = Packed(newer.bytes);
   EXPECT_FALSE(engine_->LoadParts(34, &future));
