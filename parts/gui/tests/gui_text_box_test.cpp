@@ -377,6 +377,29 @@ TEST_F(TextBoxTest, AFailedLoadKeepsTheViewAttached) {
   EXPECT_EQ(BackgroundSteps(view), 4u) << "the default look is back";
 }
 
+TEST_F(TextBoxTest, ComponentRecordRoundTripsAsATextBox) {
+  CGUITextBoxView* source = Box(5);
+  ASSERT_NE(source, nullptr);
+  source->model().SetText("a" + kA);
+  source->model().SetReadOnly(true);
+  source->model().inputState = false;
+  fileimage::CFileImageMaker maker;
+  ASSERT_TRUE(list_.GetOrCreate(5)->Save(maker));
+  const std::vector<uint8_t> bytes = maker.GetBytes();
+  CGUIComponent* other = list_.GetOrCreate(7);
+  fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+  ASSERT_TRUE(other->Load(11, reader, false));
+  auto* copy = dynamic_cast<CGUITextBoxView*>(other->view());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->model().text, "a" + kA);
+  EXPECT_TRUE(copy->model().readOnly);
+  EXPECT_FALSE(copy->model().inputState);
+  EXPECT_EQ(copy->model().GetListener(), copy);
+  std::string dumped;
+  ASSERT_TRUE(other->DumpText("", dumped, [](int32_t) { return std::string(); }));
+  EXPECT_NE(dumped.find(ENGINE_TEXT("読み取り専用") + " = 1\r\n"), std::string::npos);
+}
+
 // While held, model changes wait for the resume, which rebuilds once.
 TEST_F(TextBoxTest, AHeldViewRebuildsAtTheResume) {
   CGUITextBoxView* view = Box();
