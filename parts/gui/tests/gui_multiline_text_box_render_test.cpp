@@ -2,7 +2,8 @@
 // default look (white fill inside a two-pixel grey frame, grey fill when read-only), and the
 // caret of a focused box, present during the first half of each second of its blink timer and
 // gone in the second half. The timer moves only with the elapsed times the test hands in. In the
-// same world, the highlight range and colour that a focused box gives its text sprite.
+// same world, the highlight range and colour that a focused box gives its text sprite, and the
+// highlight read back in its exact colour beside text that inks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -149,6 +150,24 @@ TEST_F(MultiTextBoxRender, SelectionHighlightFollowsTheCaretWhileFocused) {
     EXPECT_EQ(highlights[0].g, 200);
     EXPECT_EQ(highlights[0].b, 30);
   }
+
+  // On screen (the box at the origin, the text at the padding (3, 3)): a and b, 4 and 6 wide,
+  // leave their first column blank, where the highlight shows in its colour; the glyphs ink.
+  view->SetFocus(true);
+  view->edit().SetState("ab\nc", 2, 0);
+  view->edit().SetLastHighlightCaret(-1);
+  c->model().textureFiltering = 0;
+  ISurface* frame = Frame(c, 1);  // text appears once its clock has moved
+  ASSERT_NE(frame, nullptr);
+  int32_t inked = 0;
+  for (int32_t y = 3; y < 3 + texttest::kGlyphHeight; ++y) {
+    EXPECT_EQ(MultiBoxRgbAt(frame, 3, y), 0x0AC81Eu) << y;
+    EXPECT_EQ(MultiBoxRgbAt(frame, 7, y), 0x0AC81Eu) << y;
+    for (int32_t x = 4; x < 13; ++x) inked += MultiBoxRgbAt(frame, x, y) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(MultiBoxRgbAt(frame, 13, 12), 0xFFFFFFu) << "no highlight past the selection";
+  EXPECT_GT(inked, 0);
+  frame->Release();
 }
 
 }  // namespace
