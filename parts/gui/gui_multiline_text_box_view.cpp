@@ -427,13 +427,17 @@ void CGUIMultiTextBoxView::ReportTextChange() {
   subject.NotifyTextChange(this);
 }
 
+void CGUIMultiTextBoxView::SyncWithModel() {
+  if (edit_.GetFullText() != model_.text) edit_.ResetToText(model_.text);
+}
+
 void CGUIMultiTextBoxView::UpdateLayout(const CPartsProjection& projection) {
   if (caret_ != nullptr) caret_->model().show = 0;
   if (!projection.show) {
     ReportTextChange();
     return;
   }
-  if (edit_.GetFullText() != model_.text) edit_.ResetToText(model_.text);
+  SyncWithModel();
   if (component_ != nullptr) {
     CGUIComponent::OriginOffset(component_->model().originMode, model_.width, model_.height,
                                 originX_, originY_);
@@ -538,6 +542,7 @@ void CGUIMultiTextBoxView::MousePoint(int32_t& x, int32_t& y) const {
 void CGUIMultiTextBoxView::OnKeyDown(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyDown(sender, key);
   if (HasFocus() && MultiTextIMEBusy()) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   int32_t x = 0, y = 0;
   if (key == kMultiTextKeyMouse) MousePoint(x, y);
@@ -551,6 +556,7 @@ void CGUIMultiTextBoxView::OnKeyDown(IEventSender* sender, int32_t key) {
 void CGUIMultiTextBoxView::OnKeyHeld(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyHeld(sender, key);
   if (HasFocus() && MultiTextIMEBusy()) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   int32_t x = 0, y = 0;
   if (key == kMultiTextKeyMouse) MousePoint(x, y);
@@ -564,6 +570,7 @@ void CGUIMultiTextBoxView::OnKeyHeld(IEventSender* sender, int32_t key) {
 void CGUIMultiTextBoxView::OnKeyRepeat(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyRepeat(sender, key);
   if (HasFocus() && MultiTextIMEBusy()) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   if (edit_.OnKeyRepeat(key)) ScrollToCaret();
 }
@@ -571,6 +578,7 @@ void CGUIMultiTextBoxView::OnKeyRepeat(IEventSender* sender, int32_t key) {
 void CGUIMultiTextBoxView::OnKeyUp(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyUp(sender, key);
   if (HasFocus() && MultiTextIMEBusy() && key != kMultiTextKeyShift) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   edit_.OnKeyUp(key);
 }
