@@ -71,7 +71,7 @@ void PlaceMultiTextPart(CGUIComponent* part, float x, float y) {
   if (part->GetPositionX() != x || part->GetPositionY() != y) part->SetPosition(x, y);
 }
 
-int32_t TruncToInt(double v) {
+int32_t MultiTextTrunc(double v) {
   if (std::isnan(v)) return 0;
   return int32_t(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
 }
@@ -363,14 +363,14 @@ void CGUIMultiTextBoxView::ScrollToCaret() {
   CGUIScrollbarModel& h = horizontal->model();
   CGUIScrollbarModel& v = vertical->model();
   if (area.left > caret.left) {
-    h.SetValue(ClampMultiTextInt(int64_t(h.position) - TruncToInt(area.left - caret.left)));
+    h.SetValue(ClampMultiTextInt(int64_t(h.position) - MultiTextTrunc(area.left - caret.left)));
   } else if (caret.right > area.right) {
-    h.SetValue(ClampMultiTextInt(int64_t(h.position) + TruncToInt(caret.right - area.right)));
+    h.SetValue(ClampMultiTextInt(int64_t(h.position) + MultiTextTrunc(caret.right - area.right)));
   }
   if (area.top > caret.top) {
-    v.SetValue(ClampMultiTextInt(int64_t(v.position) - TruncToInt(area.top - caret.top)));
+    v.SetValue(ClampMultiTextInt(int64_t(v.position) - MultiTextTrunc(area.top - caret.top)));
   } else if (caret.bottom > area.bottom) {
-    v.SetValue(ClampMultiTextInt(int64_t(v.position) + TruncToInt(caret.bottom - area.bottom)));
+    v.SetValue(ClampMultiTextInt(int64_t(v.position) + MultiTextTrunc(caret.bottom - area.bottom)));
   }
 }
 
@@ -385,7 +385,7 @@ void CGUIMultiTextBoxView::PositionCaret() {
   CLLParts* parts = MultiTextParts(caret_);
   if (parts == nullptr) return;
   auto* sprite = parts->GetSpriteAs<CConstructionSprite>(1);
-  const int32_t shown = edit_.GetLineHeight() - TruncToInt(double(clipTop) + clipBottom);
+  const int32_t shown = edit_.GetLineHeight() - MultiTextTrunc(double(clipTop) + clipBottom);
   if (sprite != nullptr && shown >= 0) sprite->SetSurfaceArea(0, 0, 1, shown);
 }
 
@@ -427,13 +427,17 @@ void CGUIMultiTextBoxView::ReportTextChange() {
   subject.NotifyTextChange(this);
 }
 
+void CGUIMultiTextBoxView::SyncWithModel() {
+  if (edit_.GetFullText() != model_.text) edit_.ResetToText(model_.text);
+}
+
 void CGUIMultiTextBoxView::UpdateLayout(const CPartsProjection& projection) {
   if (caret_ != nullptr) caret_->model().show = 0;
   if (!projection.show) {
     ReportTextChange();
     return;
   }
-  if (edit_.GetFullText() != model_.text) edit_.ResetToText(model_.text);
+  SyncWithModel();
   if (component_ != nullptr) {
     CGUIComponent::OriginOffset(component_->model().originMode, model_.width, model_.height,
                                 originX_, originY_);
@@ -492,8 +496,8 @@ void CGUIMultiTextBoxView::Update(int32_t elapsed, bool skipScaled,
     if (part != nullptr) part->UpdateTree(elapsed, skipScaled, projection);
   }
   if (caret_ != nullptr && HasFocus() && OwnsTopController()) {
-    imePosition_ = ClampIMEPosition(TruncToInt(caret_->GetProjectedOriginX()),
-                                    TruncToInt(caret_->GetProjectedOriginY()));
+    imePosition_ = ClampIMEPosition(MultiTextTrunc(caret_->GetProjectedOriginX()),
+                                    MultiTextTrunc(caret_->GetProjectedOriginY()));
   }
   set_->UpdateMouse();
   SendFirstUpdateOnce();
@@ -502,8 +506,8 @@ void CGUIMultiTextBoxView::Update(int32_t elapsed, bool skipScaled,
 MultiTextPoint CGUIMultiTextBoxView::ClampIMEPosition(int32_t x, int32_t y) {
   int64_t ox = originX_, oy = originY_;
   if (component_ != nullptr) {
-    ox += TruncToInt(component_->GetProjectedOriginX());
-    oy += TruncToInt(component_->GetProjectedOriginY());
+    ox += MultiTextTrunc(component_->GetProjectedOriginX());
+    oy += MultiTextTrunc(component_->GetProjectedOriginY());
   }
   CGUIPartsView* caretView = MultiTextPartsView(caret_);
   const int64_t caretHeight = caretView != nullptr ? caretView->GetHeight(1) : 0;
@@ -528,8 +532,8 @@ void CGUIMultiTextBoxView::MousePoint(int32_t& x, int32_t& y) const {
   if (!quade::GetMousePos(&cx, &cy)) cx = cy = 0;
   int64_t left = originX_, top = originY_;
   if (component_ != nullptr) {
-    left += TruncToInt(component_->GetProjectedOriginX());
-    top += TruncToInt(component_->GetProjectedOriginY());
+    left += MultiTextTrunc(component_->GetProjectedOriginX());
+    top += MultiTextTrunc(component_->GetProjectedOriginY());
   }
   x = ClampMultiTextInt(int64_t(cx) - left - model_.paddingLeft);
   y = ClampMultiTextInt(int64_t(cy) - top - model_.paddingTop);
@@ -538,6 +542,7 @@ void CGUIMultiTextBoxView::MousePoint(int32_t& x, int32_t& y) const {
 void CGUIMultiTextBoxView::OnKeyDown(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyDown(sender, key);
   if (HasFocus() && MultiTextIMEBusy()) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   int32_t x = 0, y = 0;
   if (key == kMultiTextKeyMouse) MousePoint(x, y);
@@ -551,6 +556,7 @@ void CGUIMultiTextBoxView::OnKeyDown(IEventSender* sender, int32_t key) {
 void CGUIMultiTextBoxView::OnKeyHeld(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyHeld(sender, key);
   if (HasFocus() && MultiTextIMEBusy()) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   int32_t x = 0, y = 0;
   if (key == kMultiTextKeyMouse) MousePoint(x, y);
@@ -564,6 +570,7 @@ void CGUIMultiTextBoxView::OnKeyHeld(IEventSender* sender, int32_t key) {
 void CGUIMultiTextBoxView::OnKeyRepeat(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyRepeat(sender, key);
   if (HasFocus() && MultiTextIMEBusy()) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   if (edit_.OnKeyRepeat(key)) ScrollToCaret();
 }
@@ -571,6 +578,7 @@ void CGUIMultiTextBoxView::OnKeyRepeat(IEventSender* sender, int32_t key) {
 void CGUIMultiTextBoxView::OnKeyUp(IEventSender* sender, int32_t key) {
   CEventObserverBase::OnKeyUp(sender, key);
   if (HasFocus() && MultiTextIMEBusy() && key != kMultiTextKeyShift) return;
+  SyncWithModel();
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   edit_.OnKeyUp(key);
 }

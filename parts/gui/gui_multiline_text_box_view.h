@@ -121,6 +121,10 @@ class CGUIMultiTextBoxView final : public CGUIView,
  private:
   ~CGUIMultiTextBoxView() override;
   void UpdateLayout(const CPartsProjection& projection);
+  // A text changed from outside (a script, a load) puts the caret at the start of it. Keys run
+  // before the frame's layout, so they sync first, or they would edit the old text and write
+  // it back over the new one.
+  void SyncWithModel();
   void BuildLooks();
   void LayOutScrollBars();
   void PositionCaret();

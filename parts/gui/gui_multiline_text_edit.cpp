@@ -38,8 +38,8 @@ std::string TakeLastEditChar(std::string& text) {
   return taken;
 }
 
-int32_t CharWidthOf(const CharWidthFunction& charWidth, const CCharSpriteProperty& font,
-                    const std::string& character) {
+int32_t EditCharWidthOf(const CharWidthFunction& charWidth, const CCharSpriteProperty& font,
+                        const std::string& character) {
   return charWidth ? charWidth(font, character) : 0;
 }
 
@@ -82,7 +82,7 @@ TextBlockSize MeasureTextBlock(const CCharSpriteProperty& font, const std::strin
       size.height += lineHeight;
       lineWidth = 0;
     } else {
-      lineWidth += CharWidthOf(charWidth, font, text.substr(pos, length));
+      lineWidth += EditCharWidthOf(charWidth, font, text.substr(pos, length));
       size.width = std::max(size.width, lineWidth);
     }
     pos += length;
@@ -102,7 +102,7 @@ CaretOffset MeasureCaret(const CCharSpriteProperty& font, const std::string& tex
       offset.x = 0;
       offset.y += lineHeight;
     } else {
-      offset.x += CharWidthOf(charWidth, font, text.substr(pos, length));
+      offset.x += EditCharWidthOf(charWidth, font, text.substr(pos, length));
     }
     pos += length;
   }
@@ -254,7 +254,7 @@ namespace {
 
 // Moves a split point that falls between the two bytes of a character one byte on, walking
 // the split's line from its start.
-size_t FixLineSplit(const std::string& full, size_t split) {
+size_t EditFixLineSplit(const std::string& full, size_t split) {
   const size_t lineFeed = split == 0 ? std::string::npos : full.rfind('\n', split - 1);
   size_t pos = lineFeed == std::string::npos ? 0 : lineFeed + 1;
   while (pos < split) pos += EditCharBytesAt(full, pos);
@@ -272,7 +272,7 @@ void CMultiLineTextEdit::MoveCaretUp() {
   const int64_t p0 = above == std::string::npos ? -1 : static_cast<int64_t>(above);
   const int64_t column = n - static_cast<int64_t>(p);
   const int64_t target = int64_t(p) - p0 <= column ? int64_t(p) : p0 + column;
-  const size_t split = FixLineSplit(full, static_cast<size_t>(target));
+  const size_t split = EditFixLineSplit(full, static_cast<size_t>(target));
   before_ = full.substr(0, split);
   after_ = full.substr(split);
 }
@@ -288,7 +288,7 @@ void CMultiLineTextEdit::MoveCaretDown() {
   const size_t next = full.find('\n', q + 1);
   const int64_t r = next == std::string::npos ? int64_t(full.size()) : int64_t(next);
   const int64_t target = r - int64_t(q) <= column ? r : int64_t(q) + column;
-  const size_t split = FixLineSplit(full, static_cast<size_t>(target));
+  const size_t split = EditFixLineSplit(full, static_cast<size_t>(target));
   before_ = full.substr(0, split);
   after_ = full.substr(split);
 }
@@ -317,7 +317,7 @@ void CMultiLineTextEdit::PlaceCaretAt(int32_t x, int32_t y, int32_t horizontalSc
       lineLimit += lineHeight;
       left = -int64_t(horizontalScroll);
     } else {
-      left += CharWidthOf(charWidth_, model_.font, c);
+      left += EditCharWidthOf(charWidth_, model_.font, c);
     }
   }
 }

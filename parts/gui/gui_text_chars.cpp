@@ -7,7 +7,7 @@ namespace {
 
 // Byte length of the character that starts at `pos`: 2 for a lead byte with a byte after it,
 // else 1 (a lead byte at the end stands alone).
-size_t CharBytesAt(const std::string& text, size_t pos) {
+size_t WalkCharBytesAt(const std::string& text, size_t pos) {
   if (IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()) return 2;
   return 1;
 }
@@ -16,14 +16,14 @@ size_t CharBytesAt(const std::string& text, size_t pos) {
 
 int CountChars(const std::string& text) {
   int count = 0;
-  for (size_t pos = 0; pos < text.size(); pos += CharBytesAt(text, pos)) ++count;
+  for (size_t pos = 0; pos < text.size(); pos += WalkCharBytesAt(text, pos)) ++count;
   return count;
 }
 
 size_t ByteLengthOfChars(const std::string& text, int64_t count) {
   size_t pos = 0;
   for (int64_t walked = 0; walked < count && pos < text.size(); ++walked)
-    pos += CharBytesAt(text, pos);
+    pos += WalkCharBytesAt(text, pos);
   return pos;
 }
 
@@ -42,7 +42,7 @@ std::string PopLastChar(std::string& text) {
   size_t last = 0;
   while (pos < text.size()) {
     last = pos;
-    pos += CharBytesAt(text, pos);
+    pos += WalkCharBytesAt(text, pos);
   }
   if (text.empty()) return {};
   if (text.size() - last == 1 && IsLeadByte(static_cast<unsigned char>(text[last]))) return {};
@@ -57,7 +57,7 @@ std::string PopFirstChar(std::string& text) {
     text.clear();
     return {};
   }
-  const size_t length = CharBytesAt(text, 0);
+  const size_t length = WalkCharBytesAt(text, 0);
   std::string popped = text.substr(0, length);
   text.erase(0, length);
   return popped;

@@ -1,16 +1,24 @@
 // The multi-line text box drawn by the sprite engine on the real renderer and read back: the
 // default look (white fill inside a two-pixel grey frame, grey fill when read-only), and the
 // caret of a focused box, present during the first half of each second of its blink timer and
-// gone in the second half. The timer moves only with the elapsed times the test hands in.
+// gone in the second half. The timer moves only with the elapsed times the test hands in. In the
+// same world, the highlight range and colour that a focused box gives its text sprite, and the
+// highlight read back in its exact colour beside text that inks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "foundation/surface.h"
+#include "parts/core/ll_parts.h"
 #include "parts/core/projection.h"
+#include "parts/core/sprite.h"
+#include "parts/core/tests/text_fixture.h"
+#include "parts/core/text_line_sprite.h"
+#include "parts/core/text_sprite.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_multiline_text_box_view.h"
+#include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
 #include "tests/support/parts_world.h"
 
@@ -24,7 +32,10 @@ uint32_t MultiBoxRgbAt(ISurface* s, int32_t x, int32_t y) {
 class MultiTextBoxRender : public ::testing::Test {
  protected:
   void SetUp() override {
+    const std::vector<uint8_t> pack = texttest::TextTestPack();
+    world_.dir().WriteFile("codeFont.fnl", std::string(pack.begin(), pack.end()));
     ASSERT_TRUE(world_.StartSurfaces());
+    ASSERT_TRUE(world_.StartText());
     ASSERT_TRUE(world_.StartSprites());
     ASSERT_TRUE(partsengine::CreatePartsEngine());
     engine_ = partsengine::CGUIEngine::Get();
@@ -87,6 +98,75 @@ TEST_F(MultiTextBoxRender, FrameFillAndBlinkingCaretReadBack) {
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(MultiBoxRgbAt(frame, 110, 110), 0x969696u);
   EXPECT_EQ(MultiBoxRgbAt(frame, 100, 60), grey);
+  frame->Release();
+}
+
+TEST_F(MultiTextBoxRender, SelectionHighlightFollowsTheCaretWhileFocused) {
+  partsengine::CGUIScene& scene = engine_->GetMainScene();
+  scene.controllers().PushController(-1, -1, -1);
+  partsengine::CGUIComponent* c = scene.components().GetOrCreate(5);
+  auto* view = dynamic_cast<partsengine::CGUIMultiTextBoxView*>(c->GetMultiTextBoxView());
+  ASSERT_NE(view, nullptr);
+  view->model().SetCharSpriteProperty(texttest::PackFont(0, 0, 0));  // 8-pixel glyphs
+  view->model().SetSelectionColor(10, 200, 30);
+  view->model().SetText("ab\nc");
+  view->SetFocus(true);
+  view->OnFocusGained();
+  auto* sprite =
+      view->textPart()->GetPartsView()->GetParts()->GetSpriteAs<partsengine::CTextSprite>(1);
+  ASSERT_NE(sprite, nullptr);
+  struct Row {
+    int32_t caret, anchor;
+    bool focused;
+    int32_t start, length;  // length 0: no highlight
+  };
+  const Row rows[] = {
+      {2, 0, true, 0, 2},  {4, 1, true, 1, 3},  {1, 3, true, 1, 2}, {2, 2, true, 0, 0},
+      {2, -1, true, 0, 0}, {3, 0, false, 0, 0}, {4, 9, true, 4, 0},  // an anchor beyond the text
+                                                                     // highlights nothing past its
+                                                                     // end
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caret * 100 + row.anchor);
+    if (row.focused) {
+      view->SetFocus(true);
+    } else {
+      view->SetFocus(false);
+    }
+    view->edit().SetState("ab\nc", row.caret, row.anchor);
+    view->edit().SetLastHighlightCaret(-1);
+    ISurface* frame = Frame(c, 0);
+    ASSERT_NE(frame, nullptr);
+    frame->Release();
+    const auto& highlights = sprite->GetHighlights();
+    if (row.length == 0) {
+      EXPECT_TRUE(highlights.empty());
+      continue;
+    }
+    ASSERT_EQ(highlights.size(), 1u);
+    EXPECT_EQ(highlights[0].start, row.start);
+    EXPECT_EQ(highlights[0].length, row.length);
+    EXPECT_EQ(highlights[0].r, 10);
+    EXPECT_EQ(highlights[0].g, 200);
+    EXPECT_EQ(highlights[0].b, 30);
+  }
+
+  // On screen (the box at the origin, the text at the padding (3, 3)): a and b, 4 and 6 wide,
+  // leave their first column blank, where the highlight shows in its colour; the glyphs ink.
+  view->SetFocus(true);
+  view->edit().SetState("ab\nc", 2, 0);
+  view->edit().SetLastHighlightCaret(-1);
+  c->model().textureFiltering = 0;
+  ISurface* frame = Frame(c, 1);  // text appears once its clock has moved
+  ASSERT_NE(frame, nullptr);
+  int32_t inked = 0;
+  for (int32_t y = 3; y < 3 + texttest::kGlyphHeight; ++y) {
+    EXPECT_EQ(MultiBoxRgbAt(frame, 3, y), 0x0AC81Eu) << y;
+    EXPECT_EQ(MultiBoxRgbAt(frame, 7, y), 0x0AC81Eu) << y;
+    for (int32_t x = 4; x < 13; ++x) inked += MultiBoxRgbAt(frame, x, y) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(MultiBoxRgbAt(frame, 13, 12), 0xFFFFFFu) << "no highlight past the selection";
+  EXPECT_GT(inked, 0);
   frame->Release();
 }
 

@@ -144,6 +144,13 @@ TEST_F(MultiTextBoxViewTest, OutsideTextChangeMovesTheCaretToTheStart) {
   view->Update(0, false, shown_);
   EXPECT_EQ(view->edit().GetCaretIndex(), 0);
   EXPECT_EQ(view->edit().GetTextAfterCaret(), "x");
+  // A key before the next layout edits the new text, not the old one.
+  view->model().SetText("new");
+  view->box()->subject.NotifyKeyRepeat(partsengine::kMultiTextKeyEnd, view->box());
+  EXPECT_EQ(view->model().text, "new");
+  EXPECT_EQ(view->edit().GetCaretIndex(), 3);
+  view->model().SetText("x");
+  view->edit().SetState("x", 0, 3);
   // Backspace with the anchor beyond the text deletes nothing; the selection ends.
   view->box()->subject.NotifyKeyRepeat(partsengine::kMultiTextKeyBackspace, view->box());
   EXPECT_EQ(view->model().text, "x");

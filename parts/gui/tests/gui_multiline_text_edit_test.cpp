@@ -19,8 +19,8 @@ using partsengine::CGUIMultiTextBoxModel;
 using partsengine::CMultiLineTextEdit;
 
 // 中 (D6 D0) and 文 (CE C4).
-const std::string kZh = "\xD6\xD0";
-const std::string kWen = "\xCE\xC4";
+const std::string kEditZh = "\xD6\xD0";
+const std::string kEditWen = "\xCE\xC4";
 
 struct EditCountingListener : partsengine::IUpdateEvent {
   void OnUpdate() override { ++count; }
@@ -111,10 +111,10 @@ TEST(MultiLineTextEdit, KeyTable) {
     std::string clipboard = "";
   };
   const Row rows[] = {
-      {"left over a double-byte character", "ab" + kZh, 3, -1, "L", "ab" + kZh, 2, -1},
-      {"right over a double-byte character", kZh + "a", 0, -1, "R", kZh + "a", 1, -1},
-      {"backspace a double-byte character", "a" + kZh, 2, -1, "BS", "a", 1, -1},
-      {"delete a double-byte character", kZh + "a", 0, -1, "Del", "a", 0, -1},
+      {"left over a double-byte character", "ab" + kEditZh, 3, -1, "L", "ab" + kEditZh, 2, -1},
+      {"right over a double-byte character", kEditZh + "a", 0, -1, "R", kEditZh + "a", 1, -1},
+      {"backspace a double-byte character", "a" + kEditZh, 2, -1, "BS", "a", 1, -1},
+      {"delete a double-byte character", kEditZh + "a", 0, -1, "Del", "a", 0, -1},
       {"backspace at the start", "abc", 0, -1, "BS", "abc", 0, -1},
       {"delete at the end", "abc", 3, -1, "Del", "abc", 3, -1},
       {"left over a trailing lead byte", "ab\x81", 3, -1, "L", "ab\x81", 2, -1},
@@ -124,8 +124,8 @@ TEST(MultiLineTextEdit, KeyTable) {
       {"shift held, caret unmoved: delete deletes nothing", "abc", 2, -1, "S+Del", "abc", 2, -1},
       {"shift selection then backspace", "abcd", 1, -1, "S+R S+R BS", "ad", 1, -1},
       {"shift selection to the left then delete", "abcd", 3, -1, "S+L S+L Del", "ad", 1, -1},
-      {"shift selection over double-byte", "a" + kZh + kWen, 1, -1, "S+R S+R", "a" + kZh + kWen, 3,
-       1},
+      {"shift selection over double-byte", "a" + kEditZh + kEditWen, 1, -1, "S+R S+R",
+       "a" + kEditZh + kEditWen, 3, 1},
       {"move without shift ends the selection", "abc", 2, 0, "L", "abc", 1, -1},
       {"home to the line start", "ab\ncd", 4, -1, "Home", "ab\ncd", 3, -1},
       {"end to the line end", "ab\ncd\nef", 3, -1, "End", "ab\ncd\nef", 5, -1},
@@ -135,7 +135,8 @@ TEST(MultiLineTextEdit, KeyTable) {
       {"home at a line start stays", "ab\ncd", 3, -1, "Home", "ab\ncd", 3, -1},
       {"enter inserts a line feed", "ab", 1, -1, "Enter", "a\nb", 2, -1},
       {"select all then enter", "ab\ncd", 1, -1, "C+A Enter", "\n", 1, -1},
-      {"select all leaves the caret at the end", "ab" + kZh, 0, -1, "C+A", "ab" + kZh, 3, 0},
+      {"select all leaves the caret at the end", "ab" + kEditZh, 0, -1, "C+A", "ab" + kEditZh, 3,
+       0},
       {"enter into a full box", "abc", 1, -1, "Enter", "abc", 1, -1, false, 3},
       {"up from the first line", "abc\nd", 2, -1, "U", "abc\nd", 2, -1},
       {"down from the last line", "a\nbcd", 3, -1, "D", "a\nbcd", 3, -1},
@@ -144,10 +145,10 @@ TEST(MultiLineTextEdit, KeyTable) {
        -1},
       {"up into a shorter line", "ab\ncdef", 7, -1, "U", "ab\ncdef", 2, -1},
       {"up keeps the byte column", "abcd\nef", 6, -1, "U", "abcd\nef", 1, -1},
-      {"up that would split a character", kZh + kWen + "ab\nabcde", 8, -1, "U",
-       kZh + kWen + "ab\nabcde", 2, -1},
-      {"down that would split a character", "abc\n" + kZh + kWen, 1, -1, "D", "abc\n" + kZh + kWen,
-       5, -1},
+      {"up that would split a character", kEditZh + kEditWen + "ab\nabcde", 8, -1, "U",
+       kEditZh + kEditWen + "ab\nabcde", 2, -1},
+      {"down that would split a character", "abc\n" + kEditZh + kEditWen, 1, -1, "D",
+       "abc\n" + kEditZh + kEditWen, 5, -1},
       {"read-only: backspace, delete, enter change nothing", "abc", 2, -1, "BS Del Enter", "abc", 2,
        -1, true},
       {"read-only: cut and paste change nothing", "abc", 3, 0, "C+X C+V", "abc", 3, 0, true, 2000,
@@ -163,8 +164,8 @@ TEST(MultiLineTextEdit, KeyTable) {
       {"cut removes the selection", "abcd", 1, 3, "C+X", "ad", 1, -1},
       {"backspace with the anchor beyond the text deletes nothing", "abc", 1, 7, "BS", "abc", 1,
        -1},
-      {"paste that would overfill a double-byte cut", "abcdefgh", 8, -1, "C+V", "abcdefgh" + kZh, 9,
-       -1, false, 9, kZh + kWen},
+      {"paste that would overfill a double-byte cut", "abcdefgh", 8, -1, "C+V",
+       "abcdefgh" + kEditZh, 9, -1, false, 9, kEditZh + kEditWen},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -183,10 +184,10 @@ TEST(MultiLineTextEdit, KeyTable) {
 
 TEST(MultiLineTextEdit, CopyWritesCarriageReturnsAndKeepsTheText) {
   EditFixture f;
-  f.Load("x\ny" + kZh, 0, -1);
+  f.Load("x\ny" + kEditZh, 0, -1);
   f.Type("C+A C+C");
-  EXPECT_EQ(f.clipboard, "x\r\ny" + kZh);
-  EXPECT_EQ(f.model.text, "x\ny" + kZh);
+  EXPECT_EQ(f.clipboard, "x\r\ny" + kEditZh);
+  EXPECT_EQ(f.model.text, "x\ny" + kEditZh);
 
   f.clipboard = "kept";
   f.Load("abc", 1, -1);
@@ -203,14 +204,14 @@ TEST(MultiLineTextEdit, ClipboardFormsAsTables) {
       {"a\nb", "a\r\nb"},
       {"a\r\nb", "a\r\nb"},
       {"\n\n", "\r\n\r\n"},
-      {kZh + "\n", kZh + "\r\n"},
+      {kEditZh + "\n", kEditZh + "\r\n"},
   };
   for (const Row& row : toClipboard)
     EXPECT_EQ(partsengine::ToClipboardText(row.engine), row.clipboard) << row.engine;
   const Row fromClipboard[] = {
       {"a\nb c", "a\r\nb\tc"},
       {"xy", "x\x01\x1F\x7Fy"},
-      {"\x80\xFF" + kZh, "\x80\xFF" + kZh},
+      {"\x80\xFF" + kEditZh, "\x80\xFF" + kEditZh},
       {"~ ", "~\r "},
   };
   for (const Row& row : fromClipboard)
@@ -230,7 +231,7 @@ TEST(MultiLineTextEdit, InsertKeepsTheLimitAndNeverGluesALeadByte) {
       {"cut to the room left", "ab", 2, 3, "xyz", "abx"},
       {"full box inserts nothing", "abc", 1, 3, "x", "abc"},
       {"limit below the text inserts nothing", "abcd", 4, 2, "x", "abcd"},
-      {"double-byte counted as one", kZh, 1, 2, kWen + kZh, kZh + kWen},
+      {"double-byte counted as one", kEditZh, 1, 2, kEditWen + kEditZh, kEditZh + kEditWen},
       {"trailing lead byte of the insert is dropped", "b", 0, 10, "a\x81", "ab"},
   };
   for (const Row& row : rows) {
@@ -342,7 +343,7 @@ TEST(MultiLineTextEdit, MeasuringWalksCharactersAndLines) {
       {"", 0, 0, 0, 0},
       {"ab", 20, 16, 20, 0},
       {"abc\nd", 30, 32, 10, 16},
-      {"a\n" + kZh, 20, 32, 20, 16},
+      {"a\n" + kEditZh, 20, 32, 20, 16},
       {"ab\n", 20, 32, 0, 16},
       {"ab\x81", 30, 16, 20, 0},  // the caret walk stops at the dangling lead byte
   };

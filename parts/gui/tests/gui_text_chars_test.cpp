@@ -9,8 +9,8 @@
 namespace {
 
 // Two double-byte characters: 中 (D6 D0) and 文 (CE C4); 0x81 0x40 has an ASCII trail byte.
-const std::string kZhong = "\xD6\xD0";
-const std::string kWen = "\xCE\xC4";
+const std::string kCharsZhong = "\xD6\xD0";
+const std::string kCharsWen = "\xCE\xC4";
 
 TEST(TextChars, CountAndByteLengthFollowTheWalkFromTheStart) {
   struct Row {
@@ -22,8 +22,8 @@ TEST(TextChars, CountAndByteLengthFollowTheWalkFromTheStart) {
       {"empty", "", 0},
       {"ascii", "abc", 3},
       {"line feed is one character", "a\nb", 3},
-      {"double-byte", kZhong + kWen, 2},
-      {"mixed", "a" + kZhong + "b", 3},
+      {"double-byte", kCharsZhong + kCharsWen, 2},
+      {"mixed", "a" + kCharsZhong + "b", 3},
       {"ascii trail byte", "\x81\x40", 1},
       {"lead byte trailed by a lead byte", "\x81\x81\x40", 2},
       {"lead byte at the end", "ab\x81", 3},
@@ -35,7 +35,7 @@ TEST(TextChars, CountAndByteLengthFollowTheWalkFromTheStart) {
     EXPECT_EQ(partsengine::CountChars(row.text), row.chars);
     EXPECT_EQ(partsengine::ByteLengthOfChars(row.text, row.chars), row.text.size());
   }
-  EXPECT_EQ(partsengine::ByteLengthOfChars(kZhong + kWen, 1), 2u);
+  EXPECT_EQ(partsengine::ByteLengthOfChars(kCharsZhong + kCharsWen, 1), 2u);
   EXPECT_EQ(partsengine::ByteLengthOfChars("ab", -1), 0u);
 }
 
@@ -51,11 +51,12 @@ TEST(TextChars, TruncateNeverSplitsACharacter) {
       {"negative limit empties", "abc", -5, ""},
       {"short text stays", "abc", 3, "abc"},
       {"ascii cut", "abcdefg", 5, "abcde"},
-      {"double-byte cut after characters", kZhong + kWen + kZhong, 2, kZhong + kWen},
-      {"more bytes but not more characters", kZhong + kWen, 2, kZhong + kWen},
-      {"cut would split: keeps whole character", "a" + kZhong + "b", 2, "a" + kZhong},
-      {"trailing lead byte is one character", kZhong + "\x81", 2, kZhong + "\x81"},
-      {"trailing lead byte cut away", kZhong + "\x81", 1, kZhong},
+      {"double-byte cut after characters", kCharsZhong + kCharsWen + kCharsZhong, 2,
+       kCharsZhong + kCharsWen},
+      {"more bytes but not more characters", kCharsZhong + kCharsWen, 2, kCharsZhong + kCharsWen},
+      {"cut would split: keeps whole character", "a" + kCharsZhong + "b", 2, "a" + kCharsZhong},
+      {"trailing lead byte is one character", kCharsZhong + "\x81", 2, kCharsZhong + "\x81"},
+      {"trailing lead byte cut away", kCharsZhong + "\x81", 1, kCharsZhong},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,8 +79,8 @@ TEST(TextChars, PopFirstAndLastTakeWholeCharacters) {
       {"last of empty", "", true, "", ""},
       {"first ascii", "ab", false, "a", "b"},
       {"last ascii", "ab", true, "b", "a"},
-      {"first double-byte", kZhong + "a", false, kZhong, "a"},
-      {"last double-byte", "a" + kWen, true, kWen, "a"},
+      {"first double-byte", kCharsZhong + "a", false, kCharsZhong, "a"},
+      {"last double-byte", "a" + kCharsWen, true, kCharsWen, "a"},
       {"last after lead-looking trail", "\x81\x81\x40", true, "\x40", "\x81\x81"},
       {"last with ascii trail byte", "a\x81\x40", true, "\x81\x40", "a"},
       {"last is a dangling lead byte: unchanged", "a\x81", true, "", "a\x81"},
