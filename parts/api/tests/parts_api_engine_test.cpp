@@ -286,6 +286,17 @@ TEST(PartsEngineFunctions, ControllerStack) {
          EXPECT_EQ(h.vm().String("after"), "click");
          EXPECT_EQ(Main(h).controllers().backgroundClickSound(), "click");
        }},
+      {"12 gives the controller string to the active controller's input part as its click sound",
+       {},
+       [](PartsScript& s) {
+         s.Store("a", 4, {0}).Call(24, {PartsArg::Text("click")}).Call(12, {16, 0, 1});
+       },
+       [](PartsHarness& h) {
+         const auto* a = Main(h).controllers().FindController(h.vm().Int("a"));
+         ASSERT_NE(a, nullptr);
+         ASSERT_NE(a->background(), nullptr);
+         EXPECT_EQ(a->background()->model().stateSounds[3], "click");
+       }},
   });
 }
 
@@ -505,6 +516,7 @@ TEST(PartsEngineFunctions, MessagesOfAClickedPart) {
   PartsScript s;
   s.StringGlobal("text", "old");
   s.Store("clicked", 26, {})
+      .Store("focused", 16, {})
       .Store("type0", 70, {})
       .Store("number0", 67, {})
       .Store("value0", 68, {});
@@ -524,6 +536,7 @@ TEST(PartsEngineFunctions, MessagesOfAClickedPart) {
       .Call(76, {0, G("text")});
   ASSERT_TRUE(h.Run(s));
   EXPECT_EQ(h.vm().Int("clicked"), 10);
+  EXPECT_EQ(h.vm().Int("focused"), 10) << "the press gave the part the focus";
   EXPECT_EQ(h.vm().Int("type0"), 17);
   EXPECT_EQ(h.vm().Int("number0"), 0);
   EXPECT_EQ(h.vm().Int("value0"), -1);
