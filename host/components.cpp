@@ -14,6 +14,7 @@
 #include "host/glimber_model_library.h"
 #include "host/http_downloader_library.h"
 #include "host/input_string_library.h"
+#include "host/main_system.h"
 #include "host/math_library.h"
 #include "host/msg_skip.h"
 #include "host/system_service_library.h"
@@ -26,6 +27,7 @@
 #include "image/text_surface_manager.h"
 #include "media/input/input_engine.h"
 #include "media/sound/sound_engine.h"
+#include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
 #include "render/sprites/sprite_engine.h"
 #include "vm/host_interfaces.h"
@@ -79,7 +81,12 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "sound engine", Always<vosk::CreateSoundEngine>},
       {"create", "3D engine", {}},  // given the supplier
       {"create", "parts engine",
-       [](const ComponentContext&) { return partsengine::CreatePartsEngine(); }},
+       [](const ComponentContext&) {
+         // Part projections are built for the game screen, the base controller's parts among
+         // them as the engine is made: the size must be known first.
+         partsengine::SetProjectionScreenSize(kViewWidth, kViewHeight);
+         return partsengine::CreatePartsEngine();
+       }},
       {"create", "ADV message-log engine", {}},
       {"create", "common system data", Always<commonsystemdata::CreateCommonSystemData>},
       {"create", "log viewer", {}},  // given the instance handle

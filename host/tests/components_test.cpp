@@ -14,10 +14,12 @@
 #include "host/components.h"
 #include "host/glimber_model_library.h"
 #include "host/log_stand_in.h"
+#include "host/main_system.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
 #include "image/image_reader.h"
 #include "image/text_surface_manager.h"
+#include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -233,7 +235,13 @@ TEST_F(Components, AFailingStepStopsTheCreation) {
 
 TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   CComponentSupplier* supplier = new CComponentSupplier;
+  partsengine::SetProjectionScreenSize(0, 0);
   ASSERT_TRUE(CreateComponents(nullptr, &main_, supplier));
+  // Parts are projected onto the game screen from the first one on.
+  int32_t screenWidth = 0, screenHeight = 0;
+  partsengine::GetProjectionScreenSize(screenWidth, screenHeight);
+  EXPECT_EQ(screenWidth, tarn::kViewWidth);
+  EXPECT_EQ(screenHeight, tarn::kViewHeight);
   ICanvasMaker* first = canvasmaker::GetCanvasMaker();
   ASSERT_NE(first, nullptr);
   first->Release();
