@@ -76,6 +76,10 @@ class PartsScript {
   // An int array global, allocated and filled with `values` at the start of the script (an
   // empty list leaves it unallocated).
   PartsScript& IntArrayGlobal(const std::string& name, const std::vector<int32_t>& values = {});
+  // Float and string array globals, made the same way.
+  PartsScript& FloatArrayGlobal(const std::string& name, const std::vector<float>& values = {});
+  PartsScript& StringArrayGlobal(const std::string& name,
+                                 const std::vector<std::string>& values = {});
 
   // Calls function `number` and stores its result in global `into` (declared of the result's
   // kind, starting at -99, when the script has no such global yet).
