@@ -218,16 +218,16 @@ TEST(PartsEngineCGFunctions, StatesPartsKindsAndAreas) {
        {},
        [](PartsScript& s) {
          s.StringGlobal("name")
-             .Store("set", 414, {7, T("walk"), 7, 2, 40, 1})
+             .Store("set", 414, {7, T("walk%05d"), 7, 2, 40, 1})
              .Call(417, {V("name"), 7, 1})
              .Store("start", 418, {7, 1})
              .Store("count", 419, {7, 1})
              .Store("time", 420, {7, 1})
-             .Store("missing", 414, {8, T("walk"), 7, 3, 40, 1});
+             .Store("missing", 414, {8, T("walk%05d"), 7, 3, 40, 1});
        },
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("set"), 1);
-         EXPECT_EQ(h.vm().String("name"), "walk");
+         EXPECT_EQ(h.vm().String("name"), "walk%05d");
          EXPECT_EQ(h.vm().Int("start"), 7);
          EXPECT_EQ(h.vm().Int("count"), 2);
          EXPECT_EQ(h.vm().Int("time"), 40);

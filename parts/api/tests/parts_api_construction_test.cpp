@@ -3,6 +3,7 @@
 // without a 3D engine, a movie sprite that never played, and the hit test of a part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/ll_parts.h"
+#include "parts/core/part_sound.h"
 #include "parts/core/projection.h"
 #include "parts/core/sprite.h"
 #include "parts/gui/gui_component.h"
@@ -24,6 +26,7 @@
 #include "tests/support/parts_harness.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vidra_writer.h"
 
 namespace {
 
@@ -95,7 +98,7 @@ TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
                          PartsArg::Cell("x"), 4})
              .Store("count", 535, {0, 1})
              .Call(536,
-                   {PartsArg::Value("ints"), PartsArg::Value("floats"), PartsArg::Value("strings")})
+                   {PartsArg::Array("ints"), PartsArg::Array("floats"), PartsArg::Array("strings")})
              .Store("layer", 538, {5, 4})
              .Store("engine", 539, {0, 1})
              .Store("release", 540, {5, -1})
@@ -132,11 +135,11 @@ TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
              .FloatArrayGlobal("pastF", {-1.0f, -1.0f})
              .StringArrayGlobal("pastS", {"x", "y"});
          s.Call(536,
-                {PartsArg::Value("ints"), PartsArg::Value("floats"), PartsArg::Value("strings")})
+                {PartsArg::Array("ints"), PartsArg::Array("floats"), PartsArg::Array("strings")})
              .Store("count", 535, {7, 1})
-             .Call(537, {PartsArg::Value("out"), PartsArg::Value("outF"), PartsArg::Value("outS")})
+             .Call(537, {PartsArg::Array("out"), PartsArg::Array("outF"), PartsArg::Array("outS")})
              .Call(537,
-                   {PartsArg::Value("past"), PartsArg::Value("pastF"), PartsArg::Value("pastS")});
+                   {PartsArg::Array("past"), PartsArg::Array("pastF"), PartsArg::Array("pastS")});
        },
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("count"), 1);
@@ -174,20 +177,20 @@ TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
              .IntArrayGlobal("out33", out33)
              .FloatArrayGlobal("outF", {-1.0f})
              .StringArrayGlobal("outS", {"x", "y"});
-         s.Call(536, {PartsArg::Value("shortInts"), PartsArg::Value("floats"),
-                      PartsArg::Value("strings")})
-             .Call(536, {PartsArg::Value("ints"), PartsArg::Value("oneFloat"),
-                         PartsArg::Value("strings")})
-             .Call(536, {PartsArg::Value("ints"), PartsArg::Value("floats"),
-                         PartsArg::Value("oneString")})
+         s.Call(536, {PartsArg::Array("shortInts"), PartsArg::Array("floats"),
+                      PartsArg::Array("strings")})
+             .Call(536, {PartsArg::Array("ints"), PartsArg::Array("oneFloat"),
+                         PartsArg::Array("strings")})
+             .Call(536, {PartsArg::Array("ints"), PartsArg::Array("floats"),
+                         PartsArg::Array("oneString")})
              .Store("none", 535, {7, 1})
              .Call(536,
-                   {PartsArg::Value("ints"), PartsArg::Value("floats"), PartsArg::Value("strings")})
+                   {PartsArg::Array("ints"), PartsArg::Array("floats"), PartsArg::Array("strings")})
              .Store("one", 535, {7, 1})
-             .Call(537, {PartsArg::Value("out32"), PartsArg::Value("floats"),
-                         PartsArg::Value("strings")})
+             .Call(537, {PartsArg::Array("out32"), PartsArg::Array("floats"),
+                         PartsArg::Array("strings")})
              .Call(537,
-                   {PartsArg::Value("out33"), PartsArg::Value("outF"), PartsArg::Value("outS")});
+                   {PartsArg::Array("out33"), PartsArg::Array("outF"), PartsArg::Array("outS")});
        },
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("none"), 0);
@@ -216,15 +219,15 @@ TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
              .IntGlobal("w")
              .IntGlobal("h");
          s.Call(536,
-                {PartsArg::Value("ints"), PartsArg::Value("floats"), PartsArg::Value("strings")})
+                {PartsArg::Array("ints"), PartsArg::Array("floats"), PartsArg::Array("strings")})
              .Store("clear", 531, {7, 2})
              .Store("cleared", 535, {7, 2})
              .Store("set", 533, {7, 1, 2, 3, 4, 1})
              .Store("negative", 533, {7, 1, 2, 3, -4, 1})
              .Call(534, {7, PartsArg::Cell("x"), PartsArg::Cell("y"), PartsArg::Cell("w"),
                          PartsArg::Cell("h"), 1})
-             .Call(536, {PartsArg::Value("create"), PartsArg::Value("floats"),
-                         PartsArg::Value("strings")})
+             .Call(536, {PartsArg::Array("create"), PartsArg::Array("floats"),
+                         PartsArg::Array("strings")})
              .Store("build", 532, {7, 1});
        },
        [](PartsHarness& h) {
@@ -292,6 +295,104 @@ TEST(PartsEngineConstructionFunctions, LayerWithoutA3DEngineFailsWithItsReport) 
   const std::string report(std::istreambuf_iterator<char>(in), {});
   EXPECT_NE(report.find("【３Ｄレイヤパーツ】プラグインの作成に失敗しました。"), std::string::npos)
       << report;
+}
+
+// A silent movie of the test encoder plays in a part; 544 turns true once its clock has passed
+// the movie's length.
+TEST(PartsEngineConstructionFunctions, MovieEndsAfterItsLength) {
+  constexpr int32_t kFrameMs = 100, kFrames = 4;
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartSurfaces());
+  ASSERT_TRUE(h.StartEngine());
+  std::vector<testsupport::YuvPicture> pictures;
+  for (int32_t i = 0; i < kFrames; ++i) {
+    testsupport::YuvPicture p(16, 16);
+    std::fill(p.y.begin(), p.y.end(), uint8_t(40 + 40 * i));
+    std::fill(p.cb.begin(), p.cb.end(), uint8_t(90));
+    std::fill(p.cr.begin(), p.cr.end(), uint8_t(160));
+    pictures.push_back(std::move(p));
+  }
+  testsupport::VidraMovieOptions options;
+  options.gop = 2;
+  options.frame_ms = kFrameMs;
+  testsupport::VidraFile file = testsupport::EncodeMovie(pictures, 16, 16, options);
+  file.length_ms = kFrames * kFrameMs;
+  const std::vector<uint8_t> bytes = file.Build();
+  h.world().dir().WriteFile("m.vdr", std::string(bytes.begin(), bytes.end()));
+  const std::string path = h.world().dir().engine() + "\\m.vdr";
+  h.world().host().time = 0;
+  {
+    PartsScript s;
+    s.Store("play", 541, {7, PartsArg::Text(path), 0, 0, 10, 20, 30, 1})
+        .Store("playing", 544, {7, 1})
+        .Store("missing", 541, {8, PartsArg::Text("none.vdr"), 0, 0, 0, 0, 0, 1});
+    ASSERT_TRUE(h.Run(s));
+    EXPECT_EQ(h.vm().Int("play"), 1);
+    EXPECT_EQ(h.vm().Int("playing"), 0);
+    EXPECT_EQ(h.vm().Int("missing"), 0);
+  }
+  h.world().host().time = 5000;
+  {
+    PartsScript s;
+    s.Store("ended", 544, {7, 1})
+        .Store("restart", 543, {7, 1})
+        .Store("again", 544, {7, 1})
+        .Store("stop", 542, {7, 1})
+        .Store("stopped", 544, {7, 1});
+    ASSERT_TRUE(h.Run(s));
+    EXPECT_EQ(h.vm().Int("ended"), 1);
+    EXPECT_EQ(h.vm().Int("restart"), 1);
+    EXPECT_EQ(h.vm().Int("again"), 0);
+    EXPECT_EQ(h.vm().Int("stop"), 1);
+    EXPECT_EQ(h.vm().Int("stopped"), 1);
+  }
+}
+
+// A part sound that writes its name into the list of plays.
+std::vector<std::string> g_partSoundPlays;
+
+class ListedPartSound final : public partsengine::ISound {
+ public:
+  explicit ListedPartSound(std::string name) : name_(std::move(name)) {}
+  int32_t AddRef() override { return ++count_; }
+  int32_t Release() override {
+    if (--count_ > 0) return count_;
+    delete this;
+    return 0;
+  }
+  bool Play() override {
+    g_partSoundPlays.push_back(name_);
+    return true;
+  }
+
+ private:
+  std::string name_;
+  int32_t count_ = 1;
+};
+
+partsengine::ISound* MakeListedPartSound(const std::string& name) {
+  return new ListedPartSound(name);
+}
+
+// 545 plays the cursor-on sound for state 2, the key-down sound for state 3 and nothing else.
+TEST(PartsEngineConstructionFunctions, PlayPartsSoundPlaysTheStateSounds) {
+  g_partSoundPlays.clear();
+  partsengine::SetPartSoundMaker(MakeListedPartSound);
+  {
+    PartsHarness h;
+    ASSERT_TRUE(h.StartEngine());
+    h.engine().GetMainScene().GetComponent(7);
+    CLLParts* parts = StepPartsOf(h, 7);
+    ASSERT_NE(parts, nullptr);
+    parts->SetSoundName("normal", 1);
+    parts->SetSoundName("over", 2);
+    parts->SetSoundName("down", 3);
+    PartsScript s;
+    s.Call(545, {7, 1}).Call(545, {7, 2}).Call(545, {7, 3}).Call(545, {7, 0}).Call(545, {0, 2});
+    ASSERT_TRUE(h.Run(s));
+    EXPECT_EQ(g_partSoundPlays, std::vector<std::string>({"over", "down"}));
+  }
+  partsengine::SetPartSoundMaker(nullptr);
 }
 
 }  // namespace

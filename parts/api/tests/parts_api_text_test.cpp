@@ -320,7 +320,8 @@ TEST(PartsEngineTextFunctions, TextInksItsBox) {
   ASSERT_NE(c, nullptr);
   c->model().posX = 40;
   c->model().posY = 30;
-  c->UpdateTree(0, false,
+  // A frame's time reveals the characters.
+  c->UpdateTree(1, false,
                 partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
                                               testsupport::kPartsScreenHeight));
   c->view()->PrepareDraw();
