@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/surface.h"
 #include "parts/core/construction_process.h"
 #include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
@@ -346,6 +347,63 @@ TEST(PartsEngineConstructionFunctions, MovieEndsAfterItsLength) {
     EXPECT_EQ(h.vm().Int("stop"), 1);
     EXPECT_EQ(h.vm().Int("stopped"), 1);
   }
+}
+
+// Steps given through 536 and built by 532 show on the screen as the steps drawn on the CPU: an
+// opaque black 6 x 4 surface, filled blue, with a 3 x 2 rectangle at (1, 1) filled orange.
+TEST(PartsEngineConstructionFunctions, BuiltStepsReadBackAsTheirCpuDrawing) {
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartSurfaces());
+  ASSERT_TRUE(h.world().StartSprites());
+  ASSERT_TRUE(h.StartEngine());
+  const auto step = [](int32_t command, int32_t x, int32_t y, int32_t w, int32_t ht, int32_t r,
+                       int32_t g, int32_t b) {
+    std::vector<int32_t> ints(32, 0);
+    ints[0] = 3;  // part
+    ints[1] = 1;  // state
+    ints[2] = command;
+    ints[8] = x;
+    ints[9] = y;
+    ints[12] = w;
+    ints[13] = ht;
+    ints[14] = r;
+    ints[15] = g;
+    ints[16] = b;
+    ints[17] = 255;
+    return ints;
+  };
+  PartsScript s;
+  s.IntArrayGlobal("create", step(partsengine::kConstructCreateSurface, 0, 0, 6, 4, 0, 0, 0))
+      .IntArrayGlobal("blue", step(partsengine::kConstructFill, 0, 0, 6, 4, 0, 0, 255))
+      .IntArrayGlobal("orange", step(partsengine::kConstructFill, 1, 1, 3, 2, 200, 100, 50))
+      .FloatArrayGlobal("floats", {0.0f, 0.0f})
+      .StringArrayGlobal("strings", {"", ""});
+  for (const char* ints : {"create", "blue", "orange"}) {
+    s.Call(536, {PartsArg::Array(ints), PartsArg::Array("floats"), PartsArg::Array("strings")});
+  }
+  s.Store("count", 535, {3, 1}).Store("build", 532, {3, 1});
+  ASSERT_TRUE(h.Run(s));
+  ASSERT_EQ(h.vm().Int("count"), 3);
+  ASSERT_EQ(h.vm().Int("build"), 1);
+  partsengine::CGUIComponent* c = h.engine().GetMainScene().FindComponent(3);
+  ASSERT_NE(c, nullptr);
+  c->model().posX = 30;
+  c->model().posY = 20;
+  c->UpdateTree(0, false,
+                partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
+                                              testsupport::kPartsScreenHeight));
+  c->view()->PrepareDraw();
+  ISurface* frame = h.world().CaptureFrame();
+  ASSERT_NE(frame, nullptr);
+  for (int32_t y = 0; y < 4; ++y) {
+    for (int32_t x = 0; x < 6; ++x) {
+      const bool inner = x >= 1 && x < 4 && y >= 1 && y < 3;
+      const uint32_t want = inner ? 0xC86432u : 0x0000FFu;
+      const uint8_t* p = frame->GetPixelAddress(30 + x, 20 + y);
+      EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], want) << x << "," << y;
+    }
+  }
+  frame->Release();
 }
 
 // A part sound that writes its name into the list of plays.
