@@ -75,6 +75,39 @@ PartsScript& PartsScript::IntArrayGlobal(const std::string& name,
   return *this;
 }
 
+PartsScript& PartsScript::FloatArrayGlobal(const std::string& name,
+                                           const std::vector<float>& values) {
+  if (Declared(name)) return *this;
+  globals_.push_back(name);
+  program_.Global(name, scriptasm::kTypeArrayFloat, 1);
+  if (values.empty()) return *this;
+  steps_.insert(steps_.begin(), [name, values](scriptasm::FunctionBuilder& f) {
+    f.PushGlobal(name).Emit("PUSH", int32_t(values.size())).Emit("PUSH", 1).Emit("A_ALLOC");
+    for (size_t i = 0; i < values.size(); ++i) {
+      f.PushGlobal(name).Emit("REF").Emit("PUSH", int32_t(i)).Emit("F_PUSH", values[i]);
+      f.Emit("F_ASSIGN").Emit("POP");
+    }
+  });
+  return *this;
+}
+
+PartsScript& PartsScript::StringArrayGlobal(const std::string& name,
+                                            const std::vector<std::string>& values) {
+  if (Declared(name)) return *this;
+  globals_.push_back(name);
+  program_.Global(name, scriptasm::kTypeArrayString, 1);
+  if (values.empty()) return *this;
+  steps_.insert(steps_.begin(), [name, values](scriptasm::FunctionBuilder& f) {
+    f.PushGlobal(name).Emit("PUSH", int32_t(values.size())).Emit("PUSH", 1).Emit("A_ALLOC");
+    for (size_t i = 0; i < values.size(); ++i) {
+      // The element's string page, then the new text.
+      f.PushGlobal(name).Emit("REF").Emit("PUSH", int32_t(i)).Emit("REF");
+      f.Emit("S_PUSH", values[i]).Emit("S_ASSIGN").Emit("S_POP");
+    }
+  });
+  return *this;
+}
+
 void PartsScript::Push(scriptasm::FunctionBuilder& f, const std::vector<PartsArg>& args) const {
   for (const PartsArg& arg : args) {
     switch (arg.kind) {
@@ -92,6 +125,9 @@ void PartsScript::Push(scriptasm::FunctionBuilder& f, const std::vector<PartsArg
         break;
       case PartsArg::Kind::kCell:
         f.PushGlobal(arg.text);
+        break;
+      case PartsArg::Kind::kArray:
+        f.PushGlobal(arg.text).Emit("REF").Emit("DUP").Emit("SP_INC");
         break;
     }
   }

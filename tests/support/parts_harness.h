@@ -44,7 +44,7 @@ void DeclarePartsEngine(scriptasm::Program& program);
 
 // One argument of a library call as the script pushes it.
 struct PartsArg {
-  enum class Kind { kInt, kFloat, kText, kValue, kCell };
+  enum class Kind { kInt, kFloat, kText, kValue, kCell, kArray };
   PartsArg(int32_t value) : kind(Kind::kInt), number(value) {}
   PartsArg(float value) : kind(Kind::kFloat), real(value) {}
   // A string literal (S_PUSH).
@@ -54,6 +54,9 @@ struct PartsArg {
   static PartsArg Value(std::string global) { return PartsArg(Kind::kValue, std::move(global)); }
   // The cell of an int, float or bool global (for ref int, ref float and ref bool parameters).
   static PartsArg Cell(std::string global) { return PartsArg(Kind::kCell, std::move(global)); }
+  // The page of an array global for a by-value array parameter: the call releases what it is
+  // given, so the page is handed over with a reference of its own (the global keeps it).
+  static PartsArg Array(std::string global) { return PartsArg(Kind::kArray, std::move(global)); }
 
   Kind kind;
   int32_t number = 0;
@@ -76,6 +79,10 @@ class PartsScript {
   // An int array global, allocated and filled with `values` at the start of the script (an
   // empty list leaves it unallocated).
   PartsScript& IntArrayGlobal(const std::string& name, const std::vector<int32_t>& values = {});
+  // Float and string array globals, made the same way.
+  PartsScript& FloatArrayGlobal(const std::string& name, const std::vector<float>& values = {});
+  PartsScript& StringArrayGlobal(const std::string& name,
+                                 const std::vector<std::string>& values = {});
 
   // Calls function `number` and stores its result in global `into` (declared of the result's
   // kind, starting at -99, when the script has no such global yet).

@@ -1,0 +1,351 @@
+// PartsEngine functions 454 to 498: the gauge, numeral and detection sprites of a part state.
+#include <string>
+#include <vector>
+
+#include "foundation/common.h"
+#include "parts/api/parts_api_common.h"
+#include "parts/api/parts_api_sprite.h"
+#include "parts/core/detection_sprite.h"
+#include "parts/core/gauge_sprite.h"
+#include "parts/core/numeral_sprite.h"
+#include "parts/core/text_decoration.h"
+
+namespace partsapi {
+namespace gauge_family {
+
+using partsengine::CCGDetectionSprite;
+using partsengine::CCharSpriteProperty;
+using partsengine::CHGaugeSprite;
+using partsengine::CNumeralSprite;
+using partsengine::CRectangleDetectionSprite;
+using partsengine::CVGaugeSprite;
+
+template <class Kind>
+Kind* KindOf(const uint64_t* args, int partSlot, int stateSlot) {
+  return StateSprite<Kind>(ArgInt(args, partSlot), ArgInt(args, stateSlot));
+}
+
+// Writes the four values of a surface area through the ref cells at args[1..4].
+void WriteSurfaceArea(const uint64_t* args, const common::CRect& area) {
+  WriteRefInt(ArgIntRef(args, 1), area.x);
+  WriteRefInt(ArgIntRef(args, 2), area.y);
+  WriteRefInt(ArgIntRef(args, 3), area.width);
+  WriteRefInt(ArgIntRef(args, 4), area.height);
+}
+
+// --- Gauges (the same entries serve both kinds) -------------------------------------------------
+
+template <class Gauge>
+void SetGaugeCG(uint64_t* args, uint64_t* result) {
+  std::string name;
+  Gauge* sprite = ArgString(args, 1, name) ? KindOf<Gauge>(args, 0, 2) : nullptr;
+  ResultBool(result, sprite != nullptr && sprite->SetCG(name));
+}
+
+// The out-string comes first, the part second.
+template <class Gauge>
+void GetGaugeCG(uint64_t* args, uint64_t*) {
+  if (Gauge* sprite = KindOf<Gauge>(args, 1, 2)) WriteRefString(args, 0, sprite->GetCGName());
+}
+
+// The sprite stores both values unless both equal the stored ones.
+template <class Gauge>
+void SetGaugeRate(uint64_t* args, uint64_t* result) {
+  Gauge* sprite = KindOf<Gauge>(args, 0, 3);
+  if (sprite != nullptr) sprite->SetRate(ArgFloat(args, 1), ArgFloat(args, 2));
+  ResultBool(result, sprite != nullptr);
+}
+
+template <class Gauge>
+void GetGaugeNumerator(uint64_t* args, uint64_t* result) {
+  Gauge* sprite = KindOf<Gauge>(args, 0, 1);
+  ResultFloat(result, sprite != nullptr ? sprite->GetNumerator() : 0.0f);
+}
+
+template <class Gauge>
+void GetGaugeDenominator(uint64_t* args, uint64_t* result) {
+  Gauge* sprite = KindOf<Gauge>(args, 0, 1);
+  ResultFloat(result, sprite != nullptr ? sprite->GetDenominator() : 0.0f);
+}
+
+// Equality test, no negative check (the sprite's own rule).
+template <class Gauge>
+void SetGaugeSurfaceArea(uint64_t* args, uint64_t* result) {
+  Gauge* sprite = KindOf<Gauge>(args, 0, 5);
+  if (sprite != nullptr) {
+    sprite->SetSurfaceArea(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
+  }
+  ResultBool(result, sprite != nullptr);
+}
+
+template <class Gauge>
+void GetGaugeSurfaceArea(uint64_t* args, uint64_t*) {
+  if (Gauge* sprite = KindOf<Gauge>(args, 0, 5)) WriteSurfaceArea(args, sprite->GetSurfaceArea());
+}
+
+// --- Numeral ----------------------------------------------------------------------------------
+
+CNumeralSprite* NumeralOf(const uint64_t* args, int stateSlot) {
+  return KindOf<CNumeralSprite>(args, 0, stateSlot);
+}
+
+void SetNumeralCG(uint64_t* args, uint64_t* result) {
+  std::string name;
+  CNumeralSprite* sprite = ArgString(args, 1, name) ? NumeralOf(args, 2) : nullptr;
+  if (sprite != nullptr) sprite->SetCG(name);
+  ResultBool(result, sprite != nullptr);
+}
+
+void GetNumeralCG(uint64_t* args, uint64_t*) {
+  if (auto* sprite = KindOf<CNumeralSprite>(args, 1, 2)) WriteRefString(args, 0, sprite->GetCG());
+}
+
+// The twelve widths follow the name; the state is slot 14.
+void SetNumeralCGWithWidthList(uint64_t* args, uint64_t* result) {
+  std::string name;
+  CNumeralSprite* sprite = ArgString(args, 1, name) ? NumeralOf(args, 14) : nullptr;
+  if (sprite != nullptr) {
+    std::vector<int32_t> widths;
+    for (int i = 0; i < 12; ++i) widths.push_back(ArgInt(args, 2 + i));
+    sprite->SetCGAndWidthList(name, widths);
+  }
+  ResultBool(result, sprite != nullptr);
+}
+
+void GetNumeralWidthList(uint64_t* args, uint64_t*) {
+  CNumeralSprite* sprite = NumeralOf(args, 13);
+  if (sprite == nullptr) return;
+  const std::vector<int32_t>& widths = sprite->GetCGNumberWidths();
+  for (int i = 0; i < 12; ++i) {
+    WriteRefInt(ArgIntRef(args, 1 + i), size_t(i) < widths.size() ? widths[size_t(i)] : 0);
+  }
+}
+
+void SetNumeralFont(uint64_t* args, uint64_t*) {
+  if (CNumeralSprite* sprite = NumeralOf(args, 11)) {
+    sprite->SetCharProperty(CCharSpriteProperty(
+        ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4), ArgInt(args, 5),
+        ArgFloat(args, 6), ArgFloat(args, 10), ArgInt(args, 7), ArgInt(args, 8), ArgInt(args, 9)));
+  }
+}
+
+void GetNumeralFont(uint64_t* args, uint64_t*) {
+  CNumeralSprite* sprite = NumeralOf(args, 11);
+  if (sprite == nullptr) return;
+  const CCharSpriteProperty& font = sprite->GetCharProperty();
+  WriteRefInt(ArgIntRef(args, 1), font.type);
+  WriteRefInt(ArgIntRef(args, 2), font.size);
+  WriteRefInt(ArgIntRef(args, 3), font.color.r);
+  WriteRefInt(ArgIntRef(args, 4), font.color.g);
+  WriteRefInt(ArgIntRef(args, 5), font.color.b);
+  WriteRefFloat(ArgFloatRef(args, 6), font.weight);
+  WriteRefInt(ArgIntRef(args, 7), font.edgeColor.r);
+  WriteRefInt(ArgIntRef(args, 8), font.edgeColor.g);
+  WriteRefInt(ArgIntRef(args, 9), font.edgeColor.b);
+  WriteRefFloat(ArgFloatRef(args, 10), font.edgeWeight);
+}
+
+void SetNumeralFullWidth(uint64_t* args, uint64_t*) {
+  if (CNumeralSprite* sprite = NumeralOf(args, 2)) sprite->SetFullWidth(ArgBool(args, 1));
+}
+
+void IsNumeralFullWidth(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 1);
+  ResultBool(result, sprite != nullptr && sprite->IsFullWidth());
+}
+
+// Redraws even for the stored number.
+void SetNumeralNumber(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 2);
+  if (sprite != nullptr) sprite->SetNumber(ArgInt(args, 1));
+  ResultBool(result, sprite != nullptr);
+}
+
+void GetNumeralNumber(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 1);
+  ResultInt(result, sprite != nullptr ? sprite->GetNumber() : 0);
+}
+
+void SetNumeralShowComma(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 2);
+  if (sprite != nullptr) sprite->SetShowComma(ArgBool(args, 1));
+  ResultBool(result, sprite != nullptr);
+}
+
+void IsNumeralShowComma(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 1);
+  ResultBool(result, sprite != nullptr && sprite->IsShowComma());
+}
+
+void SetNumeralSpace(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 2);
+  if (sprite != nullptr) sprite->SetSpace(ArgInt(args, 1));
+  ResultBool(result, sprite != nullptr);
+}
+
+void GetNumeralSpace(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 1);
+  ResultInt(result, sprite != nullptr ? sprite->GetSpace() : 0);
+}
+
+// A digit count below 1 is stored as 0.
+void SetNumeralLength(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 2);
+  if (sprite != nullptr) sprite->SetDigitCount(ArgInt(args, 1));
+  ResultBool(result, sprite != nullptr);
+}
+
+void GetNumeralLength(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 1);
+  ResultInt(result, sprite != nullptr ? sprite->GetDigitCount() : 0);
+}
+
+void SetNumeralSurfaceArea(uint64_t* args, uint64_t* result) {
+  const int32_t state = ArgInt(args, 5);
+  partsengine::CGUIPartsView* view = StateView(ArgInt(args, 0), state);
+  if (view != nullptr) {
+    view->SetNumeralParams(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4),
+                           state);
+  }
+  ResultBool(result, view != nullptr);
+}
+
+void GetNumeralSurfaceArea(uint64_t* args, uint64_t*) {
+  if (CNumeralSprite* sprite = NumeralOf(args, 5)) WriteSurfaceArea(args, sprite->GetSurfaceArea());
+}
+
+// Types other than 0, 1 and 2 are ignored by the sprite.
+void SetNumeralCGType(uint64_t* args, uint64_t*) {
+  if (CNumeralSprite* sprite = NumeralOf(args, 2)) sprite->SetCGType(ArgInt(args, 1));
+}
+
+void GetNumeralCGType(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 1);
+  ResultInt(result, sprite != nullptr ? sprite->GetCGType() : 0);
+}
+
+void SetNumeralZeroPadding(uint64_t* args, uint64_t*) {
+  if (CNumeralSprite* sprite = NumeralOf(args, 2)) sprite->SetZeroPadding(ArgBool(args, 1));
+}
+
+void IsNumeralZeroPadding(uint64_t* args, uint64_t* result) {
+  CNumeralSprite* sprite = NumeralOf(args, 1);
+  ResultBool(result, sprite != nullptr && sprite->IsZeroPadding());
+}
+
+// --- Detection --------------------------------------------------------------------------------
+
+void SetRectangleDetectionSize(uint64_t* args, uint64_t* result) {
+  auto* sprite = KindOf<CRectangleDetectionSprite>(args, 0, 3);
+  if (sprite != nullptr) sprite->SetRectangle(ArgInt(args, 1), ArgInt(args, 2));
+  ResultBool(result, sprite != nullptr);
+}
+
+void SetRectangleDetectionCorners(uint64_t* args, uint64_t*) {
+  if (auto* sprite = KindOf<CRectangleDetectionSprite>(args, 0, 9)) {
+    sprite->SetQuad(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4),
+                    ArgInt(args, 5), ArgInt(args, 6), ArgInt(args, 7), ArgInt(args, 8));
+  }
+}
+
+void GetRectangleDetectionCorners(uint64_t* args, uint64_t*) {
+  const int32_t state = ArgInt(args, 9);
+  partsengine::CGUIPartsView* view = StateView(ArgInt(args, 0), state);
+  int32_t corners[8] = {};
+  if (view == nullptr || !view->GetDetectionRect(corners, state)) return;
+  for (int i = 0; i < 8; ++i) WriteRefInt(ArgIntRef(args, 1 + i), corners[i]);
+}
+
+// Stored as given: neither check, and no changed flag (the sprite draws nothing).
+void SetRectangleDetectionSurfaceArea(uint64_t* args, uint64_t* result) {
+  auto* sprite = KindOf<CRectangleDetectionSprite>(args, 0, 5);
+  if (sprite != nullptr) {
+    sprite->SetSurfaceArea(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
+  }
+  ResultBool(result, sprite != nullptr);
+}
+
+void GetRectangleDetectionSurfaceArea(uint64_t* args, uint64_t*) {
+  if (auto* sprite = KindOf<CRectangleDetectionSprite>(args, 0, 5)) {
+    WriteSurfaceArea(args, sprite->GetSurfaceArea());
+  }
+}
+
+void SetCGDetectionCG(uint64_t* args, uint64_t* result) {
+  std::string name;
+  auto* sprite = ArgString(args, 1, name) ? KindOf<CCGDetectionSprite>(args, 0, 2) : nullptr;
+  ResultBool(result, sprite != nullptr && sprite->SetCG(name));
+}
+
+void GetCGDetectionCG(uint64_t* args, uint64_t*) {
+  if (auto* sprite = KindOf<CCGDetectionSprite>(args, 1, 2)) {
+    WriteRefString(args, 0, sprite->GetCGName());
+  }
+}
+
+void SetCGDetectionSurfaceArea(uint64_t* args, uint64_t* result) {
+  auto* sprite = KindOf<CCGDetectionSprite>(args, 0, 5);
+  if (sprite != nullptr) {
+    sprite->SetSurfaceArea(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4));
+  }
+  ResultBool(result, sprite != nullptr);
+}
+
+void GetCGDetectionSurfaceArea(uint64_t* args, uint64_t*) {
+  if (auto* sprite = KindOf<CCGDetectionSprite>(args, 0, 5)) {
+    WriteSurfaceArea(args, sprite->GetSurfaceArea());
+  }
+}
+
+}  // namespace gauge_family
+
+void AddGaugeSpriteFunctions(FunctionTable& table) {
+  using namespace gauge_family;
+  table.Set(454, SetGaugeCG<CHGaugeSprite>);
+  table.Set(455, GetGaugeCG<CHGaugeSprite>);
+  table.Set(456, SetGaugeRate<CHGaugeSprite>);
+  table.Set(457, GetGaugeNumerator<CHGaugeSprite>);
+  table.Set(458, GetGaugeDenominator<CHGaugeSprite>);
+  table.Set(459, SetGaugeSurfaceArea<CHGaugeSprite>);
+  table.Set(460, GetGaugeSurfaceArea<CHGaugeSprite>);
+  table.Set(461, SetGaugeCG<CVGaugeSprite>);
+  table.Set(462, GetGaugeCG<CVGaugeSprite>);
+  table.Set(463, SetGaugeRate<CVGaugeSprite>);
+  table.Set(464, GetGaugeNumerator<CVGaugeSprite>);
+  table.Set(465, GetGaugeDenominator<CVGaugeSprite>);
+  table.Set(466, SetGaugeSurfaceArea<CVGaugeSprite>);
+  table.Set(467, GetGaugeSurfaceArea<CVGaugeSprite>);
+  table.Set(468, SetNumeralCG);
+  table.Set(469, GetNumeralCG);
+  table.Set(470, SetNumeralCGWithWidthList);
+  table.Set(471, GetNumeralWidthList);
+  table.Set(472, SetNumeralFont);
+  table.Set(473, GetNumeralFont);
+  table.Set(474, SetNumeralFullWidth);
+  table.Set(475, IsNumeralFullWidth);
+  table.Set(476, SetNumeralNumber);
+  table.Set(477, GetNumeralNumber);
+  table.Set(478, SetNumeralShowComma);
+  table.Set(479, IsNumeralShowComma);
+  table.Set(480, SetNumeralSpace);
+  table.Set(481, GetNumeralSpace);
+  table.Set(482, SetNumeralLength);
+  table.Set(483, GetNumeralLength);
+  table.Set(484, SetNumeralSurfaceArea);
+  table.Set(485, GetNumeralSurfaceArea);
+  table.Set(486, SetNumeralCGType);
+  table.Set(487, GetNumeralCGType);
+  table.Set(488, SetNumeralZeroPadding);
+  table.Set(489, IsNumeralZeroPadding);
+  table.Set(490, SetRectangleDetectionSize);
+  table.Set(491, SetRectangleDetectionCorners);
+  table.Set(492, GetRectangleDetectionCorners);
+  table.Set(493, SetRectangleDetectionSurfaceArea);
+  table.Set(494, GetRectangleDetectionSurfaceArea);
+  table.Set(495, SetCGDetectionCG);
+  table.Set(496, GetCGDetectionCG);
+  table.Set(497, SetCGDetectionSurfaceArea);
+  table.Set(498, GetCGDetectionSurfaceArea);
+}
+
+}  // namespace partsapi
