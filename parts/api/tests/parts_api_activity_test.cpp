@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/engine_text.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_scene.h"
+#include "tests/support/kpa_writer.h"
+#include "tests/support/pact_writer.h"
 #include "tests/support/parts_harness.h"
 
 // Named: the test files share unity batches.
@@ -27,6 +31,9 @@ enum ActivityFunction : int32_t {
   kEnd = 32,
   kText = 33,
   kFromText = 34,
+  kLoad = 35,
+  kSave = 36,
+  kExistFile = 37,
   kAddChild = 38,
   kReleaseChild = 39,
   kReleaseChildren = 40,
@@ -265,6 +272,70 @@ TEST(PartsEngineActivity, TextFormCarriesTheRecordToANewOne) {
   EXPECT_EQ(h.vm().Int("copyTag"), 1);
   EXPECT_EQ(h.vm().Int("copyValueInt"), 2);
   EXPECT_EQ(h.vm().Int("copyKey"), 1);
+}
+
+// Activity files: an EX-form and a packed file from the archive, a loose file written by 36 and
+// read back by 35, with debug mode on and off.
+TEST(PartsEngineActivity, FilesLoadFromTheArchiveAndSaveOnlyInDebugMode) {
+  for (const bool debugMode : {false, true}) {
+    SCOPED_TRACE(debugMode ? "debug mode" : "release mode");
+    PartsHarness h;
+    testsupport::PactImage image;
+    image.endKeys = {9, 3};
+    image.closed = {"gone"};
+    const std::vector<uint8_t> packed = testsupport::PackPact(testsupport::BuildPactImage(image));
+    testsupport::KPAArchiveDesc archive;
+    archive.entries.push_back(
+        {"plain.pact", common::TextFromUtf8("バージョン = 2\r\n拡張 = \"v = 1\"\r\n")});
+    archive.entries.push_back({"packed.pact", std::string(packed.begin(), packed.end())});
+    h.world().dir().WriteFile("codePact.kpa", testsupport::BuildKPA(archive));
+    h.world().host().debugMode = debugMode;
+    ASSERT_TRUE(h.StartEngine());
+    PartsScript s;
+    s.Store("plain", kLoad, {T("p"), T("plain")})
+        .Store("plainAgain", kLoad, {T("p"), T("packed")})
+        .Store("plainExtension", kExtensionID, {T("p")})
+        .Store("packed", kLoad, {T("k"), T("packed.pact")})
+        .Store("packedKeys", kEndKeyCount, {T("k")})
+        .Store("packedKey0", kEndKeyAt, {T("k"), 0})
+        .Store("missing", kLoad, {T("m"), T("absent")})
+        .Store("missingExists", kExist, {T("m")})
+        .Store("existPlain", kExistFile, {T("plain")})
+        .Store("existAbsent", kExistFile, {T("absent")});
+    s.Call(kCreate, {T("w")}).Call(kAddEndKey, {T("w"), 42});
+    s.Store("saved", kSave, {T("w"), T("written")})
+        .Store("savedOutside", kSave, {T("w"), T("../outside")})
+        .Store("savedMissing", kSave, {T("none"), T("other")})
+        .Store("existWritten", kExistFile, {T("written")})
+        .Store("reloaded", kLoad, {T("r"), T("written")})
+        .Store("reloadedKey", kExistEndKey, {T("r"), 42});
+    ASSERT_TRUE(h.Run(s));
+    const int32_t debug = debugMode ? 1 : 0;
+    const struct {
+      const char* global;
+      int32_t expected;
+    } rows[] = {
+        {"plain", 1},
+        {"plainAgain", 0},
+        {"packed", 1},
+        {"packedKeys", 2},
+        {"packedKey0", 3},
+        {"missing", 0},
+        {"missingExists", 0},
+        {"existPlain", 1},
+        {"existAbsent", 0},
+        {"saved", debug},
+        {"savedOutside", 0},
+        {"savedMissing", 0},
+        {"existWritten", debug},
+        {"reloaded", debug},
+        {"reloadedKey", debug},
+    };
+    for (const auto& row : rows) EXPECT_EQ(h.vm().Int(row.global), row.expected) << row.global;
+    EXPECT_GE(h.vm().Int("plainExtension"), 0);
+    EXPECT_FALSE(
+        std::filesystem::exists(h.world().dir().HostPath("DebugData/01_First/outside.pact")));
+  }
 }
 
 }  // namespace partsapi_activity_test
