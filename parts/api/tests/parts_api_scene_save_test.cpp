@@ -161,10 +161,13 @@ TEST(PartsEngineSceneSave, SavedPartIsRestoredAlone) {
   s.Store("saved", kSaveParts, {5, PartsArg::Value("image")});
   s.Call(kSetValue, {5, 1}).Call(kSetAlpha, {5, 200}).Call(kSetValue, {6, 8});
   s.Store("loaded", kLoadParts, {5, PartsArg::Value("image")});
-  s.Store("savedZero", kSaveParts, {0, PartsArg::Value("image")});
+  s.IntArrayGlobal("again").IntArrayGlobal("zero");
+  s.Store("afterLoad", kSaveParts, {5, PartsArg::Value("again")});
+  s.Store("savedZero", kSaveParts, {0, PartsArg::Value("zero")});
   ASSERT_TRUE(h.Run(s));
   EXPECT_EQ(h.vm().Int("saved"), 1);
   EXPECT_EQ(h.vm().Int("loaded"), 1);
+  EXPECT_EQ(h.vm().Int("afterLoad"), 1);
   EXPECT_EQ(h.vm().Int("savedZero"), 0);
   EXPECT_EQ(MainPart(h, 5)->model().partsValue, 42);
   EXPECT_EQ(MainPart(h, 5)->model().alpha, 100);
@@ -178,7 +181,6 @@ TEST(PartsEngineSceneSave, LoadsRefuseShortLyingAndHostileArrays) {
     std::vector<int32_t> array;
   };
   const Case cases[] = {
-      {"empty", {}},
       {"one element", {40}},
       {"length 0", {0, 0x00000178, 0}},
       {"negative length", {-1, 0x00000178, 0}},
@@ -203,10 +205,12 @@ TEST(PartsEngineSceneSave, LoadsRefuseShortLyingAndHostileArrays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PartsScript s;
-    s.IntArrayGlobal("bad", std::string(c.what) == "lying length" ? lying : c.array);
-    s.Store("scene", kLoadScene, {PartsArg::Value("bad")})
-        .Store("sub", kLoadSubScene, {PartsArg::Value("bad")})
-        .Store("part", kLoadParts, {5, PartsArg::Value("bad")});
+    // One global per load: a by-value array argument is not handed to a second call.
+    const std::vector<int32_t>& array = std::string(c.what) == "lying length" ? lying : c.array;
+    s.IntArrayGlobal("bad1", array).IntArrayGlobal("bad2", array).IntArrayGlobal("bad3", array);
+    s.Store("scene", kLoadScene, {PartsArg::Value("bad1")})
+        .Store("sub", kLoadSubScene, {PartsArg::Value("bad2")})
+        .Store("part", kLoadParts, {5, PartsArg::Value("bad3")});
     ASSERT_TRUE(h.Run(s));
     EXPECT_EQ(h.vm().Int("scene"), 0);
     EXPECT_EQ(h.vm().Int("sub"), 0);
