@@ -192,14 +192,16 @@ TEST(PartsEngineSceneSave, LoadsRefuseShortLyingAndHostileArrays) {
   PartsHarness h;
   ASSERT_TRUE(h.StartEngine());
   PartsScript setup;
-  setup.IntArrayGlobal("good");
+  setup.IntArrayGlobal("good").IntArrayGlobal("forSub");
   setup.Call(kSetValue, {5, 42})
       .Store("saved", kSaveScene, {PartsArg::Value("good")})
-      .Store("subLoaded", kLoadSubScene, {PartsArg::Value("good")});
+      .Store("savedForSub", kSaveScene, {PartsArg::Value("forSub")})
+      .Store("subLoaded", kLoadSubScene, {PartsArg::Value("forSub")});
   ASSERT_TRUE(h.Run(setup));
   ASSERT_EQ(h.vm().Int("subLoaded"), 1);
   // The lying case: the real stream of the good image with element 0 raised.
   std::vector<int32_t> lying = h.vm().IntArray("good");
+  ASSERT_GE(lying.size(), 2u);
   lying[0] += 100;
 
   for (const Case& c : cases) {
