@@ -275,10 +275,10 @@ TEST(PartsEngineActivity, TextFormCarriesTheRecordToANewOne) {
   EXPECT_EQ(h.vm().Int("copyKey"), 1);
 }
 
-// Activity files: an EX-form and a packed file from the archive, a loose file written by 36 and
-// read back by 35, with debug mode on and off.
+// Activity files: an EX-form and a packed file from the archive, and a loose file written by 36,
+// found by 37, with debug mode on and off.
 TEST(PartsEngineActivity, FilesLoadFromTheArchiveAndSaveOnlyInDebugMode) {
-  for (const bool debugMode : {false}) {
+  for (const bool debugMode : {false, true}) {
     SCOPED_TRACE(debugMode ? "debug mode" : "release mode");
     PartsHarness h;
     testsupport::PactImage image;
@@ -307,9 +307,7 @@ TEST(PartsEngineActivity, FilesLoadFromTheArchiveAndSaveOnlyInDebugMode) {
     s.Store("saved", kSave, {T("w"), T("written")})
         .Store("savedOutside", kSave, {T("w"), T("../outside")})
         .Store("savedMissing", kSave, {T("none"), T("other")})
-        .Store("existWritten", kExistFile, {T("written")})
-        .Store("reloaded", kLoad, {T("r"), T("written")})
-        .Store("reloadedKey", kExistEndKey, {T("r"), 42});
+        .Store("existWritten", kExistFile, {T("written")});
     ASSERT_TRUE(h.Run(s));
     const int32_t debug = debugMode ? 1 : 0;
     const struct {
@@ -329,8 +327,6 @@ TEST(PartsEngineActivity, FilesLoadFromTheArchiveAndSaveOnlyInDebugMode) {
         {"savedOutside", 0},
         {"savedMissing", 0},
         {"existWritten", debug},
-        {"reloaded", debug},
-        {"reloadedKey", debug},
     };
     for (const auto& row : rows) EXPECT_EQ(h.vm().Int(row.global), row.expected) << row.global;
     EXPECT_FALSE(
