@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "parts/api/parts_api_debug.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_records.h"
 #include "parts/flat/flat_sprite.h"
@@ -257,6 +258,34 @@ TEST(PartsEngineFlat, StopFlagSeeksAndTheSurfaceArea) {
   EXPECT_EQ(vm.Int("aw"), 30);
   EXPECT_EQ(vm.Int("ah"), 40);
   EXPECT_EQ(vm.Int("toEndWithout"), 0);
+}
+
+// The flat queries a debugger takes by name answer as the script functions do; two text queries
+// in a row share the one result text.
+TEST(PartsEngineFlat, DebuggerQueriesByNameAnswerAsTheScriptFunctions) {
+  flatplaytest::SoundRecorder sounds;
+  PartsHarness h;
+  ASSERT_TRUE(StartWithFlats(h));
+  PartsScript s;
+  s.Call(kSetFlat, {5, T("anim"), 1}).Call(kStop, {5, 1}).Call(kSeek, {5, 4, 1});
+  ASSERT_TRUE(h.Run(s));
+  using Text = const char* (*)(int32_t, int32_t);
+  using Flag = bool (*)(int32_t, int32_t);
+  using Number = int32_t (*)(int32_t, int32_t);
+  auto name = reinterpret_cast<Text>(partsapi::FindPartsDebugQuery("Parts_GetPartsFlatName"));
+  auto stop = reinterpret_cast<Flag>(partsapi::FindPartsDebugQuery("Parts_IsPartsFlatStop"));
+  auto frame = reinterpret_cast<Number>(
+      partsapi::FindPartsDebugQuery("Parts_GetPartsFlatCurrentFrameNumber"));
+  ASSERT_TRUE(name && stop && frame);
+  EXPECT_EQ(partsapi::FindPartsDebugQuery("Parts_NoSuchQuery"), nullptr);
+  EXPECT_TRUE(stop(5, 1));
+  EXPECT_FALSE(stop(6, 1));
+  EXPECT_EQ(frame(5, 1), 4);
+  const char* first = name(5, 1);
+  EXPECT_STREQ(first, "anim");
+  const char* second = name(6, 1);
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(first, "");
 }
 
 }  // namespace partsapi_flat_test
