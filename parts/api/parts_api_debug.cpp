@@ -8,9 +8,7 @@
 
 #include "parts/api/parts_api_component.h"
 #include "parts/api/parts_api_flat.h"
-#include "parts/flat/flat_sprite.h"
 #include "parts/gui/gui_engine.h"
-#include "parts/gui/gui_parts_view.h"
 
 namespace partsapi {
 
@@ -56,11 +54,7 @@ const char* Parts_GetSoundName(int32_t number, int32_t state) {
 }
 
 const char* Parts_GetPartsFlatName(int32_t number, int32_t state) {
-  std::string name;
-  if (partsengine::CGUIPartsView* view = partsengine::CGUIEngine::Get()->GetPartsView(number)) {
-    name = view->GetFlatName(state);
-  }
-  return AnswerText(std::move(name));
+  return AnswerText(GetPartsFlatNameText(number, state));
 }
 
 const std::vector<DebugQuery>& PartsDebugQueries() {

@@ -87,6 +87,11 @@ int32_t Parts_GetPartsFlatEndFrame(int32_t number, int32_t state) {
   return data->TimeLine->EndFrame;
 }
 
+std::string GetPartsFlatNameText(int32_t number, int32_t state) {
+  CFlatSprite* sprite = FlatOf(number, state);
+  return sprite != nullptr ? sprite->GetFlatName() : std::string();
+}
+
 namespace flat_family {
 
 void SetPartsFlat(uint64_t* args, uint64_t* result) {
@@ -106,10 +111,11 @@ void SetPartsFlatAndStop(uint64_t* args, uint64_t* result) {
   ResultBool(result, ok);
 }
 
+// 501: a state outside 0..3 leaves the string as it was.
 void GetPartsFlatName(uint64_t* args, uint64_t*) {
-  if (CFlatSprite* sprite = FlatOf(ArgInt(args, 1), ArgInt(args, 2))) {
-    WriteRefString(args, 0, sprite->GetFlatName());
-  }
+  const int32_t state = ArgInt(args, 2);
+  if (state < 0 || state > 3) return;
+  WriteRefString(args, 0, GetPartsFlatNameText(ArgInt(args, 1), state));
 }
 
 void SetStopped(uint64_t* args, uint64_t* result, bool stopped) {

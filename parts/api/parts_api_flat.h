@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace partsapi {
 
@@ -17,5 +18,8 @@ bool Parts_IsPartsFlatStop(int32_t number, int32_t state);
 int32_t Parts_GetPartsFlatCurrentFrameNumber(int32_t number, int32_t state);
 // The main time line's end frame; -1 without a loaded flat or a main time line.
 int32_t Parts_GetPartsFlatEndFrame(int32_t number, int32_t state);
+// The stored flat name of the state (function 501); the empty text for a number below 1 and for a
+// state outside 0..3. The debugger's text query of the same name reads it through this.
+std::string GetPartsFlatNameText(int32_t number, int32_t state);
 
 }  // namespace partsapi
