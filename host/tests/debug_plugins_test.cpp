@@ -169,6 +169,7 @@ TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
                           "initialize Xv\\ZuRuzud.dll",
                           "initialize Xv\\DiVirer.dll",
                           "register Log_GetSaveFolderName",
+                          "register Parts_IsExist",
                           "register Parts_GetComponentType",
                           "register Parts_GetComponentPosX",
                           "register Parts_GetComponentPosY",

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_component.h"
 #include "parts/api/parts_api_flat.h"
 #include "parts/gui/gui_engine.h"
@@ -49,6 +50,10 @@ void* Address() {
 
 }  // namespace
 
+bool Parts_IsExist(int32_t number) {
+  return PartExists(number);
+}
+
 const char* Parts_GetSoundName(int32_t number, int32_t state) {
   return AnswerText(GetPartsSoundText(number, state));
 }
@@ -59,6 +64,7 @@ const char* Parts_GetPartsFlatName(int32_t number, int32_t state) {
 
 const std::vector<DebugQuery>& PartsDebugQueries() {
   static const std::vector<DebugQuery> queries = {
+      {"Parts_IsExist", Address<Parts_IsExist>()},
       {"Parts_GetComponentType", Address<Parts_GetComponentType>()},
       {"Parts_GetComponentPosX", Address<Parts_GetComponentPosX>()},
       {"Parts_GetComponentPosY", Address<Parts_GetComponentPosY>()},

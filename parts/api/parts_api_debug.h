@@ -22,6 +22,9 @@ const std::vector<DebugQuery>& PartsDebugQueries();
 // The address of the query of that name; null when it is not built.
 void* FindPartsDebugQuery(const char* name);
 
+// Whether part `number` exists; never makes one (the other queries make the part they name).
+bool Parts_IsExist(int32_t number);
+
 // The text queries (the answer of the script function of the same name).
 const char* Parts_GetSoundName(int32_t number, int32_t state);
 const char* Parts_GetPartsFlatName(int32_t number, int32_t state);

@@ -16,6 +16,7 @@
 #include "parts/flat/tests/flat_play_support.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_parts_view.h"
+#include "parts/gui/gui_scene.h"
 #include "tests/support/kpa_writer.h"
 #include "tests/support/parts_harness.h"
 
@@ -278,6 +279,11 @@ TEST(PartsEngineFlat, DebuggerQueriesByNameAnswerAsTheScriptFunctions) {
       partsapi::FindPartsDebugQuery("Parts_GetPartsFlatCurrentFrameNumber"));
   ASSERT_TRUE(name && stop && frame);
   EXPECT_EQ(partsapi::FindPartsDebugQuery("Parts_NoSuchQuery"), nullptr);
+  auto exists = reinterpret_cast<bool (*)(int32_t)>(partsapi::FindPartsDebugQuery("Parts_IsExist"));
+  ASSERT_NE(exists, nullptr);
+  EXPECT_TRUE(exists(5));
+  EXPECT_FALSE(exists(77));
+  EXPECT_EQ(h.engine().GetMainScene().FindComponent(77), nullptr);  // asking made nothing
   EXPECT_TRUE(stop(5, 1));
   EXPECT_FALSE(stop(6, 1));
   EXPECT_EQ(frame(5, 1), 4);
