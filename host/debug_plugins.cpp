@@ -12,6 +12,7 @@
 #include "host/log_stand_in.h"
 #include "host/output_log_library.h"
 #include "media/sound/sound_engine_library.h"
+#include "parts/api/parts_api_debug.h"
 
 namespace tarn {
 
@@ -30,9 +31,10 @@ void* Address(Result (*function)(Parameters...)) {
 }
 
 std::vector<DebugPluginCallback> MakeCallbacks() {
-  // The view size comes from the SystemService library and the Parts_ rows from the parts
-  // engine: neither is built yet, so those rows have no address. The log folder and the Sound_
-  // rows (the sound engine's channel list) are answered.
+  // The view size comes from the SystemService library (not built yet: no address). The Parts_
+  // rows take their addresses by name from the parts engine's query table; a query it does not
+  // build yet keeps a null address. The log folder and the Sound_ rows (the sound engine's
+  // channel list) are answered.
   std::vector<DebugPluginCallback> table = {
       {"System_GetViewWidth", nullptr},
       {"System_GetViewHeight", nullptr},
@@ -117,7 +119,7 @@ std::vector<DebugPluginCallback> MakeCallbacks() {
                            "Parts_GetPartsFlatEndFrame",
                            "Parts_GetPartsConstructionProcessCount",
                            "Parts_GetPartsConstructionProcess"}) {
-    table.push_back({name, nullptr});
+    table.push_back({name, partsapi::FindPartsDebugQuery(name)});
   }
   // The sound engine's channel list, after the rows above.
   const DebugPluginCallback sound[] = {

@@ -169,6 +169,43 @@ TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
                           "initialize Xv\\ZuRuzud.dll",
                           "initialize Xv\\DiVirer.dll",
                           "register Log_GetSaveFolderName",
+                          "register Parts_IsExist",
+                          "register Parts_GetComponentType",
+                          "register Parts_GetComponentPosX",
+                          "register Parts_GetComponentPosY",
+                          "register Parts_GetComponentPosZ",
+                          "register Parts_GetComponentOriginPosMode",
+                          "register Parts_GetPartsWidth",
+                          "register Parts_GetPartsHeight",
+                          "register Parts_IsComponentShow",
+                          "register Parts_IsComponentMessageWindowShowLink",
+                          "register Parts_GetComponentAlpha",
+                          "register Parts_GetComponentAddColorR",
+                          "register Parts_GetComponentAddColorG",
+                          "register Parts_GetComponentAddColorB",
+                          "register Parts_GetComponentMulColorR",
+                          "register Parts_GetComponentMulColorG",
+                          "register Parts_GetComponentMulColorB",
+                          "register Parts_GetComponentDrawFilter",
+                          "register Parts_GetComponentMagX",
+                          "register Parts_GetComponentMagY",
+                          "register Parts_GetComponentRotateX",
+                          "register Parts_GetComponentRotateY",
+                          "register Parts_GetComponentRotateZ",
+                          "register Parts_GetComponentAlphaClipper",
+                          "register Parts_GetOnCursorShowLinkPartsNumber",
+                          "register Parts_GetComponentSpeedupRateByMessageSkip",
+                          "register Parts_NumofChild",
+                          "register Parts_GetChild",
+                          "register Parts_GetPartsPassCursor",
+                          "register Parts_GetPartsClickable",
+                          "register Parts_GetSoundName",
+                          "register Parts_IsPartsPixelDecide",
+                          "register Parts_GetPartsFlatName",
+                          "register Parts_IsPartsFlatEnd",
+                          "register Parts_IsPartsFlatStop",
+                          "register Parts_GetPartsFlatCurrentFrameNumber",
+                          "register Parts_GetPartsFlatEndFrame",
                           "register Sound_UpdateList",
                           "register Sound_GetNumofSound",
                           "register Sound_IsLowLevel",
@@ -288,6 +325,37 @@ TEST_F(DebugPlugins, TheSoundQueriesReachThePluginLibrary) {
   EXPECT_EQ(id(1), 2);
   EXPECT_FALSE(low_level(1));
   EXPECT_EQ(volume(5), -1.0f);
+  loader.Unload();
+}
+
+// Every parts query the engine builds reaches the plug-in library with its address; without a GUI
+// engine the queries answer their neutral values, and text queries share one result text.
+TEST_F(DebugPlugins, ThePartsQueriesReachThePluginLibrary) {
+  PlaceLibrary();
+  CDebugPlugin loader;
+  UseBuiltins(loader);
+  ASSERT_TRUE(loader.Load());
+  HoldLibrary();
+  using Lookup = void* (*)(const char*);
+  auto lookup =
+      reinterpret_cast<Lookup>(FindModuleExport(held_, "playhost_test_registered_address"));
+  ASSERT_NE(lookup, nullptr);
+  for (const char* name :
+       {"Parts_GetComponentAlpha", "Parts_GetChild", "Parts_GetSoundName", "Parts_GetPartsFlatName",
+        "Parts_IsPartsFlatEnd", "Parts_GetPartsFlatEndFrame"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(lookup(name), nullptr);
+  }
+  auto alpha = reinterpret_cast<int32_t (*)(int32_t)>(lookup("Parts_GetComponentAlpha"));
+  auto flatEnd =
+      reinterpret_cast<int32_t (*)(int32_t, int32_t)>(lookup("Parts_GetPartsFlatEndFrame"));
+  auto sound = reinterpret_cast<const char* (*)(int32_t, int32_t)>(lookup("Parts_GetSoundName"));
+  ASSERT_TRUE(alpha && flatEnd && sound);
+  EXPECT_EQ(alpha(3), 0);
+  EXPECT_EQ(flatEnd(3, 1), 0);
+  const char* text = sound(3, 1);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "");
   loader.Unload();
 }
 

@@ -1,0 +1,117 @@
+// The debugger queries of the parts engine: one table by name, each row guarded against a missing
+// GUI engine.
+#include "parts/api/parts_api_debug.h"
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "parts/api/parts_api_common.h"
+#include "parts/api/parts_api_component.h"
+#include "parts/api/parts_api_flat.h"
+#include "parts/gui/gui_engine.h"
+
+namespace partsapi {
+
+namespace {
+
+// The one result text of the text queries.
+std::string& DebugResultText() {
+  static std::string text;
+  return text;
+}
+
+const char* AnswerText(std::string text) {
+  DebugResultText() = std::move(text);
+  return DebugResultText().c_str();
+}
+
+// Calls the query only while the GUI engine exists; otherwise the neutral answer of its kind.
+template <auto F>
+struct Guarded;
+template <class R, class... A, R (*F)(A...)>
+struct Guarded<F> {
+  static R Call(A... args) {
+    if (partsengine::CGUIEngine::Get() == nullptr) {
+      if constexpr (std::is_same_v<R, const char*>) {
+        return AnswerText({});
+      } else {
+        return R{};
+      }
+    }
+    return F(args...);
+  }
+};
+
+template <auto F>
+void* Address() {
+  return reinterpret_cast<void*>(&Guarded<F>::Call);
+}
+
+}  // namespace
+
+bool Parts_IsExist(int32_t number) {
+  return PartExists(number);
+}
+
+const char* Parts_GetSoundName(int32_t number, int32_t state) {
+  return AnswerText(GetPartsSoundText(number, state));
+}
+
+const char* Parts_GetPartsFlatName(int32_t number, int32_t state) {
+  return AnswerText(GetPartsFlatNameText(number, state));
+}
+
+const std::vector<DebugQuery>& PartsDebugQueries() {
+  static const std::vector<DebugQuery> queries = {
+      {"Parts_IsExist", Address<Parts_IsExist>()},
+      {"Parts_GetComponentType", Address<Parts_GetComponentType>()},
+      {"Parts_GetComponentPosX", Address<Parts_GetComponentPosX>()},
+      {"Parts_GetComponentPosY", Address<Parts_GetComponentPosY>()},
+      {"Parts_GetComponentPosZ", Address<Parts_GetComponentPosZ>()},
+      {"Parts_GetComponentOriginPosMode", Address<Parts_GetComponentOriginPosMode>()},
+      {"Parts_GetPartsWidth", Address<Parts_GetPartsWidth>()},
+      {"Parts_GetPartsHeight", Address<Parts_GetPartsHeight>()},
+      {"Parts_IsComponentShow", Address<Parts_IsComponentShow>()},
+      {"Parts_IsComponentMessageWindowShowLink", Address<Parts_IsComponentMessageWindowShowLink>()},
+      {"Parts_GetComponentAlpha", Address<Parts_GetComponentAlpha>()},
+      {"Parts_GetComponentAddColorR", Address<Parts_GetComponentAddColorR>()},
+      {"Parts_GetComponentAddColorG", Address<Parts_GetComponentAddColorG>()},
+      {"Parts_GetComponentAddColorB", Address<Parts_GetComponentAddColorB>()},
+      {"Parts_GetComponentMulColorR", Address<Parts_GetComponentMulColorR>()},
+      {"Parts_GetComponentMulColorG", Address<Parts_GetComponentMulColorG>()},
+      {"Parts_GetComponentMulColorB", Address<Parts_GetComponentMulColorB>()},
+      {"Parts_GetComponentDrawFilter", Address<Parts_GetComponentDrawFilter>()},
+      {"Parts_GetComponentMagX", Address<Parts_GetComponentMagX>()},
+      {"Parts_GetComponentMagY", Address<Parts_GetComponentMagY>()},
+      {"Parts_GetComponentRotateX", Address<Parts_GetComponentRotateX>()},
+      {"Parts_GetComponentRotateY", Address<Parts_GetComponentRotateY>()},
+      {"Parts_GetComponentRotateZ", Address<Parts_GetComponentRotateZ>()},
+      {"Parts_GetComponentAlphaClipper", Address<Parts_GetComponentAlphaClipper>()},
+      {"Parts_GetOnCursorShowLinkPartsNumber", Address<Parts_GetOnCursorShowLinkPartsNumber>()},
+      {"Parts_GetComponentSpeedupRateByMessageSkip",
+       Address<Parts_GetComponentSpeedupRateByMessageSkip>()},
+      {"Parts_NumofChild", Address<Parts_NumofChild>()},
+      {"Parts_GetChild", Address<Parts_GetChild>()},
+      {"Parts_GetPartsPassCursor", Address<Parts_GetPartsPassCursor>()},
+      {"Parts_GetPartsClickable", Address<Parts_GetPartsClickable>()},
+      {"Parts_GetSoundName", Address<Parts_GetSoundName>()},
+      {"Parts_IsPartsPixelDecide", Address<Parts_IsPartsPixelDecide>()},
+      {"Parts_GetPartsFlatName", Address<Parts_GetPartsFlatName>()},
+      {"Parts_IsPartsFlatEnd", Address<Parts_IsPartsFlatEnd>()},
+      {"Parts_IsPartsFlatStop", Address<Parts_IsPartsFlatStop>()},
+      {"Parts_GetPartsFlatCurrentFrameNumber", Address<Parts_GetPartsFlatCurrentFrameNumber>()},
+      {"Parts_GetPartsFlatEndFrame", Address<Parts_GetPartsFlatEndFrame>()},
+  };
+  return queries;
+}
+
+void* FindPartsDebugQuery(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (const DebugQuery& query : PartsDebugQueries()) {
+    if (std::strcmp(query.name, name) == 0) return query.address;
+  }
+  return nullptr;
+}
+
+}  // namespace partsapi

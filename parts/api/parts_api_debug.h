@@ -1,0 +1,32 @@
+// The parts engine's queries for debugger plug-ins, by name. Each address is a plain function over
+// 32-bit arguments answering an int, a bool, a float or a text pointer; most are the very
+// functions that script functions of the library call. A query made while no GUI engine exists
+// answers 0, false, 0.0 or the empty text.
+//
+// Text queries copy their answer into one result text owned by the library and return its
+// characters: the pointer stays valid until the next text query.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace partsapi {
+
+struct DebugQuery {
+  const char* name;
+  void* address;
+};
+
+// The queries built so far, in a fixed order (one row per query: adding one is one line).
+const std::vector<DebugQuery>& PartsDebugQueries();
+// The address of the query of that name; null when it is not built.
+void* FindPartsDebugQuery(const char* name);
+
+// Whether part `number` exists; never makes one (the other queries make the part they name).
+bool Parts_IsExist(int32_t number);
+
+// The text queries (the answer of the script function of the same name).
+const char* Parts_GetSoundName(int32_t number, int32_t state);
+const char* Parts_GetPartsFlatName(int32_t number, int32_t state);
+
+}  // namespace partsapi
