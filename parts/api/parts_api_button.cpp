@@ -5,7 +5,7 @@
 #include <string>
 
 #include "parts/api/parts_api_common.h"
-#include "parts/core/text_decoration.h"
+#include "parts/api/parts_api_control.h"
 #include "parts/gui/gui_button.h"
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_controller.h"
@@ -15,7 +15,6 @@ namespace partsapi {
 
 namespace button_family {
 
-using partsengine::CCharSpriteProperty;
 using partsengine::CGUIButtonModel;
 
 // The button model of part `number`; null for a number below 1.
@@ -23,14 +22,6 @@ CGUIButtonModel* ButtonModel(int32_t number) {
   if (number < 1) return nullptr;
   partsengine::CGUIButtonView* view = MainScene().controllers().GetButtonView(number);
   return view != nullptr ? &view->model() : nullptr;
-}
-
-// Stores `value` into `field` and tells the view, only when it differs.
-template <typename T>
-void StoreAndNotify(CGUIButtonModel& model, T& field, const T& value) {
-  if (field == value) return;
-  field = value;
-  model.NotifyUpdate();
 }
 
 void SetButtonSize(uint64_t* args, uint64_t*) {
@@ -81,46 +72,13 @@ void GetButtonColorB(uint64_t* args, uint64_t* result) {
   ResultInt(result, m != nullptr ? m->colorB : 0);
 }
 
-// The ten font values of slots 1..10: type, size, colour r, g, b, weight, edge colour r, g, b,
-// edge weight. The property's constructor clamps the colours.
-CCharSpriteProperty FontFromArgs(const uint64_t* args) {
-  return CCharSpriteProperty(ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3), ArgInt(args, 4),
-                             ArgInt(args, 5), ArgFloat(args, 6), ArgFloat(args, 10),
-                             ArgInt(args, 7), ArgInt(args, 8), ArgInt(args, 9));
-}
-
 void SetButtonFont(uint64_t* args, uint64_t*) {
   if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0)))
-    m->SetCharSpriteProperty(FontFromArgs(args));
-}
-
-// Writes the ten values in the setter's order, or nothing when any of the ten cells is null.
-void WriteFontRefs(const uint64_t* args, const CCharSpriteProperty& font) {
-  int32_t* type = ArgIntRef(args, 1);
-  int32_t* size = ArgIntRef(args, 2);
-  int32_t* r = ArgIntRef(args, 3);
-  int32_t* g = ArgIntRef(args, 4);
-  int32_t* b = ArgIntRef(args, 5);
-  float* weight = ArgFloatRef(args, 6);
-  int32_t* er = ArgIntRef(args, 7);
-  int32_t* eg = ArgIntRef(args, 8);
-  int32_t* eb = ArgIntRef(args, 9);
-  float* edgeWeight = ArgFloatRef(args, 10);
-  if (!type || !size || !r || !g || !b || !weight || !er || !eg || !eb || !edgeWeight) return;
-  *type = font.type;
-  *size = font.size;
-  *r = font.color.r;
-  *g = font.color.g;
-  *b = font.color.b;
-  *weight = font.weight;
-  *er = font.edgeColor.r;
-  *eg = font.edgeColor.g;
-  *eb = font.edgeColor.b;
-  *edgeWeight = font.edgeWeight;
+    m->SetCharSpriteProperty(FontFromArgs(args, 1));
 }
 
 void GetButtonFont(uint64_t* args, uint64_t*) {
-  if (const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) WriteFontRefs(args, m->font);
+  if (const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) WriteFontRefs(args, 1, m->font);
 }
 
 void SetButtonCG(uint64_t* args, uint64_t*) {
