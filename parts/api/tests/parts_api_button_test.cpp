@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/engine_text.h"
 #include "parts/api/parts_api.h"
 #include "parts/gui/gui_button.h"
 #include "parts/gui/gui_button_view.h"
@@ -91,7 +92,7 @@ TEST(PartsEngineButtonFunctions, ValuesRoundTripThroughTheModel) {
             .Store("r", 204, {5})
             .Store("g", 205, {5})
             .Store("b", 206, {5})
-            .Call(209, {5, PartsArg::Text("ボタン")})
+            .Call(209, {5, PartsArg::Text("btn")})
             .Call(211, {5, PartsArg::Text("flat")})
             .Call(213, {5, PartsArg::Text("OK No")})
             .StringGlobal("cg")
@@ -116,7 +117,7 @@ TEST(PartsEngineButtonFunctions, ValuesRoundTripThroughTheModel) {
         EXPECT_EQ(h.vm().Int("r"), 10);
         EXPECT_EQ(h.vm().Int("g"), 20);
         EXPECT_EQ(h.vm().Int("b"), 300);
-        EXPECT_EQ(h.vm().String("cg"), "ボタン");
+        EXPECT_EQ(h.vm().String("cg"), "btn");
         EXPECT_EQ(h.vm().String("flat"), "flat");
         EXPECT_EQ(h.vm().String("text"), "OK No");
         EXPECT_EQ(h.vm().Int("pos"), 3);
@@ -128,8 +129,9 @@ TEST(PartsEngineButtonFunctions, ValuesRoundTripThroughTheModel) {
         const CGUIButtonModel& m = ButtonOf(h, 5)->model();
         EXPECT_EQ(m.width, 80);
         EXPECT_EQ(m.height, 24);
-        EXPECT_EQ(m.cgNames[partsengine::kButtonNormal], "ボタン／通常");
-        EXPECT_EQ(m.flatNames[partsengine::kButtonDisabled], "flat／無効");
+        EXPECT_EQ(m.cgNames[partsengine::kButtonNormal], "btn" + common::TextFromUtf8("／通常"));
+        EXPECT_EQ(m.flatNames[partsengine::kButtonDisabled],
+                  "flat" + common::TextFromUtf8("／無効"));
       });
 }
 
