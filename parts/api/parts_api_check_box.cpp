@@ -17,6 +17,7 @@ namespace partsapi {
 namespace check_box_family {
 
 using partsengine::CGUICheckBoxModel;
+using partsengine::CGUICheckBoxView;
 
 // The button model of part `number`; null for a number below 1.
 CGUICheckBoxModel* CheckBoxModel(int32_t number) {

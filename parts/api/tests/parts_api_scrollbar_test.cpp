@@ -55,7 +55,8 @@ TEST(PartsEngineScrollbarFunctions, PositionsAndRatesStayInTheRangeForBothOrient
         .Store("total0", first + kGetTotal, {-4})
         .Call(first + kSetPos, {0, 5})
         .Store("exists0", 3, {0})
-        .Call(first + kSize, {5, 20, 300})
+        .Call(first + kSize,
+              vertical ? std::vector<PartsArg>{5, 20, 300} : std::vector<PartsArg>{5, 300, 20})
         .Call(first + kSetTotal, {5, 100})
         .Call(first + kSetView, {5, 40})
         .Call(first + kSetPos, {5, 80})
@@ -103,8 +104,8 @@ TEST(PartsEngineScrollbarFunctions, PositionsAndRatesStayInTheRangeForBothOrient
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->IsVertical(), vertical);
     // The vertical row gives (width, length), the horizontal one (length, width).
-    EXPECT_EQ(bar->model().length, vertical ? 300 : 20);
-    EXPECT_EQ(bar->model().width, vertical ? 20 : 300);
+    EXPECT_EQ(bar->model().length, 300);
+    EXPECT_EQ(bar->model().width, 20);
   }
 }
 
