@@ -122,7 +122,9 @@ TEST(PartsEngineScrollbarFunctions, ClickStepNeverRedrawsAndTurningKeepsTheModel
     ASSERT_TRUE(h.StartEngine());
     ASSERT_TRUE(h.Run(s));
     EXPECT_EQ(h.vm().Int("totalH"), 77);
-    if (withStep) EXPECT_EQ(h.vm().Int("move"), 9);
+    if (withStep) {
+      EXPECT_EQ(h.vm().Int("move"), 9);
+    }
     CGUIScrollbarView* bar = BarOf(h, 5);
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->IsVertical());
