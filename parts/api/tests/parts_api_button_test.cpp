@@ -81,7 +81,7 @@ TEST(PartsEngineButtonFunctions, NumbersBelowOneGiveNeutralResultsAndMakeNoPart)
 TEST(PartsEngineButtonFunctions, ValuesRoundTripThroughTheModel) {
   RunScript(
       [](PartsScript& s) {
-        // Part 5 starts as a plain part: the first setter turns it into a button.
+        // Number 5 starts as a plain part: the first setter turns it into a button.
         s.Call(200, {5, 80, 24})
             .Store("fresh", 202, {6})
             .Store("freshR", 204, {6})

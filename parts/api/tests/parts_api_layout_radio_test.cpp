@@ -91,7 +91,7 @@ TEST(PartsEngineLayoutBoxFunctions, EffectiveAlignment) {
 
 TEST(PartsEngineRadioBoxFunctions, MembersAndTheCheckedRule) {
   PartsScript s;
-  // Parts 11 and 12 are checked check boxes; part 13 is a plain button; box 10.
+  // Numbers 11 and 12 are checked check boxes, 13 a button, 10 the box.
   s.Call(224, {11, 1})
       .Call(224, {12, 1})
       .Call(200, {13, 20, 20})
