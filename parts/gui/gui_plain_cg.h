@@ -27,9 +27,15 @@ class CGUIPlainCG final : public IAddConstructionPartsProcess {
                                         int32_t state);
 
   CGUIPlainCG() = default;
-  // Colours are kept as given; the drawing steps clamp them when they run.
+  // Colours are kept as given within -1000..1000 (beyond it every shade the frames derive with
+  // their small offsets clamps to the same 0 or 255, and the offsets cannot overflow); the
+  // drawing steps clamp them when they run.
   CGUIPlainCG(Builder builder, int32_t red, int32_t green, int32_t blue)
-      : armed_(builder != nullptr), builder_(builder), red_(red), green_(green), blue_(blue) {}
+      : armed_(builder != nullptr),
+        builder_(builder),
+        red_(HoldShade(red)),
+        green_(HoldShade(green)),
+        blue_(HoldShade(blue)) {}
 
   // Clears the armed flag, then runs the builder (nothing for a null builder).
   void AddProcess(CLLParts& parts, int32_t width, int32_t height, int32_t state) override;
@@ -93,6 +99,8 @@ class CGUIPlainCG final : public IAddConstructionPartsProcess {
   enum class Figure { kUp, kDown, kLeft, kRight, kCheck };
   void AddFrameFigure(CLLParts& parts, int32_t width, int32_t height, int32_t state, Figure figure,
                       bool pressedOffset, bool grey);
+
+  static int32_t HoldShade(int32_t v) { return v < -1000 ? -1000 : (v > 1000 ? 1000 : v); }
 
   bool armed_ = false;
   Builder builder_ = nullptr;

@@ -296,6 +296,26 @@ TEST(GUIPlainCGTest, HugeSizesKeepTheFrameWithoutTheFigure) {
   EXPECT_EQ(part.State(1)->GetProcessList().GetCount(), 7u + 40000u);
 }
 
+// Script colours reach the frames unclamped: the shades the frames derive from the ends of the
+// int range must not overflow, and they draw the steps of the nearest held colour.
+TEST(GUIPlainCGTest, ColoursAtTheEndsOfTheIntRangeDrawLikeTheHeldShade) {
+  const CGUIPlainCG::Builder builders[] = {
+      &CGUIPlainCG::FrameNormal,
+      &CGUIPlainCG::CheckNormal,
+      &CGUIPlainCG::UpArrowDisabled,
+      &CGUIPlainCG::RightArrowKeyDown,
+  };
+  for (const CGUIPlainCG::Builder builder : builders) {
+    PlainPart extreme;
+    CGUIPlainCG(builder, INT32_MAX, INT32_MIN, INT32_MAX).AddProcess(*extreme.part, 40, 20, 1);
+    PlainPart held;
+    CGUIPlainCG(builder, 1000, -1000, 1000).AddProcess(*held.part, 40, 20, 1);
+    EXPECT_EQ(extreme.State(1)->GetProcessList().GetCount(),
+              held.State(1)->GetProcessList().GetCount());
+    EXPECT_GT(extreme.State(1)->GetProcessList().GetCount(), 0u);
+  }
+}
+
 uint32_t PlainPixel(ISurface* s, int32_t x, int32_t y) {
   const uint8_t* p = s->GetPixelAddress(x, y);
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
