@@ -2,6 +2,7 @@
 // against, and a first script through the harness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -122,7 +123,14 @@ TEST(PartsEngineFrame, IntegersAtTheEndsOfTheirRangeAreHarmless) {
       .Store("kind", 72, {INT32_MIN})
       .Store("number", 2, {});
   ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
+  // The sweep links part INT32_MAX under itself through the tree functions: each is refused
+  // with the cycle notice. Nothing else may be reported.
+  std::vector<std::string> errors = h.vm().Errors();
+  const std::string cycle =
+      "パーツの親子関係に循環が発生しました。\n子 2147483647 -> 2147483647 親";
+  EXPECT_GT(std::count(errors.begin(), errors.end(), cycle), 0);
+  errors.erase(std::remove(errors.begin(), errors.end(), cycle), errors.end());
+  EXPECT_EQ(errors, std::vector<std::string>({"main関数の処理が終わりました"}));
   EXPECT_EQ(h.vm().Int("index"), -1);
   EXPECT_EQ(h.vm().Int("kind"), 0);
 }
