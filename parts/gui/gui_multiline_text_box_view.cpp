@@ -21,6 +21,7 @@
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
 #include "parts/gui/gui_scrollbar_view.h"
+#include "parts/gui/gui_text_box.h"
 #include "parts/gui/gui_text_chars.h"
 
 namespace partsengine {
@@ -463,6 +464,7 @@ void CGUIMultiTextBoxView::UpdateLayout(const CPartsProjection& projection) {
   if (HasFocus() && OwnsTopController()) {
     PositionCaret();
     if (caret_ != nullptr && IsCaretVisible(edit_.GetBlinkMs())) caret_->model().show = 1;
+    SetIMEFont();
     TakeTypedText();
     if (edit_.TakeFollowCaret()) ScrollToCaret();
   }
@@ -496,8 +498,8 @@ void CGUIMultiTextBoxView::Update(int32_t elapsed, bool skipScaled,
     if (part != nullptr) part->UpdateTree(elapsed, skipScaled, projection);
   }
   if (caret_ != nullptr && HasFocus() && OwnsTopController()) {
-    imePosition_ = ClampIMEPosition(MultiTextTrunc(caret_->GetProjectedOriginX()),
-                                    MultiTextTrunc(caret_->GetProjectedOriginY()));
+    SetIMEPosition(MultiTextTrunc(caret_->GetProjectedOriginX()),
+                   MultiTextTrunc(caret_->GetProjectedOriginY()));
   }
   set_->UpdateMouse();
   SendFirstUpdateOnce();
@@ -515,6 +517,15 @@ MultiTextPoint CGUIMultiTextBoxView::ClampIMEPosition(int32_t x, int32_t y) {
   const int64_t py =
       std::max(oy, std::min<int64_t>(y, oy + model_.height - caretHeight - HorizontalBarHeight()));
   return {ClampMultiTextInt(px), ClampMultiTextInt(py)};
+}
+
+void CGUIMultiTextBoxView::SetIMEPosition(int32_t x, int32_t y) {
+  imePosition_ = ClampIMEPosition(x, y);
+  SetIMECompositionPosition(imePosition_.x, imePosition_.y);
+}
+
+void CGUIMultiTextBoxView::SetIMEFont() {
+  SetIMECompositionFont(edit_.GetLineHeight(), TextBoxIMEFaceName(model_.font.type));
 }
 
 bool CGUIMultiTextBoxView::IsFromScrollBar(IEventSender* sender) const {

@@ -102,6 +102,10 @@ class CGUIMultiTextBoxView final : public CGUIView,
   // Where the input method's composition window goes for a caret at (x, y) on screen: kept
   // inside the box, left of the vertical bar and a caret height above the horizontal bar.
   MultiTextPoint ClampIMEPosition(int32_t x, int32_t y);
+  // Moves the composition window to (x, y) on screen, kept inside the box as above.
+  void SetIMEPosition(int32_t x, int32_t y);
+  // Gives the composition font the line height and the face of the model's font type.
+  void SetIMEFont();
   // The composition window's place of the last focused update.
   MultiTextPoint GetIMEPosition() const { return imePosition_; }
   // Moves the scroll positions by whole pixels so that the caret is inside the text area.

@@ -20,6 +20,9 @@
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
 #include "parts/gui/gui_scrollbar_view.h"
+#include "parts/gui/gui_text_box.h"
+#include "parts/gui/gui_text_chars.h"
+#include "parts/gui/gui_view.h"
 
 namespace {
 
@@ -107,6 +110,18 @@ TEST_F(MultiTextBoxViewTest, FactoryMakesFiveInnerPartsAndScrollRangesFollowTheT
   view->model().SetMargins(10, 20, 30, 40);
   EXPECT_EQ(vertical->model().display, 256 - 30 - 16);
   EXPECT_EQ(horizontal->model().display, 256 - 70 - 16);
+}
+
+// With both text boxes every view kind has its view: none is refused.
+TEST_F(MultiTextBoxViewTest, EveryViewKindIsBuilt) {
+  for (int32_t kind = 0; kind <= 10; ++kind) {
+    SCOPED_TRACE(kind);
+    EXPECT_TRUE(partsengine::IsViewKindBuilt(kind));
+    CGUIComponent* c = list_.GetOrCreate(100 + kind);
+    ASSERT_TRUE(c->SetPartsType(kind, 1));
+    ASSERT_NE(c->view(), nullptr);
+    EXPECT_EQ(c->view()->GetViewKind(), kind);
+  }
 }
 
 TEST_F(MultiTextBoxViewTest, TextChangesAreReportedOnceAlsoWhileHidden) {
@@ -293,13 +308,33 @@ TEST_F(MultiTextBoxViewTest, HeldViewRebuildsOnceAndAFailedLoadStaysAttached) {
   EXPECT_EQ(a, b);
 }
 
+// The input-string service with every composition font and window position it is handed kept.
+class RecordingInputString final : public tarn::CInputString {
+ public:
+  struct Font {
+    int32_t size;
+    std::string name;
+    int32_t weight;
+  };
+  void SetFont(int32_t size, const std::string& name, int32_t weight) override {
+    fonts.push_back({size, name, weight});
+    tarn::CInputString::SetFont(size, name, weight);
+  }
+  void SetPosition(int32_t x, int32_t y) override {
+    positions.push_back({x, y});
+    tarn::CInputString::SetPosition(x, y);
+  }
+  std::vector<Font> fonts;
+  std::vector<partsengine::MultiTextPoint> positions;
+};
+
 // A main system that hands out only the input-string service.
 class InputStringMain final : public IMainSystem {
  public:
   void* QueryInterface(const InterfaceID* id) override {
     return IsEqualInterfaceID(*id, IID_IInputString) ? &input : nullptr;
   }
-  tarn::CInputString input;
+  RecordingInputString input;
 };
 
 class MultiTextBoxTypingTest : public ::testing::Test {
@@ -387,6 +422,88 @@ TEST_F(MultiTextBoxTypingTest, ABoxInTheSubSceneTakesNothingAndComposingHoldsThe
   main_.input.composing = false;
   view->box()->subject.NotifyKeyRepeat(partsengine::kMultiTextKeyLeft, view->box());
   EXPECT_EQ(view->edit().GetCaretIndex(), 1);
+}
+
+// The focused box of the top controller hands the input method its font (the line height and
+// the face of the font type) and the caret's screen point, kept inside the box; a box under
+// another controller or without the focus hands it nothing.
+TEST_F(MultiTextBoxTypingTest, CompositionFontAndWindowFollowTheFocusedBox) {
+  partsengine::CGUIScene& scene = engine_->GetMainScene();
+  scene.controllers().PushController(-1, -1, -1);
+  CGUIMultiTextBoxView* view = FocusedBox(scene, 5);
+  ASSERT_NE(view, nullptr);
+  RecordingInputString& input = main_.input;
+  const partsengine::CPartsProjection screen(640, 480);
+  const int32_t line = view->edit().GetLineHeight();
+
+  const struct {
+    int32_t fontType;
+    std::string face;
+  } fonts[] = {{0, partsengine::TextBoxIMEFaceName(0)},
+               {1, partsengine::TextBoxIMEFaceName(1)},
+               {7, partsengine::TextBoxIMEFaceName(0)},
+               {256, partsengine::TextBoxIMEFaceName(256)}};
+  EXPECT_NE(fonts[0].face, fonts[1].face);
+  for (const auto& f : fonts) {
+    view->model().font.type = f.fontType;
+    input.fonts.clear();
+    view->Update(0, false, screen);
+    ASSERT_EQ(input.fonts.size(), 1u) << f.fontType;
+    EXPECT_EQ(input.fonts[0].size, line);
+    EXPECT_EQ(input.fonts[0].name, f.face) << f.fontType;
+    EXPECT_EQ(input.fonts[0].weight, 0);
+  }
+  view->model().font.type = 0;
+
+  // 256 x 256 box at the screen origin, 10-pixel bytes, padding 3, bars 16 thick.
+  const struct {
+    std::string text;
+    int32_t caret;
+    int32_t wantX, wantY;
+  } carets[] = {
+      {"", 0, 3, 3},
+      {"ab\ncd", 5, 23, 3 + line},
+      {std::string(40, 'x'), 40, 256 - 16, 3},
+  };
+  for (const auto& c : carets) {
+    view->model().SetText(c.text);
+    view->Update(0, false, screen);
+    view->edit().SetState(c.text, c.caret, -1);
+    input.positions.clear();
+    view->Update(0, false, screen);
+    ASSERT_EQ(input.positions.size(), 1u) << c.text;
+    EXPECT_EQ(input.positions[0].x, c.wantX) << c.text;
+    // The caret's screen point is truncated: a projected 2.9999 lands on 2.
+    EXPECT_NEAR(input.positions[0].y, c.wantY, 1) << c.text;
+    EXPECT_EQ(input.positions[0].y, int32_t(view->caret()->GetProjectedOriginY())) << c.text;
+    EXPECT_EQ(input.posX, input.positions[0].x);
+    EXPECT_EQ(input.posY, input.positions[0].y);
+  }
+  // A caret far down a long text is kept a caret height above the horizontal bar.
+  const std::string tall = MultiBoxLines(40);
+  view->model().SetText(tall);
+  view->Update(0, false, screen);
+  view->edit().SetState(tall, partsengine::CountChars(tall), -1);
+  input.positions.clear();
+  view->Update(0, false, screen);
+  ASSERT_EQ(input.positions.size(), 1u);
+  EXPECT_NEAR(input.positions[0].x, 3 + 10 * int32_t(std::string("line39").size()), 1);
+  EXPECT_EQ(input.positions[0].x, int32_t(view->caret()->GetProjectedOriginX()));
+  EXPECT_EQ(input.positions[0].y, 256 - view->caret()->GetPartsView()->GetHeight(1) - 16);
+
+  // Under a controller pushed above, and without the focus: nothing reaches the service.
+  scene.controllers().PushController(-1, -1, -1);
+  input.fonts.clear();
+  input.positions.clear();
+  view->Update(0, false, screen);
+  EXPECT_TRUE(input.fonts.empty());
+  EXPECT_TRUE(input.positions.empty());
+  std::vector<int32_t> values;
+  scene.controllers().PopController(values, -1);
+  view->SetFocus(false);
+  view->Update(0, false, screen);
+  EXPECT_TRUE(input.fonts.empty());
+  EXPECT_TRUE(input.positions.empty());
 }
 
 }  // namespace
