@@ -294,6 +294,7 @@ TEST(PartsEngineTextBoxFunctions, CommitTakesTheTextBeforeTheCaret) {
   ASSERT_TRUE(Call(315, {hll::FromInt(5)}));
   EXPECT_EQ(box->model().text, "ab");
   EXPECT_EQ(box->textAfterCaret(), "");
+  EXPECT_EQ(box->GetAnchor(), 0) << "the whole text selected";
 }
 
 TEST(PartsEngineTextBoxFunctions, FontGetterWithANullCellWritesNone) {
