@@ -483,6 +483,8 @@ void CGUITextBoxView::CommitInput() {
 
 void CGUITextBoxView::SetInputState(bool state) {
   if (state) {
+    // An empty box starts the input with an empty input text.
+    if (model_.text.empty()) BeginTextBoxInput();
     OpenTextBoxIME();
   } else {
     CloseTextBoxIME();

@@ -186,7 +186,8 @@ class CGUITextBoxView final : public CGUIView,
   void InsertText(const std::string& text);
   // The text before the caret becomes the model's text and all of it is selected.
   void CommitInput();
-  // Script operation: false closes, true opens the input method; stores the input state.
+  // Script operation: false closes, true opens the input method (on an empty box after emptying
+  // the input text and switching the collection on); stores the input state without a notify.
   void SetInputState(bool state);
 
   CGUITextBoxModel& model() { return model_; }
