@@ -341,8 +341,14 @@ bool CSpriteListRenderer::Draw(const SpriteList& list, IGraphEngine* renderer) {
   if (!current->Bind()) return false;
   CSprite* head = nullptr;
   int32_t first = 0, count = 0;
+  // WriteVertices gave each sprite with a texture six vertices in list order. The place is
+  // counted here rather than read from the sprite: a sprite listed twice keeps only the place
+  // of its last entry, and a batch starting there would run past the vertices written.
+  int32_t next = 0;
   for (CSprite* s : list) {
     if (s == nullptr) continue;
+    const int32_t at = next;
+    if (s->texture != nullptr) next += 6;
     if (s->drawable != nullptr) {
       if (head != nullptr) DrawBatch(renderer, head, first, count);
       head = nullptr;
@@ -352,12 +358,12 @@ bool CSpriteListRenderer::Draw(const SpriteList& list, IGraphEngine* renderer) {
       // Wrote no vertices: it neither draws nor joins a batch.
       continue;
     } else if (head == nullptr) {
-      head = s, first = s->firstVertex, count = 1;
+      head = s, first = at, count = 1;
     } else if (s->CanBatchWith(*head)) {
       ++count;
     } else {
       DrawBatch(renderer, head, first, count);
-      head = s, first = s->firstVertex, count = 1;
+      head = s, first = at, count = 1;
     }
   }
   if (head != nullptr) DrawBatch(renderer, head, first, count);

@@ -80,16 +80,19 @@ class SpriteEngineTest : public RenderTest {
   }
 
   // The red 4 x 4 sprite at (100, 50), appended to the current list.
-  CSprite* AppendRedSprite() {
-    SurfacePtr red = MakeSurface(4, 4);
-    red->Fill(0xFF0000FF);
+  CSprite* AppendRedSprite() { return AppendSprite(0xFF0000FF, 100, 50); }
+
+  // A 4 x 4 sprite of one RGBA colour at (x, y), appended to the current list.
+  CSprite* AppendSprite(uint32_t rgba, float x, float y) {
+    SurfacePtr picture = MakeSurface(4, 4);
+    picture->Fill(rgba);
     auto* s = new CSprite();
-    s->SetSurface(red.get());
+    s->SetSurface(picture.get());
     auto corner = [](float px, float py, float u, float v) {
       return pirrow::SpriteCorner{px * 2 / kEngineViewW, -py * 2 / kEngineViewH, 0, 1, u, v};
     };
-    s->SetDrawParameters(corner(100, 50, 0, 0), corner(104, 50, 4, 0), corner(100, 54, 0, 4),
-                         corner(104, 54, 4, 4), kEngineViewW, kEngineViewH);
+    s->SetDrawParameters(corner(x, y, 0, 0), corner(x + 4, y, 4, 0), corner(x, y + 4, 0, 4),
+                         corner(x + 4, y + 4, 4, 4), kEngineViewW, kEngineViewH);
     s->filterMode = 0;
     sprites_->scene->current.push_back(s);
     return s;
@@ -138,6 +141,38 @@ TEST_F(SpriteEngineTest, BuiltFrameReachesTheScreenAndEveryCapture) {
   const uint32_t framesBefore = sprites_->fps.frames;
   EXPECT_FALSE(pirrow::CaptureScreen(nullptr));
   EXPECT_EQ(sprites_->fps.frames, framesBefore);  // nothing was built
+}
+
+// A sprite may stand in the list more than once (a holder queued twice in one frame). Each entry
+// draws from the vertices written for it, also when the list is shorter than the frame before and
+// the vertex buffer holds no more than this list's vertices: one capture shows every sprite.
+TEST_F(SpriteEngineTest, ASpriteListedTwiceIsDrawnInTheFirstCapture) {
+  struct Case {
+    const char* name;
+    bool greenFirst;
+  };
+  const Case cases[] = {{"red twice", false}, {"green, then red twice", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A longer list built before: the list then shrinks, as when a sprite drops out.
+    for (int i = 0; i < 4; ++i) AppendSprite(0x0000FFFF, 300, 10 + 10 * i);
+    SurfacePtr before = MakeSurface(kEngineViewW, kEngineViewH);
+    ASSERT_TRUE(pirrow::CaptureScreen(before.get()));
+    EXPECT_EQ(before->Get(301, 41) >> 8, 0x0000FFu);
+    sprites_->scene->ClearSprites();
+
+    if (c.greenFirst) AppendSprite(0x00FF00FF, 200, 80);
+    CSprite* red = AppendRedSprite();
+    red->AddRef();
+    sprites_->scene->current.push_back(red);
+    SurfacePtr capture = MakeSurface(kEngineViewW, kEngineViewH);
+    ASSERT_TRUE(pirrow::CaptureScreen(capture.get()));
+    EXPECT_EQ(capture->Get(101, 51) >> 8, 0xFF0000u);
+    EXPECT_EQ(capture->Get(201, 81) >> 8, c.greenFirst ? 0x00FF00u : 0u);
+    EXPECT_EQ(capture->Get(301, 41) >> 8, 0u) << "the earlier list is gone";
+    EXPECT_EQ(capture->Get(150, 60) >> 8, 0u);
+    sprites_->scene->ClearSprites();
+  }
 }
 
 // The last built frame is the old picture and the current list the new one; the script starts,

@@ -719,22 +719,15 @@ TEST_F(TextBoxWorldTest, TheCaretIsDrawnInTheFirstHalfOfEachSecond) {
   const Step steps[] = {{0, true}, {499, true}, {1, false}, {499, false}, {1, true}};
   for (const Step& s : steps) {
     SCOPED_TRACE(box->GetBlinkTimer() + s.elapsed);
+    // The frame queues the box's sprites and PrepareDraw queues them again (after the tree
+    // update has laid the box out), so each sprite stands twice in the list: one capture draws
+    // such a list.
     Frame(s.elapsed);
     c->UpdateTree(0, false,
                   partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
                                                 testsupport::kPartsScreenHeight));
     box->PrepareDraw();
-    // The step is drawn twice and the second picture read: the first capture after the caret's
-    // sprite leaves the sprite list comes back blank from the renderer.
     ISurface* frame = world_.CaptureFrame();
-    ASSERT_NE(frame, nullptr);
-    frame->Release();
-    Frame(0);
-    c->UpdateTree(0, false,
-                  partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
-                                                testsupport::kPartsScreenHeight));
-    box->PrepareDraw();
-    frame = world_.CaptureFrame();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(grey(frame, 40, 50), 100) << "outer frame";
     EXPECT_EQ(grey(frame, 41, 51), 100) << "inner frame";
