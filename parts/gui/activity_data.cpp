@@ -280,13 +280,16 @@ bool CActivityData::DumpText(std::string& out, const ActivityParts* scene) const
     for (int32_t key : endKeys_) keys += common::IntToString(key) + ", ";
     out += KeyEndKeys() + " = [" + keys + "]\r\n\r\n";
   }
-  out += KeyActivity() + "\r\n";
+  std::string parts;
   for (const auto& [name, number] : children_) {
     CGUIComponent* part = list != nullptr && number > 0 ? list->Get(number) : nullptr;
     if (part == nullptr) return false;
     if (ContainsChildNumber(part->model().parentNumber)) continue;
-    if (!DumpPart(out, scene, number, "*\t")) return false;
+    if (!DumpPart(parts, scene, number, "*\t")) return false;
   }
+  // The EX text reader refuses a tree name that no node follows, so an activity without parts
+  // leaves the tree out: a missing tree reads back as a tree without parts.
+  if (!parts.empty()) out += KeyActivity() + "\r\n" + parts;
   out += "\r\n";
   out += KeyExtension() + " = \"" + EscapeActivityText(extension_) + "\"\r\n\r\n";
   return true;

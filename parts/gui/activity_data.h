@@ -98,7 +98,8 @@ class CActivityData {
   // part that is not locked; then empties children, closed and removed names and the extension.
   void DestroyParts(const ActivityParts* scene, std::vector<int32_t>& values);
   // Appends the activity's EX text. Parts are looked up, never created: a child without a part
-  // ends the dump with false.
+  // ends the dump with false. Without parts the activity tree is left out, so the text
+  // always reads back.
   bool DumpText(std::string& out, const ActivityParts* scene) const;
   void SaveState(fileimage::CFileImageMaker& writer) const;
   // Into an empty record; what was read before a failure stays.

@@ -276,7 +276,7 @@ TEST(PartsEngineActivity, TextFormCarriesTheRecordToANewOne) {
 }
 
 // Activity files: an EX-form and a packed file from the archive, and a loose file written by 36,
-// found by 37, with debug mode on and off.
+// found by 37 and loaded back by 35, with debug mode on and off.
 TEST(PartsEngineActivity, FilesLoadFromTheArchiveAndSaveOnlyInDebugMode) {
   for (const bool debugMode : {false, true}) {
     SCOPED_TRACE(debugMode ? "debug mode" : "release mode");
@@ -308,6 +308,11 @@ TEST(PartsEngineActivity, FilesLoadFromTheArchiveAndSaveOnlyInDebugMode) {
         .Store("savedOutside", kSave, {T("w"), T("../outside")})
         .Store("savedMissing", kSave, {T("none"), T("other")})
         .Store("existWritten", kExistFile, {T("written")});
+    // The written file loads back through 35 as the same record: one end key, no children.
+    s.Store("reloaded", kLoad, {T("w2"), T("written")})
+        .Store("reloadedKeys", kEndKeyCount, {T("w2")})
+        .Store("reloadedKey0", kEndKeyAt, {T("w2"), 0})
+        .Store("reloadedChildren", kChildCount, {T("w2")});
     ASSERT_TRUE(h.Run(s));
     const int32_t debug = debugMode ? 1 : 0;
     const struct {
@@ -327,6 +332,10 @@ TEST(PartsEngineActivity, FilesLoadFromTheArchiveAndSaveOnlyInDebugMode) {
         {"savedOutside", 0},
         {"savedMissing", 0},
         {"existWritten", debug},
+        {"reloaded", debug},
+        {"reloadedKeys", debug},
+        {"reloadedKey0", debugMode ? 42 : 0},
+        {"reloadedChildren", 0},
     };
     for (const auto& row : rows) EXPECT_EQ(h.vm().Int(row.global), row.expected) << row.global;
     EXPECT_FALSE(

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "data/ex_id_table.h"
 #include "data/ex_loader.h"
@@ -359,6 +360,21 @@ TEST_F(ActivityDataTest, TheDumpIsTheFileFormAndLooksPartsUpWithoutMakingThem) {
   std::string plain;
   ASSERT_TRUE(none.DumpText(plain, &scene_));
   EXPECT_EQ(plain.find(GbkOf("終了キー")), std::string::npos);
+
+  // A record without parts dumps a text that loads back as the same record.
+  for (const std::set<int32_t>& keys : {std::set<int32_t>{}, std::set<int32_t>{42}}) {
+    CActivityData bare;
+    for (int32_t key : keys) bare.AddEndKey(key);
+    std::string text;
+    ASSERT_TRUE(bare.DumpText(text, &scene_));
+    CActivityData back;
+    ASSERT_TRUE(back.LoadFromEX(ActivityBytes(text), &otherScene)) << keys.size() << " keys";
+    EXPECT_EQ(back.endKeys(), keys);
+    EXPECT_TRUE(back.children().empty());
+    std::string textAgain;
+    ASSERT_TRUE(back.DumpText(textAgain, &otherScene));
+    EXPECT_EQ(textAgain, text);
+  }
 }
 
 TEST_F(ActivityDataTest, AFailedLoadTakesItsPartsOutOfTheScene) {
