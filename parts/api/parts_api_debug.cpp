@@ -10,6 +10,9 @@
 #include "parts/api/parts_api_component.h"
 #include "parts/api/parts_api_flat.h"
 #include "parts/api/parts_api_sprite.h"
+#include "parts/core/decorated_text.h"
+#include "parts/core/text_decoration.h"
+#include "parts/core/text_sprite.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_scene.h"
 
@@ -126,6 +129,34 @@ const char* Parts_GetLoopCGCGName(int32_t number, int32_t index, int32_t state) 
   return AnswerText(std::move(names[size_t(index)]));
 }
 
+namespace {
+
+// The run at `index` of the decorated text of the text sprite of the state; null when there is
+// none.
+const partsengine::CDecoratedText* DecoratedRun(int32_t number, int32_t index, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CTextSprite>(number, state);
+  if (sprite == nullptr || index < 0) return nullptr;
+  const std::vector<const partsengine::CDecoratedText*>& runs = sprite->GetDecoratedRuns();
+  return size_t(index) < runs.size() ? runs[size_t(index)] : nullptr;
+}
+
+}  // namespace
+
+const char* Parts_GetPartsDecoratedText(int32_t number, int32_t index, int32_t state) {
+  const partsengine::CDecoratedText* run = DecoratedRun(number, index, state);
+  return AnswerText(run != nullptr ? run->text : std::string());
+}
+
+const char* Parts_GetPartsDecoratedTextFont(int32_t number, int32_t index, int32_t state) {
+  const partsengine::CDecoratedText* run = DecoratedRun(number, index, state);
+  return AnswerText(run != nullptr ? run->decoration.charProperty.ToFontInfo() : std::string());
+}
+
+const char* Parts_GetPartsFont(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CTextSprite>(number, state);
+  return AnswerText(sprite != nullptr ? sprite->GetFontProperty().ToFontInfo() : std::string());
+}
+
 const std::vector<DebugQuery>& PartsDebugQueries() {
   static const std::vector<DebugQuery> queries = {
       {"Parts_UpdatePartsNumberList", Address<Parts_UpdatePartsNumberList>()},
@@ -171,6 +202,9 @@ const std::vector<DebugQuery>& PartsDebugQueries() {
       {"Parts_NumofLoopCGCGList", Address<Parts_NumofLoopCGCGList>()},
       {"Parts_GetLoopCGCGName", Address<Parts_GetLoopCGCGName>()},
       {"Parts_GetLoopCGTimeParCG", Address<Parts_GetLoopCGTimeParCG>()},
+      {"Parts_GetPartsDecoratedText", Address<Parts_GetPartsDecoratedText>()},
+      {"Parts_GetPartsDecoratedTextFont", Address<Parts_GetPartsDecoratedTextFont>()},
+      {"Parts_GetPartsFont", Address<Parts_GetPartsFont>()},
       {"Parts_GetTextCharSpace", Address<Parts_GetTextCharSpace>()},
       {"Parts_GetTextLineSpace", Address<Parts_GetTextLineSpace>()},
       {"Parts_GetHGaugeCG", Address<Parts_GetHGaugeCG>()},

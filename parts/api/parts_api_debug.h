@@ -38,6 +38,13 @@ int32_t Parts_GetControllerLength();
 int32_t Parts_NumofLoopCGCGList(int32_t number, int32_t state);
 const char* Parts_GetLoopCGCGName(int32_t number, int32_t index, int32_t state);
 
+// The text of run `index` of the decorated text of the state's text sprite, and the font
+// description of its character property; the empty text when there is no such run.
+const char* Parts_GetPartsDecoratedText(int32_t number, int32_t index, int32_t state);
+const char* Parts_GetPartsDecoratedTextFont(int32_t number, int32_t index, int32_t state);
+// The font description of the character property of the state's text sprite.
+const char* Parts_GetPartsFont(int32_t number, int32_t state);
+
 // The text queries (the answer of the script function of the same name).
 const char* Parts_GetSoundName(int32_t number, int32_t state);
 const char* Parts_GetPartsFlatName(int32_t number, int32_t state);

@@ -120,10 +120,13 @@ TEST(PartsDebugQueries, SpriteQueriesAnswerAsTheScriptFunctions) {
       .Store("detect", 495, {10, PartsArg::Text("bar"), 0})
       .Store("charSpace", 446, {11, 6, 1})
       .Store("lineSpace", 447, {11, -2, 1})
+      .Store("text", 421, {11, PartsArg::Text("ab"), 1})
+      .Store("more", 423, {11, PartsArg::Text("cd"), 1})
       .Store("widths", 470, {12, PartsArg::Text("pic"), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0});
   ASSERT_TRUE(h.Run(s));
-  for (const char* flag : {"cg", "loop", "hgauge", "hrate", "vgauge", "vrate", "numeral", "number",
-                           "comma", "space", "detect", "charSpace", "lineSpace", "widths"}) {
+  for (const char* flag :
+       {"cg", "loop", "hgauge", "hrate", "vgauge", "vrate", "numeral", "number", "comma", "space",
+        "detect", "charSpace", "lineSpace", "widths", "text", "more"}) {
     ASSERT_EQ(h.vm().Int(flag), 1) << flag;
   }
 
@@ -202,6 +205,27 @@ TEST(PartsDebugQueries, SpriteQueriesAnswerAsTheScriptFunctions) {
   EXPECT_EQ(width(12, 12, 0), 0);
   EXPECT_EQ(width(12, -1, 0), 0);
   EXPECT_EQ(width(0, 0, 0), 0);
+
+  // The runs of the decorated text, read one by one, give the text back; each run's font is the
+  // sprite's (nothing changed it between the two texts).
+  auto run = Query<TextAt>("Parts_GetPartsDecoratedText");
+  auto runFont = Query<TextAt>("Parts_GetPartsDecoratedTextFont");
+  auto font = Query<TextOf>("Parts_GetPartsFont");
+  ASSERT_TRUE(run && runFont && font);
+  const std::string spriteFont = font(11, 1);
+  EXPECT_FALSE(spriteFont.empty());
+  std::string joined;
+  int32_t runs = 0;
+  for (; runs < 16 && *run(11, runs, 1) != '\0'; ++runs) {
+    joined += run(11, runs, 1);
+    EXPECT_EQ(std::string(runFont(11, runs, 1)), spriteFont) << runs;
+  }
+  EXPECT_EQ(joined, "abcd");
+  EXPECT_GE(runs, 1);
+  EXPECT_STREQ(run(11, -1, 1), "");
+  EXPECT_STREQ(runFont(11, runs, 1), "");
+  EXPECT_STREQ(run(0, 0, 1), "");
+  EXPECT_STREQ(font(11, 9), "");
 
   auto loopName = Query<TextAt>("Parts_GetLoopCGCGName");
   ASSERT_NE(loopName, nullptr);
