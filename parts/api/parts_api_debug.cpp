@@ -21,13 +21,19 @@ namespace partsapi {
 namespace {
 
 // The one result text of the text queries.
+// Its characters are copied in place (the buffer moves only when a longer answer needs room), so a
+// pointer handed out earlier shows the latest answer.
 std::string& DebugResultText() {
-  static std::string text;
+  static std::string text = [] {
+    std::string buffer;
+    buffer.reserve(1024);
+    return buffer;
+  }();
   return text;
 }
 
-const char* AnswerText(std::string text) {
-  DebugResultText() = std::move(text);
+const char* AnswerText(const std::string& text) {
+  DebugResultText().assign(text);
   return DebugResultText().c_str();
 }
 
