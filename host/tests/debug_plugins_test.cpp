@@ -169,7 +169,12 @@ TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
                           "initialize Xv\\ZuRuzud.dll",
                           "initialize Xv\\DiVirer.dll",
                           "register Log_GetSaveFolderName",
+                          "register Parts_UpdatePartsNumberList",
+                          "register Parts_GetNumofParts",
+                          "register Parts_GetPartsNumber",
                           "register Parts_IsExist",
+                          "register Parts_GetControllerID",
+                          "register Parts_GetControllerLength",
                           "register Parts_GetComponentType",
                           "register Parts_GetComponentPosX",
                           "register Parts_GetComponentPosY",
@@ -201,11 +206,35 @@ TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
                           "register Parts_GetPartsClickable",
                           "register Parts_GetSoundName",
                           "register Parts_IsPartsPixelDecide",
+                          "register Parts_GetPartsCGName",
+                          "register Parts_GetPartsCGDeform",
+                          "register Parts_NumofLoopCGCGList",
+                          "register Parts_GetLoopCGCGName",
+                          "register Parts_GetLoopCGTimeParCG",
+                          "register Parts_GetPartsDecoratedText",
+                          "register Parts_GetPartsDecoratedTextFont",
+                          "register Parts_GetPartsFont",
+                          "register Parts_GetTextCharSpace",
+                          "register Parts_GetTextLineSpace",
+                          "register Parts_GetHGaugeCG",
+                          "register Parts_GetHGaugeNumerator",
+                          "register Parts_GetHGaugeDenominator",
+                          "register Parts_GetVGaugeCG",
+                          "register Parts_GetVGaugeNumerator",
+                          "register Parts_GetVGaugeDenominator",
+                          "register Parts_GetNumeralCGName",
+                          "register Parts_GetNumeralCGNumberWidth",
+                          "register Parts_GetNumeralNumber",
+                          "register Parts_IsNumeralShowComma",
+                          "register Parts_GetNumeralSpace",
+                          "register Parts_GetNumeralCGType",
+                          "register Parts_GetPartsCGDetectionCGName",
                           "register Parts_GetPartsFlatName",
                           "register Parts_IsPartsFlatEnd",
                           "register Parts_IsPartsFlatStop",
                           "register Parts_GetPartsFlatCurrentFrameNumber",
                           "register Parts_GetPartsFlatEndFrame",
+                          "register Parts_GetPartsConstructionProcessCount",
                           "register Sound_UpdateList",
                           "register Sound_GetNumofSound",
                           "register Sound_IsLowLevel",
@@ -342,7 +371,9 @@ TEST_F(DebugPlugins, ThePartsQueriesReachThePluginLibrary) {
   ASSERT_NE(lookup, nullptr);
   for (const char* name :
        {"Parts_GetComponentAlpha", "Parts_GetChild", "Parts_GetSoundName", "Parts_GetPartsFlatName",
-        "Parts_IsPartsFlatEnd", "Parts_GetPartsFlatEndFrame"}) {
+        "Parts_IsPartsFlatEnd", "Parts_GetPartsFlatEndFrame", "Parts_UpdatePartsNumberList",
+        "Parts_GetPartsNumber", "Parts_GetControllerLength", "Parts_GetLoopCGCGName",
+        "Parts_GetHGaugeNumerator", "Parts_GetPartsCGDetectionCGName"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(lookup(name), nullptr);
   }
@@ -356,6 +387,14 @@ TEST_F(DebugPlugins, ThePartsQueriesReachThePluginLibrary) {
   const char* text = sound(3, 1);
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "");
+  auto loopName =
+      reinterpret_cast<const char* (*)(int32_t, int32_t, int32_t)>(lookup("Parts_GetLoopCGCGName"));
+  auto update = reinterpret_cast<void (*)()>(lookup("Parts_UpdatePartsNumberList"));
+  auto count = reinterpret_cast<int32_t (*)()>(lookup("Parts_GetNumofParts"));
+  ASSERT_TRUE(loopName && update && count);
+  update();  // no engine: nothing to list, nothing made
+  EXPECT_EQ(count(), 0);
+  EXPECT_STREQ(loopName(3, 0, 1), "");
   loader.Unload();
 }
 

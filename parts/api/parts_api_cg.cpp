@@ -1,5 +1,6 @@
 // PartsEngine functions 409 to 420: the CG sprite and the loop CG sprite of a part state.
 #include <string>
+#include <vector>
 
 #include "foundation/common.h"
 #include "parts/api/parts_api_common.h"
@@ -16,6 +17,28 @@ partsengine::CGUIPartsView* StateView(int32_t number, int32_t state) {
   }
   partsengine::CGUIComponent* component = LookupPart(number);
   return component != nullptr ? component->GetPartsView() : nullptr;
+}
+
+int32_t Parts_GetPartsCGDeform(int32_t number, int32_t state) {
+  partsengine::CCGSprite* sprite = StateSprite<partsengine::CCGSprite>(number, state);
+  return sprite != nullptr ? int32_t(sprite->GetDeformMode()) : 0;
+}
+
+int32_t Parts_GetLoopCGTimeParCG(int32_t number, int32_t state) {
+  partsengine::CLoopCGSprite* sprite = StateSprite<partsengine::CLoopCGSprite>(number, state);
+  return sprite != nullptr ? sprite->GetTimePerCG() : 0;
+}
+
+std::string GetPartsCGNameText(int32_t number, int32_t state) {
+  partsengine::CGUIPartsView* view = StateView(number, state);
+  return view != nullptr ? view->GetCGName(state) : std::string();
+}
+
+std::vector<std::string> GetLoopCGNameList(int32_t number, int32_t state) {
+  std::vector<std::string> names;
+  partsengine::CLoopCGSprite* sprite = StateSprite<partsengine::CLoopCGSprite>(number, state);
+  if (sprite != nullptr) sprite->GetCGNameList(names);
+  return names;
 }
 
 namespace cg_family {
@@ -42,13 +65,13 @@ void SetPartsCG(uint64_t* args, uint64_t* result) {
 
 void GetPartsCGName(uint64_t* args, uint64_t*) {
   const int32_t state = ArgInt(args, 2);
-  partsengine::CGUIPartsView* view = StateView(ArgInt(args, 0), state);
-  if (view != nullptr) WriteRefString(args, 1, view->GetCGName(state));
+  if (StateView(ArgInt(args, 0), state) != nullptr) {
+    WriteRefString(args, 1, GetPartsCGNameText(ArgInt(args, 0), state));
+  }
 }
 
 void GetPartsCGDeform(uint64_t* args, uint64_t* result) {
-  CCGSprite* sprite = StateSprite<CCGSprite>(ArgInt(args, 0), ArgInt(args, 1));
-  ResultInt(result, sprite != nullptr ? int32_t(sprite->GetDeformMode()) : 0);
+  ResultInt(result, Parts_GetPartsCGDeform(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 // The sprite ignores an area with a negative value and stores any other, marking itself changed.
@@ -111,8 +134,7 @@ void GetLoopCGNumofCG(uint64_t* args, uint64_t* result) {
 }
 
 void GetLoopCGTimeParCG(uint64_t* args, uint64_t* result) {
-  CLoopCGSprite* sprite = StateSprite<CLoopCGSprite>(ArgInt(args, 0), ArgInt(args, 1));
-  ResultInt(result, sprite != nullptr ? sprite->GetTimePerCG() : 0);
+  ResultInt(result, Parts_GetLoopCGTimeParCG(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 }  // namespace cg_family

@@ -15,6 +15,12 @@
 #include "vm/vm_interfaces.h"
 
 namespace partsapi {
+
+int32_t Parts_GetPartsConstructionProcessCount(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CConstructionSprite>(number, state);
+  return sprite != nullptr ? int32_t(sprite->GetProcessList().GetCount()) : 0;
+}
+
 namespace construction_family {
 
 using partsengine::C3DLayerSprite;
@@ -92,8 +98,7 @@ void GetPartsConstructionSurfaceArea(uint64_t* args, uint64_t*) {
 }
 
 void GetPartsConstructionProcessCount(uint64_t* args, uint64_t* result) {
-  auto* sprite = SpriteAt<CConstructionSprite>(args, 0, 1);
-  ResultInt(result, sprite != nullptr ? int32_t(sprite->GetProcessList().GetCount()) : 0);
+  ResultInt(result, Parts_GetPartsConstructionProcessCount(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 // ints: part, state, command, interpolation, source x y w h, destination x y x2 y2 w h,

@@ -57,15 +57,31 @@ void SetGaugeRate(uint64_t* args, uint64_t* result) {
 }
 
 template <class Gauge>
+float GaugeNumerator(int32_t number, int32_t state) {
+  Gauge* sprite = StateSprite<Gauge>(number, state);
+  return sprite != nullptr ? sprite->GetNumerator() : 0.0f;
+}
+
+template <class Gauge>
+float GaugeDenominator(int32_t number, int32_t state) {
+  Gauge* sprite = StateSprite<Gauge>(number, state);
+  return sprite != nullptr ? sprite->GetDenominator() : 0.0f;
+}
+
+template <class Gauge>
+std::string GaugeCGText(int32_t number, int32_t state) {
+  Gauge* sprite = StateSprite<Gauge>(number, state);
+  return sprite != nullptr ? sprite->GetCGName() : std::string();
+}
+
+template <class Gauge>
 void GetGaugeNumerator(uint64_t* args, uint64_t* result) {
-  Gauge* sprite = KindOf<Gauge>(args, 0, 1);
-  ResultFloat(result, sprite != nullptr ? sprite->GetNumerator() : 0.0f);
+  ResultFloat(result, GaugeNumerator<Gauge>(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 template <class Gauge>
 void GetGaugeDenominator(uint64_t* args, uint64_t* result) {
-  Gauge* sprite = KindOf<Gauge>(args, 0, 1);
-  ResultFloat(result, sprite != nullptr ? sprite->GetDenominator() : 0.0f);
+  ResultFloat(result, GaugeDenominator<Gauge>(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 // Equality test, no negative check (the sprite's own rule).
@@ -162,8 +178,7 @@ void SetNumeralNumber(uint64_t* args, uint64_t* result) {
 }
 
 void GetNumeralNumber(uint64_t* args, uint64_t* result) {
-  CNumeralSprite* sprite = NumeralOf(args, 1);
-  ResultInt(result, sprite != nullptr ? sprite->GetNumber() : 0);
+  ResultInt(result, Parts_GetNumeralNumber(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 void SetNumeralShowComma(uint64_t* args, uint64_t* result) {
@@ -173,8 +188,7 @@ void SetNumeralShowComma(uint64_t* args, uint64_t* result) {
 }
 
 void IsNumeralShowComma(uint64_t* args, uint64_t* result) {
-  CNumeralSprite* sprite = NumeralOf(args, 1);
-  ResultBool(result, sprite != nullptr && sprite->IsShowComma());
+  ResultBool(result, Parts_IsNumeralShowComma(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 void SetNumeralSpace(uint64_t* args, uint64_t* result) {
@@ -184,8 +198,7 @@ void SetNumeralSpace(uint64_t* args, uint64_t* result) {
 }
 
 void GetNumeralSpace(uint64_t* args, uint64_t* result) {
-  CNumeralSprite* sprite = NumeralOf(args, 1);
-  ResultInt(result, sprite != nullptr ? sprite->GetSpace() : 0);
+  ResultInt(result, Parts_GetNumeralSpace(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 // A digit count below 1 is stored as 0.
@@ -220,8 +233,7 @@ void SetNumeralCGType(uint64_t* args, uint64_t*) {
 }
 
 void GetNumeralCGType(uint64_t* args, uint64_t* result) {
-  CNumeralSprite* sprite = NumeralOf(args, 1);
-  ResultInt(result, sprite != nullptr ? sprite->GetCGType() : 0);
+  ResultInt(result, Parts_GetNumeralCGType(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 void SetNumeralZeroPadding(uint64_t* args, uint64_t*) {
@@ -298,6 +310,58 @@ void GetCGDetectionSurfaceArea(uint64_t* args, uint64_t*) {
 }
 
 }  // namespace gauge_family
+
+// ---- shared with the debugger ----
+
+float Parts_GetHGaugeNumerator(int32_t number, int32_t state) {
+  return gauge_family::GaugeNumerator<partsengine::CHGaugeSprite>(number, state);
+}
+float Parts_GetHGaugeDenominator(int32_t number, int32_t state) {
+  return gauge_family::GaugeDenominator<partsengine::CHGaugeSprite>(number, state);
+}
+float Parts_GetVGaugeNumerator(int32_t number, int32_t state) {
+  return gauge_family::GaugeNumerator<partsengine::CVGaugeSprite>(number, state);
+}
+float Parts_GetVGaugeDenominator(int32_t number, int32_t state) {
+  return gauge_family::GaugeDenominator<partsengine::CVGaugeSprite>(number, state);
+}
+std::string GetHGaugeCGText(int32_t number, int32_t state) {
+  return gauge_family::GaugeCGText<partsengine::CHGaugeSprite>(number, state);
+}
+std::string GetVGaugeCGText(int32_t number, int32_t state) {
+  return gauge_family::GaugeCGText<partsengine::CVGaugeSprite>(number, state);
+}
+
+int32_t Parts_GetNumeralNumber(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CNumeralSprite>(number, state);
+  return sprite != nullptr ? sprite->GetNumber() : 0;
+}
+bool Parts_IsNumeralShowComma(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CNumeralSprite>(number, state);
+  return sprite != nullptr && sprite->IsShowComma();
+}
+int32_t Parts_GetNumeralSpace(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CNumeralSprite>(number, state);
+  return sprite != nullptr ? sprite->GetSpace() : 0;
+}
+int32_t Parts_GetNumeralCGType(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CNumeralSprite>(number, state);
+  return sprite != nullptr ? sprite->GetCGType() : 0;
+}
+int32_t Parts_GetNumeralCGNumberWidth(int32_t number, int32_t index, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CNumeralSprite>(number, state);
+  if (sprite == nullptr || index < 0) return 0;
+  const std::vector<int32_t>& widths = sprite->GetCGNumberWidths();
+  return size_t(index) < widths.size() ? widths[size_t(index)] : 0;
+}
+std::string GetNumeralCGNameText(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CNumeralSprite>(number, state);
+  return sprite != nullptr ? sprite->GetCG() : std::string();
+}
+std::string GetCGDetectionCGNameText(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CCGDetectionSprite>(number, state);
+  return sprite != nullptr ? sprite->GetCGName() : std::string();
+}
 
 void AddGaugeSpriteFunctions(FunctionTable& table) {
   using namespace gauge_family;

@@ -9,6 +9,17 @@
 #include "parts/core/text_sprite.h"
 
 namespace partsapi {
+
+int32_t Parts_GetTextCharSpace(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CTextSprite>(number, state);
+  return sprite != nullptr ? sprite->GetCharSpace() : 0;
+}
+
+int32_t Parts_GetTextLineSpace(int32_t number, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CTextSprite>(number, state);
+  return sprite != nullptr ? sprite->GetLineSpace() : 0;
+}
+
 namespace text_family {
 
 using partsengine::CCharSpriteProperty;
@@ -209,13 +220,11 @@ void SetTextLineSpace(uint64_t* args, uint64_t* result) {
 }
 
 void GetTextCharSpace(uint64_t* args, uint64_t* result) {
-  CTextSprite* sprite = TextOf(args, 0, 1);
-  ResultInt(result, sprite != nullptr ? sprite->GetCharSpace() : 0);
+  ResultInt(result, Parts_GetTextCharSpace(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 void GetTextLineSpace(uint64_t* args, uint64_t* result) {
-  CTextSprite* sprite = TextOf(args, 0, 1);
-  ResultInt(result, sprite != nullptr ? sprite->GetLineSpace() : 0);
+  ResultInt(result, Parts_GetTextLineSpace(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 // --- Ruby decoration ----------------------------------------------------------------------------
