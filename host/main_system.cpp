@@ -250,6 +250,9 @@ int CMainSystem::Run() {
 }
 
 void CMainSystem::UnloadComponents() {
+  // The window's cursor object belongs to the input engine: a start-up that failed comes here
+  // with the window still answering its timer, which must not reach a destroyed cursor.
+  mainWindow_.DetachMouseCursor();
   // Finalizers run while their components still exist; a start-up that fails after some were
   // handed over comes here without the run's own release.
   setCallback_.ReleaseAll();

@@ -97,6 +97,9 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   bool PeekMessages();
   void Shutdown() override;
   bool AttachMouseCursor();
+  // Saves the cursor setting (when there is a save folder), shows the cursor if it was hidden
+  // and forgets the cursor object (nothing when none is held).
+  void DetachMouseCursor();
   void OnReset();
   bool GetCursorViewPos(int32_t* x, int32_t* y);
   bool SetCursorViewPos(int32_t x, int32_t y);
@@ -180,9 +183,6 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   void OnKeyDown(uint32_t key);
   void OnKeyUp(uint32_t key);
   void OnMenuSelect(platform::WPARAM wParam, platform::LPARAM lParam);
-  // Saves the cursor setting (when there is a save folder), shows the cursor if it was hidden
-  // and forgets the cursor object.
-  void DetachMouseCursor();
   void OnChar(platform::WPARAM code);
   void OnCommand(platform::WPARAM wParam);
   void OnMenuCommand(uint32_t id);
