@@ -126,7 +126,7 @@ void PartsScript::Push(scriptasm::FunctionBuilder& f, const std::vector<PartsArg
       case PartsArg::Kind::kCell:
         f.PushGlobal(arg.text);
         break;
-      case PartsArg::Kind::kArray:
+      case PartsArg::Kind::kCounted:
         f.PushGlobal(arg.text).Emit("REF").Emit("DUP").Emit("SP_INC");
         break;
     }

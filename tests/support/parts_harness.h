@@ -44,19 +44,24 @@ void DeclarePartsEngine(scriptasm::Program& program);
 
 // One argument of a library call as the script pushes it.
 struct PartsArg {
-  enum class Kind { kInt, kFloat, kText, kValue, kCell, kArray };
+  enum class Kind { kInt, kFloat, kText, kValue, kCell, kCounted };
   PartsArg(int32_t value) : kind(Kind::kInt), number(value) {}
   PartsArg(float value) : kind(Kind::kFloat), real(value) {}
   // A string literal (S_PUSH).
   static PartsArg Text(std::string text) { return PartsArg(Kind::kText, std::move(text)); }
-  // The value of a global: its number, or the page of a string or array global (for string,
-  // ref string, array and ref array parameters).
+  // The value of a global: its number, or the page of a string or array global (for ref string
+  // and ref array parameters; by-value ones take StringCopy and Array).
   static PartsArg Value(std::string global) { return PartsArg(Kind::kValue, std::move(global)); }
   // The cell of an int, float or bool global (for ref int, ref float and ref bool parameters).
   static PartsArg Cell(std::string global) { return PartsArg(Kind::kCell, std::move(global)); }
   // The page of an array global for a by-value array parameter: the call releases what it is
-  // given, so the page is handed over with a reference of its own (the global keeps it).
-  static PartsArg Array(std::string global) { return PartsArg(Kind::kArray, std::move(global)); }
+  // given, so the page is handed over with a reference of its own (the global keeps it), as
+  // compiled code does.
+  static PartsArg Array(std::string global) { return PartsArg(Kind::kCounted, std::move(global)); }
+  // The page of a string global for a by-value string parameter, counted the same way.
+  static PartsArg StringCopy(std::string global) {
+    return PartsArg(Kind::kCounted, std::move(global));
+  }
 
   Kind kind;
   int32_t number = 0;

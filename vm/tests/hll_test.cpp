@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,8 @@ enum TestFunction {
   kDrop,
   kWide,
   kOdd,
-  kReenter
+  kReenter,
+  kMeasure
 };
 
 bool TestDispatch(int32_t function, uint64_t* args, uint64_t* result) {
@@ -230,6 +232,12 @@ bool TestDispatch(int32_t function, uint64_t* args, uint64_t* result) {
       hll::SetInt(result, int32_t(value) * 2);
       return true;
     }
+    case kMeasure: {
+      // Reads a by-value string and array: the text's length plus 100 times the element count.
+      const int32_t length = int32_t(std::strlen(hll::String(args, 0)->GetText()));
+      hll::SetInt(result, length + 100 * int32_t(hll::Array(args, 1)->GetNumof()));
+      return true;
+    }
   }
   return false;
 }
@@ -257,6 +265,7 @@ constexpr hll::Signature kTestFunctions[] = {
       kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt}},
     /* Odd        */ {kTypeVoid, {34}},
     /* Reenter    */ {kTypeInt, {kTypeInt}},
+    /* Measure    */ {kTypeInt, {kTypeString, kTypeArrayInt}},
 };
 
 void DeclareTestLibrary(Program& p) {
@@ -287,6 +296,7 @@ void DeclareTestLibrary(Program& p) {
   lib.Function("Wide", kTypeInt, wide);
   lib.Function("Odd", kTypeVoid, {{"x", 34}});
   lib.Function("Reenter", kTypeInt, {{"x", kTypeInt}});
+  lib.Function("Measure", kTypeInt, {{"s", kTypeString}, {"a", kTypeArrayInt}});
 }
 
 class HLLCall : public ::testing::Test {
@@ -427,7 +437,7 @@ TEST_F(HLLCall, FailuresStopTheScriptWithTheirText) {
        [](FunctionBuilder& f) { f.Emit("CALLHLL", RawWord(0xFFFFFFFFu), RawWord(0)); },
        "【 CALLHLL 】命令\nHLL情報の取得に失敗しました"},
       {"function number past the library",
-       [](FunctionBuilder& f) { f.Emit("CALLHLL", RawWord(0), RawWord(12)); },
+       [](FunctionBuilder& f) { f.Emit("CALLHLL", RawWord(0), RawWord(13)); },  // 13 functions
        "HLL関数情報の取得に失敗：命令コード【 CALLHLL 】"},
       {"type code 34",
        [](FunctionBuilder& f) {
@@ -544,6 +554,78 @@ TEST_F(HLLCall, AByValuePageGoneBeforeTheReleaseIsReported) {
   EXPECT_EQ(vm.Errors(),
             std::vector<std::string>{
                 "存在しない文字列ページを削除しようとしている：命令コード【 CALLHLL 】"});
+}
+
+// A by-value string or array argument is a reference the caller hands to the call: the call
+// releases it afterwards. Compiled code hands over either a fresh copy (S_REF, A_TEMP) or the
+// variable's own page with a reference added for the call (SP_INC); either way the variable keeps
+// its page across any number of calls. A bare page number (REF alone) hands over the variable's
+// only reference, so the first call frees the variable's page and the next pass of it is refused.
+TEST_F(HLLCall, ByValueArgumentsAreReferencesTheCallerHandsOver) {
+  struct HandOverCase {
+    const char* name;
+    std::function<void(FunctionBuilder&)> text;
+    std::function<void(FunctionBuilder&)> array;
+    std::string error;  // empty: both calls run and the variables keep their pages
+  };
+  const auto copyText = [](FunctionBuilder& f) { f.PushGlobal("s").Emit("S_REF"); };
+  const auto copyArray = [](FunctionBuilder& f) { f.PushGlobal("a").Emit("REF").Emit("A_TEMP"); };
+  const std::vector<HandOverCase> cases = {
+      {"copies", copyText, copyArray, ""},
+      {"the variables' pages, counted for the call",
+       [](FunctionBuilder& f) { f.PushGlobal("s").Emit("REF").Emit("DUP").Emit("SP_INC"); },
+       [](FunctionBuilder& f) { f.PushGlobal("a").Emit("REF").Emit("DUP").Emit("SP_INC"); }, ""},
+      {"the array's page uncounted", copyText,
+       [](FunctionBuilder& f) { f.PushGlobal("a").Emit("REF"); },
+       "配列ページの取得に失敗：命令コード【 CALLHLL_ARRAY 】"},
+      {"the string's page uncounted", [](FunctionBuilder& f) { f.PushGlobal("s").Emit("REF"); },
+       copyArray, "ページが見つからない：命令コード【 CALLHLL_STRING 】"},
+  };
+  for (const HandOverCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p;
+    DeclareTestLibrary(p);
+    p.Global("s", kTypeString).Init("hello");
+    p.Global("a", kTypeArrayInt, 1);
+    p.Global("first", kTypeInt);
+    p.Global("second", kTypeInt);
+    auto& f = p.Function("main", kTypeInt);
+    f.PushGlobal("a").Emit("PUSH", 3).Emit("PUSH", 1).Emit("A_ALLOC");
+    f.PushGlobal("a").Emit("REF").Emit("PUSH", 1).Emit("PUSH", 42).Emit("ASSIGN").Emit("POP");
+    for (const char* into : {"first", "second"}) {
+      f.PushGlobal(into);
+      c.text(f);
+      c.array(f);
+      Call(f, "Measure");
+      f.Emit("ASSIGN").Emit("POP");
+    }
+    StopHere(f);
+    OpsRun run(std::move(p));
+    ASSERT_TRUE(run.Loaded());
+    EXPECT_EQ(run.Int("first"), 305);
+    if (!c.error.empty()) {
+      EXPECT_EQ(run.Errors(), std::vector<std::string>{c.error});
+      EXPECT_EQ(run.Int("second"), 0);
+      continue;
+    }
+    EXPECT_EQ(run.ErrorList(), "");
+    EXPECT_EQ(run.Int("second"), 305);
+    EXPECT_EQ(run.Text("s"), "hello");
+    const CPage* text = run.Pages().GetPage(run.Word("s"));
+    const CPage* array = run.Pages().GetPage(run.Word("a"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(text->kind, kPageString);
+    EXPECT_EQ(array->kind, kPageArray);
+    EXPECT_EQ(text->refCount, 1);
+    EXPECT_EQ(array->refCount, 1);
+    ASSERT_EQ(array->GetSlotCount(), 3u);
+    EXPECT_EQ(int32_t(array->Slots()[1]), 42);
+    // Nothing handed to the calls is left over.
+    EXPECT_EQ(run.LivePages(kPageString), 1);
+    EXPECT_EQ(run.LivePages(kPageArray), 1);
+    EXPECT_EQ(run.vm().StackDepth(), 0u);
+  }
 }
 
 TEST_F(HLLCall, ALibraryFunctionThatRunsScriptCodeLeavesTheCallerIntact) {

@@ -249,9 +249,9 @@ TEST(PartsEngineActivity, TextFormCarriesTheRecordToANewOne) {
       .Call(kAddEndKey, {T("src"), 27});
   s.Store("dumped", kText, {PartsArg::Value("text"), T("src")})
       .Store("dumpMissing", kText, {PartsArg::Value("missingText"), T("none")})
-      .Store("copied", kFromText, {T("copy"), PartsArg::Value("text")})
+      .Store("copied", kFromText, {T("copy"), PartsArg::StringCopy("text")})
       .Store("dumpedAgain", kText, {PartsArg::Value("text2"), T("src")})
-      .Store("copiedOverExisting", kFromText, {T("src"), PartsArg::Value("text2")})
+      .Store("copiedOverExisting", kFromText, {T("src"), PartsArg::StringCopy("text2")})
       .Store("badText", kFromText, {T("bad"), T("{{{ not EX")})
       .Store("badExists", kExist, {T("bad")})
       .Store("copyCount", kChildCount, {T("copy")})

@@ -53,7 +53,7 @@ TEST(PartsEngineSceneSave, SceneLoadedIntoTheSubSceneIsAnIndependentCopy) {
   s.IntArrayGlobal("image");
   s.Call(kSetValue, {5, 42}).Call(kSetAlpha, {5, 100}).Call(kSetValue, {6, 7});
   s.Store("saved", kSaveScene, {PartsArg::Value("image")})
-      .Store("loaded", kLoadSubScene, {PartsArg::Value("image")});
+      .Store("loaded", kLoadSubScene, {PartsArg::Array("image")});
   s.Call(kSubAlpha, {5, 300}).Call(kSubShow, {5, 0}).Call(kSubMulColor, {5, 10, -20, 400});
   // Part 5 shows no text sprite: the text colour changes nothing.
   s.Call(kSubTextColor, {5, 300, 0, 0, 1});
@@ -143,7 +143,7 @@ TEST(PartsEngineSceneSave, SelectiveSaveLeavesOutPartsThatAreNotSaveTargets) {
   s.IntArrayGlobal("image");
   s.Call(kSetValue, {5, 42}).Call(kSetValue, {6, 7}).Call(kSetSaveTarget, {6, 0});
   s.Store("saved", kSaveSelected, {PartsArg::Value("image")})
-      .Store("loaded", kLoadScene, {PartsArg::Value("image")});
+      .Store("loaded", kLoadScene, {PartsArg::Array("image")});
   ASSERT_TRUE(h.Run(s));
   EXPECT_EQ(h.vm().Int("saved"), 1);
   EXPECT_EQ(h.vm().Int("loaded"), 1);
@@ -160,7 +160,7 @@ TEST(PartsEngineSceneSave, SavedPartIsRestoredAlone) {
   s.Call(kSetValue, {5, 42}).Call(kSetAlpha, {5, 100}).Call(kSetValue, {6, 7});
   s.Store("saved", kSaveParts, {5, PartsArg::Value("image")});
   s.Call(kSetValue, {5, 1}).Call(kSetAlpha, {5, 200}).Call(kSetValue, {6, 8});
-  s.Store("loaded", kLoadParts, {5, PartsArg::Value("image")});
+  s.Store("loaded", kLoadParts, {5, PartsArg::Array("image")});
   s.IntArrayGlobal("again").IntArrayGlobal("zero");
   s.Store("afterLoad", kSaveParts, {5, PartsArg::Value("again")});
   s.Store("savedZero", kSaveParts, {0, PartsArg::Value("zero")});
@@ -196,7 +196,7 @@ TEST(PartsEngineSceneSave, LoadsRefuseShortLyingAndHostileArrays) {
   setup.Call(kSetValue, {5, 42})
       .Store("saved", kSaveScene, {PartsArg::Value("good")})
       .Store("savedForSub", kSaveScene, {PartsArg::Value("forSub")})
-      .Store("subLoaded", kLoadSubScene, {PartsArg::Value("forSub")});
+      .Store("subLoaded", kLoadSubScene, {PartsArg::Array("forSub")});
   ASSERT_TRUE(h.Run(setup));
   ASSERT_EQ(h.vm().Int("subLoaded"), 1);
   // The lying case: the real stream of the good image with element 0 raised.
@@ -207,12 +207,12 @@ TEST(PartsEngineSceneSave, LoadsRefuseShortLyingAndHostileArrays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PartsScript s;
-    // One global per load: a by-value array argument is not handed to a second call.
+    // One global per load.
     const std::vector<int32_t>& array = std::string(c.what) == "lying length" ? lying : c.array;
     s.IntArrayGlobal("bad1", array).IntArrayGlobal("bad2", array).IntArrayGlobal("bad3", array);
-    s.Store("scene", kLoadScene, {PartsArg::Value("bad1")})
-        .Store("sub", kLoadSubScene, {PartsArg::Value("bad2")})
-        .Store("part", kLoadParts, {5, PartsArg::Value("bad3")});
+    s.Store("scene", kLoadScene, {PartsArg::Array("bad1")})
+        .Store("sub", kLoadSubScene, {PartsArg::Array("bad2")})
+        .Store("part", kLoadParts, {5, PartsArg::Array("bad3")});
     ASSERT_TRUE(h.Run(s));
     EXPECT_EQ(h.vm().Int("scene"), 0);
     EXPECT_EQ(h.vm().Int("sub"), 0);
