@@ -10,39 +10,12 @@
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_scene.h"
+#include "tests/support/script_int_array.h"
 #include "vm/vm_interfaces.h"
 
 namespace {
 
-class FuzzIntArray final : public IVMArray {
- public:
-  int32_t GetElementType() override { return 10; }
-  const char* GetStructName() override { return nullptr; }
-  uint32_t GetNumof() override { return uint32_t(values.size()); }
-  int32_t GetRank() override { return 1; }
-  int32_t* GetIntPtr(int32_t index) override {
-    if (index < 0 || size_t(index) >= values.size()) return nullptr;
-    return &values[size_t(index)];
-  }
-  float* GetFloatPtr(int32_t) override { return nullptr; }
-  IString* GetString(int32_t) override { return nullptr; }
-  IVMStruct* GetStruct(int32_t) override { return nullptr; }
-  IVMArray* GetSubArray(int32_t) override { return nullptr; }
-  bool SetInt(int32_t, int32_t) override { return false; }
-  bool SetFloat(int32_t, float) override { return false; }
-  bool SetString(int32_t, const char*) override { return false; }
-  bool Alloc(const int32_t* sizes, int32_t count) override {
-    if (count != 1 || sizes[0] < 0) return false;
-    values.assign(size_t(sizes[0]), 0);
-    return true;
-  }
-  bool Realloc(const int32_t*, int32_t) override { return false; }
-  bool Free() override {
-    values.clear();
-    return true;
-  }
-  std::vector<int32_t> values;
-};
+using FuzzIntArray = testsupport::ScriptIntArray;
 
 std::vector<uint8_t> ImageOf(FuzzIntArray& array) {
   std::vector<uint8_t> image;

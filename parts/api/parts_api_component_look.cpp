@@ -20,6 +20,13 @@ const CGUIModel* ModelOfPart(int32_t number) {
   return c != nullptr ? &c->model() : nullptr;
 }
 
+// A field of the part's model, or `neutral` when there is no part.
+template <class Field, class Neutral>
+Neutral FieldOfPart(int32_t number, Field CGUIModel::*field, Neutral neutral) {
+  const CGUIModel* m = ModelOfPart(number);
+  return m != nullptr ? Neutral(m->*field) : neutral;
+}
+
 }  // namespace component_look
 
 bool Parts_IsComponentShow(int32_t number) {
@@ -33,8 +40,7 @@ bool Parts_IsComponentMessageWindowShowLink(int32_t number) {
 }
 
 int32_t Parts_GetComponentAlpha(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->alpha : 0;
+  return component_look::FieldOfPart(number, &CGUIModel::alpha, 0);
 }
 
 int32_t Parts_GetComponentAddColorR(int32_t number) {
@@ -68,48 +74,39 @@ int32_t Parts_GetComponentMulColorB(int32_t number) {
 }
 
 int32_t Parts_GetComponentDrawFilter(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->drawFilter : 0;
+  return component_look::FieldOfPart(number, &CGUIModel::drawFilter, 0);
 }
 
 float Parts_GetComponentMagX(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->magX : 0.0f;
+  return component_look::FieldOfPart(number, &CGUIModel::magX, 0.0f);
 }
 
 float Parts_GetComponentMagY(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->magY : 0.0f;
+  return component_look::FieldOfPart(number, &CGUIModel::magY, 0.0f);
 }
 
 float Parts_GetComponentRotateX(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->rotX : 0.0f;
+  return component_look::FieldOfPart(number, &CGUIModel::rotX, 0.0f);
 }
 
 float Parts_GetComponentRotateY(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->rotY : 0.0f;
+  return component_look::FieldOfPart(number, &CGUIModel::rotY, 0.0f);
 }
 
 float Parts_GetComponentRotateZ(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->rotZ : 0.0f;
+  return component_look::FieldOfPart(number, &CGUIModel::rotZ, 0.0f);
 }
 
 int32_t Parts_GetComponentAlphaClipper(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->alphaClipper : -1;
+  return component_look::FieldOfPart(number, &CGUIModel::alphaClipper, -1);
 }
 
 int32_t Parts_GetOnCursorShowLinkPartsNumber(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->onCursorShowLink : 0;
+  return component_look::FieldOfPart(number, &CGUIModel::onCursorShowLink, 0);
 }
 
 int32_t Parts_GetComponentSpeedupRateByMessageSkip(int32_t number) {
-  const CGUIModel* m = component_look::ModelOfPart(number);
-  return m != nullptr ? m->skipRate : 0;
+  return component_look::FieldOfPart(number, &CGUIModel::skipRate, 0);
 }
 
 namespace component_look {

@@ -81,6 +81,11 @@ int32_t ClampMultiTextInt(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+// The scroll position of a bar; 0 without the bar.
+int32_t MultiTextBarPosition(CGUIScrollbarView* bar) {
+  return bar != nullptr ? bar->model().position : 0;
+}
+
 }  // namespace
 
 CGUIMultiTextBoxView::CGUIMultiTextBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
@@ -321,10 +326,8 @@ bool CGUIMultiTextBoxView::OwnsTopController() const {
 MultiTextRect CGUIMultiTextBoxView::GetCaretRect() const {
   const CaretOffset offset =
       MeasureCaret(model_.font, edit_.GetTextBeforeCaret(), edit_.GetCharWidthFunction());
-  CGUIScrollbarView* vertical = VerticalBar();
-  CGUIScrollbarView* horizontal = HorizontalBar();
-  const int64_t vpos = vertical != nullptr ? vertical->model().position : 0;
-  const int64_t hpos = horizontal != nullptr ? horizontal->model().position : 0;
+  const int64_t vpos = MultiTextBarPosition(VerticalBar());
+  const int64_t hpos = MultiTextBarPosition(HorizontalBar());
   MultiTextRect r;
   r.left = float(int64_t(model_.paddingLeft) - hpos + offset.x + originX_);
   r.top = float(int64_t(model_.paddingTop) - vpos + offset.y + originY_);
@@ -473,10 +476,8 @@ void CGUIMultiTextBoxView::UpdateLayout(const CPartsProjection& projection) {
   auto* sprite = parts != nullptr ? parts->GetSpriteAs<CTextSprite>(1) : nullptr;
   if (sprite != nullptr && sprite->GetText() != full) sprite->SetText(full);
   UpdateSelectionHighlight();
-  CGUIScrollbarView* vertical = VerticalBar();
-  CGUIScrollbarView* horizontal = HorizontalBar();
-  const int32_t vpos = vertical != nullptr ? vertical->model().position : 0;
-  const int32_t hpos = horizontal != nullptr ? horizontal->model().position : 0;
+  const int32_t vpos = MultiTextBarPosition(VerticalBar());
+  const int32_t hpos = MultiTextBarPosition(HorizontalBar());
   if (sprite != nullptr) {
     const int64_t w =
         int64_t(model_.width) - model_.paddingLeft - model_.paddingRight - VerticalBarWidth();
@@ -557,10 +558,8 @@ void CGUIMultiTextBoxView::OnKeyDown(IEventSender* sender, int32_t key) {
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   int32_t x = 0, y = 0;
   if (key == kMultiTextKeyMouse) MousePoint(x, y);
-  CGUIScrollbarView* vertical = VerticalBar();
-  CGUIScrollbarView* horizontal = HorizontalBar();
-  const int32_t hpos = horizontal != nullptr ? horizontal->model().position : 0;
-  const int32_t vpos = vertical != nullptr ? vertical->model().position : 0;
+  const int32_t hpos = MultiTextBarPosition(HorizontalBar());
+  const int32_t vpos = MultiTextBarPosition(VerticalBar());
   if (edit_.OnKeyDown(key, x, y, hpos, vpos)) BeginMultiTextInput();
 }
 
@@ -571,10 +570,8 @@ void CGUIMultiTextBoxView::OnKeyHeld(IEventSender* sender, int32_t key) {
   if (key == kMultiTextKeyMouse && IsFromScrollBar(sender)) return;
   int32_t x = 0, y = 0;
   if (key == kMultiTextKeyMouse) MousePoint(x, y);
-  CGUIScrollbarView* vertical = VerticalBar();
-  CGUIScrollbarView* horizontal = HorizontalBar();
-  const int32_t hpos = horizontal != nullptr ? horizontal->model().position : 0;
-  const int32_t vpos = vertical != nullptr ? vertical->model().position : 0;
+  const int32_t hpos = MultiTextBarPosition(HorizontalBar());
+  const int32_t vpos = MultiTextBarPosition(VerticalBar());
   edit_.OnKeyHeld(key, x, y, hpos, vpos);
 }
 

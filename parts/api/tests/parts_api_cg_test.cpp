@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/surface.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/cg_sprite.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/loop_cg_sprite.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+using partsapitest::PartsOf;
+using partsapitest::RunScriptCases;
+using partsapitest::ScriptCase;
 using partsengine::CCGSprite;
 using partsengine::CLLParts;
 using partsengine::CLoopCGSprite;
@@ -41,13 +45,6 @@ PartsArg T(const char* text) {
   return PartsArg::Text(text);
 }
 
-// The low-level part of part `number`; null when the part does not exist.
-CLLParts* PartsOf(PartsHarness& h, int32_t number) {
-  partsengine::CGUIComponent* c = h.engine().GetMainScene().FindComponent(number);
-  if (c == nullptr || c->GetPartsView() == nullptr) return nullptr;
-  return c->GetPartsView()->GetParts();
-}
-
 uint32_t KindOf(PartsHarness& h, int32_t number, uint32_t state) {
   CLLParts* parts = PartsOf(h, number);
   return parts != nullptr ? parts->GetSprite(state)->GetType() : 0;
@@ -61,28 +58,12 @@ std::vector<int32_t> Area(PartsHarness& h) {
   return {h.vm().Int("x"), h.vm().Int("y"), h.vm().Int("w"), h.vm().Int("h")};
 }
 
-struct CGCase {
-  const char* name;
-  std::function<void(PartsHarness&)> setup;  // may be empty
-  std::function<void(PartsScript&)> script;
-  std::function<void(PartsHarness&)> check;
-};
-
-void RunCGCases(const std::vector<CGCase>& cases) {
-  for (const CGCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    PartsHarness h;
-    ASSERT_TRUE(h.world().StartCG({{"pic", PartsPicture::Pattern(4, 3)},
-                                   {"walk00007", PartsPicture::Pattern(2, 2)},
-                                   {"walk00008", PartsPicture::Pattern(3, 2)}}));
-    ASSERT_TRUE(h.StartEngine());
-    if (c.setup) c.setup(h);
-    PartsScript s;
-    c.script(s);
-    ASSERT_TRUE(h.Run(s));
-    EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-    c.check(h);
-  }
+void RunCGCases(const std::vector<ScriptCase>& cases) {
+  RunScriptCases(cases, [](PartsHarness& h) {
+    return h.world().StartCG({{"pic", PartsPicture::Pattern(4, 3)},
+                              {"walk00007", PartsPicture::Pattern(2, 2)},
+                              {"walk00008", PartsPicture::Pattern(3, 2)}});
+  });
 }
 
 TEST(PartsEngineCGFunctions, StatesPartsKindsAndAreas) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/surface.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/construction_process.h"
 #include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
@@ -31,18 +32,15 @@
 
 namespace {
 
+using partsapitest::PartsOf;
+using partsapitest::RunScriptCases;
+using partsapitest::ScriptCase;
 using partsengine::CConstructionSprite;
 using partsengine::CLLParts;
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
 using testsupport::PartsPicture;
 using testsupport::PartsScript;
-
-CLLParts* StepPartsOf(PartsHarness& h, int32_t number) {
-  partsengine::CGUIComponent* c = h.engine().GetMainScene().FindComponent(number);
-  if (c == nullptr || c->GetPartsView() == nullptr) return nullptr;
-  return c->GetPartsView()->GetParts();
-}
 
 // The 32 integers of a step for part 7, state 1: command 3 (fill), then 2..31 as i * 10.
 std::vector<int32_t> StepInts(int32_t part, int32_t state) {
@@ -61,26 +59,10 @@ std::vector<float> FloatArrayOf(PartsHarness& h, const std::string& name) {
   return out;
 }
 
-struct StepCase {
-  const char* name;
-  std::function<void(PartsHarness&)> setup;  // may be empty
-  std::function<void(PartsScript&)> script;
-  std::function<void(PartsHarness&)> check;
-};
-
-void RunStepCases(const std::vector<StepCase>& cases) {
-  for (const StepCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    PartsHarness h;
-    ASSERT_TRUE(h.world().StartCG({{"pic", PartsPicture::Pattern(2, 2)}}));
-    ASSERT_TRUE(h.StartEngine());
-    if (c.setup) c.setup(h);
-    PartsScript s;
-    c.script(s);
-    ASSERT_TRUE(h.Run(s));
-    EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-    c.check(h);
-  }
+void RunStepCases(const std::vector<ScriptCase>& cases) {
+  RunScriptCases(cases, [](PartsHarness& h) {
+    return h.world().StartCG({{"pic", PartsPicture::Pattern(2, 2)}});
+  });
 }
 
 TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
@@ -240,7 +222,7 @@ TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
                        {h.vm().Int("x"), h.vm().Int("y"), h.vm().Int("w"), h.vm().Int("h")}),
                    std::vector<int32_t>({1, 2, 3, 4}));
          EXPECT_EQ(h.vm().Int("build"), 1);
-         auto* sprite = StepPartsOf(h, 7)->GetSpriteAs<CConstructionSprite>(1);
+         auto* sprite = PartsOf(h, 7)->GetSpriteAs<CConstructionSprite>(1);
          EXPECT_TRUE(sprite->holder().GetSurface() != nullptr);
        }},
       {"a movie sprite that never played has ended, has nothing to restart, stops",
@@ -252,15 +234,15 @@ TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
          EXPECT_EQ(h.vm().Int("end"), 1);
          EXPECT_EQ(h.vm().Int("restart"), 0);
          EXPECT_EQ(h.vm().Int("stop"), 1);
-         EXPECT_EQ(StepPartsOf(h, 7)->GetSprite(1)->GetType(), uint32_t(partsengine::kSpriteMovie));
+         EXPECT_EQ(PartsOf(h, 7)->GetSprite(1)->GetType(), uint32_t(partsengine::kSpriteMovie));
        }},
       {"546 hits inside a rectangle detection sprite and misses outside",
        [](PartsHarness& h) {
          partsengine::CGUIComponent* c = h.engine().GetMainScene().GetComponent(7);
          c->model().posX = 100;
          c->model().posY = 50;
-         StepPartsOf(h, 7)->GetSpriteAs<partsengine::CRectangleDetectionSprite>(1)->SetRectangle(
-             20, 10);
+         PartsOf(h, 7)->GetSpriteAs<partsengine::CRectangleDetectionSprite>(1)->SetRectangle(20,
+                                                                                             10);
          c->UpdateTree(0, false,
                        partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
                                                      testsupport::kPartsScreenHeight));
@@ -440,7 +422,7 @@ TEST(PartsEngineConstructionFunctions, PlayPartsSoundPlaysTheStateSounds) {
     PartsHarness h;
     ASSERT_TRUE(h.StartEngine());
     h.engine().GetMainScene().GetComponent(7);
-    CLLParts* parts = StepPartsOf(h, 7);
+    CLLParts* parts = PartsOf(h, 7);
     ASSERT_NE(parts, nullptr);
     parts->SetSoundName("normal", 1);
     parts->SetSoundName("over", 2);

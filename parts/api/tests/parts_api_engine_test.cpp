@@ -12,6 +12,7 @@
 
 #include "media/input/input_engine.h"
 #include "media/sound/classic_stage_sound.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/part_sound.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using partsapitest::RunScriptCases;
+using partsapitest::ScriptCase;
 using partsengine::CGUIComponentList;
 using partsengine::CGUIScene;
 using testsupport::PartsArg;
@@ -42,29 +45,8 @@ CGUIScene& Main(PartsHarness& h) {
   return h.engine().GetMainScene();
 }
 
-struct ScriptCase {
-  const char* name;
-  std::function<void(PartsHarness&)> setup;  // may be empty
-  std::function<void(PartsScript&)> script;
-  std::function<void(PartsHarness&)> check;
-};
-
-void RunCases(const std::vector<ScriptCase>& cases) {
-  for (const ScriptCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    PartsHarness h;
-    ASSERT_TRUE(h.StartEngine());
-    if (c.setup) c.setup(h);
-    PartsScript s;
-    c.script(s);
-    ASSERT_TRUE(h.Run(s));
-    EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-    c.check(h);
-  }
-}
-
 TEST(PartsEngineFunctions, PartsAndNumbers) {
-  RunCases({
+  RunScriptCases({
       {"numbers below 1 name no part and give the neutral results",
        {},
        [](PartsScript& s) {
@@ -161,7 +143,7 @@ TEST(PartsEngineFunctions, PartsAndNumbers) {
 }
 
 TEST(PartsEngineFunctions, ControllerStack) {
-  RunCases({
+  RunScriptCases({
       {"an empty stack: no controller, a base controller, 7 pushes a default one",
        {},
        [](PartsScript& s) {
@@ -301,7 +283,7 @@ TEST(PartsEngineFunctions, ControllerStack) {
 }
 
 TEST(PartsEngineFunctions, InputResetNesting) {
-  RunCases({
+  RunScriptCases({
       {"two begins and one end leave one level open",
        {},
        [](PartsScript& s) { s.Store("a", 4, {0}).Call(14).Call(14).Call(15); },
@@ -324,7 +306,7 @@ TEST(PartsEngineFunctions, InputResetNesting) {
 }
 
 TEST(PartsEngineFunctions, SceneMotion) {
-  RunCases({
+  RunScriptCases({
       {"the scene clock runs to the end of the shake by the time step of each update",
        {},
        [](PartsScript& s) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/surface.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/gauge_sprite.h"
 #include "parts/core/ll_parts.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+using partsapitest::PartsOf;
+using partsapitest::RunScriptCases;
+using partsapitest::ScriptCase;
 using partsengine::CLLParts;
 using partsengine::CNumeralSprite;
 using testsupport::PartsArg;
@@ -32,12 +36,6 @@ using testsupport::PartsScript;
 
 PartsArg Ref(const std::string& global) {
   return PartsArg::Cell(global);
-}
-
-CLLParts* GaugePartsOf(PartsHarness& h, int32_t number) {
-  partsengine::CGUIComponent* c = h.engine().GetMainScene().FindComponent(number);
-  if (c == nullptr || c->GetPartsView() == nullptr) return nullptr;
-  return c->GetPartsView()->GetParts();
 }
 
 // Int globals prefix0..prefix(n-1) and their cells.
@@ -61,27 +59,11 @@ std::vector<PartsArg> Around(int32_t part, std::vector<PartsArg> middle, int32_t
   return middle;
 }
 
-struct GaugeCase {
-  const char* name;
-  std::function<void(PartsHarness&)> setup;  // may be empty
-  std::function<void(PartsScript&)> script;
-  std::function<void(PartsHarness&)> check;
-};
-
-void RunGaugeCases(const std::vector<GaugeCase>& cases) {
-  for (const GaugeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    PartsHarness h;
-    ASSERT_TRUE(h.world().StartCG(
-        {{"bar", PartsPicture::Pattern(8, 2)}, {"mask", PartsPicture::Pattern(3, 3)}}));
-    ASSERT_TRUE(h.StartEngine());
-    if (c.setup) c.setup(h);
-    PartsScript s;
-    c.script(s);
-    ASSERT_TRUE(h.Run(s));
-    EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-    c.check(h);
-  }
+void RunGaugeCases(const std::vector<ScriptCase>& cases) {
+  RunScriptCases(cases, [](PartsHarness& h) {
+    return h.world().StartCG(
+        {{"bar", PartsPicture::Pattern(8, 2)}, {"mask", PartsPicture::Pattern(3, 3)}});
+  });
 }
 
 TEST(PartsEngineGaugeFunctions, GaugesNumeralsAndDetection) {
@@ -159,14 +141,13 @@ TEST(PartsEngineGaugeFunctions, GaugesNumeralsAndDetection) {
          EXPECT_EQ(h.vm().Float("vnum"), 1.0f);
          EXPECT_EQ(h.vm().Float("vden"), 2.0f);
          EXPECT_EQ(IntValues(h, "va", 4), std::vector<int32_t>({5, 6, 7, -8}));
-         EXPECT_EQ(GaugePartsOf(h, 8)->GetSprite(1)->GetType(),
-                   uint32_t(partsengine::kSpriteVGauge));
+         EXPECT_EQ(PartsOf(h, 8)->GetSprite(1)->GetType(), uint32_t(partsengine::kSpriteVGauge));
          EXPECT_EQ(h.vm().Float("fresh"), 100.0f);  // a fresh gauge is full
        }},
       {"the gauge area compares before it stores",
        [](PartsHarness& h) {
          h.engine().GetMainScene().GetComponent(7);
-         auto* gauge = GaugePartsOf(h, 7)->GetSpriteAs<partsengine::CHGaugeSprite>(1);
+         auto* gauge = PartsOf(h, 7)->GetSpriteAs<partsengine::CHGaugeSprite>(1);
          gauge->SetSurfaceArea(1, 2, 3, 4);
          gauge->ClearChanged();
        },
@@ -175,7 +156,7 @@ TEST(PartsEngineGaugeFunctions, GaugesNumeralsAndDetection) {
        },
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("same"), 1);
-         EXPECT_FALSE(GaugePartsOf(h, 7)->GetSprite(1)->IsChanged());
+         EXPECT_FALSE(PartsOf(h, 7)->GetSprite(1)->IsChanged());
        }},
       {"numeral values, digit count, display types and the font",
        {},
@@ -247,7 +228,7 @@ TEST(PartsEngineGaugeFunctions, GaugesNumeralsAndDetection) {
       {"a numeral getter turns a CG state into a numeral; 0 after -3 changes nothing",
        [](PartsHarness& h) {
          h.engine().GetMainScene().GetComponent(7);
-         auto* numeral = GaugePartsOf(h, 7)->GetSpriteAs<CNumeralSprite>(2);
+         auto* numeral = PartsOf(h, 7)->GetSpriteAs<CNumeralSprite>(2);
          numeral->SetDigitCount(-3);
          numeral->ClearChanged();
        },
@@ -256,10 +237,9 @@ TEST(PartsEngineGaugeFunctions, GaugesNumeralsAndDetection) {
        },
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("number"), 0);
-         EXPECT_EQ(GaugePartsOf(h, 7)->GetSprite(1)->GetType(),
-                   uint32_t(partsengine::kSpriteNumeral));
+         EXPECT_EQ(PartsOf(h, 7)->GetSprite(1)->GetType(), uint32_t(partsengine::kSpriteNumeral));
          EXPECT_EQ(h.vm().Int("len"), 1);
-         EXPECT_FALSE(GaugePartsOf(h, 7)->GetSprite(2)->IsChanged());
+         EXPECT_FALSE(PartsOf(h, 7)->GetSprite(2)->IsChanged());
        }},
       {"detection: a size gives rectangle corners, free corners read back, areas stored",
        {},
@@ -284,10 +264,10 @@ TEST(PartsEngineGaugeFunctions, GaugesNumeralsAndDetection) {
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("size"), 1);
          EXPECT_EQ(IntValues(h, "r", 8), std::vector<int32_t>({0, 0, 100, 0, 0, 50, 100, 50}));
-         auto* rect = GaugePartsOf(h, 7)->GetSpriteAs<partsengine::CRectangleDetectionSprite>(1);
+         auto* rect = PartsOf(h, 7)->GetSpriteAs<partsengine::CRectangleDetectionSprite>(1);
          EXPECT_TRUE(rect->IsRectangleMode());
          EXPECT_EQ(IntValues(h, "q", 8), std::vector<int32_t>({1, 2, 30, 4, -5, 60, 70, 80}));
-         EXPECT_FALSE(GaugePartsOf(h, 7)
+         EXPECT_FALSE(PartsOf(h, 7)
                           ->GetSpriteAs<partsengine::CRectangleDetectionSprite>(2)
                           ->IsRectangleMode());
          EXPECT_EQ(h.vm().Int("areaSet"), 1);
@@ -363,7 +343,7 @@ TEST_F(GaugeReadBack, NumeralOfDigitCGsShowsTheDigitsAtItsPositions) {
       .Store("number", 476, {3, 307, 1});
   ASSERT_TRUE(h_.Run(s));
   ASSERT_EQ(h_.vm().Int("number"), 1);
-  auto* numeral = GaugePartsOf(h_, 3)->GetSpriteAs<CNumeralSprite>(1);
+  auto* numeral = PartsOf(h_, 3)->GetSpriteAs<CNumeralSprite>(1);
   ASSERT_EQ(numeral->holders().size(), 3u);
   ISurface* frame = DrawPart(3, 50, 40);
   ASSERT_NE(frame, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/surface.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/cg_sprite.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/projection.h"
@@ -24,6 +25,9 @@
 
 namespace {
 
+using partsapitest::PartsOf;
+using partsapitest::RunScriptCases;
+using partsapitest::ScriptCase;
 using partsengine::CLLParts;
 using partsengine::CTextSprite;
 using testsupport::PartsArg;
@@ -37,16 +41,10 @@ PartsArg Str(const char* text) {
   return PartsArg::Text(text);
 }
 
-CLLParts* TextPartsOf(PartsHarness& h, int32_t number) {
-  partsengine::CGUIComponent* c = h.engine().GetMainScene().FindComponent(number);
-  if (c == nullptr || c->GetPartsView() == nullptr) return nullptr;
-  return c->GetPartsView()->GetParts();
-}
-
 // Part `number` made with a text sprite in `state`.
 CTextSprite* MakeText(PartsHarness& h, int32_t number, uint32_t state) {
   h.engine().GetMainScene().GetComponent(number);
-  return TextPartsOf(h, number)->GetSpriteAs<CTextSprite>(state);
+  return PartsOf(h, number)->GetSpriteAs<CTextSprite>(state);
 }
 
 // Ten font globals fN0..fN9 (ints, with floats at 5 and 9) and the ref arguments of 439 / 451.
@@ -78,29 +76,8 @@ std::vector<PartsArg> With(int32_t part, std::vector<PartsArg> middle, int32_t s
   return middle;
 }
 
-struct TextCase {
-  const char* name;
-  std::function<void(PartsHarness&)> setup;  // may be empty
-  std::function<void(PartsScript&)> script;
-  std::function<void(PartsHarness&)> check;
-};
-
-void RunTextCases(const std::vector<TextCase>& cases) {
-  for (const TextCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    PartsHarness h;
-    ASSERT_TRUE(h.StartEngine());
-    if (c.setup) c.setup(h);
-    PartsScript s;
-    c.script(s);
-    ASSERT_TRUE(h.Run(s));
-    EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-    c.check(h);
-  }
-}
-
 TEST(PartsEngineTextFunctions, TextSettingsAndDecorations) {
-  RunTextCases({
+  RunScriptCases({
       {"part 0 and states -1 and 4 give the neutral results and make nothing",
        {},
        [](PartsScript& s) {
@@ -161,7 +138,7 @@ TEST(PartsEngineTextFunctions, TextSettingsAndDecorations) {
        },
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("set"), 1);
-         EXPECT_FALSE(TextPartsOf(h, 7)->GetSprite(1)->IsChanged());
+         EXPECT_FALSE(PartsOf(h, 7)->GetSprite(1)->IsChanged());
        }},
       {"424 removes the first line only when there is a line feed",
        {},
@@ -186,12 +163,12 @@ TEST(PartsEngineTextFunctions, TextSettingsAndDecorations) {
       {"a CG state read as text becomes the default font of a fresh text sprite",
        [](PartsHarness& h) {
          h.engine().GetMainScene().GetComponent(7);
-         TextPartsOf(h, 7)->SetSpriteType(partsengine::kSpriteCG, 1);
+         PartsOf(h, 7)->SetSpriteType(partsengine::kSpriteCG, 1);
        },
        [](PartsScript& s) { s.Call(439, With(7, FontCells(s, "f"), 1)); },
        [](PartsHarness& h) {
          EXPECT_EQ(FontValues(h, "f"), std::vector<int32_t>({0, 16, 255, 255, 255, 0, 0, 0, 0, 0}));
-         EXPECT_EQ(TextPartsOf(h, 7)->GetSprite(1)->GetType(), uint32_t(partsengine::kSpriteText));
+         EXPECT_EQ(PartsOf(h, 7)->GetSprite(1)->GetType(), uint32_t(partsengine::kSpriteText));
        }},
       {"438 and 450 store both decorations; 442 and 444 clamp the colours",
        {},
@@ -226,7 +203,7 @@ TEST(PartsEngineTextFunctions, TextSettingsAndDecorations) {
        },
        [](PartsHarness& h) {
          EXPECT_EQ(h.vm().Int("deco"), 1);
-         EXPECT_FALSE(TextPartsOf(h, 7)->GetSprite(1)->IsChanged());
+         EXPECT_FALSE(PartsOf(h, 7)->GetSprite(1)->IsChanged());
        }},
       {"the font setters, switches and spacings read back",
        {},
@@ -274,14 +251,14 @@ TEST(PartsEngineTextFunctions, TextSettingsAndDecorations) {
              .Call(429, {7, 2});
        },
        [](PartsHarness& h) {
-         auto* text = TextPartsOf(h, 7)->GetSpriteAs<CTextSprite>(1);
+         auto* text = PartsOf(h, 7)->GetSpriteAs<CTextSprite>(1);
          ASSERT_EQ(text->GetHighlights().size(), 2u);
          const partsengine::CTextHighlightModel& first = text->GetHighlights()[0];
          EXPECT_EQ(std::vector<int32_t>(
                        {first.start, first.length, first.end, first.r, first.g, first.b}),
                    std::vector<int32_t>({3, 4, 6, 9, 8, 7}));
          EXPECT_EQ(text->GetHighlights()[1].start, 10);
-         EXPECT_TRUE(TextPartsOf(h, 7)->GetSpriteAs<CTextSprite>(2)->GetHighlights().empty());
+         EXPECT_TRUE(PartsOf(h, 7)->GetSpriteAs<CTextSprite>(2)->GetHighlights().empty());
        }},
       {"425 ignores a negative value and 426 reads the area",
        {},
@@ -325,7 +302,7 @@ TEST(PartsEngineTextFunctions, TextInksItsBox) {
                 partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
                                               testsupport::kPartsScreenHeight));
   c->view()->PrepareDraw();
-  auto* text = TextPartsOf(h, 4)->GetSpriteAs<CTextSprite>(1);
+  auto* text = PartsOf(h, 4)->GetSpriteAs<CTextSprite>(1);
   const int32_t w = text->GetWidth(), ht = text->GetHeight();
   ASSERT_GT(w, 0);
   ASSERT_GT(ht, 0);
