@@ -12,10 +12,8 @@
 #include "image/text_surface_manager.h"
 #include "parts/core/construction_sprite.h"
 #include "parts/core/ll_parts.h"
-#include "parts/core/sprite.h"
-#include "parts/flat/flat_engine.h"
-#include "parts/flat/flat_sprite.h"
 #include "parts/gui/gui_plain_cg.h"
+#include "parts/gui/gui_state_looks.h"
 #include "parts/gui/gui_view.h"
 
 namespace partsengine {
@@ -243,53 +241,31 @@ void ButtonDefaultLook(const CGUIButtonModel& model, CLLParts& face,
 
 }  // namespace
 
-bool ShowFlatLook(CFlatEngine* flats, CLLParts& part, const std::string& name, int32_t state) {
-  if (flats == nullptr || !flats->ExistsFlat(name)) return false;
-  CSprite* sprite = part.GetFlatSprite(uint32_t(state));
-  // Without the flat kind the state keeps the CG sprite it was given; it draws nothing.
-  if (sprite == nullptr || sprite->GetType() != kSpriteFlat) return true;
-  static_cast<CFlatSprite*>(sprite)->SetFlatName(name);
-  return true;
-}
-
 void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
                           const CharWidthFunction& charWidth, CFlatEngine* flats) {
-  if (model.enabled) {
-    static constexpr CGUIPlainCG::Builder kBuilders[3] = {
-        &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown};
-    for (int32_t look = kButtonNormal; look <= kButtonKeyDown; ++look) {
-      const int32_t state = look + 1;
-      if (ShowFlatLook(flats, face, model.flatNames[look], state)) continue;
-      const std::string& cg = model.cgNames[look];
-      if (cgmanager::ExistCG(cg.c_str())) {
+  // A disabled button shows its disabled look in all three states, the text unmoved.
+  const bool enabled = model.enabled;
+  auto lookOf = [enabled](int32_t look) { return enabled ? look : int32_t(kButtonDisabled); };
+  const StateLookNames names[3] = {
+      {model.flatNames[lookOf(0)], model.cgNames[lookOf(0)]},
+      {model.flatNames[lookOf(1)], model.cgNames[lookOf(1)]},
+      {model.flatNames[lookOf(2)], model.cgNames[lookOf(2)]},
+  };
+  BuildStateLooks(
+      flats, face, names,
+      [&](int32_t state, const std::string& cg) {
         ButtonCGLook(model, face, cg, state, charWidth);
-        continue;
-      }
-      CGUIPlainCG plain(kBuilders[look], model.colorR, model.colorG, model.colorB);
-      IAddConstructionPartsProcess* process =
-          model.defaultLooks[look] != nullptr ? model.defaultLooks[look] : &plain;
-      ButtonDefaultLook(model, face, process, state, true, charWidth);
-    }
-    return;
-  }
-  const bool hasFlat = flats != nullptr && flats->ExistsFlat(model.flatNames[kButtonDisabled]);
-  const std::string& cg = model.cgNames[kButtonDisabled];
-  const bool hasCG = !hasFlat && cgmanager::ExistCG(cg.c_str());
-  for (int32_t state = 1; state <= 3; ++state) {
-    if (hasFlat) {
-      ShowFlatLook(flats, face, model.flatNames[kButtonDisabled], state);
-      continue;
-    }
-    if (hasCG) {
-      ButtonCGLook(model, face, cg, state, charWidth);
-      continue;
-    }
-    CGUIPlainCG plain(&CGUIPlainCG::FrameDisabled, model.colorR, model.colorG, model.colorB);
-    IAddConstructionPartsProcess* process = model.defaultLooks[kButtonDisabled] != nullptr
-                                                ? model.defaultLooks[kButtonDisabled]
-                                                : &plain;
-    ButtonDefaultLook(model, face, process, state, false, charWidth);
-  }
+      },
+      [&](int32_t look, int32_t state) {
+        static constexpr CGUIPlainCG::Builder kBuilders[kButtonLookCount] = {
+            &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown,
+            &CGUIPlainCG::FrameDisabled};
+        const int32_t which = lookOf(look);
+        CGUIPlainCG plain(kBuilders[which], model.colorR, model.colorG, model.colorB);
+        IAddConstructionPartsProcess* process =
+            model.defaultLooks[which] != nullptr ? model.defaultLooks[which] : &plain;
+        ButtonDefaultLook(model, face, process, state, enabled, charWidth);
+      });
 }
 
 }  // namespace partsengine

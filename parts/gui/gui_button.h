@@ -138,9 +138,4 @@ void ButtonTextOffset(int32_t width, int32_t height, ButtonTextSize textSize, in
 void BuildButtonFaceLooks(const CGUIButtonModel& model, CLLParts& face,
                           const CharWidthFunction& charWidth, CFlatEngine* flats = nullptr);
 
-// The flat look of a control state: when the flat engine exists and has the flat, the part's
-// state shows it through a flat sprite (a new one only when the state shows another kind) and
-// the answer is true; otherwise nothing changes and the answer is false. Flat looks carry no text.
-bool ShowFlatLook(CFlatEngine* flats, CLLParts& part, const std::string& name, int32_t state);
-
 }  // namespace partsengine

@@ -13,6 +13,7 @@
 #include "parts/core/ll_parts.h"
 #include "parts/core/sprite.h"
 #include "parts/gui/gui_plain_cg.h"
+#include "parts/gui/gui_state_looks.h"
 #include "parts/gui/gui_view.h"
 
 namespace partsengine {
@@ -164,14 +165,18 @@ void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box, const CharWidth
       &CGUIPlainCG::FrameKeyDown, &CGUIPlainCG::FrameKeyDownCursorOn, &CGUIPlainCG::FrameKeyDown};
   const bool checked = model.checked;
   const B* builders = !checked ? kUnchecked : model.buttonMode ? kCheckedButton : kChecked;
-  for (int32_t i = 0; i < 3; ++i) {
-    const int32_t state = i + 1;
-    if (ShowFlatLook(flats, box, model.flatNames[checked ? i + 3 : i], state)) continue;
-    const std::string cg = model.cgNames[checked ? i + 3 : i];
-    if (cgmanager::ExistCG(cg.c_str())) {
-      box.SetSpriteType(kSpriteCG, uint32_t(state));
-      if (auto* sprite = box.GetSpriteAs<CCGSprite>(uint32_t(state))) sprite->SetCG(cg, 0);
-      if (!checked && i == 0) {
+  const int32_t first = checked ? 3 : 0;
+  const StateLookNames names[3] = {
+      {model.flatNames[first], model.cgNames[first]},
+      {model.flatNames[first + 1], model.cgNames[first + 1]},
+      {model.flatNames[first + 2], model.cgNames[first + 2]},
+  };
+  BuildStateLooks(
+      flats, box, names,
+      [&](int32_t state, const std::string& cg) {
+        box.SetSpriteType(kSpriteCG, uint32_t(state));
+        if (auto* sprite = box.GetSpriteAs<CCGSprite>(uint32_t(state))) sprite->SetCG(cg, 0);
+        if (checked || state != 1) return;
         const int32_t w = cgmanager::GetCGWidth(cg.c_str());
         const int32_t h = cgmanager::GetCGHeight(cg.c_str());
         if (w != model.width || h != model.height) {
@@ -180,13 +185,12 @@ void BuildCheckBoxLooks(CGUICheckBoxModel& model, CLLParts& box, const CharWidth
           // The listener rebuilds everything with the new size.
           model.NotifyUpdate();
         }
-      }
-      continue;
-    }
-    CheckBoxDefaultLook(model, box,
-                        CGUIPlainCG(builders[i], model.colorR, model.colorG, model.colorB), state,
-                        charWidth);
-  }
+      },
+      [&](int32_t look, int32_t state) {
+        CheckBoxDefaultLook(model, box,
+                            CGUIPlainCG(builders[look], model.colorR, model.colorG, model.colorB),
+                            state, charWidth);
+      });
 }
 
 void BuildCheckBoxLabel(const CGUICheckBoxModel& model, CLLParts& label,

@@ -15,11 +15,11 @@
 #include "parts/core/projection.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_engine.h"
-#include "parts/flat/flat_sprite.h"
 #include "parts/gui/gui_button.h"
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_parts_view.h"
+#include "parts/gui/gui_state_looks.h"
 
 namespace partsengine {
 
@@ -40,14 +40,6 @@ int32_t FlatPartsExtent(CFlatEngine* engine, const std::string& name, bool verti
   const uint32_t extent = vertical ? data->PartsHeight : data->PartsWidth;
   data->Release();
   return extent > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(extent);
-}
-
-// Shows the flat in the state; false when the state cannot hold a flat.
-bool ShowFlatInState(CLLParts& parts, const std::string& name, int32_t state) {
-  CSprite* sprite = parts.GetFlatSprite(uint32_t(state));
-  if (sprite == nullptr || sprite->GetType() != kSpriteFlat) return false;
-  static_cast<CFlatSprite*>(sprite)->SetFlatName(name);
-  return true;
 }
 
 }  // namespace
@@ -210,32 +202,36 @@ void CGUIScrollbarView::BuildBar() {
   const int32_t along = barLength_ < 0 ? 0 : barLength_;
   const int32_t w = vertical_ ? across : along;
   const int32_t h = vertical_ ? along : across;
-  static constexpr CGUIPlainCG::Builder kFrames[3] = {
-      &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown};
   CFlatEngine* flats = factory_ != nullptr ? factory_->GetFlatEngine() : nullptr;
+  std::string flatNames[3], cgNames[3];
   for (int32_t look = kButtonNormal; look <= kButtonKeyDown; ++look) {
-    const int32_t state = look + 1;
-    const std::string flat = ButtonStateName(model_.barFlatName, look);
-    if (flats != nullptr && flats->ExistsFlat(flat) && ShowFlatInState(parts, flat, state)) {
-      continue;
-    }
-    const std::string cg = ButtonStateName(model_.barCGName, look);
-    if (cgmanager::ExistCG(cg.c_str())) {
-      if (auto* sprite = parts.GetSpriteAs<CCGSprite>(uint32_t(state))) sprite->SetCG(cg, 0);
-      continue;
-    }
-    // An empty bar keeps what it showed rather than making a surface of no size.
-    if (w <= 0 || h <= 0) continue;
-    auto* sprite = parts.GetSpriteAs<CConstructionSprite>(uint32_t(state));
-    if (sprite == nullptr) continue;
-    sprite->GetProcessList().Clear();
-    sprite->AddCreatePixelSurface(w, h);
-    CGUIPlainCG plain(kFrames[look], 150, 150, 150);
-    plain.AddProcess(parts, w, h, state);
-    // Re-fetched: the look may have turned the state's sprite into another kind.
-    sprite = parts.GetSpriteAs<CConstructionSprite>(uint32_t(state));
-    if (sprite != nullptr) sprite->Build();
+    flatNames[look] = ButtonStateName(model_.barFlatName, look);
+    cgNames[look] = ButtonStateName(model_.barCGName, look);
   }
+  const StateLookNames names[3] = {
+      {flatNames[0], cgNames[0]}, {flatNames[1], cgNames[1]}, {flatNames[2], cgNames[2]}};
+  BuildStateLooks(
+      flats, parts, names,
+      [&](int32_t state, const std::string& cg) {
+        if (auto* sprite = parts.GetSpriteAs<CCGSprite>(uint32_t(state))) sprite->SetCG(cg, 0);
+      },
+      [&](int32_t look, int32_t state) {
+        static constexpr CGUIPlainCG::Builder kFrames[3] = {
+            &CGUIPlainCG::FrameNormal, &CGUIPlainCG::FrameCursorOn, &CGUIPlainCG::FrameKeyDown};
+        // An empty bar keeps what it showed rather than making a surface of no size.
+        if (w <= 0 || h <= 0) return;
+        auto* sprite = parts.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+        if (sprite == nullptr) return;
+        sprite->GetProcessList().Clear();
+        sprite->AddCreatePixelSurface(w, h);
+        CGUIPlainCG plain(kFrames[look], 150, 150, 150);
+        plain.AddProcess(parts, w, h, state);
+        // Re-fetched: the look may have turned the state's sprite into another kind.
+        sprite = parts.GetSpriteAs<CConstructionSprite>(uint32_t(state));
+        if (sprite != nullptr) sprite->Build();
+      },
+      // A flat the bar's state cannot show leaves the state to its CG or default look.
+      UnshowableFlat::kTryCG);
 }
 
 void CGUIScrollbarView::BuildTrack() {
@@ -249,7 +245,7 @@ void CGUIScrollbarView::BuildTrack() {
   CFlatEngine* flats = factory_ != nullptr ? factory_->GetFlatEngine() : nullptr;
   const std::string& flat = model_.trackFlatName;
   const std::string& cg = model_.trackCGName;
-  if (flats != nullptr && flats->ExistsFlat(flat) && ShowFlatInState(parts, flat, 1)) {
+  if (ShowFlatLook(flats, parts, flat, 1, UnshowableFlat::kTryCG)) {
     // shown
   } else if (cgmanager::ExistCG(cg.c_str())) {
     if (auto* sprite = parts.GetSpriteAs<CCGSprite>(1)) sprite->SetCG(cg, 0);

@@ -23,6 +23,7 @@
 #include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_parts_view.h"
+#include "parts/gui/gui_state_looks.h"
 #include "tests/support/kpa_writer.h"
 #include "tests/support/parts_world.h"
 
