@@ -119,30 +119,28 @@ void SetField(uint64_t* args, Field CGUIModel::*field, const Value& value) {
   if (c != nullptr && StoreIfDifferent(c->model().*field, value)) c->MarkSettingsChanged();
 }
 
+// The entry of a plain setter: argument 1, as `Read` gives it, goes into the part's field.
+template <auto Field, auto Read>
+void SetFieldEntry(uint64_t* args, uint64_t*) {
+  SetField(args, Field, Read(args, 1));
+}
+
 // A flag arrives as any integer and is kept as 0 or 1.
 uint8_t FlagArg(const uint64_t* args, int i) {
   return ArgBool(args, i) ? 1 : 0;
 }
 
-void SetComponentShow(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::show, FlagArg(args, 1));
+// 110: the alpha is clamped before the comparison.
+int32_t AlphaArg(const uint64_t* args, int i) {
+  return std::clamp(ArgInt(args, i), 0, 255);
 }
 
 void IsComponentShow(uint64_t* args, uint64_t* result) {
   ResultBool(result, Parts_IsComponentShow(ArgInt(args, 0)));
 }
 
-void SetComponentMessageWindowShowLink(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::messageWindowShowLink, FlagArg(args, 1));
-}
-
 void IsComponentMessageWindowShowLink(uint64_t* args, uint64_t* result) {
   ResultBool(result, Parts_IsComponentMessageWindowShowLink(ArgInt(args, 0)));
-}
-
-// 110: clamped before the comparison.
-void SetComponentAlpha(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::alpha, std::clamp(ArgInt(args, 1), 0, 255));
 }
 
 void GetComponentAlpha(uint64_t* args, uint64_t* result) {
@@ -192,20 +190,8 @@ void GetComponentMulColorB(uint64_t* args, uint64_t* result) {
   ResultInt(result, Parts_GetComponentMulColorB(ArgInt(args, 0)));
 }
 
-void SetComponentDrawFilter(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::drawFilter, ArgInt(args, 1));
-}
-
 void GetComponentDrawFilter(uint64_t* args, uint64_t* result) {
   ResultInt(result, Parts_GetComponentDrawFilter(ArgInt(args, 0)));
-}
-
-void SetComponentMagX(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::magX, ArgFloat(args, 1));
-}
-
-void SetComponentMagY(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::magY, ArgFloat(args, 1));
 }
 
 void GetComponentMagX(uint64_t* args, uint64_t* result) {
@@ -214,18 +200,6 @@ void GetComponentMagX(uint64_t* args, uint64_t* result) {
 
 void GetComponentMagY(uint64_t* args, uint64_t* result) {
   ResultFloat(result, Parts_GetComponentMagY(ArgInt(args, 0)));
-}
-
-void SetComponentRotateX(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::rotX, ArgFloat(args, 1));
-}
-
-void SetComponentRotateY(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::rotY, ArgFloat(args, 1));
-}
-
-void SetComponentRotateZ(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::rotZ, ArgFloat(args, 1));
 }
 
 void GetComponentRotateX(uint64_t* args, uint64_t* result) {
@@ -307,14 +281,6 @@ void GetField(uint64_t* args, uint64_t* result, Field CGUIModel::*field, int32_t
   ResultInt(result, m != nullptr ? int32_t(m->*field) : neutral);
 }
 
-void SetComponentScrollXLink(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::scrollXLink, ArgInt(args, 1));
-}
-
-void SetComponentScrollYLink(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::scrollYLink, ArgInt(args, 1));
-}
-
 void GetComponentScrollXLink(uint64_t* args, uint64_t* result) {
   GetField(args, result, &CGUIModel::scrollXLink, 0);
 }
@@ -323,41 +289,21 @@ void GetComponentScrollYLink(uint64_t* args, uint64_t* result) {
   GetField(args, result, &CGUIModel::scrollYLink, 0);
 }
 
-void SetComponentScrollAlphaLink(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::scrollAlphaLink, ArgInt(args, 1));
-}
-
 void GetComponentScrollAlphaLink(uint64_t* args, uint64_t* result) {
   GetField(args, result, &CGUIModel::scrollAlphaLink, 0);
-}
-
-void SetComponentCheckBoxShowLink(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::checkBoxShowLink, ArgInt(args, 1));
 }
 
 void GetComponentCheckBoxShowLink(uint64_t* args, uint64_t* result) {
   GetField(args, result, &CGUIModel::checkBoxShowLink, 0);
 }
 
-void SetComponentTextureFilter(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::textureFiltering, ArgInt(args, 1));
-}
-
 void GetComponentTextureFilter(uint64_t* args, uint64_t* result) {
   GetField(args, result, &CGUIModel::textureFiltering, 1);
-}
-
-void SetComponentMipmap(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::mipmap, FlagArg(args, 1));
 }
 
 void IsComponentMipmap(uint64_t* args, uint64_t* result) {
   const CGUIModel* m = ModelOfPart(ArgInt(args, 0));
   ResultBool(result, m != nullptr && m->mipmap != 0);
-}
-
-void SetComponentSpeedupRateByMessageSkip(uint64_t* args, uint64_t*) {
-  SetField(args, &CGUIModel::skipRate, ArgInt(args, 1));
 }
 
 void GetComponentSpeedupRateByMessageSkip(uint64_t* args, uint64_t* result) {
@@ -368,11 +314,11 @@ void GetComponentSpeedupRateByMessageSkip(uint64_t* args, uint64_t* result) {
 
 void AddComponentLookFunctions(FunctionTable& table) {
   using namespace component_look;
-  table.Set(106, SetComponentShow);
+  table.Set(106, SetFieldEntry<&CGUIModel::show, FlagArg>);
   table.Set(107, IsComponentShow);
-  table.Set(108, SetComponentMessageWindowShowLink);
+  table.Set(108, SetFieldEntry<&CGUIModel::messageWindowShowLink, FlagArg>);
   table.Set(109, IsComponentMessageWindowShowLink);
-  table.Set(110, SetComponentAlpha);
+  table.Set(110, SetFieldEntry<&CGUIModel::alpha, AlphaArg>);
   table.Set(111, GetComponentAlpha);
   table.Set(112, SetComponentAddColor);
   table.Set(113, GetComponentAddColorR);
@@ -382,15 +328,15 @@ void AddComponentLookFunctions(FunctionTable& table) {
   table.Set(117, GetComponentMulColorR);
   table.Set(118, GetComponentMulColorG);
   table.Set(119, GetComponentMulColorB);
-  table.Set(120, SetComponentDrawFilter);
+  table.Set(120, SetFieldEntry<&CGUIModel::drawFilter, ArgInt>);
   table.Set(121, GetComponentDrawFilter);
-  table.Set(122, SetComponentMagX);
-  table.Set(123, SetComponentMagY);
+  table.Set(122, SetFieldEntry<&CGUIModel::magX, ArgFloat>);
+  table.Set(123, SetFieldEntry<&CGUIModel::magY, ArgFloat>);
   table.Set(124, GetComponentMagX);
   table.Set(125, GetComponentMagY);
-  table.Set(126, SetComponentRotateX);
-  table.Set(127, SetComponentRotateY);
-  table.Set(128, SetComponentRotateZ);
+  table.Set(126, SetFieldEntry<&CGUIModel::rotX, ArgFloat>);
+  table.Set(127, SetFieldEntry<&CGUIModel::rotY, ArgFloat>);
+  table.Set(128, SetFieldEntry<&CGUIModel::rotZ, ArgFloat>);
   table.Set(129, GetComponentRotateX);
   table.Set(130, GetComponentRotateY);
   table.Set(131, GetComponentRotateZ);
@@ -403,19 +349,19 @@ void AddComponentLookFunctions(FunctionTable& table) {
   table.Set(138, GetComponentAlphaClipper);
   table.Set(139, SetOnCursorShowLinkPartsNumber);
   table.Set(140, GetOnCursorShowLinkPartsNumber);
-  table.Set(141, SetComponentScrollXLink);
-  table.Set(142, SetComponentScrollYLink);
+  table.Set(141, SetFieldEntry<&CGUIModel::scrollXLink, ArgInt>);
+  table.Set(142, SetFieldEntry<&CGUIModel::scrollYLink, ArgInt>);
   table.Set(143, GetComponentScrollXLink);
   table.Set(144, GetComponentScrollYLink);
-  table.Set(145, SetComponentScrollAlphaLink);
+  table.Set(145, SetFieldEntry<&CGUIModel::scrollAlphaLink, ArgInt>);
   table.Set(146, GetComponentScrollAlphaLink);
-  table.Set(147, SetComponentCheckBoxShowLink);
+  table.Set(147, SetFieldEntry<&CGUIModel::checkBoxShowLink, ArgInt>);
   table.Set(148, GetComponentCheckBoxShowLink);
-  table.Set(149, SetComponentTextureFilter);
+  table.Set(149, SetFieldEntry<&CGUIModel::textureFiltering, ArgInt>);
   table.Set(150, GetComponentTextureFilter);
-  table.Set(151, SetComponentMipmap);
+  table.Set(151, SetFieldEntry<&CGUIModel::mipmap, FlagArg>);
   table.Set(152, IsComponentMipmap);
-  table.Set(153, SetComponentSpeedupRateByMessageSkip);
+  table.Set(153, SetFieldEntry<&CGUIModel::skipRate, ArgInt>);
   table.Set(154, GetComponentSpeedupRateByMessageSkip);
 }
 
