@@ -17,10 +17,16 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
+
+#include "parts/api/parts_api_common.h"
+
+namespace partsengine {
+class CGUIModel;
+}  // namespace partsengine
 
 namespace partsapi {
-
-class FunctionTable;
 
 // ---- shared with the debugger ----
 // Neutral -1. The view kind, or for a plain part the sprite type of the state (0 outside 0..3).
@@ -71,6 +77,44 @@ bool StoreIfDifferent(Field& field, const Value& value) {
   if (field == value) return false;
   field = value;
   return true;
+}
+
+// The model of part `number` (made on first use); null for a number below 1.
+const partsengine::CGUIModel* PartModel(int32_t number);
+// Whether the part's flag is non-zero; false for a number below 1.
+bool PartFlag(int32_t number, uint8_t partsengine::CGUIModel::*flag);
+// PartFlag of one flag, as a query for QueryEntry.
+template <uint8_t partsengine::CGUIModel::*Flag>
+bool FlagQuery(int32_t number) {
+  return PartFlag(number, Flag);
+}
+
+namespace component_query {
+template <class Answer, class... Params, size_t... I>
+Answer AskWith(Answer (*query)(Params...), const uint64_t* args, std::index_sequence<I...>) {
+  static_assert((std::is_same_v<Params, int32_t> && ...), "a query takes int arguments only");
+  return query(ArgInt(args, int(I))...);
+}
+template <class Answer, class... Params>
+Answer Ask(Answer (*query)(Params...), const uint64_t* args) {
+  return AskWith(query, args, std::index_sequence_for<Params...>{});
+}
+}  // namespace component_query
+
+// The script entry of a query: its int parameters are the call's first argument slots, in order,
+// and its answer (int, float or bool) is the result.
+template <auto Query>
+void QueryEntry(uint64_t* args, uint64_t* result) {
+  const auto answer = component_query::Ask(Query, args);
+  using Answer = std::remove_const_t<decltype(answer)>;
+  if constexpr (std::is_same_v<Answer, bool>) {
+    ResultBool(result, answer);
+  } else if constexpr (std::is_same_v<Answer, float>) {
+    ResultFloat(result, answer);
+  } else {
+    static_assert(std::is_same_v<Answer, int32_t>, "a query answers int, float or bool");
+    ResultInt(result, answer);
+  }
 }
 
 // ---- the family's entries, by theme ----

@@ -8,6 +8,7 @@
 namespace partsapi {
 
 using partsengine::CGUIComponent;
+using partsengine::CGUIModel;
 
 // The family's line in the family list: every theme fills its own numbers.
 void AddComponentFunctions(FunctionTable& table) {
@@ -16,6 +17,16 @@ void AddComponentFunctions(FunctionTable& table) {
   AddComponentTreeFunctions(table);
   AddComponentMotionFunctions(table);
   AddComponentInputFunctions(table);
+}
+
+const CGUIModel* PartModel(int32_t number) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? &c->model() : nullptr;
+}
+
+bool PartFlag(int32_t number, uint8_t CGUIModel::*flag) {
+  const CGUIModel* m = PartModel(number);
+  return m != nullptr && m->*flag != 0;
 }
 
 int32_t Parts_GetComponentType(int32_t number, int32_t state) {
@@ -80,18 +91,9 @@ void SetComponentSaveTarget(uint64_t* args, uint64_t*) {
   if (CGUIComponent* c = LookupPart(ArgInt(args, 0))) c->model().selectable = ArgBool(args, 1);
 }
 
-void IsComponentSaveTarget(uint64_t* args, uint64_t* result) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  ResultBool(result, c != nullptr && c->model().selectable != 0);
-}
-
 void SetComponentType(uint64_t* args, uint64_t*) {
   if (CGUIComponent* c = LookupPart(ArgInt(args, 0)))
     c->SetPartsType(ArgInt(args, 1), ArgInt(args, 2));
-}
-
-void GetComponentType(uint64_t* args, uint64_t* result) {
-  ResultInt(result, Parts_GetComponentType(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 // 84: both values are stored when either differs.
@@ -99,7 +101,7 @@ void SetComponentPos(uint64_t* args, uint64_t*) {
   CGUIComponent* c = LookupPart(ArgInt(args, 0));
   if (c == nullptr) return;
   const float x = ArgFloat(args, 1), y = ArgFloat(args, 2);
-  partsengine::CGUIModel& m = c->model();
+  CGUIModel& m = c->model();
   if (m.posX == x && m.posY == y) return;
   m.posX = x;
   m.posY = y;
@@ -109,18 +111,6 @@ void SetComponentPos(uint64_t* args, uint64_t*) {
 void SetComponentPosZ(uint64_t* args, uint64_t*) {
   CGUIComponent* c = LookupPart(ArgInt(args, 0));
   if (c != nullptr && StoreIfDifferent(c->model().posZ, ArgInt(args, 1))) c->MarkSettingsChanged();
-}
-
-void GetComponentPosX(uint64_t* args, uint64_t* result) {
-  ResultFloat(result, Parts_GetComponentPosX(ArgInt(args, 0)));
-}
-
-void GetComponentPosY(uint64_t* args, uint64_t* result) {
-  ResultFloat(result, Parts_GetComponentPosY(ArgInt(args, 0)));
-}
-
-void GetComponentPosZ(uint64_t* args, uint64_t* result) {
-  ResultInt(result, Parts_GetComponentPosZ(ArgInt(args, 0)));
 }
 
 // 89, 90: the anchor point (0, 0) of the part through the projection of its last update.
@@ -187,20 +177,11 @@ void SetPartsStateLock(uint64_t* args, uint64_t*) {
   if (CGUIComponent* c = LookupPart(ArgInt(args, 0))) c->model().stateLock = ArgBool(args, 1);
 }
 
-void IsPartsStateLock(uint64_t* args, uint64_t* result) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  ResultBool(result, c != nullptr && c->model().stateLock != 0);
-}
-
 void SetComponentOriginPosMode(uint64_t* args, uint64_t*) {
   CGUIComponent* c = LookupPart(ArgInt(args, 0));
   if (c != nullptr && StoreIfDifferent(c->model().originMode, ArgInt(args, 1))) {
     c->MarkSettingsChanged();
   }
-}
-
-void GetComponentOriginPosMode(uint64_t* args, uint64_t* result) {
-  ResultInt(result, Parts_GetComponentOriginPosMode(ArgInt(args, 0)));
 }
 
 void GetNormalPartsWidth(uint64_t* args, uint64_t* result) {
@@ -211,14 +192,6 @@ void GetNormalPartsHeight(uint64_t* args, uint64_t* result) {
   ResultInt(result, Parts_GetPartsHeight(ArgInt(args, 0), 1));
 }
 
-void GetPartsWidth(uint64_t* args, uint64_t* result) {
-  ResultInt(result, Parts_GetPartsWidth(ArgInt(args, 0), ArgInt(args, 1)));
-}
-
-void GetPartsHeight(uint64_t* args, uint64_t* result) {
-  ResultInt(result, Parts_GetPartsHeight(ArgInt(args, 0), ArgInt(args, 1)));
-}
-
 }  // namespace component_geometry
 
 void AddComponentGeometryFunctions(FunctionTable& table) {
@@ -226,14 +199,14 @@ void AddComponentGeometryFunctions(FunctionTable& table) {
   table.Set(78, ActivateComponent);
   table.Set(79, IsComponentActivated);
   table.Set(80, SetComponentSaveTarget);
-  table.Set(81, IsComponentSaveTarget);
+  table.Set(81, QueryEntry<FlagQuery<&CGUIModel::selectable>>);
   table.Set(82, SetComponentType);
-  table.Set(83, GetComponentType);
+  table.Set(83, QueryEntry<Parts_GetComponentType>);
   table.Set(84, SetComponentPos);
   table.Set(85, SetComponentPosZ);
-  table.Set(86, GetComponentPosX);
-  table.Set(87, GetComponentPosY);
-  table.Set(88, GetComponentPosZ);
+  table.Set(86, QueryEntry<Parts_GetComponentPosX>);
+  table.Set(87, QueryEntry<Parts_GetComponentPosY>);
+  table.Set(88, QueryEntry<Parts_GetComponentPosZ>);
   table.Set(89, GetComponentScreenPosX);
   table.Set(90, GetComponentScreenPosY);
   table.Set(91, GetComponentTotalZ);
@@ -244,13 +217,13 @@ void AddComponentGeometryFunctions(FunctionTable& table) {
   table.Set(96, SetPartsState);
   table.Set(97, GetPartsState);
   table.Set(98, SetPartsStateLock);
-  table.Set(99, IsPartsStateLock);
+  table.Set(99, QueryEntry<FlagQuery<&CGUIModel::stateLock>>);
   table.Set(100, SetComponentOriginPosMode);
-  table.Set(101, GetComponentOriginPosMode);
+  table.Set(101, QueryEntry<Parts_GetComponentOriginPosMode>);
   table.Set(102, GetNormalPartsWidth);
   table.Set(103, GetNormalPartsHeight);
-  table.Set(104, GetPartsWidth);
-  table.Set(105, GetPartsHeight);
+  table.Set(104, QueryEntry<Parts_GetPartsWidth>);
+  table.Set(105, QueryEntry<Parts_GetPartsHeight>);
 }
 
 }  // namespace partsapi

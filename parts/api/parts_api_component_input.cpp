@@ -17,21 +17,11 @@ using partsengine::CGUIModel;
 // A named namespace: the library's files share unity batches.
 namespace component_input {
 
-const CGUIModel* InputModelOfPart(int32_t number) {
-  CGUIComponent* c = LookupPart(number);
-  return c != nullptr ? &c->model() : nullptr;
-}
-
 // The part's flag gets the argument (as 0 or 1) when it differs, marked changed.
 void SetFlag(uint64_t* args, uint8_t CGUIModel::*flag) {
   CGUIComponent* c = LookupPart(ArgInt(args, 0));
   const uint8_t value = ArgBool(args, 1) ? 1 : 0;
   if (c != nullptr && StoreIfDifferent(c->model().*flag, value)) c->MarkSettingsChanged();
-}
-
-bool FlagOfPart(int32_t number, uint8_t CGUIModel::*flag) {
-  const CGUIModel* m = InputModelOfPart(number);
-  return m != nullptr && m->*flag != 0;
 }
 
 // The per-state vectors hold states 0 to 3.
@@ -42,15 +32,15 @@ bool IsPartState(int32_t state, size_t count) {
 }  // namespace component_input
 
 bool Parts_GetPartsPassCursor(int32_t number) {
-  return component_input::FlagOfPart(number, &CGUIModel::passCursor);
+  return PartFlag(number, &CGUIModel::passCursor);
 }
 
 bool Parts_GetPartsClickable(int32_t number) {
-  return component_input::FlagOfPart(number, &CGUIModel::clickable);
+  return PartFlag(number, &CGUIModel::clickable);
 }
 
 bool Parts_IsPartsPixelDecide(int32_t number) {
-  return component_input::FlagOfPart(number, &CGUIModel::pixelDecide);
+  return PartFlag(number, &CGUIModel::pixelDecide);
 }
 
 std::string GetPartsSoundText(int32_t number, int32_t state) {
@@ -64,16 +54,8 @@ void SetPartsPassCursor(uint64_t* args, uint64_t*) {
   SetFlag(args, &CGUIModel::passCursor);
 }
 
-void GetPartsPassCursor(uint64_t* args, uint64_t* result) {
-  ResultBool(result, Parts_GetPartsPassCursor(ArgInt(args, 0)));
-}
-
 void SetPartsClickable(uint64_t* args, uint64_t*) {
   SetFlag(args, &CGUIModel::clickable);
-}
-
-void GetPartsClickable(uint64_t* args, uint64_t* result) {
-  ResultBool(result, Parts_GetPartsClickable(ArgInt(args, 0)));
 }
 
 // 184: states 0 to 3 store 1 or 0; other states are ignored.
@@ -87,16 +69,12 @@ void SetPartsTimeResetPermission(uint64_t* args, uint64_t*) {
 }
 
 void GetPartsTimeResetPermission(uint64_t* args, uint64_t* result) {
-  const CGUIModel* m = InputModelOfPart(ArgInt(args, 0));
+  const CGUIModel* m = PartModel(ArgInt(args, 0));
   ResultBool(result, m != nullptr && m->GetTimeReset(ArgInt(args, 1)) == 1);
 }
 
 void SetPartsDrag(uint64_t* args, uint64_t*) {
   SetFlag(args, &CGUIModel::drag);
-}
-
-void IsPartsDrag(uint64_t* args, uint64_t* result) {
-  ResultBool(result, FlagOfPart(ArgInt(args, 0), &CGUIModel::drag));
 }
 
 void SetPartsSwipe(uint64_t* args, uint64_t*) {
@@ -105,7 +83,7 @@ void SetPartsSwipe(uint64_t* args, uint64_t*) {
 }
 
 void GetPartsSwipe(uint64_t* args, uint64_t* result) {
-  const CGUIModel* m = InputModelOfPart(ArgInt(args, 0));
+  const CGUIModel* m = PartModel(ArgInt(args, 0));
   ResultInt(result, m != nullptr ? m->swipe : 0);
 }
 
@@ -138,16 +116,8 @@ void SetPartsPixelDecide(uint64_t* args, uint64_t*) {
   SetFlag(args, &CGUIModel::pixelDecide);
 }
 
-void IsPartsPixelDecide(uint64_t* args, uint64_t* result) {
-  ResultBool(result, Parts_IsPartsPixelDecide(ArgInt(args, 0)));
-}
-
 void SetComponentCoordinatesAsRate(uint64_t* args, uint64_t*) {
   SetFlag(args, &CGUIModel::coordinatesAsRate);
-}
-
-void IsComponentCoordinatesAsRate(uint64_t* args, uint64_t* result) {
-  ResultBool(result, FlagOfPart(ArgInt(args, 0), &CGUIModel::coordinatesAsRate));
 }
 
 // 197 to 199: a control view holds back its rebuilds until the release, which rebuilds once when
@@ -174,22 +144,22 @@ void ReleaseComponentView(uint64_t* args, uint64_t*) {
 void AddComponentInputFunctions(FunctionTable& table) {
   using namespace component_input;
   table.Set(180, SetPartsPassCursor);
-  table.Set(181, GetPartsPassCursor);
+  table.Set(181, QueryEntry<Parts_GetPartsPassCursor>);
   table.Set(182, SetPartsClickable);
-  table.Set(183, GetPartsClickable);
+  table.Set(183, QueryEntry<Parts_GetPartsClickable>);
   table.Set(184, SetPartsTimeResetPermission);
   table.Set(185, GetPartsTimeResetPermission);
   table.Set(186, SetPartsDrag);
-  table.Set(187, IsPartsDrag);
+  table.Set(187, QueryEntry<FlagQuery<&CGUIModel::drag>>);
   table.Set(188, SetPartsSwipe);
   table.Set(189, GetPartsSwipe);
   table.Set(190, UpdateTopController);
   table.Set(191, SetPartsSoundName);
   table.Set(192, GetPartsSoundName);
   table.Set(193, SetPartsPixelDecide);
-  table.Set(194, IsPartsPixelDecide);
+  table.Set(194, QueryEntry<Parts_IsPartsPixelDecide>);
   table.Set(195, SetComponentCoordinatesAsRate);
-  table.Set(196, IsComponentCoordinatesAsRate);
+  table.Set(196, QueryEntry<FlagQuery<&CGUIModel::coordinatesAsRate>>);
   table.Set(197, HoldComponentView);
   table.Set(198, SetComponentTypeHeld);
   table.Set(199, ReleaseComponentView);

@@ -74,18 +74,10 @@ void RemoveChildParts(uint64_t* args, uint64_t*) {
   if (CGUIComponent* c = LookupPart(ArgInt(args, 0))) c->tree().RemoveChild(ArgInt(args, 1));
 }
 
-void NumofChild(uint64_t* args, uint64_t* result) {
-  ResultInt(result, Parts_NumofChild(ArgInt(args, 0)));
-}
-
 // 163: -1 for a number that is not a child; 0 (neutral) for a parent below 1.
 void GetChildPartsIndex(uint64_t* args, uint64_t* result) {
   CGUIComponent* c = LookupPart(ArgInt(args, 0));
   ResultInt(result, c != nullptr ? c->GetChildIndex(ArgInt(args, 1)) : 0);
-}
-
-void GetChild(uint64_t* args, uint64_t* result) {
-  ResultInt(result, Parts_GetChild(ArgInt(args, 0), ArgInt(args, 1)));
 }
 
 }  // namespace component_tree
@@ -99,9 +91,9 @@ void AddComponentTreeFunctions(FunctionTable& table) {
   table.Set(159, AddChildParts);
   table.Set(160, InsertChildParts);
   table.Set(161, RemoveChildParts);
-  table.Set(162, NumofChild);
+  table.Set(162, QueryEntry<Parts_NumofChild>);
   table.Set(163, GetChildPartsIndex);
-  table.Set(164, GetChild);
+  table.Set(164, QueryEntry<Parts_GetChild>);
 }
 
 }  // namespace partsapi
