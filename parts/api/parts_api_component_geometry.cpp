@@ -2,6 +2,7 @@
 // of the part, the state shown and its lock, the origin mode and the size of each state.
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_component.h"
+#include "parts/api/parts_api_component_fields.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
 
@@ -108,11 +109,6 @@ void SetComponentPos(uint64_t* args, uint64_t*) {
   c->MarkSettingsChanged();
 }
 
-void SetComponentPosZ(uint64_t* args, uint64_t*) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  if (c != nullptr && StoreIfDifferent(c->model().posZ, ArgInt(args, 1))) c->MarkSettingsChanged();
-}
-
 // 89, 90: the anchor point (0, 0) of the part through the projection of its last update.
 void GetComponentScreenPosX(uint64_t* args, uint64_t* result) {
   CGUIComponent* c = LookupPart(ArgInt(args, 0));
@@ -177,13 +173,6 @@ void SetPartsStateLock(uint64_t* args, uint64_t*) {
   if (CGUIComponent* c = LookupPart(ArgInt(args, 0))) c->model().stateLock = ArgBool(args, 1);
 }
 
-void SetComponentOriginPosMode(uint64_t* args, uint64_t*) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  if (c != nullptr && StoreIfDifferent(c->model().originMode, ArgInt(args, 1))) {
-    c->MarkSettingsChanged();
-  }
-}
-
 void GetNormalPartsWidth(uint64_t* args, uint64_t* result) {
   ResultInt(result, Parts_GetPartsWidth(ArgInt(args, 0), 1));
 }
@@ -203,7 +192,7 @@ void AddComponentGeometryFunctions(FunctionTable& table) {
   table.Set(82, SetComponentType);
   table.Set(83, QueryEntry<Parts_GetComponentType>);
   table.Set(84, SetComponentPos);
-  table.Set(85, SetComponentPosZ);
+  table.Set(85, SetFieldEntry<&CGUIModel::posZ, ArgInt>);
   table.Set(86, QueryEntry<Parts_GetComponentPosX>);
   table.Set(87, QueryEntry<Parts_GetComponentPosY>);
   table.Set(88, QueryEntry<Parts_GetComponentPosZ>);
@@ -218,7 +207,7 @@ void AddComponentGeometryFunctions(FunctionTable& table) {
   table.Set(97, GetPartsState);
   table.Set(98, SetPartsStateLock);
   table.Set(99, QueryEntry<FlagQuery<&CGUIModel::stateLock>>);
-  table.Set(100, SetComponentOriginPosMode);
+  table.Set(100, SetFieldEntry<&CGUIModel::originMode, ArgInt>);
   table.Set(101, QueryEntry<Parts_GetComponentOriginPosMode>);
   table.Set(102, GetNormalPartsWidth);
   table.Set(103, GetNormalPartsHeight);

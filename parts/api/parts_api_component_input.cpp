@@ -5,6 +5,7 @@
 
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_component.h"
+#include "parts/api/parts_api_component_fields.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_scene.h"
@@ -16,13 +17,6 @@ using partsengine::CGUIModel;
 
 // A named namespace: the library's files share unity batches.
 namespace component_input {
-
-// The part's flag gets the argument (as 0 or 1) when it differs, marked changed.
-void SetFlag(uint64_t* args, uint8_t CGUIModel::*flag) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  const uint8_t value = ArgBool(args, 1) ? 1 : 0;
-  if (c != nullptr && StoreIfDifferent(c->model().*flag, value)) c->MarkSettingsChanged();
-}
 
 // The per-state vectors hold states 0 to 3.
 bool IsPartState(int32_t state, size_t count) {
@@ -50,14 +44,6 @@ std::string GetPartsSoundText(int32_t number, int32_t state) {
 
 namespace component_input {
 
-void SetPartsPassCursor(uint64_t* args, uint64_t*) {
-  SetFlag(args, &CGUIModel::passCursor);
-}
-
-void SetPartsClickable(uint64_t* args, uint64_t*) {
-  SetFlag(args, &CGUIModel::clickable);
-}
-
 // 184: states 0 to 3 store 1 or 0; other states are ignored.
 void SetPartsTimeResetPermission(uint64_t* args, uint64_t*) {
   const int32_t state = ArgInt(args, 2);
@@ -71,20 +57,6 @@ void SetPartsTimeResetPermission(uint64_t* args, uint64_t*) {
 void GetPartsTimeResetPermission(uint64_t* args, uint64_t* result) {
   const CGUIModel* m = PartModel(ArgInt(args, 0));
   ResultBool(result, m != nullptr && m->GetTimeReset(ArgInt(args, 1)) == 1);
-}
-
-void SetPartsDrag(uint64_t* args, uint64_t*) {
-  SetFlag(args, &CGUIModel::drag);
-}
-
-void SetPartsSwipe(uint64_t* args, uint64_t*) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  if (c != nullptr && StoreIfDifferent(c->model().swipe, ArgInt(args, 1))) c->MarkSettingsChanged();
-}
-
-void GetPartsSwipe(uint64_t* args, uint64_t* result) {
-  const CGUIModel* m = PartModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->swipe : 0);
 }
 
 // 190: ends a drag still running in the current controller (the top one when none is current,
@@ -112,14 +84,6 @@ void GetPartsSoundName(uint64_t* args, uint64_t*) {
   WriteRefString(args, 1, GetPartsSoundText(ArgInt(args, 0), ArgInt(args, 2)));
 }
 
-void SetPartsPixelDecide(uint64_t* args, uint64_t*) {
-  SetFlag(args, &CGUIModel::pixelDecide);
-}
-
-void SetComponentCoordinatesAsRate(uint64_t* args, uint64_t*) {
-  SetFlag(args, &CGUIModel::coordinatesAsRate);
-}
-
 // 197 to 199: a control view holds back its rebuilds until the release, which rebuilds once when
 // something changed meanwhile; a part view has nothing to hold.
 void HoldComponentView(uint64_t* args, uint64_t*) {
@@ -143,22 +107,22 @@ void ReleaseComponentView(uint64_t* args, uint64_t*) {
 
 void AddComponentInputFunctions(FunctionTable& table) {
   using namespace component_input;
-  table.Set(180, SetPartsPassCursor);
+  table.Set(180, SetFieldEntry<&CGUIModel::passCursor, FlagArg>);
   table.Set(181, QueryEntry<Parts_GetPartsPassCursor>);
-  table.Set(182, SetPartsClickable);
+  table.Set(182, SetFieldEntry<&CGUIModel::clickable, FlagArg>);
   table.Set(183, QueryEntry<Parts_GetPartsClickable>);
   table.Set(184, SetPartsTimeResetPermission);
   table.Set(185, GetPartsTimeResetPermission);
-  table.Set(186, SetPartsDrag);
+  table.Set(186, SetFieldEntry<&CGUIModel::drag, FlagArg>);
   table.Set(187, QueryEntry<FlagQuery<&CGUIModel::drag>>);
-  table.Set(188, SetPartsSwipe);
-  table.Set(189, GetPartsSwipe);
+  table.Set(188, SetFieldEntry<&CGUIModel::swipe, ArgInt>);
+  table.Set(189, QueryEntry<FieldQuery<&CGUIModel::swipe, 0>>);
   table.Set(190, UpdateTopController);
   table.Set(191, SetPartsSoundName);
   table.Set(192, GetPartsSoundName);
-  table.Set(193, SetPartsPixelDecide);
+  table.Set(193, SetFieldEntry<&CGUIModel::pixelDecide, FlagArg>);
   table.Set(194, QueryEntry<Parts_IsPartsPixelDecide>);
-  table.Set(195, SetComponentCoordinatesAsRate);
+  table.Set(195, SetFieldEntry<&CGUIModel::coordinatesAsRate, FlagArg>);
   table.Set(196, QueryEntry<FlagQuery<&CGUIModel::coordinatesAsRate>>);
   table.Set(197, HoldComponentView);
   table.Set(198, SetComponentTypeHeld);

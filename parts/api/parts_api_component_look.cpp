@@ -4,6 +4,7 @@
 
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_component.h"
+#include "parts/api/parts_api_component_fields.h"
 #include "parts/gui/gui_component.h"
 
 namespace partsapi {
@@ -13,13 +14,6 @@ using partsengine::CGUIModel;
 
 // A named namespace: the library's files share unity batches.
 namespace component_look {
-
-// A field of the part's model, or `neutral` when there is no part.
-template <class Field, class Neutral>
-Neutral FieldOfPart(int32_t number, Field CGUIModel::*field, Neutral neutral) {
-  const CGUIModel* m = PartModel(number);
-  return m != nullptr ? Neutral(m->*field) : neutral;
-}
 
 // An element of an array field of the part's model (colours, margins), or 0 when there is no part.
 template <size_t N>
@@ -39,7 +33,7 @@ bool Parts_IsComponentMessageWindowShowLink(int32_t number) {
 }
 
 int32_t Parts_GetComponentAlpha(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::alpha, 0);
+  return FieldOfPart(number, &CGUIModel::alpha, 0);
 }
 
 int32_t Parts_GetComponentAddColorR(int32_t number) {
@@ -67,61 +61,42 @@ int32_t Parts_GetComponentMulColorB(int32_t number) {
 }
 
 int32_t Parts_GetComponentDrawFilter(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::drawFilter, 0);
+  return FieldOfPart(number, &CGUIModel::drawFilter, 0);
 }
 
 float Parts_GetComponentMagX(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::magX, 0.0f);
+  return FieldOfPart(number, &CGUIModel::magX, 0.0f);
 }
 
 float Parts_GetComponentMagY(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::magY, 0.0f);
+  return FieldOfPart(number, &CGUIModel::magY, 0.0f);
 }
 
 float Parts_GetComponentRotateX(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::rotX, 0.0f);
+  return FieldOfPart(number, &CGUIModel::rotX, 0.0f);
 }
 
 float Parts_GetComponentRotateY(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::rotY, 0.0f);
+  return FieldOfPart(number, &CGUIModel::rotY, 0.0f);
 }
 
 float Parts_GetComponentRotateZ(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::rotZ, 0.0f);
+  return FieldOfPart(number, &CGUIModel::rotZ, 0.0f);
 }
 
 int32_t Parts_GetComponentAlphaClipper(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::alphaClipper, -1);
+  return FieldOfPart(number, &CGUIModel::alphaClipper, -1);
 }
 
 int32_t Parts_GetOnCursorShowLinkPartsNumber(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::onCursorShowLink, 0);
+  return FieldOfPart(number, &CGUIModel::onCursorShowLink, 0);
 }
 
 int32_t Parts_GetComponentSpeedupRateByMessageSkip(int32_t number) {
-  return component_look::FieldOfPart(number, &CGUIModel::skipRate, 0);
+  return FieldOfPart(number, &CGUIModel::skipRate, 0);
 }
 
 namespace component_look {
-
-// The setter shape of this theme: the part's field gets the value when it differs, and the
-// component is marked changed.
-template <class Field, class Value>
-void SetField(uint64_t* args, Field CGUIModel::*field, const Value& value) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  if (c != nullptr && StoreIfDifferent(c->model().*field, value)) c->MarkSettingsChanged();
-}
-
-// The entry of a plain setter: argument 1, as `Read` gives it, goes into the part's field.
-template <auto Field, auto Read>
-void SetFieldEntry(uint64_t* args, uint64_t*) {
-  SetField(args, Field, Read(args, 1));
-}
-
-// A flag arrives as any integer and is kept as 0 or 1.
-uint8_t FlagArg(const uint64_t* args, int i) {
-  return ArgBool(args, i) ? 1 : 0;
-}
 
 // 110: the alpha is clamped before the comparison.
 int32_t AlphaArg(const uint64_t* args, int i) {
@@ -182,12 +157,6 @@ void SetOnCursorShowLinkPartsNumber(uint64_t* args, uint64_t*) {
   bool changed = StoreIfDifferent(m.onCursorShowLink, ArgInt(args, 1));
   changed = StoreIfDifferent(m.cursorLinkLevel, 0.0f) || changed;
   if (changed) c->MarkSettingsChanged();
-}
-
-// 143, 144, 146, 148, 150: plain getters with their neutral values.
-template <auto Field, int32_t Neutral>
-int32_t FieldQuery(int32_t number) {
-  return FieldOfPart(number, Field, Neutral);
 }
 
 }  // namespace component_look
