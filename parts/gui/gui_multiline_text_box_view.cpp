@@ -224,27 +224,24 @@ void CGUIMultiTextBoxView::LayOutScrollBars() {
   }
 }
 
-bool CGUIMultiTextBoxView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.Load(version, reader);
+bool CGUIMultiTextBoxView::FinishLoad(bool loaded) {
   model_.SetListener(this);
   OnUpdate();
   OnUpdate();
   // The scroll bars take the saved positions; the caret goes to the start at the next layout.
   if (CGUIScrollbarView* bar = VerticalBar()) bar->model().SetValue(model_.scrollPosition[0]);
   if (CGUIScrollbarView* bar = HorizontalBar()) bar->model().SetValue(model_.scrollPosition[1]);
-  return ok;
+  return loaded;
+}
+
+bool CGUIMultiTextBoxView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
+  model_.SetListener(nullptr);
+  return FinishLoad(model_.Load(version, reader));
 }
 
 bool CGUIMultiTextBoxView::LoadFromTree(int32_t version, IEXTreeReader* node) {
   model_.SetListener(nullptr);
-  const bool ok = model_.LoadFromTree(version, node);
-  model_.SetListener(this);
-  OnUpdate();
-  OnUpdate();
-  if (CGUIScrollbarView* bar = VerticalBar()) bar->model().SetValue(model_.scrollPosition[0]);
-  if (CGUIScrollbarView* bar = HorizontalBar()) bar->model().SetValue(model_.scrollPosition[1]);
-  return ok;
+  return FinishLoad(model_.LoadFromTree(version, node));
 }
 
 bool CGUIMultiTextBoxView::Save(fileimage::CFileImageMaker& writer) {

@@ -141,6 +141,9 @@ class CGUIMultiTextBoxView final : public CGUIView,
   void ReportTextChange();
   int32_t VerticalBarWidth() const;
   int32_t HorizontalBarHeight() const;
+  // The end of a load made with the listener off: listens again, rebuilds twice and gives the
+  // scroll bars the saved positions. Answers `loaded`.
+  bool FinishLoad(bool loaded);
 
   int32_t refCount_ = 1;
   std::unique_ptr<CComponentSet> set_;
