@@ -109,25 +109,12 @@ void SetComponentPos(uint64_t* args, uint64_t*) {
   c->MarkSettingsChanged();
 }
 
-// 89, 90: the anchor point (0, 0) of the part through the projection of its last update.
-void GetComponentScreenPosX(uint64_t* args, uint64_t* result) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  ResultFloat(result, c != nullptr ? c->GetProjectedOriginX() : 0.0f);
-}
-
-void GetComponentScreenPosY(uint64_t* args, uint64_t* result) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  ResultFloat(result, c != nullptr ? c->GetProjectedOriginY() : 0.0f);
-}
-
-void GetComponentTotalZ(uint64_t* args, uint64_t* result) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  ResultInt(result, c != nullptr ? c->GetTotalZ() : 0);
-}
-
-void GetComponentMaxTotalZ(uint64_t* args, uint64_t* result) {
-  CGUIComponent* c = LookupPart(ArgInt(args, 0));
-  ResultInt(result, c != nullptr ? c->GetMaxSubtreeZ() : 0);
+// 89 to 92: what the component works out, or `Neutral` for a number below 1. 89 and 90 give the
+// anchor point (0, 0) of the part through the projection of its last update.
+template <auto Answer, auto Neutral>
+decltype(Neutral) ComponentAnswer(int32_t number) {
+  CGUIComponent* c = LookupPart(number);
+  return c != nullptr ? (c->*Answer)() : Neutral;
 }
 
 // 93: the four projected corners, each written only through a cell the VM handed over.
@@ -196,10 +183,10 @@ void AddComponentGeometryFunctions(FunctionTable& table) {
   table.Set(86, QueryEntry<Parts_GetComponentPosX>);
   table.Set(87, QueryEntry<Parts_GetComponentPosY>);
   table.Set(88, QueryEntry<Parts_GetComponentPosZ>);
-  table.Set(89, GetComponentScreenPosX);
-  table.Set(90, GetComponentScreenPosY);
-  table.Set(91, GetComponentTotalZ);
-  table.Set(92, GetComponentMaxTotalZ);
+  table.Set(89, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginX, 0.0f>>);
+  table.Set(90, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginY, 0.0f>>);
+  table.Set(91, QueryEntry<ComponentAnswer<&CGUIComponent::GetTotalZ, 0>>);
+  table.Set(92, QueryEntry<ComponentAnswer<&CGUIComponent::GetMaxSubtreeZ, 0>>);
   table.Set(93, GetComponentScreenQuad);
   table.Set(94, GetComponentScreenCornerX);
   table.Set(95, GetComponentScreenCornerY);
