@@ -72,22 +72,15 @@ int32_t CGUIScrollbarView::Release() {
 }
 
 void CGUIScrollbarView::SetVertical() {
-  vertical_ = true;
-  ApplyArrowLooks();
-  model_.SetPrevButtonName(ENGINE_TEXT("上ボタン"));
-  model_.SetNextButtonName(ENGINE_TEXT("下ボタン"));
-  if (looksChanged_ && model_.listener == this) OnUpdate();
+  SetOrientation(true);
 }
 
 void CGUIScrollbarView::SetHorizontal() {
-  vertical_ = false;
-  ApplyArrowLooks();
-  model_.SetPrevButtonName(ENGINE_TEXT("左ボタン"));
-  model_.SetNextButtonName(ENGINE_TEXT("右ボタン"));
-  if (looksChanged_ && model_.listener == this) OnUpdate();
+  SetOrientation(false);
 }
 
-void CGUIScrollbarView::ApplyArrowLooks() {
+void CGUIScrollbarView::SetOrientation(bool vertical) {
+  vertical_ = vertical;
   using B = CGUIPlainCG::Builder;
   static constexpr B kUp[4] = {&CGUIPlainCG::UpArrowNormal, &CGUIPlainCG::UpArrowCursorOn,
                                &CGUIPlainCG::UpArrowKeyDown, &CGUIPlainCG::UpArrowDisabled};
@@ -110,6 +103,9 @@ void CGUIScrollbarView::ApplyArrowLooks() {
       looksChanged_ = true;
     }
   }
+  model_.SetPrevButtonName(vertical_ ? ENGINE_TEXT("上ボタン") : ENGINE_TEXT("左ボタン"));
+  model_.SetNextButtonName(vertical_ ? ENGINE_TEXT("下ボタン") : ENGINE_TEXT("右ボタン"));
+  if (looksChanged_ && model_.listener == this) OnUpdate();
 }
 
 int32_t CGUIScrollbarView::ComputeBarLength() const {

@@ -108,7 +108,9 @@ class CGUIScrollbarView final : public CGUIView,
 
  private:
   ~CGUIScrollbarView() override;
-  void ApplyArrowLooks();
+  // The axis: the buttons' arrow looks and names, then a rebuild when a look changed while the
+  // view listens to its model.
+  void SetOrientation(bool vertical);
   int32_t ComputeBarLength() const;
   void BuildButton(CGUIComponent* part, int32_t size, const std::string& cgName,
                    const std::string& flatName, CGUIPlainCG (&looks)[4]);
