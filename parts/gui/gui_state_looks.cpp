@@ -19,19 +19,8 @@ bool ShowFlatLook(CFlatEngine* flats, CLLParts& part, const std::string& name, i
   return true;
 }
 
-void BuildStateLooks(CFlatEngine* flats, CLLParts& part, const StateLookNames (&names)[3],
-                     const StateCGLook& cgLook, const StateDefaultLook& defaultLook,
-                     UnshowableFlat unshowable) {
-  for (int32_t look = 0; look < 3; ++look) {
-    const int32_t state = look + 1;
-    if (ShowFlatLook(flats, part, names[look].flat, state, unshowable)) continue;
-    const std::string& cg = names[look].cg;
-    if (cgmanager::ExistCG(cg.c_str())) {
-      cgLook(state, cg);
-      continue;
-    }
-    defaultLook(look, state);
-  }
+bool StateCGExists(const std::string& name) {
+  return cgmanager::ExistCG(name.c_str());
 }
 
 }  // namespace partsengine

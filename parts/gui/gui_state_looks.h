@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace partsengine {
@@ -23,11 +22,6 @@ struct StateLookNames {
 // or the state goes on to its CG and default look.
 enum class UnshowableFlat { kKeepState, kTryCG };
 
-// The look of a state from its CG, which exists.
-using StateCGLook = std::function<void(int32_t state, const std::string& cg)>;
-// The default look of a state; `look` is the state less one (0 normal, 1 cursor on, 2 key down).
-using StateDefaultLook = std::function<void(int32_t look, int32_t state)>;
-
 // The flat look of a control state: when the flat engine exists and has the flat, the part's
 // state shows it through a flat sprite (a new one only when the state shows another kind) and
 // the answer is true; otherwise nothing changes and the answer is false. A state that cannot
@@ -35,10 +29,25 @@ using StateDefaultLook = std::function<void(int32_t look, int32_t state)>;
 bool ShowFlatLook(CFlatEngine* flats, CLLParts& part, const std::string& name, int32_t state,
                   UnshowableFlat unshowable = UnshowableFlat::kKeepState);
 
+// Whether the CG manager has a CG of that name.
+bool StateCGExists(const std::string& name);
+
 // Builds states 1..3 of the part in order from names[0..2]: the flat (flats may be null: no
-// flats), else cgLook with the CG, else defaultLook.
+// flats), else cgLook(state, cg) when the CG exists, else defaultLook(look, state), where `look`
+// is the state less one (0 normal, 1 cursor on, 2 key down).
+template <class CGLook, class DefaultLook>
 void BuildStateLooks(CFlatEngine* flats, CLLParts& part, const StateLookNames (&names)[3],
-                     const StateCGLook& cgLook, const StateDefaultLook& defaultLook,
-                     UnshowableFlat unshowable = UnshowableFlat::kKeepState);
+                     CGLook&& cgLook, DefaultLook&& defaultLook,
+                     UnshowableFlat unshowable = UnshowableFlat::kKeepState) {
+  for (int32_t look = 0; look < 3; ++look) {
+    const int32_t state = look + 1;
+    if (ShowFlatLook(flats, part, names[look].flat, state, unshowable)) continue;
+    if (StateCGExists(names[look].cg)) {
+      cgLook(state, names[look].cg);
+      continue;
+    }
+    defaultLook(look, state);
+  }
+}
 
 }  // namespace partsengine
