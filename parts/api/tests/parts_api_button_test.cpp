@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/engine_text.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_button.h"
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_component.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using partsapitest::RunScript;
 using partsengine::CGUIButtonModel;
 using partsengine::CGUIButtonView;
 using testsupport::PartsArg;
@@ -28,18 +30,6 @@ using testsupport::PartsScript;
 // The button view of part `number` (the part becomes a button when it is something else).
 CGUIButtonView* ButtonOf(PartsHarness& h, int32_t number) {
   return h.engine().GetMainScene().controllers().GetButtonView(number);
-}
-
-// Runs the script in a new harness and hands the harness to `check`.
-void RunScript(const std::function<void(PartsScript&)>& script,
-               const std::function<void(PartsHarness&)>& check) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
 }
 
 TEST(PartsEngineButtonFunctions, ValuesRoundTripThroughTheModel) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_check_box.h"
 #include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_component.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using partsapitest::RunScript;
 using partsengine::CGUICheckBoxView;
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
@@ -28,19 +30,8 @@ CGUICheckBoxView* CheckBoxOf(PartsHarness& h, int32_t number) {
   return h.engine().GetMainScene().controllers().GetCheckBoxView(number);
 }
 
-void RunCheckBoxScript(const std::function<void(PartsScript&)>& script,
-                       const std::function<void(PartsHarness&)>& check) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
-}
-
 TEST(PartsEngineCheckBoxFunctions, ValuesRoundTripAndTheSizeFallsBackWithoutACG) {
-  RunCheckBoxScript(
+  RunScript(
       [](PartsScript& s) {
         s.Store("freshWidth", 222, {6})
             .Store("freshPos", 239, {6})

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_combo_box_view.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
@@ -17,6 +18,7 @@
 
 namespace combo_box_test {
 
+using partsapitest::RunScript;
 using partsengine::CGUIComboBoxModel;
 using partsengine::CGUIComboBoxView;
 using testsupport::PartsArg;
@@ -27,18 +29,6 @@ using testsupport::PartsScript;
 CGUIComboBoxView* ComboBoxOf(PartsHarness& h, int32_t number) {
   return static_cast<CGUIComboBoxView*>(h.engine().GetMainScene().controllers().GetViewOfKind(
       number, partsengine::kViewComboBox));
-}
-
-// Runs the script in a new harness and hands the harness to `check`.
-void RunScript(const std::function<void(PartsScript&)>& script,
-               const std::function<void(PartsHarness&)>& check) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
 }
 
 TEST(PartsEngineComboBoxFunctions, ValuesRoundTripThroughTheModel) {

@@ -1,8 +1,8 @@
 // What the control families of the PartsEngine library (button, check box, text box, list box,
 // combo box, multi-line text box) share, one table row a family: neutral results and no part for
 // numbers below 1, the ten-value font setter clamping its colours and its getter writing the ten
-// cells, the font getter writing none of them when one cell is null, and setters that rebuild
-// (or notify) only on a change.
+// cells, the font getter writing none of them when one cell is null, setters that rebuild (or
+// notify) only on a change, and the text boxes' character limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/engine_text.h"
 #include "parts/api/parts_api.h"
 #include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/text_decoration.h"
@@ -506,6 +507,57 @@ TEST(PartsEngineControlFunctions, FontGetterWithANullCellWritesNone) {
       ASSERT_TRUE(PartsEngine_Dispatch(function, args, &result)) << function;
     }
     row.check(h);
+  }
+}
+
+// The character limit of the text boxes counts characters (a double-byte one is one): the limit
+// cuts the text held, 0 empties it. The one-line box also cuts a text set under a limit, and
+// empties under a negative limit as under 0.
+struct MaxLengthRow {
+  const char* family;
+  int32_t setText, getText, setMax, getMax;
+  bool laterSets;
+};
+
+TEST(PartsEngineControlFunctions, MaxLengthCutsByCharacters) {
+  const std::string six = common::TextFromUtf8("あいうえおか");
+  const std::vector<MaxLengthRow> rows = {
+      {"text box", 289, 290, 291, 292, true},
+      {"multi-line text box", 358, 359, 360, 361, false},
+  };
+  for (const MaxLengthRow& row : rows) {
+    SCOPED_TRACE(row.family);
+    RunScriptCases({{row.family,
+                     {},
+                     [&](PartsScript& s) {
+                       s.Call(row.setText, {5, PartsArg::Text(six)})
+                           .Call(row.setMax, {5, 3})
+                           .Store("max3", row.getMax, {5})
+                           .StringGlobal("cut")
+                           .Call(row.getText, {5, PartsArg::Value("cut")})
+                           .Call(row.setMax, {5, 0})
+                           .Store("max0", row.getMax, {5})
+                           .StringGlobal("empty", "unchanged")
+                           .Call(row.getText, {5, PartsArg::Value("empty")});
+                       if (!row.laterSets) return;
+                       s.Call(row.setMax, {6, 2})
+                           .Call(row.setText, {6, PartsArg::Text("a" + six)})
+                           .StringGlobal("limited")
+                           .Call(row.getText, {6, PartsArg::Value("limited")})
+                           .Call(row.setMax, {7, -5})
+                           .Call(row.setText, {7, PartsArg::Text("abc")})
+                           .StringGlobal("negative", "unchanged")
+                           .Call(row.getText, {7, PartsArg::Value("negative")});
+                     },
+                     [&](PartsHarness& h) {
+                       EXPECT_EQ(h.vm().Int("max3"), 3);
+                       EXPECT_EQ(h.vm().String("cut"), common::TextFromUtf8("あいう"));
+                       EXPECT_EQ(h.vm().Int("max0"), 0);
+                       EXPECT_EQ(h.vm().String("empty"), "");
+                       if (!row.laterSets) return;
+                       EXPECT_EQ(h.vm().String("limited"), "a" + common::TextFromUtf8("あ"));
+                       EXPECT_EQ(h.vm().String("negative"), "");
+                     }}});
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/events.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
@@ -21,6 +22,7 @@
 
 namespace list_box_test {
 
+using partsapitest::RunScript;
 using partsengine::CGUIListBoxModel;
 using partsengine::CGUIListBoxView;
 using testsupport::PartsArg;
@@ -41,20 +43,6 @@ class SelectRecorder : public partsengine::CEventObserverBase {
   }
   std::vector<int32_t> selections;
 };
-
-// Runs the script in a new harness and hands the harness to `check`.
-void RunScript(const std::function<void(PartsScript&)>& script,
-               const std::function<void(PartsHarness&)>& check,
-               const std::function<void(PartsHarness&)>& setup = {}) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  if (setup) setup(h);
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
-}
 
 TEST(PartsEngineListBoxFunctions, ValuesRoundTripThroughTheModel) {
   RunScript(

@@ -1,7 +1,6 @@
 // PartsEngine functions 353 to 388 called from scripts: a part turned into a multi-line text box
-// by its first call, values stored and read back through the box's model (padding among them) and
-// the character limit on double-byte text. What every control family shares is in
-// parts_api_control_families_test.cpp.
+// by its first call and values stored and read back through the box's model (padding among them).
+// What every control family shares is in parts_api_control_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "foundation/engine_text.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_engine.h"
@@ -20,6 +20,7 @@
 
 namespace multi_text_box_test {
 
+using partsapitest::RunScript;
 using partsengine::CGUIMultiTextBoxModel;
 using partsengine::CGUIMultiTextBoxView;
 using testsupport::PartsArg;
@@ -30,17 +31,6 @@ using testsupport::PartsScript;
 CGUIMultiTextBoxView* BoxOf(PartsHarness& h, int32_t number) {
   return static_cast<CGUIMultiTextBoxView*>(h.engine().GetMainScene().controllers().GetViewOfKind(
       number, partsengine::kViewMultiTextBox));
-}
-
-void RunScript(const std::function<void(PartsScript&)>& script,
-               const std::function<void(PartsHarness&)>& check) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
 }
 
 TEST(PartsEngineMultiTextBoxFunctions, ValuesRoundTripThroughTheModel) {
@@ -94,28 +84,6 @@ TEST(PartsEngineMultiTextBoxFunctions, ValuesRoundTripThroughTheModel) {
         EXPECT_EQ(m.width, 120);
         EXPECT_EQ(m.height, 64);
         EXPECT_EQ(m.backgroundCGName, "box" + common::TextFromUtf8("／背景"));
-      });
-}
-
-TEST(PartsEngineMultiTextBoxFunctions, MaxLengthCutsByCharacters) {
-  const std::string six = common::TextFromUtf8("あいうえおか");
-  RunScript(
-      [&](PartsScript& s) {
-        s.Call(358, {5, PartsArg::Text(six)})
-            .Call(360, {5, 3})
-            .Store("max3", 361, {5})
-            .StringGlobal("cut")
-            .Call(359, {5, PartsArg::Value("cut")})
-            .Call(360, {5, 0})
-            .Store("max0", 361, {5})
-            .StringGlobal("empty", "unchanged")
-            .Call(359, {5, PartsArg::Value("empty")});
-      },
-      [&](PartsHarness& h) {
-        EXPECT_EQ(h.vm().Int("max3"), 3);
-        EXPECT_EQ(h.vm().String("cut"), common::TextFromUtf8("あいう"));
-        EXPECT_EQ(h.vm().Int("max0"), 0);
-        EXPECT_EQ(h.vm().String("empty"), "");
       });
 }
 

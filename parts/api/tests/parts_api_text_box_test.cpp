@@ -1,7 +1,7 @@
 // PartsEngine functions 284 to 315 called from scripts: a part turned into a text box by its first
-// call, values stored and read back through the text box's model, the character limit on
-// double-byte text, the input state on the input-string service and the commit of the edited
-// text. What every control family shares is in parts_api_control_families_test.cpp.
+// call, values stored and read back through the text box's model, the input state on the
+// input-string service and the commit of the edited text. What every control family shares is in
+// parts_api_control_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
 #include "host/input_string.h"
 #include "host/window_interfaces.h"
 #include "parts/api/parts_api.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_engine.h"
@@ -25,6 +25,7 @@
 
 namespace text_box_test {
 
+using partsapitest::RunScript;
 using partsengine::CGUITextBoxModel;
 using partsengine::CGUITextBoxView;
 using testsupport::PartsArg;
@@ -35,17 +36,6 @@ using testsupport::PartsScript;
 CGUITextBoxView* BoxOf(PartsHarness& h, int32_t number) {
   return static_cast<CGUITextBoxView*>(
       h.engine().GetMainScene().controllers().GetViewOfKind(number, partsengine::kViewTextBox));
-}
-
-void RunScript(const std::function<void(PartsScript&)>& script,
-               const std::function<void(PartsHarness&)>& check) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
 }
 
 bool Call(int32_t function, std::vector<uint64_t> args, uint64_t* result = nullptr) {
@@ -99,39 +89,6 @@ TEST(PartsEngineTextBoxFunctions, ValuesRoundTripThroughTheModel) {
         const CGUITextBoxModel& m = BoxOf(h, 5)->model();
         EXPECT_EQ(m.width, 120);
         EXPECT_EQ(m.height, 24);
-      });
-}
-
-TEST(PartsEngineTextBoxFunctions, MaxLengthCutsByCharacters) {
-  const std::string six = common::TextFromUtf8("あいうえおか");
-  RunScript(
-      [&](PartsScript& s) {
-        s.Call(289, {5, PartsArg::Text(six)})
-            .Call(291, {5, 3})
-            .Store("max3", 292, {5})
-            .StringGlobal("cut")
-            .Call(290, {5, PartsArg::Value("cut")})
-            .Call(291, {5, 0})
-            .Store("max0", 292, {5})
-            .StringGlobal("empty", "unchanged")
-            .Call(290, {5, PartsArg::Value("empty")})
-            // A text set under a limit is cut to it; a negative limit empties like 0.
-            .Call(291, {6, 2})
-            .Call(289, {6, PartsArg::Text("a" + six)})
-            .StringGlobal("limited")
-            .Call(290, {6, PartsArg::Value("limited")})
-            .Call(291, {7, -5})
-            .Call(289, {7, PartsArg::Text("abc")})
-            .StringGlobal("negative", "unchanged")
-            .Call(290, {7, PartsArg::Value("negative")});
-      },
-      [&](PartsHarness& h) {
-        EXPECT_EQ(h.vm().Int("max3"), 3);
-        EXPECT_EQ(h.vm().String("cut"), common::TextFromUtf8("あいう"));
-        EXPECT_EQ(h.vm().Int("max0"), 0);
-        EXPECT_EQ(h.vm().String("empty"), "");
-        EXPECT_EQ(h.vm().String("limited"), "a" + common::TextFromUtf8("あ"));
-        EXPECT_EQ(h.vm().String("negative"), "");
       });
 }
 
