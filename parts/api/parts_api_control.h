@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "parts/api/parts_api_common.h"
 #include "parts/core/text_decoration.h"
