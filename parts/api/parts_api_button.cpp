@@ -2,8 +2,6 @@
 // names, text and its placement and spacings. Each function looks the part up as a button (a
 // part of another kind becomes a button with a default model); a number below 1 gives the neutral
 // result and changes nothing.
-#include <string>
-
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_control.h"
 #include "parts/gui/gui_button.h"
@@ -24,153 +22,32 @@ CGUIButtonModel* ButtonModel(int32_t number) {
   return view != nullptr ? &view->model() : nullptr;
 }
 
-void SetButtonSize(uint64_t* args, uint64_t*) {
-  CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  if (m == nullptr) return;
-  const int32_t width = ArgInt(args, 1);
-  const int32_t height = ArgInt(args, 2);
-  if (m->width == width && m->height == height) return;
-  m->width = width;
-  m->height = height;
-  m->NotifyUpdate();
-}
-
-void SetButtonEnable(uint64_t* args, uint64_t*) {
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->enabled, ArgBool(args, 1));
-  }
-}
-
-void IsButtonEnable(uint64_t* args, uint64_t* result) {
-  const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  ResultBool(result, m != nullptr && m->enabled);
-}
-
-void SetButtonColor(uint64_t* args, uint64_t*) {
-  CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  if (m == nullptr) return;
-  const int32_t r = ArgInt(args, 1), g = ArgInt(args, 2), b = ArgInt(args, 3);
-  if (m->colorR == r && m->colorG == g && m->colorB == b) return;
-  m->colorR = r;
-  m->colorG = g;
-  m->colorB = b;
-  m->NotifyUpdate();
-}
-
-void GetButtonColorR(uint64_t* args, uint64_t* result) {
-  const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->colorR : 0);
-}
-
-void GetButtonColorG(uint64_t* args, uint64_t* result) {
-  const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->colorG : 0);
-}
-
-void GetButtonColorB(uint64_t* args, uint64_t* result) {
-  const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->colorB : 0);
-}
-
-void SetButtonFont(uint64_t* args, uint64_t*) {
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0)))
-    m->SetCharSpriteProperty(FontFromArgs(args, 1));
-}
-
-void GetButtonFont(uint64_t* args, uint64_t*) {
-  if (const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) WriteFontRefs(args, 1, m->font);
-}
-
-void SetButtonCG(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) m->SetCGName(name);
-}
-
-void GetButtonCG(uint64_t* args, uint64_t*) {
-  if (const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) WriteRefString(args, 1, m->cgName);
-}
-
-void SetButtonFlat(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) m->SetFlatName(name);
-}
-
-void GetButtonFlat(uint64_t* args, uint64_t*) {
-  if (const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) {
-    WriteRefString(args, 1, m->flatName);
-  }
-}
-
-void SetButtonText(uint64_t* args, uint64_t*) {
-  std::string text;
-  if (!ArgString(args, 1, text)) return;
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) m->SetText(text);
-}
-
-void GetButtonText(uint64_t* args, uint64_t*) {
-  if (const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) WriteRefString(args, 1, m->text);
-}
-
-void SetButtonTextPos(uint64_t* args, uint64_t*) {
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->textPosition, ArgInt(args, 1));
-  }
-}
-
-void GetButtonTextPos(uint64_t* args, uint64_t* result) {
-  const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->textPosition : 0);
-}
-
-void SetButtonCharSpace(uint64_t* args, uint64_t*) {
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->charSpace, ArgInt(args, 1));
-  }
-}
-
-void GetButtonCharSpace(uint64_t* args, uint64_t* result) {
-  const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->charSpace : 0);
-}
-
-void SetButtonLineSpace(uint64_t* args, uint64_t*) {
-  if (CGUIButtonModel* m = ButtonModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->lineSpace, ArgInt(args, 1));
-  }
-}
-
-void GetButtonLineSpace(uint64_t* args, uint64_t* result) {
-  const CGUIButtonModel* m = ButtonModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->lineSpace : 0);
-}
-
 }  // namespace button_family
 
 void AddButtonFunctions(FunctionTable& table) {
-  using namespace button_family;
-  table.Set(200, SetButtonSize);
-  table.Set(201, SetButtonEnable);
-  table.Set(202, IsButtonEnable);
-  table.Set(203, SetButtonColor);
-  table.Set(204, GetButtonColorR);
-  table.Set(205, GetButtonColorG);
-  table.Set(206, GetButtonColorB);
-  table.Set(207, SetButtonFont);
-  table.Set(208, GetButtonFont);
-  table.Set(209, SetButtonCG);
-  table.Set(210, GetButtonCG);
-  table.Set(211, SetButtonFlat);
-  table.Set(212, GetButtonFlat);
-  table.Set(213, SetButtonText);
-  table.Set(214, GetButtonText);
-  table.Set(215, SetButtonTextPos);
-  table.Set(216, GetButtonTextPos);
-  table.Set(217, SetButtonCharSpace);
-  table.Set(218, GetButtonCharSpace);
-  table.Set(219, SetButtonLineSpace);
-  table.Set(220, GetButtonLineSpace);
+  using E = ControlEntries<button_family::ButtonModel>;
+  using M = partsengine::CGUIButtonModel;
+  table.Set(200, E::Store<&M::width, &M::height>);
+  table.Set(201, E::Store<&M::enabled>);
+  table.Set(202, E::Get<&M::enabled>);
+  table.Set(203, E::Store<&M::colorR, &M::colorG, &M::colorB>);
+  table.Set(204, E::Get<&M::colorR>);
+  table.Set(205, E::Get<&M::colorG>);
+  table.Set(206, E::Get<&M::colorB>);
+  table.Set(207, E::SetFont);
+  table.Set(208, E::GetFont<&M::font>);
+  table.Set(209, E::SetName<&M::SetCGName>);
+  table.Set(210, E::GetName<&M::cgName>);
+  table.Set(211, E::SetName<&M::SetFlatName>);
+  table.Set(212, E::GetName<&M::flatName>);
+  table.Set(213, E::SetName<&M::SetText>);
+  table.Set(214, E::GetName<&M::text>);
+  table.Set(215, E::Store<&M::textPosition>);
+  table.Set(216, E::Get<&M::textPosition>);
+  table.Set(217, E::Store<&M::charSpace>);
+  table.Set(218, E::Get<&M::charSpace>);
+  table.Set(219, E::Store<&M::lineSpace>);
+  table.Set(220, E::Get<&M::lineSpace>);
 }
 
 }  // namespace partsapi

@@ -2,8 +2,6 @@
 // exists), checked flag, colour, font, CG and flat names, text, text position, button mode and
 // spacings. Each function looks the part up as a check box (a part of another kind becomes one
 // with a default model); a number below 1 gives the neutral result and changes nothing.
-#include <string>
-
 #include "image/cg_manager.h"
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_control.h"
@@ -19,22 +17,11 @@ namespace check_box_family {
 using partsengine::CGUICheckBoxModel;
 using partsengine::CGUICheckBoxView;
 
-// The button model of part `number`; null for a number below 1.
+// The check box model of part `number`; null for a number below 1.
 CGUICheckBoxModel* CheckBoxModel(int32_t number) {
   if (number < 1) return nullptr;
   partsengine::CGUICheckBoxView* view = MainScene().controllers().GetCheckBoxView(number);
   return view != nullptr ? &view->model() : nullptr;
-}
-
-void SetCheckBoxSize(uint64_t* args, uint64_t*) {
-  CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  if (m == nullptr) return;
-  const int32_t width = ArgInt(args, 1);
-  const int32_t height = ArgInt(args, 2);
-  if (m->width == width && m->height == height) return;
-  m->width = width;
-  m->height = height;
-  m->NotifyUpdate();
 }
 
 // The width of the normal-state CG when the CG manager knows it, else the stored width.
@@ -61,152 +48,37 @@ void SetCheckBoxCheck(uint64_t* args, uint64_t*) {
   }
 }
 
-void IsCheckBoxCheck(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultBool(result, m != nullptr && m->checked);
-}
-
-void SetCheckBoxColor(uint64_t* args, uint64_t*) {
-  CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  if (m == nullptr) return;
-  const int32_t r = ArgInt(args, 1), g = ArgInt(args, 2), b = ArgInt(args, 3);
-  if (m->colorR == r && m->colorG == g && m->colorB == b) return;
-  m->colorR = r;
-  m->colorG = g;
-  m->colorB = b;
-  m->NotifyUpdate();
-}
-
-void GetCheckBoxColorR(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->colorR : 0);
-}
-
-void GetCheckBoxColorG(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->colorG : 0);
-}
-
-void GetCheckBoxColorB(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->colorB : 0);
-}
-
-void SetCheckBoxFont(uint64_t* args, uint64_t*) {
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0)))
-    m->SetCharSpriteProperty(FontFromArgs(args, 1));
-}
-
-void GetCheckBoxFont(uint64_t* args, uint64_t*) {
-  if (const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) WriteFontRefs(args, 1, m->font);
-}
-
-void SetCheckBoxCG(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) m->SetCGName(name);
-}
-
-void GetCheckBoxCG(uint64_t* args, uint64_t*) {
-  if (const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0)))
-    WriteRefString(args, 1, m->cgName);
-}
-
-void SetCheckBoxFlat(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) m->SetFlatName(name);
-}
-
-void GetCheckBoxFlat(uint64_t* args, uint64_t*) {
-  if (const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) {
-    WriteRefString(args, 1, m->flatName);
-  }
-}
-
-void SetCheckBoxText(uint64_t* args, uint64_t*) {
-  std::string text;
-  if (!ArgString(args, 1, text)) return;
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) m->SetText(text);
-}
-
-void GetCheckBoxText(uint64_t* args, uint64_t*) {
-  if (const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) WriteRefString(args, 1, m->text);
-}
-
-void SetCheckBoxTextPos(uint64_t* args, uint64_t*) {
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->textPosition, ArgInt(args, 1));
-  }
-}
-
-void GetCheckBoxTextPos(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->textPosition : 0);
-}
-
-void SetCheckBoxButtonMode(uint64_t* args, uint64_t*) {
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->buttonMode, ArgBool(args, 1));
-  }
-}
-
-void IsCheckBoxButtonMode(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultBool(result, m != nullptr && m->buttonMode);
-}
-
-void SetCheckBoxCharSpace(uint64_t* args, uint64_t*) {
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->charSpace, ArgInt(args, 1));
-  }
-}
-
-void GetCheckBoxCharSpace(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->charSpace : 0);
-}
-
-void SetCheckBoxLineSpace(uint64_t* args, uint64_t*) {
-  if (CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0))) {
-    StoreAndNotify(*m, m->lineSpace, ArgInt(args, 1));
-  }
-}
-
-void GetCheckBoxLineSpace(uint64_t* args, uint64_t* result) {
-  const CGUICheckBoxModel* m = CheckBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->lineSpace : 0);
-}
-
 }  // namespace check_box_family
 
 void AddCheckBoxFunctions(FunctionTable& table) {
   using namespace check_box_family;
-  table.Set(221, SetCheckBoxSize);
+  using E = ControlEntries<CheckBoxModel>;
+  using M = CGUICheckBoxModel;
+  table.Set(221, E::Store<&M::width, &M::height>);
   table.Set(222, GetCheckBoxWidth);
   table.Set(223, GetCheckBoxHeight);
   table.Set(224, SetCheckBoxCheck);
-  table.Set(225, IsCheckBoxCheck);
-  table.Set(226, SetCheckBoxColor);
-  table.Set(227, GetCheckBoxColorR);
-  table.Set(228, GetCheckBoxColorG);
-  table.Set(229, GetCheckBoxColorB);
-  table.Set(230, SetCheckBoxFont);
-  table.Set(231, GetCheckBoxFont);
-  table.Set(232, SetCheckBoxCG);
-  table.Set(233, GetCheckBoxCG);
-  table.Set(234, SetCheckBoxFlat);
-  table.Set(235, GetCheckBoxFlat);
-  table.Set(236, SetCheckBoxText);
-  table.Set(237, GetCheckBoxText);
-  table.Set(238, SetCheckBoxTextPos);
-  table.Set(239, GetCheckBoxTextPos);
-  table.Set(240, SetCheckBoxButtonMode);
-  table.Set(241, IsCheckBoxButtonMode);
-  table.Set(242, SetCheckBoxCharSpace);
-  table.Set(243, GetCheckBoxCharSpace);
-  table.Set(244, SetCheckBoxLineSpace);
-  table.Set(245, GetCheckBoxLineSpace);
+  table.Set(225, E::Get<&M::checked>);
+  table.Set(226, E::Store<&M::colorR, &M::colorG, &M::colorB>);
+  table.Set(227, E::Get<&M::colorR>);
+  table.Set(228, E::Get<&M::colorG>);
+  table.Set(229, E::Get<&M::colorB>);
+  table.Set(230, E::SetFont);
+  table.Set(231, E::GetFont<&M::font>);
+  table.Set(232, E::SetName<&M::SetCGName>);
+  table.Set(233, E::GetName<&M::cgName>);
+  table.Set(234, E::SetName<&M::SetFlatName>);
+  table.Set(235, E::GetName<&M::flatName>);
+  table.Set(236, E::SetName<&M::SetText>);
+  table.Set(237, E::GetName<&M::text>);
+  table.Set(238, E::Store<&M::textPosition>);
+  table.Set(239, E::Get<&M::textPosition>);
+  table.Set(240, E::Store<&M::buttonMode>);
+  table.Set(241, E::Get<&M::buttonMode>);
+  table.Set(242, E::Store<&M::charSpace>);
+  table.Set(243, E::Get<&M::charSpace>);
+  table.Set(244, E::Store<&M::lineSpace>);
+  table.Set(245, E::Get<&M::lineSpace>);
 }
 
 }  // namespace partsapi

@@ -2,8 +2,6 @@
 // spacing. Each function looks the part up as a combo box (a part of another kind becomes a
 // combo box with a default model); a number below 1 gives the neutral result and changes
 // nothing. Every setter stores and notifies only on a change.
-#include <string>
-
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_control.h"
 #include "parts/gui/gui_combo_box_view.h"
@@ -25,89 +23,23 @@ CGUIComboBoxModel* ComboBoxModel(int32_t number) {
   return view != nullptr ? &view->model() : nullptr;
 }
 
-void SetComboBoxSize(uint64_t* args, uint64_t*) {
-  if (CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) {
-    m->SetSize(ArgInt(args, 1), ArgInt(args, 2));
-  }
-}
-
-void SetComboBoxMargin(uint64_t* args, uint64_t*) {
-  if (CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) {
-    m->SetMargin(ArgInt(args, 1), ArgInt(args, 2));
-  }
-}
-
-void GetComboBoxMarginX(uint64_t* args, uint64_t* result) {
-  const CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->marginX : 0);
-}
-
-void GetComboBoxMarginY(uint64_t* args, uint64_t* result) {
-  const CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->marginY : 0);
-}
-
-void SetComboBoxCG(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) m->SetCGName(name);
-}
-
-void GetComboBoxCG(uint64_t* args, uint64_t*) {
-  if (const CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) {
-    WriteRefString(args, 1, m->cgName);
-  }
-}
-
-void SetComboBoxText(uint64_t* args, uint64_t*) {
-  std::string text;
-  if (!ArgString(args, 1, text)) return;
-  if (CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) m->SetText(text);
-}
-
-void GetComboBoxText(uint64_t* args, uint64_t*) {
-  if (const CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) {
-    WriteRefString(args, 1, m->text);
-  }
-}
-
-void SetComboBoxFont(uint64_t* args, uint64_t*) {
-  if (CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) {
-    m->SetCharSpriteProperty(FontFromArgs(args, 1));
-  }
-}
-
-void GetComboBoxFont(uint64_t* args, uint64_t*) {
-  if (const CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) {
-    WriteFontRefs(args, 1, m->charProperty);
-  }
-}
-
-void SetComboBoxCharSpace(uint64_t* args, uint64_t*) {
-  if (CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0))) m->SetCharSpace(ArgInt(args, 1));
-}
-
-void GetComboBoxCharSpace(uint64_t* args, uint64_t* result) {
-  const CGUIComboBoxModel* m = ComboBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->charSpace : 0);
-}
-
 }  // namespace combo_box_family
 
 void AddComboBoxFunctions(FunctionTable& table) {
-  using namespace combo_box_family;
-  table.Set(341, SetComboBoxSize);
-  table.Set(342, SetComboBoxMargin);
-  table.Set(343, GetComboBoxMarginX);
-  table.Set(344, GetComboBoxMarginY);
-  table.Set(345, SetComboBoxCG);
-  table.Set(346, GetComboBoxCG);
-  table.Set(347, SetComboBoxText);
-  table.Set(348, GetComboBoxText);
-  table.Set(349, SetComboBoxFont);
-  table.Set(350, GetComboBoxFont);
-  table.Set(351, SetComboBoxCharSpace);
-  table.Set(352, GetComboBoxCharSpace);
+  using E = ControlEntries<combo_box_family::ComboBoxModel>;
+  using M = partsengine::CGUIComboBoxModel;
+  table.Set(341, E::Set<&M::SetSize>);
+  table.Set(342, E::Set<&M::SetMargin>);
+  table.Set(343, E::Get<&M::marginX>);
+  table.Set(344, E::Get<&M::marginY>);
+  table.Set(345, E::SetName<&M::SetCGName>);
+  table.Set(346, E::GetName<&M::cgName>);
+  table.Set(347, E::SetName<&M::SetText>);
+  table.Set(348, E::GetName<&M::text>);
+  table.Set(349, E::SetFont);
+  table.Set(350, E::GetFont<&M::charProperty>);
+  table.Set(351, E::Set<&M::SetCharSpace>);
+  table.Set(352, E::Get<&M::charSpace>);
 }
 
 }  // namespace partsapi

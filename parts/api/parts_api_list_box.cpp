@@ -29,56 +29,8 @@ CGUIListBoxModel* ListBoxModel(int32_t number) {
   return view != nullptr ? &view->model() : nullptr;
 }
 
-void SetListBoxSize(uint64_t* args, uint64_t*) {
-  if (CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) {
-    m->SetSize(ArgInt(args, 1), ArgInt(args, 2));
-  }
-}
-
-void SetListBoxRowHeight(uint64_t* args, uint64_t*) {
-  if (CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) m->SetLineHeight(ArgInt(args, 1));
-}
-
-void GetListBoxRowHeight(uint64_t* args, uint64_t* result) {
-  const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->lineHeight : 0);
-}
-
-void SetListBoxMargin(uint64_t* args, uint64_t*) {
-  if (CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) {
-    m->SetMargin(ArgInt(args, 1), ArgInt(args, 2));
-  }
-}
-
-void GetListBoxMarginX(uint64_t* args, uint64_t* result) {
-  const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->marginX : 0);
-}
-
-void GetListBoxMarginY(uint64_t* args, uint64_t* result) {
-  const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->marginY : 0);
-}
-
-void SetListBoxCG(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) m->SetCGName(name);
-}
-
-void GetListBoxCG(uint64_t* args, uint64_t*) {
-  if (const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) {
-    WriteRefString(args, 1, m->cgName);
-  }
-}
-
 void SetListBoxScrollPos(uint64_t* args, uint64_t*) {
   if (CGUIListBoxView* v = ListBoxView(ArgInt(args, 0))) v->SetScrollPosition(ArgInt(args, 1));
-}
-
-void GetListBoxScrollPos(uint64_t* args, uint64_t* result) {
-  const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->scrollPosition : 0);
 }
 
 void AddListBoxItem(uint64_t* args, uint64_t*) {
@@ -129,50 +81,26 @@ void GetListBoxCursorItem(uint64_t* args, uint64_t*) {
   }
 }
 
-void SetListBoxFont(uint64_t* args, uint64_t*) {
-  if (CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) {
-    m->SetCharSpriteProperty(FontFromArgs(args, 1));
-  }
-}
-
-void GetListBoxFont(uint64_t* args, uint64_t*) {
-  if (const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) {
-    WriteFontRefs(args, 1, m->charProperty);
-  }
-}
-
 void SetListBoxSelectIndex(uint64_t* args, uint64_t*) {
   if (CGUIListBoxView* v = ListBoxView(ArgInt(args, 0))) v->SelectByScript(ArgInt(args, 1));
-}
-
-void GetListBoxSelectIndex(uint64_t* args, uint64_t* result) {
-  const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->selectedIndex : 0);
-}
-
-void SetListBoxCharSpace(uint64_t* args, uint64_t*) {
-  if (CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0))) m->SetCharSpace(ArgInt(args, 1));
-}
-
-void GetListBoxCharSpace(uint64_t* args, uint64_t* result) {
-  const CGUIListBoxModel* m = ListBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->charSpace : 0);
 }
 
 }  // namespace list_box_family
 
 void AddListBoxFunctions(FunctionTable& table) {
   using namespace list_box_family;
-  table.Set(316, SetListBoxSize);
-  table.Set(317, SetListBoxRowHeight);
-  table.Set(318, GetListBoxRowHeight);
-  table.Set(319, SetListBoxMargin);
-  table.Set(320, GetListBoxMarginX);
-  table.Set(321, GetListBoxMarginY);
-  table.Set(322, SetListBoxCG);
-  table.Set(323, GetListBoxCG);
+  using E = ControlEntries<ListBoxModel>;
+  using M = CGUIListBoxModel;
+  table.Set(316, E::Set<&M::SetSize>);
+  table.Set(317, E::Set<&M::SetLineHeight>);
+  table.Set(318, E::Get<&M::lineHeight>);
+  table.Set(319, E::Set<&M::SetMargin>);
+  table.Set(320, E::Get<&M::marginX>);
+  table.Set(321, E::Get<&M::marginY>);
+  table.Set(322, E::SetName<&M::SetCGName>);
+  table.Set(323, E::GetName<&M::cgName>);
   table.Set(324, SetListBoxScrollPos);
-  table.Set(325, GetListBoxScrollPos);
+  table.Set(325, E::Get<&M::scrollPosition>);
   table.Set(326, AddListBoxItem);
   table.Set(327, InsertListBoxItem);
   table.Set(328, SetListBoxItem);
@@ -182,12 +110,12 @@ void AddListBoxFunctions(FunctionTable& table) {
   table.Set(332, ClearListBoxItem);
   table.Set(333, GetListBoxCursorIndex);
   table.Set(334, GetListBoxCursorItem);
-  table.Set(335, SetListBoxFont);
-  table.Set(336, GetListBoxFont);
+  table.Set(335, E::SetFont);
+  table.Set(336, E::GetFont<&M::charProperty>);
   table.Set(337, SetListBoxSelectIndex);
-  table.Set(338, GetListBoxSelectIndex);
-  table.Set(339, SetListBoxCharSpace);
-  table.Set(340, GetListBoxCharSpace);
+  table.Set(338, E::Get<&M::selectedIndex>);
+  table.Set(339, E::Set<&M::SetCharSpace>);
+  table.Set(340, E::Get<&M::charSpace>);
 }
 
 }  // namespace partsapi

@@ -2,9 +2,8 @@
 // model behind both. Each function looks the part up as a scroll bar of its orientation: a bar of
 // the other orientation is turned around and keeps its model, a part of another kind becomes a
 // bar with a default model. A number below 1 gives the neutral result and changes nothing.
-#include <string>
-
 #include "parts/api/parts_api_common.h"
+#include "parts/api/parts_api_control.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_scrollbar_model.h"
 #include "parts/gui/gui_scrollbar_view.h"
@@ -50,72 +49,31 @@ void SetSize(uint64_t* args, uint64_t*) {
   }
 }
 
-template <bool Vertical, void (CGUIScrollbarModel::*Setter)(int32_t)>
-void SetNumber(uint64_t* args, uint64_t*) {
-  if (CGUIScrollbarModel* m = BarModel<Vertical>(ArgInt(args, 0))) (m->*Setter)(ArgInt(args, 1));
-}
-
-template <bool Vertical, int32_t CGUIScrollbarModel::*Field>
-void GetNumber(uint64_t* args, uint64_t* result) {
-  const CGUIScrollbarModel* m = BarModel<Vertical>(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->*Field : 0);
-}
-
-template <bool Vertical>
-void SetRate(uint64_t* args, uint64_t*) {
-  if (CGUIScrollbarModel* m = BarModel<Vertical>(ArgInt(args, 0))) m->SetRange(ArgFloat(args, 1));
-}
-
-template <bool Vertical>
-void GetRate(uint64_t* args, uint64_t* result) {
-  const CGUIScrollbarModel* m = BarModel<Vertical>(ArgInt(args, 0));
-  ResultFloat(result, m != nullptr ? m->rate : 0.0f);
-}
-
-// Stored without a redraw: the step only matters for the next button click.
-template <bool Vertical>
-void SetButtonMove(uint64_t* args, uint64_t*) {
-  if (CGUIScrollbarModel* m = BarModel<Vertical>(ArgInt(args, 0)))
-    m->SetButtonStep(ArgInt(args, 1));
-}
-
-template <bool Vertical, void (CGUIScrollbarModel::*Setter)(const std::string&)>
-void SetName(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUIScrollbarModel* m = BarModel<Vertical>(ArgInt(args, 0))) (m->*Setter)(name);
-}
-
-template <bool Vertical, std::string CGUIScrollbarModel::*Field>
-void GetName(uint64_t* args, uint64_t*) {
-  if (const CGUIScrollbarModel* m = BarModel<Vertical>(ArgInt(args, 0))) {
-    WriteRefString(args, 1, m->*Field);
-  }
-}
-
 // The nineteen functions of one orientation from `first` on, in the order of the rows.
 template <bool V>
 void AddOrientation(FunctionTable& table, int32_t first) {
+  using E = ControlEntries<BarModel<V>>;
   using M = CGUIScrollbarModel;
   table.Set(first + 0, SetSize<V>);
-  table.Set(first + 1, SetNumber<V, &M::SetPrevButtonSize>);
-  table.Set(first + 2, SetNumber<V, &M::SetNextButtonSize>);
-  table.Set(first + 3, GetNumber<V, &M::prevButtonSize>);
-  table.Set(first + 4, GetNumber<V, &M::nextButtonSize>);
-  table.Set(first + 5, SetNumber<V, &M::SetTotal>);
-  table.Set(first + 6, SetNumber<V, &M::SetDisplay>);
-  table.Set(first + 7, SetNumber<V, &M::SetValue>);
-  table.Set(first + 8, SetRate<V>);
-  table.Set(first + 9, SetButtonMove<V>);
-  table.Set(first + 10, GetNumber<V, &M::total>);
-  table.Set(first + 11, GetNumber<V, &M::display>);
-  table.Set(first + 12, GetNumber<V, &M::position>);
-  table.Set(first + 13, GetRate<V>);
-  table.Set(first + 14, GetNumber<V, &M::buttonStep>);
-  table.Set(first + 15, SetName<V, &M::SetCGName>);
-  table.Set(first + 16, GetName<V, &M::cgName>);
-  table.Set(first + 17, SetName<V, &M::SetFlatName>);
-  table.Set(first + 18, GetName<V, &M::flatName>);
+  table.Set(first + 1, E::template Set<&M::SetPrevButtonSize>);
+  table.Set(first + 2, E::template Set<&M::SetNextButtonSize>);
+  table.Set(first + 3, E::template Get<&M::prevButtonSize>);
+  table.Set(first + 4, E::template Get<&M::nextButtonSize>);
+  table.Set(first + 5, E::template Set<&M::SetTotal>);
+  table.Set(first + 6, E::template Set<&M::SetDisplay>);
+  table.Set(first + 7, E::template Set<&M::SetValue>);
+  table.Set(first + 8, E::template Set<&M::SetRange>);
+  // Stored without a redraw: the step only matters for the next button click.
+  table.Set(first + 9, E::template Set<&M::SetButtonStep>);
+  table.Set(first + 10, E::template Get<&M::total>);
+  table.Set(first + 11, E::template Get<&M::display>);
+  table.Set(first + 12, E::template Get<&M::position>);
+  table.Set(first + 13, E::template Get<&M::rate>);
+  table.Set(first + 14, E::template Get<&M::buttonStep>);
+  table.Set(first + 15, E::template SetName<&M::SetCGName>);
+  table.Set(first + 16, E::template GetName<&M::cgName>);
+  table.Set(first + 17, E::template SetName<&M::SetFlatName>);
+  table.Set(first + 18, E::template GetName<&M::flatName>);
 }
 
 }  // namespace scrollbar_family

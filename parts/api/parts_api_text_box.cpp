@@ -3,8 +3,6 @@
 // the text being edited. Each function looks the part up as a text box (a part of another kind
 // becomes a text box with a default model); a number below 1 gives the neutral result and
 // changes nothing.
-#include <string>
-
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_control.h"
 #include "parts/gui/gui_controller.h"
@@ -31,50 +29,6 @@ CGUITextBoxModel* TextBoxModel(int32_t number) {
   return view != nullptr ? &view->model() : nullptr;
 }
 
-void SetTextBoxSize(uint64_t* args, uint64_t*) {
-  if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) {
-    m->SetSize(ArgInt(args, 1), ArgInt(args, 2));
-  }
-}
-
-void SetTextBoxFont(uint64_t* args, uint64_t*) {
-  if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0)))
-    m->SetCharSpriteProperty(FontFromArgs(args, 1));
-}
-
-void GetTextBoxFont(uint64_t* args, uint64_t*) {
-  if (const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) WriteFontRefs(args, 1, m->font);
-}
-
-void SetTextBoxReadOnly(uint64_t* args, uint64_t*) {
-  if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) m->SetReadOnly(ArgBool(args, 1));
-}
-
-void IsTextBoxReadOnly(uint64_t* args, uint64_t* result) {
-  const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0));
-  ResultBool(result, m != nullptr && m->readOnly);
-}
-
-void SetTextBoxText(uint64_t* args, uint64_t*) {
-  std::string text;
-  if (!ArgString(args, 1, text)) return;
-  if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) m->SetText(text);
-}
-
-void GetTextBoxText(uint64_t* args, uint64_t*) {
-  if (const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) WriteRefString(args, 1, m->text);
-}
-
-// The limit is a count of characters (a double-byte character is one); it never sizes storage.
-void SetTextBoxMaxLength(uint64_t* args, uint64_t*) {
-  if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) m->SetMaxLength(ArgInt(args, 1));
-}
-
-void GetTextBoxMaxLength(uint64_t* args, uint64_t* result) {
-  const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->maxLength : 0);
-}
-
 TextBoxColor ColorFromArgs(const uint64_t* args) {
   return {ArgInt(args, 1), ArgInt(args, 2), ArgInt(args, 3)};
 }
@@ -84,40 +38,8 @@ void SetColor(uint64_t* args, uint64_t*) {
   if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) (m->*Setter)(ColorFromArgs(args));
 }
 
-template <TextBoxColor CGUITextBoxModel::*Field, int32_t TextBoxColor::*Channel>
-void GetColor(uint64_t* args, uint64_t* result) {
-  const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? (m->*Field).*Channel : 0);
-}
-
-void SetTextBoxCG(uint64_t* args, uint64_t*) {
-  std::string name;
-  if (!ArgString(args, 1, name)) return;
-  if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) m->SetExternalFont(name);
-}
-
-void GetTextBoxCG(uint64_t* args, uint64_t*) {
-  if (const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) {
-    WriteRefString(args, 1, m->cgName);
-  }
-}
-
-void SetTextBoxCharSpace(uint64_t* args, uint64_t*) {
-  if (CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0))) m->SetCharSpace(ArgInt(args, 1));
-}
-
-void GetTextBoxCharSpace(uint64_t* args, uint64_t* result) {
-  const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0));
-  ResultInt(result, m != nullptr ? m->charSpace : 0);
-}
-
 void SetTextBoxInputState(uint64_t* args, uint64_t*) {
   if (CGUITextBoxView* view = TextBoxView(ArgInt(args, 0))) view->SetInputState(ArgBool(args, 1));
-}
-
-void IsTextBoxInputState(uint64_t* args, uint64_t* result) {
-  const CGUITextBoxModel* m = TextBoxModel(ArgInt(args, 0));
-  ResultBool(result, m != nullptr && m->inputState);
 }
 
 void CommitTextBoxInput(uint64_t* args, uint64_t*) {
@@ -128,39 +50,41 @@ void CommitTextBoxInput(uint64_t* args, uint64_t*) {
 
 void AddTextBoxFunctions(FunctionTable& table) {
   using namespace text_box_family;
+  using E = ControlEntries<TextBoxModel>;
   using M = CGUITextBoxModel;
   using C = TextBoxColor;
-  table.Set(284, SetTextBoxSize);
-  table.Set(285, SetTextBoxFont);
-  table.Set(286, GetTextBoxFont);
-  table.Set(287, SetTextBoxReadOnly);
-  table.Set(288, IsTextBoxReadOnly);
-  table.Set(289, SetTextBoxText);
-  table.Set(290, GetTextBoxText);
-  table.Set(291, SetTextBoxMaxLength);
-  table.Set(292, GetTextBoxMaxLength);
+  table.Set(284, E::Set<&M::SetSize>);
+  table.Set(285, E::SetFont);
+  table.Set(286, E::GetFont<&M::font>);
+  table.Set(287, E::Set<&M::SetReadOnly>);
+  table.Set(288, E::Get<&M::readOnly>);
+  table.Set(289, E::SetName<&M::SetText>);
+  table.Set(290, E::GetName<&M::text>);
+  // The limit is a count of characters (a double-byte character is one); it never sizes storage.
+  table.Set(291, E::Set<&M::SetMaxLength>);
+  table.Set(292, E::Get<&M::maxLength>);
   table.Set(293, SetColor<&M::SetBackgroundColor>);
-  table.Set(294, GetColor<&M::backgroundColor, &C::r>);
-  table.Set(295, GetColor<&M::backgroundColor, &C::g>);
-  table.Set(296, GetColor<&M::backgroundColor, &C::b>);
+  table.Set(294, E::Get<&M::backgroundColor, &C::r>);
+  table.Set(295, E::Get<&M::backgroundColor, &C::g>);
+  table.Set(296, E::Get<&M::backgroundColor, &C::b>);
   table.Set(297, SetColor<&M::SetReadOnlyBackgroundColor>);
-  table.Set(298, GetColor<&M::readOnlyBackgroundColor, &C::r>);
-  table.Set(299, GetColor<&M::readOnlyBackgroundColor, &C::g>);
-  table.Set(300, GetColor<&M::readOnlyBackgroundColor, &C::b>);
+  table.Set(298, E::Get<&M::readOnlyBackgroundColor, &C::r>);
+  table.Set(299, E::Get<&M::readOnlyBackgroundColor, &C::g>);
+  table.Set(300, E::Get<&M::readOnlyBackgroundColor, &C::b>);
   table.Set(301, SetColor<&M::SetFrameColor>);
-  table.Set(302, GetColor<&M::frameColor, &C::r>);
-  table.Set(303, GetColor<&M::frameColor, &C::g>);
-  table.Set(304, GetColor<&M::frameColor, &C::b>);
+  table.Set(302, E::Get<&M::frameColor, &C::r>);
+  table.Set(303, E::Get<&M::frameColor, &C::g>);
+  table.Set(304, E::Get<&M::frameColor, &C::b>);
   table.Set(305, SetColor<&M::SetSelectionColor>);
-  table.Set(306, GetColor<&M::selectionColor, &C::r>);
-  table.Set(307, GetColor<&M::selectionColor, &C::g>);
-  table.Set(308, GetColor<&M::selectionColor, &C::b>);
-  table.Set(309, SetTextBoxCG);
-  table.Set(310, GetTextBoxCG);
-  table.Set(311, SetTextBoxCharSpace);
-  table.Set(312, GetTextBoxCharSpace);
+  table.Set(306, E::Get<&M::selectionColor, &C::r>);
+  table.Set(307, E::Get<&M::selectionColor, &C::g>);
+  table.Set(308, E::Get<&M::selectionColor, &C::b>);
+  table.Set(309, E::SetName<&M::SetExternalFont>);
+  table.Set(310, E::GetName<&M::cgName>);
+  table.Set(311, E::Set<&M::SetCharSpace>);
+  table.Set(312, E::Get<&M::charSpace>);
   table.Set(313, SetTextBoxInputState);
-  table.Set(314, IsTextBoxInputState);
+  table.Set(314, E::Get<&M::inputState>);
   table.Set(315, CommitTextBoxInput);
 }
 

@@ -1,6 +1,7 @@
-// PartsEngine functions 221 to 245 called from scripts: neutral results below 1, a part turned
-// into a check box by its first call, the measured size falling back to the stored one, the
-// checked flag through the view, values read back, and setters that rebuild only on a change.
+// PartsEngine functions 221 to 245 called from scripts: a part turned into a check box by its
+// first call, the measured size falling back to the stored one, the checked flag through the
+// view and values read back. What every control family shares is in
+// parts_api_control_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_check_box.h"
 #include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_component.h"
@@ -18,6 +20,7 @@
 
 namespace {
 
+using partsapitest::RunScript;
 using partsengine::CGUICheckBoxView;
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
@@ -27,45 +30,8 @@ CGUICheckBoxView* CheckBoxOf(PartsHarness& h, int32_t number) {
   return h.engine().GetMainScene().controllers().GetCheckBoxView(number);
 }
 
-void RunCheckBoxScript(const std::function<void(PartsScript&)>& script,
-                       const std::function<void(PartsHarness&)>& check) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
-}
-
-TEST(PartsEngineCheckBoxFunctions, NumbersBelowOneGiveNeutralResultsAndMakeNoPart) {
-  RunCheckBoxScript(
-      [](PartsScript& s) {
-        s.Call(221, {0, 40, 40})
-            .Call(224, {0, 1})
-            .Call(240, {-1, 1})
-            .StringGlobal("cg", "kept")
-            .Call(233, {0, PartsArg::Value("cg")})
-            .Store("width", 222, {0})
-            .Store("height", 223, {0})
-            .Store("checked", 225, {0})
-            .Store("r", 227, {0})
-            .Store("pos", 239, {0})
-            .Store("mode", 241, {-1})
-            .Store("lineSpace", 245, {0})
-            .Store("exists0", 3, {0});
-      },
-      [](PartsHarness& h) {
-        for (const char* name :
-             {"width", "height", "checked", "r", "pos", "mode", "lineSpace", "exists0"}) {
-          EXPECT_EQ(h.vm().Int(name), 0) << name;
-        }
-        EXPECT_EQ(h.vm().String("cg"), "kept");
-      });
-}
-
 TEST(PartsEngineCheckBoxFunctions, ValuesRoundTripAndTheSizeFallsBackWithoutACG) {
-  RunCheckBoxScript(
+  RunScript(
       [](PartsScript& s) {
         s.Store("freshWidth", 222, {6})
             .Store("freshPos", 239, {6})
@@ -106,34 +72,6 @@ TEST(PartsEngineCheckBoxFunctions, ValuesRoundTripAndTheSizeFallsBackWithoutACG)
         EXPECT_EQ(part->view()->GetViewKind(), partsengine::kViewCheckBox);
         EXPECT_TRUE(CheckBoxOf(h, 5)->IsChecked());
       });
-}
-
-TEST(PartsEngineCheckBoxFunctions, UnchangedSetsDoNotRebuild) {
-  const auto round = [](PartsScript& s) {
-    s.Call(221, {5, 30, 30})
-        .Call(224, {5, 1})
-        .Call(226, {5, 1, 2, 3})
-        .Call(230, {5, 0, 20, 1, 2, 3, 0.0f, 4, 5, 6, 1.0f})
-        .Call(232, {5, PartsArg::Text("cg")})
-        .Call(234, {5, PartsArg::Text("flat")})
-        .Call(236, {5, PartsArg::Text("text")})
-        .Call(238, {5, 1})
-        .Call(240, {5, 1})
-        .Call(242, {5, 2})
-        .Call(244, {5, 3});
-  };
-  int32_t once = -1;
-  RunCheckBoxScript([&](PartsScript& s) { round(s); },
-                    [&](PartsHarness& h) { once = CheckBoxOf(h, 5)->rebuildCount(); });
-  int32_t twice = -1;
-  RunCheckBoxScript(
-      [&](PartsScript& s) {
-        round(s);
-        round(s);
-      },
-      [&](PartsHarness& h) { twice = CheckBoxOf(h, 5)->rebuildCount(); });
-  EXPECT_GE(once, 11);
-  EXPECT_EQ(twice, once);
 }
 
 }  // namespace

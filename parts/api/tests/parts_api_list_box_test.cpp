@@ -1,7 +1,8 @@
-// PartsEngine functions 316 to 340 called from scripts: neutral results below 1, a part turned
-// into a list box by its first setter, values stored and read back through the list box's model,
-// the size refusal, the row height floor, the selection clamp with its item-select event, item
-// edits by index, the list box's own scroll bar, and setters that rebuild only on a change.
+// PartsEngine functions 316 to 340 called from scripts: a part turned into a list box by its first
+// setter, values stored and read back through the list box's model, the size refusal, the row
+// height floor, the selection clamp with its item-select event, item edits by index and the list
+// box's own scroll bar. What every control family shares is in
+// parts_api_control_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "parts/api/parts_api.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/events.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
@@ -18,19 +19,15 @@
 #include "parts/gui/gui_scene.h"
 #include "parts/gui/gui_scrollbar_view.h"
 #include "tests/support/parts_harness.h"
-#include "vm/hll.h"
 
 namespace list_box_test {
 
+using partsapitest::RunScript;
 using partsengine::CGUIListBoxModel;
 using partsengine::CGUIListBoxView;
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
 using testsupport::PartsScript;
-
-PartsArg Cell(const char* global) {
-  return PartsArg::Cell(global);
-}
 
 // The list box view of part `number` (the part becomes a list box when it is something else).
 CGUIListBoxView* ListBoxOf(PartsHarness& h, int32_t number) {
@@ -46,57 +43,6 @@ class SelectRecorder : public partsengine::CEventObserverBase {
   }
   std::vector<int32_t> selections;
 };
-
-// Runs the script in a new harness and hands the harness to `check`.
-void RunScript(const std::function<void(PartsScript&)>& script,
-               const std::function<void(PartsHarness&)>& check,
-               const std::function<void(PartsHarness&)>& setup = {}) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  if (setup) setup(h);
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
-}
-
-TEST(PartsEngineListBoxFunctions, NumbersBelowOneGiveNeutralResultsAndMakeNoPart) {
-  RunScript(
-      [](PartsScript& s) {
-        s.Call(316, {0, 50, 60})
-            .Call(317, {0, 9})
-            .Call(319, {-1, 3, 4})
-            .Call(324, {0, 2})
-            .Call(326, {0, PartsArg::Text("x")})
-            .Call(337, {0, 0})
-            .StringGlobal("cg", "kept")
-            .StringGlobal("item", "kept")
-            .StringGlobal("cursor", "kept")
-            .Call(323, {0, PartsArg::Value("cg")})
-            .Call(330, {0, 0, PartsArg::Value("item")})
-            .Call(334, {0, PartsArg::Value("cursor")})
-            .Store("rowHeight", 318, {0})
-            .Store("marginX", 320, {0})
-            .Store("marginY", 321, {-2})
-            .Store("scroll", 325, {0})
-            .Store("count", 329, {0})
-            .Store("cursorIndex", 333, {0})
-            .Store("selected", 338, {0})
-            .Store("charSpace", 340, {0})
-            .Store("exists0", 3, {0});
-      },
-      [](PartsHarness& h) {
-        for (const char* name : {"rowHeight", "marginX", "marginY", "scroll", "count", "selected",
-                                 "charSpace", "exists0"}) {
-          EXPECT_EQ(h.vm().Int(name), 0) << name;
-        }
-        EXPECT_EQ(h.vm().Int("cursorIndex"), -1);
-        for (const char* name : {"cg", "item", "cursor"}) {
-          EXPECT_EQ(h.vm().String(name), "kept") << name;
-        }
-      });
-}
 
 TEST(PartsEngineListBoxFunctions, ValuesRoundTripThroughTheModel) {
   RunScript(
@@ -269,55 +215,6 @@ TEST(PartsEngineListBoxFunctions, ScrollPositionGoesToTheOwnScrollBar) {
         ASSERT_NE(view->scrollbar(), nullptr);
         EXPECT_EQ(view->scrollbar()->model().position, 2);
       });
-}
-
-TEST(PartsEngineListBoxFunctions, FontSetterClampsColoursAndGetterWritesTenCells) {
-  RunScript(
-      [](PartsScript& s) {
-        s.Call(335, {5, 257, 22, 300, 40, -5, 1.5f, 7, 8, 999, 2.5f});
-        for (const char* name : {"type", "size", "r", "g", "b", "er", "eg", "eb"}) {
-          s.IntGlobal(name);
-        }
-        s.FloatGlobal("weight").FloatGlobal("edgeWeight");
-        s.Call(336, {5, Cell("type"), Cell("size"), Cell("r"), Cell("g"), Cell("b"), Cell("weight"),
-                     Cell("er"), Cell("eg"), Cell("eb"), Cell("edgeWeight")});
-      },
-      [](PartsHarness& h) {
-        const std::vector<std::pair<const char*, int32_t>> ints = {
-            {"type", 257}, {"size", 22}, {"r", 255}, {"g", 40},
-            {"b", 0},      {"er", 7},    {"eg", 8},  {"eb", 255}};
-        for (const auto& [name, value] : ints) EXPECT_EQ(h.vm().Int(name), value) << name;
-        EXPECT_EQ(h.vm().Float("weight"), 1.5f);
-        EXPECT_EQ(h.vm().Float("edgeWeight"), 2.5f);
-        EXPECT_EQ(ListBoxOf(h, 5)->model().charProperty.size, 22);
-      });
-}
-
-// Every setter once with new values, then the same setters again with the same values: the
-// second round must not rebuild the list box.
-TEST(PartsEngineListBoxFunctions, UnchangedSetsDoNotRebuild) {
-  const auto round = [](PartsScript& s) {
-    s.Call(316, {5, 90, 30})
-        .Call(317, {5, 12})
-        .Call(319, {5, 1, 2})
-        .Call(322, {5, PartsArg::Text("cg")})
-        .Call(324, {5, 0})
-        .Call(335, {5, 0, 20, 1, 2, 3, 0.0f, 4, 5, 6, 1.0f})
-        .Call(339, {5, 3});
-  };
-  int32_t once = -1;
-  RunScript([&](PartsScript& s) { round(s); },
-            [&](PartsHarness& h) { once = ListBoxOf(h, 5)->rebuildCount(); });
-  int32_t twice = -1;
-  RunScript(
-      [&](PartsScript& s) {
-        round(s);
-        round(s);
-      },
-      [&](PartsHarness& h) { twice = ListBoxOf(h, 5)->rebuildCount(); });
-  // Six effective changes (the scroll position 0 is the default), each rebuilding once.
-  EXPECT_GE(once, 6);
-  EXPECT_EQ(twice, once);
 }
 
 }  // namespace list_box_test

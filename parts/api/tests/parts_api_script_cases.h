@@ -45,6 +45,13 @@ inline void RunScriptCases(const std::vector<ScriptCase>& cases,
   }
 }
 
+// One script case: a fresh harness, the optional setup, the script, then `check`.
+inline void RunScript(const std::function<void(testsupport::PartsScript&)>& script,
+                      const std::function<void(testsupport::PartsHarness&)>& check,
+                      const std::function<void(testsupport::PartsHarness&)>& setup = {}) {
+  RunScriptCases({{"script", setup, script, check}});
+}
+
 // The low-level part of part `number`; null when the part does not exist.
 inline partsengine::CLLParts* PartsOf(testsupport::PartsHarness& h, int32_t number) {
   partsengine::CGUIComponent* c = h.engine().GetMainScene().FindComponent(number);

@@ -1,8 +1,7 @@
-// PartsEngine functions 284 to 315 called from scripts: neutral results below 1, a part turned
-// into a text box by its first call, values stored and read back through the text box's model,
-// setters that tell the view only on a change, the character limit on double-byte text, the
-// input state on the input-string service, the commit of the edited text and the font getter's
-// null-cell rule.
+// PartsEngine functions 284 to 315 called from scripts: a part turned into a text box by its first
+// call, values stored and read back through the text box's model, the input state on the
+// input-string service and the commit of the edited text. What every control family shares is in
+// parts_api_control_families_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
 #include "host/input_string.h"
 #include "host/window_interfaces.h"
 #include "parts/api/parts_api.h"
+#include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
 #include "parts/gui/gui_engine.h"
@@ -26,15 +25,12 @@
 
 namespace text_box_test {
 
+using partsapitest::RunScript;
 using partsengine::CGUITextBoxModel;
 using partsengine::CGUITextBoxView;
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
 using testsupport::PartsScript;
-
-PartsArg Cell(const char* global) {
-  return PartsArg::Cell(global);
-}
 
 // The text box view of part `number` (the part becomes a text box when it is something else).
 CGUITextBoxView* BoxOf(PartsHarness& h, int32_t number) {
@@ -42,56 +38,9 @@ CGUITextBoxView* BoxOf(PartsHarness& h, int32_t number) {
       h.engine().GetMainScene().controllers().GetViewOfKind(number, partsengine::kViewTextBox));
 }
 
-void RunScript(const std::function<void(PartsScript&)>& script,
-               const std::function<void(PartsHarness&)>& check,
-               const std::function<void(PartsHarness&)>& setup = {}) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  if (setup) setup(h);
-  PartsScript s;
-  script(s);
-  ASSERT_TRUE(h.Run(s));
-  EXPECT_EQ(h.vm().Errors(), std::vector<std::string>({"main関数の処理が終わりました"}));
-  check(h);
-}
-
 bool Call(int32_t function, std::vector<uint64_t> args, uint64_t* result = nullptr) {
   uint64_t ignored = 0;
   return PartsEngine_Dispatch(function, args.data(), result != nullptr ? result : &ignored);
-}
-
-TEST(PartsEngineTextBoxFunctions, NumbersBelowOneGiveNeutralResultsAndMakeNoPart) {
-  RunScript(
-      [](PartsScript& s) {
-        s.Call(284, {0, 50, 60})
-            .Call(287, {-3, 1})
-            .Call(289, {0, PartsArg::Text("x")})
-            .Call(291, {0, 9})
-            .Call(293, {0, 1, 2, 3})
-            .Call(313, {0, 0})
-            .Call(315, {0})
-            .StringGlobal("text", "kept")
-            .StringGlobal("cg", "kept")
-            .Call(290, {0, PartsArg::Value("text")})
-            .Call(310, {-1, PartsArg::Value("cg")})
-            .Store("readOnly", 288, {0})
-            .Store("max", 292, {0})
-            .Store("r", 294, {0})
-            .Store("roG", 299, {-1})
-            .Store("frameB", 304, {0})
-            .Store("selR", 306, {0})
-            .Store("space", 312, {0})
-            .Store("input", 314, {0})
-            .Store("exists0", 3, {0});
-      },
-      [](PartsHarness& h) {
-        for (const char* name :
-             {"readOnly", "max", "r", "roG", "frameB", "selR", "space", "input", "exists0"}) {
-          EXPECT_EQ(h.vm().Int(name), 0) << name;
-        }
-        EXPECT_EQ(h.vm().String("text"), "kept");
-        EXPECT_EQ(h.vm().String("cg"), "kept");
-      });
 }
 
 TEST(PartsEngineTextBoxFunctions, ValuesRoundTripThroughTheModel) {
@@ -141,98 +90,6 @@ TEST(PartsEngineTextBoxFunctions, ValuesRoundTripThroughTheModel) {
         EXPECT_EQ(m.width, 120);
         EXPECT_EQ(m.height, 24);
       });
-}
-
-TEST(PartsEngineTextBoxFunctions, MaxLengthCutsByCharacters) {
-  const std::string six = common::TextFromUtf8("あいうえおか");
-  RunScript(
-      [&](PartsScript& s) {
-        s.Call(289, {5, PartsArg::Text(six)})
-            .Call(291, {5, 3})
-            .Store("max3", 292, {5})
-            .StringGlobal("cut")
-            .Call(290, {5, PartsArg::Value("cut")})
-            .Call(291, {5, 0})
-            .Store("max0", 292, {5})
-            .StringGlobal("empty", "unchanged")
-            .Call(290, {5, PartsArg::Value("empty")})
-            // A text set under a limit is cut to it; a negative limit empties like 0.
-            .Call(291, {6, 2})
-            .Call(289, {6, PartsArg::Text("a" + six)})
-            .StringGlobal("limited")
-            .Call(290, {6, PartsArg::Value("limited")})
-            .Call(291, {7, -5})
-            .Call(289, {7, PartsArg::Text("abc")})
-            .StringGlobal("negative", "unchanged")
-            .Call(290, {7, PartsArg::Value("negative")});
-      },
-      [&](PartsHarness& h) {
-        EXPECT_EQ(h.vm().Int("max3"), 3);
-        EXPECT_EQ(h.vm().String("cut"), common::TextFromUtf8("あいう"));
-        EXPECT_EQ(h.vm().Int("max0"), 0);
-        EXPECT_EQ(h.vm().String("empty"), "");
-        EXPECT_EQ(h.vm().String("limited"), "a" + common::TextFromUtf8("あ"));
-        EXPECT_EQ(h.vm().String("negative"), "");
-      });
-}
-
-TEST(PartsEngineTextBoxFunctions, FontSetterClampsColoursAndGetterWritesTenCells) {
-  RunScript(
-      [](PartsScript& s) {
-        s.Call(285, {5, 257, 22, 300, 40, -5, 1.5f, 7, 8, 999, 2.5f});
-        for (const char* name : {"type", "size", "r", "g", "b", "er", "eg", "eb"}) {
-          s.IntGlobal(name);
-        }
-        s.FloatGlobal("weight").FloatGlobal("edgeWeight");
-        s.Call(286, {5, Cell("type"), Cell("size"), Cell("r"), Cell("g"), Cell("b"), Cell("weight"),
-                     Cell("er"), Cell("eg"), Cell("eb"), Cell("edgeWeight")});
-      },
-      [](PartsHarness& h) {
-        const std::vector<std::pair<const char*, int32_t>> ints = {
-            {"type", 257}, {"size", 22}, {"r", 255}, {"g", 40},
-            {"b", 0},      {"er", 7},    {"eg", 8},  {"eb", 255}};
-        for (const auto& [name, value] : ints) EXPECT_EQ(h.vm().Int(name), value) << name;
-        EXPECT_EQ(h.vm().Float("weight"), 1.5f);
-        EXPECT_EQ(h.vm().Float("edgeWeight"), 2.5f);
-      });
-}
-
-// Counts the model's notifications in place of the view.
-struct NotifyCounter final : partsengine::IUpdateEvent {
-  void OnUpdate() override { ++count; }
-  int32_t count = 0;
-};
-
-// Every setter once with new values, then the same setters again with the same values: the
-// second round must not tell the listener again.
-TEST(PartsEngineTextBoxFunctions, UnchangedSetsDoNotNotify) {
-  const auto round = [](PartsScript& s) {
-    s.Call(284, {5, 90, 30})
-        .Call(285, {5, 0, 20, 1, 2, 3, 0.0f, 4, 5, 6, 1.0f})
-        .Call(287, {5, 1})
-        .Call(289, {5, PartsArg::Text("text")})
-        .Call(291, {5, 10})
-        .Call(293, {5, 1, 2, 3})
-        .Call(297, {5, 4, 5, 6})
-        .Call(301, {5, 7, 8, 9})
-        .Call(305, {5, 10, 11, 12})
-        .Call(309, {5, PartsArg::Text("cg")})
-        .Call(311, {5, 2})
-        .Call(313, {5, 0});
-  };
-  NotifyCounter once;
-  RunScript([&](PartsScript& s) { round(s); }, [](PartsHarness&) {},
-            [&](PartsHarness& h) { BoxOf(h, 5)->model().SetListener(&once); });
-  NotifyCounter twice;
-  RunScript(
-      [&](PartsScript& s) {
-        round(s);
-        round(s);
-      },
-      [](PartsHarness&) {}, [&](PartsHarness& h) { BoxOf(h, 5)->model().SetListener(&twice); });
-  // Eleven effective changes, each told once; the input state is stored without a notify.
-  EXPECT_EQ(once.count, 11);
-  EXPECT_EQ(twice.count, once.count);
 }
 
 // A main system answering the input-string service (and no game window) in front of the
@@ -295,41 +152,6 @@ TEST(PartsEngineTextBoxFunctions, CommitTakesTheTextBeforeTheCaret) {
   EXPECT_EQ(box->model().text, "ab");
   EXPECT_EQ(box->textAfterCaret(), "");
   EXPECT_EQ(box->GetAnchor(), 0) << "the whole text selected";
-}
-
-TEST(PartsEngineTextBoxFunctions, FontGetterWithANullCellWritesNone) {
-  PartsHarness h;
-  ASSERT_TRUE(h.StartEngine());
-  CGUITextBoxModel& m = BoxOf(h, 5)->model();
-  m.SetCharSpriteProperty(partsengine::CCharSpriteProperty(3, 18, 1, 2, 3, 0.5f, 1.5f, 4, 5, 6));
-  for (int nullSlot = 1; nullSlot <= 10; ++nullSlot) {
-    SCOPED_TRACE(nullSlot);
-    int32_t ints[10];
-    float floats[10];
-    uint64_t args[11] = {hll::FromInt(5)};
-    for (int i = 1; i <= 10; ++i) {
-      ints[i - 1] = -7;
-      floats[i - 1] = -7.0f;
-      const bool isFloat = i == 6 || i == 10;
-      void* cell = isFloat ? static_cast<void*>(&floats[i - 1]) : static_cast<void*>(&ints[i - 1]);
-      args[i] = i == nullSlot ? 0 : hll::FromPointer(cell);
-    }
-    uint64_t result = 0;
-    ASSERT_TRUE(PartsEngine_Dispatch(286, args, &result));
-    for (int i = 0; i < 10; ++i) {
-      EXPECT_EQ(ints[i], -7) << i;
-      EXPECT_EQ(floats[i], -7.0f) << i;
-    }
-  }
-  // Null text interfaces change nothing.
-  m.SetText("held");
-  for (int32_t function : {289, 290, 309, 310}) {
-    uint64_t args[2] = {hll::FromInt(5), 0};
-    uint64_t result = 0;
-    ASSERT_TRUE(PartsEngine_Dispatch(function, args, &result)) << function;
-  }
-  EXPECT_EQ(m.text, "held");
-  EXPECT_EQ(m.cgName, "");
 }
 
 }  // namespace text_box_test
