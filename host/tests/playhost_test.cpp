@@ -537,8 +537,9 @@ TEST(PlayHost, ASceneSavedInAGroupSaveIsRestoredByTheNextRun) {
         "[t] kid alpha=120\n", "[t] part 7=77\n", "[t] intent=3\n", "[t] end key=27\n"}) {
     EXPECT_NE(report.find(line), std::string::npos) << line << report;
   }
-  const size_t topAt = report.find("[t] top=") + 8;
-  const std::string top = report.substr(topAt, report.find('\n', topAt) - topAt);
+  const size_t topAt = report.find("[t] top=");
+  ASSERT_NE(topAt, std::string::npos) << report;
+  const std::string top = report.substr(topAt + 8, report.find('\n', topAt) - topAt - 8);
   EXPECT_NE(top, "0");
   EXPECT_NE(report.find("[t] kid parent=" + top + "\n"), std::string::npos) << report;
 }
