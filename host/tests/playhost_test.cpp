@@ -14,12 +14,15 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/engine_text.h"
 #include "tests/support/assembler/script_file.h"
 #include "tests/support/assembler/text_parser.h"
 #include "tests/support/child_process.h"
 #include "tests/support/debug_file_writer.h"
 #include "tests/support/ex_writer.h"
+#include "tests/support/kpa_writer.h"
 #include "tests/support/notice_capture.h"
+#include "tests/support/parts_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,6 +55,11 @@ class GameFolder {
       const char bytes[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, char(saveChoice), 0, 0, 0};
       dir_.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(bytes, 12));
     }
+  }
+  // A game folder whose script is a built program (for scripts that declare whole libraries).
+  explicit GameFolder(const scriptasm::Program& program)
+      : GameFolder(".function main int\n  PUSH 0\n  RETURN\n") {
+    scriptasm::WriteScriptFile(program, dir_.host(), "code.plb");
   }
   const std::string& host() const { return dir_.host(); }
   std::string Path(const std::string& relative) const { return dir_.host() + "/" + relative; }
@@ -420,6 +428,120 @@ TEST(PlayHost, TheMainEXFileIsLoadedBeforeTheScriptRuns) {
   EXPECT_EQ(failed.notices.back(),
             "外部定義ファイルの解析に失敗しました。\\n詳細はIDEに出力します。\\n"
             "IDEから起動してください。");
+}
+
+// ---- scene saves across runs ------------------------------------------------------------------
+
+// Pushes a PartsEngine call's arguments and calls it: ints as they are, "text" as strings.
+std::string PartsCall(const std::string& function, const std::vector<std::string>& args = {}) {
+  std::string code;
+  for (const std::string& arg : args) {
+    code += arg[0] == '"' ? "  S_PUSH " + arg + "\n" : "  PUSH " + arg + "\n";
+  }
+  return code + "  CALLHLL PartsEngine " + function + "\n";
+}
+std::string PushGlobal(const std::string& name) {
+  return "  PUSHGLOBALPAGE\n  PUSH global:" + name + "\n";
+}
+std::string StoreInt(const std::string& global, const std::string& value) {
+  return PushGlobal(global) + value + "  ASSIGN\n  POP\n";
+}
+// Logs "label=" and the int that `value` leaves on the stack.
+std::string LogInt(const std::string& label, const std::string& value) {
+  return "  PUSH 0\n  S_PUSH \"" + label + "=\"\n" + value +
+         "  I_STRING\n  S_ADD\n  CALLHLL OutputLog WriteLog\n";
+}
+std::string GlobalValue(const std::string& name) {
+  return PushGlobal(name) + "  REF\n";
+}
+
+// A screen built from an activity file in the game's activity archive, its parts given values,
+// the scene saved into a global array and the array into a group save; the next run loads the
+// group save, restores the scene from the array and finds the same activity, parts and values.
+TEST(PlayHost, ASceneSavedInAGroupSaveIsRestoredByTheNextRun) {
+  const std::string activity = common::TextFromUtf8(
+      "パーツバージョン = 11\r\n"
+      "バージョン = 3\r\n"
+      "終了キー = [27, ]\r\n"
+      "アクティビティ\r\n"
+      "*\t\"top\"\r\n"
+      "*\t*\t種類別情報\r\n"
+      "*\t*\t*\tパーツタイプ = 10\r\n"
+      "*\t*\t子パーツリスト = [\"kid\", ]\r\n"
+      "*\t*\t子パーツ\r\n"
+      "*\t*\t*\t\"kid\"\r\n"
+      "*\t*\t*\t*\t種類別情報\r\n"
+      "*\t*\t*\t*\t*\tパーツタイプ = 10\r\n"
+      "拡張 = \"\"\r\n");
+  const std::string groupCall = PushGlobal("r") +
+                                "  S_PUSH \"KEY\"\n  S_PUSH \"scene.sav\"\n  S_PUSH \"scene\"\n" +
+                                PushGlobal("n");
+  const std::string body =
+      std::string(kOpenLog) + groupCall + "  CALLSYS system.GroupLoad\n  ASSIGN\n  POP\n" +
+      GlobalValue("r") + "  IFNZ restore\n" +
+      // The first run builds the screen and saves it.
+      LogInt("loaded", PartsCall("LoadActivity", {"\"menu\"", "\"menu\""})) +
+      StoreInt("top", PartsCall("GetActivityChildParts", {"\"menu\"", "\"top\""})) +
+      StoreInt("kid", PartsCall("GetActivityChildParts", {"\"menu\"", "\"kid\""})) +
+      GlobalValue("top") + "  PUSH 41\n" + PartsCall("SetPartsValue") + GlobalValue("kid") +
+      "  PUSH 42\n" + PartsCall("SetPartsValue") + GlobalValue("kid") + "  PUSH 120\n" +
+      PartsCall("SetComponentAlpha") + PartsCall("SetPartsValue", {"7", "77"}) +
+      PartsCall("SetActivityValue", {"\"menu\"", "\"top\"", "\"next\"", "3"}) +
+      LogInt("saved", GlobalValue("image") + PartsCall("SaveScene")) +
+      StoreInt("r", groupCall + "  CALLSYS system.GroupSave\n") +
+      LogInt("group", GlobalValue("r")) +
+      "  JUMP report\n"
+      // The second run restores it.
+      "restore:\n" +
+      LogInt("restored", GlobalValue("image") + "  DUP\n  SP_INC\n" + PartsCall("LoadScene")) +
+      "report:\n" + LogInt("activity", PartsCall("ExistActivity", {"\"menu\""})) +
+      LogInt("children", PartsCall("GetActivityChildCount", {"\"menu\""})) +
+      StoreInt("top", PartsCall("GetActivityChildParts", {"\"menu\"", "\"top\""})) +
+      StoreInt("kid", PartsCall("GetActivityChildParts", {"\"menu\"", "\"kid\""})) +
+      LogInt("top", GlobalValue("top")) + LogInt("kid", GlobalValue("kid")) +
+      LogInt("kid parent", GlobalValue("kid") + PartsCall("GetParentPartsNumber")) +
+      LogInt("top value", GlobalValue("top") + PartsCall("GetPartsValue")) +
+      LogInt("kid value", GlobalValue("kid") + PartsCall("GetPartsValue")) +
+      LogInt("kid alpha", GlobalValue("kid") + PartsCall("Parts_GetComponentAlpha")) +
+      LogInt("part 7", PartsCall("GetPartsValue", {"7"})) +
+      LogInt("intent", PartsCall("GetActivityValueInt", {"\"menu\"", "\"top\""})) +
+      LogInt("end key", PartsCall("GetActivityEndKeyAt", {"\"menu\"", "0"})) + kExit;
+  scriptasm::Program program;
+  testsupport::DeclarePartsEngine(program);
+  ASSERT_TRUE(scriptasm::ParseAssembly(std::string(kLogLibrary) +
+                                           ".objgroup scene\n"
+                                           ".global image array@int 1 group 0\n"
+                                           ".global r int\n.global n int\n"
+                                           ".global top int\n.global kid int\n" +
+                                           Script(body),
+                                       program));
+  GameFolder game(program);
+  testsupport::KPAArchiveDesc archive;
+  archive.entries.push_back({"menu.pact", activity});
+  game.Write("codePact.kpa", testsupport::BuildKPA(archive));
+
+  Process first(game);
+  const RunResult built = first.Wait();
+  ASSERT_EQ(built.exitCode, 0) << first.StderrText();
+  Process second(game);
+  const RunResult restored = second.Wait();
+  ASSERT_EQ(restored.exitCode, 0) << second.StderrText();
+
+  const std::string head = "[t] loaded=1\n[t] saved=1\n[t] group=1\n";
+  ASSERT_EQ(built.log.substr(0, head.size()), head) << built.log;
+  const std::string report = built.log.substr(head.size());
+  EXPECT_EQ(restored.log, "[t] restored=1\n" + report);
+  // The values themselves, so that two runs that lost them alike do not pass.
+  for (const char* line :
+       {"[t] activity=1\n", "[t] children=2\n", "[t] top value=41\n", "[t] kid value=42\n",
+        "[t] kid alpha=120\n", "[t] part 7=77\n", "[t] intent=3\n", "[t] end key=27\n"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << report;
+  }
+  const size_t topAt = report.find("[t] top=");
+  ASSERT_NE(topAt, std::string::npos) << report;
+  const std::string top = report.substr(topAt + 8, report.find('\n', topAt) - topAt - 8);
+  EXPECT_NE(top, "0");
+  EXPECT_NE(report.find("[t] kid parent=" + top + "\n"), std::string::npos) << report;
 }
 
 // ---- on a real X server ----------------------------------------------------------------------

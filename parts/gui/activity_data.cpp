@@ -632,7 +632,9 @@ bool CActivityData::ReconcileWithEX(const std::vector<uint8_t>& bytes, const Act
   // The extension reader is made from the file's extension text, as a fresh load makes it, so a
   // restored activity exposes the same data as a new one.
   SetExtension(ReadEXString(reader, KeyExtension()));
-  if (!reader->Exists(KeyActivity().c_str())) return false;
+  // A file without the activity tree is an activity without parts, as a fresh load reads it (the
+  // writer leaves the tree out for such an activity): the saved parts go as vanished ones, and
+  // what the state record holds beyond its children stays.
   const int32_t partsVersion = reader->GetInt(KeyPartsVersion().c_str());
   version_ = reader->GetInt(KeyVersion().c_str());
   endKeys_.clear();

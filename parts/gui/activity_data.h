@@ -111,7 +111,8 @@ class CActivityData {
   // The unpacked image of a packed file, positioned after the component version.
   bool LoadFromPackedImage(int32_t componentVersion, fileimage::CFileImageAnalyser& reader,
                            const ActivityParts* scene);
-  // Brings a record filled by LoadState in line with the current EX-form file.
+  // Brings a record filled by LoadState in line with the current EX-form file. A file without
+  // the activity tree defines no parts.
   bool ReconcileWithEX(const std::vector<uint8_t>& bytes, const ActivityParts* scene);
   // Removes the parts that are the record's children from the scene and releases the extension
   // registration: what a failed load leaves behind.

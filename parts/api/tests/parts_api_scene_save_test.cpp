@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ using testsupport::PartsHarness;
 using testsupport::PartsScript;
 
 enum SaveFunction : int32_t {
+  kExistActivity = 30,
+  kCreateActivity = 31,
+  kSaveActivity = 36,
+  kSetActivityValue = 54,
+  kActivityValueString = 58,
+  kActivityValueInt = 59,
+  kAddActivityEndKey = 60,
+  kActivityEndKeyCount = 63,
+  kActivityEndKeyAt = 64,
+  kGetValue = 69,
   kSetValue = 77,
   kSetSaveTarget = 80,
   kSetAlpha = 110,
@@ -172,6 +183,49 @@ TEST(PartsEngineSceneSave, SavedPartIsRestoredAlone) {
   EXPECT_EQ(MainPart(h, 5)->model().partsValue, 42);
   EXPECT_EQ(MainPart(h, 5)->model().alpha, 100);
   EXPECT_EQ(MainPart(h, 6)->model().partsValue, 8);
+}
+
+// An activity without parts written to its file (debug mode) is written without the part tree;
+// the scene saved while naming that file restores, and the activity keeps its saved values.
+TEST(PartsEngineSceneSave, ASceneNamingAnActivityFileWithoutPartsRestores) {
+  PartsHarness h;
+  h.world().host().debugMode = true;
+  ASSERT_TRUE(h.StartEngine());
+  PartsScript s;
+  s.IntArrayGlobal("image").StringGlobal("target", "untouched");
+  s.Call(kCreateActivity, {PartsArg::Text("w")})
+      .Call(kAddActivityEndKey, {PartsArg::Text("w"), 42})
+      .Call(kSetActivityValue,
+            {PartsArg::Text("w"), PartsArg::Text("go"), PartsArg::Text("first"), 7})
+      .Store("written", kSaveActivity, {PartsArg::Text("w"), PartsArg::Text("empty")})
+      .Call(kSetValue, {5, 42})
+      .Store("saved", kSaveScene, {PartsArg::Value("image")});
+  // Changes after the save, all undone by the load.
+  s.Call(kSetActivityValue, {PartsArg::Text("w"), PartsArg::Text("go"), PartsArg::Text("later"), 1})
+      .Call(kAddActivityEndKey, {PartsArg::Text("w"), 9})
+      .Call(kCreateActivity, {PartsArg::Text("later")})
+      .Call(kSetValue, {5, 1});
+  s.Store("loaded", kLoadScene, {PartsArg::Array("image")})
+      .Store("exists", kExistActivity, {PartsArg::Text("w")})
+      .Store("laterExists", kExistActivity, {PartsArg::Text("later")})
+      .Store("valueInt", kActivityValueInt, {PartsArg::Text("w"), PartsArg::Text("go")})
+      .Call(kActivityValueString,
+            {PartsArg::Value("target"), 0, PartsArg::Text("w"), PartsArg::Text("go")})
+      .Store("keyCount", kActivityEndKeyCount, {PartsArg::Text("w")})
+      .Store("key0", kActivityEndKeyAt, {PartsArg::Text("w"), 0})
+      .Store("partValue", kGetValue, {5});
+  ASSERT_TRUE(h.Run(s));
+  ASSERT_TRUE(
+      std::filesystem::exists(h.world().dir().HostPath("DebugData/01_First/Activity/empty.pact")));
+  const struct {
+    const char* global;
+    int32_t expected;
+  } rows[] = {
+      {"written", 1},  {"saved", 1},    {"loaded", 1}, {"exists", 1},     {"laterExists", 0},
+      {"valueInt", 7}, {"keyCount", 1}, {"key0", 42},  {"partValue", 42},
+  };
+  for (const auto& row : rows) EXPECT_EQ(h.vm().Int(row.global), row.expected) << row.global;
+  EXPECT_EQ(h.vm().String("target"), "first");
 }
 
 // Arrays from a script's save data: each load answers false and leaves both scenes as they were.

@@ -596,8 +596,39 @@ TEST_F(ActivityDataTest, ReconcileKeepsSavedPartsAddsNewOnesAndDropsVanishedOnes
     ASSERT_NE(extension, nullptr);
     EXPECT_EQ(extension->GetInt("value"), 7) << "the same extension data as a fresh load";
   }
-  CActivityData without;
-  EXPECT_FALSE(without.ReconcileWithEX(ActivityBytes(GbkOf("バージョン = 3\r\n")), &scene_));
+}
+
+// A file without the activity tree (what the writer makes of an activity without parts) defines
+// no parts: the reconcile succeeds, the saved parts go as vanished ones (a locked one stays in the
+// scene), and the intents and removed names of the state record stay.
+TEST_F(ActivityDataTest, ReconcileWithAFileWithoutTheTreeKeepsTheRecordWithoutParts) {
+  CActivityData running;
+  ASSERT_TRUE(running.LoadFromEX(ActivityBytes(ActivityText()), &scene_));
+  const int32_t solo = running.GetChildNumber("solo");
+  running.RemoveChild("solo");
+  const int32_t kid = running.GetChildNumber("kid");
+  locked_.insert(kid);
+  const std::vector<uint8_t> state = StateOf(running);
+  ASSERT_EQ(PartNumbers().size(), 4u);  // top, kid, bare and solo
+
+  CActivityData restored;
+  fileimage::CFileImageAnalyser reader(state);
+  ASSERT_TRUE(restored.LoadState(reader));
+  const std::string file = GbkOf("パーツバージョン = 11\r\nバージョン = 3\r\n終了キー = [8, ]\r\n");
+  ASSERT_TRUE(restored.ReconcileWithEX(ActivityBytes(file), &scene_));
+  EXPECT_EQ(restored.GetChildCount(), 0);
+  // "solo" left the activity before the save and stays in the scene; "kid" is locked.
+  const std::vector<int32_t> left = PartNumbers();
+  EXPECT_EQ(std::set<int32_t>(left.begin(), left.end()), (std::set<int32_t>{kid, solo}));
+  EXPECT_EQ(restored.removedNames(), (std::set<std::string>{"solo"}));
+  ASSERT_TRUE(restored.HasIntent("top"));
+  EXPECT_EQ(restored.GetIntentTargets("top"), (std::vector<std::string>{"next", "x\"y"}));
+  EXPECT_EQ(restored.GetIntentMethod("top"), 2);
+  EXPECT_EQ(restored.endKeys(), (std::set<int32_t>{8}));
+
+  // Text that is no EX data at all still fails.
+  CActivityData broken;
+  EXPECT_FALSE(broken.ReconcileWithEX(ActivityBytes("{{{ not EX"), &scene_));
 }
 
 }  // namespace
