@@ -280,7 +280,7 @@ void ExpectPiecesAt(ISurface* frame, const Rect& rect, const std::vector<CGUICom
 }
 
 TEST_F(ControlScreen, EachControlIsDrawnWhereTheScriptPlacedIt) {
-  BuildScreen();
+  ASSERT_NO_FATAL_FAILURE(BuildScreen());
   // The drawing frame: the sprites the last update prepared.
   Frame();
   ISurface* frame = h_.world().CaptureFrame();
@@ -344,7 +344,7 @@ TEST_F(ControlScreen, EachControlIsDrawnWhereTheScriptPlacedIt) {
 }
 
 TEST_F(ControlScreen, ClicksAndKeysComeBackAsMessages) {
-  BuildScreen();
+  ASSERT_NO_FATAL_FAILURE(BuildScreen());
   // The button: its click, at the pointer's place.
   {
     const std::vector<ReadMessage> got = Click(kButtonX + 20, kButtonY + 10);
@@ -404,7 +404,7 @@ TEST_F(ControlScreen, ClicksAndKeysComeBackAsMessages) {
 // The hovered row comes from the pointer's place in the frame: the row under it, counted from the
 // scroll position, and -1 (with an empty item) off the rows.
 TEST_F(ControlScreen, TheHoveredRowIsTheOneUnderThePointer) {
-  BuildScreen();
+  ASSERT_NO_FATAL_FAILURE(BuildScreen());
   const struct Case {
     const char* what;
     int32_t scroll;
