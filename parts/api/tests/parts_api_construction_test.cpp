@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/surface.h"
+#include "media/sound/classic_stage_sound.h"
 #include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/construction_process.h"
 #include "parts/core/construction_sprite.h"
@@ -27,8 +28,10 @@
 #include "parts/gui/gui_scene.h"
 #include "tests/support/parts_harness.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/sound_engine_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vidra_writer.h"
+#include "tests/support/wav_writer.h"
 
 namespace {
 
@@ -433,6 +436,58 @@ TEST(PartsEngineConstructionFunctions, PlayPartsSoundPlaysTheStateSounds) {
     EXPECT_EQ(g_partSoundPlays, std::vector<std::string>({"over", "down"}));
   }
   partsengine::SetPartSoundMaker(nullptr);
+}
+
+// 545 on the sound engine over the manual device: each state's sound is a level of its own, so
+// the mix tells which of them play. The names come from the script (191) and reach the part in
+// a frame; states 2 and 3 are heard, state 1 is not.
+TEST(PartsEngineConstructionFunctions, PlayPartsSoundIsHeardOnTheSoundEngine) {
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartSound({{"normal", testsupport::LevelWav16(44100, 4000)},
+                                    {"over", testsupport::LevelWav16(44100, 1000)},
+                                    {"down", testsupport::LevelWav16(44100, 2000)}}));
+  ASSERT_TRUE(h.StartEngine());
+  testsupport::SoundEngineRun* sound = h.world().sound();
+  vosk::CClassicStageSound* layer = sound->layer();
+  ASSERT_NE(layer, nullptr);
+  // The left channel of `ms` milliseconds; the engine's clock moves with them.
+  const auto renderMs = [sound](int ms) {
+    const std::vector<int16_t> both = sound->Render(uint32_t(ms) * 44);
+    std::vector<int16_t> left;
+    for (size_t i = 0; i < both.size(); i += 2) left.push_back(both[i]);
+    return left;
+  };
+  const auto playingSets = [layer] {
+    std::vector<int32_t> sets;
+    for (const auto& info : layer->CollectSoundInfo()) {
+      if (!info.low_level && info.playing) sets.push_back(info.id);
+    }
+    return sets;
+  };
+  // What one level comes out at through the engine's volumes, from a set of its own.
+  const auto probe = testsupport::LevelWav16(4410, 1000);
+  ASSERT_TRUE(layer->PlayInSet(7, probe.data(), int32_t(probe.size()), 0));
+  const double gain = renderMs(2).back() / 1000.0;
+  ASSERT_GT(gain, 0.0);
+  ASSERT_TRUE(layer->sets().ClearSet(7));
+  ASSERT_TRUE(playingSets().empty());
+
+  PartsScript s;
+  s.Call(191, {7, PartsArg::Text("normal"), 1})
+      .Call(191, {7, PartsArg::Text("over"), 2})
+      .Call(191, {7, PartsArg::Text("down"), 3})
+      .Call(13, {0})
+      .Call(545, {7, 1});
+  ASSERT_TRUE(h.Run(s));
+  renderMs(2);
+  EXPECT_TRUE(playingSets().empty()) << "state 1 has no sound to play";
+
+  PartsScript both;
+  both.Call(545, {7, 2}).Call(545, {7, 3}).Call(545, {7, 0}).Call(545, {7, 4});
+  ASSERT_TRUE(h.Run(both));
+  const std::vector<int16_t> heard = renderMs(5);
+  EXPECT_EQ(playingSets(), std::vector<int32_t>({3, 3}));
+  EXPECT_EQ(heard.back(), int16_t((1000 + 2000) * gain));
 }
 
 }  // namespace
