@@ -131,6 +131,24 @@ int32_t DifferentFromTitle(const Bitmap& shot, Box box, int32_t tolerance) {
   return n;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Waits until the log holds `text` `count` times; false when the demo ends first or after two
+// minutes (a guard against a hang).
+bool WaitForOccurrences(DemoRun& run, const std::string& text, size_t count) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < until) {
+    if (Occurrences(run.Log(), text) >= count) return true;
+    if (!run.Running()) return Occurrences(run.Log(), text) >= count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The demo's screenshots (saved in its own folder, beside the game).
 std::string ScreenshotFolder() {
   return std::string(PLAYHOST_DEMO_DIR) + "/SaveData/Screenshot";
@@ -207,20 +225,21 @@ TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {
   DemoXdotool("mousemove --window " + window_ + " 910 714");
   // Each click is the next scene change, with the next transition of the turn: four clicks
   // go through all four.
+  // The button is pressed until the script has seen the press (its click log line), then let go:
+  // the parts engine sees the press and the release in frames of their own.
+  const std::string pressed = "Click: the effect sounds.";
   for (int32_t click = 0; click < 4; ++click) {
     const int32_t change = ChangesBegun(run_->Log()) + 1;
     SCOPED_TRACE(change);
-    DemoXdotool("click 1");
+    const size_t presses = Occurrences(run_->Log(), pressed);
+    DemoXdotool("mousedown 1");
+    ASSERT_TRUE(WaitForOccurrences(*run_, pressed, presses + 1)) << run_->Log();
+    DemoXdotool("mouseup 1");
     ASSERT_TRUE(run_->WaitForLog(SceneChangeLine(change))) << run_->Log();
     ASSERT_TRUE(run_->WaitForLog(CompleteLine(change))) << run_->Log();
   }
-  const std::string log = run_->Log();
-  size_t clicks = 0;
-  for (size_t at = log.find("The button is clicked: the scene changes.");
-       at != std::string::npos; at = log.find("The button is clicked", at + 1)) {
-    ++clicks;
-  }
-  EXPECT_EQ(clicks, 4u) << log;
+  EXPECT_EQ(Occurrences(run_->Log(), "The button is clicked: the scene changes."), 4u)
+      << run_->Log();
   const std::string path = SaveScreen(*run_);
   ASSERT_FALSE(path.empty()) << run_->Log();
   const Bitmap shot(path);

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     const hll::Signature& row = partsapi::kPartsEngineSignatures[n];
     // Types by number: the assembler reads a numeric type as the type of that number.
     out << ".hllfunc " << partsapi::kPartsEngineNames[n] << ' ' << int(row.result) << '\n';
-    for (int i = 0; i < row.count; ++i) out << ".param a" << i << ' ' << int(row.parameters[i])
-                                                << '\n';
+    for (int i = 0; i < row.count; ++i)
+      out << ".param a" << i << ' ' << int(row.parameters[i]) << '\n';
   }
   out << "\n" << script.str();
   std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
