@@ -2,8 +2,9 @@
 // the scene with the ticking effect, each change a transition of the next type in the turn 1, 8,
 // 14, 39, and ends with 0. On a real X server (the CTest entry demo_screen_x11) Alt+S saves the
 // screen: the title picture shows where nothing else is drawn, pixel for pixel as the pictures tool
-// computes it, and the title line leaves its ink in its box; a real click on the button reaches the
-// script, which logs it and changes the scene, and the saved screen shows the button.
+// computes it, the title line leaves its ink in its box, and the player's sprite stands where the
+// arrow keys took it; a real click on the button reaches the script, which logs it and changes the
+// scene, and the saved screen shows the button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,7 +204,11 @@ class DemoScreenX11 : public ::testing::Test {
   std::string window_;
 };
 
-TEST_F(DemoScreenX11, AltSSavesTheTitlePictureAndTheTitleLine) {
+TEST_F(DemoScreenX11, AltSSavesTheTitlePictureTheTitleLineAndThePlayer) {
+  // The player's sprite (the sheet's star, first at (320, 240)) went right with the fixture's
+  // key; now down.
+  DemoXdotool("key Down");
+  ASSERT_TRUE(run_->WaitForLog("The player moves to (330, 250).")) << run_->Log();
   const std::string path = SaveScreen(*run_);
   ASSERT_FALSE(path.empty()) << run_->Log();
   const Bitmap shot(path);
@@ -218,6 +223,17 @@ TEST_F(DemoScreenX11, AltSSavesTheTitlePictureAndTheTitleLine) {
   }
   // The title line's ink (warm white with a black edge) in its box at (40, 40).
   EXPECT_GT(DifferentFromTitle(shot, Box{40, 40, 440, 90}, 40), 300);
+  // The star's opaque middle at the player's place, as the sheet draws it (its shade changes with
+  // the row, so a sprite left where it was does not match).
+  int32_t mismatched = 0;
+  for (int32_t y = 54; y < 74; ++y) {
+    for (int32_t x = 54; x < 74; ++x) {
+      const demopictures::Rgba want =
+          demopictures::SpritePixel(3 * demopictures::kSpriteFrameSide + x, y);
+      mismatched += Distance(shot.At(uint32_t(330 + x), uint32_t(250 + y)), want) > 2;
+    }
+  }
+  EXPECT_EQ(mismatched, 0);
 }
 
 TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {
