@@ -1269,7 +1269,7 @@ flatShown:
   CALLHLL OutputLog WriteLog
   RETURN
 
-; the messages of this frame's step: a click of the button (part 9) is noted
+; the messages of this frame's step: a click of the button (number 9) is noted
 .function ReadMessages void
 nextMessage:
   PUSHGLOBALPAGE
