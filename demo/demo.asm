@@ -1,15 +1,21 @@
 ; The demo game. It opens its log, writes a line, sets its text properties and logs how wide its
 ; title line is in them, logs the sizes of its two pictures (drawn at build time into demoCG.kpa),
-; starts its music (looped, from the sound archive demoSound.kpa) and keeps the window answering
-; while it builds a sprite frame every turn (the list stays empty until a library fills it) and
-; plays its effect every two seconds. It reacts to the keys through QuadeInputEngine, logging each
-; reaction: Space plays the effect at once at half volume, a left click plays it at once at full
-; strength (either stops the ticking effect and starts its two seconds again), the arrow keys move
-; the player's position (its sprite comes later), Escape ends the game. The end of the soft effect
-; and of the click's are logged too. Without input for five seconds (or when
-; the player closes the window) it ends by itself; at the end it logs the frame rate the sprite
-; engine counted. Every frame runs one input step of the parts engine (PartsEngine), whose
-; controller is made at the start and counted at the end.
+; starts its music (looped, from the sound archive demoSound.kpa) and builds its title screen of
+; parts through the PartsEngine library (declared in front of this script at build time): the
+; title picture, a text line, a numeral counting the seconds, a gauge showing the time left before
+; the demo ends by itself, sprites from the sheet moving on their paths, the player's sprite, the
+; flat animation of demoFlat.kpa playing in a loop, and a button. A second screen shows a pane
+; with its own text in place of the flat. Every frame runs one step of the parts engine and reads
+; its messages: a click on the button changes the scene. Each scene change runs a screen
+; transition (types 1, 8, 14 and 39 in turn) with the effect sound as it starts, and is logged.
+; Until the player first acts, the scene changes by itself with the effect every two seconds;
+; from then on only the button changes it.
+; It reacts to the keys through QuadeInputEngine, logging each reaction: Space plays the effect at
+; once at half volume, a left click plays it at once at full strength (either stops the ticking
+; effect and starts its two seconds again), the arrow keys move the player's sprite, Escape ends
+; the game. The end of the soft effect and of the click's are logged too. Without input for five
+; seconds (or when the player closes the window) it ends by itself; at the end it logs the frame
+; rate the sprite engine counted.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -52,6 +58,11 @@
 .library PirrowSpriteEngine
 .hllfunc DrawFrame bool
 .hllfunc GetFPS float
+.hllfunc BeginTransition bool
+.param type int
+.hllfunc UpdateTransition bool
+.param progress float
+.hllfunc EndTransition bool
 
 .library QuadeInputEngine
 .hllfunc GetMousePos bool
@@ -124,64 +135,6 @@
 .param stop bool
 .param curve int
 
-.library PartsEngine
-.hllfunc RemoveParts void
-.param n int
-.hllfunc GetPartsNumberList void
-.param list ref@array@int
-.hllfunc CreatePartsNumber int
-.hllfunc ExistsParts bool
-.param n int
-.hllfunc CreateController int
-.param id int
-.hllfunc GetControllerPartsNumberList void
-.param id int
-.param list ref@array@int
-.hllfunc ActivateController void
-.param id int
-.hllfunc GetActiveControllerID int
-.hllfunc FindControllerIndex int
-.param id int
-.hllfunc GetControllerID int
-.param index int
-.hllfunc GetControllerCount int
-.hllfunc GetBaseControllerID int
-.hllfunc UpdateControllers void
-.param elapsed int
-.param skipScaled bool
-.param projection bool
-.hllfunc UpdateComponents void
-.param flag bool
-.hllfunc BeginInputReset void
-.hllfunc EndInputReset void
-.hllfunc GetFirstActivePartsNumber int
-.hllfunc BeginMotion void
-.hllfunc EndMotion void
-.hllfunc IsMotion bool
-.hllfunc StopMotion void
-.hllfunc SetMotionTimeStep void
-.param step int
-.param useRate bool
-.hllfunc StackMotionState void
-.param save bool
-.hllfunc SaveScreenThumbnail bool
-.param file string
-.param width int
-.hllfunc SetControllerString void
-.param text string
-.hllfunc GetControllerString void
-.param out ref@string
-.hllfunc GetOnCursorPartsNumber int
-.hllfunc StopPartsSounds void
-.hllfunc AddScreenShakeMotion void
-.param amplitudeX int
-.param amplitudeY int
-.param begin int
-.param end int
-.hllfunc AddMotionSound void
-.param sound string
-.param time int
-
 .global log int = -1
 .global start int = 0
 .global title string = "PlayHost Demo"
@@ -206,6 +159,17 @@
 .global softPlaying int = 0
 .global clickPlaying int = 0
 .global lastFrame int = 0
+.global now int = 0
+.global scene int = 1
+.global changes int = 0
+.global turn int = 0
+.global transType int = 0
+.global transStart int = 0
+.global transRunning int = 0
+.global attract int = 1
+.global shownSeconds int = -1
+.global msgType int = 0
+.global buttonClicked int = 0
 
 .function main int
   ; log = OutputLog.OpenLog("demo")
@@ -332,15 +296,24 @@ measured:
   PUSH 2
   S_MOD
   CALLHLL OutputLog WriteLog
+  CALLFUNC BuildScreens
   PUSHGLOBALPAGE
   PUSH global:log
   REF
   S_PUSH "The demo game listens to the keys."
   CALLHLL OutputLog WriteLog
 wait:
-  ; one input step of the parts engine with the time since the last one; it fills the sprite
-  ; list with the parts it shows (none yet: an empty list is a valid frame)
+  ; one step of the parts engine with the time since the last one: it fills the sprite list with
+  ; the parts it shows and queues the messages of their controls
+  PUSHGLOBALPAGE
+  PUSH global:now
   CALLSYS system.GetTime
+  ASSIGN
+  POP
+  CALLHLL PartsEngine ClearMessages
+  PUSHGLOBALPAGE
+  PUSH global:now
+  REF
   PUSHGLOBALPAGE
   PUSH global:lastFrame
   REF
@@ -350,11 +323,63 @@ wait:
   CALLHLL PartsEngine UpdateControllers
   PUSHGLOBALPAGE
   PUSH global:lastFrame
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:now
+  REF
   ASSIGN
   POP
+  CALLFUNC ReadMessages
+  CALLFUNC AnimateScreen
+  ; a click on the button: the next scene
+  PUSHGLOBALPAGE
+  PUSH global:buttonClicked
+  REF
+  IFZ noButton
+  PUSHGLOBALPAGE
+  PUSH global:buttonClicked
+  PUSH 0
+  ASSIGN
+  POP
+  S_PUSH "The button is clicked: the scene changes."
+  CALLFUNC PlayEffect
+  CALLFUNC PlayerActs
+  CALLFUNC ChangeScene
+noButton:
+  ; the frame: while a scene changes the transition draws the old and the new picture
+  PUSHGLOBALPAGE
+  PUSH global:transRunning
+  REF
+  IFZ plainFrame
+  PUSHGLOBALPAGE
+  PUSH global:now
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:transStart
+  REF
+  MINUS
+  PUSH 600
+  LT
+  IFNZ transitionFrame
+  CALLFUNC FinishTransition
+  JUMP plainFrame
+transitionFrame:
+  PUSHGLOBALPAGE
+  PUSH global:now
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:transStart
+  REF
+  MINUS
+  ITOF
+  F_PUSH 600.0
+  F_DIV
+  CALLHLL PirrowSpriteEngine UpdateTransition
+  POP
+  JUMP framed
+plainFrame:
   CALLHLL PirrowSpriteEngine DrawFrame
   POP
+framed:
   ; every two seconds the effect, in multi-channel set 2
   CALLSYS system.GetTime
   PUSHGLOBALPAGE
@@ -375,6 +400,12 @@ wait:
   PUSH 2000
   PLUSA
   POP
+  ; until the player acts, the scene changes with the ticking effect
+  PUSHGLOBALPAGE
+  PUSH global:attract
+  REF
+  IFZ noEffect
+  CALLFUNC ChangeScene
 noEffect:
   ; the soft effect has ended: logged once
   PUSHGLOBALPAGE
@@ -435,7 +466,7 @@ clickQuiet:
   ASSIGN
   POP
   CALLFUNC PlaySoftEffect
-  CALLFUNC ExtendDeadline
+  CALLFUNC PlayerActs
   JUMP done_heldSpace
 up_heldSpace:
   PUSHGLOBALPAGE
@@ -464,7 +495,7 @@ done_heldSpace:
   PUSH 1
   ASSIGN
   POP
-  CALLFUNC ExtendDeadline
+  CALLFUNC PlayerActs
   JUMP done_heldClick
 up_heldClick:
   PUSHGLOBALPAGE
@@ -491,8 +522,8 @@ done_heldClick:
   PUSH -10
   PLUSA
   POP
-  CALLFUNC LogPosition
-  CALLFUNC ExtendDeadline
+  CALLFUNC MovePlayer
+  CALLFUNC PlayerActs
   JUMP done_heldLeft
 up_heldLeft:
   PUSHGLOBALPAGE
@@ -519,8 +550,8 @@ done_heldLeft:
   PUSH 10
   PLUSA
   POP
-  CALLFUNC LogPosition
-  CALLFUNC ExtendDeadline
+  CALLFUNC MovePlayer
+  CALLFUNC PlayerActs
   JUMP done_heldRight
 up_heldRight:
   PUSHGLOBALPAGE
@@ -547,8 +578,8 @@ done_heldRight:
   PUSH -10
   PLUSA
   POP
-  CALLFUNC LogPosition
-  CALLFUNC ExtendDeadline
+  CALLFUNC MovePlayer
+  CALLFUNC PlayerActs
   JUMP done_heldUp
 up_heldUp:
   PUSHGLOBALPAGE
@@ -575,8 +606,8 @@ done_heldUp:
   PUSH 10
   PLUSA
   POP
-  CALLFUNC LogPosition
-  CALLFUNC ExtendDeadline
+  CALLFUNC MovePlayer
+  CALLFUNC PlayerActs
   JUMP done_heldDown
 up_heldDown:
   PUSHGLOBALPAGE
@@ -599,6 +630,8 @@ escaped:
   S_PUSH "Escape: the demo ends."
   CALLHLL OutputLog WriteLog
 finish:
+  ; a scene change under way ends with the game
+  CALLFUNC FinishTransition
   CALLHLL PartsEngine EndInputReset
   PUSHGLOBALPAGE
   PUSH global:log
@@ -755,8 +788,18 @@ finish:
   CALLHLL OutputLog WriteLog
   RETURN
 
-; logs "The player moves to (<x>, <y>)."
-.function LogPosition void
+; the player's sprite goes to (<x>, <y>), and the log says "The player moves to (<x>, <y>)."
+.function MovePlayer void
+  PUSH 8
+  PUSHGLOBALPAGE
+  PUSH global:playerX
+  REF
+  ITOF
+  PUSHGLOBALPAGE
+  PUSH global:playerY
+  REF
+  ITOF
+  CALLHLL PartsEngine SetComponentPos
   PUSHGLOBALPAGE
   PUSH global:log
   REF
@@ -776,4 +819,607 @@ finish:
   S_PUSH ")."
   S_ADD
   CALLHLL OutputLog WriteLog
+  RETURN
+
+; the player has acted: the game waits five seconds more, and the first time the scenes stop
+; changing by themselves (a scene change under way ends at once)
+.function PlayerActs void
+  CALLFUNC ExtendDeadline
+  PUSHGLOBALPAGE
+  PUSH global:attract
+  REF
+  IFZ acted
+  PUSHGLOBALPAGE
+  PUSH global:attract
+  PUSH 0
+  ASSIGN
+  POP
+  CALLFUNC FinishTransition
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The player takes over: the scene changes on the button."
+  CALLHLL OutputLog WriteLog
+acted:
+  RETURN
+
+; a scene change: the next turn's transition starts from the picture of the last frame, the other
+; scene's parts show, and the log says "Scene change <n>: <scene>, transition type <t>."
+.function ChangeScene void
+  CALLFUNC FinishTransition
+  PUSHGLOBALPAGE
+  PUSH global:transType
+  PUSH 1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:turn
+  REF
+  PUSH 1
+  EQ
+  IFZ notSecond
+  PUSHGLOBALPAGE
+  PUSH global:transType
+  PUSH 8
+  ASSIGN
+  POP
+notSecond:
+  PUSHGLOBALPAGE
+  PUSH global:turn
+  REF
+  PUSH 2
+  EQ
+  IFZ notThird
+  PUSHGLOBALPAGE
+  PUSH global:transType
+  PUSH 14
+  ASSIGN
+  POP
+notThird:
+  PUSHGLOBALPAGE
+  PUSH global:turn
+  REF
+  PUSH 3
+  EQ
+  IFZ notFourth
+  PUSHGLOBALPAGE
+  PUSH global:transType
+  PUSH 39
+  ASSIGN
+  POP
+notFourth:
+  PUSHGLOBALPAGE
+  PUSH global:turn
+  PUSHGLOBALPAGE
+  PUSH global:turn
+  REF
+  PUSH 1
+  PLUS
+  PUSH 4
+  MOD
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:changes
+  INC
+  PUSHGLOBALPAGE
+  PUSH global:scene
+  PUSH 3
+  PUSHGLOBALPAGE
+  PUSH global:scene
+  REF
+  MINUS
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:transType
+  REF
+  CALLHLL PirrowSpriteEngine BeginTransition
+  IFZ noTransition
+  PUSHGLOBALPAGE
+  PUSH global:transRunning
+  PUSH 1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:transStart
+  CALLSYS system.GetTime
+  ASSIGN
+  POP
+noTransition:
+  CALLFUNC ShowScene
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "Scene change "
+  PUSHGLOBALPAGE
+  PUSH global:changes
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH ": the title, transition type "
+  PUSHGLOBALPAGE
+  PUSH global:scene
+  REF
+  PUSH 1
+  EQ
+  IFNZ titleName
+  S_POP
+  S_PUSH ": the second screen, transition type "
+titleName:
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:transType
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH "."
+  S_ADD
+  PUSHGLOBALPAGE
+  PUSH global:transRunning
+  REF
+  IFNZ logChange
+  S_PUSH " The transition could not start."
+  S_ADD
+logChange:
+  CALLHLL OutputLog WriteLog
+  RETURN
+
+; the scene change under way ends: "Scene change <n> is complete."
+.function FinishTransition void
+  PUSHGLOBALPAGE
+  PUSH global:transRunning
+  REF
+  IFZ noneRunning
+  CALLHLL PirrowSpriteEngine EndTransition
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:transRunning
+  PUSH 0
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "Scene change "
+  PUSHGLOBALPAGE
+  PUSH global:changes
+  REF
+  I_STRING
+  S_ADD
+  S_PUSH " is complete."
+  S_ADD
+  CALLHLL OutputLog WriteLog
+noneRunning:
+  RETURN
+
+; the parts of the scene shown: the flat on the title, the pane and its text on the second screen
+.function ShowScene void
+  PUSH 5
+  PUSHGLOBALPAGE
+  PUSH global:scene
+  REF
+  PUSH 1
+  EQ
+  CALLHLL PartsEngine SetComponentShow
+  PUSH 10
+  PUSHGLOBALPAGE
+  PUSH global:scene
+  REF
+  PUSH 2
+  EQ
+  CALLHLL PartsEngine SetComponentShow
+  PUSH 11
+  PUSHGLOBALPAGE
+  PUSH global:scene
+  REF
+  PUSH 2
+  EQ
+  CALLHLL PartsEngine SetComponentShow
+  RETURN
+
+; part <n> at (<x>, <y>) with depth <z>, shown
+.function PlacePart void
+.arg n int
+.arg x int
+.arg y int
+.arg z int
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  PUSHLOCALPAGE
+  PUSH local:x
+  REF
+  ITOF
+  PUSHLOCALPAGE
+  PUSH local:y
+  REF
+  ITOF
+  CALLHLL PartsEngine SetComponentPos
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  PUSHLOCALPAGE
+  PUSH local:z
+  REF
+  CALLHLL PartsEngine SetComponentPosZ
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  PUSH 1
+  CALLHLL PartsEngine SetComponentShow
+  RETURN
+
+; frame <frame> of the sprite sheet in part <n> (state 1)
+.function SheetSprite void
+.arg n int
+.arg frame int
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  S_PUSH "sprites"
+  PUSH 0
+  PUSH 1
+  CALLHLL PartsEngine SetPartsCG
+  POP
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  PUSHLOCALPAGE
+  PUSH local:frame
+  REF
+  PUSH 128
+  MUL
+  PUSH 0
+  PUSH 128
+  PUSH 128
+  PUSH 1
+  CALLHLL PartsEngine SetPartsCGSurfaceArea
+  POP
+  RETURN
+
+; the text properties of the text in part <n> (state 1): 32 pixels, warm white, a black edge
+.function TextLook void
+.arg n int
+.arg size int
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  PUSHLOCALPAGE
+  PUSH local:size
+  REF
+  PUSH 1
+  CALLHLL PartsEngine SetPartsTextFontSize
+  POP
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  PUSH 255
+  PUSH 240
+  PUSH 200
+  PUSH 1
+  CALLHLL PartsEngine SetPartsTextFontColor
+  POP
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  PUSH 0
+  PUSH 0
+  PUSH 0
+  PUSH 1
+  CALLHLL PartsEngine SetPartsTextEdgeColor
+  POP
+  PUSHLOCALPAGE
+  PUSH local:n
+  REF
+  F_PUSH 2.0
+  PUSH 1
+  CALLHLL PartsEngine SetPartsTextEdgeWeight
+  POP
+  RETURN
+
+; the parts of both screens. 1: the title picture; 2: the title line; 3: the seconds; 4: the gauge
+; of the time left; 5: the flat animation (title only); 6, 7: sprites on paths; 8: the player;
+; 9: the button; 10, 11: the pane and the text of the second screen
+.function BuildScreens void
+  PUSH 1
+  S_PUSH "bg"
+  PUSH 0
+  PUSH 1
+  CALLHLL PartsEngine SetPartsCG
+  POP
+  PUSH 1
+  PUSH 0
+  PUSH 0
+  PUSH 0
+  CALLFUNC PlacePart
+  PUSH 2
+  PUSH 32
+  CALLFUNC TextLook
+  PUSH 2
+  S_PUSH "PlayHost Demo"
+  PUSH 1
+  CALLHLL PartsEngine SetPartsText
+  POP
+  PUSH 2
+  PUSH 40
+  PUSH 40
+  PUSH 30
+  CALLFUNC PlacePart
+  PUSH 3
+  S_PUSH "digit%d"
+  PUSH 1
+  CALLHLL PartsEngine SetNumeralCG
+  POP
+  PUSH 3
+  PUSH 3
+  PUSH 1
+  CALLHLL PartsEngine SetNumeralLength
+  POP
+  PUSH 3
+  PUSH 2
+  PUSH 1
+  CALLHLL PartsEngine SetNumeralSpace
+  POP
+  PUSH 3
+  PUSH 900
+  PUSH 40
+  PUSH 30
+  CALLFUNC PlacePart
+  PUSH 4
+  S_PUSH "gauge"
+  PUSH 1
+  CALLHLL PartsEngine SetHGaugeCG
+  POP
+  PUSH 4
+  PUSH 680
+  PUSH 90
+  PUSH 30
+  CALLFUNC PlacePart
+  PUSH 5
+  S_PUSH "title"
+  PUSH 1
+  CALLHLL PartsEngine SetPartsFlat
+  IFNZ flatShown
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The flat animation could not be shown."
+  CALLHLL OutputLog WriteLog
+flatShown:
+  PUSH 5
+  PUSH 0
+  PUSH 0
+  PUSH 10
+  CALLFUNC PlacePart
+  PUSH 6
+  PUSH 1
+  CALLFUNC SheetSprite
+  PUSH 6
+  PUSH 150
+  PUSH 540
+  PUSH 20
+  CALLFUNC PlacePart
+  PUSH 7
+  PUSH 2
+  CALLFUNC SheetSprite
+  PUSH 7
+  PUSH 700
+  PUSH 160
+  PUSH 20
+  CALLFUNC PlacePart
+  PUSH 8
+  PUSH 3
+  CALLFUNC SheetSprite
+  PUSH 8
+  PUSHGLOBALPAGE
+  PUSH global:playerX
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:playerY
+  REF
+  PUSH 25
+  CALLFUNC PlacePart
+  PUSH 9
+  PUSH 180
+  PUSH 48
+  CALLHLL PartsEngine SetButtonSize
+  PUSH 9
+  PUSH 60
+  PUSH 90
+  PUSH 160
+  CALLHLL PartsEngine SetButtonColor
+  PUSH 9
+  S_PUSH "Next scene"
+  CALLHLL PartsEngine SetButtonText
+  PUSH 9
+  PUSH 820
+  PUSH 690
+  PUSH 40
+  CALLFUNC PlacePart
+  PUSH 10
+  S_PUSH "panel"
+  PUSH 0
+  PUSH 1
+  CALLHLL PartsEngine SetPartsCG
+  POP
+  PUSH 10
+  PUSH 256
+  PUSH 256
+  PUSH 15
+  CALLFUNC PlacePart
+  PUSH 11
+  PUSH 28
+  CALLFUNC TextLook
+  PUSH 11
+  S_PUSH "The second screen"
+  PUSH 1
+  CALLHLL PartsEngine SetPartsText
+  POP
+  PUSH 11
+  PUSH 296
+  PUSH 296
+  PUSH 16
+  CALLFUNC PlacePart
+  CALLFUNC ShowScene
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The title screen is built."
+  CALLHLL OutputLog WriteLog
+  RETURN
+
+; the messages of this frame's step: a click of the button (number 9) is noted
+.function ReadMessages void
+nextMessage:
+  PUSHGLOBALPAGE
+  PUSH global:msgType
+  CALLHLL PartsEngine GetMessageType
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:msgType
+  REF
+  IFZ messagesRead
+  PUSHGLOBALPAGE
+  PUSH global:msgType
+  REF
+  PUSH 5
+  EQ
+  IFZ popMessage
+  CALLHLL PartsEngine GetMessagePartsNumber
+  PUSH 9
+  EQ
+  IFZ popMessage
+  PUSHGLOBALPAGE
+  PUSH global:buttonClicked
+  PUSH 1
+  ASSIGN
+  POP
+popMessage:
+  CALLHLL PartsEngine PopMessage
+  JUMP nextMessage
+messagesRead:
+  RETURN
+
+; 0 to 1000 and back to 0 over <period> ms of the demo's time
+.function Triangle int
+.arg period int
+.local t int
+  PUSHLOCALPAGE
+  PUSH local:t
+  PUSHGLOBALPAGE
+  PUSH global:now
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:start
+  REF
+  MINUS
+  PUSHLOCALPAGE
+  PUSH local:period
+  REF
+  MOD
+  PUSH 2000
+  MUL
+  PUSHLOCALPAGE
+  PUSH local:period
+  REF
+  DIV
+  ASSIGN
+  POP
+  PUSHLOCALPAGE
+  PUSH local:t
+  REF
+  PUSH 1000
+  GT
+  IFZ rising
+  PUSH 2000
+  PUSHLOCALPAGE
+  PUSH local:t
+  REF
+  MINUS
+  RETURN
+rising:
+  PUSHLOCALPAGE
+  PUSH local:t
+  REF
+  RETURN
+
+; this frame's values: the seconds since the start, the time left before the demo ends by itself
+; (the gauge: full five seconds after the last reaction), the sprites along their paths
+.function AnimateScreen void
+.local seconds int
+  PUSHLOCALPAGE
+  PUSH local:seconds
+  PUSHGLOBALPAGE
+  PUSH global:now
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:start
+  REF
+  MINUS
+  PUSH 1000
+  DIV
+  ASSIGN
+  POP
+  PUSHLOCALPAGE
+  PUSH local:seconds
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:shownSeconds
+  REF
+  EQ
+  IFNZ sameSecond
+  PUSHGLOBALPAGE
+  PUSH global:shownSeconds
+  PUSHLOCALPAGE
+  PUSH local:seconds
+  REF
+  ASSIGN
+  POP
+  PUSH 3
+  PUSHLOCALPAGE
+  PUSH local:seconds
+  REF
+  PUSH 1
+  CALLHLL PartsEngine SetNumeralNumber
+  POP
+sameSecond:
+  PUSH 4
+  PUSHGLOBALPAGE
+  PUSH global:deadline
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:now
+  REF
+  MINUS
+  ITOF
+  F_PUSH 5000.0
+  PUSH 1
+  CALLHLL PartsEngine SetHGaugeRate
+  POP
+  ; the ring back and forth along the bottom every six seconds
+  PUSH 6
+  PUSH 6000
+  CALLFUNC Triangle
+  PUSH 5
+  DIV
+  PUSH 150
+  PLUS
+  ITOF
+  F_PUSH 540.0
+  CALLHLL PartsEngine SetComponentPos
+  ; the diamond up and down on the right every four seconds
+  PUSH 7
+  F_PUSH 700.0
+  PUSH 4000
+  CALLFUNC Triangle
+  PUSH 26
+  MUL
+  PUSH 100
+  DIV
+  PUSH 160
+  PLUS
+  ITOF
+  CALLHLL PartsEngine SetComponentPos
   RETURN

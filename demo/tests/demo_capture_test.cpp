@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "demo/tests/demo_run.h"
 #include "tests/support/audio_measure.h"
-#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,37 +21,8 @@ using testsupport::ToneShare;
 
 constexpr double kRate = 44100.0;
 
-// The demo running in its folder with the mix going into `capture` and its log into `log` (none
-// when empty), on the given video driver.
-class DemoRun {
- public:
-  DemoRun(const std::string& capture, const std::string& log = "",
-          const std::string& video = "offscreen")
-      : log_(log), child_(PLAYHOST_BIN, {}, Env(capture, log, video), PLAYHOST_DEMO_DIR) {}
-
-  pid_t pid() const { return child_.pid(); }
-  std::string Log() const { return testsupport::ChildProcess::ReadText(log_); }
-  // Waits until the log holds `text`; false when the demo ends first or after two minutes (a
-  // guard against a hang, not a measure of speed).
-  bool WaitForLog(const std::string& text) { return child_.WaitForText(log_, text); }
-  // The exit status, or -1 when the demo had to be stopped (a guard against a hang).
-  int Wait() { return child_.Wait(); }
-
- private:
-  static std::vector<std::string> Env(const std::string& capture, const std::string& log,
-                                      const std::string& video) {
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=" + video, "SDL_AUDIODRIVER=disk",
-                                    "SDL_DISKAUDIOFILE=" + capture, "PLAYHOST_NOTICE=stderr"};
-    if (!log.empty()) env.push_back("PLAYHOST_LOG=" + log);
-    if (const char* gallium = std::getenv("GALLIUM_DRIVER")) {
-      env.push_back(std::string("GALLIUM_DRIVER=") + gallium);
-    }
-    return env;
-  }
-
-  std::string log_;
-  testsupport::ChildProcess child_;
-};
+using demotest::DemoRun;
+using demotest::DemoXdotool;
 
 int RunDemo(const std::string& capture) {
   DemoRun run(capture);
@@ -89,16 +58,6 @@ TEST(DemoCapture, MusicFromTheStartAndTheEffectTwoSecondsLater) {
   EXPECT_LT(after, 2.8);
 }
 
-// Runs xdotool with these arguments; its standard output (empty when it failed).
-std::string DemoXdotool(const std::string& args) {
-  std::string out;
-  FILE* pipe = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  return pclose(pipe) == 0 ? out : std::string();
-}
-
 // The amplitude of the 880 Hz effect over 50 ms windows every 10 ms, from `from` on. The effect is
 // centred while the melody (whose A4 carries an 880 Hz overtone) sits at 0.8 left to 1.0 right,
 // so 1.25 x left - right keeps a quarter of the effect and none of the melody.
@@ -125,11 +84,7 @@ size_t LongestRunWithin(const std::vector<double>& levels, double low, double hi
 }
 
 TEST(DemoInputX11, ArrowSpaceClickAndEscapeReachTheDemo) {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!std::getenv("DISPLAY") || !driver || std::string(driver) != "x11" ||
-      DemoXdotool("version").empty()) {
-    GTEST_SKIP() << "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
-  }
+  if (!demotest::HaveX11AndXdotool()) GTEST_SKIP() << demotest::kNeedsX11;
   testsupport::TempDir dir;
   const std::string capture = dir.HostPath("mix.raw");
   DemoRun run(capture, dir.HostPath("demo.log"), "x11");
