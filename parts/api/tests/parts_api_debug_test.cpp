@@ -263,10 +263,16 @@ TEST(PartsDebugQueries, PerSpriteQueriesReadTheSpritesOfTheState) {
   PartsHarness h;
   ASSERT_TRUE(h.world().StartCG({{"pic", PartsPicture::Pattern(4, 3)},
                                  {"walk00007", PartsPicture::Pattern(2, 2)},
-                                 {"walk00008", PartsPicture::Pattern(3, 5)}}));
+                                 {"walk00008", PartsPicture::Pattern(3, 5)},
+                                 {"d01", PartsPicture::Pattern(3, 2)},
+                                 {"d03", PartsPicture::Pattern(5, 2)}}));
   ASSERT_TRUE(h.StartEngine());
   PartsScript s;
-  s.Store("cg", 409, {5, PartsArg::Text("pic"), 0, 1})
+  // The numeral 1234 drawn from one picture per digit, of which only 1 and 3 exist: its list holds
+  // a sprite, an empty entry, a sprite and an empty entry.
+  s.Store("numeral", 468, {7, PartsArg::Text("d%02d"), 2})
+      .Store("digits", 476, {7, 1234, 2})
+      .Store("cg", 409, {5, PartsArg::Text("pic"), 0, 1})
       .Call(84, {5, 20.5f, 10.75f})
       .Call(110, {5, 200})
       .Store("loop", 414, {6, PartsArg::Text("walk%05d"), 7, 2, 40, 1})
@@ -319,6 +325,15 @@ TEST(PartsDebugQueries, PerSpriteQueriesReadTheSpritesOfTheState) {
   EXPECT_EQ(width(6, 0, 1), 2);
   EXPECT_EQ(height(6, 1, 1), 5);
 
+  // The empty entries of the numeral are counted, and skipped by index.
+  ASSERT_EQ(h.vm().Int("numeral"), 1);
+  ASSERT_EQ(h.vm().Int("digits"), 1);
+  ASSERT_EQ(EngineSprites(h, 7, 2).size(), 4u);
+  EXPECT_EQ(count(7, 2), 4);
+  EXPECT_EQ(width(7, 0, 2), 3);
+  EXPECT_EQ(width(7, 1, 2), 5);
+  EXPECT_EQ(width(7, 2, 2), 0);
+
   // Nothing is named: every query answers 0 or false.
   struct Empty {
     const char* what;
@@ -332,6 +347,7 @@ TEST(PartsDebugQueries, PerSpriteQueriesReadTheSpritesOfTheState) {
            {"negative state", 5, 0, -1},
            {"number below 1", 0, 0, 1},
            {"index past the frames", 6, 2, 1},
+           {"index past the numeral's two sprites", 7, 2, 2},
        }) {
     SCOPED_TRACE(e.what);
     for (auto query : {number, x, y, z, width, height, alpha, filter, surface}) {
