@@ -19,9 +19,9 @@ struct DebugQuery {
   void* address;
 };
 
-// The queries built so far, in a fixed order (one row per query: adding one is one line).
+// The 79 queries, in a fixed order (one row per query).
 const std::vector<DebugQuery>& PartsDebugQueries();
-// The address of the query of that name; null when it is not built.
+// The address of the query of that name; null for a name that is not a query.
 void* FindPartsDebugQuery(const char* name);
 
 // Whether part `number` exists; never makes one (the other queries make the part they name).
