@@ -1,7 +1,8 @@
 // libFuzzer target for the part's record: the clip byte, the state count and per state a type
 // code and the sprite's record, over every sprite kind this build makes (the 3D layer, movie and
-// flat kinds among them). A record that loads is saved, loaded into a fresh part and saved again:
-// both saves must be equal.
+// flat kinds among them, a flat state naming its flat with replacement pairs too). The input is
+// read at the oldest record version and at the current one; a record that loads is saved, loaded
+// into a fresh part as the current version and saved again: both saves must be equal.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "parts/core/ll_parts.h"
 #include "parts/core/text_sprite.h"
 #include "parts/flat/flat_sprite.h"
+#include "parts/gui/gui_save.h"
+#include "tests/support/le_bytes.h"
 
 namespace {
 
@@ -50,6 +53,17 @@ std::vector<std::vector<uint8_t>> PartsFuzzSeeds() {
   }
   seeds.push_back(PartsFuzzSaved(part));
   part->Release();
+  // A flat state that names its flat and carries a CG pair and a sound pair, laid down by hand
+  // (without a flat engine a sprite cannot take a name): it loads without the flat, keeping them.
+  testsupport::LeBytes flat;
+  flat.Raw({1}).U32(4);
+  auto emptyCG = [&flat] { flat.U32(11).Text("").U32(0).I32(0).I32(0).I32(0).I32(0); };
+  emptyCG();
+  flat.U32(20).Text("anim").U32(1).U32(2).U32(30).U32(40);
+  flat.U32(1).Text("pic").Text("alt").U32(1).Text("se").Text("boom").F32(0.5f);
+  emptyCG();
+  emptyCG();
+  seeds.push_back(flat.bytes);
   return seeds;
 }
 
@@ -65,15 +79,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const std::vector<uint8_t> bytes(data, data + size);
-  auto* part = new partsengine::CLLParts(1, nullptr, nullptr, nullptr);
-  fileimage::CFileImageAnalyser in(bytes);
-  if (part->Load(0, in)) {
-    const std::vector<uint8_t> saved = PartsFuzzSaved(part);
-    auto* again = new partsengine::CLLParts(1, nullptr, nullptr, nullptr);
-    fileimage::CFileImageAnalyser reread(saved);
-    if (!again->Load(0, reread) || !reread.IsEnd() || PartsFuzzSaved(again) != saved) std::abort();
-    again->Release();
+  // The input is read as a record of the oldest version and of the current one; a save is always
+  // written in the current form, so the record saved is read back as the current version.
+  for (const int32_t version : {0, partsengine::kGUISaveVersion}) {
+    auto* part = new partsengine::CLLParts(1, nullptr, nullptr, nullptr);
+    fileimage::CFileImageAnalyser in(bytes);
+    if (part->Load(version, in)) {
+      const std::vector<uint8_t> saved = PartsFuzzSaved(part);
+      auto* again = new partsengine::CLLParts(1, nullptr, nullptr, nullptr);
+      fileimage::CFileImageAnalyser reread(saved);
+      if (!again->Load(partsengine::kGUISaveVersion, reread) || !reread.IsEnd() ||
+          PartsFuzzSaved(again) != saved) {
+        std::abort();
+      }
+      again->Release();
+    }
+    part->Release();
   }
-  part->Release();
   return 0;
 }

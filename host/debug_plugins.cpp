@@ -31,10 +31,9 @@ void* Address(Result (*function)(Parameters...)) {
 }
 
 std::vector<DebugPluginCallback> MakeCallbacks() {
-  // The view size comes from the SystemService library (not built yet: no address). The Parts_
-  // rows take their addresses by name from the parts engine's query table; a query it does not
-  // build yet keeps a null address. The log folder and the Sound_ rows (the sound engine's
-  // channel list) are answered.
+  // The view size comes from the SystemService library (not built yet: no address). The 79 Parts_
+  // rows take their addresses by name from the parts engine's query table. The log folder and the
+  // Sound_ rows (the sound engine's channel list) are answered.
   std::vector<DebugPluginCallback> table = {
       {"System_GetViewWidth", nullptr},
       {"System_GetViewHeight", nullptr},

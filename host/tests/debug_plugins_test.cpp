@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "host/debug_plugins.h"
 #include "host/load_dll.h"
 #include "host/log_stand_in.h"
+#include "parts/api/parts_api_debug.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sound_engine_run.h"
@@ -172,6 +174,18 @@ TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
                           "register Parts_UpdatePartsNumberList",
                           "register Parts_GetNumofParts",
                           "register Parts_GetPartsNumber",
+                          "register Parts_GetNumofSprite",
+                          "register Parts_GetSpriteNumber",
+                          "register Parts_GetSpriteSurface",
+                          "register Parts_GetSpriteX",
+                          "register Parts_GetSpriteY",
+                          "register Parts_GetSpriteZ",
+                          "register Parts_GetSpriteWidth",
+                          "register Parts_GetSpriteHeight",
+                          "register Parts_GetSpriteAlpha",
+                          "register Parts_GetSpriteFilterType",
+                          "register Parts_IsSpriteShow",
+                          "register Parts_ExistsSpriteAMap",
                           "register Parts_IsExist",
                           "register Parts_GetControllerID",
                           "register Parts_GetControllerLength",
@@ -235,6 +249,7 @@ TEST_F(DebugPlugins, FullLoadListsFivePluginsAndForwardsQueriesInLoadOrder) {
                           "register Parts_GetPartsFlatCurrentFrameNumber",
                           "register Parts_GetPartsFlatEndFrame",
                           "register Parts_GetPartsConstructionProcessCount",
+                          "register Parts_GetPartsConstructionProcess",
                           "register Sound_UpdateList",
                           "register Sound_GetNumofSound",
                           "register Sound_IsLowLevel",
@@ -395,6 +410,49 @@ TEST_F(DebugPlugins, ThePartsQueriesReachThePluginLibrary) {
   update();  // no engine: nothing to list, nothing made
   EXPECT_EQ(count(), 0);
   EXPECT_STREQ(loopName(3, 0, 1), "");
+  loader.Unload();
+}
+
+// The loader runs in debug mode only; once it has loaded the plug-in library, that library holds
+// all 79 Parts_ queries by name, each with the address of the parts engine's query of that name.
+TEST_F(DebugPlugins, EveryPartsQueryIsRegisteredWithItsAddress) {
+  PlaceLibrary();
+  CDebugPlugin loader;
+  UseBuiltins(loader);
+  ASSERT_TRUE(loader.Load());
+  HoldLibrary();
+  using Lookup = void* (*)(const char*);
+  auto lookup =
+      reinterpret_cast<Lookup>(FindModuleExport(held_, "playhost_test_registered_address"));
+  ASSERT_NE(lookup, nullptr);
+  std::vector<std::string> names;
+  for (const std::string& event : Events()) {
+    const std::string prefix = "register Parts_";
+    if (event.rfind(prefix, 0) == 0) names.push_back(event.substr(sizeof "register " - 1));
+  }
+  EXPECT_EQ(names.size(), 79u);
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a name twice";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    void* address = lookup(name.c_str());
+    EXPECT_NE(address, nullptr);
+    EXPECT_EQ(address, partsapi::FindPartsDebugQuery(name.c_str()));
+  }
+  // The per-sprite and construction step queries among them.
+  for (const char* name : {"Parts_GetNumofSprite", "Parts_GetSpriteSurface", "Parts_GetSpriteX",
+                           "Parts_ExistsSpriteAMap", "Parts_GetPartsConstructionProcess"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+  // Without a GUI engine they answer their neutral values.
+  auto spriteCount =
+      reinterpret_cast<int32_t (*)(int32_t, int32_t)>(lookup("Parts_GetNumofSprite"));
+  auto step = reinterpret_cast<const char* (*)(int32_t, int32_t, int32_t)>(
+      lookup("Parts_GetPartsConstructionProcess"));
+  ASSERT_TRUE(spriteCount && step);
+  EXPECT_EQ(spriteCount(3, 1), 0);
+  EXPECT_STREQ(step(3, 0, 1), "");
   loader.Unload();
 }
 

@@ -2,19 +2,26 @@
 // GUI engine.
 #include "parts/api/parts_api_debug.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
+#include "foundation/surface.h"
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_component.h"
 #include "parts/api/parts_api_flat.h"
 #include "parts/api/parts_api_sprite.h"
+#include "parts/core/construction_sprite.h"
 #include "parts/core/decorated_text.h"
+#include "parts/core/parts_controller.h"
 #include "parts/core/text_decoration.h"
 #include "parts/core/text_sprite.h"
+#include "parts/gui/gui_component.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_scene.h"
+#include "render/sprites/sprite.h"
 
 namespace partsapi {
 
@@ -163,11 +170,255 @@ const char* Parts_GetPartsFont(int32_t number, int32_t state) {
   return AnswerText(sprite != nullptr ? sprite->GetFontProperty().ToFontInfo() : std::string());
 }
 
+const char* Parts_GetPartsConstructionProcess(int32_t number, int32_t index, int32_t state) {
+  auto* sprite = StateSprite<partsengine::CConstructionSprite>(number, state);
+  return AnswerText(sprite != nullptr ? sprite->GetProcess(index).ToString() : std::string());
+}
+
+namespace {
+
+// A pixel position truncated towards zero; NaN gives 0 and values beyond the int range stop at
+// its ends.
+int32_t TruncatedPixel(float value) {
+  if (!(value == value)) return 0;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  if (value >= 2147483648.0f) return INT32_MAX;
+  return int32_t(value);
+}
+
+std::vector<pirrow::CSprite*> SpriteListOf(int32_t number, int32_t state);
+
+// The surfaces the sprites of the main scene's parts show now (every state, and the parts of
+// controls).
+std::vector<ISurface*> ShownSurfaces() {
+  std::vector<ISurface*> shown;
+  if (partsengine::CGUIEngine::Get() == nullptr) return shown;
+  std::vector<int32_t> numbers;
+  MainScene().components().CollectPartsNumbers(numbers);
+  for (int32_t number : numbers) {
+    for (int32_t state = 0; state <= 3; ++state) {
+      for (const pirrow::CSprite* sprite : SpriteListOf(number, state)) {
+        if (sprite != nullptr && sprite->surface != nullptr) shown.push_back(sprite->surface);
+      }
+    }
+  }
+  return shown;
+}
+
+bool SurfaceListed(const std::vector<ISurface*>& surfaces, const ISurface* surface) {
+  return std::find(surfaces.begin(), surfaces.end(), surface) != surfaces.end();
+}
+
+// The handles of Parts_GetSpriteSurface. A slot keeps one reference to its surface, so a handle
+// never reaches freed memory (nor another surface made at the same address); a handle is
+// (generation << 8) | (slot + 1), always positive. A surface that no part shows any more has gone:
+// its handle turns stale and its slot is freed, found at every resolve and before every new
+// handle. When every slot is taken, the one handed out longest ago is freed for the new surface.
+class SurfaceHandleTable {
+ public:
+  int32_t HandleOf(ISurface* surface) {
+    if (surface == nullptr) return 0;
+    const std::vector<ISurface*> shown = ShownSurfaces();
+    for (size_t i = 0; i < kSlots; ++i) {
+      if (slots_[i].surface != nullptr && !SurfaceListed(shown, slots_[i].surface)) Free(i);
+    }
+    size_t chosen = kSlots;
+    for (size_t i = 0; i < kSlots; ++i) {
+      if (slots_[i].surface == surface) {
+        slots_[i].handedOut = ++clock_;
+        return HandleAt(i);
+      }
+      if (chosen == kSlots && slots_[i].surface == nullptr) chosen = i;
+    }
+    if (chosen == kSlots) {
+      chosen = 0;
+      for (size_t i = 1; i < kSlots; ++i) {
+        if (slots_[i].handedOut < slots_[chosen].handedOut) chosen = i;
+      }
+      Free(chosen);
+    }
+    surface->AddRef();
+    slots_[chosen].surface = surface;
+    slots_[chosen].handedOut = ++clock_;
+    return HandleAt(chosen);
+  }
+
+  ISurface* Resolve(int32_t handle) {
+    if (handle <= 0) return nullptr;
+    const uint32_t bits = uint32_t(handle);
+    const size_t index = size_t(bits & 0xFFu);
+    if (index < 1 || index > kSlots) return nullptr;
+    Slot& slot = slots_[index - 1];
+    if (slot.surface == nullptr || slot.generation != (bits >> 8)) return nullptr;
+    if (!SurfaceListed(ShownSurfaces(), slot.surface)) {
+      Free(index - 1);
+      return nullptr;
+    }
+    return slot.surface;
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  static constexpr uint32_t kGenerations = (1u << 23) - 1;
+
+  struct Slot {
+    ISurface* surface = nullptr;
+    uint32_t generation = 1;
+    uint64_t handedOut = 0;
+  };
+
+  void Free(size_t index) {
+    Slot& slot = slots_[index];
+    if (slot.surface != nullptr) slot.surface->Release();
+    slot.surface = nullptr;
+    slot.generation = slot.generation % kGenerations + 1;
+  }
+  int32_t HandleAt(size_t index) const {
+    return int32_t((slots_[index].generation << 8) | uint32_t(index + 1));
+  }
+
+  Slot slots_[kSlots];
+  uint64_t clock_ = 0;
+};
+
+// Made once and never destroyed: the surfaces it holds stay valid until the process ends, whatever
+// order the statics go in.
+SurfaceHandleTable& SurfaceHandles() {
+  static SurfaceHandleTable* table = new SurfaceHandleTable;
+  return *table;
+}
+
+// The sprite list of part `number`: for a plain part the sprite-engine sprites of the state's
+// sprite (none for a state outside 0..3); for a control those of states 1 to 3 of every part its
+// view is made of. Empty entries (a holder without a sprite) stay in the list.
+std::vector<pirrow::CSprite*> SpriteListOf(int32_t number, int32_t state) {
+  std::vector<pirrow::CSprite*> sprites;
+  partsengine::CGUIComponent* part = LookupPart(number);
+  partsengine::CGUIView* view = part != nullptr ? part->view() : nullptr;
+  if (view == nullptr) return sprites;
+  if (view->GetViewKind() == partsengine::kViewParts) {
+    partsengine::CLLParts* parts = static_cast<partsengine::CGUIPartsView*>(view)->GetParts();
+    if (parts == nullptr || state < 0 || state > 3) return sprites;
+    if (partsengine::CSprite* sprite = parts->GetSprite(uint32_t(state))) {
+      sprite->CollectSurfaces(sprites);
+    }
+    return sprites;
+  }
+  std::vector<partsengine::CPartsController*> controllers;
+  view->CollectPartsControllers(controllers);
+  for (partsengine::CPartsController* controller : controllers) {
+    partsengine::IGUIPartsView* owner = controller != nullptr ? controller->GetOwner() : nullptr;
+    partsengine::CLLParts* parts = owner != nullptr ? owner->GetParts() : nullptr;
+    if (parts == nullptr) continue;
+    for (uint32_t s = 1; s <= 3; ++s) {
+      if (partsengine::CSprite* sprite = parts->GetSprite(s)) sprite->CollectSurfaces(sprites);
+    }
+  }
+  return sprites;
+}
+
+// The sprite at `index` among the non-empty entries of the list; null out of range.
+const pirrow::CSprite* DebugSpriteAt(int32_t number, int32_t index, int32_t state) {
+  if (number < 1 || index < 0) return nullptr;
+  int32_t seen = 0;
+  for (const pirrow::CSprite* sprite : SpriteListOf(number, state)) {
+    if (sprite == nullptr) continue;
+    if (seen++ == index) return sprite;
+  }
+  return nullptr;
+}
+
+template <class R, class Read>
+R ReadSprite(int32_t number, int32_t index, int32_t state, Read read) {
+  const pirrow::CSprite* sprite = DebugSpriteAt(number, index, state);
+  return sprite != nullptr ? R(read(*sprite)) : R{};
+}
+
+}  // namespace
+
+int32_t Parts_GetNumofSprite(int32_t number, int32_t state) {
+  if (number < 1) return 0;
+  return int32_t(SpriteListOf(number, state).size());
+}
+
+// The sprite engine's sprites carry their number in their Z value.
+int32_t Parts_GetSpriteNumber(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) { return s.z; });
+}
+
+int32_t Parts_GetSpriteSurface(int32_t number, int32_t index, int32_t state) {
+  const pirrow::CSprite* sprite = DebugSpriteAt(number, index, state);
+  return sprite != nullptr ? SurfaceHandles().HandleOf(sprite->surface) : 0;
+}
+
+ISurface* ResolveSpriteSurfaceHandle(int32_t handle) {
+  return SurfaceHandles().Resolve(handle);
+}
+
+// The position is the first corner's, in pixels from the top-left of the screen as last drawn.
+int32_t Parts_GetSpriteX(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) {
+    return TruncatedPixel(s.pixelCorners[0].x);
+  });
+}
+
+int32_t Parts_GetSpriteY(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) {
+    return TruncatedPixel(s.pixelCorners[0].y);
+  });
+}
+
+int32_t Parts_GetSpriteZ(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) { return s.z; });
+}
+
+int32_t Parts_GetSpriteWidth(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state,
+                             [](const pirrow::CSprite& s) { return s.width; });
+}
+
+int32_t Parts_GetSpriteHeight(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state,
+                             [](const pirrow::CSprite& s) { return s.height; });
+}
+
+int32_t Parts_GetSpriteAlpha(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state,
+                             [](const pirrow::CSprite& s) { return s.alpha; });
+}
+
+int32_t Parts_GetSpriteFilterType(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<int32_t>(number, index, state,
+                             [](const pirrow::CSprite& s) { return s.filterMode; });
+}
+
+bool Parts_IsSpriteShow(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<bool>(number, index, state, [](const pirrow::CSprite& s) { return s.visible; });
+}
+
+bool Parts_ExistsSpriteAMap(int32_t number, int32_t index, int32_t state) {
+  return ReadSprite<bool>(number, index, state, [](const pirrow::CSprite& s) {
+    return s.surface != nullptr && s.surface->HasAlpha();
+  });
+}
+
 const std::vector<DebugQuery>& PartsDebugQueries() {
   static const std::vector<DebugQuery> queries = {
       {"Parts_UpdatePartsNumberList", Address<Parts_UpdatePartsNumberList>()},
       {"Parts_GetNumofParts", Address<Parts_GetNumofParts>()},
       {"Parts_GetPartsNumber", Address<Parts_GetPartsNumber>()},
+      {"Parts_GetNumofSprite", Address<Parts_GetNumofSprite>()},
+      {"Parts_GetSpriteNumber", Address<Parts_GetSpriteNumber>()},
+      {"Parts_GetSpriteSurface", Address<Parts_GetSpriteSurface>()},
+      {"Parts_GetSpriteX", Address<Parts_GetSpriteX>()},
+      {"Parts_GetSpriteY", Address<Parts_GetSpriteY>()},
+      {"Parts_GetSpriteZ", Address<Parts_GetSpriteZ>()},
+      {"Parts_GetSpriteWidth", Address<Parts_GetSpriteWidth>()},
+      {"Parts_GetSpriteHeight", Address<Parts_GetSpriteHeight>()},
+      {"Parts_GetSpriteAlpha", Address<Parts_GetSpriteAlpha>()},
+      {"Parts_GetSpriteFilterType", Address<Parts_GetSpriteFilterType>()},
+      {"Parts_IsSpriteShow", Address<Parts_IsSpriteShow>()},
+      {"Parts_ExistsSpriteAMap", Address<Parts_ExistsSpriteAMap>()},
       {"Parts_IsExist", Address<Parts_IsExist>()},
       {"Parts_GetControllerID", Address<Parts_GetControllerID>()},
       {"Parts_GetControllerLength", Address<Parts_GetControllerLength>()},
@@ -232,6 +483,7 @@ const std::vector<DebugQuery>& PartsDebugQueries() {
       {"Parts_GetPartsFlatCurrentFrameNumber", Address<Parts_GetPartsFlatCurrentFrameNumber>()},
       {"Parts_GetPartsFlatEndFrame", Address<Parts_GetPartsFlatEndFrame>()},
       {"Parts_GetPartsConstructionProcessCount", Address<Parts_GetPartsConstructionProcessCount>()},
+      {"Parts_GetPartsConstructionProcess", Address<Parts_GetPartsConstructionProcess>()},
   };
   return queries;
 }

@@ -9,9 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/engine_text.h"
+#include "foundation/surface.h"
 #include "parts/api/parts_api_debug.h"
+#include "parts/api/tests/parts_api_test_screen.h"
+#include "parts/core/construction_sprite.h"
+#include "parts/core/ll_parts.h"
 #include "parts/gui/gui_engine.h"
+#include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
+#include "render/sprites/sprite.h"
 #include "tests/support/parts_harness.h"
 
 // Named: the test files share unity batches.
@@ -35,6 +42,18 @@ using FloatOf = float (*)(int32_t, int32_t);
 using FlagOf = bool (*)(int32_t, int32_t);
 using TextOf = const char* (*)(int32_t, int32_t);
 using TextAt = const char* (*)(int32_t, int32_t, int32_t);
+using IntAt = int32_t (*)(int32_t, int32_t, int32_t);
+using FlagAt = bool (*)(int32_t, int32_t, int32_t);
+
+// The sprite-engine sprites that show one state of a plain part, as the part itself lists them.
+std::vector<pirrow::CSprite*> EngineSprites(PartsHarness& h, int32_t number, uint32_t state) {
+  std::vector<pirrow::CSprite*> sprites;
+  partsengine::CGUIPartsView* view = h.engine().GetPartsView(number);
+  if (view != nullptr && view->GetParts() != nullptr) {
+    view->GetParts()->GetSprite(state)->CollectSurfaces(sprites);
+  }
+  return sprites;
+}
 
 TEST(PartsDebugQueries, PartsNumberListChangesOnlyOnUpdate) {
   PartsHarness h;
@@ -235,6 +254,241 @@ TEST(PartsDebugQueries, SpriteQueriesAnswerAsTheScriptFunctions) {
   EXPECT_EQ(loopName(6, 2, 1), first);  // one result text for every text query
   EXPECT_STREQ(first, "");
   EXPECT_STREQ(loopName(6, -1, 1), "");
+}
+
+// Every per-sprite query reads the sprite it names: the CG of a drawn part, the frames of a loop
+// CG, and nothing for empty entries, other states, numbers below 1 and indexes past the sprites.
+TEST(PartsDebugQueries, PerSpriteQueriesReadTheSpritesOfTheState) {
+  partsapitest::ScopedProjectionScreen screen(1024, 768);
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartCG({{"pic", PartsPicture::Pattern(4, 3)},
+                                 {"walk00007", PartsPicture::Pattern(2, 2)},
+                                 {"walk00008", PartsPicture::Pattern(3, 5)},
+                                 {"d01", PartsPicture::Pattern(3, 2)},
+                                 {"d03", PartsPicture::Pattern(5, 2)}}));
+  ASSERT_TRUE(h.StartEngine());
+  PartsScript s;
+  // The numeral 1234 drawn from one picture per digit, of which only 1 and 3 exist: its list holds
+  // a sprite, an empty entry, a sprite and an empty entry.
+  s.Store("numeral", 468, {7, PartsArg::Text("d%02d"), 2})
+      .Store("digits", 476, {7, 1234, 2})
+      .Store("cg", 409, {5, PartsArg::Text("pic"), 0, 1})
+      .Call(84, {5, 20.5f, 10.75f})
+      .Call(110, {5, 200})
+      .Store("loop", 414, {6, PartsArg::Text("walk%05d"), 7, 2, 40, 1})
+      .Call(12, {16, 0, 1});
+  ASSERT_TRUE(h.Run(s));
+  ASSERT_EQ(h.vm().Int("cg"), 1);
+  ASSERT_EQ(h.vm().Int("loop"), 1);
+
+  auto count = Query<IntOf>("Parts_GetNumofSprite");
+  auto number = Query<IntAt>("Parts_GetSpriteNumber");
+  auto x = Query<IntAt>("Parts_GetSpriteX");
+  auto y = Query<IntAt>("Parts_GetSpriteY");
+  auto z = Query<IntAt>("Parts_GetSpriteZ");
+  auto width = Query<IntAt>("Parts_GetSpriteWidth");
+  auto height = Query<IntAt>("Parts_GetSpriteHeight");
+  auto alpha = Query<IntAt>("Parts_GetSpriteAlpha");
+  auto filter = Query<IntAt>("Parts_GetSpriteFilterType");
+  auto surface = Query<IntAt>("Parts_GetSpriteSurface");
+  auto shown = Query<FlagAt>("Parts_IsSpriteShow");
+  auto alphaMap = Query<FlagAt>("Parts_ExistsSpriteAMap");
+  ASSERT_TRUE(count && number && x && y && z && width && height && alpha && filter && surface &&
+              shown && alphaMap);
+
+  // The drawn CG: its place on the screen, size and opacity.
+  const std::vector<pirrow::CSprite*> cg = EngineSprites(h, 5, 1);
+  ASSERT_EQ(cg.size(), 1u);
+  ASSERT_NE(cg[0], nullptr);
+  EXPECT_EQ(count(5, 1), 1);
+  EXPECT_EQ(x(5, 0, 1), 20);
+  EXPECT_EQ(y(5, 0, 1), 10);
+  EXPECT_EQ(width(5, 0, 1), 4);
+  EXPECT_EQ(height(5, 0, 1), 3);
+  EXPECT_EQ(alpha(5, 0, 1), 200);
+  EXPECT_TRUE(shown(5, 0, 1));
+  EXPECT_TRUE(alphaMap(5, 0, 1));
+  EXPECT_EQ(number(5, 0, 1), cg[0]->z);
+  EXPECT_EQ(z(5, 0, 1), cg[0]->z);
+  EXPECT_EQ(filter(5, 0, 1), cg[0]->filterMode);
+  EXPECT_NE(surface(5, 0, 1), 0);
+  cg[0]->z = 37;
+  cg[0]->filterMode = 2;
+  cg[0]->visible = false;
+  EXPECT_EQ(number(5, 0, 1), 37);
+  EXPECT_EQ(z(5, 0, 1), 37);
+  EXPECT_EQ(filter(5, 0, 1), 2);
+  EXPECT_FALSE(shown(5, 0, 1));
+
+  // The frames of the loop CG, in order.
+  EXPECT_EQ(count(6, 1), 2);
+  EXPECT_EQ(width(6, 0, 1), 2);
+  EXPECT_EQ(height(6, 1, 1), 5);
+
+  // The empty entries of the numeral are counted, and skipped by index.
+  ASSERT_EQ(h.vm().Int("numeral"), 1);
+  ASSERT_EQ(h.vm().Int("digits"), 1);
+  ASSERT_EQ(EngineSprites(h, 7, 2).size(), 4u);
+  EXPECT_EQ(count(7, 2), 4);
+  EXPECT_EQ(width(7, 0, 2), 3);
+  EXPECT_EQ(width(7, 1, 2), 5);
+  EXPECT_EQ(width(7, 2, 2), 0);
+
+  // Nothing is named: every query answers 0 or false.
+  struct Empty {
+    const char* what;
+    int32_t number, index, state;
+  };
+  for (const Empty& e : std::vector<Empty>{
+           {"index past the sprites", 5, 1, 1},
+           {"negative index", 5, -1, 1},
+           {"state without a CG (one empty entry)", 5, 0, 0},
+           {"state outside 0..3", 5, 0, 4},
+           {"negative state", 5, 0, -1},
+           {"number below 1", 0, 0, 1},
+           {"index past the frames", 6, 2, 1},
+           {"index past the numeral's two sprites", 7, 2, 2},
+       }) {
+    SCOPED_TRACE(e.what);
+    for (auto query : {number, x, y, z, width, height, alpha, filter, surface}) {
+      EXPECT_EQ(query(e.number, e.index, e.state), 0);
+    }
+    EXPECT_FALSE(shown(e.number, e.index, e.state));
+    EXPECT_FALSE(alphaMap(e.number, e.index, e.state));
+  }
+  // Empty entries are counted: a state whose CG sprite shows nothing has one.
+  EXPECT_EQ(count(5, 0), 1);
+  EXPECT_EQ(count(5, 4), 0);
+  EXPECT_EQ(count(0, 1), 0);
+  EXPECT_EQ(count(-7, 1), 0);
+  // A new number is made by the query, as by the other queries except Parts_IsExist.
+  auto exists = Query<bool (*)(int32_t)>("Parts_IsExist");
+  ASSERT_NE(exists, nullptr);
+  EXPECT_FALSE(exists(40));
+  EXPECT_FALSE(exists(40));
+  EXPECT_EQ(count(40, 2), 1);
+  EXPECT_TRUE(exists(40));
+}
+
+// A control lists the sprites of the parts its view is made of, whatever state is asked.
+TEST(PartsDebugQueries, AControlListsThePartsOfItsView) {
+  partsapitest::ScopedProjectionScreen screen(1024, 768);
+  PartsHarness h;
+  // The button's looks for its normal, cursor-on and pressed states.
+  ASSERT_TRUE(h.world().StartCG({{ENGINE_TEXT("btn／通常"), PartsPicture::Pattern(50, 30)},
+                                 {ENGINE_TEXT("btn／オン"), PartsPicture::Pattern(50, 30)},
+                                 {ENGINE_TEXT("btn／ダウン"), PartsPicture::Pattern(50, 30)}}));
+  ASSERT_TRUE(h.StartEngine());
+  PartsScript s;
+  s.Call(209, {8, PartsArg::Text("btn")}).Call(12, {16, 0, 1});
+  ASSERT_TRUE(h.Run(s));
+  auto count = Query<IntOf>("Parts_GetNumofSprite");
+  auto width = Query<IntAt>("Parts_GetSpriteWidth");
+  auto height = Query<IntAt>("Parts_GetSpriteHeight");
+  ASSERT_TRUE(count && width && height);
+  const int32_t listed = count(8, 1);
+  EXPECT_GE(listed, 3);
+  for (int32_t state : {0, 2, 9, -1}) EXPECT_EQ(count(8, state), listed) << state;
+  int32_t sized = 0;
+  for (int32_t i = 0; i < listed; ++i) sized += width(8, i, 7) == 50 && height(8, i, 7) == 30;
+  EXPECT_GE(sized, 3);
+}
+
+// Surface handles give the same surface back while it is shown and turn stale when it is gone;
+// a handle never handed out resolves to nothing.
+TEST(PartsDebugQueries, SurfaceHandlesResolveToTheirSurfaceUntilItIsGone) {
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartCG({{"pic", PartsPicture::Pattern(4, 3)}}));
+  ASSERT_TRUE(h.StartEngine());
+  PartsScript s;
+  s.Store("cg", 409, {5, PartsArg::Text("pic"), 0, 1})
+      .Store("cg2", 409, {6, PartsArg::Text("pic"), 0, 2});
+  ASSERT_TRUE(h.Run(s));
+  ASSERT_EQ(h.vm().Int("cg") + h.vm().Int("cg2"), 2);
+  auto surface = Query<IntAt>("Parts_GetSpriteSurface");
+  auto alphaMap = Query<FlagAt>("Parts_ExistsSpriteAMap");
+  auto width = Query<IntAt>("Parts_GetSpriteWidth");
+  ASSERT_TRUE(surface && alphaMap && width);
+
+  const std::vector<pirrow::CSprite*> cg = EngineSprites(h, 5, 1);
+  ASSERT_EQ(cg.size(), 1u);
+  const int32_t handle = surface(5, 0, 1);
+  EXPECT_GT(handle, 0);
+  EXPECT_EQ(surface(5, 0, 1), handle);
+  EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(handle), cg[0]->surface);
+  // The same picture shown by another part is the same surface (the CG cache shares it).
+  const std::vector<pirrow::CSprite*> other = EngineSprites(h, 6, 2);
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_EQ(surface(6, 0, 2) == handle, other[0]->surface == cg[0]->surface);
+
+  // A construction picture: a surface of its own, colour only.
+  partsengine::CGUIPartsView* view = h.engine().GetPartsView(9);
+  ASSERT_NE(view, nullptr);
+  auto* construction = view->GetParts()->GetSpriteAs<partsengine::CConstructionSprite>(0);
+  ASSERT_NE(construction, nullptr);
+  ASSERT_TRUE(construction->AddCreatePixelSurface(5, 4));
+  ASSERT_TRUE(construction->Build());
+  EXPECT_EQ(width(9, 0, 0), 5);
+  EXPECT_FALSE(alphaMap(9, 0, 0));
+  const int32_t built = surface(9, 0, 0);
+  ASSERT_GT(built, 0);
+  EXPECT_NE(built, handle);
+  ISurface* first = partsapi::ResolveSpriteSurfaceHandle(built);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetWidth(), 5);
+  // Built again, the sprite shows a new surface: the old handle is stale, the new one resolves.
+  ASSERT_TRUE(construction->AddCreateSurface(6, 2));
+  ASSERT_TRUE(construction->Build());
+  const int32_t rebuilt = surface(9, 0, 0);
+  ASSERT_GT(rebuilt, 0);
+  EXPECT_NE(rebuilt, built);
+  EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(built), nullptr);
+  ISurface* second = partsapi::ResolveSpriteSurfaceHandle(rebuilt);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetWidth(), 6);
+  EXPECT_TRUE(alphaMap(9, 0, 0));
+
+  // Zero, negatives, slot numbers outside the table and later generations of a used slot.
+  for (int32_t bogus :
+       {0, -1, INT32_MIN, INT32_MAX, 0x100, (1 << 8) | 65, handle + (1 << 8), handle + (1 << 20)}) {
+    SCOPED_TRACE(bogus);
+    EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(bogus), nullptr);
+  }
+  EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(handle), cg[0]->surface);
+}
+
+// The construction step query gives the one-line description of the step; a default step past
+// the list; the empty text where no sprite is named. It shares the result text.
+TEST(PartsDebugQueries, ConstructionStepDescriptions) {
+  PartsHarness h;
+  ASSERT_TRUE(h.StartEngine());
+  partsengine::CGUIPartsView* view = h.engine().GetPartsView(9);
+  ASSERT_NE(view, nullptr);
+  auto* construction = view->GetParts()->GetSpriteAs<partsengine::CConstructionSprite>(2);
+  ASSERT_NE(construction, nullptr);
+  ASSERT_TRUE(construction->AddCreatePixelSurface(5, 4));
+  ASSERT_TRUE(construction->AddFill(3, 2, 10, 20, 30));
+  auto step = Query<TextAt>("Parts_GetPartsConstructionProcess");
+  auto stepCount = Query<IntOf>("Parts_GetPartsConstructionProcessCount");
+  ASSERT_TRUE(step && stepCount);
+  EXPECT_EQ(stepCount(9, 2), 2);
+  const char* first = step(9, 0, 2);
+  const std::string firstText = first;
+  EXPECT_EQ(firstText, construction->GetProcess(0).ToString());
+  const std::string secondText = step(9, 1, 2);
+  EXPECT_EQ(secondText, construction->GetProcess(1).ToString());
+  // The command comes first: a colour-only surface (1), then the fill (3) with its rectangle and
+  // colour.
+  EXPECT_EQ(firstText.rfind("1,1,0,0,0,0,0,0,0,0,5,4,", 0), 0u) << firstText;
+  EXPECT_EQ(secondText.rfind("3,1,0,0,0,0,0,0,0,0,3,2,10,20,30,", 0), 0u) << secondText;
+  const std::string defaultStep =
+      "-1,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,16,255,255,255,0.000000,0.000000,0,0,0,,,0";
+  for (int32_t index : {2, -1, INT32_MAX}) {
+    EXPECT_EQ(std::string(step(9, index, 2)), defaultStep) << index;
+  }
+  EXPECT_STREQ(first, defaultStep.c_str());  // one result text
+  EXPECT_STREQ(step(0, 0, 2), "");
+  EXPECT_STREQ(step(9, 0, 4), "");
 }
 
 }  // namespace partsapi_debug_test

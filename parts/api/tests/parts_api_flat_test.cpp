@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/surface.h"
 #include "parts/api/parts_api_debug.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_records.h"
@@ -292,6 +293,95 @@ TEST(PartsEngineFlat, DebuggerQueriesByNameAnswerAsTheScriptFunctions) {
   const char* second = name(6, 1);
   EXPECT_EQ(first, second);
   EXPECT_STREQ(first, "");
+}
+
+// Opaque and never black, so every drawn pixel shows and compares exactly.
+uint32_t StepPixel(int32_t x, int32_t y) {
+  return (testsupport::PartsPicture::PatternPixel(x, y) & 0xFFFFFF00u) | 0x01000000u | 0xFFu;
+}
+
+constexpr int32_t kStepW = 12, kStepH = 6;
+
+// One point-filtered picture at 10 frames per second, frame k's key at (10 + 7k, 20 + 3k), seen
+// by a camera of the game screen's size.
+flatplaytest::FlatRecipe SteppingRecipe() {
+  testsupport::FlatLayer layer;
+  layer.name = "picture";
+  layer.source = "step.tga";
+  layer.kind = 3;
+  layer.frameCount = 8;
+  for (int32_t k = 0; k < 8; ++k) {
+    testsupport::FlatGraphicKey key;
+    key.posX = float(10 + 7 * k);
+    key.posY = float(20 + 3 * k);
+    key.filterType = 0;
+    layer.graphicKeys.push_back(key);
+  }
+  flatplaytest::FlatRecipe recipe;
+  recipe.header.fps = 10;
+  recipe.header.viewWidth = testsupport::kPartsScreenWidth;
+  recipe.header.viewHeight = testsupport::kPartsScreenHeight;
+  recipe.layers.push_back(layer);
+  recipe.library.push_back(
+      flatplaytest::PictureEntry("step.tga", kStepW, kStepH,
+                                 testsupport::PartsPicture::FromPixels(kStepW, kStepH, StepPixel)));
+  return recipe;
+}
+
+// A part given a flat by script function 499 and moved on by the script's frame steps (function
+// 12, 100 ms each) shows the picture of the frame reached at that frame's key position, pixel for
+// pixel, and nothing else.
+TEST(PartsEngineFlat, AFlatShownByScriptDrawsTheFrameReachedByTheScriptsSteps) {
+  flatplaytest::SoundRecorder sounds;
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartCG({}));
+  ASSERT_TRUE(h.world().StartSprites());
+  testsupport::KPAArchiveDesc desc;
+  const auto bytes = flatplaytest::BuildFlat(SteppingRecipe());
+  desc.entries.push_back({"step", std::string(bytes.begin(), bytes.end())});
+  h.world().dir().WriteFile("codeFlat.kpa", testsupport::BuildKPA(desc));
+  ASSERT_TRUE(h.StartEngine());
+
+  // The first step shows frame 0 (the rewind adds no time); each later one adds a frame.
+  constexpr int32_t kSteps = 5;
+  PartsScript s;
+  s.Call(84, {3, 100.0f, 80.0f}).Store("set", kSetFlat, {3, T("step"), 1});
+  for (int32_t i = 0; i < kSteps; ++i) s.Call(12, {100, 0, 1});
+  s.Store("frame", kCurrentFrame, {3, 1});
+  ASSERT_TRUE(h.Run(s));
+  ASSERT_EQ(h.vm().Int("set"), 1);
+  const int32_t k = kSteps - 1;
+  ASSERT_EQ(h.vm().Int("frame"), k);
+
+  ISurface* frame = h.world().CaptureFrame();
+  ASSERT_NE(frame, nullptr);
+  const int32_t x0 = 100 + 10 + 7 * k, y0 = 80 + 20 + 3 * k;
+  int32_t stray = 0;
+  for (int32_t y = 0; y < frame->GetHeight(); ++y) {
+    for (int32_t x = 0; x < frame->GetWidth(); ++x) {
+      const uint8_t* p = frame->GetPixelAddress(x, y);
+      const uint32_t got = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      if (x >= x0 && x < x0 + kStepW && y >= y0 && y < y0 + kStepH) {
+        ASSERT_EQ(got, StepPixel(x - x0, y - y0) >> 8) << "screen " << x << "," << y;
+      } else {
+        stray += got != 0;
+      }
+    }
+  }
+  frame->Release();
+  EXPECT_EQ(stray, 0) << "pixels drawn outside the picture";
+
+  // The debugger's sprite list of that state reaches the same picture at the same place.
+  auto spriteX = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t)>(
+      partsapi::FindPartsDebugQuery("Parts_GetSpriteX"));
+  auto spriteY = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t)>(
+      partsapi::FindPartsDebugQuery("Parts_GetSpriteY"));
+  auto spriteWidth = reinterpret_cast<int32_t (*)(int32_t, int32_t, int32_t)>(
+      partsapi::FindPartsDebugQuery("Parts_GetSpriteWidth"));
+  ASSERT_TRUE(spriteX && spriteY && spriteWidth);
+  EXPECT_EQ(spriteX(3, 0, 1), x0);
+  EXPECT_EQ(spriteY(3, 0, 1), y0);
+  EXPECT_EQ(spriteWidth(3, 0, 1), kStepW);
 }
 
 }  // namespace partsapi_flat_test

@@ -1,8 +1,10 @@
 // The flat sprite of a part state: setting and clearing flats, seeks, time and its speed factor,
-// replacement pairs, its record (byte-exact, round trip, a missing flat, cut records), its dump,
-// its definition tree and its row in the kind factory.
+// replacement pairs, its record (byte-exact, round trip, a missing flat, cut records, inside a
+// part's record with cut and lying ones), its dump, its definition tree and its row in the kind
+// factory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "data/ex_file_reader.h"
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
+#include "parts/core/ll_parts.h"
 #include "parts/core/projection.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_engine.h"
@@ -378,6 +381,74 @@ TEST_F(FlatSpriteTest, TheKindFactoryMakesFlatSprites) {
   EXPECT_TRUE(flat->SetFlatName("anim"));
   EXPECT_EQ(flat->GetWidth(), 80);
   made->Release();
+  RegisterSpriteKind(kSpriteFlat, previous);
+}
+
+// A part's record whose state 1 is a flat sprite, laid down by hand: it loads and saves back to
+// the same bytes; cut anywhere, or with a pair count the bytes cannot hold, the part refuses it.
+TEST_F(FlatSpriteTest, APartRecordWithAFlatStateLoadsAndRefusesCutAndLyingRecords) {
+  const SpriteCreator previous = RegisterSpriteKind(kSpriteFlat, nullptr);
+  RegisterFlatSpriteKind();
+  auto emptyCG = [](LeBytes& b) -> LeBytes& {
+    return b.U32(11).Text("").U32(0).I32(0).I32(0).I32(0).I32(0);
+  };
+  // The part: clip byte, four states: an empty CG state, the flat state, two empty CG states.
+  auto part = [&](const std::string& name, uint32_t cgPairs, uint32_t soundPairs) {
+    LeBytes b;
+    b.Raw({1}).U32(4);
+    emptyCG(b).U32(20).Text(name).U32(1).U32(2).U32(30).U32(40).U32(cgPairs);
+    for (uint32_t i = 0; i < std::min(cgPairs, 1u); ++i) b.Text("pic").Text("alt");
+    b.U32(soundPairs);
+    for (uint32_t i = 0; i < std::min(soundPairs, 1u); ++i) b.Text("se").Text("boom");
+    b.F32(0.5f);
+    emptyCG(emptyCG(b));
+    return b.bytes;
+  };
+  const std::vector<uint8_t> whole = part("anim", 1, 1);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"whole", whole, true},
+      {"a flat that is not there", part("gone", 0, 0), true},
+      {"CG pair count past the bytes", part("anim", 0x7FFFFFFF, 0), false},
+      {"sound pair count past the bytes", part("anim", 0, 1000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* parts = new CLLParts(1, nullptr, &engine_, nullptr);
+    fileimage::CFileImageAnalyser in(c.bytes);
+    EXPECT_EQ(parts->Load(3, in), c.loads);
+    if (c.loads) {
+      EXPECT_TRUE(in.IsEnd());
+      ASSERT_EQ(parts->GetSprite(1)->GetType(), uint32_t(kSpriteFlat));
+      fileimage::CFileImageMaker out;
+      ASSERT_TRUE(parts->Save(out));
+      EXPECT_EQ(out.GetBytes(), c.bytes);
+    }
+    parts->Release();
+  }
+  // The whole record's flat is there and shows; the missing one keeps its name only.
+  {
+    auto* parts = new CLLParts(1, nullptr, &engine_, nullptr);
+    fileimage::CFileImageAnalyser in(whole);
+    ASSERT_TRUE(parts->Load(3, in));
+    auto* flat = static_cast<CFlatSprite*>(parts->GetSprite(1));
+    EXPECT_EQ(flat->GetFlatName(), "anim");
+    EXPECT_NE(flat->View().GetData(), nullptr);
+    EXPECT_EQ(flat->Proxy().GetCGPair("pic"), "alt");
+    EXPECT_EQ(flat->Proxy().GetSpeedFactor(), 0.5f);
+    parts->Release();
+  }
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + int64_t(cut));
+    auto* parts = new CLLParts(1, nullptr, &engine_, nullptr);
+    fileimage::CFileImageAnalyser in(bytes);
+    EXPECT_FALSE(parts->Load(3, in)) << "cut at " << cut;
+    parts->Release();
+  }
   RegisterSpriteKind(kSpriteFlat, previous);
 }
 
