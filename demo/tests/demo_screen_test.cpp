@@ -27,7 +27,7 @@
 namespace {
 
 using demotest::DemoRun;
-using demotest::DemoXdotool;
+using testsupport::Xdotool;
 
 // The transition types of scene changes 1, 2, 3, ...: the turn 1, 8, 14, 39 over and over.
 int32_t TransitionOfChange(int32_t change) {
@@ -168,7 +168,7 @@ std::set<std::string> Bitmaps(const std::string& folder) {
 // a hang only); its path, or empty.
 std::string SaveScreen(DemoRun& run) {
   const std::set<std::string> before = Bitmaps(ScreenshotFolder());
-  DemoXdotool("key alt+s");
+  Xdotool("key alt+s");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (run.Running() && std::chrono::steady_clock::now() < until) {
     for (const std::string& path : Bitmaps(ScreenshotFolder())) {
@@ -189,13 +189,13 @@ class DemoScreenX11 : public ::testing::Test {
     ASSERT_TRUE(run_->WaitForLog("The demo game listens to the keys."));
     window_ = demotest::FocusDemoWindow(run_->pid());
     ASSERT_FALSE(window_.empty());
-    DemoXdotool("key Right");
+    Xdotool("key Right");
     ASSERT_TRUE(run_->WaitForLog("The player takes over: the scene changes on the button."))
         << run_->Log();
   }
   void TearDown() override {
     if (run_ == nullptr) return;
-    DemoXdotool("key Escape");
+    Xdotool("key Escape");
     EXPECT_EQ(run_->Wait(), 0) << run_->Log();
   }
 
@@ -207,7 +207,7 @@ class DemoScreenX11 : public ::testing::Test {
 TEST_F(DemoScreenX11, AltSSavesTheTitlePictureTheTitleLineAndThePlayer) {
   // The player's sprite (the sheet's star, first at (320, 240)) went right with the fixture's
   // key; now down.
-  DemoXdotool("key Down");
+  Xdotool("key Down");
   ASSERT_TRUE(run_->WaitForLog("The player moves to (330, 250).")) << run_->Log();
   const std::string path = SaveScreen(*run_);
   ASSERT_FALSE(path.empty()) << run_->Log();
@@ -238,7 +238,7 @@ TEST_F(DemoScreenX11, AltSSavesTheTitlePictureTheTitleLineAndThePlayer) {
 
 TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {
   // The button's middle, in the window (the view is the window's size).
-  DemoXdotool("mousemove --window " + window_ + " 910 714");
+  Xdotool("mousemove --window " + window_ + " 910 714");
   // Each click is the next scene change, with the next transition of the turn: four clicks
   // go through all four.
   // The button is pressed until the script has seen the press (its click log line), then let go:
@@ -248,9 +248,9 @@ TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {
     const int32_t change = ChangesBegun(run_->Log()) + 1;
     SCOPED_TRACE(change);
     const size_t presses = Occurrences(run_->Log(), pressed);
-    DemoXdotool("mousedown 1");
+    Xdotool("mousedown 1");
     ASSERT_TRUE(WaitForOccurrences(*run_, pressed, presses + 1)) << run_->Log();
-    DemoXdotool("mouseup 1");
+    Xdotool("mouseup 1");
     ASSERT_TRUE(run_->WaitForLog(SceneChangeLine(change))) << run_->Log();
     ASSERT_TRUE(run_->WaitForLog(CompleteLine(change))) << run_->Log();
   }
