@@ -199,6 +199,17 @@ class DemoScreenX11 : public ::testing::Test {
     EXPECT_EQ(run_->Wait(), 0) << run_->Log();
   }
 
+  // The window's picture saved with Alt+S, read, and its file removed; fails unless a picture of
+  // the window's size came.
+  void SaveShot(std::unique_ptr<Bitmap>& shot) {
+    const std::string path = SaveScreen(*run_);
+    ASSERT_FALSE(path.empty()) << run_->Log();
+    shot = std::make_unique<Bitmap>(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(shot->width(), 1024u);
+    ASSERT_EQ(shot->height(), 768u);
+  }
+
   testsupport::TempDir dir_;
   std::unique_ptr<DemoRun> run_;
   std::string window_;
@@ -209,12 +220,9 @@ TEST_F(DemoScreenX11, AltSSavesTheTitlePictureTheTitleLineAndThePlayer) {
   // key; now down.
   Xdotool("key Down");
   ASSERT_TRUE(run_->WaitForLog("The player moves to (330, 250).")) << run_->Log();
-  const std::string path = SaveScreen(*run_);
-  ASSERT_FALSE(path.empty()) << run_->Log();
-  const Bitmap shot(path);
-  std::filesystem::remove(path);
-  ASSERT_EQ(shot.width(), 1024u);
-  ASSERT_EQ(shot.height(), 768u);
+  std::unique_ptr<Bitmap> saved;
+  ASSERT_NO_FATAL_FAILURE(SaveShot(saved));
+  const Bitmap& shot = *saved;
   // The title picture where nothing is drawn over it: the hills at the bottom left, and the sky
   // under the title line.
   for (const Box box : {Box{20, 700, 180, 760}, Box{40, 100, 440, 140}}) {
@@ -256,12 +264,9 @@ TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {
   }
   EXPECT_EQ(Occurrences(run_->Log(), "The button is clicked: the scene changes."), 4u)
       << run_->Log();
-  const std::string path = SaveScreen(*run_);
-  ASSERT_FALSE(path.empty()) << run_->Log();
-  const Bitmap shot(path);
-  std::filesystem::remove(path);
-  ASSERT_EQ(shot.width(), 1024u);
-  ASSERT_EQ(shot.height(), 768u);
+  std::unique_ptr<Bitmap> saved;
+  ASSERT_NO_FATAL_FAILURE(SaveShot(saved));
+  const Bitmap& shot = *saved;
   // The button's face covers its 180 x 48 box at (820, 690); the picture shows around it.
   EXPECT_GT(DifferentFromTitle(shot, Box{820, 690, 1000, 738}, 12), 180 * 48 * 3 / 4);
   EXPECT_EQ(DifferentFromTitle(shot, Box{800, 742, 1020, 760}, 2), 0);
