@@ -163,19 +163,28 @@ bool FrameRan(PartsHarness& h) {
   return button != nullptr && button->model().width == kButtonW && button->face() != nullptr;
 }
 
-void BM_FrameOfScriptButtonsThroughScript(benchmark::State& state) {
-  setenv("PLAYHOST_NOTICE", "stderr", 1);
+// The screen of the script's buttons for one benchmark; not `ready` (the benchmark skipped) when
+// the buttons were not made.
+struct ScriptButtonScreen {
+  explicit ScriptButtonScreen(benchmark::State& state) {
+    ready = StartScreen(h) && ScriptButtons(h, s, frame);
+    if (!ready) state.SkipWithError("the buttons were not made");
+  }
   PartsHarness h;
   PartsScript s;
   int32_t frame = -1;
-  if (!StartScreen(h) || !ScriptButtons(h, s, frame)) {
-    state.SkipWithError("the buttons were not made");
-    return;
-  }
+  bool ready = false;
+};
+
+void BM_FrameOfScriptButtonsThroughScript(benchmark::State& state) {
+  setenv("PLAYHOST_NOTICE", "stderr", 1);
+  ScriptButtonScreen screen(state);
+  if (!screen.ready) return;
+  PartsHarness& h = screen.h;
   uint32_t result = 0;
   benchmark::IterationCount frames = 0;
   for (auto _ : state) {
-    frames += h.vm().vm().RunFunctionWithWords(frame, 0, 1, result) ? result : 0;
+    frames += h.vm().vm().RunFunctionWithWords(screen.frame, 0, 1, result) ? result : 0;
   }
   if (frames != state.iterations() || !FrameRan(h)) state.SkipWithError("a frame did not run");
 }
@@ -183,14 +192,9 @@ BENCHMARK(BM_FrameOfScriptButtonsThroughScript)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameOfScriptButtonsDirect(benchmark::State& state) {
   setenv("PLAYHOST_NOTICE", "stderr", 1);
-  PartsHarness h;
-  PartsScript s;
-  int32_t frame = -1;
-  if (!StartScreen(h) || !ScriptButtons(h, s, frame)) {
-    state.SkipWithError("the buttons were not made");
-    return;
-  }
-  for (auto _ : state) DirectFrame(h);
+  ScriptButtonScreen screen(state);
+  if (!screen.ready) return;
+  for (auto _ : state) DirectFrame(screen.h);
 }
 BENCHMARK(BM_FrameOfScriptButtonsDirect)->Unit(benchmark::kMicrosecond);
 
