@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/parts_bench_support.h"
 #include "data/ex_id_table.h"
 #include "data/ex_loader.h"
 #include "foundation/engine_text.h"
@@ -39,17 +40,7 @@ struct SavedScene {
     engine = partsengine::CGUIEngine::Get();
     partsengine::CGUIScene& scene = engine->GetMainScene();
     scene.controllers().PushController(-1, -1, -1);
-    for (int32_t i = 0; i < kParts; ++i) {
-      partsengine::CGUIComponent* c = scene.GetComponent(i + 1);
-      c->model().posX = float(i % 97);
-      c->model().posY = float(i % 89);
-      c->model().partsValue = i;
-      if (i > 0) {
-        const int32_t parent = (i - 1) / kBranching + 1;
-        scene.GetComponent(parent)->tree().AddChild(i + 1);
-        scene.GetComponent(parent)->model().children.push_back(i + 1);
-      }
-    }
+    partsbench::GrowPartsTree(scene, kParts, kBranching);
     if (!engine->SaveScene(&array) ||
         !partsengine::CGUIEngine::DecompressFromArray(image, &array)) {
       std::abort();

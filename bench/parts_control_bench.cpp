@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/parts_bench_support.h"
 #include "parts/gui/gui_button.h"
 #include "parts/gui/gui_button_view.h"
 #include "parts/gui/gui_component.h"
@@ -49,15 +50,13 @@ void BM_ListBoxItemsThroughScript(benchmark::State& state) {
   scriptasm::Program& p = s.Build();
   // items(n, at): InsertListBoxItem(kList, at, "item"); SetListBoxItem(kList, at, "set");
   // at += 1; n times.
-  auto& f = p.Function("items", kTypeInt).Arg("n", kTypeInt).Arg("at", kTypeInt);
-  f.Label("loop").PushLocal("n").Emit("REF").Emit("IFZ", "done");
-  f.Emit("PUSH", kList).PushLocal("at").Emit("REF").Emit("S_PUSH", "item");
-  f.Emit("CALLHLL", "PartsEngine", "InsertListBoxItem");
-  f.Emit("PUSH", kList).PushLocal("at").Emit("REF").Emit("S_PUSH", "set");
-  f.Emit("CALLHLL", "PartsEngine", "SetListBoxItem");
-  f.PushLocal("at").Emit("INC");
-  f.PushLocal("n").Emit("DEC").Emit("JUMP", "loop");
-  f.Label("done").PushLocal("at").Emit("REF").Emit("RETURN");
+  partsbench::AddCountedLoop(p, "items", "at", [](scriptasm::FunctionBuilder& f) {
+    f.Emit("PUSH", kList).PushLocal("at").Emit("REF").Emit("S_PUSH", "item");
+    f.Emit("CALLHLL", "PartsEngine", "InsertListBoxItem");
+    f.Emit("PUSH", kList).PushLocal("at").Emit("REF").Emit("S_PUSH", "set");
+    f.Emit("CALLHLL", "PartsEngine", "SetListBoxItem");
+    f.PushLocal("at").Emit("INC");
+  });
   int32_t function = -1;
   partsengine::CGUIListBoxView* list = ListBox(h);
   if (list == nullptr || !h.Load(s) || !h.vm().vm().Plb().FindFunction("items", function)) {
@@ -127,20 +126,18 @@ void DirectFrame(PartsHarness& h) {
 // the grid of ButtonX and ButtonY. `frame` finds the script function running one frame.
 bool ScriptButtons(PartsHarness& h, PartsScript& s, int32_t& frame) {
   scriptasm::Program& p = s.Build();
-  auto& m = p.Function("make", kTypeInt).Arg("n", kTypeInt).Arg("acc", kTypeInt);
-  m.Label("loop").PushLocal("n").Emit("REF").Emit("IFZ", "done");
-  m.PushLocal("n").Emit("REF").Emit("PUSH", kButtonW).Emit("PUSH", kButtonH);
-  m.Emit("CALLHLL", "PartsEngine", "SetButtonSize");
-  m.PushLocal("n").Emit("REF").Emit("S_PUSH", "OK");
-  m.Emit("CALLHLL", "PartsEngine", "SetButtonText");
-  m.PushLocal("n").Emit("REF");
-  m.PushLocal("n").Emit("REF").Emit("PUSH", 1).Emit("MINUS").Emit("PUSH", 10).Emit("MOD");
-  m.Emit("PUSH", kButtonW + 4).Emit("MUL").Emit("ITOF");
-  m.PushLocal("n").Emit("REF").Emit("PUSH", 1).Emit("MINUS").Emit("PUSH", 10).Emit("DIV");
-  m.Emit("PUSH", kButtonH + 4).Emit("MUL").Emit("ITOF");
-  m.Emit("CALLHLL", "PartsEngine", "SetComponentPos");
-  m.PushLocal("n").Emit("DEC").Emit("JUMP", "loop");
-  m.Label("done").PushLocal("acc").Emit("REF").Emit("RETURN");
+  partsbench::AddCountedLoop(p, "make", "acc", [](scriptasm::FunctionBuilder& m) {
+    m.PushLocal("n").Emit("REF").Emit("PUSH", kButtonW).Emit("PUSH", kButtonH);
+    m.Emit("CALLHLL", "PartsEngine", "SetButtonSize");
+    m.PushLocal("n").Emit("REF").Emit("S_PUSH", "OK");
+    m.Emit("CALLHLL", "PartsEngine", "SetButtonText");
+    m.PushLocal("n").Emit("REF");
+    m.PushLocal("n").Emit("REF").Emit("PUSH", 1).Emit("MINUS").Emit("PUSH", 10).Emit("MOD");
+    m.Emit("PUSH", kButtonW + 4).Emit("MUL").Emit("ITOF");
+    m.PushLocal("n").Emit("REF").Emit("PUSH", 1).Emit("MINUS").Emit("PUSH", 10).Emit("DIV");
+    m.Emit("PUSH", kButtonH + 4).Emit("MUL").Emit("ITOF");
+    m.Emit("CALLHLL", "PartsEngine", "SetComponentPos");
+  });
   auto& f = p.Function("frame", kTypeInt).Arg("n", kTypeInt).Arg("acc", kTypeInt);
   f.Emit("PUSH", 16).Emit("PUSH", 0).Emit("PUSH", 1);
   f.Emit("CALLHLL", "PartsEngine", "UpdateControllers");
@@ -166,19 +163,28 @@ bool FrameRan(PartsHarness& h) {
   return button != nullptr && button->model().width == kButtonW && button->face() != nullptr;
 }
 
-void BM_FrameOfScriptButtonsThroughScript(benchmark::State& state) {
-  setenv("PLAYHOST_NOTICE", "stderr", 1);
+// The screen of the script's buttons for one benchmark; not `ready` (the benchmark skipped) when
+// the buttons were not made.
+struct ScriptButtonScreen {
+  explicit ScriptButtonScreen(benchmark::State& state) {
+    ready = StartScreen(h) && ScriptButtons(h, s, frame);
+    if (!ready) state.SkipWithError("the buttons were not made");
+  }
   PartsHarness h;
   PartsScript s;
   int32_t frame = -1;
-  if (!StartScreen(h) || !ScriptButtons(h, s, frame)) {
-    state.SkipWithError("the buttons were not made");
-    return;
-  }
+  bool ready = false;
+};
+
+void BM_FrameOfScriptButtonsThroughScript(benchmark::State& state) {
+  setenv("PLAYHOST_NOTICE", "stderr", 1);
+  ScriptButtonScreen screen(state);
+  if (!screen.ready) return;
+  PartsHarness& h = screen.h;
   uint32_t result = 0;
   benchmark::IterationCount frames = 0;
   for (auto _ : state) {
-    frames += h.vm().vm().RunFunctionWithWords(frame, 0, 1, result) ? result : 0;
+    frames += h.vm().vm().RunFunctionWithWords(screen.frame, 0, 1, result) ? result : 0;
   }
   if (frames != state.iterations() || !FrameRan(h)) state.SkipWithError("a frame did not run");
 }
@@ -186,14 +192,9 @@ BENCHMARK(BM_FrameOfScriptButtonsThroughScript)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameOfScriptButtonsDirect(benchmark::State& state) {
   setenv("PLAYHOST_NOTICE", "stderr", 1);
-  PartsHarness h;
-  PartsScript s;
-  int32_t frame = -1;
-  if (!StartScreen(h) || !ScriptButtons(h, s, frame)) {
-    state.SkipWithError("the buttons were not made");
-    return;
-  }
-  for (auto _ : state) DirectFrame(h);
+  ScriptButtonScreen screen(state);
+  if (!screen.ready) return;
+  for (auto _ : state) DirectFrame(screen.h);
 }
 BENCHMARK(BM_FrameOfScriptButtonsDirect)->Unit(benchmark::kMicrosecond);
 

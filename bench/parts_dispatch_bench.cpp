@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "bench/parts_bench_support.h"
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_scene.h"
 #include "tests/support/parts_harness.h"
@@ -38,8 +39,6 @@ namespace {
 using testsupport::PartsHarness;
 using testsupport::PartsScript;
 
-using enum brelvm::TypeCode;
-
 constexpr uint32_t kGetterCalls = 10000000;
 constexpr uint32_t kFrames = 20000;
 constexpr int32_t kPart = 5;
@@ -51,19 +50,17 @@ bool Prepare(PartsHarness& h, PartsScript& s, const char* body, int32_t& functio
   if (!h.StartEngine()) return false;
   h.engine().GetMainScene().SetPartsValue(kPart, kPartValue);
   scriptasm::Program& p = s.Build();
-  auto& f = p.Function("calls", kTypeInt).Arg("n", kTypeInt).Arg("acc", kTypeInt);
-  f.Label("loop").PushLocal("n").Emit("REF").Emit("IFZ", "done");
-  if (std::string(body) == "getter") {
-    // acc = acc + PartsEngine.GetPartsValue(kPart)
-    f.PushLocal("acc").Emit("PUSH", kPart).Emit("CALLHLL", "PartsEngine", "GetPartsValue");
-    f.Emit("PLUSA").Emit("POP");
-  } else {
-    // PartsEngine.UpdateControllers(16, false, true)
-    f.Emit("PUSH", 16).Emit("PUSH", 0).Emit("PUSH", 1);
-    f.Emit("CALLHLL", "PartsEngine", "UpdateControllers");
-  }
-  f.PushLocal("n").Emit("DEC").Emit("JUMP", "loop");
-  f.Label("done").PushLocal("acc").Emit("REF").Emit("RETURN");
+  partsbench::AddCountedLoop(p, "calls", "acc", [body](scriptasm::FunctionBuilder& f) {
+    if (std::string(body) == "getter") {
+      // acc = acc + PartsEngine.GetPartsValue(kPart)
+      f.PushLocal("acc").Emit("PUSH", kPart).Emit("CALLHLL", "PartsEngine", "GetPartsValue");
+      f.Emit("PLUSA").Emit("POP");
+    } else {
+      // PartsEngine.UpdateControllers(16, false, true)
+      f.Emit("PUSH", 16).Emit("PUSH", 0).Emit("PUSH", 1);
+      f.Emit("CALLHLL", "PartsEngine", "UpdateControllers");
+    }
+  });
   return h.Load(s) && h.vm().vm().Plb().FindFunction("calls", function);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/parts_bench_support.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_engine.h"
@@ -26,22 +27,18 @@ constexpr int32_t kParts = 1000;
 // loop(n, acc): while (n) { SetComponentAlpha(1 + n % 1000, n & 255);
 //                           acc += Parts_GetComponentAlpha(1 + n % 1000); --n; } return acc
 void AddLoop(scriptasm::Program& p) {
-  FunctionBuilder& f = p.Function("loop", scriptasm::kTypeInt)
-                           .Arg("n", scriptasm::kTypeInt)
-                           .Arg("acc", scriptasm::kTypeInt);
-  auto part = [&f] {
-    f.Emit("PUSH", 1).PushLocal("n").Emit("REF").Emit("PUSH", kParts).Emit("MOD").Emit("PLUS");
-  };
-  f.Label("loop").PushLocal("n").Emit("REF").Emit("IFZ", "done");
-  part();
-  f.PushLocal("n").Emit("REF").Emit("PUSH", 255).Emit("AND");
-  f.Emit("CALLHLL", "PartsEngine", "SetComponentAlpha");
-  f.PushLocal("acc").PushLocal("acc").Emit("REF");
-  part();
-  f.Emit("CALLHLL", "PartsEngine", "Parts_GetComponentAlpha").Emit("PLUS");
-  f.Emit("ASSIGN").Emit("POP");
-  f.PushLocal("n").Emit("DEC").Emit("JUMP", "loop");
-  f.Label("done").PushLocal("acc").Emit("REF").Emit("RETURN");
+  partsbench::AddCountedLoop(p, "loop", "acc", [](FunctionBuilder& f) {
+    auto part = [&f] {
+      f.Emit("PUSH", 1).PushLocal("n").Emit("REF").Emit("PUSH", kParts).Emit("MOD").Emit("PLUS");
+    };
+    part();
+    f.PushLocal("n").Emit("REF").Emit("PUSH", 255).Emit("AND");
+    f.Emit("CALLHLL", "PartsEngine", "SetComponentAlpha");
+    f.PushLocal("acc").PushLocal("acc").Emit("REF");
+    part();
+    f.Emit("CALLHLL", "PartsEngine", "Parts_GetComponentAlpha").Emit("PLUS");
+    f.Emit("ASSIGN").Emit("POP");
+  });
 }
 
 // The same sequence straight on the models: the part lookup, the clamp, the compare-and-store

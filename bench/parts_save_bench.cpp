@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/parts_bench_support.h"
 #include "foundation/codec.h"
 #include "foundation/fileimage.h"
 #include "parts/gui/gui_component.h"
@@ -27,8 +28,6 @@ namespace {
 using testsupport::PartsHarness;
 using testsupport::PartsScript;
 
-using enum brelvm::TypeCode;
-
 constexpr int32_t kParts = 1000;
 constexpr int32_t kBranching = 10;
 constexpr uint32_t kCallsPerIteration = 100;
@@ -41,30 +40,17 @@ class SaveBench {
   SaveBench() {
     setenv("PLAYHOST_NOTICE", "stderr", 1);
     if (!harness_.StartEngine()) return;
-    partsengine::CGUIScene& scene = harness_.engine().GetMainScene();
-    for (int32_t i = 0; i < kParts; ++i) {
-      partsengine::CGUIComponent* c = scene.GetComponent(i + 1);
-      c->model().posX = float(i % 97);
-      c->model().posY = float(i % 89);
-      c->model().partsValue = i;
-      if (i > 0) {
-        const int32_t parent = (i - 1) / kBranching + 1;
-        scene.GetComponent(parent)->tree().AddChild(i + 1);
-        scene.GetComponent(parent)->model().children.push_back(i + 1);
-      }
-    }
+    partsbench::GrowPartsTree(harness_.engine().GetMainScene(), kParts, kBranching);
     script_.IntArrayGlobal("image");
     scriptasm::Program& p = script_.Build();
     for (const char* name : {"saves", "loads"}) {
-      auto& f = p.Function(name, kTypeInt).Arg("n", kTypeInt).Arg("acc", kTypeInt);
-      f.Label("loop").PushLocal("n").Emit("REF").Emit("IFZ", "done");
-      f.PushLocal("acc").PushGlobal("image").Emit("REF");
-      // 554 takes the array by value: the call releases a reference of its own.
-      if (std::string(name) == "loads") f.Emit("DUP").Emit("SP_INC");
-      f.Emit("CALLHLL", "PartsEngine", std::string(name) == "saves" ? "SaveScene" : "LoadScene");
-      f.Emit("PLUSA").Emit("POP");
-      f.PushLocal("n").Emit("DEC").Emit("JUMP", "loop");
-      f.Label("done").PushLocal("acc").Emit("REF").Emit("RETURN");
+      partsbench::AddCountedLoop(p, name, "acc", [name](scriptasm::FunctionBuilder& f) {
+        f.PushLocal("acc").PushGlobal("image").Emit("REF");
+        // 554 takes the array by value: the call releases a reference of its own.
+        if (std::string(name) == "loads") f.Emit("DUP").Emit("SP_INC");
+        f.Emit("CALLHLL", "PartsEngine", std::string(name) == "saves" ? "SaveScene" : "LoadScene");
+        f.Emit("PLUSA").Emit("POP");
+      });
     }
     if (!harness_.Load(script_) || !harness_.vm().vm().Plb().FindFunction("saves", saves_) ||
         !harness_.vm().vm().Plb().FindFunction("loads", loads_)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/parts_bench_support.h"
 #include "parts/core/cg_sprite.h"
 #include "parts/core/ll_parts.h"
 #include "parts/core/text_sprite.h"
@@ -23,8 +24,6 @@ using testsupport::PartsHarness;
 using testsupport::PartsPicture;
 using testsupport::PartsScript;
 
-using enum brelvm::TypeCode;
-
 constexpr int32_t kParts = 1000;
 
 // Two texts of 100 characters, so that every call changes the text.
@@ -39,21 +38,19 @@ bool Prepare(PartsHarness& h, PartsScript& s, bool text, int32_t& function) {
     return false;
   }
   scriptasm::Program& p = s.Build();
-  auto& f = p.Function("calls", kTypeInt).Arg("n", kTypeInt).Arg("acc", kTypeInt);
-  f.Label("loop").PushLocal("n").Emit("REF").Emit("IFZ", "done");
-  if (text) {
-    // PartsEngine.SetPartsText(n, text chosen by acc, 1)
-    f.PushLocal("n").Emit("REF").Emit("S_PUSH", HundredCharacters('a')).Emit("PUSH", 1);
-    f.Emit("CALLHLL", "PartsEngine", "SetPartsText").Emit("POP");
-    f.PushLocal("n").Emit("REF").Emit("S_PUSH", HundredCharacters('b')).Emit("PUSH", 1);
-    f.Emit("CALLHLL", "PartsEngine", "SetPartsText").Emit("POP");
-  } else {
-    // PartsEngine.SetPartsCG(n, "pic", 0, 1)
-    f.PushLocal("n").Emit("REF").Emit("S_PUSH", "pic").Emit("PUSH", 0).Emit("PUSH", 1);
-    f.Emit("CALLHLL", "PartsEngine", "SetPartsCG").Emit("POP");
-  }
-  f.PushLocal("n").Emit("DEC").Emit("JUMP", "loop");
-  f.Label("done").PushLocal("acc").Emit("REF").Emit("RETURN");
+  partsbench::AddCountedLoop(p, "calls", "acc", [text](scriptasm::FunctionBuilder& f) {
+    if (text) {
+      // PartsEngine.SetPartsText(n, text chosen by acc, 1)
+      f.PushLocal("n").Emit("REF").Emit("S_PUSH", HundredCharacters('a')).Emit("PUSH", 1);
+      f.Emit("CALLHLL", "PartsEngine", "SetPartsText").Emit("POP");
+      f.PushLocal("n").Emit("REF").Emit("S_PUSH", HundredCharacters('b')).Emit("PUSH", 1);
+      f.Emit("CALLHLL", "PartsEngine", "SetPartsText").Emit("POP");
+    } else {
+      // PartsEngine.SetPartsCG(n, "pic", 0, 1)
+      f.PushLocal("n").Emit("REF").Emit("S_PUSH", "pic").Emit("PUSH", 0).Emit("PUSH", 1);
+      f.Emit("CALLHLL", "PartsEngine", "SetPartsCG").Emit("POP");
+    }
+  });
   return h.Load(s) && h.vm().vm().Plb().FindFunction("calls", function);
 }
 

@@ -22,7 +22,7 @@ using testsupport::ToneShare;
 constexpr double kRate = 44100.0;
 
 using demotest::DemoRun;
-using demotest::DemoXdotool;
+using testsupport::Xdotool;
 
 int RunDemo(const std::string& capture) {
   DemoRun run(capture);
@@ -89,25 +89,22 @@ TEST(DemoInputX11, ArrowSpaceClickAndEscapeReachTheDemo) {
   const std::string capture = dir.HostPath("mix.raw");
   DemoRun run(capture, dir.HostPath("demo.log"), "x11");
   ASSERT_TRUE(run.WaitForLog("The demo game listens to the keys."));
-  std::string window =
-      DemoXdotool("search --sync --onlyvisible --pid " + std::to_string(run.pid()));
-  window = window.substr(0, window.find('\n'));
+  const std::string window = demotest::FocusDemoWindow(run.pid());
   ASSERT_FALSE(window.empty());
-  DemoXdotool("windowfocus --sync " + window);
-  DemoXdotool("mousemove --window " + window + " 200 150");
-  DemoXdotool("key Right");
+  Xdotool("mousemove --window " + window + " 200 150");
+  Xdotool("key Right");
   EXPECT_TRUE(run.WaitForLog("The player moves to (330, 240)."));
-  DemoXdotool("key Up");
+  Xdotool("key Up");
   EXPECT_TRUE(run.WaitForLog("The player moves to (330, 230)."));
-  DemoXdotool("key space");
+  Xdotool("key space");
   EXPECT_TRUE(run.WaitForLog("Space: the effect sounds softly."));
   // The click comes once the soft effect is over, so the two never mix in the capture.
   EXPECT_TRUE(run.WaitForLog("The soft effect has ended."));
-  DemoXdotool("click 1");
+  Xdotool("click 1");
   EXPECT_TRUE(run.WaitForLog("Click: the effect sounds."));
   // Escape comes once the click's effect is in the capture: it is the full-strength measure.
   EXPECT_TRUE(run.WaitForLog("The click's effect has ended."));
-  DemoXdotool("key Escape");
+  Xdotool("key Escape");
   EXPECT_EQ(run.Wait(), 0);
   const std::string log = run.Log();
   const size_t space = log.find("Space: the effect sounds softly.");

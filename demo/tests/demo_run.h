@@ -3,12 +3,12 @@
 // X server.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/x11_drive.h"
 
 namespace demotest {
 
@@ -45,32 +45,12 @@ class DemoRun {
   testsupport::ChildProcess child_;
 };
 
-// Runs xdotool with these arguments; its standard output (empty when it failed).
-inline std::string DemoXdotool(const std::string& args) {
-  std::string out;
-  FILE* pipe = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  return pclose(pipe) == 0 ? out : std::string();
-}
-
-// Whether this run has an X server for SDL and xdotool to drive it.
-inline bool HaveX11AndXdotool() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  return std::getenv("DISPLAY") && driver && std::string(driver) == "x11" &&
-         !DemoXdotool("version").empty();
-}
-
-inline constexpr const char* kNeedsX11 =
-    "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
+using testsupport::HaveX11AndXdotool;
+using testsupport::kNeedsX11;
 
 // The demo's window, found by its process and given the focus; empty when it was not found.
 inline std::string FocusDemoWindow(pid_t pid) {
-  std::string window = DemoXdotool("search --sync --onlyvisible --pid " + std::to_string(pid));
-  window = window.substr(0, window.find('\n'));
-  if (!window.empty()) DemoXdotool("windowfocus --sync " + window);
-  return window;
+  return testsupport::FocusWindow("--pid " + std::to_string(pid));
 }
 
 }  // namespace demotest

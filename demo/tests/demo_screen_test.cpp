@@ -27,7 +27,7 @@
 namespace {
 
 using demotest::DemoRun;
-using demotest::DemoXdotool;
+using testsupport::Xdotool;
 
 // The transition types of scene changes 1, 2, 3, ...: the turn 1, 8, 14, 39 over and over.
 int32_t TransitionOfChange(int32_t change) {
@@ -168,7 +168,7 @@ std::set<std::string> Bitmaps(const std::string& folder) {
 // a hang only); its path, or empty.
 std::string SaveScreen(DemoRun& run) {
   const std::set<std::string> before = Bitmaps(ScreenshotFolder());
-  DemoXdotool("key alt+s");
+  Xdotool("key alt+s");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (run.Running() && std::chrono::steady_clock::now() < until) {
     for (const std::string& path : Bitmaps(ScreenshotFolder())) {
@@ -189,14 +189,25 @@ class DemoScreenX11 : public ::testing::Test {
     ASSERT_TRUE(run_->WaitForLog("The demo game listens to the keys."));
     window_ = demotest::FocusDemoWindow(run_->pid());
     ASSERT_FALSE(window_.empty());
-    DemoXdotool("key Right");
+    Xdotool("key Right");
     ASSERT_TRUE(run_->WaitForLog("The player takes over: the scene changes on the button."))
         << run_->Log();
   }
   void TearDown() override {
     if (run_ == nullptr) return;
-    DemoXdotool("key Escape");
+    Xdotool("key Escape");
     EXPECT_EQ(run_->Wait(), 0) << run_->Log();
+  }
+
+  // The window's picture saved with Alt+S, read, and its file removed; fails unless a picture of
+  // the window's size came.
+  void SaveShot(std::unique_ptr<Bitmap>& shot) {
+    const std::string path = SaveScreen(*run_);
+    ASSERT_FALSE(path.empty()) << run_->Log();
+    shot = std::make_unique<Bitmap>(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(shot->width(), 1024u);
+    ASSERT_EQ(shot->height(), 768u);
   }
 
   testsupport::TempDir dir_;
@@ -207,14 +218,11 @@ class DemoScreenX11 : public ::testing::Test {
 TEST_F(DemoScreenX11, AltSSavesTheTitlePictureTheTitleLineAndThePlayer) {
   // The player's sprite (the sheet's star, first at (320, 240)) went right with the fixture's
   // key; now down.
-  DemoXdotool("key Down");
+  Xdotool("key Down");
   ASSERT_TRUE(run_->WaitForLog("The player moves to (330, 250).")) << run_->Log();
-  const std::string path = SaveScreen(*run_);
-  ASSERT_FALSE(path.empty()) << run_->Log();
-  const Bitmap shot(path);
-  std::filesystem::remove(path);
-  ASSERT_EQ(shot.width(), 1024u);
-  ASSERT_EQ(shot.height(), 768u);
+  std::unique_ptr<Bitmap> saved;
+  ASSERT_NO_FATAL_FAILURE(SaveShot(saved));
+  const Bitmap& shot = *saved;
   // The title picture where nothing is drawn over it: the hills at the bottom left, and the sky
   // under the title line.
   for (const Box box : {Box{20, 700, 180, 760}, Box{40, 100, 440, 140}}) {
@@ -238,7 +246,7 @@ TEST_F(DemoScreenX11, AltSSavesTheTitlePictureTheTitleLineAndThePlayer) {
 
 TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {
   // The button's middle, in the window (the view is the window's size).
-  DemoXdotool("mousemove --window " + window_ + " 910 714");
+  Xdotool("mousemove --window " + window_ + " 910 714");
   // Each click is the next scene change, with the next transition of the turn: four clicks
   // go through all four.
   // The button is pressed until the script has seen the press (its click log line), then let go:
@@ -248,20 +256,17 @@ TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {
     const int32_t change = ChangesBegun(run_->Log()) + 1;
     SCOPED_TRACE(change);
     const size_t presses = Occurrences(run_->Log(), pressed);
-    DemoXdotool("mousedown 1");
+    Xdotool("mousedown 1");
     ASSERT_TRUE(WaitForOccurrences(*run_, pressed, presses + 1)) << run_->Log();
-    DemoXdotool("mouseup 1");
+    Xdotool("mouseup 1");
     ASSERT_TRUE(run_->WaitForLog(SceneChangeLine(change))) << run_->Log();
     ASSERT_TRUE(run_->WaitForLog(CompleteLine(change))) << run_->Log();
   }
   EXPECT_EQ(Occurrences(run_->Log(), "The button is clicked: the scene changes."), 4u)
       << run_->Log();
-  const std::string path = SaveScreen(*run_);
-  ASSERT_FALSE(path.empty()) << run_->Log();
-  const Bitmap shot(path);
-  std::filesystem::remove(path);
-  ASSERT_EQ(shot.width(), 1024u);
-  ASSERT_EQ(shot.height(), 768u);
+  std::unique_ptr<Bitmap> saved;
+  ASSERT_NO_FATAL_FAILURE(SaveShot(saved));
+  const Bitmap& shot = *saved;
   // The button's face covers its 180 x 48 box at (820, 690); the picture shows around it.
   EXPECT_GT(DifferentFromTitle(shot, Box{820, 690, 1000, 738}, 12), 180 * 48 * 3 / 4);
   EXPECT_EQ(DifferentFromTitle(shot, Box{800, 742, 1020, 760}, 2), 0);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "tests/support/notice_capture.h"
 #include "tests/support/parts_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x11_drive.h"
 
 namespace {
 
@@ -546,33 +546,13 @@ TEST(PlayHost, ASceneSavedInAGroupSaveIsRestoredByTheNextRun) {
 
 // ---- on a real X server ----------------------------------------------------------------------
 
-// Runs xdotool with these arguments; its standard output (empty when it failed).
-std::string Xdotool(const std::string& args) {
-  std::string out;
-  FILE* pipe = popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  return pclose(pipe) == 0 ? out : std::string();
-}
+using testsupport::HaveX11AndXdotool;
+using testsupport::kNeedsX11;
+using testsupport::Xdotool;
 
-// Whether this run has an X server for SDL and xdotool to drive it; the X11 tests skip without.
-bool HaveX11AndXdotool() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  return std::getenv("DISPLAY") && driver && std::string(driver) == "x11" &&
-         !Xdotool("version").empty();
-}
-
-const char* const kNeedsX11 =
-    "needs an X server and xdotool (run through xvfb-run with SDL_VIDEODRIVER=x11)";
-
-// The game's window, given the focus; empty when it was not found. --sync waits for the window to
-// be mapped, then for the focus to arrive.
+// The game's window, given the focus; empty when it was not found.
 std::string FocusGameWindow() {
-  std::string window = Xdotool("search --sync --onlyvisible --name \"Test Game\"");
-  window = window.substr(0, window.find('\n'));
-  if (!window.empty()) Xdotool("windowfocus --sync " + window);
-  return window;
+  return testsupport::FocusWindow("--name \"Test Game\"");
 }
 
 // QuadeInputEngine's functions up to IsKeyDown.

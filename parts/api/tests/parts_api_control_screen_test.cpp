@@ -21,6 +21,7 @@
 #include "host/input_string.h"
 #include "host/window_interfaces.h"
 #include "media/input/input_engine.h"
+#include "parts/api/tests/parts_api_input_string_main.h"
 #include "parts/core/construction_sprite.h"
 #include "parts/core/events.h"
 #include "parts/core/ll_parts.h"
@@ -41,6 +42,7 @@
 // Named: the test files share unity batches.
 namespace partsapi_control_screen_test {
 
+using partsapitest::InputStringMain;
 using partsengine::CGUIComponent;
 using testsupport::PartsArg;
 using testsupport::PartsHarness;
@@ -75,21 +77,6 @@ std::ostream& operator<<(std::ostream& out, const ReadMessage& m) {
              << m.boolValue << "}";
 }
 
-// The input-string service of the game window in front of the harness's main system.
-class TypedTextMain final : public IMainSystem {
- public:
-  explicit TypedTextMain(IMainSystem* next) : next_(next) {}
-  void* QueryInterface(const InterfaceID* id) override {
-    if (IsEqualInterfaceID(*id, IID_IInputString)) return &input;
-    if (IsEqualInterfaceID(*id, IID_IWindow)) return nullptr;
-    return next_->QueryInterface(id);
-  }
-  tarn::CInputString input;
-
- private:
-  IMainSystem* next_;
-};
-
 uint32_t FrameRgb(ISurface* s, int32_t x, int32_t y) {
   const uint8_t* p = s->GetPixelAddress(x, y);
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
@@ -116,7 +103,7 @@ class ControlScreen : public ::testing::Test {
     ASSERT_TRUE(h_.StartEngine());
     IMainSystem*& entry = mainsystem::RegisterEntry();
     previous_ = entry;
-    typed_ = std::make_unique<TypedTextMain>(previous_);
+    typed_ = std::make_unique<InputStringMain>(previous_);
     entry = typed_.get();
     h_.input().MoveCursor(kRestX, kRestY);
   }
@@ -223,7 +210,7 @@ class ControlScreen : public ::testing::Test {
 
   PartsHarness h_;
   IMainSystem* previous_ = nullptr;
-  std::unique_ptr<TypedTextMain> typed_;
+  std::unique_ptr<InputStringMain> typed_;
   int32_t checkW_ = 0, checkH_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "host/input_string.h"
 #include "host/window_interfaces.h"
 #include "parts/api/parts_api.h"
+#include "parts/api/tests/parts_api_input_string_main.h"
 #include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_controller.h"
@@ -25,6 +26,7 @@
 
 namespace text_box_test {
 
+using partsapitest::InputStringMain;
 using partsapitest::RunScript;
 using partsengine::CGUITextBoxModel;
 using partsengine::CGUITextBoxView;
@@ -91,22 +93,6 @@ TEST(PartsEngineTextBoxFunctions, ValuesRoundTripThroughTheModel) {
         EXPECT_EQ(m.height, 24);
       });
 }
-
-// A main system answering the input-string service (and no game window) in front of the
-// harness's.
-class InputStringMain final : public IMainSystem {
- public:
-  explicit InputStringMain(IMainSystem* next) : next_(next) {}
-  void* QueryInterface(const InterfaceID* id) override {
-    if (IsEqualInterfaceID(*id, IID_IInputString)) return &input;
-    if (IsEqualInterfaceID(*id, IID_IWindow)) return nullptr;
-    return next_->QueryInterface(id);
-  }
-  tarn::CInputString input;
-
- private:
-  IMainSystem* next_;
-};
 
 TEST(PartsEngineTextBoxFunctions, InputStateOpensTheInputOnTheService) {
   PartsHarness h;
