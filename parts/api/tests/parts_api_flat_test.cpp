@@ -295,38 +295,8 @@ TEST(PartsEngineFlat, DebuggerQueriesByNameAnswerAsTheScriptFunctions) {
   EXPECT_STREQ(first, "");
 }
 
-// Opaque and never black, so every drawn pixel shows and compares exactly.
-uint32_t StepPixel(int32_t x, int32_t y) {
-  return (testsupport::PartsPicture::PatternPixel(x, y) & 0xFFFFFF00u) | 0x01000000u | 0xFFu;
-}
-
-constexpr int32_t kStepW = 12, kStepH = 6;
-
-// One point-filtered picture at 10 frames per second, frame k's key at (10 + 7k, 20 + 3k), seen
-// by a camera of the game screen's size.
-flatplaytest::FlatRecipe SteppingRecipe() {
-  testsupport::FlatLayer layer;
-  layer.name = "picture";
-  layer.source = "step.tga";
-  layer.kind = 3;
-  layer.frameCount = 8;
-  for (int32_t k = 0; k < 8; ++k) {
-    testsupport::FlatGraphicKey key;
-    key.posX = float(10 + 7 * k);
-    key.posY = float(20 + 3 * k);
-    key.filterType = 0;
-    layer.graphicKeys.push_back(key);
-  }
-  flatplaytest::FlatRecipe recipe;
-  recipe.header.fps = 10;
-  recipe.header.viewWidth = testsupport::kPartsScreenWidth;
-  recipe.header.viewHeight = testsupport::kPartsScreenHeight;
-  recipe.layers.push_back(layer);
-  recipe.library.push_back(
-      flatplaytest::PictureEntry("step.tga", kStepW, kStepH,
-                                 testsupport::PartsPicture::FromPixels(kStepW, kStepH, StepPixel)));
-  return recipe;
-}
+using flatplaytest::WalkPixel;
+constexpr int32_t kStepW = flatplaytest::kWalkWidth, kStepH = flatplaytest::kWalkHeight;
 
 // A part given a flat by script function 499 and moved on by the script's frame steps (function
 // 12, 100 ms each) shows the picture of the frame reached at that frame's key position, pixel for
@@ -337,7 +307,7 @@ TEST(PartsEngineFlat, AFlatShownByScriptDrawsTheFrameReachedByTheScriptsSteps) {
   ASSERT_TRUE(h.world().StartCG({}));
   ASSERT_TRUE(h.world().StartSprites());
   testsupport::KPAArchiveDesc desc;
-  const auto bytes = flatplaytest::BuildFlat(SteppingRecipe());
+  const auto bytes = flatplaytest::BuildFlat(flatplaytest::WalkRecipe());
   desc.entries.push_back({"step", std::string(bytes.begin(), bytes.end())});
   h.world().dir().WriteFile("codeFlat.kpa", testsupport::BuildKPA(desc));
   ASSERT_TRUE(h.StartEngine());
@@ -362,7 +332,7 @@ TEST(PartsEngineFlat, AFlatShownByScriptDrawsTheFrameReachedByTheScriptsSteps) {
       const uint8_t* p = frame->GetPixelAddress(x, y);
       const uint32_t got = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
       if (x >= x0 && x < x0 + kStepW && y >= y0 && y < y0 + kStepH) {
-        ASSERT_EQ(got, StepPixel(x - x0, y - y0) >> 8) << "screen " << x << "," << y;
+        ASSERT_EQ(got, WalkPixel(x - x0, y - y0) >> 8) << "screen " << x << "," << y;
       } else {
         stray += got != 0;
       }

@@ -158,4 +158,37 @@ inline testsupport::FlatScriptKey StopKey(int32_t frame) {
   return key;
 }
 
+// Opaque and never black, so every drawn pixel shows and compares exactly.
+inline uint32_t WalkPixel(int32_t x, int32_t y) {
+  return (testsupport::PartsPicture::PatternPixel(x, y) & 0xFFFFFF00u) | 0x01000000u | 0xFFu;
+}
+
+inline constexpr int32_t kWalkWidth = 12, kWalkHeight = 6;
+
+// One point-filtered picture at 10 frames per second, frame k's key at (10 + 7k, 20 + 3k), seen
+// by a camera of the game screen's size.
+inline FlatRecipe WalkRecipe() {
+  testsupport::FlatLayer layer;
+  layer.name = "picture";
+  layer.source = "walk.tga";
+  layer.kind = 3;
+  layer.frameCount = 8;
+  for (int32_t k = 0; k < 8; ++k) {
+    testsupport::FlatGraphicKey key;
+    key.posX = float(10 + 7 * k);
+    key.posY = float(20 + 3 * k);
+    key.filterType = 0;
+    layer.graphicKeys.push_back(key);
+  }
+  FlatRecipe recipe;
+  recipe.header.fps = 10;
+  recipe.header.viewWidth = testsupport::kPartsScreenWidth;
+  recipe.header.viewHeight = testsupport::kPartsScreenHeight;
+  recipe.layers.push_back(layer);
+  recipe.library.push_back(
+      PictureEntry("walk.tga", kWalkWidth, kWalkHeight,
+                   testsupport::PartsPicture::FromPixels(kWalkWidth, kWalkHeight, WalkPixel)));
+  return recipe;
+}
+
 }  // namespace flatplaytest

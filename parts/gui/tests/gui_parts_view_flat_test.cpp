@@ -22,38 +22,9 @@
 namespace partsengine {
 namespace {
 
-// Opaque and never black, so every drawn pixel shows and compares exactly.
-uint32_t WalkPixel(int32_t x, int32_t y) {
-  return (testsupport::PartsPicture::PatternPixel(x, y) & 0xFFFFFF00u) | 0x01000000u | 0xFFu;
-}
-
-constexpr int32_t kWalkW = 12, kWalkH = 6;
-
-// One point-filtered picture at 10 frames per second, frame k's key at (10 + 7k, 20 + 3k), seen
-// by a camera of the game screen's size.
-flatplaytest::FlatRecipe WalkRecipe() {
-  testsupport::FlatLayer layer;
-  layer.name = "picture";
-  layer.source = "walk.tga";
-  layer.kind = 3;
-  layer.frameCount = 8;
-  for (int32_t k = 0; k < 8; ++k) {
-    testsupport::FlatGraphicKey key;
-    key.posX = float(10 + 7 * k);
-    key.posY = float(20 + 3 * k);
-    key.filterType = 0;
-    layer.graphicKeys.push_back(key);
-  }
-  flatplaytest::FlatRecipe recipe;
-  recipe.header.fps = 10;
-  recipe.header.viewWidth = testsupport::kPartsScreenWidth;
-  recipe.header.viewHeight = testsupport::kPartsScreenHeight;
-  recipe.layers.push_back(layer);
-  recipe.library.push_back(
-      flatplaytest::PictureEntry("walk.tga", kWalkW, kWalkH,
-                                 testsupport::PartsPicture::FromPixels(kWalkW, kWalkH, WalkPixel)));
-  return recipe;
-}
+using flatplaytest::WalkPixel;
+using flatplaytest::WalkRecipe;
+constexpr int32_t kWalkW = flatplaytest::kWalkWidth, kWalkH = flatplaytest::kWalkHeight;
 
 uint32_t ScreenRgb(ISurface* s, int32_t x, int32_t y) {
   const uint8_t* p = s->GetPixelAddress(x, y);
