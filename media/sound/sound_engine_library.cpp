@@ -10,6 +10,53 @@
 #include "media/sound/sound_player.h"
 #include "vm/hll.h"
 
+namespace vosksoundengine_functions {
+
+namespace t = hll::type;
+
+// The functions of VoskSoundEngine, one row each: number, name, result type, parameter types.
+#define VOSKSOUNDENGINE_FUNCTIONS(F)                                    \
+  F(0, SetPlayInBackground, t::kVoid, t::kBool)                         \
+  F(1, FindFreeSetNumber, t::kInt, t::kInt, t::kInt)                    \
+  F(2, ExistMultiChannelSet, t::kBool, t::kInt)                         \
+  F(3, SetMultiChannelSetParams, t::kBool, t::kInt, t::kInt, t::kBool)  \
+  F(4, PlayFileInSet, t::kBool, t::kInt, t::kString)                    \
+  F(5, ClearMultiChannelSet, t::kBool, t::kInt)                         \
+  F(6, IsAnyMultiChannelSetPlaying, t::kBool)                           \
+  F(7, FindFreeSoundNumber, t::kInt, t::kInt, t::kInt)                  \
+  F(8, ExistSound, t::kBool, t::kInt)                                   \
+  F(9, LoadFile, t::kBool, t::kInt, t::kString, t::kBool)               \
+  F(10, DeleteSound, t::kBool, t::kInt)                                 \
+  F(11, Play, t::kBool, t::kInt)                                        \
+  F(12, Stop, t::kBool, t::kInt)                                        \
+  F(13, IsPlaying, t::kBool, t::kInt)                                   \
+  F(14, SetLoopCount, t::kBool, t::kInt, t::kInt)                       \
+  F(15, GetLoopCount, t::kInt, t::kInt)                                 \
+  F(16, Pause, t::kBool, t::kInt)                                       \
+  F(17, Resume, t::kBool, t::kInt)                                      \
+  F(18, IsPaused, t::kBool, t::kInt)                                    \
+  F(19, Fade, t::kBool, t::kInt, t::kInt, t::kFloat, t::kBool, t::kInt) \
+  F(20, StopFade, t::kBool, t::kInt)                                    \
+  F(21, IsFading, t::kBool, t::kInt)                                    \
+  F(22, Seek, t::kBool, t::kInt, t::kInt)                               \
+  F(23, GetPosition, t::kInt, t::kInt)                                  \
+  F(24, GetLength, t::kInt, t::kInt)                                    \
+  F(25, GetGroup, t::kInt, t::kInt)                                     \
+  F(26, ExistSoundFile, t::kBool, t::kString)                           \
+  F(27, GetSoundFileLength, t::kInt, t::kString)                        \
+  F(28, GetSoundFileGroup, t::kInt, t::kString)                         \
+  F(29, GetGroupVolume, t::kFloat, t::kInt)                             \
+  F(30, MulDivThousand, t::kInt, t::kInt, t::kInt)                      \
+  F(31, GetSoundFileName, t::kBool, t::kInt, t::kRefString)
+
+enum Number : int32_t { VOSKSOUNDENGINE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {VOSKSOUNDENGINE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef VOSKSOUNDENGINE_FUNCTIONS
+
+}  // namespace vosksoundengine_functions
+
 namespace {
 
 using vosk::CClassicStageSound;
@@ -137,44 +184,6 @@ void CallLayer(CClassicStageSound& layer, int32_t function, uint64_t* args, uint
   }
 }
 
-namespace t = hll::type;
-
-constexpr hll::Signature kVoskSoundEngineFunctions[] = {
-    /*  0 SetPlayInBackground         */ {t::kVoid, {t::kBool}},
-    /*  1 FindFreeSetNumber           */ {t::kInt, {t::kInt, t::kInt}},
-    /*  2 ExistMultiChannelSet        */ {t::kBool, {t::kInt}},
-    /*  3 SetMultiChannelSetParams    */ {t::kBool, {t::kInt, t::kInt, t::kBool}},
-    /*  4 PlayFileInSet               */ {t::kBool, {t::kInt, t::kString}},
-    /*  5 ClearMultiChannelSet        */ {t::kBool, {t::kInt}},
-    /*  6 IsAnyMultiChannelSetPlaying */ {t::kBool, {}},
-    /*  7 FindFreeSoundNumber         */ {t::kInt, {t::kInt, t::kInt}},
-    /*  8 ExistSound                  */ {t::kBool, {t::kInt}},
-    /*  9 LoadFile                    */ {t::kBool, {t::kInt, t::kString, t::kBool}},
-    /* 10 DeleteSound                 */ {t::kBool, {t::kInt}},
-    /* 11 Play                        */ {t::kBool, {t::kInt}},
-    /* 12 Stop                        */ {t::kBool, {t::kInt}},
-    /* 13 IsPlaying                   */ {t::kBool, {t::kInt}},
-    /* 14 SetLoopCount                */ {t::kBool, {t::kInt, t::kInt}},
-    /* 15 GetLoopCount                */ {t::kInt, {t::kInt}},
-    /* 16 Pause                       */ {t::kBool, {t::kInt}},
-    /* 17 Resume                      */ {t::kBool, {t::kInt}},
-    /* 18 IsPaused                    */ {t::kBool, {t::kInt}},
-    /* 19 Fade                        */
-    {t::kBool, {t::kInt, t::kInt, t::kFloat, t::kBool, t::kInt}},
-    /* 20 StopFade                    */ {t::kBool, {t::kInt}},
-    /* 21 IsFading                    */ {t::kBool, {t::kInt}},
-    /* 22 Seek                        */ {t::kBool, {t::kInt, t::kInt}},
-    /* 23 GetPosition                 */ {t::kInt, {t::kInt}},
-    /* 24 GetLength                   */ {t::kInt, {t::kInt}},
-    /* 25 GetGroup                    */ {t::kInt, {t::kInt}},
-    /* 26 ExistSoundFile              */ {t::kBool, {t::kString}},
-    /* 27 GetSoundFileLength          */ {t::kInt, {t::kString}},
-    /* 28 GetSoundFileGroup           */ {t::kInt, {t::kString}},
-    /* 29 GetGroupVolume              */ {t::kFloat, {t::kInt}},
-    /* 30 MulDivThousand              */ {t::kInt, {t::kInt, t::kInt}},
-    /* 31 GetSoundFileName            */ {t::kBool, {t::kInt, t::kRefString}},
-};
-
 // The record at the index, or null when the index is out of range.
 const vosk::SoundChannelInfo* Record(int32_t index) {
   const auto& records = vosk::SoundInformation();
@@ -185,19 +194,20 @@ const vosk::SoundChannelInfo* Record(int32_t index) {
 }  // namespace
 
 bool VoskSoundEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 31) return false;
+  using namespace vosksoundengine_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   vosk::CVoskSoundEngine* engine = vosk::GetSoundEngine();
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kSetPlayInBackground:
       if (engine != nullptr) engine->SetPlayInBackground(hll::Bool(args, 0));
       return true;
-    case 29:
+    case kGetGroupVolume:
       hll::SetFloat(result, engine != nullptr ? engine->GetGroupVolume(hll::Int(args, 0)) : 1.0f);
       return true;
-    case 30:
+    case kMulDivThousand:
       hll::SetInt(result, MulDivThousand(hll::Int(args, 0), hll::Int(args, 1)));
       return true;
-    case 31: {
+    case kGetSoundFileName: {
       CClassicStageSound* layer = Layer();
       std::optional<std::string> name;
       if (layer != nullptr) name = layer->file_list().FindNameByNumber(hll::Int(args, 0));
@@ -221,7 +231,7 @@ namespace vosk {
 
 bool RegisterVoskSoundEngineLibrary() {
   return hllbinder::RegisterBuiltinDispatch("VoskSoundEngine", VoskSoundEngine_Dispatch,
-                                            kVoskSoundEngineFunctions);
+                                            vosksoundengine_functions::kTable);
 }
 
 void Sound_UpdateList() {
