@@ -58,9 +58,8 @@ bool DispatchWithoutFactory(int32_t function, uint64_t* args, uint64_t* result) 
     case kGetFoundEntryName:
       SetText(hll::String(args, 2), "");
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 }  // namespace
@@ -104,9 +103,8 @@ bool KPAFactory_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       SetText(hll::String(args, 2),
               factory->Get(hll::Int(args, 0))->GetFoundName(hll::Int(args, 1)));
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 namespace kpafactory {

@@ -70,9 +70,8 @@ bool InstallInfo_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
     case kGetRegNameKind:
       hll::SetInt(result, RegNameKind());
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 namespace tarn {

@@ -228,9 +228,8 @@ bool Math_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
           result, math::BezierPoint(hll::Array(args, 0), hll::Array(args, 1), hll::Int(args, 2),
                                     FloatArg(args, 3), hll::IntRef(args, 4), hll::IntRef(args, 5)));
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 namespace tarn {

@@ -132,6 +132,7 @@ bool HasTextFileWriter() {
 
 bool TextFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   using namespace textfile_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   bool ok = false;
   switch (Number(function)) {
     case kBeginWrite:
@@ -146,8 +147,6 @@ bool TextFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
     case kLoadText:
       ok = textfile::LoadText(textfile::TextOf(args, 0), hll::String(args, 1));
       break;
-    default:
-      return false;
   }
   hll::SetBool(result, ok);
   return true;

@@ -184,43 +184,44 @@ const char* TextOf(const uint64_t* args, int i) {
 }
 
 bool Run(vsfile::CVSFile& file, int32_t function, uint64_t* args) {
-  switch (function) {
-    case 0:
+  using namespace vsfile_functions;
+  switch (Number(function)) {
+    case kOpenWrite:
       return file.OpenWrite(TextOf(args, 0));
-    case 1:
+    case kOpenRead:
       return file.OpenRead(TextOf(args, 0));
-    case 2:
+    case kClose:
       return file.Close();
-    case 3:
+    case kPutBool:
       return file.PutBool(hll::Int(args, 0));
-    case 4:
+    case kPutInt:
       return file.PutInt(hll::Int(args, 0));
-    case 5:
+    case kPutFloat:
       return file.PutFloat(hll::Float(args, 0));
-    case 6:
+    case kPutString:
       return file.PutString(TextOf(args, 0));
-    case 7: {
+    case kGetBool: {
       int32_t value = 0;
       int32_t* out = hll::IntRef(args, 0);
       if (!file.GetBool(value)) return false;
       if (out != nullptr) *out = value;
       return true;
     }
-    case 8: {
+    case kGetInt: {
       int32_t value = 0;
       int32_t* out = hll::IntRef(args, 0);
       if (!file.GetInt(value)) return false;
       if (out != nullptr) *out = value;
       return true;
     }
-    case 9: {
+    case kGetFloat: {
       float value = 0;
       float* out = hll::FloatRef(args, 0);
       if (!file.GetFloat(value)) return false;
       if (out != nullptr) *out = value;
       return true;
     }
-    case 10: {
+    case kGetString: {
       std::string text;
       IString* out = hll::String(args, 0);
       if (!file.GetString(text)) return false;

@@ -159,9 +159,8 @@ bool BrelVM_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
                                                                      uint64_t(INT32_MAX)))
                                         : 0);
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 int32_t FindGlobalVariable(const char* name) {

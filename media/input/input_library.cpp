@@ -123,9 +123,8 @@ bool QuadeInputEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
                                 : 0.0f);
       return true;
     }
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 namespace quade {

@@ -80,17 +80,18 @@ int32_t MulDivThousand(int32_t a, int32_t b) {
 
 // The functions that work on sets, numbers or files; `layer` is not null.
 void CallLayer(CClassicStageSound& layer, int32_t function, uint64_t* args, uint64_t* result) {
+  using namespace vosksoundengine_functions;
   const int32_t n = hll::Int(args, 0);
-  switch (function) {
-    case 1:
+  switch (Number(function)) {
+    case kFindFreeSetNumber:
       hll::SetInt(result, layer.sets().FindFreeNumber(n, hll::Int(args, 1)));
       break;
-    case 2: {
+    case kExistMultiChannelSet: {
       const int32_t free = layer.sets().FindFreeNumber(n, int32_t(uint32_t(n) + 1u));
       hll::SetBool(result, free != n);
       break;
     }
-    case 3: {
+    case kSetMultiChannelSetParams: {
       thread::CCriticalLock lock(layer.sets().lock());
       vosk::CMultiChannelSet* set = layer.sets().GetOrCreateSet(n);
       set->set_min_interval_ms(uint32_t(hll::Int(args, 1)));
@@ -98,83 +99,83 @@ void CallLayer(CClassicStageSound& layer, int32_t function, uint64_t* args, uint
       hll::SetBool(result, true);
       break;
     }
-    case 4:
+    case kPlayFileInSet:
       hll::SetBool(result, layer.PlayFileInSet(n, SoundNameArg(args, 1)));
       break;
-    case 5:
+    case kClearMultiChannelSet:
       hll::SetBool(result, layer.sets().ClearSet(n));
       break;
-    case 6:
+    case kIsAnyMultiChannelSetPlaying:
       hll::SetBool(result, layer.sets().IsAnyPlaying());
       break;
-    case 7:
+    case kFindFreeSoundNumber:
       hll::SetInt(result, layer.numbers().FindFreeNumber(n, hll::Int(args, 1)));
       break;
-    case 8:
+    case kExistSound:
       hll::SetBool(result, layer.ExistSound(n));
       break;
-    case 9:
+    case kLoadFile:
       hll::SetBool(result, layer.LoadFile(n, SoundNameArg(args, 1), hll::Bool(args, 2)));
       break;
-    case 10:
+    case kDeleteSound:
       hll::SetBool(result, layer.numbers().DeleteChannel(n));
       break;
-    case 11:
+    case kPlay:
       hll::SetBool(result, layer.Play(n));
       break;
-    case 12:
+    case kStop:
       hll::SetBool(result, layer.Stop(n));
       break;
-    case 13:
+    case kIsPlaying:
       hll::SetBool(result, layer.IsPlaying(n));
       break;
-    case 14: {
+    case kSetLoopCount: {
       vosk::CSoundChannel* channel = layer.numbers().GetOrCreateChannel(n, true);
       if (channel != nullptr) channel->player()->SetLoopCount(hll::Int(args, 1));
       hll::SetBool(result, channel != nullptr);
       break;
     }
-    case 15:
+    case kGetLoopCount:
       hll::SetInt(result, layer.GetLoopCount(n));
       break;
-    case 16:
+    case kPause:
       hll::SetBool(result, layer.Pause(n));
       break;
-    case 17:
+    case kResume:
       hll::SetBool(result, layer.Resume(n));
       break;
-    case 18:
+    case kIsPaused:
       hll::SetBool(result, layer.IsPaused(n));
       break;
-    case 19:
+    case kFade:
       hll::SetBool(result, layer.Fade(n, hll::Int(args, 1), hll::Float(args, 2), hll::Bool(args, 3),
                                       hll::Int(args, 4)));
       break;
-    case 20:
+    case kStopFade:
       hll::SetBool(result, layer.StopFade(n));
       break;
-    case 21:
+    case kIsFading:
       hll::SetBool(result, layer.IsFading(n));
       break;
-    case 22:
+    case kSeek:
       hll::SetBool(result, layer.Seek(n, uint32_t(hll::Int(args, 1))));
       break;
-    case 23:
+    case kGetPosition:
       hll::SetInt(result, int32_t(layer.GetPosition(n)));
       break;
-    case 24:
+    case kGetLength:
       hll::SetInt(result, int32_t(layer.GetLength(n)));
       break;
-    case 25:
+    case kGetGroup:
       hll::SetInt(result, layer.GetGroup(n));
       break;
-    case 26:
+    case kExistSoundFile:
       hll::SetBool(result, layer.file_list().Exists(SoundNameArg(args, 0)));
       break;
-    case 27:
+    case kGetSoundFileLength:
       hll::SetInt(result, int32_t(layer.file_list().GetLengthMs(SoundNameArg(args, 0))));
       break;
-    case 28: {
+    case kGetSoundFileGroup: {
       const int32_t group = layer.file_list().GetGroup(SoundNameArg(args, 0));
       hll::SetInt(result, group == -1 ? 2 : group);
       break;

@@ -73,7 +73,8 @@ TEST(PartsEngineFrame, NumbersOutsideTheTableAndCallsWithoutAnEngineAnswerFalse)
 }
 
 // Strings, arrays and references arrive as null interfaces: every function of the library does
-// nothing with them, with part number 0 and with a part number that makes a part.
+// nothing with them, with part number 0 and with a part number that makes a part. Every number
+// of the table has its function: none is refused.
 TEST(PartsEngineFrame, NullStringsArraysAndReferencesAreHarmless) {
   PartsHarness h;
   ASSERT_TRUE(h.StartEngine());
@@ -82,7 +83,7 @@ TEST(PartsEngineFrame, NullStringsArraysAndReferencesAreHarmless) {
       SCOPED_TRACE(std::to_string(function) + " " + partsapi::kPartsEngineFunctions[function].name);
       std::vector<uint64_t> slots = NullSlots(function, number);
       uint64_t result = 0;
-      PartsEngine_Dispatch(function, slots.data(), &result);
+      EXPECT_TRUE(PartsEngine_Dispatch(function, slots.data(), &result));
     }
   }
   // The engine is still whole: a script still runs against it.
