@@ -166,39 +166,54 @@ void OrShifted(BitWord* out, const BitWord* in, int32_t words, int32_t shift) {
   }
 }
 
+// dst = src | src moved `shift` pixels to the right (dst and src must not overlap).
+void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words, int32_t shift) {
+  const int32_t whole = shift / 64, part = shift % 64;
+  for (int32_t k = 0; k < words; ++k) {
+    BitWord v = src[k];
+    if (k >= whole) {
+      v |= src[k - whole] << part;
+      if (part != 0 && k - whole >= 1) v |= src[k - whole - 1] >> (64 - part);
+    }
+    dst[k] = v;
+  }
+}
+
 // dst = the union of src moved 0 .. length - 1 pixels to the right, where src already is the
-// union for `covered` (<= length) pixels: each step doubles the width at most, so the moved copy
-// always meets the one before it.
+// union for `covered` (< length) pixels: each step at most doubles the width, so the moved copy
+// always meets the one before it. The steps alternate between dst and scratch and end in dst.
 void Widen(BitWord* dst, const BitWord* src, int32_t words, int32_t covered, int32_t length,
            BitWord* scratch) {
-  for (int32_t k = 0; k < words; ++k) dst[k] = src[k];
+  int32_t steps = 0;
+  for (int32_t c = covered; c < length; c += std::min(c, length - c)) ++steps;
+  BitWord* out = (steps % 2 == 1) ? dst : scratch;
   while (covered < length) {
     const int32_t step = std::min(covered, length - covered);
-    for (int32_t k = 0; k < words; ++k) scratch[k] = dst[k];
-    OrShifted(dst, scratch, words, step);
+    UnionWithShifted(out, src, words, step);
     covered += step;
+    src = out;
+    out = (out == dst) ? scratch : dst;
   }
 }
 
 // The set (non-zero) bytes of row[0 .. count) as bits; false when none is set.
 bool RowToBits(const uint8_t* row, int32_t count, BitWord* bits, int32_t words) {
-  std::fill(bits, bits + words, 0);
   BitWord any = 0;
-  int32_t x = 0;
+  for (int32_t k = 0; k < words; ++k) {
+    const int32_t base = k * 64;
+    const int32_t end = std::min(count, base + 64);
+    BitWord word = 0;
+    int32_t x = base;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; x + 16 <= count; x += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    const BitWord set = BitWord(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) & 0xFFFF);
-    bits[x / 64] |= set << (x % 64);  // 16-pixel groups never straddle a word
-    any |= set;
-  }
-#endif
-  for (; x < count; ++x) {
-    if (row[x] != 0) {
-      bits[x / 64] |= BitWord(1) << (x % 64);
-      any = 1;
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= end; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      word |= BitWord(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) & 0xFFFF) << (x - base);
     }
+#endif
+    for (; x < end; ++x) word |= BitWord(row[x] != 0) << (x - base);
+    bits[k] = word;
+    any |= word;
   }
   return any != 0;
 }
@@ -244,8 +259,13 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
     const BitWord* from = sourceBits;
     int32_t covered = 1;
     for (size_t l = 0; l < lengthCount; ++l) {
-      Widen(widened + l * rowWords, from, words, covered, lengths_[l], temp);
-      from = widened + l * rowWords;
+      BitWord* to = widened + l * rowWords;
+      if (lengths_[l] == covered) {
+        std::copy(from, from + rowWords, to);
+      } else {
+        Widen(to, from, words, covered, lengths_[l], temp);
+      }
+      from = to;
       covered = lengths_[l];
     }
     for (int32_t i = 0; i < n; ++i) {
