@@ -113,7 +113,7 @@ const auto& Follow(const Object& object) {
 // number from slot 0; without a model a getter gives the neutral result (0, 0.0 or false, or
 // nothing for reference slots) and a setter changes nothing. A family sets them in its table:
 //   using E = ControlEntries<ButtonModel>;
-//   table.Set(216, E::Get<&CGUIButtonModel::textPosition>);
+//   table.Set(kGetButtonTextPos, E::Get<&CGUIButtonModel::textPosition>);
 template <auto Lookup>
 struct ControlEntries {
   using Model = std::remove_pointer_t<decltype(Lookup(0))>;
