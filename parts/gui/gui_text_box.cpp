@@ -333,32 +333,16 @@ void CGUITextBoxModel::DumpText(const std::string& indent, std::string& out) con
 
 // ---- view ----
 
-CGUITextBoxView::CGUITextBoxView(CLLPartsFactory*, CGUIComponentList* list,
+CGUITextBoxView::CGUITextBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                                  CGUIComponent* component)
-    : component_(component) {
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
+    : CGUIControlView(factory, list, component) {
   background_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   textPart_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   caret_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   subject.muted[kEventScrollChange] = true;
   subject.muted[kEventCheckChange] = true;
   subject.muted[kEventItemSelect] = true;
-  set_->AddObserver(this);
-  model_.SetListener(this);
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
-}
-
-CGUITextBoxView::~CGUITextBoxView() {
-  model_.SetListener(nullptr);
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUITextBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  Attach();
 }
 
 CGUIPartsView* CGUITextBoxView::ViewOf(CGUIComponent* c) const {
@@ -695,24 +679,6 @@ void CGUITextBoxView::OnKeyUp(IEventSender* sender, int32_t key) {
 
 // ---- focus ----
 
-bool CGUITextBoxView::HasFocus() {
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    CGUIPartsView* view = ViewOf(c);
-    if (view != nullptr && view->HasFocus()) return true;
-  }
-  return false;
-}
-
-void CGUITextBoxView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(background_);
-    return;
-  }
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    if (CGUIPartsView* view = ViewOf(c)) view->SetFocus(false);
-  }
-}
-
 void CGUITextBoxView::OnFocusGained() {
   blink_ = 0;
   BeginTextBoxInput();
@@ -736,6 +702,7 @@ void CGUITextBoxView::OnFocusLost() {
 
 void CGUITextBoxView::OnUpdate() {
   if (!hold_.Admit()) return;
+  ++rebuildCount_;
   SyncBufferWithModel();
   CGUIPartsView* back = ViewOf(background_);
   CGUIPartsView* caret = ViewOf(caret_);
@@ -791,57 +758,6 @@ int32_t CGUITextBoxView::GetWidth(int32_t) {
 int32_t CGUITextBoxView::GetHeight(int32_t) {
   CGUIPartsView* view = ViewOf(background_);
   return view != nullptr ? view->GetHeight(1) : 0;
-}
-
-bool CGUITextBoxView::IsCursorOn() {
-  for (int32_t result : set_->GetResults()) {
-    if (result != -1) return true;
-  }
-  return false;
-}
-
-void CGUITextBoxView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    if (CGUIPartsView* view = ViewOf(c)) view->CollectPartsControllers(controllers);
-  }
-}
-
-void CGUITextBoxView::PrepareDraw() {
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    if (c == nullptr || c->model().show == 0 || c->model().alpha == 0) continue;
-    if (CGUIPartsView* view = ViewOf(c)) view->PrepareDraw();
-  }
-}
-
-bool CGUITextBoxView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
-}
-
-bool CGUITextBoxView::Save(fileimage::CFileImageMaker& writer) {
-  model_.Save(writer);
-  return true;
-}
-
-bool CGUITextBoxView::DumpText(const std::string& indent, std::string& out,
-                               const NumberToNameFunction&) {
-  model_.DumpText(indent, out);
-  return true;
-}
-
-bool CGUITextBoxView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.Load(version, reader);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
-}
-
-bool CGUITextBoxView::LoadFromTree(IEXTreeReader* node) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.LoadFromTree(node);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
 }
 
 // ---- per frame ----

@@ -16,18 +16,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "parts/core/events.h"
 #include "parts/core/text_decoration.h"
-#include "parts/gui/gui_view.h"
+#include "parts/gui/gui_control_view.h"
 
 namespace partsengine {
 
-class CComponentSet;
-class CGUIComponent;
 class CGUIPartsView;
 
 struct TextBoxColor {
@@ -120,58 +117,25 @@ std::string CleanTextBoxPaste(const std::string& text);
 // The face name handed to the input method for a font type.
 std::string TextBoxIMEFaceName(int32_t fontType);
 
-class CGUITextBoxView final : public CGUIView,
-                              public CEventObserverBase,
-                              public IUpdateEvent,
-                              public IGUIViewLoader {
+class CGUITextBoxView final : public CGUIControlView<CGUITextBoxModel, kViewTextBox> {
  public:
   // Width of one character in a font; 0 when it cannot be measured.
   using CharWidthFunction =
       std::function<int32_t(const CCharSpriteProperty& font, const std::string& character)>;
 
   CGUITextBoxView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUITextBoxView(const CGUITextBoxView&) = delete;
-  CGUITextBoxView& operator=(const CGUITextBoxView&) = delete;
 
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
-
-  int32_t GetComponentType(int32_t) override { return kViewTextBox; }
-  int32_t GetViewKind() override { return kViewTextBox; }
   void Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) override;
-  void ClearChanged() override {}
-  bool HasFocus() override;
-  void SetFocus(bool focus) override;
-  void SuspendUpdate() override { hold_.Suspend(); }
-  void ResumeUpdate() override { hold_.Resume(this); }
   // The background's picture size (0 before the first build).
   int32_t GetWidth(int32_t state) override;
   int32_t GetHeight(int32_t state) override;
-  void SetState(int32_t) override {}
+  // The box shows no cursor-on state.
   int32_t GetState() override { return 1; }
   void OnFocusGained() override;
   void OnFocusLost() override;
-  void CollectPartsControllers(std::vector<CPartsController*>& controllers) override;
-  void PrepareDraw() override;
-  bool HitTest(int32_t x, int32_t y, int32_t state) override;
-  bool IsCursorOn() override;
-  bool Save(fileimage::CFileImageMaker& writer) override;
-  bool DumpText(const std::string& indent, std::string& out, const NumberToNameFunction&) override;
 
   // Rebuilds the background and caret pictures from the model; deferred while held.
   void OnUpdate() override;
-
-  // The model's loaders with the view detached. Whatever the result, the view is attached again
-  // and rebuilds from what was read, so that the box keeps following its model.
-  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
-  bool LoadFromTree(IEXTreeReader* node);
-  bool LoadRecord(int32_t version, fileimage::CFileImageAnalyser& reader, bool) override {
-    return Load(version, reader);
-  }
-  bool LoadTree(int32_t, IEXTreeReader* node,
-                const std::function<int32_t(const std::string&)>&) override {
-    return LoadFromTree(node);
-  }
 
   void OnKeyDown(IEventSender* sender, int32_t key) override;
   void OnKeyHeld(IEventSender* sender, int32_t key) override;
@@ -190,7 +154,6 @@ class CGUITextBoxView final : public CGUIView,
   // the input text and switching the collection on); stores the input state without a notify.
   void SetInputState(bool state);
 
-  CGUITextBoxModel& model() { return model_; }
   const std::string& textBeforeCaret() const { return before_; }
   const std::string& textAfterCaret() const { return after_; }
   int32_t GetCaretIndex() const;
@@ -212,7 +175,7 @@ class CGUITextBoxView final : public CGUIView,
   CGUIComponent* caret() const { return caret_; }
 
  private:
-  ~CGUITextBoxView() override;
+  ~CGUITextBoxView() override = default;
   CGUIPartsView* ViewOf(CGUIComponent* c) const;
   // The edit buffer follows the model when the text was changed from outside (caret at start).
   void SyncBufferWithModel();
@@ -228,8 +191,6 @@ class CGUITextBoxView final : public CGUIView,
   void Paste();
   int32_t CharWidth(const CCharSpriteProperty& font, const std::string& ch);
 
-  int32_t refCount_ = 1;
-  std::unique_ptr<CComponentSet> set_;
   CGUIComponent* background_ = nullptr;
   CGUIComponent* textPart_ = nullptr;
   CGUIComponent* caret_ = nullptr;
@@ -242,9 +203,6 @@ class CGUITextBoxView final : public CGUIView,
   std::string after_;
   std::string notified_;
   int32_t scroll_ = 0;
-  CGUITextBoxModel model_;
-  CGUIComponent* component_;
-  CGUIUpdateHold hold_;
   bool enterDown_ = false;
   bool enterReleased_ = false;
   int32_t originX_ = 0;
