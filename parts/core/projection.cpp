@@ -1,3 +1,5 @@
+// The projection of parts: the camera, and composing a part's projection from its parent's (world
+// matrix, inherited attributes, clipping, screen projection).
 #include "parts/core/projection.h"
 
 #include <cmath>

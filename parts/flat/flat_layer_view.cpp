@@ -1,3 +1,5 @@
+// Layer playback of a flat: stepping a time line, the graphic, nested and emitter views of its
+// layers, and their keys.
 #include "parts/flat/flat_layer_view.h"
 
 #include <algorithm>

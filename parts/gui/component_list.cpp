@@ -1,3 +1,5 @@
+// A scene's numbered components: the blocks of numbers, finding, creating, walking, removing and
+// clearing components, and their record.
 #include "parts/gui/component_list.h"
 
 #include <set>

@@ -1,3 +1,5 @@
+// The button's view: its face component, the rebuild of the face's looks from the model, the per-
+// frame placement, and the clicks it lets through.
 #include "parts/gui/gui_button_view.h"
 
 #include "parts/core/component_set.h"

@@ -1,3 +1,5 @@
+// The check box's view: its box and label, the rebuild of their looks, toggling on a release over
+// them, and the per-frame layout.
 #include "parts/gui/gui_check_box_view.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The combo box's view: building its box, text and drop button from the model, and the per-frame
+// layout.
 #include "parts/gui/gui_combo_box_view.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A GUI component: its view, its place in the tree of parts, its motions, the per-frame update of
+// its tree, and the events it passes on.
 #include "parts/gui/gui_component.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The input half of a GUI controller: reading mouse and keys each frame, choosing the pressed,
+// hovered and focused parts, and sending the events.
 #include "parts/gui/gui_input_controller.h"
 
 #include <cstdlib>

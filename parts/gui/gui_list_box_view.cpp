@@ -1,3 +1,5 @@
+// The list box's view: building its background, bars, scroll bar and rows, the per-frame layout,
+// selection by click and script, and wheel scrolling.
 #include "parts/gui/gui_list_box_view.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The view of a plain part: feeding the component's model to its low-level part, the construction
+// steps it adds, drawing, hit test and record.
 #include "parts/gui/gui_parts_view.h"
 
 #include "foundation/ex_reader_wrapper.h"

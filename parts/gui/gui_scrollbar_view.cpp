@@ -1,3 +1,5 @@
+// The scroll bar's view: building its track, arrow buttons and bar, the per-frame layout and event
+// 23, and dragging, jumping and stepping.
 #include "parts/gui/gui_scrollbar_view.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The one-line text box: its model, the input-string service it uses, and its view's editing,
+// caret, selection, scrolling and clipboard.
 #include "parts/gui/gui_text_box.h"
 
 #include <algorithm>
