@@ -419,11 +419,6 @@ void CPartsProjection::TransformPoint(float& x, float& y, const math::Matrix& wo
   y = -(c.v[1] / c.v[3] * p.camera.halfHeight) + cy;
 }
 
-void CPartsProjection::TransformQuad(float (&points)[4][2], const math::Matrix& world,
-                                     const CPartsProjection& p, float cx, float cy) {
-  for (auto& point : points) TransformPoint(point[0], point[1], world, p, cx, cy);
-}
-
 void CPartsProjection::ClipVertices(const math::Matrix& world, const float (&points)[4][2],
                                     const CPartsProjection& p, float cx, float cy,
                                     ClipVertex (&out)[4]) {

@@ -204,20 +204,6 @@ bool CFlatLayerGraphicView::HasKey(int32_t frame) const {
          layer_->GetGraphicKey(frame) != nullptr;
 }
 
-float CFlatLayerGraphicView::GetKeyPosX(int32_t frame) const {
-  const CFlatKeyDataGraphic* key = HasKey(frame) ? layer_->GetGraphicKey(frame) : nullptr;
-  return key != nullptr ? key->PosX : 0.0f;
-}
-
-float CFlatLayerGraphicView::GetKeyPosY(int32_t frame) const {
-  const CFlatKeyDataGraphic* key = HasKey(frame) ? layer_->GetGraphicKey(frame) : nullptr;
-  return key != nullptr ? key->PosY : 0.0f;
-}
-
-int32_t CFlatLayerGraphicView::GetStartFrame() const {
-  return layer_ != nullptr ? layer_->StartFrame : 0;
-}
-
 void CFlatLayerGraphicView::Update(int32_t frame, bool playSounds, bool advance,
                                    const CPartsProjection& projection, bool draw) {
   if (data_ == nullptr || layer_ == nullptr) return;

@@ -152,11 +152,6 @@ void CGUIComponentList::ForEachComponent(
   }
 }
 
-void CGUIComponentList::ForEach(const std::function<void(CPartsList&)>& operation) {
-  if (!operation) return;
-  for (auto& [index, block] : blocks_) operation(*block);
-}
-
 void CGUIComponentList::PushMotions(bool push) {
   ForEachComponent([push](CGUIComponent* c) { c->model().PushMotion(push); });
 }

@@ -1,5 +1,5 @@
-// The setters, record prefix, definition keys and dump lines that the button's and the check
-// box's models share.
+// The setters, record prefixes and definition keys that the caption models of the button and the
+// check box, and of the two text boxes, share.
 #include "parts/gui/gui_caption_model.h"
 
 #include "foundation/engine_text.h"
@@ -142,5 +142,108 @@ void CGUICaptionModel<N>::DumpCaption(const std::string& indent, std::string& ou
 
 template class CGUICaptionModel<kButtonLookCount>;
 template class CGUICaptionModel<kCheckBoxLookCount>;
+
+// ---- the text boxes' caption ----
+
+namespace {
+
+void WriteTextBoxColor(fileimage::CFileImageMaker& w, const TextBoxColor& c) {
+  w.WriteInt(c.r);
+  w.WriteInt(c.g);
+  w.WriteInt(c.b);
+}
+
+// Unclamped, each component is stored as it is read; clamped, the colour is stored whole.
+bool ReadTextBoxColor(fileimage::CFileImageAnalyser& a, TextBoxColor& c, bool clamp) {
+  if (!clamp) return a.ReadInt(c.r) && a.ReadInt(c.g) && a.ReadInt(c.b);
+  TextBoxColor read;
+  if (!a.ReadInt(read.r) || !a.ReadInt(read.g) || !a.ReadInt(read.b)) return false;
+  c = {ClampColorComponent(read.r), ClampColorComponent(read.g), ClampColorComponent(read.b)};
+  return true;
+}
+
+TextBoxColor TreeTextBoxColor(const common::CEXTreeReader& r, const std::string& key) {
+  return {r.GetArrayInt(key, 0), r.GetArrayInt(key, 1), r.GetArrayInt(key, 2)};
+}
+
+}  // namespace
+
+CGUITextBoxCaptionModel::CGUITextBoxCaptionModel(int32_t initialWidth, int32_t initialHeight)
+    : width(initialWidth), height(initialHeight) {
+  font.color = {0, 0, 0, 255};
+}
+
+void CGUITextBoxCaptionModel::NotifyUpdate() {
+  if (listener_ != nullptr) listener_->OnUpdate();
+}
+
+void CGUITextBoxCaptionModel::SetSize(int32_t w, int32_t h) {
+  if (w == width && h == height) return;
+  width = w;
+  height = h;
+  NotifyUpdate();
+}
+
+void CGUITextBoxCaptionModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
+  if (font.Equals(value)) return;
+  font = value;
+  NotifyUpdate();
+}
+
+void CGUITextBoxCaptionModel::SetReadOnly(bool value) {
+  if (value == readOnly) return;
+  readOnly = value;
+  NotifyUpdate();
+}
+
+void CGUITextBoxCaptionModel::SetColor(TextBoxColor& field, TextBoxColor value) {
+  if (value == field) return;
+  field = value;
+  NotifyUpdate();
+}
+
+void CGUITextBoxCaptionModel::SaveTextBoxCaption(fileimage::CFileImageMaker& w,
+                                                 int32_t limit) const {
+  w.WriteInt(width);
+  w.WriteInt(height);
+  font.Save(w);
+  w.WriteBool(readOnly);
+  w.WriteString(text);
+  w.WriteInt(limit);
+  for (const TextBoxColor* c :
+       {&backgroundColor, &readOnlyBackgroundColor, &frameColor, &selectionColor}) {
+    WriteTextBoxColor(w, *c);
+  }
+}
+
+bool CGUITextBoxCaptionModel::LoadTextBoxCaption(fileimage::CFileImageAnalyser& a, int32_t& limit,
+                                                 bool clampColors) {
+  if (!a.ReadInt(width) || !a.ReadInt(height)) return false;
+  if (!font.Load(a)) return false;
+  uint8_t readOnlyByte = 0;
+  if (!a.ReadU8(readOnlyByte)) return false;
+  readOnly = readOnlyByte == 1;
+  if (!a.ReadString(text) || !a.ReadInt(limit)) return false;
+  for (TextBoxColor* c :
+       {&backgroundColor, &readOnlyBackgroundColor, &frameColor, &selectionColor}) {
+    if (!ReadTextBoxColor(a, *c, clampColors)) return false;
+  }
+  return true;
+}
+
+void CGUITextBoxCaptionModel::LoadTextBoxCaptionTree(const common::CEXTreeReader& r,
+                                                     int32_t& limit) {
+  const std::string& sizeKey = ENGINE_TEXT("サイズ");
+  width = r.GetArrayInt(sizeKey, 0);
+  height = r.GetArrayInt(sizeKey, 1);
+  font.LoadFromTree(r);
+  readOnly = r.GetInt(ENGINE_TEXT("読み取り専用")) == 1;
+  text = r.GetString(ENGINE_TEXT("テキスト"));
+  limit = r.GetInt(ENGINE_TEXT("最大文字数"));
+  backgroundColor = TreeTextBoxColor(r, ENGINE_TEXT("背景色"));
+  readOnlyBackgroundColor = TreeTextBoxColor(r, ENGINE_TEXT("読み取り専用背景色"));
+  frameColor = TreeTextBoxColor(r, ENGINE_TEXT("枠色"));
+  selectionColor = TreeTextBoxColor(r, ENGINE_TEXT("選択色"));
+}
 
 }  // namespace partsengine

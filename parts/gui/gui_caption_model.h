@@ -1,10 +1,17 @@
-// What the button's and the check box's models share: the size, the base colour of the default
-// look, the font, the CG and flat names with their state variants, the text with its placement
-// and spacings, the listener told of every effective change, and the first part of their record.
+// The caption models: what the models of the controls that show a text share, with the first part
+// of their records.
 //
-// Record prefix (little-endian): i32 width, i32 height, u8 flag (the button's enabled, the check
-// box's checked), 3 x i32 colour, the font's 40 bytes (type, size, b, g, r, weight, edge weight,
-// edge b, g, r), CG name, flat name (version 2 on), text (each NUL-terminated), i32 text position.
+// CGUICaptionModel, the button's and the check box's: the size, the base colour of the default
+// look, the font, the CG and flat names with their state variants, the text with its placement
+// and spacings, and the listener told of every effective change. Record prefix (little-endian):
+// i32 width, i32 height, u8 flag (the button's enabled, the check box's checked), 3 x i32 colour,
+// the font's 40 bytes (type, size, b, g, r, weight, edge weight, edge b, g, r), CG name, flat
+// name (version 2 on), text (each NUL-terminated), i32 text position.
+//
+// CGUITextBoxCaptionModel, the one-line and the multi-line text box's: the size, the font, the
+// read-only flag, the text, the four colours of the default look and the listener. Record prefix:
+// i32 width, i32 height, the font's 40 bytes, u8 read-only, text (NUL-terminated), i32 character
+// limit, 4 x (3 x i32 r, g, b) background, read-only background, frame and selection colours.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +84,55 @@ class CGUICaptionModel {
 
  private:
   StateNameFunction nameOf_;
+  IUpdateEvent* listener_ = nullptr;
+};
+
+struct TextBoxColor {
+  int32_t r = 0, g = 0, b = 0;
+  bool operator==(const TextBoxColor&) const = default;
+};
+
+class CGUITextBoxCaptionModel {
+ public:
+  virtual ~CGUITextBoxCaptionModel() = default;
+  CGUITextBoxCaptionModel(const CGUITextBoxCaptionModel&) = delete;
+  CGUITextBoxCaptionModel& operator=(const CGUITextBoxCaptionModel&) = delete;
+
+  // Each setter stores and tells the listener once, only when the value differs.
+  void SetSize(int32_t w, int32_t h);
+  void SetCharSpriteProperty(const CCharSpriteProperty& value);
+  void SetReadOnly(bool value);
+  void NotifyUpdate();
+
+  void SetListener(IUpdateEvent* listener) { listener_ = listener; }
+  IUpdateEvent* GetListener() const { return listener_; }
+
+  int32_t width;
+  int32_t height;
+  CCharSpriteProperty font;
+  bool readOnly = false;
+  std::string text;
+  TextBoxColor backgroundColor{255, 255, 255};
+  TextBoxColor readOnlyBackgroundColor{150, 150, 150};
+  TextBoxColor frameColor{100, 100, 100};
+  TextBoxColor selectionColor{200, 200, 200};
+
+ protected:
+  // The font is black.
+  CGUITextBoxCaptionModel(int32_t width, int32_t height);
+
+  // Stores a colour and tells the listener, only when it differs.
+  void SetColor(TextBoxColor& field, TextBoxColor value);
+  // The record prefix above, with the control's character limit.
+  void SaveTextBoxCaption(fileimage::CFileImageMaker& w, int32_t limit) const;
+  // False on the first read that runs out; the fields read before it stay (the font only as a
+  // whole). The read-only flag is on for a byte of 1; `clampColors` keeps the colours read in
+  // 0..255.
+  bool LoadTextBoxCaption(fileimage::CFileImageAnalyser& a, int32_t& limit, bool clampColors);
+  // The definition keys of the prefix; a missing key reads as 0 or empty.
+  void LoadTextBoxCaptionTree(const common::CEXTreeReader& r, int32_t& limit);
+
+ private:
   IUpdateEvent* listener_ = nullptr;
 };
 

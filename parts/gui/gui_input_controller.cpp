@@ -148,10 +148,6 @@ void CGUIInputController::Stop() {
   cancelled_ = false;
 }
 
-void CGUIInputController::EndDragOf(CPartsController* pc) {
-  if (IsPart(pc)) pc->EndSwipe();
-}
-
 void CGUIInputController::BuildList(const std::vector<CZSortData*>& sorted) {
   list_.clear();
   if (background_pc_ != nullptr) list_.push_back(background_pc_);

@@ -71,26 +71,6 @@ std::string TextBoxPopFirst(std::string& text) {
   return ch;
 }
 
-bool ReadTextBoxFlag(fileimage::CFileImageAnalyser& reader, bool& out) {
-  uint8_t byte = 0;
-  if (!reader.ReadU8(byte)) return false;
-  out = byte == 1;
-  return true;
-}
-
-bool ReadTextBoxColor(fileimage::CFileImageAnalyser& reader, TextBoxColor& out) {
-  int32_t v[3] = {};
-  for (int32_t& c : v) {
-    if (!reader.ReadInt(c)) return false;
-  }
-  out = {ClampColorComponent(v[0]), ClampColorComponent(v[1]), ClampColorComponent(v[2])};
-  return true;
-}
-
-TextBoxColor TreeTextBoxColor(const common::CEXTreeReader& r, const std::string& key) {
-  return {r.GetArrayInt(key, 0), r.GetArrayInt(key, 1), r.GetArrayInt(key, 2)};
-}
-
 std::string TextBoxColorText(TextBoxColor c) {
   return FormatToString(" = [%d, %d, %d]", c.r, c.g, c.b);
 }
@@ -185,13 +165,8 @@ std::string TextBoxIMEFaceName(int32_t fontType) {
 
 // ---- model ----
 
-CGUITextBoxModel::CGUITextBoxModel() {
+CGUITextBoxModel::CGUITextBoxModel() : CGUITextBoxCaptionModel(200, 30) {
   font.size = height - margin;
-  font.color = {0, 0, 0, 255};
-}
-
-void CGUITextBoxModel::NotifyUpdate() {
-  if (listener_ != nullptr) listener_->OnUpdate();
 }
 
 void CGUITextBoxModel::SetText(const std::string& value) {
@@ -207,54 +182,11 @@ void CGUITextBoxModel::SetExternalFont(const std::string& name) {
   NotifyUpdate();
 }
 
-void CGUITextBoxModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
-  if (value.Equals(font)) return;
-  font = value;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetSize(int32_t w, int32_t h) {
-  if (w == width && h == height) return;
-  width = w;
-  height = h;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetReadOnly(bool value) {
-  if (value == readOnly) return;
-  readOnly = value;
-  NotifyUpdate();
-}
-
 void CGUITextBoxModel::SetMaxLength(int32_t count) {
   std::string cut = TextBoxTruncate(text, count);
   if (count == maxLength && cut == text) return;
   maxLength = count;
   text = std::move(cut);
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetBackgroundColor(TextBoxColor color) {
-  if (color == backgroundColor) return;
-  backgroundColor = color;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetReadOnlyBackgroundColor(TextBoxColor color) {
-  if (color == readOnlyBackgroundColor) return;
-  readOnlyBackgroundColor = color;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetFrameColor(TextBoxColor color) {
-  if (color == frameColor) return;
-  frameColor = color;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetSelectionColor(TextBoxColor color) {
-  if (color == selectionColor) return;
-  selectionColor = color;
   NotifyUpdate();
 }
 
@@ -265,51 +197,27 @@ void CGUITextBoxModel::SetCharSpace(int32_t space) {
 }
 
 void CGUITextBoxModel::Save(fileimage::CFileImageMaker& writer) const {
-  writer.WriteInt(width);
-  writer.WriteInt(height);
-  font.Save(writer);
-  writer.WriteBool(readOnly);
-  writer.WriteString(text);
-  writer.WriteInt(maxLength);
-  for (const TextBoxColor* c :
-       {&backgroundColor, &readOnlyBackgroundColor, &frameColor, &selectionColor}) {
-    writer.WriteInt(c->r);
-    writer.WriteInt(c->g);
-    writer.WriteInt(c->b);
-  }
+  SaveTextBoxCaption(writer, maxLength);
   writer.WriteString(cgName);
   writer.WriteInt(charSpace);
   writer.WriteBool(inputState);
 }
 
 bool CGUITextBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  if (!reader.ReadInt(width) || !reader.ReadInt(height)) return false;
-  if (!font.Load(reader)) return false;
-  if (!ReadTextBoxFlag(reader, readOnly)) return false;
-  if (!reader.ReadString(text) || !reader.ReadInt(maxLength)) return false;
-  for (TextBoxColor* c :
-       {&backgroundColor, &readOnlyBackgroundColor, &frameColor, &selectionColor}) {
-    if (!ReadTextBoxColor(reader, *c)) return false;
-  }
+  if (!LoadTextBoxCaption(reader, maxLength, true)) return false;
   if (!reader.ReadString(cgName) || !reader.ReadInt(charSpace)) return false;
-  if (version >= 5 && !ReadTextBoxFlag(reader, inputState)) return false;
+  if (version >= 5) {
+    uint8_t byte = 0;
+    if (!reader.ReadU8(byte)) return false;
+    inputState = byte == 1;
+  }
   text = TextBoxTruncate(text, maxLength);
   return true;
 }
 
 bool CGUITextBoxModel::LoadFromTree(IEXTreeReader* node) {
   const common::CEXTreeReader r(node);
-  const std::string& sizeKey = ENGINE_TEXT("サイズ");
-  width = r.GetArrayInt(sizeKey, 0);
-  height = r.GetArrayInt(sizeKey, 1);
-  font.LoadFromTree(r);
-  readOnly = r.GetInt(ENGINE_TEXT("読み取り専用")) == 1;
-  text = r.GetString(ENGINE_TEXT("テキスト"));
-  maxLength = r.GetInt(ENGINE_TEXT("最大文字数"));
-  backgroundColor = TreeTextBoxColor(r, ENGINE_TEXT("背景色"));
-  readOnlyBackgroundColor = TreeTextBoxColor(r, ENGINE_TEXT("読み取り専用背景色"));
-  frameColor = TreeTextBoxColor(r, ENGINE_TEXT("枠色"));
-  selectionColor = TreeTextBoxColor(r, ENGINE_TEXT("選択色"));
+  LoadTextBoxCaptionTree(r, maxLength);
   SetExternalFont(r.GetString(ENGINE_TEXT("ＣＧ名")));
   charSpace = r.GetInt(ENGINE_TEXT("文字間隔"));
   inputState = r.GetInt(ENGINE_TEXT("入力状態")) == 1;

@@ -8,10 +8,8 @@
 // Texts are engine bytes: a byte 0x81..0xFE and the byte after it are one character, any other
 // byte is one, and a lead byte that ends the text is one character.
 //
-// Record (little-endian): i32 width, i32 height, the font's 40 bytes (type, size, b, g, r, weight,
-// edge weight, edge b, g, r), u8 read-only, text (NUL-terminated), i32 maximum character count,
-// 4 x (3 x i32 r, g, b) background, read-only background, frame and selection colours, CG name
-// (NUL-terminated), i32 character spacing, u8 input state (version 5 on).
+// Record (little-endian): the text box caption prefix (its limit the maximum character count), CG
+// name (NUL-terminated), i32 character spacing, u8 input state (version 5 on).
 #pragma once
 
 #include <cstdint>
@@ -21,45 +19,31 @@
 
 #include "parts/core/events.h"
 #include "parts/core/text_decoration.h"
+#include "parts/gui/gui_caption_model.h"
 #include "parts/gui/gui_control_view.h"
 
 namespace partsengine {
 
 class CGUIPartsView;
 
-struct TextBoxColor {
-  int32_t r = 0, g = 0, b = 0;
-  bool operator==(const TextBoxColor&) const = default;
-};
-
-class CGUITextBoxModel {
+class CGUITextBoxModel final : public CGUITextBoxCaptionModel {
  public:
   static constexpr int32_t kDefaultMaxLength = 2000;
 
   CGUITextBoxModel();
-  virtual ~CGUITextBoxModel() = default;
-  CGUITextBoxModel(const CGUITextBoxModel&) = delete;
-  CGUITextBoxModel& operator=(const CGUITextBoxModel&) = delete;
 
   // Setters store and tell the listener only when the value differs.
   // The text is cut to the maximum character count before it is compared and stored.
   void SetText(const std::string& text);
   // The background CG name.
   void SetExternalFont(const std::string& name);
-  void SetCharSpriteProperty(const CCharSpriteProperty& font);
-  void SetSize(int32_t w, int32_t h);
-  void SetReadOnly(bool readOnly);
   // Also cuts the text to the new limit (a limit below 1 empties it).
   void SetMaxLength(int32_t count);
-  void SetBackgroundColor(TextBoxColor color);
-  void SetReadOnlyBackgroundColor(TextBoxColor color);
-  void SetFrameColor(TextBoxColor color);
-  void SetSelectionColor(TextBoxColor color);
+  void SetBackgroundColor(TextBoxColor color) { SetColor(backgroundColor, color); }
+  void SetReadOnlyBackgroundColor(TextBoxColor color) { SetColor(readOnlyBackgroundColor, color); }
+  void SetFrameColor(TextBoxColor color) { SetColor(frameColor, color); }
+  void SetSelectionColor(TextBoxColor color) { SetColor(selectionColor, color); }
   void SetCharSpace(int32_t space);
-  void NotifyUpdate();
-
-  void SetListener(IUpdateEvent* listener) { listener_ = listener; }
-  IUpdateEvent* GetListener() const { return listener_; }
 
   void Save(fileimage::CFileImageMaker& writer) const;
   // The record above; false at the first short read, keeping what was read before it. Colours
@@ -72,24 +56,12 @@ class CGUITextBoxModel {
 
   // Inner margin, half on each side; fixed.
   int32_t margin = 6;
-  int32_t width = 200;
-  int32_t height = 30;
-  CCharSpriteProperty font;
-  bool readOnly = false;
-  std::string text;
   int32_t maxLength = kDefaultMaxLength;
-  TextBoxColor backgroundColor{255, 255, 255};
-  TextBoxColor readOnlyBackgroundColor{150, 150, 150};
-  TextBoxColor frameColor{100, 100, 100};
-  TextBoxColor selectionColor{200, 200, 200};
   std::string cgName;
   // Stored, saved and reported; the text is drawn and measured without it.
   int32_t charSpace = 0;
   // Whether the input method is opened when the box gains the focus.
   bool inputState = true;
-
- private:
-  IUpdateEvent* listener_ = nullptr;
 };
 
 // ---- the input-string service of the game window (nothing when the main system has none) ----
