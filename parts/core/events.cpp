@@ -54,7 +54,16 @@ void CEventSubject::Deliver(EventId event, const Call& call) {
     Walk walk;
     ~Scope() { subject.walks_ = walk.outer; }
   } scope{*this, {0, observers_.size(), walks_}};
+  // The pass stays on the subject's list only while it runs: the scope takes it off again however
+  // the pass ends, which GCC's dangling-pointer check cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   walks_ = &scope.walk;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   while (scope.walk.next < scope.walk.end) {
     IEventObserver* observer = observers_[scope.walk.next++];
     call(observer);
