@@ -5,9 +5,9 @@
 #include <string>
 
 #include "foundation/common.h"
+#include "foundation/input_string.h"
 #include "foundation/interface_registry.h"
-#include "host/input_string.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "platform/window.h"
 #include "vm/hll.h"
 
@@ -33,8 +33,8 @@ CResultText& ResultText() {
 
 }  // namespace
 
-tarn::CInputString* CApp::GetInputString() {
-  if (input_ == nullptr) input_ = mainsystem::QueryMain<tarn::CInputString>(IID_IInputString);
+IInputString* CApp::GetInputString() {
+  if (input_ == nullptr) input_ = mainsystem::QueryMain<IInputString>(IID_IInputString);
   return input_;
 }
 
@@ -57,8 +57,8 @@ CApp* GetApp() {
 namespace {
 
 // The game window whose input method the text belongs to.
-platform::HWND InputWindow(tarn::CInputString& input) {
-  if (input.window != nullptr) return input.window;
+platform::HWND InputWindow(IInputString& input) {
+  if (platform::HWND own = input.GetWindow()) return own;
   IWindow* window = mainsystem::QueryMain<IWindow>(IID_IWindow);
   return window ? window->GetHWND() : nullptr;
 }
@@ -74,7 +74,7 @@ const char* TextArgument(const uint64_t* args, int i) {
 bool InputString_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   if (function < 0 || function > 9) return false;
   inputstring::CApp* app = inputstring::GetApp();
-  tarn::CInputString* input = app ? app->GetInputString() : nullptr;
+  IInputString* input = app ? app->GetInputString() : nullptr;
   if (input == nullptr) {
     if (function == 6) hll::SetString(result, &inputstring::ResultText());
     if (function == 6) inputstring::ResultText().Set("");
@@ -89,29 +89,29 @@ bool InputString_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       input->SetPosition(hll::Int(args, 0), hll::Int(args, 1));
       break;
     case 2:
-      input->accepting = true;
-      input->text.clear();
+      input->SetAccepting(true);
+      input->ClearText();
       break;
     case 3:
-      input->accepting = false;
+      input->SetAccepting(false);
       break;
     case 4:
       if (platform::HWND window = InputWindow(*input)) platform::SetTextInput(window, true);
       break;
     case 5:
       // Stopping text input drops the composition the input method holds, as cancelling it does.
-      input->composing = false;
+      input->DropComposition();
       if (platform::HWND window = InputWindow(*input)) platform::SetTextInput(window, false);
       break;
     case 6:
-      inputstring::ResultText().Set(input->text.c_str());
+      inputstring::ResultText().Set(input->GetText().c_str());
       hll::SetString(result, &inputstring::ResultText());
       break;
     case 7:
-      input->text.clear();
+      input->ClearText();
       break;
     case 8:
-      hll::SetBool(result, input->composing);
+      hll::SetBool(result, input->IsComposing());
       break;
     case 9:
       hll::SetBool(result, input->ReadCandidates());

@@ -1,9 +1,9 @@
 #include "parts/core/surface_services.h"
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "image/graph.h"
-#include "vm/host_interfaces.h"
 
 namespace partsengine {
 
