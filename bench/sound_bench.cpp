@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "media/sound/direct_sound.h"
 #include "media/sound/direct_sound_buffer.h"
 #include "media/sound/sound_data.h"
@@ -28,7 +29,6 @@
 #include "platform/clock.h"
 #include "tests/support/kpa_writer.h"
 #include "tests/support/wav_writer.h"
-#include "vm/host_interfaces.h"
 
 namespace {
 

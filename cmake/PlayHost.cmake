@@ -2,7 +2,8 @@
 #
 # playhost_subsystem(NAME [DEPS ...] [NO_UNITY file.cpp ...] [EXTRA_DIRS dir ...]): one static library from the
 # sources at the top of the folder (and detail/, and each extra sub-folder named), with the repository root on the
-# include path.
+# include path. DEPS names every library the folder's sources include or call, each built before it; the calls are
+# kept in building order for the layer test (tests/layers/).
 # playhost_tests(NAME [DEPS ...] [NO_UNITY tests/file.cpp ...] [THREADED pattern ...]): one GoogleTest program from the
 # folder's tests/*.cpp, run by CTest with the headless environment. THREADED names (as GoogleTest
 # filter patterns) the cases that start a thread or run code another thread touches: CTest labels
@@ -55,6 +56,10 @@ endfunction()
 
 function(playhost_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;NO_UNITY;EXTRA_DIRS" ${ARGN})
+  # One line of the layer list: the folder, the library and what it declares.
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(JOIN ARG_DEPS " " deps)
+  set_property(GLOBAL APPEND PROPERTY PLAYHOST_LAYERS "${folder} ${name} ${deps}")
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
   foreach(dir ${ARG_EXTRA_DIRS})
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)

@@ -1,10 +1,10 @@
 // The save folder of the script stores and the check of the names scripts give them.
 #include "data/common_system_data_save_folder.h"
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
-#include "vm/host_interfaces.h"
 
 namespace commonsystemdata {
 

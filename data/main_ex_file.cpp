@@ -6,11 +6,11 @@
 #include "data/ex_loader.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
-#include "vm/host_interfaces.h"
 
 namespace mainex {
 namespace {

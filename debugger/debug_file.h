@@ -16,7 +16,7 @@
 #include "debugger/address_map.h"
 #include "debugger/debug_file_records.h"
 #include "debugger/debug_records.h"
-#include "vm/host_interfaces.h"
+#include "foundation/host_interfaces.h"
 
 class IMemory;
 

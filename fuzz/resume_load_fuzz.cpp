@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/host_path.h"
 #include "tests/support/assembler/program.h"
-#include "vm/host_interfaces.h"
 #include "vm/pellix_vm.h"
 #include "vm/resume_save.h"
 

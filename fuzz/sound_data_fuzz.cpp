@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "fuzz/fuzz_support.h"
 #include "media/sound/direct_sound.h"
 #include "media/sound/sound_data.h"
@@ -16,7 +17,6 @@
 #include "media/sound/sound_data_wav.h"
 #include "media/sound/wave_format.h"
 #include "platform/host_path.h"
-#include "vm/host_interfaces.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "image/canvas_maker.h"
 #include "image/graph.h"
 #include "image/image_reader.h"
+#include "parts/api/parts_api.h"
 
 namespace tarn {
 

@@ -1,21 +1,12 @@
-// The component supplier: hands out the engine's process-wide components by interface ID to code
-// that does not link against them (the listed DLLs, the 3D engine), and the main system.
+// The component supplier (IComponentSupplier): hands out the engine's process-wide components by
+// interface ID to code that does not link against them (the listed DLLs, the 3D engine), and the
+// main system. Which answers add a reference is in the answer table of component_supplier.cpp.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/component_supplier.h"
 #include "foundation/interface.h"
-#include "foundation/interface_registry.h"
-#include "parts/api/parts_api.h"
-
-class IComponentSupplier : public IInterface {
- public:
-  // Null while the interface registry does not exist.
-  virtual IMainSystem* GetMainSystem() = 0;
-  // The component for the ID, or null. Some answers come with a reference added for the caller
-  // (see the answer table in component_supplier.cpp); the others are borrowed.
-  virtual void* QueryComponent(const InterfaceID* id) = 0;
-};
 
 namespace tarn {
 

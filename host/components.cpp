@@ -10,6 +10,7 @@
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
 #include "foundation/engine_log.h"
+#include "foundation/host_interfaces.h"
 #include "host/clipboard_library.h"
 #include "host/glimber_model_library.h"
 #include "host/http_downloader_library.h"
@@ -30,7 +31,6 @@
 #include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
 #include "render/sprites/sprite_engine.h"
-#include "vm/host_interfaces.h"
 
 namespace tarn {
 

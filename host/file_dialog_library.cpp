@@ -8,7 +8,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
 #include "foundation/strings.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "platform/host_path.h"
 #include "vm/hll.h"
 #include "vm/vm_interfaces.h"

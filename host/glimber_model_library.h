@@ -1,34 +1,11 @@
-// The model engine: a registry of models that the script asks, through the one function of the
-// GlimberModelEngine library, to restore their devices.
+// The model engine (IGlimberModelEngine): a registry of models that the script asks, through the
+// one function of the GlimberModelEngine library, to restore their devices.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "foundation/interface.h"
-
-// A model registered with the model engine. Not reference-counted.
-class IGlimberModel {
- public:
-  // False when the model failed.
-  virtual bool RestoreDevice() = 0;
-
- protected:
-  ~IGlimberModel() = default;
-};
-
-inline constexpr InterfaceID IID_IGlimberModelEngine =
-    MakeInterfaceID("2B63D887-EBF3-41F7-BCF9-70B88E6651CD");
-
-// Not an IInterface: no reference counting.
-class IGlimberModelEngine {
- public:
-  // Lists the model once, at the end (a repeated registration moves it there). Always true.
-  virtual bool Register(IGlimberModel* model) = 0;
-  // Removes the model; false when it was not listed.
-  virtual bool Unregister(IGlimberModel* model) = 0;
-  virtual ~IGlimberModelEngine() = default;
-};
+#include "foundation/model_engine.h"
 
 // Function 0 RestoreAllModels() -> int: 1 when every registered model restored (also with none
 // registered, or before the model engine exists), else 0. Any other number returns false.

@@ -1,28 +1,33 @@
-// The IME text input of the game window: the characters typed while a script accepts text, the
-// composition state, and where the composition box goes (view coordinates mapped to the client
-// area by the window's transform).
+// The IME text input of the game window (IInputString): the characters typed while a script
+// accepts text, the composition state, and where the composition box goes (view coordinates
+// mapped to the client area by the window's transform). The main window feeds its fields.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/input_string.h"
 #include "platform/win_types.h"
 
 namespace tarn {
 
-class CInputString {
+class CInputString : public IInputString {
  public:
   virtual ~CInputString() = default;
 
-  // Virtual so that layers built below the host (the parts engine's text boxes) reach them
-  // through the object the main system hands out, without linking the host.
-  virtual void SetFont(int32_t size, const std::string& name, int32_t weight);
-  virtual void SetPosition(int32_t x, int32_t y);
+  void SetFont(int32_t size, const std::string& name, int32_t weight) override;
+  void SetPosition(int32_t x, int32_t y) override;
   void SetTransform(int32_t originX, int32_t originY, float scaleX, float scaleY);
   void Reapply();
   // The desktop's input methods do not hand their candidate lists to programs: always empty.
-  virtual bool ReadCandidates();
+  bool ReadCandidates() override;
+  const std::string& GetText() override { return text; }
+  void ClearText() override { text.clear(); }
+  void SetAccepting(bool on) override { accepting = on; }
+  bool IsComposing() override { return composing; }
+  void DropComposition() override { composing = false; }
+  platform::HWND GetWindow() override { return window; }
 
   // The composition font height given to the input method for the current scale (-size at 1.0).
   int32_t AppliedFontHeight() const;

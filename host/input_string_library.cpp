@@ -5,9 +5,9 @@
 #include <string>
 
 #include "foundation/common.h"
+#include "foundation/input_string.h"
 #include "foundation/interface_registry.h"
-#include "host/input_string.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "platform/window.h"
 #include "vm/hll.h"
 
@@ -58,8 +58,8 @@ CResultText& ResultText() {
 
 }  // namespace
 
-tarn::CInputString* CApp::GetInputString() {
-  if (input_ == nullptr) input_ = mainsystem::QueryMain<tarn::CInputString>(IID_IInputString);
+IInputString* CApp::GetInputString() {
+  if (input_ == nullptr) input_ = mainsystem::QueryMain<IInputString>(IID_IInputString);
   return input_;
 }
 
@@ -82,8 +82,8 @@ CApp* GetApp() {
 namespace {
 
 // The game window whose input method the text belongs to.
-platform::HWND InputWindow(tarn::CInputString& input) {
-  if (input.window != nullptr) return input.window;
+platform::HWND InputWindow(IInputString& input) {
+  if (platform::HWND own = input.GetWindow()) return own;
   IWindow* window = mainsystem::QueryMain<IWindow>(IID_IWindow);
   return window ? window->GetHWND() : nullptr;
 }
@@ -100,7 +100,7 @@ bool InputString_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   using namespace inputstring_functions;
   if (!hll::IsFunction(kTable, function)) return false;
   inputstring::CApp* app = inputstring::GetApp();
-  tarn::CInputString* input = app ? app->GetInputString() : nullptr;
+  IInputString* input = app ? app->GetInputString() : nullptr;
   if (input == nullptr) {
     if (function == kGetResultText) hll::SetString(result, &inputstring::ResultText());
     if (function == kGetResultText) inputstring::ResultText().Set("");
@@ -115,29 +115,29 @@ bool InputString_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       input->SetPosition(hll::Int(args, 0), hll::Int(args, 1));
       break;
     case kClearInputText:
-      input->accepting = true;
-      input->text.clear();
+      input->SetAccepting(true);
+      input->ClearText();
       break;
     case kEndInput:
-      input->accepting = false;
+      input->SetAccepting(false);
       break;
     case kBegin:
       if (platform::HWND window = InputWindow(*input)) platform::SetTextInput(window, true);
       break;
     case kCloseIME:
       // Stopping text input drops the composition the input method holds, as cancelling it does.
-      input->composing = false;
+      input->DropComposition();
       if (platform::HWND window = InputWindow(*input)) platform::SetTextInput(window, false);
       break;
     case kGetResultText:
-      inputstring::ResultText().Set(input->text.c_str());
+      inputstring::ResultText().Set(input->GetText().c_str());
       hll::SetString(result, &inputstring::ResultText());
       break;
     case kClearResultText:
-      input->text.clear();
+      input->ClearText();
       break;
     case kIsComposing:
-      hll::SetBool(result, input->composing);
+      hll::SetBool(result, input->IsComposing());
       break;
     case kUpdateCandidateList:
       hll::SetBool(result, input->ReadCandidates());

@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-namespace tarn {
-class CInputString;
-}
+class IInputString;
 
 // Functions 0 to 9 return true; any other number returns false and touches nothing. Without the
 // window's input text (or the library object) each does nothing and gives 0, false or "".
@@ -21,10 +19,10 @@ class CApp {
  public:
   virtual ~CApp() = default;
   // The main system's input text, asked for until it is found and then kept.
-  tarn::CInputString* GetInputString();
+  IInputString* GetInputString();
 
  private:
-  tarn::CInputString* input_ = nullptr;
+  IInputString* input_ = nullptr;
 };
 
 // Destroys an earlier object first; true.

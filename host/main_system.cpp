@@ -366,7 +366,7 @@ void* CMainSystem::QueryInterface(const InterfaceID* id) {
   if (Equal(id, IID_IMouseCursorConfig)) return mainWindow_.MouseCursorConfigFace();
   if (Equal(id, IID_IHideMouseCursorByGame)) return mainWindow_.HideMouseCursorFace();
   if (Equal(id, IID_IDisableScreensaver)) return mainWindow_.DisableScreensaverFace();
-  if (Equal(id, IID_IInputString)) return &mainWindow_.InputString();
+  if (Equal(id, IID_IInputString)) return static_cast<IInputString*>(&mainWindow_.InputString());
   if (Equal(id, IID_IMainEXFile)) {
     mainex::CMainEXFile* exFile = mainex::GetMainEXFile();
     if (exFile) exFile->AddRef();

@@ -15,10 +15,11 @@
 #include "foundation/win32_display_setting.h"
 #include "foundation/win32_menu.h"
 #include "foundation/win32_window.h"
+#include "foundation/window_interfaces.h"
 #include "host/input_string.h"
 #include "host/settings_files.h"
 #include "host/surface_updater.h"
-#include "host/window_interfaces.h"
+#include "media/input/input_interfaces.h"
 #include "platform/menu.h"
 #include "platform/win_types.h"
 

@@ -5,9 +5,9 @@
 
 #include "foundation/common.h"
 #include "foundation/engine_log.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "vm/hll.h"
-#include "vm/host_interfaces.h"
 
 namespace outputlog_functions {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundation/debug_output.h"
+#include "foundation/host_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "platform/desktop_open.h"
-#include "host/window_interfaces.h"
-#include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
 
 namespace brelvm {

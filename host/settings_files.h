@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface.h"
-#include "vm/host_interfaces.h"
 
 namespace tarn {
 

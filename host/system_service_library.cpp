@@ -12,20 +12,20 @@
 #include <string>
 
 #include "foundation/common.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/system_helpers.h"
+#include "foundation/window_interfaces.h"
 #include "host/component_supplier.h"
 #include "host/settings_files.h"
 #include "host/surface_updater.h"
-#include "host/window_interfaces.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
 #include "media/sound/volume_valancer.h"
 #include "platform/host_path.h"
 #include "render/graph_engine.h"
 #include "vm/hll.h"
-#include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
 #include "vm/vm_interfaces.h"
 

@@ -4,7 +4,8 @@
 // one process-wide object that binds the host interfaces it needs on first use.
 #pragma once
 
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
+#include "media/input/input_interfaces.h"
 
 #include <cstdint>
 #include <deque>

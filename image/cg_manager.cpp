@@ -14,13 +14,13 @@
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "image/canvas_maker.h"
 #include "image/dcf.h"
-#include "vm/host_interfaces.h"
 
 namespace cgmanager {
 

@@ -7,12 +7,12 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
-#include "vm/host_interfaces.h"
 
 namespace textsurface {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "vm/hll.h"
-#include "vm/host_interfaces.h"
 #include "vm/pellix_vm.h"
 #include "vm/vm_interfaces.h"
 

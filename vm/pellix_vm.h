@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface.h"
+#include "foundation/startup_ini.h"
 #include "vm/call_profiler.h"
 #include "vm/error_box.h"
-#include "vm/host_interfaces.h"
 #include "vm/memory_file.h"
 #include "vm/page.h"
 #include "vm/page_host.h"
@@ -30,6 +31,19 @@ class IMainSystem;
 class IInitMainSystem;
 
 namespace brelvm {
+
+// What the VM holds of the main system after Init (borrowed pointers).
+struct HostInterfaces {
+  IWinMsg* winMsg = nullptr;
+  IShutdown* shutdown = nullptr;
+  IReset* reset = nullptr;
+  IDorvPath* paths = nullptr;
+  ITarnIni* ini = nullptr;
+  ITimer* timer = nullptr;
+  IDebugMode* debugMode = nullptr;
+  IDebugFile* debugFile = nullptr;
+  IGameVersion* gameVersion = nullptr;
+};
 
 // IVM: what the host sees of the VM.
 class IVM : public IInterface {
@@ -84,15 +98,12 @@ enum FrameKind : uint32_t {
   kFrameRunFunction = 6,
 };
 
-constexpr uint32_t kReturnFromMain = 0xFFFFFFFFu;    // -1
-constexpr uint32_t kReturnToNative = 0xFFFFFFFEu;    // -2
+constexpr uint32_t kReturnFromMain = 0xFFFFFFFFu;  // -1
+constexpr uint32_t kReturnToNative = 0xFFFFFFFEu;  // -2
 // The system call that pumps window messages (RunUntilSystemCall stops in front of it).
 constexpr uint32_t kSystemCallPumpMessages = 20;
 
-class CPellixVM : public IVM,
-                  public IPageHost,
-                  public IVMWarningHost,
-                  public IVMDebugTarget {
+class CPellixVM : public IVM, public IPageHost, public IVMWarningHost, public IVMDebugTarget {
  public:
   enum RunState : uint32_t { kRunning = 0, kStopped = 1, kEnded = 2 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/codec.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "host/component_supplier.h"
@@ -19,11 +20,11 @@
 #include "image/graph.h"
 #include "image/image_reader.h"
 #include "image/text_surface_manager.h"
+#include "parts/api/parts_api.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
-#include "vm/host_interfaces.h"
 
 namespace tarn {
 namespace {

@@ -10,12 +10,12 @@
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/system_helpers.h"
+#include "foundation/window_interfaces.h"
 #include "host/clipboard_library.h"
 #include "host/file_dialog_library.h"
 #include "host/input_string.h"
 #include "host/input_string_library.h"
 #include "host/install_info_library.h"
-#include "host/window_interfaces.h"
 #include "platform/clipboard.h"
 #include "platform/file_chooser.h"
 #include "tests/support/scoped_env.h"
@@ -77,7 +77,8 @@ class FakeMain : public IMainSystem {
  public:
   void* QueryInterface(const InterfaceID* id) override {
     if (IsEqualInterfaceID(*id, IID_ITarnIni) && withIni) return static_cast<ITarnIni*>(&ini);
-    if (IsEqualInterfaceID(*id, IID_IInputString) && withInput) return &input;
+    if (IsEqualInterfaceID(*id, IID_IInputString) && withInput)
+      return static_cast<IInputString*>(&input);
     if (IsEqualInterfaceID(*id, IID_IMainWindow) && withWindow) {
       return static_cast<IMainWindow*>(&window);
     }

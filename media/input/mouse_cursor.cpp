@@ -5,10 +5,10 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/usernotice.h"
 #include "media/input/detail/pointer_source.h"
 #include "platform/window.h"
-#include "vm/host_interfaces.h"
 
 namespace quade {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "foundation/usernotice.h"
 #include "media/movie/movie_sound.h"
-#include "vm/host_interfaces.h"
 
 namespace vidra {
 

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/usernotice.h"
+#include "foundation/window_interfaces.h"
 #include "media/sound/direct_music_buffer.h"
 #include "media/sound/direct_sound_buffer.h"
 #include "platform/audio.h"
-#include "vm/host_interfaces.h"
 
 namespace vosk {
 

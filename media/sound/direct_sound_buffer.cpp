@@ -15,10 +15,10 @@
 
 #include "foundation/debug_output.h"
 #include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/usernotice.h"
 #include "media/sound/sound_data.h"
 #include "platform/audio.h"
-#include "vm/host_interfaces.h"
 
 namespace vosk {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "vm/host_interfaces.h"
+#include "foundation/host_interfaces.h"
 
 namespace vosk {
 

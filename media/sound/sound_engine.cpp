@@ -3,14 +3,15 @@
 
 #include "data/main_ex_file.h"
 #include "foundation/ex_reader.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
+#include "foundation/startup_ini.h"
 #include "media/sound/classic_stage_sound.h"
 #include "media/sound/group_tree.h"
 #include "media/sound/movie_sound_layer.h"
 #include "media/sound/sound_buffer.h"
 #include "media/sound/volume_changer.h"
 #include "media/sound/volume_manager.h"
-#include "vm/host_interfaces.h"
 
 namespace vosk {
 

@@ -15,6 +15,7 @@
 #include "foundation/ex_reader.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
@@ -22,7 +23,6 @@
 #include "media/sound/sound_data.h"
 #include "media/sound/sound_data_ogg.h"
 #include "media/sound/wave_format.h"
-#include "vm/host_interfaces.h"
 
 namespace vosk {
 

@@ -10,8 +10,8 @@
 
 #include "foundation/debug_output.h"
 #include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
 #include "media/sound/sound_buffer.h"
-#include "vm/host_interfaces.h"
 
 namespace vosk {
 

@@ -7,10 +7,10 @@
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/startup_ini.h"
 #include "foundation/usernotice.h"
 #include "media/sound/group_tree.h"
-#include "vm/host_interfaces.h"
 
 namespace vosk {
 

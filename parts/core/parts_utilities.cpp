@@ -8,11 +8,11 @@
 #include "foundation/common.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
 #include "foundation/system_helpers.h"
-#include "vm/host_interfaces.h"
 
 namespace partsengine {
 

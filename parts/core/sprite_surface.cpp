@@ -8,7 +8,7 @@
 #include "foundation/common.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "image/canvas_maker.h"
 #include "image/cg_manager.h"
 #include "image/graph.h"

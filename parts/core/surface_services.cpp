@@ -2,10 +2,10 @@
 // "<save>" CG names.
 #include "parts/core/surface_services.h"
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "image/graph.h"
-#include "vm/host_interfaces.h"
 
 namespace partsengine {
 

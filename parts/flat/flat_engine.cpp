@@ -6,13 +6,13 @@
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
 #include "parts/core/parts_utilities.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_sprite.h"
-#include "vm/host_interfaces.h"
 
 namespace partsengine {
 

@@ -10,11 +10,11 @@
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
 #include "parts/core/parts_utilities.h"
-#include "vm/host_interfaces.h"
 
 namespace partsengine {
 

@@ -9,6 +9,7 @@
 #include "foundation/codec.h"
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/usernotice.h"
 #include "parts/core/sprite.h"
@@ -16,7 +17,6 @@
 #include "parts/gui/gui_component.h"
 #include "parts/gui/gui_parts_view.h"
 #include "render/sprites/sprite_engine.h"
-#include "vm/host_interfaces.h"
 #include "vm/vm_interfaces.h"
 
 namespace partsengine {

@@ -5,9 +5,8 @@
 #include <cmath>
 
 #include "foundation/engine_text.h"
+#include "foundation/input_string.h"
 #include "foundation/interface_registry.h"
-#include "host/input_string.h"
-#include "host/window_interfaces.h"
 #include "image/cg_manager.h"
 #include "media/input/input_engine.h"
 #include "parts/core/component_set.h"
@@ -28,33 +27,33 @@ namespace partsengine {
 
 namespace {
 
-// The input-string service of the game window; null when the main system has none. Only its
-// data is touched here: the confirmed text, the collection flag and the composing flag.
-tarn::CInputString* MultiTextInputService() {
-  return mainsystem::QueryMain<tarn::CInputString>(IID_IInputString);
+// The input-string service of the game window; null when the main system has none. Only the
+// confirmed text, the collection switch and the composition are used here.
+IInputString* MultiTextInputService() {
+  return mainsystem::QueryMain<IInputString>(IID_IInputString);
 }
 
 // True while the input method composes. The desktop's input methods hand no candidate lists
 // to programs, so the composing flag is the whole answer here.
 bool MultiTextIMEBusy() {
-  const tarn::CInputString* input = MultiTextInputService();
-  return input != nullptr && input->composing;
+  IInputString* input = MultiTextInputService();
+  return input != nullptr && input->IsComposing();
 }
 
 // Empties the confirmed text and switches the collection of typed characters on.
 void BeginMultiTextInput() {
-  if (tarn::CInputString* input = MultiTextInputService()) {
-    input->text.clear();
-    input->accepting = true;
+  if (IInputString* input = MultiTextInputService()) {
+    input->ClearText();
+    input->SetAccepting(true);
   }
 }
 
 // Cancels a composition, switches the collection off and empties the confirmed text.
 void EndMultiTextInput() {
-  if (tarn::CInputString* input = MultiTextInputService()) {
-    input->composing = false;
-    input->accepting = false;
-    input->text.clear();
+  if (IInputString* input = MultiTextInputService()) {
+    input->DropComposition();
+    input->SetAccepting(false);
+    input->ClearText();
   }
 }
 
@@ -335,10 +334,10 @@ void CGUIMultiTextBoxView::UpdateSelectionHighlight() {
 }
 
 void CGUIMultiTextBoxView::TakeTypedText() {
-  tarn::CInputString* input = MultiTextInputService();
+  IInputString* input = MultiTextInputService();
   if (input == nullptr) return;
-  if (!model_.readOnly && !input->text.empty()) edit_.InsertText(input->text);
-  input->text.clear();
+  if (!model_.readOnly && !input->GetText().empty()) edit_.InsertText(input->GetText());
+  input->ClearText();
 }
 
 void CGUIMultiTextBoxView::ReportTextChange() {

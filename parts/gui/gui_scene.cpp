@@ -9,7 +9,7 @@
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "foundation/usernotice.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "image/encode_cg.h"
 #include "image/graph.h"
 #include "parts/core/sprite_surface.h"

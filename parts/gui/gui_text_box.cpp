@@ -9,9 +9,9 @@
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/input_string.h"
 #include "foundation/interface_registry.h"
-#include "host/input_string.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "image/cg_manager.h"
 #include "image/text_surface_creater.h"
 #include "media/input/input_engine.h"
@@ -75,12 +75,12 @@ std::string TextBoxColorText(TextBoxColor c) {
   return FormatToString(" = [%d, %d, %d]", c.r, c.g, c.b);
 }
 
-tarn::CInputString* TextBoxInputService() {
-  return mainsystem::QueryMain<tarn::CInputString>(IID_IInputString);
+IInputString* TextBoxInputService() {
+  return mainsystem::QueryMain<IInputString>(IID_IInputString);
 }
 
-platform::HWND TextBoxInputWindow(tarn::CInputString& input) {
-  if (input.window != nullptr) return input.window;
+platform::HWND TextBoxInputWindow(IInputString& input) {
+  if (platform::HWND own = input.GetWindow()) return own;
   IWindow* window = mainsystem::QueryMain<IWindow>(IID_IWindow);
   return window != nullptr ? window->GetHWND() : nullptr;
 }
@@ -94,54 +94,54 @@ int32_t FloorToInt(float v) {
 // ---- the input-string service ----
 
 void SetIMECompositionFont(int32_t size, const std::string& faceName) {
-  if (tarn::CInputString* input = TextBoxInputService()) input->SetFont(size, faceName, 0);
+  if (IInputString* input = TextBoxInputService()) input->SetFont(size, faceName, 0);
 }
 
 std::string GetIMEResultText() {
-  tarn::CInputString* input = TextBoxInputService();
-  return input != nullptr ? input->text : std::string();
+  IInputString* input = TextBoxInputService();
+  return input != nullptr ? input->GetText() : std::string();
 }
 
 bool IsIMEBusy() {
-  tarn::CInputString* input = TextBoxInputService();
+  IInputString* input = TextBoxInputService();
   if (input == nullptr) return false;
-  return input->ReadCandidates() || input->composing;
+  return input->ReadCandidates() || input->IsComposing();
 }
 
 void OpenTextBoxIME() {
-  tarn::CInputString* input = TextBoxInputService();
+  IInputString* input = TextBoxInputService();
   if (input == nullptr) return;
   if (platform::HWND window = TextBoxInputWindow(*input)) platform::SetTextInput(window, true);
 }
 
 void CloseTextBoxIME() {
-  tarn::CInputString* input = TextBoxInputService();
+  IInputString* input = TextBoxInputService();
   if (input == nullptr) return;
   // Stopping text input drops the composition, as cancelling it does.
-  input->composing = false;
+  input->DropComposition();
   if (platform::HWND window = TextBoxInputWindow(*input)) platform::SetTextInput(window, false);
 }
 
 void BeginTextBoxInput() {
-  if (tarn::CInputString* input = TextBoxInputService()) {
-    input->text.clear();
-    input->accepting = true;
+  if (IInputString* input = TextBoxInputService()) {
+    input->ClearText();
+    input->SetAccepting(true);
   }
 }
 
 void EndTextBoxInput() {
-  if (tarn::CInputString* input = TextBoxInputService()) {
-    input->accepting = false;
-    input->text.clear();
+  if (IInputString* input = TextBoxInputService()) {
+    input->SetAccepting(false);
+    input->ClearText();
   }
 }
 
 void ClearIMEResultText() {
-  if (tarn::CInputString* input = TextBoxInputService()) input->text.clear();
+  if (IInputString* input = TextBoxInputService()) input->ClearText();
 }
 
 void SetIMECompositionPosition(int32_t x, int32_t y) {
-  if (tarn::CInputString* input = TextBoxInputService()) input->SetPosition(x, y);
+  if (IInputString* input = TextBoxInputService()) input->SetPosition(x, y);
 }
 
 std::string CleanTextBoxPaste(const std::string& text) {

@@ -4,13 +4,13 @@
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/thread.h"
 #include "foundation/usernotice.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "image/encode_cg.h"
 #include "platform/clock.h"
-#include "vm/host_interfaces.h"
 
 namespace pirrow {
 

@@ -9,7 +9,7 @@
 
 #include "foundation/common.h"
 #include "foundation/interface_registry.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "render/sprites/sprite_engine.h"
 #include "render/tests/render_fixture.h"
 #include "tests/support/file_size_limit.h"

@@ -5,13 +5,13 @@
 
 #include "data/kpa_factory.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "media/input/input_engine.h"
 #include "parts/api/parts_api.h"
 #include "parts/api/parts_api_table.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
-#include "vm/host_interfaces.h"
 #include "vm/tests/saved_builtin_registration.h"
 
 namespace testsupport {

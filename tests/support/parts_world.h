@@ -25,13 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
-#include "host/window_interfaces.h"
+#include "foundation/window_interfaces.h"
 #include "platform/win_types.h"
 #include "tests/support/temp_dir.h"
-#include "vm/host_interfaces.h"
 
 class IGraphEngine;
 class ISurface;

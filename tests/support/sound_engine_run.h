@@ -22,6 +22,7 @@
 #include "data/kpa_factory.h"
 #include "data/main_ex_file.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "media/sound/classic_stage_sound.h"
@@ -30,7 +31,6 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "tests/support/temp_dir.h"
-#include "vm/host_interfaces.h"
 
 namespace testsupport {
 

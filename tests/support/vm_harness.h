@@ -34,11 +34,11 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "tests/support/assembler/program.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
-#include "vm/host_interfaces.h"
 #include "vm/pellix_vm.h"
 
 namespace brelvm::testing {

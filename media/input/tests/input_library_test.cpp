@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "media/input/input_engine.h"
 #include "media/input/mouse_cursor.h"
 #include "platform/window.h"
 #include "tests/support/vm_harness.h"
 #include "vm/hll.h"
-#include "vm/host_interfaces.h"
 #include "vm/system_calls.h"
 #include "vm/tests/saved_builtin_registration.h"
 

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "foundation/host_interfaces.h"
 #include "media/input/input_engine.h"
 #include "media/input/mouse_cursor.h"
 #include "platform/input_injection.h"
 #include "platform/window.h"
-#include "vm/host_interfaces.h"
 
 namespace quade {
 namespace {

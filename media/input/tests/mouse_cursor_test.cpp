@@ -10,12 +10,12 @@
 #include <string>
 
 #include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
 #include "media/input/input_engine.h"
 #include "platform/window.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
-#include "vm/host_interfaces.h"
 
 namespace quade {
 namespace {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "media/movie/movie_sound.h"
@@ -15,7 +16,6 @@
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vidra_writer.h"
-#include "vm/host_interfaces.h"
 
 namespace {
 

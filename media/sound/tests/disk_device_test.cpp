@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "media/sound/direct_sound.h"
 #include "media/sound/tests/sound_harness.h"
 #include "platform/audio.h"
@@ -16,7 +17,6 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wav_writer.h"
-#include "vm/host_interfaces.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "data/main_ex_file.h"
 #include "foundation/ex_reader.h"
 #include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "tests/support/temp_dir.h"
-#include "vm/host_interfaces.h"
 
 namespace soundtest {
 

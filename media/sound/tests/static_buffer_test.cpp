@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/engine_text.h"
+#include "foundation/window_interfaces.h"
 #include "media/sound/direct_sound.h"
 #include "media/sound/direct_sound_buffer.h"
 #include "media/sound/tests/sound_harness.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
 #include "media/sound/direct_music_buffer.h"
 #include "media/sound/tests/sound_harness.h"
 #include "tests/support/audio_measure.h"
 #include "tests/support/wav_writer.h"
-#include "vm/host_interfaces.h"
 
 namespace {
 

@@ -16,10 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
+#include "foundation/window_interfaces.h"
 #include "host/input_string.h"
-#include "host/window_interfaces.h"
 #include "media/input/input_engine.h"
 #include "parts/api/tests/parts_api_input_string_main.h"
 #include "parts/core/construction_sprite.h"
@@ -37,7 +38,6 @@
 #include "parts/gui/gui_text_box.h"
 #include "tests/support/parts_harness.h"
 #include "tests/support/parts_world.h"
-#include "vm/host_interfaces.h"
 
 // Named: the test files share unity batches.
 namespace partsapi_control_screen_test {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "parts/api/parts_api.h"
 #include "parts/api/parts_api_table.h"
 #include "parts/gui/gui_engine.h"
 #include "tests/support/parts_harness.h"
 #include "vm/hll.h"
-#include "vm/host_interfaces.h"
 
 namespace {
 

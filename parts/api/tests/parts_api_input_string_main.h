@@ -2,11 +2,11 @@
 // a library test can see and type into the text input that the controls open.
 #pragma once
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface.h"
 #include "foundation/interface_registry.h"
+#include "foundation/window_interfaces.h"
 #include "host/input_string.h"
-#include "host/window_interfaces.h"
-#include "vm/host_interfaces.h"
 
 namespace partsapitest {
 
@@ -14,7 +14,7 @@ class InputStringMain final : public IMainSystem {
  public:
   explicit InputStringMain(IMainSystem* next) : next_(next) {}
   void* QueryInterface(const InterfaceID* id) override {
-    if (IsEqualInterfaceID(*id, IID_IInputString)) return &input;
+    if (IsEqualInterfaceID(*id, IID_IInputString)) return static_cast<IInputString*>(&input);
     if (IsEqualInterfaceID(*id, IID_IWindow)) return nullptr;
     return next_->QueryInterface(id);
   }

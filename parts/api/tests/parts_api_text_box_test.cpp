@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
+#include "foundation/window_interfaces.h"
 #include "host/input_string.h"
-#include "host/window_interfaces.h"
 #include "parts/api/parts_api.h"
 #include "parts/api/tests/parts_api_input_string_main.h"
 #include "parts/api/tests/parts_api_script_cases.h"
@@ -22,7 +23,6 @@
 #include "parts/gui/gui_text_box.h"
 #include "tests/support/parts_harness.h"
 #include "vm/hll.h"
-#include "vm/host_interfaces.h"
 
 namespace text_box_test {
 
@@ -52,9 +52,8 @@ TEST(PartsEngineTextBoxFunctions, ValuesRoundTripThroughTheModel) {
         // is made by its first getter and answers the defaults.
         s.Call(284, {5, 120, 24});
         const std::vector<std::pair<const char*, int32_t>> fresh = {
-            {"freshMax", 292},     {"freshBgR", 294},     {"freshRoG", 299},
-            {"freshFrameB", 304},  {"freshSelR", 306},    {"freshInput", 314},
-            {"freshReadOnly", 288}};
+            {"freshMax", 292},  {"freshBgR", 294},   {"freshRoG", 299},     {"freshFrameB", 304},
+            {"freshSelR", 306}, {"freshInput", 314}, {"freshReadOnly", 288}};
         for (const auto& [name, function] : fresh) s.Store(name, function, {6});
         s.Call(287, {5, 1})
             .Call(293, {5, 1, 2, 300})
@@ -69,18 +68,18 @@ TEST(PartsEngineTextBoxFunctions, ValuesRoundTripThroughTheModel) {
             .Call(290, {5, PartsArg::Value("text")})
             .Call(310, {5, PartsArg::Value("cg")});
         const std::vector<std::pair<const char*, int32_t>> read = {
-            {"readOnly", 288}, {"bgR", 294},    {"bgG", 295},   {"bgB", 296},  {"roR", 298},
-            {"roG", 299},      {"roB", 300},    {"frameR", 302}, {"frameG", 303},
-            {"frameB", 304},   {"selR", 306},   {"selG", 307},  {"selB", 308}, {"space", 312}};
+            {"readOnly", 288}, {"bgR", 294},  {"bgG", 295},    {"bgB", 296},    {"roR", 298},
+            {"roG", 299},      {"roB", 300},  {"frameR", 302}, {"frameG", 303}, {"frameB", 304},
+            {"selR", 306},     {"selG", 307}, {"selB", 308},   {"space", 312}};
         for (const auto& [name, function] : read) s.Store(name, function, {5});
       },
       [](PartsHarness& h) {
         const std::vector<std::pair<const char*, int32_t>> expected = {
-            {"freshMax", 2000}, {"freshBgR", 255}, {"freshRoG", 150}, {"freshFrameB", 100},
+            {"freshMax", 2000}, {"freshBgR", 255}, {"freshRoG", 150},    {"freshFrameB", 100},
             {"freshSelR", 200}, {"freshInput", 1}, {"freshReadOnly", 0}, {"readOnly", 1},
-            {"bgR", 1},         {"bgG", 2},        {"bgB", 300},      {"roR", 4},
-            {"roG", 5},         {"roB", 6},        {"frameR", 7},     {"frameG", 8},
-            {"frameB", 9},      {"selR", 10},      {"selG", -11},     {"selB", 12},
+            {"bgR", 1},         {"bgG", 2},        {"bgB", 300},         {"roR", 4},
+            {"roG", 5},         {"roB", 6},        {"frameR", 7},        {"frameG", 8},
+            {"frameB", 9},      {"selR", 10},      {"selG", -11},        {"selB", 12},
             {"space", -2}};
         for (const auto& [name, value] : expected) EXPECT_EQ(h.vm().Int(name), value) << name;
         EXPECT_EQ(h.vm().String("text"), "hello");

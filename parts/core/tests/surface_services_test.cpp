@@ -5,11 +5,11 @@
 
 #include <climits>
 
+#include "foundation/host_interfaces.h"
 #include "foundation/surface.h"
 #include "image/canvas_maker.h"
 #include "image/graph.h"
 #include "tests/support/parts_world.h"
-#include "vm/host_interfaces.h"
 
 namespace {
 

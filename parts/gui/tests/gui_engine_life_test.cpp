@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/kpa_factory.h"
+#include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "parts/core/layer3d_sprite.h"
 #include "parts/core/ll_parts.h"
@@ -26,7 +27,6 @@
 #include "render/sprites/sprite_engine.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/parts_world.h"
-#include "vm/host_interfaces.h"
 #include "vm/vm_interfaces.h"
 
 namespace {

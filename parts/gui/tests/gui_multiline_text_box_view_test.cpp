@@ -11,8 +11,8 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/interface_registry.h"
+#include "foundation/window_interfaces.h"
 #include "host/input_string.h"
-#include "host/window_interfaces.h"
 #include "parts/core/projection.h"
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_component.h"
@@ -332,7 +332,7 @@ class RecordingInputString final : public tarn::CInputString {
 class InputStringMain final : public IMainSystem {
  public:
   void* QueryInterface(const InterfaceID* id) override {
-    return IsEqualInterfaceID(*id, IID_IInputString) ? &input : nullptr;
+    return IsEqualInterfaceID(*id, IID_IInputString) ? static_cast<IInputString*>(&input) : nullptr;
   }
   RecordingInputString input;
 };

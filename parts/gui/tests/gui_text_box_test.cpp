@@ -18,8 +18,8 @@
 #include "foundation/fileimage.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
+#include "foundation/window_interfaces.h"
 #include "host/input_string.h"
-#include "host/window_interfaces.h"
 #include "media/input/input_engine.h"
 #include "parts/core/construction_sprite.h"
 #include "parts/core/ll_parts.h"
@@ -484,7 +484,7 @@ TEST_F(TextBoxTest, ATextChangedFromOutsideKeepsTheIndexesInside) {
 class InputStringMain final : public IMainSystem {
  public:
   void* QueryInterface(const InterfaceID* id) override {
-    if (IsEqualInterfaceID(*id, IID_IInputString)) return &input;
+    if (IsEqualInterfaceID(*id, IID_IInputString)) return static_cast<IInputString*>(&input);
     return nullptr;
   }
   tarn::CInputString input;

@@ -1,3 +1,4 @@
+// The game window's IME text input: the composition font and box handed to the input method.
 #include "host/input_string.h"
 
 #include "platform/window.h"

@@ -1,13 +1,14 @@
-// The main system's interfaces the VM takes at Init (window-message pump, shutdown, reset, paths,
-// start ini, timer, debug mode, debug-information file, game version), with their IDs. The host
-// implements them; the VM only calls the operations declared here. None of them is
-// reference-counted: the main system owns the objects and keeps them alive as long as the VM.
+// The main system's faces that the engines ask it for by interface ID (window-message pump,
+// shutdown, reset, paths, timer, debug mode, debug-information file, finalizer list, game
+// version), with their IDs; the window's own faces are in window_interfaces.h. The host implements
+// them; the VM takes most of them at Init, the engines below the host the few they need. None of
+// them is reference-counted: the main system owns the objects and keeps them alive as long as the
+// engines.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/interface.h"
-#include "foundation/startup_ini.h"
 
 class IMemory;
 
@@ -114,21 +115,3 @@ constexpr InterfaceID IID_IDorvPath = MakeInterfaceID("9103988B-00F2-4F63-8431-D
 constexpr InterfaceID IID_IDebugMode = MakeInterfaceID("615DCC4A-BFC2-4686-885A-86F02EA206D6");
 constexpr InterfaceID IID_IDebugFile = MakeInterfaceID("7D3CBDE4-0B1B-48CD-AFAE-DB70ED0E39E0");
 constexpr InterfaceID IID_IOpenWeb = MakeInterfaceID("A35D64B3-E0B7-4A7F-BAF8-73AFC7B2EA00");
-constexpr InterfaceID IID_IWindow = MakeInterfaceID("C8F8BCB0-014D-42FC-A36F-61BD185F05CF");
-
-namespace brelvm {
-
-// What the VM holds of the main system after Init (borrowed pointers).
-struct HostInterfaces {
-  IWinMsg* winMsg = nullptr;
-  IShutdown* shutdown = nullptr;
-  IReset* reset = nullptr;
-  IDorvPath* paths = nullptr;
-  ITarnIni* ini = nullptr;
-  ITimer* timer = nullptr;
-  IDebugMode* debugMode = nullptr;
-  IDebugFile* debugFile = nullptr;
-  IGameVersion* gameVersion = nullptr;
-};
-
-}  // namespace brelvm
