@@ -23,28 +23,26 @@ bool PirrowSpriteEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* res
       hll::SetBool(result, engine->DrawFrame());
       break;
     case 1:
-      hll::SetFloat(result, engine->fps.framesPerSecond);
+      hll::SetFloat(result, engine->GetFPS());
       break;
     case 2:
       hll::SetBool(result, engine->BeginTransition(hll::Int(args, 0)));
       break;
     case 3:
-      engine->limiterFrames += 1;
-      hll::SetBool(result, engine->UpdateTransition(hll::Float(args, 0)));
+      hll::SetBool(result, engine->StepTransition(hll::Float(args, 0)));
       break;
     case 4:
       hll::SetBool(result, engine->EndTransition());
       break;
     case 5:
-      engine->viewOffsetX = hll::Int(args, 0);
-      engine->viewOffsetY = hll::Int(args, 1);
+      engine->SetViewOffset(hll::Int(args, 0), hll::Int(args, 1));
       break;
     case 6:
       engine->SetKeepSnapshot(hll::Bool(args, 0));
       hll::SetInt(result, 1);
       break;
     case 7:
-      hll::SetBool(result, engine->keepSnapshot);
+      hll::SetBool(result, engine->GetKeepSnapshot());
       break;
     case 8:
       engine->WaitNextFrame();
@@ -53,34 +51,34 @@ bool PirrowSpriteEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* res
       engine->SetLimiterEnabled(hll::Bool(args, 0));
       break;
     case 10:
-      hll::SetBool(result, engine->limiterEnabled);
+      hll::SetBool(result, engine->GetLimiterEnabled());
       break;
     case 11:
-      engine->pauseWhileInactive = hll::Bool(args, 0);
+      engine->SetPauseWhileInactive(hll::Bool(args, 0));
       break;
     case 12:
-      hll::SetBool(result, engine->pauseWhileInactive);
+      hll::SetBool(result, engine->GetPauseWhileInactive());
       break;
     case 13:
-      engine->skipMode = hll::Bool(args, 0);
+      engine->SetSkipMode(hll::Bool(args, 0));
       break;
     case 14:
-      hll::SetBool(result, engine->skipMode);
+      hll::SetBool(result, engine->GetSkipMode());
       break;
     case 15:
-      engine->skipAllowed = hll::Bool(args, 0);
+      engine->SetSkipAllowed(hll::Bool(args, 0));
       break;
     case 16:
-      engine->drawSuspended = hll::Bool(args, 0);
+      engine->SetDrawSuspended(hll::Bool(args, 0));
       break;
     case 17:
-      hll::SetBool(result, engine->skipAllowed);
+      hll::SetBool(result, engine->GetSkipAllowed());
       break;
     case 18:
-      engine->drawForced = hll::Bool(args, 0);
+      engine->SetDrawForced(hll::Bool(args, 0));
       break;
     case 19:
-      hll::SetBool(result, engine->drawForced);
+      hll::SetBool(result, engine->GetDrawForced());
       break;
     case 20:
       hll::SetInt(result, 0);

@@ -63,7 +63,7 @@ SpritePtr MakeSpriteAt(ISurface* surface, float x, float y, float w = 1.0f) {
   };
   s->SetDrawParameters(corner(x, y, 0, 0), corner(x + sw, y, sw, 0), corner(x, y + sh, 0, sh),
                        corner(x + sw, y + sh, sw, sh), kViewW, kViewH);
-  s->filterMode = 0;
+  s->SetFilterMode(0);
   return s;
 }
 
@@ -185,9 +185,9 @@ TEST_F(SpriteListTest, SpriteLandsWhereItsCornersSayWithEachBlendMode) {
     surface->Fill(c.texel);
     SpritePtr sprite = MakeSpriteAt(surface, 100, 50, c.w);
     surface->Release();
-    sprite->blendMode = c.blendMode;
-    sprite->alpha = c.alpha;
-    for (int i = 0; i < 3; ++i) sprite->colour[i] = c.colour[i];
+    sprite->SetBlendMode(c.blendMode);
+    sprite->SetAlpha(c.alpha);
+    sprite->SetColour(c.colour[0], c.colour[1], c.colour[2], 255);
     list_renderer_.SetView(c.offsetX, c.offsetY, kViewW, kViewH);
     SurfacePtr frame = BuildAndDraw({sprite.get()});
     ExpectRect(frame.get(), 100 + c.offsetX, 50 + c.offsetY, 4, 4, ExpectedPixel(c));
@@ -208,7 +208,7 @@ TEST_F(SpriteListTest, YuvSpriteTakesLumaAtItsTexelAndChromaAtHalfTheCoordinate)
     for (int32_t i = 0; i < kSide; ++i) picture->Set(i, j, texel(i, j));
   SpritePtr sprite = MakeSpriteAt(picture, 100, 50);
   picture->Release();
-  sprite->yuvTexture = 1;
+  sprite->SetYuvTexture(1);
   SurfacePtr frame = BuildAndDraw({sprite.get()});
   for (int32_t j = 0; j < kSide; ++j) {
     for (int32_t i = 0; i < kSide; ++i) {
@@ -262,8 +262,7 @@ TEST_F(SpriteListTest, AlphaClipperMasksByItsTextureInViewPixels) {
   picture->Release();
   mask->Release();
   ASSERT_TRUE(clipper->MakeTexture(engine_));
-  clipper->AddRef();
-  sprite->alphaClipper = clipper.get();
+  sprite->SetAlphaClipper(clipper.get());
   SurfacePtr frame = BuildAndDraw({sprite.get()});
   ExpectRect(frame.get(), 100, 50, 2, 4, 0xFF0000FF);
 }
@@ -275,15 +274,15 @@ TEST_F(SpriteListTest, BatchesFollowRunsOfEqualDrawingValues) {
             c = MakeSpriteAt(surface, 30, 10);
   surface->Release();
   SurfacePtr frame = BuildAndDraw({a.get(), b.get(), c.get()});
-  EXPECT_EQ(a->texture->texture, b->texture->texture);  // one renderer texture per surface
+  EXPECT_EQ(a->GetTexture()->texture, b->GetTexture()->texture);  // one renderer texture per surface
   EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
   EXPECT_TRUE(Near(frame->Get(31, 11), 0x00FF00FF));
 
-  b->alpha = 254;  // splits the run: a | b | c
+  b->SetAlpha(254);  // splits the run: a | b | c
   BuildAndDraw({a.get(), b.get(), c.get()});
   EXPECT_EQ(list_renderer_.lastDrawCalls, 3);
-  b->alpha = 255;
-  b->addColour[3] = 1;  // a compared value the shader sees
+  b->SetAlpha(255);
+  b->SetAddColour(0, 0, 0, 1);  // a compared value the shader sees
   BuildAndDraw({a.get(), b.get(), c.get()});
   EXPECT_EQ(list_renderer_.lastDrawCalls, 3);
 }
@@ -299,8 +298,8 @@ TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
   SpritePtr big = MakeSpriteAt(wide, 0, 0), high = MakeSpriteAt(tall, 0, 0);
   SpritePtr edge = MakeSpriteAt(limit, 0, 200), before = MakeSpriteAt(small, 100, 50),
             after = MakeSpriteAt(small, 104, 50);
-  big->z = 7;
-  high->z = 8;
+  big->SetZ(7);
+  high->SetZ(8);
   for (ISurface* s : {static_cast<ISurface*>(wide), static_cast<ISurface*>(tall),
                       static_cast<ISurface*>(limit), static_cast<ISurface*>(small)}) {
     s->Release();
@@ -314,7 +313,7 @@ TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
                   "テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：7】",
                   "テクスチャの高さが2048pxを超えています。",
                   "テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：8】"}));
-    EXPECT_EQ(big->texture, nullptr);
+    EXPECT_EQ(big->GetTexture(), nullptr);
     // The two small sprites around the refused ones join one run; the 2048-wide one draws.
     EXPECT_EQ(list_renderer_.lastDrawCalls, 2);
     EXPECT_TRUE(Near(frame->Get(100, 50), 0xFF0000FF));
@@ -358,8 +357,7 @@ TEST_F(SpriteListTest, DrawableDrawsInItsPlaceAndTheListBufferIsBoundAgain) {
   SpritePtr holder = MakeSpriteAt(red, 0, 0);
   SpritePtr sprite = MakeSpriteAt(red, 100, 50);
   red->Release();
-  drawable.AddRef();
-  holder->drawable = &drawable;
+  holder->SetDrawable(&drawable);
   SurfacePtr frame = BuildAndDraw({holder.get(), sprite.get()});
   EXPECT_EQ(drawable.draws, 1);
   EXPECT_TRUE(Near(frame->Get(0, 0), 0x0000FFFF));  // the holder itself is not drawn
@@ -374,34 +372,34 @@ TEST_F(SpriteListTest, TextureIsMadeAgainWhenTheSurfaceOrMipmapsChange) {
   SurfacePtr picture = MakeSurface(4, 4);
   SpritePtr sprite = MakeSpriteAt(picture.get(), 0, 0);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  pirrow::CTexture* first = sprite->texture;
+  pirrow::CTexture* first = sprite->GetTexture();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  EXPECT_EQ(sprite->texture, first);  // nothing changed: the same texture
+  EXPECT_EQ(sprite->GetTexture(), first);  // nothing changed: the same texture
 
   // Setting the same surface again drops the texture; the next build makes it again.
   sprite->SetSurface(picture.get());
-  EXPECT_EQ(sprite->texture, nullptr);
+  EXPECT_EQ(sprite->GetTexture(), nullptr);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  ASSERT_NE(sprite->texture, nullptr);
+  ASSERT_NE(sprite->GetTexture(), nullptr);
 
-  pirrow::CTexture* plain = sprite->texture;
+  pirrow::CTexture* plain = sprite->GetTexture();
   plain->AddRef();
-  sprite->mipmaps = 1;
+  sprite->SetMipmaps(1);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  ASSERT_NE(sprite->texture, nullptr);
-  EXPECT_NE(sprite->texture, plain);
-  EXPECT_EQ(sprite->texture->mipmaps, 1);
+  ASSERT_NE(sprite->GetTexture(), nullptr);
+  EXPECT_NE(sprite->GetTexture(), plain);
+  EXPECT_EQ(sprite->GetTexture()->mipmaps, 1);
   plain->Release();
 
   // A copy shares the surface but makes its own texture.
   SpritePtr copy(new CSprite());
   copy->CopyFrom(*sprite);
-  EXPECT_EQ(copy->surface, sprite->surface);
-  EXPECT_EQ(copy->texture, nullptr);
-  EXPECT_EQ(copy->identity, sprite.get());
+  EXPECT_EQ(copy->GetSurface(), sprite->GetSurface());
+  EXPECT_EQ(copy->GetTexture(), nullptr);
+  EXPECT_EQ(copy->GetIdentity(), sprite.get());
   ASSERT_TRUE(copy->MakeTexture(engine_));
-  EXPECT_NE(copy->texture, nullptr);
+  EXPECT_NE(copy->GetTexture(), nullptr);
   EXPECT_FALSE(sprite->MakeTexture(nullptr));
 }
 
@@ -432,10 +430,10 @@ TEST(SpriteCorners, PixelCornersFollowTheCoordinateSpace) {
   const float want[4][4] = {
       {-160, -120, 0.5f, 1}, {160, 60, 0.5f, 2}, {0, 0, 3, 0}, {40, 60, 0, 4}};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].x, want[k][0]) << k;
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].y, want[k][1]) << k;
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].z, want[k][2]) << k;
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].w, want[k][3]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).x, want[k][0]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).y, want[k][1]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).z, want[k][2]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).w, want[k][3]) << k;
   }
 }
 
