@@ -274,7 +274,8 @@ TEST_F(SpriteListTest, BatchesFollowRunsOfEqualDrawingValues) {
             c = MakeSpriteAt(surface, 30, 10);
   surface->Release();
   SurfacePtr frame = BuildAndDraw({a.get(), b.get(), c.get()});
-  EXPECT_EQ(a->GetTexture()->texture, b->GetTexture()->texture);  // one renderer texture per surface
+  EXPECT_EQ(a->GetTexture()->texture,
+            b->GetTexture()->texture);  // one renderer texture per surface
   EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
   EXPECT_TRUE(Near(frame->Get(31, 11), 0x00FF00FF));
 

@@ -76,7 +76,8 @@ class NumeralSpriteTest : public ::testing::Test {
 
   static std::vector<int32_t> Widths(CNumeralSprite& s) {
     std::vector<int32_t> out;
-    for (const auto& h : s.holders()) out.push_back(h->GetSprite() ? h->GetSprite()->GetWidth() : 0);
+    for (const auto& h : s.holders())
+      out.push_back(h->GetSprite() ? h->GetSprite()->GetWidth() : 0);
     return out;
   }
   static uint8_t RedAt(const partsengine::CSpriteSurface& h, int32_t x) {
