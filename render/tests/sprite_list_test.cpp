@@ -71,10 +71,10 @@ class SpriteListTest : public RenderTest {
  protected:
   void SetUp() override {
     Start(kViewW, kViewH, kViewW, kViewH);
-    list_renderer_.SetView(0, 0, kViewW, kViewH);
+    listRenderer_.SetView(0, 0, kViewW, kViewH);
   }
   void TearDown() override {
-    list_renderer_.ReleaseBuffers();
+    listRenderer_.ReleaseBuffers();
     RenderTest::TearDown();
   }
 
@@ -85,14 +85,14 @@ class SpriteListTest : public RenderTest {
         EXPECT_TRUE(s->MakeTexture(engine_));
       }
     }
-    EXPECT_TRUE(list_renderer_.Prepare(kViewW, kViewH, list, engine_));
+    EXPECT_TRUE(listRenderer_.Prepare(kViewW, kViewH, list, engine_));
     return FrameDrawnBy(
         engine_,
-        [&] { return engine_->ClearColor(kSpriteClearArgb) && list_renderer_.Draw(list, engine_); },
+        [&] { return engine_->ClearColor(kSpriteClearArgb) && listRenderer_.Draw(list, engine_); },
         kViewW, kViewH);
   }
 
-  CSpriteListRenderer list_renderer_;
+  CSpriteListRenderer listRenderer_;
 };
 
 struct Channels {
@@ -188,10 +188,10 @@ TEST_F(SpriteListTest, SpriteLandsWhereItsCornersSayWithEachBlendMode) {
     sprite->SetBlendMode(c.blendMode);
     sprite->SetAlpha(c.alpha);
     sprite->SetColour(c.colour[0], c.colour[1], c.colour[2], 255);
-    list_renderer_.SetView(c.offsetX, c.offsetY, kViewW, kViewH);
+    listRenderer_.SetView(c.offsetX, c.offsetY, kViewW, kViewH);
     SurfacePtr frame = BuildAndDraw({sprite.get()});
     ExpectRect(frame.get(), 100 + c.offsetX, 50 + c.offsetY, 4, 4, ExpectedPixel(c));
-    EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
+    EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(SpriteListTest, NullEntriesAreSkippedWithoutSplittingARun) {
   SpritePtr a = MakeSpriteAt(surface, 100, 50), b = MakeSpriteAt(surface, 120, 60);
   surface->Release();
   SurfacePtr frame = BuildAndDraw({nullptr, a.get(), nullptr, nullptr, b.get(), nullptr});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   for (int32_t y = 0; y < kViewH; ++y) {
     for (int32_t x = 0; x < kViewW; ++x) {
       const bool inA = x >= 100 && x < 104 && y >= 50 && y < 54;
@@ -248,7 +248,7 @@ TEST_F(SpriteListTest, NullEntriesAreSkippedWithoutSplittingARun) {
   }
   // A list of nothing but null entries writes and draws nothing.
   BuildAndDraw({nullptr, nullptr});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 0);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 0);
 }
 
 TEST_F(SpriteListTest, AlphaClipperMasksByItsTextureInViewPixels) {
@@ -276,16 +276,16 @@ TEST_F(SpriteListTest, BatchesFollowRunsOfEqualDrawingValues) {
   SurfacePtr frame = BuildAndDraw({a.get(), b.get(), c.get()});
   EXPECT_EQ(a->GetTexture()->texture,
             b->GetTexture()->texture);  // one renderer texture per surface
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   EXPECT_TRUE(Near(frame->Get(31, 11), 0x00FF00FF));
 
   b->SetAlpha(254);  // splits the run: a | b | c
   BuildAndDraw({a.get(), b.get(), c.get()});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 3);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 3);
   b->SetAlpha(255);
   b->SetAddColour(0, 0, 0, 1);  // a compared value the shader sees
   BuildAndDraw({a.get(), b.get(), c.get()});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 3);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 3);
 }
 
 TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
@@ -316,7 +316,7 @@ TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
                   "テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：8】"}));
     EXPECT_EQ(big->GetTexture(), nullptr);
     // The two small sprites around the refused ones join one run; the 2048-wide one draws.
-    EXPECT_EQ(list_renderer_.lastDrawCalls, 2);
+    EXPECT_EQ(listRenderer_.lastDrawCalls, 2);
     EXPECT_TRUE(Near(frame->Get(100, 50), 0xFF0000FF));
     EXPECT_TRUE(Near(frame->Get(107, 53), 0xFF0000FF));
     EXPECT_TRUE(Near(frame->Get(0, 0), kSpriteClearRgba));
@@ -407,21 +407,21 @@ TEST_F(SpriteListTest, TextureIsMadeAgainWhenTheSurfaceOrMipmapsChange) {
 TEST_F(SpriteListTest, RingOfFiveBuffersThatNeverShrink) {
   std::vector<IVertexBuffer*> seen;
   for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(list_renderer_.NextVertexBuffer(engine_));
-    seen.push_back(list_renderer_.current);
+    ASSERT_TRUE(listRenderer_.NextVertexBuffer(engine_));
+    seen.push_back(listRenderer_.current);
   }
-  EXPECT_EQ(list_renderer_.ring.size(), 5u);
+  EXPECT_EQ(listRenderer_.ring.size(), 5u);
   EXPECT_EQ(seen[5], seen[0]);
   EXPECT_EQ(std::set<IVertexBuffer*>(seen.begin(), seen.end()).size(), 5u);
 
   SurfacePtr picture = MakeSurface(2, 2);
   SpritePtr a = MakeSpriteAt(picture.get(), 0, 0), b = MakeSpriteAt(picture.get(), 2, 0);
-  ASSERT_TRUE(list_renderer_.ReserveVertices({a.get(), b.get()}));
-  EXPECT_EQ(list_renderer_.current->GetCount(), 12);
-  ASSERT_TRUE(list_renderer_.ReserveVertices({a.get()}));
-  EXPECT_EQ(list_renderer_.current->GetCount(), 12);
+  ASSERT_TRUE(listRenderer_.ReserveVertices({a.get(), b.get()}));
+  EXPECT_EQ(listRenderer_.current->GetCount(), 12);
+  ASSERT_TRUE(listRenderer_.ReserveVertices({a.get()}));
+  EXPECT_EQ(listRenderer_.current->GetCount(), 12);
   // An empty list writes nothing and leaves the buffer unlocked.
-  EXPECT_TRUE(list_renderer_.WriteVertices({}, kViewW, kViewH, engine_));
+  EXPECT_TRUE(listRenderer_.WriteVertices({}, kViewW, kViewH, engine_));
 }
 
 TEST(SpriteCorners, PixelCornersFollowTheCoordinateSpace) {
