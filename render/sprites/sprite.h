@@ -138,7 +138,6 @@ class CSprite {
   const Float4& GetCorner(int k) const { return corners_[k]; }
   const Float4& GetPixelCorner(int k) const { return pixelCorners_[k]; }
   int32_t GetCoordWidth() const { return coordWidth_; }
-  int32_t GetCoordHeight() const { return coordHeight_; }
   float GetTexCoordU(int k) const { return texCoords_[k][0]; }
   float GetTexCoordV(int k) const { return texCoords_[k][1]; }
   uint32_t GetColour(int k) const { return colour_[k]; }
@@ -149,9 +148,6 @@ class CSprite {
   ISurface* GetSurface() const { return surface_; }
   IDrawD3DPlugin* GetDrawable() const { return drawable_; }
   CTexture* GetTexture() const { return texture_; }
-  ISurface* GetTextureSource() const { return textureSource_; }
-  // Where WriteVertices put the sprite's six vertices in the last list written.
-  int32_t GetFirstVertex() const { return firstVertex_; }
 
  private:
   int32_t refCount = 1;
