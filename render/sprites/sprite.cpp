@@ -96,8 +96,7 @@ void CSprite::SetDrawParameters(const SpriteCorner& c0, const SpriteCorner& c1,
   }
 }
 
-void CSprite::SetAlphaClipper(CSprite* clipper) {
-  if (clipper == alphaClipper_) return;
+void CSprite::ReplaceAlphaClipper(CSprite* clipper) {
   if (clipper != nullptr) clipper->AddRef();
   if (alphaClipper_ != nullptr) alphaClipper_->Release();
   alphaClipper_ = clipper;

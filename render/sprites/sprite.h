@@ -104,8 +104,11 @@ class CSprite {
   void SetMipmaps(uint8_t mipmaps) { mipmaps_ = mipmaps; }
   // The picture holds YUV planes that the pixel shader converts.
   void SetYuvTexture(uint8_t yuv) { yuvTexture_ = yuv; }
-  // Holds one reference to the clipper (null: none).
-  void SetAlphaClipper(CSprite* clipper);
+  // Holds one reference to the clipper (null: none). Inline for the common case of no change:
+  // the parts engine sets it at every draw.
+  void SetAlphaClipper(CSprite* clipper) {
+    if (clipper != alphaClipper_) ReplaceAlphaClipper(clipper);
+  }
   // Holds one reference to the drawable (null: none).
   void SetDrawable(IDrawD3DPlugin* drawable);
 
@@ -150,6 +153,8 @@ class CSprite {
   CTexture* GetTexture() const { return texture_; }
 
  private:
+  void ReplaceAlphaClipper(CSprite* clipper);
+
   int32_t refCount = 1;
   const CSprite* identity_ = this;
   int32_t z_ = 0;

@@ -228,13 +228,6 @@ void CClassicStageEngine::BeginFrame() {
   if (scene_ != nullptr) scene_->ClearSprites();
 }
 
-bool CClassicStageEngine::QueueSprite(CSprite* sprite) {
-  if (scene_ == nullptr || sprite == nullptr) return false;
-  sprite->AddRef();
-  scene_->current.push_back(sprite);
-  return true;
-}
-
 const SpriteList& CClassicStageEngine::GetQueuedSprites() const {
   static const SpriteList kNone;
   return scene_ != nullptr ? scene_->current : kNone;

@@ -106,7 +106,12 @@ class CClassicStageEngine {
   void BeginFrame();
   // Appends the sprite to the current list with a reference of its own; the list order is the
   // drawing order. False (nothing held) without a scene or for null.
-  bool QueueSprite(CSprite* sprite);
+  bool QueueSprite(CSprite* sprite) {
+    if (scene_ == nullptr || sprite == nullptr) return false;
+    sprite->AddRef();
+    scene_->current.push_back(sprite);
+    return true;
+  }
   // The sprites collected for the next frame (empty without a scene).
   const SpriteList& GetQueuedSprites() const;
   // Releases the drawables of the snapshot's sprites (see the free function).
