@@ -93,7 +93,7 @@ void BM_MovieSpriteAdvanceTime(benchmark::State& state) {
   if (sprite == nullptr) return state.SkipWithError("no movie");
   for (auto _ : state) {
     sprite->AdvanceTime(16);
-    benchmark::DoNotOptimize(sprite->holder().GetSprite()->surface);
+    benchmark::DoNotOptimize(sprite->holder().GetSprite()->GetSurface());
   }
   state.SetBytesProcessed(state.iterations() * int64_t(kMovieW) * kMovieH * 4);
   sprite->Release();
@@ -152,7 +152,7 @@ void LayerBenchFrame(layer3dtest::FakeGUIEngine& gui) {
     sprite->QueuePrepare();
   }
   pirrow::CaptureScreen(TheLayerWorld().screen);
-  pirrow::GetSpriteEngine()->scene->ClearSprites();
+  pirrow::GetSpriteEngine()->BeginFrame();
 }
 
 // The parts of a frame: CG parts of two pictures ('c', 'd') and 3D layer parts ('l') holding the

@@ -80,7 +80,7 @@ void BM_PartDrawAndQueue(benchmark::State& state) {
       parts[size_t(i)]->Draw(component, placed[size_t(i)]);
       for (uint32_t s = 1; s <= 3; ++s) parts[size_t(i)]->GetSprite(s)->QueuePrepare();
     }
-    pirrow::GetSpriteEngine()->scene->ClearSprites();
+    pirrow::GetSpriteEngine()->BeginFrame();
   }
   for (CLLParts* part : parts) part->Release();
   state.SetItemsProcessed(state.iterations() * kDrawnParts * 3);
@@ -109,7 +109,7 @@ void BM_HolderLoopDrawAndQueue(benchmark::State& state) {
       }
       for (int s = 0; s < 3; ++s) holders[size_t(i * 3 + s)]->QueuePrepare();
     }
-    pirrow::GetSpriteEngine()->scene->ClearSprites();
+    pirrow::GetSpriteEngine()->BeginFrame();
   }
   state.SetItemsProcessed(state.iterations() * kDrawnParts * 3);
 }

@@ -71,7 +71,7 @@ PartValues PartAt(int i, float rotZ) {
 
 void EndFrame(bool draw) {
   if (draw) pirrow::CaptureScreen(TheWorld().screen);
-  pirrow::GetSpriteEngine()->scene->ClearSprites();
+  pirrow::GetSpriteEngine()->BeginFrame();
 }
 
 void BM_PartsFrame(benchmark::State& state) {
@@ -111,22 +111,21 @@ void BM_PrecomputedFrame(benchmark::State& state) {
     const pirrow::CSprite* s = holders.back()->GetSprite();
     std::array<pirrow::SpriteCorner, 4> c;
     for (int k = 0; k < 4; ++k) {
-      c[size_t(k)] = {s->corners[k].x, s->corners[k].y,    s->corners[k].z,
-                      s->corners[k].w, s->texCoords[k][0], s->texCoords[k][1]};
+      const pirrow::Float4& at = s->GetCorner(k);
+      c[size_t(k)] = {at.x, at.y, at.z, at.w, s->GetTexCoordU(k), s->GetTexCoordV(k)};
     }
     corners.push_back(c);
   }
-  std::vector<pirrow::CSprite*>& list = pirrow::GetSpriteEngine()->scene->current;
+  pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
   for (auto _ : state) {
     for (int i = 0; i < kParts; ++i) {
       pirrow::CSprite* s = holders[size_t(i)]->GetSprite();
       const auto& c = corners[size_t(i)];
-      s->visible = true;
-      s->alpha = 255;
+      s->SetVisible(true);
+      s->SetAlpha(255);
       s->SetDrawParameters(c[0], c[1], c[2], c[3], testsupport::kPartsScreenWidth,
                            testsupport::kPartsScreenHeight);
-      s->AddRef();
-      list.push_back(s);
+      engine->QueueSprite(s);
     }
     EndFrame(draw);
   }

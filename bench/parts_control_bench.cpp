@@ -115,7 +115,7 @@ bool StartScreen(PartsHarness& h) {
 // What UpdateControllers does: the sprite list emptied, then both scenes updated.
 void DirectFrame(PartsHarness& h) {
   if (pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine()) {
-    if (sprites->scene != nullptr) sprites->scene->ClearSprites();
+    sprites->BeginFrame();
   }
   h.engine().GetSubScene().Update(16, false, true);
   h.engine().GetMainScene().Update(16, false, true);

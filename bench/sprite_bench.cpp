@@ -75,7 +75,7 @@ void BM_SpriteListFrame(benchmark::State& state) {
     sprite->SetDrawParameters(corner(x, y, 0, 0), corner(x + kSide, y, kSide, 0),
                               corner(x, y + kSide, 0, kSide),
                               corner(x + kSide, y + kSide, kSide, kSide), kViewW, kViewH);
-    sprite->filterMode = 0;
+    sprite->SetFilterMode(0);
     sprite->MakeTexture(s.engine);
     list.push_back(sprite);
   }

@@ -64,29 +64,29 @@ bool HasAnisotropy() {
 CGraphEngine::CGraphEngine(int32_t viewWidth, int32_t viewHeight, int32_t backBufferWidth,
                            int32_t backBufferHeight, platform::HWND window, void* module,
                            IDXOption* options, bool debugMode)
-    : view_width_(viewWidth),
-      view_height_(viewHeight),
-      target_width_(viewWidth),
-      target_height_(viewHeight),
-      back_buffer_width_(backBufferWidth),
-      back_buffer_height_(backBufferHeight),
+    : viewWidth_(viewWidth),
+      viewHeight_(viewHeight),
+      targetWidth_(viewWidth),
+      targetHeight_(viewHeight),
+      backBufferWidth_(backBufferWidth),
+      backBufferHeight_(backBufferHeight),
       window_(window),
       module_(module),
       options_(options),
-      debug_mode_(debugMode) {}
+      debugMode_(debugMode) {}
 
 CGraphEngine::~CGraphEngine() {
-  transformed_sprite_shader_.Release();
-  sprite_shader_.Release();
-  specular_table_.Release();
-  texture_cache_.Clear();
-  pixel_shaders_.Clear();
-  vertex_shaders_.Clear();
+  transformedSpriteShader_.Release();
+  spriteShader_.Release();
+  specularTable_.Release();
+  textureCache_.Clear();
+  pixelShaders_.Clear();
+  vertexShaders_.Clear();
   viewports_.Clear();
-  render_textures_.Clear();
+  renderTextures_.Clear();
   textures_.Clear();
-  index_buffers_.Clear();
-  vertex_buffers_.Clear();
+  indexBuffers_.Clear();
+  vertexBuffers_.Clear();
   DeleteShaderManager();
   ForgetStateCache();
   ReleaseDevice();
@@ -94,14 +94,14 @@ CGraphEngine::~CGraphEngine() {
 }
 
 void CGraphEngine::DeleteShaderManager() {
-  delete shader_manager_;
-  shader_manager_ = nullptr;
+  delete shaderManager_;
+  shaderManager_ = nullptr;
 }
 
 bool CGraphEngine::EnsureShaderManager() {
-  if (shader_manager_ != nullptr) return true;
-  shader_manager_ = new CShaderManager(this, module_, debug_mode_);
-  if (shader_manager_->Init()) return true;
+  if (shaderManager_ != nullptr) return true;
+  shaderManager_ = new CShaderManager(this, module_, debugMode_);
+  if (shaderManager_->Init()) return true;
   DeleteShaderManager();
   return false;
 }
@@ -116,29 +116,29 @@ int32_t CGraphEngine::Release() {
 }
 
 bool CGraphEngine::CanCallGL() const {
-  return device_created_ && window_ != nullptr && platform::IsWindow(window_);
+  return deviceCreated_ && window_ != nullptr && platform::IsWindow(window_);
 }
 
 // --- the device ---
 
 void CGraphEngine::ReleaseDevice() {
   ClearStates();
-  sprite_shader_.Release();
-  transformed_sprite_shader_.Release();
+  spriteShader_.Release();
+  transformedSpriteShader_.Release();
   DeleteShaderManager();
   DeleteShaderPrograms();
   ForgetStateCache();
   ReleaseDeviceGL();
-  depth_test_ = false;
-  depth_write_ = false;
-  color_write_ = true;
-  blend_kind_ = 0;
-  alpha_test_ = false;
-  alpha_reference_ = 0;
+  depthTest_ = false;
+  depthWrite_ = false;
+  colorWrite_ = true;
+  blendKind_ = 0;
+  alphaTest_ = false;
+  alphaReference_ = 0;
 }
 
 bool CGraphEngine::Initialize() {
-  if (device_created_) return true;
+  if (deviceCreated_) return true;
   if (window_ == nullptr) return false;
   ReleaseDevice();
   int32_t samples = 0;
@@ -153,12 +153,12 @@ bool CGraphEngine::Initialize() {
     ReleaseDevice();
     return false;
   }
-  if (!sprite_shader_.Init(this)) {
+  if (!spriteShader_.Init(this)) {
     usernotice::ShowError(ENGINE_TEXT("スプライトシェーダの初期化に失敗しました"));
     ReleaseDevice();
     return false;
   }
-  if (!transformed_sprite_shader_.Init(this)) {
+  if (!transformedSpriteShader_.Init(this)) {
     usernotice::ShowError(ENGINE_TEXT("変換済みスプライトシェーダの初期化に失敗しました"));
     ReleaseDevice();
     return false;
@@ -167,67 +167,66 @@ bool CGraphEngine::Initialize() {
     ReleaseDevice();
     return false;
   }
-  initialized_once_ = true;
+  initializedOnce_ = true;
   return true;
 }
 
 bool CGraphEngine::CreateDevice(int32_t samples, bool verticalSync) {
   if (!platform::MakeGLCurrent(window_)) return false;
   if (epoxy_gl_version() < 33) return false;
-  const int32_t w = back_buffer_width_, h = back_buffer_height_;
+  const int32_t w = backBufferWidth_, h = backBufferHeight_;
   if (w < 1 || h < 1) return false;
-  device_created_ = true;
+  deviceCreated_ = true;
   while (glGetError() != GL_NO_ERROR) {
   }
   GLint max_samples = 1;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-  max_samples_ = std::max<GLint>(max_samples, 1);
-  samples = std::min(samples, max_samples_);
+  maxSamples_ = std::max<GLint>(max_samples, 1);
+  samples = std::min(samples, maxSamples_);
   if (samples < 2) samples = 1;
 
-  glGenFramebuffers(1, &back_framebuffer_);
-  glGenRenderbuffers(1, &back_color_);
-  glGenRenderbuffers(1, &back_depth_);
-  glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_);
+  glGenFramebuffers(1, &backFramebuffer_);
+  glGenRenderbuffers(1, &backColor_);
+  glGenRenderbuffers(1, &backDepth_);
+  glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
   for (;;) {
     const GLsizei s = samples > 1 ? samples : 0;
-    glBindRenderbuffer(GL_RENDERBUFFER, back_color_);
+    glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, back_depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_color_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              back_depth_);
+                              backDepth_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) break;
     if (samples == 1) return false;
     samples = 1;
   }
   if (samples > 1) {
-    glGenFramebuffers(1, &resolve_framebuffer_);
-    glGenRenderbuffers(1, &resolve_color_);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolve_framebuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolve_color_);
+    glGenFramebuffers(1, &resolveFramebuffer_);
+    glGenRenderbuffers(1, &resolveColor_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              resolve_color_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  back_buffer_samples_ = samples;
-  back_buffer_made_width_ = w;
-  back_buffer_made_height_ = h;
+  backBufferSamples_ = samples;
+  backBufferMadeWidth_ = w;
+  backBufferMadeHeight_ = h;
 
-  glGenVertexArrays(1, &default_vertex_array_);
-  glBindVertexArray(default_vertex_array_);
+  glGenVertexArrays(1, &defaultVertexArray_);
+  glBindVertexArray(defaultVertexArray_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glDepthFunc(GL_LEQUAL);
-  if (!SetRenderTarget({back_framebuffer_, true})) return false;
+  if (!SetRenderTarget({backFramebuffer_, true})) return false;
   SetViewportRecord({0, 0, float(w), float(h), 0.0f, 1.0f});
-  cull_mode_ = 2;
+  cullMode_ = 2;
   ApplyCullMode();
   platform::SetSwapInterval(verticalSync ? 1 : 0);
-  vertical_sync_ = verticalSync;
+  verticalSync_ = verticalSync;
   return glGetError() != GL_OUT_OF_MEMORY;
 }
 
@@ -235,24 +234,24 @@ void CGraphEngine::ReleaseDeviceGL() {
   if (CanCallGL()) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
-    const GLuint framebuffers[] = {back_framebuffer_, resolve_framebuffer_};
+    const GLuint framebuffers[] = {backFramebuffer_, resolveFramebuffer_};
     glDeleteFramebuffers(2, framebuffers);
-    const GLuint renderbuffers[] = {back_color_, back_depth_, resolve_color_};
+    const GLuint renderbuffers[] = {backColor_, backDepth_, resolveColor_};
     glDeleteRenderbuffers(3, renderbuffers);
-    glDeleteVertexArrays(1, &default_vertex_array_);
+    glDeleteVertexArrays(1, &defaultVertexArray_);
   }
-  back_framebuffer_ = back_color_ = back_depth_ = 0;
-  resolve_framebuffer_ = resolve_color_ = 0;
-  default_vertex_array_ = 0;
-  back_buffer_samples_ = 1;
-  back_buffer_made_width_ = back_buffer_made_height_ = 0;
-  device_created_ = false;
-  device_lost_ = false;
-  vertical_sync_ = false;
-  current_target_ = {};
-  current_index_name_ = 0;
-  current_index_32_bit_ = false;
-  current_depth_ = -1;
+  backFramebuffer_ = backColor_ = backDepth_ = 0;
+  resolveFramebuffer_ = resolveColor_ = 0;
+  defaultVertexArray_ = 0;
+  backBufferSamples_ = 1;
+  backBufferMadeWidth_ = backBufferMadeHeight_ = 0;
+  deviceCreated_ = false;
+  deviceLost_ = false;
+  verticalSync_ = false;
+  currentTarget_ = {};
+  currentIndexName_ = 0;
+  currentIndex32Bit_ = false;
+  currentDepth_ = -1;
 }
 
 bool CGraphEngine::CreateStates() {
@@ -286,9 +285,9 @@ bool CGraphEngine::CreateStates() {
       }
     }
   }
-  states_created_ = true;
-  current_samplers_.fill(-1);
-  current_blend_ = -1;
+  statesCreated_ = true;
+  currentSamplers_.fill(-1);
+  currentBlend_ = -1;
   return true;
 }
 
@@ -301,20 +300,20 @@ void CGraphEngine::ClearStates() {
     }
   }
   for (auto& set : samplers_) set.fill(0);
-  states_created_ = false;
-  current_samplers_.fill(-1);
-  current_blend_ = -1;
+  statesCreated_ = false;
+  currentSamplers_.fill(-1);
+  currentBlend_ = -1;
 }
 
 bool CGraphEngine::SetBackBufferSize(int32_t width, int32_t height) {
-  back_buffer_width_ = width;
-  back_buffer_height_ = height;
+  backBufferWidth_ = width;
+  backBufferHeight_ = height;
   return true;
 }
 
 bool CGraphEngine::IsDeviceLost() {
   if (window_ == nullptr || platform::IsIconic(window_)) return false;
-  return device_lost_;
+  return deviceLost_;
 }
 
 int32_t CGraphEngine::GetMultisampleLevel() {
@@ -330,41 +329,41 @@ bool CGraphEngine::ReleaseDeviceObjects() {
   ForgetStateCache();
   ClearStates();
   DeleteShaderManager();
-  transformed_sprite_shader_.ReleaseConstantBuffers();
-  sprite_shader_.ReleaseConstantBuffers();
+  transformedSpriteShader_.ReleaseConstantBuffers();
+  spriteShader_.ReleaseConstantBuffers();
   DeleteShaderPrograms();
-  for (CPixelShader* shader : pixel_shaders_.Objects()) shader->ReleaseDeviceObjects();
-  for (CVertexShader* shader : vertex_shaders_.Objects()) shader->ReleaseDeviceObjects();
-  for (CRenderTarget* target : render_textures_.Objects()) target->ReleaseDeviceObjects();
+  for (CPixelShader* shader : pixelShaders_.Objects()) shader->ReleaseDeviceObjects();
+  for (CVertexShader* shader : vertexShaders_.Objects()) shader->ReleaseDeviceObjects();
+  for (CRenderTarget* target : renderTextures_.Objects()) target->ReleaseDeviceObjects();
   for (CTexture* texture : textures_.Objects()) texture->ReleaseDeviceObjects();
-  for (CIndexBuffer* buffer : index_buffers_.Objects()) buffer->ReleaseDeviceObjects();
-  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) buffer->ReleaseDeviceObjects();
+  for (CIndexBuffer* buffer : indexBuffers_.Objects()) buffer->ReleaseDeviceObjects();
+  for (CVertexBuffer* buffer : vertexBuffers_.Objects()) buffer->ReleaseDeviceObjects();
   ReleaseDeviceGL();
   return true;
 }
 
 bool CGraphEngine::RestoreDeviceObjects() {
-  if (initialized_once_ && !Initialize()) return false;
-  if (!device_created_) return true;
-  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) {
+  if (initializedOnce_ && !Initialize()) return false;
+  if (!deviceCreated_) return true;
+  for (CVertexBuffer* buffer : vertexBuffers_.Objects()) {
     if (!buffer->Restore()) return false;
   }
-  for (CIndexBuffer* buffer : index_buffers_.Objects()) {
+  for (CIndexBuffer* buffer : indexBuffers_.Objects()) {
     if (!buffer->Restore()) return false;
   }
   for (CTexture* texture : textures_.Objects()) {
     if (texture->HasKeptSurface() && !texture->Restore()) return false;
   }
-  for (CRenderTarget* target : render_textures_.Objects()) {
+  for (CRenderTarget* target : renderTextures_.Objects()) {
     if (!target->Restore()) return false;
   }
-  for (CVertexShader* shader : vertex_shaders_.Objects()) {
+  for (CVertexShader* shader : vertexShaders_.Objects()) {
     if (!shader->Restore()) return false;
   }
-  for (CPixelShader* shader : pixel_shaders_.Objects()) {
+  for (CPixelShader* shader : pixelShaders_.Objects()) {
     if (!shader->Restore()) return false;
   }
-  if (!sprite_shader_.Restore() || !transformed_sprite_shader_.Restore()) return false;
+  if (!spriteShader_.Restore() || !transformedSpriteShader_.Restore()) return false;
   return CreateStates();
 }
 
@@ -408,59 +407,59 @@ Interface* CGraphEngine::Register(graphengine::CGraphicsObjectManager<Impl>& man
 }
 
 IIndexBuffer* CGraphEngine::CreateIndexBuffer() {
-  return Register<CIndexBuffer, IIndexBuffer>(index_buffers_);
+  return Register<CIndexBuffer, IIndexBuffer>(indexBuffers_);
 }
 IRenderTexture* CGraphEngine::CreateRenderTexture() {
-  return Register<CRenderTarget, IRenderTexture>(render_textures_);
+  return Register<CRenderTarget, IRenderTexture>(renderTextures_);
 }
 ITexture* CGraphEngine::CreateTexture() {
   return Register<CTexture, ITexture>(textures_);
 }
 IVertexBuffer* CGraphEngine::CreateVertexBuffer() {
-  return Register<CVertexBuffer, IVertexBuffer>(vertex_buffers_);
+  return Register<CVertexBuffer, IVertexBuffer>(vertexBuffers_);
 }
 IViewport* CGraphEngine::CreateViewport() {
   return Register<CViewport, IViewport>(viewports_);
 }
 CVertexShader* CGraphEngine::CreateVertexShaderObject() {
-  return Register<CVertexShader, CVertexShader>(vertex_shaders_);
+  return Register<CVertexShader, CVertexShader>(vertexShaders_);
 }
 CPixelShader* CGraphEngine::CreatePixelShaderObject() {
-  return Register<CPixelShader, CPixelShader>(pixel_shaders_);
+  return Register<CPixelShader, CPixelShader>(pixelShaders_);
 }
 
 ITexture* CGraphEngine::GetSurfaceTexture(ISurface* surface, bool mipmaps) {
-  return texture_cache_.GetTexture(surface, mipmaps);
+  return textureCache_.GetTexture(surface, mipmaps);
 }
 
 void CGraphEngine::CollectGarbage() {
-  texture_cache_.Purge();
-  vertex_buffers_.CollectGarbage();
-  index_buffers_.CollectGarbage();
+  textureCache_.Purge();
+  vertexBuffers_.CollectGarbage();
+  indexBuffers_.CollectGarbage();
   textures_.CollectGarbage();
-  render_textures_.CollectGarbage();
+  renderTextures_.CollectGarbage();
   viewports_.CollectGarbage();
-  vertex_shaders_.CollectGarbage();
-  pixel_shaders_.CollectGarbage();
+  vertexShaders_.CollectGarbage();
+  pixelShaders_.CollectGarbage();
 }
 
 uint32_t CGraphEngine::GetVideoMemoryUsage() {
   uint32_t total = 0;
-  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) total += buffer->GetByteSize();
-  for (CIndexBuffer* buffer : index_buffers_.Objects()) total += buffer->GetByteSize();
+  for (CVertexBuffer* buffer : vertexBuffers_.Objects()) total += buffer->GetByteSize();
+  for (CIndexBuffer* buffer : indexBuffers_.Objects()) total += buffer->GetByteSize();
   for (CTexture* texture : textures_.Objects()) total += texture->GetByteEstimate();
-  for (CRenderTarget* target : render_textures_.Objects()) total += target->GetByteEstimate();
-  for (CVertexShader* shader : vertex_shaders_.Objects())
+  for (CRenderTarget* target : renderTextures_.Objects()) total += target->GetByteEstimate();
+  for (CVertexShader* shader : vertexShaders_.Objects())
     total += uint32_t(shader->GetSource().size());
-  for (CPixelShader* shader : pixel_shaders_.Objects())
+  for (CPixelShader* shader : pixelShaders_.Objects())
     total += uint32_t(shader->GetSource().size());
   return total;
 }
 
 bool CGraphEngine::SetMipmapColoring(bool on) {
-  if (on == mipmap_coloring_) return on;
-  mipmap_coloring_ = on;
-  if (!device_created_) return true;
+  if (on == mipmapColoring_) return on;
+  mipmapColoring_ = on;
+  if (!deviceCreated_) return true;
   bool ok = true;
   for (CTexture* texture : textures_.Objects()) {
     if (!texture->HasKeptSurface()) continue;
@@ -473,12 +472,12 @@ bool CGraphEngine::SetMipmapColoring(bool on) {
 // --- the frame ---
 
 bool CGraphEngine::ClearColor(uint32_t argb) {
-  if (!CanCallGL() || current_target_.framebuffer == 0) return false;
+  if (!CanCallGL() || currentTarget_.framebuffer == 0) return false;
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f,
                float(argb & 255) / 255.0f, float(argb >> 24) / 255.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (current_blend_ >= 0 && (current_blend_ & 1) == 0) {
+  if (currentBlend_ >= 0 && (currentBlend_ & 1) == 0) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   }
   return true;
@@ -486,11 +485,11 @@ bool CGraphEngine::ClearColor(uint32_t argb) {
 
 bool CGraphEngine::Clear(uint32_t argb, float) {
   if (!ClearColor(argb)) return false;
-  if (!current_target_.hasDepth) return false;
+  if (!currentTarget_.hasDepth) return false;
   glDepthMask(GL_TRUE);
   glClearDepth(1.0);
   glClear(GL_DEPTH_BUFFER_BIT);
-  if (current_depth_ >= 0 && (current_depth_ & 1) == 0) glDepthMask(GL_FALSE);
+  if (currentDepth_ >= 0 && (currentDepth_ & 1) == 0) glDepthMask(GL_FALSE);
   return true;
 }
 
@@ -504,9 +503,9 @@ bool CGraphEngine::PreparePlugins() {
 }
 
 bool CGraphEngine::BeginBackBuffer() {
-  if (!CanCallGL() || back_framebuffer_ == 0) return false;
-  current_depth_ = -1;
-  if (!SetRenderTarget({back_framebuffer_, true})) return false;
+  if (!CanCallGL() || backFramebuffer_ == 0) return false;
+  currentDepth_ = -1;
+  if (!SetRenderTarget({backFramebuffer_, true})) return false;
   ForgetStateCache();
   return SetBlendKind(kBlendOpaque) && SetDepthTest(false) && SetDepthWrite(false) &&
          SetColorWrite(true) && SetAlphaTest(false, 0);
@@ -528,19 +527,19 @@ bool CGraphEngine::UnbindResources() {
   }
   glActiveTexture(GL_TEXTURE0);
   UseProgram(0);
-  BindVertexArray(default_vertex_array_, nullptr);
+  BindVertexArray(defaultVertexArray_, nullptr);
   return true;
 }
 
 bool CGraphEngine::Present() {
-  if (!CanCallGL() || back_framebuffer_ == 0) return false;
-  const int32_t w = back_buffer_made_width_, h = back_buffer_made_height_;
-  GLuint source = back_framebuffer_;
-  if (back_buffer_samples_ > 1) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_framebuffer_);
+  if (!CanCallGL() || backFramebuffer_ == 0) return false;
+  const int32_t w = backBufferMadeWidth_, h = backBufferMadeHeight_;
+  GLuint source = backFramebuffer_;
+  if (backBufferSamples_ > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    source = resolve_framebuffer_;
+    source = resolveFramebuffer_;
   }
   int32_t dw = 0, dh = 0;
   platform::GetDrawableSize(window_, &dw, &dh);
@@ -553,14 +552,14 @@ bool CGraphEngine::Present() {
   }
   platform::SwapWindow(window_);
   for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
-    if (error == GL_OUT_OF_MEMORY) device_lost_ = true;
+    if (error == GL_OUT_OF_MEMORY) deviceLost_ = true;
   }
   RestoreGLState();
   return true;
 }
 
 void CGraphEngine::RestoreGLState() {
-  glBindFramebuffer(GL_FRAMEBUFFER, current_target_.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, currentTarget_.framebuffer);
   SetViewportRecord(viewport_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -568,8 +567,8 @@ void CGraphEngine::RestoreGLState() {
   glDisable(GL_SCISSOR_TEST);
   ApplyCullMode();
   ForgetStateCache();
-  current_depth_ = -1;
-  glBindVertexArray(default_vertex_array_);
+  currentDepth_ = -1;
+  glBindVertexArray(defaultVertexArray_);
   glActiveTexture(GL_TEXTURE0);
 }
 
@@ -603,15 +602,15 @@ bool CGraphEngine::CaptureToSurface(ISurface* destination) {
 
 bool CGraphEngine::CopyBackBufferToSurface(ISurface* destination) {
   if (!CanCallGL() || destination == nullptr || destination->GetBitsPerPixel() != 32) return false;
-  const int32_t w = back_buffer_made_width_, h = back_buffer_made_height_;
+  const int32_t w = backBufferMadeWidth_, h = backBufferMadeHeight_;
   if (destination->GetWidth() != w || destination->GetHeight() != h) return false;
-  GLuint source = back_framebuffer_;
-  if (back_buffer_samples_ > 1) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, back_framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_framebuffer_);
+  GLuint source = backFramebuffer_;
+  if (backBufferSamples_ > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, current_target_.framebuffer);
-    source = resolve_framebuffer_;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, currentTarget_.framebuffer);
+    source = resolveFramebuffer_;
   }
   std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -626,14 +625,14 @@ bool CGraphEngine::CopyBackBufferToSurface(ISurface* destination) {
 // --- state ---
 
 void CGraphEngine::SetTargetSize(int32_t width, int32_t height) {
-  target_width_ = width;
-  target_height_ = height;
+  targetWidth_ = width;
+  targetHeight_ = height;
 }
 
 bool CGraphEngine::SetRenderTarget(const TargetBinding& target) {
   if (!CanCallGL()) return false;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
-  current_target_ = target;
+  currentTarget_ = target;
   return true;
 }
 
@@ -647,81 +646,81 @@ void CGraphEngine::SetViewportRecord(const ViewportRecord& viewport) {
 }
 
 void CGraphEngine::ForgetStateCache() {
-  current_vertex_buffer_ = nullptr;
-  current_index_buffer_ = nullptr;
-  current_program_ = UINT32_MAX;
-  current_vertex_shader_ = nullptr;
-  current_pixel_shader_ = nullptr;
-  current_input_layout_ = nullptr;
-  current_constants_.fill(nullptr);
-  current_blend_ = -1;
-  current_samplers_.fill(-1);
+  currentVertexBuffer_ = nullptr;
+  currentIndexBuffer_ = nullptr;
+  currentProgram_ = UINT32_MAX;
+  currentVertexShader_ = nullptr;
+  currentPixelShader_ = nullptr;
+  currentInputLayout_ = nullptr;
+  currentConstants_.fill(nullptr);
+  currentBlend_ = -1;
+  currentSamplers_.fill(-1);
 }
 
 void CGraphEngine::ForgetBuffer(const void* owner) {
   if (owner == nullptr) return;
-  if (current_vertex_buffer_ == owner) {
-    current_vertex_buffer_ = nullptr;
-    if (CanCallGL()) glBindVertexArray(default_vertex_array_);
+  if (currentVertexBuffer_ == owner) {
+    currentVertexBuffer_ = nullptr;
+    if (CanCallGL()) glBindVertexArray(defaultVertexArray_);
   }
-  if (current_index_buffer_ == owner) {
-    current_index_buffer_ = nullptr;
-    current_index_name_ = 0;
+  if (currentIndexBuffer_ == owner) {
+    currentIndexBuffer_ = nullptr;
+    currentIndexName_ = 0;
   }
 }
 
 bool CGraphEngine::SelectSampler(int32_t stage, int32_t filter, bool clamp) {
   if (stage < 0 || stage >= 8 || filter < 0 || filter >= 5) return false;
-  if (!states_created_ || !CanCallGL()) return false;
+  if (!statesCreated_ || !CanCallGL()) return false;
   const int32_t index = (clamp ? 5 : 0) + filter;
-  if (current_samplers_[stage] == index) return true;
+  if (currentSamplers_[stage] == index) return true;
   glBindSampler(GLuint(stage), samplers_[clamp ? 1 : 0][filter]);
-  current_samplers_[stage] = index;
+  currentSamplers_[stage] = index;
   return true;
 }
 
 void CGraphEngine::BindVertexArray(uint32_t vertexArray, const void* owner) {
-  if (owner != nullptr && owner == current_vertex_buffer_) return;
+  if (owner != nullptr && owner == currentVertexBuffer_) return;
   if (!CanCallGL()) return;
   glBindVertexArray(vertexArray);
-  current_vertex_buffer_ = owner;
+  currentVertexBuffer_ = owner;
   // The index binding lives in the vertex array: carry the current index buffer over.
-  if (current_index_name_ != 0 && vertexArray != 0) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, current_index_name_);
+  if (currentIndexName_ != 0 && vertexArray != 0) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, currentIndexName_);
   }
 }
 
 void CGraphEngine::BindIndexBuffer(uint32_t buffer, bool is32Bit, const void* owner) {
-  if (owner != nullptr && owner == current_index_buffer_) return;
+  if (owner != nullptr && owner == currentIndexBuffer_) return;
   if (!CanCallGL()) return;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-  current_index_buffer_ = owner;
-  current_index_name_ = buffer;
-  current_index_32_bit_ = is32Bit;
+  currentIndexBuffer_ = owner;
+  currentIndexName_ = buffer;
+  currentIndex32Bit_ = is32Bit;
 }
 
 void CGraphEngine::UseProgram(uint32_t program) {
-  current_vertex_shader_ = nullptr;
-  current_pixel_shader_ = nullptr;
-  current_input_layout_ = nullptr;
+  currentVertexShader_ = nullptr;
+  currentPixelShader_ = nullptr;
+  currentInputLayout_ = nullptr;
   BindProgram(program);
 }
 
 void CGraphEngine::BindProgram(uint32_t program) {
-  if (program == current_program_ || !CanCallGL()) return;
+  if (program == currentProgram_ || !CanCallGL()) return;
   glUseProgram(program);
-  current_program_ = program;
+  currentProgram_ = program;
 }
 
 // --- shader objects and their programs ---
 
 void CGraphEngine::SetCurrentVertexShader(CVertexShader* shader) {
-  current_vertex_shader_ = shader;
-  current_input_layout_ = shader != nullptr ? &shader->GetInputLayout() : nullptr;
+  currentVertexShader_ = shader;
+  currentInputLayout_ = shader != nullptr ? &shader->GetInputLayout() : nullptr;
 }
 
 void CGraphEngine::SetCurrentPixelShader(CPixelShader* shader) {
-  current_pixel_shader_ = shader;
+  currentPixelShader_ = shader;
 }
 
 uint32_t CGraphEngine::LinkShaderProgram(const CVertexShader* vertex, const CPixelShader* pixel) {
@@ -764,57 +763,57 @@ uint32_t CGraphEngine::LinkShaderProgram(const CVertexShader* vertex, const CPix
 }
 
 bool CGraphEngine::ApplyShaderProgram() {
-  if (current_vertex_shader_ == nullptr || current_pixel_shader_ == nullptr) return true;
-  const auto key = std::make_pair(static_cast<const void*>(current_vertex_shader_),
-                                  static_cast<const void*>(current_pixel_shader_));
-  auto it = shader_programs_.find(key);
-  if (it == shader_programs_.end()) {
-    const uint32_t program = LinkShaderProgram(current_vertex_shader_, current_pixel_shader_);
+  if (currentVertexShader_ == nullptr || currentPixelShader_ == nullptr) return true;
+  const auto key = std::make_pair(static_cast<const void*>(currentVertexShader_),
+                                  static_cast<const void*>(currentPixelShader_));
+  auto it = shaderPrograms_.find(key);
+  if (it == shaderPrograms_.end()) {
+    const uint32_t program = LinkShaderProgram(currentVertexShader_, currentPixelShader_);
     if (program == 0) return false;
-    it = shader_programs_.emplace(key, program).first;
+    it = shaderPrograms_.emplace(key, program).first;
   }
   BindProgram(it->second);
   return true;
 }
 
 void CGraphEngine::ForgetShader(const void* shader) {
-  if (current_vertex_shader_ == shader) SetCurrentVertexShader(nullptr);
-  if (current_pixel_shader_ == shader) current_pixel_shader_ = nullptr;
-  for (auto it = shader_programs_.begin(); it != shader_programs_.end();) {
+  if (currentVertexShader_ == shader) SetCurrentVertexShader(nullptr);
+  if (currentPixelShader_ == shader) currentPixelShader_ = nullptr;
+  for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
     if (it->first.first != shader && it->first.second != shader) {
       ++it;
       continue;
     }
-    if (current_program_ == it->second) current_program_ = UINT32_MAX;
+    if (currentProgram_ == it->second) currentProgram_ = UINT32_MAX;
     if (CanCallGL()) glDeleteProgram(it->second);
-    it = shader_programs_.erase(it);
+    it = shaderPrograms_.erase(it);
   }
 }
 
 void CGraphEngine::DeleteShaderPrograms() {
   if (CanCallGL()) {
-    for (const auto& [pair, program] : shader_programs_) glDeleteProgram(program);
+    for (const auto& [pair, program] : shaderPrograms_) glDeleteProgram(program);
   }
-  shader_programs_.clear();
-  current_program_ = UINT32_MAX;
+  shaderPrograms_.clear();
+  currentProgram_ = UINT32_MAX;
 }
 
 bool CGraphEngine::BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
   if (binding >= 2 || !CanCallGL()) return false;
-  if (current_constants_[binding] == owner) return true;
+  if (currentConstants_[binding] == owner) return true;
   glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
-  current_constants_[binding] = owner;
+  currentConstants_[binding] = owner;
   return true;
 }
 
 void CGraphEngine::ForgetConstantBuffer(const void* owner) {
-  for (const void*& current : current_constants_) {
+  for (const void*& current : currentConstants_) {
     if (current == owner) current = nullptr;
   }
 }
 
 void CGraphEngine::ResetRenderState() {
-  if (states_created_) {
+  if (statesCreated_) {
     for (int32_t stage = 0; stage < 8; ++stage) SelectSampler(stage, kFilterLinear, false);
   }
   UnbindResources();
@@ -827,21 +826,21 @@ void CGraphEngine::ResetRenderState() {
 }
 
 bool CGraphEngine::SetBlendKind(int32_t kind) {
-  blend_kind_ = kind;
+  blendKind_ = kind;
   return SelectBlend();
 }
 
 bool CGraphEngine::SetColorWrite(bool enable) {
-  color_write_ = enable;
+  colorWrite_ = enable;
   return SelectBlend();
 }
 
 bool CGraphEngine::SelectBlend() {
-  if (blend_kind_ < 0 || blend_kind_ > 6) return false;
-  if (!states_created_ || !CanCallGL()) return false;
-  const int32_t key = blend_kind_ * 2 + (color_write_ ? 1 : 0);
-  if (key == current_blend_) return true;
-  const BlendFactors& factors = kBlendKinds[blend_kind_];
+  if (blendKind_ < 0 || blendKind_ > 6) return false;
+  if (!statesCreated_ || !CanCallGL()) return false;
+  const int32_t key = blendKind_ * 2 + (colorWrite_ ? 1 : 0);
+  if (key == currentBlend_) return true;
+  const BlendFactors& factors = kBlendKinds[blendKind_];
   if (factors.enabled) {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -849,45 +848,45 @@ bool CGraphEngine::SelectBlend() {
   } else {
     glDisable(GL_BLEND);
   }
-  const GLboolean write = color_write_ ? GL_TRUE : GL_FALSE;
+  const GLboolean write = colorWrite_ ? GL_TRUE : GL_FALSE;
   glColorMask(write, write, write, write);
-  current_blend_ = key;
+  currentBlend_ = key;
   return true;
 }
 
 bool CGraphEngine::SetAlphaTest(bool enable, int32_t ref) {
-  alpha_test_ = enable;
-  alpha_reference_ = float(ref) / 255.0f;
+  alphaTest_ = enable;
+  alphaReference_ = float(ref) / 255.0f;
   return true;
 }
 
 bool CGraphEngine::SetDepthTest(bool enable) {
-  depth_test_ = enable;
+  depthTest_ = enable;
   return SelectDepth();
 }
 
 bool CGraphEngine::SetDepthWrite(bool enable) {
-  depth_write_ = enable;
+  depthWrite_ = enable;
   return SelectDepth();
 }
 
 bool CGraphEngine::SelectDepth() {
   if (!CanCallGL()) return false;
-  const int32_t key = (depth_test_ ? 2 : 0) + (depth_write_ ? 1 : 0);
-  if (key == current_depth_) return true;
-  if (depth_test_) {
+  const int32_t key = (depthTest_ ? 2 : 0) + (depthWrite_ ? 1 : 0);
+  if (key == currentDepth_) return true;
+  if (depthTest_) {
     glEnable(GL_DEPTH_TEST);
   } else {
     glDisable(GL_DEPTH_TEST);
   }
-  glDepthMask(depth_write_ ? GL_TRUE : GL_FALSE);
-  current_depth_ = key;
+  glDepthMask(depthWrite_ ? GL_TRUE : GL_FALSE);
+  currentDepth_ = key;
   return true;
 }
 
 bool CGraphEngine::SetCullMode(int32_t mode) {
   if (mode < 0 || mode > 2 || !CanCallGL()) return false;
-  cull_mode_ = mode;
+  cullMode_ = mode;
   ApplyCullMode();
   return true;
 }
@@ -895,14 +894,14 @@ bool CGraphEngine::SetCullMode(int32_t mode) {
 void CGraphEngine::ApplyCullMode() {
   // Winding is judged in target pixels with y down; because the targets are stored top-down, a
   // triangle that turns clockwise on the screen turns counter-clockwise in GL's window space.
-  if (cull_mode_ == 0) {
+  if (cullMode_ == 0) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     return;
   }
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glFrontFace(cull_mode_ == 1 ? GL_CW : GL_CCW);
+  glFrontFace(cullMode_ == 1 ? GL_CW : GL_CCW);
 }
 
 bool CGraphEngine::SetSpriteShader(uint32_t, bool projective, int32_t blendMode, bool textureAlpha,
@@ -910,10 +909,10 @@ bool CGraphEngine::SetSpriteShader(uint32_t, bool projective, int32_t blendMode,
                                    float clipLeft, float clipTop, float clipRight, float clipBottom,
                                    float clipperWidth, float clipperHeight, int32_t width,
                                    int32_t height) {
-  if (!sprite_shader_.SetVertexShader(projective, clipper, width, height)) return false;
-  if (!sprite_shader_.SetPixelShader(blendMode, textureAlpha, mulColor, addColor, yuv, clipper,
-                                     clipLeft, clipTop, clipRight, clipBottom, clipperWidth,
-                                     clipperHeight)) {
+  if (!spriteShader_.SetVertexShader(projective, clipper, width, height)) return false;
+  if (!spriteShader_.SetPixelShader(blendMode, textureAlpha, mulColor, addColor, yuv, clipper,
+                                    clipLeft, clipTop, clipRight, clipBottom, clipperWidth,
+                                    clipperHeight)) {
     return false;
   }
   // A negative mode would pick the screen shader through its low bits: refused like 4 and up.
@@ -930,11 +929,11 @@ bool CGraphEngine::SetSpriteShader(uint32_t, bool projective, int32_t blendMode,
 bool CGraphEngine::SetTransformedSpriteShader(bool texture, bool vertexColor, bool vertexAlpha,
                                               bool textureAlpha, bool backBufferSize,
                                               uint32_t color) {
-  const int32_t w = backBufferSize ? back_buffer_width_ : view_width_;
-  const int32_t h = backBufferSize ? back_buffer_height_ : view_height_;
-  if (!transformed_sprite_shader_.SetVertexShader(w, h)) return false;
-  if (!transformed_sprite_shader_.SetPixelShader(texture, vertexColor, vertexAlpha, textureAlpha,
-                                                 color)) {
+  const int32_t w = backBufferSize ? backBufferWidth_ : viewWidth_;
+  const int32_t h = backBufferSize ? backBufferHeight_ : viewHeight_;
+  if (!transformedSpriteShader_.SetVertexShader(w, h)) return false;
+  if (!transformedSpriteShader_.SetPixelShader(texture, vertexColor, vertexAlpha, textureAlpha,
+                                               color)) {
     return false;
   }
   SetBlendKind(vertexAlpha ? kBlendAlpha : kBlendOpaque);
@@ -945,19 +944,19 @@ bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* dra
                                const IShaderParam* shader) {
   if (render == nullptr || draw == nullptr || shader == nullptr) return false;
   const bool specular = shader->GetSpecularMode();
-  if (specular && specular_table_.GetTexture() == nullptr) {
+  if (specular && specularTable_.GetTexture() == nullptr) {
     ICanvasMaker* canvas_maker = canvasmaker::GetCanvasMaker();
     if (canvas_maker == nullptr) return false;
-    const bool made = specular_table_.Create(this, canvas_maker);
+    const bool made = specularTable_.Create(this, canvas_maker);
     canvas_maker->Release();
     if (!made) return false;
   }
   if (!EnsureShaderManager()) return false;
-  if (!shader_manager_->SetMeshShader(*render, *draw, *shader, alpha_test_, alpha_reference_,
-                                      specular_table_.GetPower())) {
+  if (!shaderManager_->SetMeshShader(*render, *draw, *shader, alphaTest_, alphaReference_,
+                                     specularTable_.GetPower())) {
     return false;
   }
-  ITexture* table = specular_table_.GetTexture();
+  ITexture* table = specularTable_.GetTexture();
   if (specular && table != nullptr) return table->Bind(7, kFilterLinear, 0, true);
   return true;
 }
@@ -965,31 +964,31 @@ bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* dra
 bool CGraphEngine::SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
                                  int32_t height) {
   return EnsureShaderManager() &&
-         shader_manager_->SetBlurFilter(g, w, taps, horizontal, width, height);
+         shaderManager_->SetBlurFilter(g, w, taps, horizontal, width, height);
 }
 
 bool CGraphEngine::SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width,
                                          float height) {
   return EnsureShaderManager() &&
-         shader_manager_->SetDepthOfFieldFilter(f1, f2, f3, f4, width, height);
+         shaderManager_->SetDepthOfFieldFilter(f1, f2, f3, f4, width, height);
 }
 
 bool CGraphEngine::SetSSAOFilter(int32_t w1, int32_t h1, float fov, float s4, float s5, float s6,
                                  float s7, float s8, float s9, float s10, float s11, int32_t w2,
                                  int32_t h2) {
   return EnsureShaderManager() &&
-         shader_manager_->SetSSAOFilter(w1, h1, fov, {s4, s5, s6, s7, s8, s9, s10, s11}, w2, h2);
+         shaderManager_->SetSSAOFilter(w1, h1, fov, {s4, s5, s6, s7, s8, s9, s10, s11}, w2, h2);
 }
 
 bool CGraphEngine::SetBicubicFilter(uint32_t, uint32_t, int32_t sourceWidth, int32_t sourceHeight) {
   return EnsureShaderManager() &&
-         shader_manager_->SetBicubicFilter(back_buffer_width_, back_buffer_height_, sourceWidth,
-                                           sourceHeight);
+         shaderManager_->SetBicubicFilter(backBufferWidth_, backBufferHeight_, sourceWidth,
+                                          sourceHeight);
 }
 
 bool CGraphEngine::ResetShaderState() {
   // A manager not made yet has no shaders selected: nothing to let go of.
-  if (shader_manager_ != nullptr) shader_manager_->ResetShaderState();
+  if (shaderManager_ != nullptr) shaderManager_->ResetShaderState();
   return true;
 }
 

@@ -41,15 +41,15 @@ class CGraphEngine final : public IGraphEngine {
 
   void ReleaseDevice() override;
   bool Initialize() override;
-  bool IsInitialized() override { return device_created_; }
+  bool IsInitialized() override { return deviceCreated_; }
   bool SetBackBufferSize(int32_t width, int32_t height) override;
   bool IsDeviceLost() override;
   bool ReleaseDeviceObjects() override;
   bool RestoreDeviceObjects() override;
-  int32_t GetViewWidth() override { return view_width_; }
-  int32_t GetViewHeight() override { return view_height_; }
-  int32_t GetBackBufferWidth() override { return back_buffer_width_; }
-  int32_t GetBackBufferHeight() override { return back_buffer_height_; }
+  int32_t GetViewWidth() override { return viewWidth_; }
+  int32_t GetViewHeight() override { return viewHeight_; }
+  int32_t GetBackBufferWidth() override { return backBufferWidth_; }
+  int32_t GetBackBufferHeight() override { return backBufferHeight_; }
 
   bool AddPlugin(IDXPlugin* plugin) override;
   bool RemovePlugin(IDXPlugin* plugin) override;
@@ -113,21 +113,21 @@ class CGraphEngine final : public IGraphEngine {
   bool ResetShaderState() override;
   uint32_t GetVideoMemoryUsage() override;
   bool SetMipmapColoring(bool on) override;
-  bool GetMipmapColoring() override { return mipmap_coloring_; }
+  bool GetMipmapColoring() override { return mipmapColoring_; }
   void CollectGarbage() override;
 
   // --- for the resources, the shaders and tests (not part of IGraphEngine) ---
 
   // GL may be called: the device exists and its window (which owns the context) is alive.
   bool CanCallGL() const;
-  int32_t GetTargetWidth() const { return target_width_; }
-  int32_t GetTargetHeight() const { return target_height_; }
+  int32_t GetTargetWidth() const { return targetWidth_; }
+  int32_t GetTargetHeight() const { return targetHeight_; }
   void SetTargetSize(int32_t width, int32_t height);
-  bool GetAlphaTest() const { return alpha_test_; }
-  float GetAlphaReference() const { return alpha_reference_; }
-  int32_t GetBlendKind() const { return blend_kind_; }
+  bool GetAlphaTest() const { return alphaTest_; }
+  float GetAlphaReference() const { return alphaReference_; }
+  int32_t GetBlendKind() const { return blendKind_; }
 
-  TargetBinding GetRenderTarget() const { return current_target_; }
+  TargetBinding GetRenderTarget() const { return currentTarget_; }
   // Binds the framebuffer for drawing and records it as the current target.
   bool SetRenderTarget(const TargetBinding& target);
   const ViewportRecord& GetViewportRecord() const { return viewport_; }
@@ -136,11 +136,11 @@ class CGraphEngine final : public IGraphEngine {
   // Cached binds.
   bool SelectSampler(int32_t stage, int32_t filter, bool clamp);
   void BindVertexArray(uint32_t vertexArray, const void* owner);
-  const void* GetCurrentVertexBuffer() const { return current_vertex_buffer_; }
+  const void* GetCurrentVertexBuffer() const { return currentVertexBuffer_; }
   void BindIndexBuffer(uint32_t buffer, bool is32Bit, const void* owner);
-  const void* GetCurrentIndexBuffer() const { return current_index_buffer_; }
-  bool HasIndexBuffer() const { return current_index_name_ != 0; }
-  bool IsIndexBuffer32Bit() const { return current_index_32_bit_; }
+  const void* GetCurrentIndexBuffer() const { return currentIndexBuffer_; }
+  bool HasIndexBuffer() const { return currentIndexName_ != 0; }
+  bool IsIndexBuffer32Bit() const { return currentIndex32Bit_; }
   // A vertex or index buffer going away: it must not stay the cached current one.
   void ForgetBuffer(const void* owner);
   // A program of its own (not a pair of shader objects) for the next draws.
@@ -149,12 +149,12 @@ class CGraphEngine final : public IGraphEngine {
   // that the next selection of each binds again.
   void ForgetStateCache();
   // The largest sample count the driver makes for render buffers.
-  int32_t GetMaxSamples() const { return max_samples_; }
+  int32_t GetMaxSamples() const { return maxSamples_; }
 
   // Reads the back buffer (row 0 = top) into a 32-bit surface of the back-buffer size.
   bool CopyBackBufferToSurface(ISurface* destination);
   // The sample count of the back buffer (1 without multisampling).
-  int32_t GetBackBufferSamples() const { return back_buffer_samples_; }
+  int32_t GetBackBufferSamples() const { return backBufferSamples_; }
 
   // Shader objects, empty, registered like the resources (one reference for the caller).
   CVertexShader* CreateVertexShaderObject();
@@ -162,48 +162,48 @@ class CGraphEngine final : public IGraphEngine {
   // The shaders the next draws use; linked into a program by pair on the first draw.
   void SetCurrentVertexShader(CVertexShader* shader);
   void SetCurrentPixelShader(CPixelShader* shader);
-  const CVertexShader* GetCurrentVertexShader() const { return current_vertex_shader_; }
-  const CPixelShader* GetCurrentPixelShader() const { return current_pixel_shader_; }
-  const CInputLayout* GetCurrentInputLayout() const { return current_input_layout_; }
+  const CVertexShader* GetCurrentVertexShader() const { return currentVertexShader_; }
+  const CPixelShader* GetCurrentPixelShader() const { return currentPixelShader_; }
+  const CInputLayout* GetCurrentInputLayout() const { return currentInputLayout_; }
   // Before every draw: the program of the current pair (linked on first use). False when the pair
   // does not link.
   bool ApplyShaderProgram();
   // A shader going away: its programs are deleted and it is no longer current.
   void ForgetShader(const void* shader);
-  size_t GetShaderProgramCount() const { return shader_programs_.size(); }
+  size_t GetShaderProgramCount() const { return shaderPrograms_.size(); }
   // Constant buffers: binding 0 (vertex) or 1 (pixel), skipped when already bound there.
   bool BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner);
   void ForgetConstantBuffer(const void* owner);
   const void* GetCurrentConstantBuffer(uint32_t binding) const {
-    return binding < 2 ? current_constants_[binding] : nullptr;
+    return binding < 2 ? currentConstants_[binding] : nullptr;
   }
-  CSpriteShader& GetSpriteShader() { return sprite_shader_; }
+  CSpriteShader& GetSpriteShader() { return spriteShader_; }
   // The 3D shader manager, made on first need (and after every device reset); false when it
   // cannot start.
   bool EnsureShaderManager();
-  CShaderManager* GetShaderManager() const { return shader_manager_; }
-  const graphengine::CSpecularTableTexture& GetSpecularTable() const { return specular_table_; }
+  CShaderManager* GetShaderManager() const { return shaderManager_; }
+  const graphengine::CSpecularTableTexture& GetSpecularTable() const { return specularTable_; }
   // Marks the device lost the way a present that finds it removed does, so that the host's
   // release and restore path can be driven without a real loss.
-  void SimulateDeviceLoss() { device_lost_ = true; }
-  CTransformedSpriteShader& GetTransformedSpriteShader() { return transformed_sprite_shader_; }
+  void SimulateDeviceLoss() { deviceLost_ = true; }
+  CTransformedSpriteShader& GetTransformedSpriteShader() { return transformedSpriteShader_; }
 
   // Garbage-collection candidates, from the resources' Release.
   void AddReleaseCandidate(CTexture* object) { textures_.AddCandidate(object); }
-  void AddReleaseCandidate(CRenderTarget* object) { render_textures_.AddCandidate(object); }
-  void AddReleaseCandidate(CVertexBuffer* object) { vertex_buffers_.AddCandidate(object); }
-  void AddReleaseCandidate(CIndexBuffer* object) { index_buffers_.AddCandidate(object); }
+  void AddReleaseCandidate(CRenderTarget* object) { renderTextures_.AddCandidate(object); }
+  void AddReleaseCandidate(CVertexBuffer* object) { vertexBuffers_.AddCandidate(object); }
+  void AddReleaseCandidate(CIndexBuffer* object) { indexBuffers_.AddCandidate(object); }
   void AddReleaseCandidate(CViewport* object) { viewports_.AddCandidate(object); }
-  void AddReleaseCandidate(CVertexShader* object) { vertex_shaders_.AddCandidate(object); }
-  void AddReleaseCandidate(CPixelShader* object) { pixel_shaders_.AddCandidate(object); }
+  void AddReleaseCandidate(CVertexShader* object) { vertexShaders_.AddCandidate(object); }
+  void AddReleaseCandidate(CPixelShader* object) { pixelShaders_.AddCandidate(object); }
 
   // Listed objects per kind (tests look at the lists).
   size_t GetTextureCount() const { return textures_.Objects().size(); }
-  size_t GetVertexBufferCount() const { return vertex_buffers_.Objects().size(); }
-  size_t GetRenderTextureCount() const { return render_textures_.Objects().size(); }
-  size_t GetCachedTextureCount() const { return texture_cache_.GetEntryCount(); }
-  size_t GetVertexShaderCount() const { return vertex_shaders_.Objects().size(); }
-  size_t GetPixelShaderCount() const { return pixel_shaders_.Objects().size(); }
+  size_t GetVertexBufferCount() const { return vertexBuffers_.Objects().size(); }
+  size_t GetRenderTextureCount() const { return renderTextures_.Objects().size(); }
+  size_t GetCachedTextureCount() const { return textureCache_.GetEntryCount(); }
+  size_t GetVertexShaderCount() const { return vertexShaders_.Objects().size(); }
+  size_t GetPixelShaderCount() const { return pixelShaders_.Objects().size(); }
 
  private:
   bool CreateDevice(int32_t samples, bool verticalSync);
@@ -223,67 +223,67 @@ class CGraphEngine final : public IGraphEngine {
   Interface* Register(graphengine::CGraphicsObjectManager<Impl>& manager);
 
   int32_t ref_count_ = 1;
-  int32_t view_width_, view_height_;
-  int32_t target_width_, target_height_;
-  int32_t back_buffer_width_, back_buffer_height_;
-  bool initialized_once_ = false;
+  int32_t viewWidth_, viewHeight_;
+  int32_t targetWidth_, targetHeight_;
+  int32_t backBufferWidth_, backBufferHeight_;
+  bool initializedOnce_ = false;
   platform::HWND window_;
   void* module_;
   IDXOption* options_;
-  bool debug_mode_;
+  bool debugMode_;
 
   // The device: the back buffer and the state objects that live with it.
-  bool device_created_ = false;
-  bool device_lost_ = false;
-  bool vertical_sync_ = false;
-  int32_t back_buffer_samples_ = 1;
-  int32_t back_buffer_made_width_ = 0, back_buffer_made_height_ = 0;
-  uint32_t back_framebuffer_ = 0, back_color_ = 0, back_depth_ = 0;
-  uint32_t resolve_framebuffer_ = 0, resolve_color_ = 0;  // multisampled back buffer only
-  uint32_t default_vertex_array_ = 0;
-  int32_t max_samples_ = 1;
-  bool states_created_ = false;
+  bool deviceCreated_ = false;
+  bool deviceLost_ = false;
+  bool verticalSync_ = false;
+  int32_t backBufferSamples_ = 1;
+  int32_t backBufferMadeWidth_ = 0, backBufferMadeHeight_ = 0;
+  uint32_t backFramebuffer_ = 0, backColor_ = 0, backDepth_ = 0;
+  uint32_t resolveFramebuffer_ = 0, resolveColor_ = 0;  // multisampled back buffer only
+  uint32_t defaultVertexArray_ = 0;
+  int32_t maxSamples_ = 1;
+  bool statesCreated_ = false;
   std::array<std::array<uint32_t, 5>, 2> samplers_{};  // [clamp][filter]
 
   // Managers, in the order garbage collection and device resets walk them.
-  graphengine::CGraphicsObjectManager<CVertexBuffer> vertex_buffers_;
-  graphengine::CGraphicsObjectManager<CIndexBuffer> index_buffers_;
+  graphengine::CGraphicsObjectManager<CVertexBuffer> vertexBuffers_;
+  graphengine::CGraphicsObjectManager<CIndexBuffer> indexBuffers_;
   graphengine::CGraphicsObjectManager<CTexture> textures_;
-  graphengine::CGraphicsObjectManager<CRenderTarget> render_textures_;
+  graphengine::CGraphicsObjectManager<CRenderTarget> renderTextures_;
   graphengine::CGraphicsObjectManager<CViewport> viewports_;
-  graphengine::CGraphicsObjectManager<CVertexShader> vertex_shaders_;
-  graphengine::CGraphicsObjectManager<CPixelShader> pixel_shaders_;
-  graphengine::CTextureManager texture_cache_{this};
-  CSpriteShader sprite_shader_;
-  CTransformedSpriteShader transformed_sprite_shader_;
+  graphengine::CGraphicsObjectManager<CVertexShader> vertexShaders_;
+  graphengine::CGraphicsObjectManager<CPixelShader> pixelShaders_;
+  graphengine::CTextureManager textureCache_{this};
+  CSpriteShader spriteShader_;
+  CTransformedSpriteShader transformedSpriteShader_;
   // Programs linked from (vertex, pixel) shader pairs.
-  std::map<std::pair<const void*, const void*>, uint32_t> shader_programs_;
-  CShaderManager* shader_manager_ = nullptr;
-  graphengine::CSpecularTableTexture specular_table_;
+  std::map<std::pair<const void*, const void*>, uint32_t> shaderPrograms_;
+  CShaderManager* shaderManager_ = nullptr;
+  graphengine::CSpecularTableTexture specularTable_;
 
   // Render-state caches: what is bound now (null / -1 = unknown).
-  TargetBinding current_target_;
+  TargetBinding currentTarget_;
   ViewportRecord viewport_;
-  const void* current_vertex_buffer_ = nullptr;
-  const void* current_index_buffer_ = nullptr;
-  uint32_t current_index_name_ = 0;
-  bool current_index_32_bit_ = false;
-  uint32_t current_program_ = UINT32_MAX;
-  CVertexShader* current_vertex_shader_ = nullptr;
-  CPixelShader* current_pixel_shader_ = nullptr;
-  const CInputLayout* current_input_layout_ = nullptr;
-  std::array<const void*, 2> current_constants_{};
-  int32_t current_blend_ = -1;
-  int32_t current_depth_ = -1;
-  std::array<int32_t, 8> current_samplers_{-1, -1, -1, -1, -1, -1, -1, -1};
+  const void* currentVertexBuffer_ = nullptr;
+  const void* currentIndexBuffer_ = nullptr;
+  uint32_t currentIndexName_ = 0;
+  bool currentIndex32Bit_ = false;
+  uint32_t currentProgram_ = UINT32_MAX;
+  CVertexShader* currentVertexShader_ = nullptr;
+  CPixelShader* currentPixelShader_ = nullptr;
+  const CInputLayout* currentInputLayout_ = nullptr;
+  std::array<const void*, 2> currentConstants_{};
+  int32_t currentBlend_ = -1;
+  int32_t currentDepth_ = -1;
+  std::array<int32_t, 8> currentSamplers_{-1, -1, -1, -1, -1, -1, -1, -1};
 
-  int32_t cull_mode_ = 2;
-  bool depth_test_ = false, depth_write_ = false, color_write_ = true;
-  int32_t blend_kind_ = 0;
-  bool alpha_test_ = false;
-  float alpha_reference_ = 0;
+  int32_t cullMode_ = 2;
+  bool depthTest_ = false, depthWrite_ = false, colorWrite_ = true;
+  int32_t blendKind_ = 0;
+  bool alphaTest_ = false;
+  float alphaReference_ = 0;
   std::vector<IDXPlugin*> plugins_;
-  bool mipmap_coloring_ = false;
+  bool mipmapColoring_ = false;
 };
 
 // The renderer with one reference for the caller.

@@ -154,7 +154,7 @@ bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
 }
 
 void MakeMeshPixelConstants(const IRenderParam& render, const IDrawParam& draw,
-                            float alpha_reference, float specular_power, MeshPixelConstants& out) {
+                            float alpha_reference, float specularPower, MeshPixelConstants& out) {
   out.fill(0.0f);
   auto value = [&render](int32_t index) { return render.GetLightParam(index); };
   const math::Vector3 light = MeshUnit(value(8), value(9), value(10));
@@ -187,7 +187,7 @@ void MakeMeshPixelConstants(const IRenderParam& render, const IDrawParam& draw,
   out[40] = draw.GetSpecularColorR();
   out[41] = draw.GetSpecularColorG();
   out[42] = draw.GetSpecularColorB();
-  out[43] = specular_power == 0.0f ? 0.0f : draw.GetSpecularPower() / specular_power;
+  out[43] = specularPower == 0.0f ? 0.0f : draw.GetSpecularPower() / specularPower;
   out[44] = render.GetSoftFogEdgeRange();
   out[45] = MeshReciprocal(render.GetSoftFogEdgeRange());
 }

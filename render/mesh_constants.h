@@ -22,10 +22,10 @@ using ShadowVertexConstants = std::array<float, 1040>;
 // written past the slots).
 bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
                              const IShaderParam& shader, MeshVertexConstants& out);
-// alpha_reference is the alpha test's reference as a fraction (0 to 1); specular_power the
+// alpha_reference is the alpha test's reference as a fraction (0 to 1); specularPower the
 // specular table's power.
 void MakeMeshPixelConstants(const IRenderParam& render, const IDrawParam& draw,
-                            float alpha_reference, float specular_power, MeshPixelConstants& out);
+                            float alpha_reference, float specularPower, MeshPixelConstants& out);
 // P V W, then the bones when skinning is on (the same checks as the mesh draw).
 bool MakeShadowVertexConstants(const IRenderParam& render, const IDrawParam& draw, bool skinned,
                                ShadowVertexConstants& out);

@@ -36,21 +36,21 @@ CRenderShadowParam::CRenderShadowParam() {
 
 CRenderShadowParam::CRenderShadowParam(const float* light_matrix, float x, float y, float z,
                                        float value, float split)
-    : shadow_value(value), dir_x(x), dir_y(y), dir_z(z), split_distance(split) {
+    : shadowValue(value), dirX(x), dirY(y), dirZ(z), splitDistance(split) {
   std::copy(light_matrix, light_matrix + 16, matrix);
 }
 
 CDrawParam::CDrawParam() {
-  SetIdentity16(world_matrix);
+  SetIdentity16(worldMatrix);
 }
 
 void CDrawParam::SetWorldMatrix(const float* matrix) {
-  std::copy(matrix, matrix + 16, world_matrix);
+  std::copy(matrix, matrix + 16, worldMatrix);
 }
 
-CRenderParam::CRenderParam() : shadow_list(3) {
-  SetIdentity16(view_matrix);
-  SetIdentity16(projection_matrix);
+CRenderParam::CRenderParam() : shadowList(3) {
+  SetIdentity16(viewMatrix);
+  SetIdentity16(projectionMatrix);
 }
 
 CRenderParam::~CRenderParam() {
@@ -58,17 +58,17 @@ CRenderParam::~CRenderParam() {
 }
 
 void CRenderParam::SetShadowParam(const CRenderShadowParam& shadow_light) {
-  if (!shadow_list.empty()) shadow_list.front() = shadow_light;
+  if (!shadowList.empty()) shadowList.front() = shadow_light;
 }
 
 void CRenderParam::SetLightParamList(CLightParamList* list) {
   if (list != nullptr) list->AddRef();
-  if (light_params_ != nullptr) light_params_->Release();
-  light_params_ = list;
+  if (lightParams_ != nullptr) lightParams_->Release();
+  lightParams_ = list;
 }
 
 float CRenderParam::GetLightParam(int32_t index) const {
-  return light_params_ == nullptr ? 0.0f : light_params_->GetValue(index);
+  return lightParams_ == nullptr ? 0.0f : lightParams_->GetValue(index);
 }
 
 }  // namespace teskengine

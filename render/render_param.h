@@ -155,20 +155,20 @@ class CLightParamList final : public common::TRefCounted<IInterface> {
 class CRenderShadowParam final : public IRenderShadowParam {
  public:
   CRenderShadowParam();  // identity matrix, zeros
-  CRenderShadowParam(const float* matrix, float dir_x, float dir_y, float dir_z, float shadow_value,
-                     float split_distance);
+  CRenderShadowParam(const float* matrix, float dirX, float dirY, float dirZ, float shadowValue,
+                     float splitDistance);
 
   const float* GetLightMatrix() const override { return matrix; }
-  float GetShadowValue() const override { return shadow_value; }
-  float GetLightDirX() const override { return dir_x; }
-  float GetLightDirY() const override { return dir_y; }
-  float GetLightDirZ() const override { return dir_z; }
-  float GetSplitDistance() const override { return split_distance; }
+  float GetShadowValue() const override { return shadowValue; }
+  float GetLightDirX() const override { return dirX; }
+  float GetLightDirY() const override { return dirY; }
+  float GetLightDirZ() const override { return dirZ; }
+  float GetSplitDistance() const override { return splitDistance; }
 
   float matrix[16];
-  float shadow_value = 0.0f;
-  float dir_x = 0.0f, dir_y = 0.0f, dir_z = 0.0f;
-  float split_distance = 0.0f;
+  float shadowValue = 0.0f;
+  float dirX = 0.0f, dirY = 0.0f, dirZ = 0.0f;
+  float splitDistance = 0.0f;
 };
 
 class CDrawParam final : public IDrawParam {
@@ -177,86 +177,86 @@ class CDrawParam final : public IDrawParam {
 
   void SetWorldMatrix(const float* matrix);
 
-  const float* GetWorldMatrix() const override { return world_matrix; }
-  const IMatrixList* GetBoneMatrices() const override { return bone_matrices; }
-  const IMatrixIndexList* GetBoneIndexTable() const override { return bone_index_table; }
+  const float* GetWorldMatrix() const override { return worldMatrix; }
+  const IMatrixList* GetBoneMatrices() const override { return boneMatrices; }
+  const IMatrixIndexList* GetBoneIndexTable() const override { return boneIndexTable; }
   bool IsSkinned() const override { return skinned; }
   bool IsLighting() const override { return lighting; }
-  bool IsShadowReceive() const override { return shadow_receive; }
-  bool IsZPass() const override { return z_pass; }
-  float GetMulColorR() const override { return mul_color[0]; }
-  float GetMulColorG() const override { return mul_color[1]; }
-  float GetMulColorB() const override { return mul_color[2]; }
-  float GetMulColorA() const override { return mul_color[3]; }
-  float GetAddColorR() const override { return add_color[0]; }
-  float GetAddColorG() const override { return add_color[1]; }
-  float GetAddColorB() const override { return add_color[2]; }
-  float GetAddColorA() const override { return add_color[3]; }
-  float GetMulAlpha() const override { return mul_alpha; }
-  bool IsSkyDome() const override { return sky_dome; }
+  bool IsShadowReceive() const override { return shadowReceive; }
+  bool IsZPass() const override { return zPass; }
+  float GetMulColorR() const override { return mulColor[0]; }
+  float GetMulColorG() const override { return mulColor[1]; }
+  float GetMulColorB() const override { return mulColor[2]; }
+  float GetMulColorA() const override { return mulColor[3]; }
+  float GetAddColorR() const override { return addColor[0]; }
+  float GetAddColorG() const override { return addColor[1]; }
+  float GetAddColorB() const override { return addColor[2]; }
+  float GetAddColorA() const override { return addColor[3]; }
+  float GetMulAlpha() const override { return mulAlpha; }
+  bool IsSkyDome() const override { return skyDome; }
   ITexture* GetTexture() const override { return texture; }
-  ITexture* GetOverlayTexture1() const override { return overlay_texture1; }
-  ITexture* GetBumpTexture() const override { return bump_texture; }
-  ITexture* GetOverlayTexture2() const override { return overlay_texture2; }
-  ITexture* GetExtraTexture1() const override { return extra_texture1; }
-  ITexture* GetExtraTexture2() const override { return extra_texture2; }
-  ITexture* GetLightMapTexture() const override { return light_map_texture; }
-  bool GetTextureAddressFlag() const override { return texture_address; }
-  bool GetOverlay1AddressFlag() const override { return overlay1_address; }
-  bool GetBumpAddressFlag() const override { return bump_address; }
-  bool GetOverlay2AddressFlag() const override { return overlay2_address; }
-  bool GetExtra1AddressFlag() const override { return extra1_address; }
-  bool GetExtra2AddressFlag() const override { return extra2_address; }
-  bool GetLightMapAddressFlag() const override { return light_map_address; }
+  ITexture* GetOverlayTexture1() const override { return overlayTexture1; }
+  ITexture* GetBumpTexture() const override { return bumpTexture; }
+  ITexture* GetOverlayTexture2() const override { return overlayTexture2; }
+  ITexture* GetExtraTexture1() const override { return extraTexture1; }
+  ITexture* GetExtraTexture2() const override { return extraTexture2; }
+  ITexture* GetLightMapTexture() const override { return lightMapTexture; }
+  bool GetTextureAddressFlag() const override { return textureAddress; }
+  bool GetOverlay1AddressFlag() const override { return overlay1Address; }
+  bool GetBumpAddressFlag() const override { return bumpAddress; }
+  bool GetOverlay2AddressFlag() const override { return overlay2Address; }
+  bool GetExtra1AddressFlag() const override { return extra1Address; }
+  bool GetExtra2AddressFlag() const override { return extra2Address; }
+  bool GetLightMapAddressFlag() const override { return lightMapAddress; }
   bool HasTexture() const override { return texture != nullptr; }
   bool IsBump() const override { return bump; }
-  float GetDofParamA() const override { return dof_param_a; }
-  float GetDofParamB() const override { return dof_param_b; }
-  bool IsEnvMapping() const override { return env_mapping; }
-  float GetMeshFactorA() const override { return mesh_factor_a; }
-  float GetMeshFactorB() const override { return mesh_factor_b; }
-  float GetMaterialFactorA() const override { return material_factor_a; }
-  float GetMaterialFactorB() const override { return material_factor_b; }
-  float GetOverlayFactorA() const override { return overlay_factor_a; }
-  float GetOverlayFactorB() const override { return overlay_factor_b; }
-  float GetSpecularColorR() const override { return specular_color[0]; }
-  float GetSpecularColorG() const override { return specular_color[1]; }
-  float GetSpecularColorB() const override { return specular_color[2]; }
-  float GetSpecularColorA() const override { return specular_color[3]; }
-  float GetSpecularPower() const override { return specular_power; }
-  bool IsSoftFogEdge() const override { return soft_fog_edge; }
+  float GetDofParamA() const override { return dofParamA; }
+  float GetDofParamB() const override { return dofParamB; }
+  bool IsEnvMapping() const override { return envMapping; }
+  float GetMeshFactorA() const override { return meshFactorA; }
+  float GetMeshFactorB() const override { return meshFactorB; }
+  float GetMaterialFactorA() const override { return materialFactorA; }
+  float GetMaterialFactorB() const override { return materialFactorB; }
+  float GetOverlayFactorA() const override { return overlayFactorA; }
+  float GetOverlayFactorB() const override { return overlayFactorB; }
+  float GetSpecularColorR() const override { return specularColor[0]; }
+  float GetSpecularColorG() const override { return specularColor[1]; }
+  float GetSpecularColorB() const override { return specularColor[2]; }
+  float GetSpecularColorA() const override { return specularColor[3]; }
+  float GetSpecularPower() const override { return specularPower; }
+  bool IsSoftFogEdge() const override { return softFogEdge; }
   bool IsEdge() const override { return edge; }
-  bool IsZOffset() const override { return z_offset; }
+  bool IsZOffset() const override { return zOffset; }
   float GetGrayscale() const override { return grayscale; }
   bool IsGrayscale() const override { return grayscale > 0.0f; }
 
-  float world_matrix[16];
-  const IMatrixList* bone_matrices = nullptr;
-  const IMatrixIndexList* bone_index_table = nullptr;
-  bool skinned = false, lighting = true, shadow_receive = false, z_pass = false;
-  float mul_color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float add_color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  float mul_alpha = 1.0f;
-  bool sky_dome = false;
+  float worldMatrix[16];
+  const IMatrixList* boneMatrices = nullptr;
+  const IMatrixIndexList* boneIndexTable = nullptr;
+  bool skinned = false, lighting = true, shadowReceive = false, zPass = false;
+  float mulColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float addColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float mulAlpha = 1.0f;
+  bool skyDome = false;
   ITexture* texture = nullptr;
-  ITexture* overlay_texture1 = nullptr;
-  ITexture* bump_texture = nullptr;
-  ITexture* overlay_texture2 = nullptr;
-  ITexture* extra_texture1 = nullptr;
-  ITexture* extra_texture2 = nullptr;
-  ITexture* light_map_texture = nullptr;
-  bool texture_address = false, overlay1_address = false, bump_address = false,
-       overlay2_address = false, extra1_address = false, extra2_address = false,
-       light_map_address = false;
+  ITexture* overlayTexture1 = nullptr;
+  ITexture* bumpTexture = nullptr;
+  ITexture* overlayTexture2 = nullptr;
+  ITexture* extraTexture1 = nullptr;
+  ITexture* extraTexture2 = nullptr;
+  ITexture* lightMapTexture = nullptr;
+  bool textureAddress = false, overlay1Address = false, bumpAddress = false,
+       overlay2Address = false, extra1Address = false, extra2Address = false,
+       lightMapAddress = false;
   bool bump = false;
-  float dof_param_a = 0.1f, dof_param_b = 0.1f;
-  bool env_mapping = false;
-  float mesh_factor_a = 0.0f, mesh_factor_b = 0.0f;
-  float material_factor_a = 1.0f, material_factor_b = 1.0f;
-  float overlay_factor_a = 1.0f, overlay_factor_b = 1.0f;
-  float specular_color[4] = {1.0f, 1.0f, 1.0f, 0.0f};
-  float specular_power = 0.0f;
-  bool soft_fog_edge = false, edge = false, z_offset = false;
+  float dofParamA = 0.1f, dofParamB = 0.1f;
+  bool envMapping = false;
+  float meshFactorA = 0.0f, meshFactorB = 0.0f;
+  float materialFactorA = 1.0f, materialFactorB = 1.0f;
+  float overlayFactorA = 1.0f, overlayFactorB = 1.0f;
+  float specularColor[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+  float specularPower = 0.0f;
+  bool softFogEdge = false, edge = false, zOffset = false;
   float grayscale = 0.0f;
 };
 
@@ -275,57 +275,57 @@ class CRenderParam final : public IRenderParam {
   float GetEyeX() const override { return eye[0]; }
   float GetEyeY() const override { return eye[1]; }
   float GetEyeZ() const override { return eye[2]; }
-  const float* GetViewMatrix() const override { return view_matrix; }
-  float GetNearClip() const override { return near_clip; }
-  float GetFarClip() const override { return far_clip; }
-  const float* GetProjectionMatrix() const override { return projection_matrix; }
-  int32_t GetTextureFilter() const override { return texture_filter; }
+  const float* GetViewMatrix() const override { return viewMatrix; }
+  float GetNearClip() const override { return nearClip; }
+  float GetFarClip() const override { return farClip; }
+  const float* GetProjectionMatrix() const override { return projectionMatrix; }
+  int32_t GetTextureFilter() const override { return textureFilter; }
   const IRenderShadowParam* GetShadowParam() const override {
-    return shadow_list.empty() ? nullptr : &shadow_list.front();
+    return shadowList.empty() ? nullptr : &shadowList.front();
   }
-  int32_t GetFogMode() const override { return fog_mode; }
-  int32_t GetZMapWidth() const override { return z_map_width; }
-  int32_t GetZMapHeight() const override { return z_map_height; }
-  ITexture* GetZMapTexture() const override { return z_map_texture; }
+  int32_t GetFogMode() const override { return fogMode; }
+  int32_t GetZMapWidth() const override { return zMapWidth; }
+  int32_t GetZMapHeight() const override { return zMapHeight; }
+  ITexture* GetZMapTexture() const override { return zMapTexture; }
   int32_t GetLighting() const override { return lighting; }
-  int32_t GetLightMap() const override { return light_map; }
+  int32_t GetLightMap() const override { return lightMap; }
   int32_t GetSpecular() const override { return specular; }
-  int32_t GetSoftFogEdge() const override { return soft_fog_edge; }
-  float GetSoftFogEdgeRange() const override { return soft_fog_edge_range; }
-  bool IsEdgePass() const override { return edge_pass; }
-  float GetSceneValueA() const override { return scene_value_a; }
-  float GetSceneValueB() const override { return scene_value_b; }
-  float GetEdgeColorR() const override { return edge_color[0]; }
-  float GetEdgeColorG() const override { return edge_color[1]; }
-  float GetEdgeColorB() const override { return edge_color[2]; }
-  int32_t GetScreenWidth() const override { return screen_width; }
-  int32_t GetScreenHeight() const override { return screen_height; }
+  int32_t GetSoftFogEdge() const override { return softFogEdge; }
+  float GetSoftFogEdgeRange() const override { return softFogEdgeRange; }
+  bool IsEdgePass() const override { return edgePass; }
+  float GetSceneValueA() const override { return sceneValueA; }
+  float GetSceneValueB() const override { return sceneValueB; }
+  float GetEdgeColorR() const override { return edgeColor[0]; }
+  float GetEdgeColorG() const override { return edgeColor[1]; }
+  float GetEdgeColorB() const override { return edgeColor[2]; }
+  int32_t GetScreenWidth() const override { return screenWidth; }
+  int32_t GetScreenHeight() const override { return screenHeight; }
   float GetLightParam(int32_t index) const override;
   bool IsShadow() const override { return shadow; }
-  float GetSceneValueC() const override { return scene_value_c; }
-  int32_t GetDebugMode() const override { return debug_mode; }
+  float GetSceneValueC() const override { return sceneValueC; }
+  int32_t GetDebugMode() const override { return debugMode; }
 
   float eye[3] = {0.0f, 0.0f, 0.0f};
-  float view_matrix[16];
-  float near_clip = 0.0f, far_clip = 0.0f;
-  float projection_matrix[16];
-  int32_t texture_filter = 1;
-  std::vector<CRenderShadowParam> shadow_list;
-  int32_t fog_mode = 0;
-  ITexture* z_map_texture = nullptr;
-  int32_t z_map_width = 1, z_map_height = 1;
-  int32_t lighting = 1, light_map = 0, specular = 0, soft_fog_edge = 0;
-  float soft_fog_edge_range = 0.0f;
-  bool edge_pass = false;
-  float scene_value_a = 0.02f, scene_value_b = 0.0f;
-  float edge_color[3] = {0.0f, 0.0f, 0.0f};
-  int32_t screen_width = 0, screen_height = 0;
+  float viewMatrix[16];
+  float nearClip = 0.0f, farClip = 0.0f;
+  float projectionMatrix[16];
+  int32_t textureFilter = 1;
+  std::vector<CRenderShadowParam> shadowList;
+  int32_t fogMode = 0;
+  ITexture* zMapTexture = nullptr;
+  int32_t zMapWidth = 1, zMapHeight = 1;
+  int32_t lighting = 1, lightMap = 0, specular = 0, softFogEdge = 0;
+  float softFogEdgeRange = 0.0f;
+  bool edgePass = false;
+  float sceneValueA = 0.02f, sceneValueB = 0.0f;
+  float edgeColor[3] = {0.0f, 0.0f, 0.0f};
+  int32_t screenWidth = 0, screenHeight = 0;
   bool shadow = false;
-  float scene_value_c = 0.5f;
-  int32_t debug_mode = 0;
+  float sceneValueC = 0.5f;
+  int32_t debugMode = 0;
 
  private:
-  CLightParamList* light_params_ = nullptr;
+  CLightParamList* lightParams_ = nullptr;
 };
 
 struct CRenderConfig {

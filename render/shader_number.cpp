@@ -33,22 +33,21 @@ struct OptionLine {
   uint32_t ShaderOptions::*field;
 };
 constexpr OptionLine kOptionLines[] = {
-    {"static int nShadowMode\t\t= %d;\r\n", "nShadowMode", &ShaderOptions::shadow_mode},
-    {"static int nBumpMode\t\t= %d;\r\n", "nBumpMode", &ShaderOptions::bump_mode},
-    {"static int nSpecularMode\t= %d;\r\n", "nSpecularMode", &ShaderOptions::specular_mode},
+    {"static int nShadowMode\t\t= %d;\r\n", "nShadowMode", &ShaderOptions::shadowMode},
+    {"static int nBumpMode\t\t= %d;\r\n", "nBumpMode", &ShaderOptions::bumpMode},
+    {"static int nSpecularMode\t= %d;\r\n", "nSpecularMode", &ShaderOptions::specularMode},
     {"static int nFog\t\t\t\t= %d;\r\n", "nFog", &ShaderOptions::fog},
-    {"static int nLightMap\t\t= %d;\r\n", "nLightMap", &ShaderOptions::light_map},
+    {"static int nLightMap\t\t= %d;\r\n", "nLightMap", &ShaderOptions::lightMap},
     {"static int nZ\t\t\t\t= %d;\r\n", "nZ", &ShaderOptions::z},
     {"static int nLighting\t\t= %d;\r\n", "nLighting", &ShaderOptions::lighting},
-    {"static int nSoftFogEdge\t\t= %d;\r\n", "nSoftFogEdge", &ShaderOptions::soft_fog_edge},
-    {"static int TextureLapping\t= %d;\r\n", "TextureLapping", &ShaderOptions::texture_lapping},
+    {"static int nSoftFogEdge\t\t= %d;\r\n", "nSoftFogEdge", &ShaderOptions::softFogEdge},
+    {"static int TextureLapping\t= %d;\r\n", "TextureLapping", &ShaderOptions::textureLapping},
     {"static int nTexture\t\t\t= %d;\r\n", "nTexture", &ShaderOptions::texture},
     {"static int nDebug\t\t\t= %d;\r\n", "nDebug", &ShaderOptions::debug},
-    {"static int nVertexOperation\t= %d;\r\n", "nVertexOperation",
-     &ShaderOptions::vertex_operation},
-    {"static int nEnvMapping\t\t= %d;\r\n", "nEnvMapping", &ShaderOptions::env_mapping},
-    {"static int SkyDome\t\t\t= %d;\r\n", "SkyDome", &ShaderOptions::sky_dome},
-    {"static int ZOffset\t\t\t= %d;\r\n", "ZOffset", &ShaderOptions::z_offset},
+    {"static int nVertexOperation\t= %d;\r\n", "nVertexOperation", &ShaderOptions::vertexOperation},
+    {"static int nEnvMapping\t\t= %d;\r\n", "nEnvMapping", &ShaderOptions::envMapping},
+    {"static int SkyDome\t\t\t= %d;\r\n", "SkyDome", &ShaderOptions::skyDome},
+    {"static int ZOffset\t\t\t= %d;\r\n", "ZOffset", &ShaderOptions::zOffset},
     {"static int Grayscale\t\t\t= %d;\r\n", "Grayscale", &ShaderOptions::grayscale},
     {"static int Edge\t\t\t\t= %d;\r\n", "Edge", &ShaderOptions::edge},
 };
@@ -64,13 +63,13 @@ uint32_t MakeVertexNumber(const IShaderParam& p) {
          NumberFlag(p.GetSpecularMode(), 22) | NumberFlag(p.GetEdge(), 23);
 }
 
-uint32_t MakePixelNumber(const IShaderParam& p, bool alpha_test) {
+uint32_t MakePixelNumber(const IShaderParam& p, bool alphaTest) {
   return 7u | NumberFlag(p.GetTexture(), 4) | NumberField(p.GetTextureLapping(), 5) |
          NumberFlag(p.GetLighting(), 7) | NumberFlag(p.GetZ(), 9) |
          NumberField(p.GetDebugMode(), 10) | NumberFlag(p.GetLightMap(), 12) |
          NumberFlag(p.GetSoftFogEdge(), 16) | NumberField(p.GetBumpMode(), 17) |
          NumberFlag(p.GetShadowMode(), 20) | NumberFlag(p.GetGrayscale(), 21) |
-         NumberFlag(p.GetSpecularMode(), 22) | NumberFlag(alpha_test, 24);
+         NumberFlag(p.GetSpecularMode(), 22) | NumberFlag(alphaTest, 24);
 }
 
 uint32_t SelectVertexNumber(const IShaderParam& p) {
@@ -81,8 +80,8 @@ uint32_t SelectVertexNumber(const IShaderParam& p) {
   return MakeVertexNumber(p);
 }
 
-uint32_t SelectPixelNumber(const IShaderParam& p, bool alpha_test) {
-  if (p.IsShadowMapPass()) return kShadowPixelNumber | (alpha_test ? kAlphaTestBit : 0u);
+uint32_t SelectPixelNumber(const IShaderParam& p, bool alphaTest) {
+  if (p.IsShadowMapPass()) return kShadowPixelNumber | (alphaTest ? kAlphaTestBit : 0u);
   if (p.IsBlurPass()) {
     char name[48];
     std::snprintf(name, sizeof name, "ps_shadeoff%u%s.fx", p.GetBlurTaps(),
@@ -92,7 +91,7 @@ uint32_t SelectPixelNumber(const IShaderParam& p, bool alpha_test) {
   if (p.IsDepthOfFieldPass()) return MakeFilterNumber("ps_dof.fx");
   if (p.IsSSAOPass()) return MakeFilterNumber("ps_ssao.fx");
   if (p.IsBicubicPass()) return MakeFilterNumber("ps_bicubic.fx");
-  return MakePixelNumber(p, alpha_test);
+  return MakePixelNumber(p, alphaTest);
 }
 
 uint32_t MakeFilterNumber(std::string_view file_name) {
@@ -110,24 +109,24 @@ std::string GetFilterName(uint32_t number) {
 
 ShaderOptions DecodeShaderNumber(uint32_t n) {
   ShaderOptions o{};
-  o.shadow_mode = NumberBits(n, 20, 1);
-  o.bump_mode = NumberBits(n, 17, 3);
-  o.specular_mode = NumberBits(n, 22, 1);
+  o.shadowMode = NumberBits(n, 20, 1);
+  o.bumpMode = NumberBits(n, 17, 3);
+  o.specularMode = NumberBits(n, 22, 1);
   o.fog = NumberBits(n, 13, 1);
-  o.light_map = NumberBits(n, 12, 1);
+  o.lightMap = NumberBits(n, 12, 1);
   o.z = NumberBits(n, 9, 1);
   o.lighting = NumberBits(n, 7, 1);
-  o.soft_fog_edge = NumberBits(n, 16, 1);
-  o.texture_lapping = NumberBits(n, 5, 3);
+  o.softFogEdge = NumberBits(n, 16, 1);
+  o.textureLapping = NumberBits(n, 5, 3);
   o.texture = NumberBits(n, 4, 1);
   o.debug = NumberBits(n, 10, 3);
-  o.vertex_operation = NumberBits(n, 14, 1);
-  o.env_mapping = NumberBits(n, 8, 1);
-  o.sky_dome = NumberBits(n, 15, 1);
-  o.z_offset = NumberBits(n, 19, 1);
+  o.vertexOperation = NumberBits(n, 14, 1);
+  o.envMapping = NumberBits(n, 8, 1);
+  o.skyDome = NumberBits(n, 15, 1);
+  o.zOffset = NumberBits(n, 19, 1);
   o.grayscale = NumberBits(n, 21, 1);
   o.edge = NumberBits(n, 23, 1);
-  o.alpha_test = NumberBits(n, 24, 1) != 0;
+  o.alphaTest = NumberBits(n, 24, 1) != 0;
   return o;
 }
 
@@ -139,8 +138,8 @@ std::string WriteOptionHeader(uint32_t number) {
     std::snprintf(line, sizeof line, row.header_format, int(o.*row.field));
     header += line;
   }
-  if (o.alpha_test) header += "\r\n#define ALPHATEST\r\n";
-  if (o.soft_fog_edge != 0) header += "\r\n#define SOFTFOGEDGE\r\n";
+  if (o.alphaTest) header += "\r\n#define ALPHATEST\r\n";
+  if (o.softFogEdge != 0) header += "\r\n#define SOFTFOGEDGE\r\n";
   return header;
 }
 
@@ -149,8 +148,8 @@ std::string WriteGlslOptionHeader(uint32_t number) {
   std::string header;
   for (const OptionLine& row : kOptionLines)
     header += "#define " + std::string(row.glsl_name) + " " + std::to_string(o.*row.field) + "\n";
-  if (o.alpha_test) header += "#define ALPHATEST\n";
-  if (o.soft_fog_edge != 0) header += "#define SOFTFOGEDGE\n";
+  if (o.alphaTest) header += "#define ALPHATEST\n";
+  if (o.softFogEdge != 0) header += "#define SOFTFOGEDGE\n";
   return header;
 }
 

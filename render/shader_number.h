@@ -19,10 +19,10 @@ inline constexpr uint32_t kAlphaTestBit = 1u << 24;
 
 // Mesh numbers: 3 (vertex) or 7 (pixel) plus each option at its bit.
 uint32_t MakeVertexNumber(const IShaderParam& param);
-uint32_t MakePixelNumber(const IShaderParam& param, bool alpha_test);
+uint32_t MakePixelNumber(const IShaderParam& param, bool alphaTest);
 // The number the shader manager asks for, by pass: shadow map, filters, else mesh.
 uint32_t SelectVertexNumber(const IShaderParam& param);
-uint32_t SelectPixelNumber(const IShaderParam& param, bool alpha_test);
+uint32_t SelectPixelNumber(const IShaderParam& param, bool alphaTest);
 
 // Filter pixel shaders by source file name ("ps_bicubic.fx", "ps_shadeoff5w.fx", ...):
 // 16 x index + 5, or 0 for a name not in the table.
@@ -32,10 +32,10 @@ std::string GetFilterName(uint32_t number);
 
 // The options decoded from a number, whatever its kind.
 struct ShaderOptions {
-  uint32_t shadow_mode, bump_mode, specular_mode, fog, light_map, z, lighting, soft_fog_edge,
-      texture_lapping, texture, debug, vertex_operation, env_mapping, sky_dome, z_offset, grayscale,
+  uint32_t shadowMode, bumpMode, specularMode, fog, lightMap, z, lighting, softFogEdge,
+      textureLapping, texture, debug, vertexOperation, envMapping, skyDome, zOffset, grayscale,
       edge;
-  bool alpha_test;
+  bool alphaTest;
 };
 ShaderOptions DecodeShaderNumber(uint32_t number);
 

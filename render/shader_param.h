@@ -52,33 +52,33 @@ enum ShaderPassType : uint32_t {
 
 class CShaderParam final : public IShaderParam {
  public:
-  uint32_t GetShaderModel() const override { return shader_model; }
-  uint32_t GetPassType() const override { return pass_type; }
-  bool IsShadowMapPass() const override { return pass_type == kPassShadowMap; }
-  bool IsBlurPass() const override { return pass_type == kPassBlur; }
-  bool IsDepthOfFieldPass() const override { return pass_type == kPassDepthOfField; }
-  bool IsSSAOPass() const override { return pass_type == kPassSSAO; }
-  bool IsBicubicPass() const override { return pass_type == kPassBicubic; }
-  bool GetShadowMode() const override { return shadow_mode; }
-  uint32_t GetBumpMode() const override { return bump_mode; }
+  uint32_t GetShaderModel() const override { return shaderModel; }
+  uint32_t GetPassType() const override { return passType; }
+  bool IsShadowMapPass() const override { return passType == kPassShadowMap; }
+  bool IsBlurPass() const override { return passType == kPassBlur; }
+  bool IsDepthOfFieldPass() const override { return passType == kPassDepthOfField; }
+  bool IsSSAOPass() const override { return passType == kPassSSAO; }
+  bool IsBicubicPass() const override { return passType == kPassBicubic; }
+  bool GetShadowMode() const override { return shadowMode; }
+  uint32_t GetBumpMode() const override { return bumpMode; }
   bool GetFog() const override { return fog; }
-  bool GetLightMap() const override { return light_map; }
+  bool GetLightMap() const override { return lightMap; }
   bool GetZ() const override { return z; }
   bool GetLighting() const override { return lighting; }
-  bool GetSoftFogEdge() const override { return soft_fog_edge; }
-  uint32_t GetTextureLapping() const override { return texture_lapping; }
+  bool GetSoftFogEdge() const override { return softFogEdge; }
+  uint32_t GetTextureLapping() const override { return textureLapping; }
   bool GetTexture() const override { return texture; }
-  uint32_t GetDebugMode() const override { return debug_mode; }
-  bool GetVertexOperation() const override { return vertex_operation; }
-  bool GetEnvMapping() const override { return env_mapping; }
-  bool GetSpecularMode() const override { return specular_mode; }
-  bool GetSkyDome() const override { return sky_dome; }
-  bool GetZOffset() const override { return z_offset; }
+  uint32_t GetDebugMode() const override { return debugMode; }
+  bool GetVertexOperation() const override { return vertexOperation; }
+  bool GetEnvMapping() const override { return envMapping; }
+  bool GetSpecularMode() const override { return specularMode; }
+  bool GetSkyDome() const override { return skyDome; }
+  bool GetZOffset() const override { return zOffset; }
   bool GetGrayscale() const override { return grayscale; }
   bool GetEdge() const override { return edge; }
-  bool IsBlurG() const override { return blur_g; }
-  bool IsBlurW() const override { return blur_w; }
-  uint32_t GetBlurTaps() const override { return blur_taps; }
+  bool IsBlurG() const override { return blurG; }
+  bool IsBlurW() const override { return blurW; }
+  uint32_t GetBlurTaps() const override { return blurTaps; }
 
   // Every field 0 or false.
   void Reset() { *this = CShaderParam(); }
@@ -92,30 +92,30 @@ class CShaderParam final : public IShaderParam {
   // the first mismatch.
   bool Matches(const IShaderParam& param, bool alpha_test_on) const;
 
-  uint32_t shader_model = 0;
-  uint32_t pass_type = 0;
-  bool shadow_mode = false;
-  uint32_t bump_mode = 0;
+  uint32_t shaderModel = 0;
+  uint32_t passType = 0;
+  bool shadowMode = false;
+  uint32_t bumpMode = 0;
   bool fog = false;
-  bool light_map = false;
+  bool lightMap = false;
   bool z = false;
   bool lighting = false;
-  bool soft_fog_edge = false;
-  uint32_t texture_lapping = 0;
+  bool softFogEdge = false;
+  uint32_t textureLapping = 0;
   bool texture = false;
-  uint32_t debug_mode = 0;
-  bool vertex_operation = false;
-  bool env_mapping = false;
-  bool specular_mode = false;
-  bool sky_dome = false;
-  bool z_offset = false;
+  uint32_t debugMode = 0;
+  bool vertexOperation = false;
+  bool envMapping = false;
+  bool specularMode = false;
+  bool skyDome = false;
+  bool zOffset = false;
   bool grayscale = false;
   bool edge = false;
   // The alpha-test flag the key's pixel shader was selected with; no getter.
-  bool alpha_test = false;
-  bool blur_g = false;
-  bool blur_w = false;
-  uint32_t blur_taps = 0;
+  bool alphaTest = false;
+  bool blurG = false;
+  bool blurW = false;
+  uint32_t blurTaps = 0;
 };
 
 }  // namespace graphengine

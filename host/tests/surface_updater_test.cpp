@@ -914,8 +914,9 @@ TEST_F(ReadBack, ScreenshotAfterAPresentedFrameIsTheSpriteEnginesCapture) {
   };
   sprite->SetDrawParameters(corner(10, 5, 0, 0), corner(14, 5, 4, 0), corner(10, 8, 0, 3),
                             corner(14, 8, 4, 3), kW, kH);
-  sprite->filterMode = 0;
-  sprites->scene->current.push_back(sprite);
+  sprite->SetFilterMode(0);
+  ASSERT_TRUE(sprites->QueueSprite(sprite));
+  sprite->Release();  // the list holds it now
   ASSERT_TRUE(sprites->DrawFrame());
   ASSERT_TRUE(presenter_->Present(window_, nullptr, 0, false));
 

@@ -198,7 +198,8 @@ std::vector<ISurface*> ShownSurfaces() {
   for (int32_t number : numbers) {
     for (int32_t state = 0; state <= 3; ++state) {
       for (const pirrow::CSprite* sprite : SpriteListOf(number, state)) {
-        if (sprite != nullptr && sprite->surface != nullptr) shown.push_back(sprite->surface);
+        if (sprite != nullptr && sprite->GetSurface() != nullptr)
+          shown.push_back(sprite->GetSurface());
       }
     }
   }
@@ -343,12 +344,13 @@ int32_t Parts_GetNumofSprite(int32_t number, int32_t state) {
 
 // The sprite engine's sprites carry their number in their Z value.
 int32_t Parts_GetSpriteNumber(int32_t number, int32_t index, int32_t state) {
-  return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) { return s.z; });
+  return ReadSprite<int32_t>(number, index, state,
+                             [](const pirrow::CSprite& s) { return s.GetZ(); });
 }
 
 int32_t Parts_GetSpriteSurface(int32_t number, int32_t index, int32_t state) {
   const pirrow::CSprite* sprite = DebugSpriteAt(number, index, state);
-  return sprite != nullptr ? SurfaceHandles().HandleOf(sprite->surface) : 0;
+  return sprite != nullptr ? SurfaceHandles().HandleOf(sprite->GetSurface()) : 0;
 }
 
 ISurface* ResolveSpriteSurfaceHandle(int32_t handle) {
@@ -358,47 +360,49 @@ ISurface* ResolveSpriteSurfaceHandle(int32_t handle) {
 // The position is the first corner's, in pixels from the top-left of the screen as last drawn.
 int32_t Parts_GetSpriteX(int32_t number, int32_t index, int32_t state) {
   return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) {
-    return TruncatedPixel(s.pixelCorners[0].x);
+    return TruncatedPixel(s.GetPixelCorner(0).x);
   });
 }
 
 int32_t Parts_GetSpriteY(int32_t number, int32_t index, int32_t state) {
   return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) {
-    return TruncatedPixel(s.pixelCorners[0].y);
+    return TruncatedPixel(s.GetPixelCorner(0).y);
   });
 }
 
 int32_t Parts_GetSpriteZ(int32_t number, int32_t index, int32_t state) {
-  return ReadSprite<int32_t>(number, index, state, [](const pirrow::CSprite& s) { return s.z; });
+  return ReadSprite<int32_t>(number, index, state,
+                             [](const pirrow::CSprite& s) { return s.GetZ(); });
 }
 
 int32_t Parts_GetSpriteWidth(int32_t number, int32_t index, int32_t state) {
   return ReadSprite<int32_t>(number, index, state,
-                             [](const pirrow::CSprite& s) { return s.width; });
+                             [](const pirrow::CSprite& s) { return s.GetWidth(); });
 }
 
 int32_t Parts_GetSpriteHeight(int32_t number, int32_t index, int32_t state) {
   return ReadSprite<int32_t>(number, index, state,
-                             [](const pirrow::CSprite& s) { return s.height; });
+                             [](const pirrow::CSprite& s) { return s.GetHeight(); });
 }
 
 int32_t Parts_GetSpriteAlpha(int32_t number, int32_t index, int32_t state) {
   return ReadSprite<int32_t>(number, index, state,
-                             [](const pirrow::CSprite& s) { return s.alpha; });
+                             [](const pirrow::CSprite& s) { return s.GetAlpha(); });
 }
 
 int32_t Parts_GetSpriteFilterType(int32_t number, int32_t index, int32_t state) {
   return ReadSprite<int32_t>(number, index, state,
-                             [](const pirrow::CSprite& s) { return s.filterMode; });
+                             [](const pirrow::CSprite& s) { return s.GetFilterMode(); });
 }
 
 bool Parts_IsSpriteShow(int32_t number, int32_t index, int32_t state) {
-  return ReadSprite<bool>(number, index, state, [](const pirrow::CSprite& s) { return s.visible; });
+  return ReadSprite<bool>(number, index, state,
+                          [](const pirrow::CSprite& s) { return s.IsVisible(); });
 }
 
 bool Parts_ExistsSpriteAMap(int32_t number, int32_t index, int32_t state) {
   return ReadSprite<bool>(number, index, state, [](const pirrow::CSprite& s) {
-    return s.surface != nullptr && s.surface->HasAlpha();
+    return s.GetSurface() != nullptr && s.GetSurface()->HasAlpha();
   });
 }
 

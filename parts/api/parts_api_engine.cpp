@@ -101,9 +101,7 @@ void GetBaseControllerID(uint64_t*, uint64_t* result) {
 // One frame of input: the sprite list starts empty, then the second scene and the main scene
 // update their controllers.
 void UpdateControllers(uint64_t* args, uint64_t*) {
-  if (pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine()) {
-    if (sprites->scene != nullptr) sprites->scene->ClearSprites();
-  }
+  if (pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine()) sprites->BeginFrame();
   const int32_t elapsed = ArgInt(args, 0);
   const bool skipScaled = ArgBool(args, 1);
   const bool projection = ArgBool(args, 2);

@@ -53,7 +53,7 @@ void CCGSprite::Draw(const CPartsProjection& projection) {
 }
 
 void CCGSprite::SetSpriteFlag(uint8_t flag) {
-  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->mipmaps = flag;
+  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->SetMipmaps(flag);
 }
 
 bool CCGSprite::HasSurface() {
@@ -63,7 +63,7 @@ bool CCGSprite::HasSurface() {
 // The sprite engine's sprites carry their number in their z value.
 int32_t CCGSprite::GetSurfaceNumber() {
   const pirrow::CSprite* sprite = holder_.GetSprite();
-  return sprite != nullptr ? sprite->z : -1;
+  return sprite != nullptr ? sprite->GetZ() : -1;
 }
 
 bool CCGSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& projection, bool alphaTest) {
@@ -86,14 +86,14 @@ void CCGSprite::VisibleArea(int32_t pictureW, int32_t pictureH, const common::CR
 int32_t CCGSprite::GetWidth() {
   const pirrow::CSprite* sprite = holder_.GetSprite();
   int32_t w = 0, h = 0;
-  VisibleArea(sprite ? sprite->width : 0, sprite ? sprite->height : 0, area_, w, h);
+  VisibleArea(sprite ? sprite->GetWidth() : 0, sprite ? sprite->GetHeight() : 0, area_, w, h);
   return w;
 }
 
 int32_t CCGSprite::GetHeight() {
   const pirrow::CSprite* sprite = holder_.GetSprite();
   int32_t w = 0, h = 0;
-  VisibleArea(sprite ? sprite->width : 0, sprite ? sprite->height : 0, area_, w, h);
+  VisibleArea(sprite ? sprite->GetWidth() : 0, sprite ? sprite->GetHeight() : 0, area_, w, h);
   return h;
 }
 

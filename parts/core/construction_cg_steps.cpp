@@ -87,7 +87,7 @@ bool ExecuteConstructionCGPartStep(CSpriteSurface& target, const CConstructionPr
     if (!resized) return CGPartStepFail(step);
   }
   const pirrow::CSprite* p = piece.GetSprite();
-  const int32_t pw = p != nullptr ? p->width : 0, ph = p != nullptr ? p->height : 0;
+  const int32_t pw = p != nullptr ? p->GetWidth() : 0, ph = p != nullptr ? p->GetHeight() : 0;
   if (!DrawConstructionPiece(operation, target, piece, d.x, d.y, pw, ph))
     return CGPartStepFail(step);
   return true;

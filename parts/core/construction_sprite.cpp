@@ -29,7 +29,7 @@ CConstructionProcess ConstructionStepAtOrigin(int32_t command, int32_t width, in
 
 common::CRect ConstructionVisibleArea(const CSpriteSurface& holder, const common::CRect& area) {
   const pirrow::CSprite* sprite = holder.GetSprite();
-  return ApplySurfaceArea(sprite ? sprite->width : 0, sprite ? sprite->height : 0, area);
+  return ApplySurfaceArea(sprite ? sprite->GetWidth() : 0, sprite ? sprite->GetHeight() : 0, area);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void CConstructionSprite::Draw(const CPartsProjection& projection) {
 }
 
 void CConstructionSprite::SetSpriteFlag(uint8_t flag) {
-  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->mipmaps = flag;
+  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->SetMipmaps(flag);
 }
 
 bool CConstructionSprite::HasSurface() {
@@ -56,7 +56,7 @@ bool CConstructionSprite::HasSurface() {
 // The sprite engine's sprites carry their number in their z value.
 int32_t CConstructionSprite::GetSurfaceNumber() {
   const pirrow::CSprite* sprite = holder_.GetSprite();
-  return sprite != nullptr ? sprite->z : -1;
+  return sprite != nullptr ? sprite->GetZ() : -1;
 }
 
 bool CConstructionSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& projection,

@@ -164,7 +164,7 @@ struct MakerFilterRect {
 };
 
 MakerFilterRect MakerFilterArea(const CSpriteSurface& target, const CConstructionProcess& step) {
-  if (step.whole) return {0, 0, target.GetSprite()->width, target.GetSprite()->height};
+  if (step.whole) return {0, 0, target.GetSprite()->GetWidth(), target.GetSprite()->GetHeight()};
   const ConstructionDestRect& d = step.destRect;
   return {d.x, d.y, d.width, d.height};
 }

@@ -47,7 +47,7 @@ bool ExecuteConstructionTextStep(CSpriteSurface& target, const CConstructionProc
   const pirrow::CSprite* sprite = target.GetSprite();
   if (sprite == nullptr) return false;
   const CCharSpriteProperty font = step.GetCharProperty();
-  const int64_t W = sprite->width, H = sprite->height;
+  const int64_t W = sprite->GetWidth(), H = sprite->GetHeight();
   const std::vector<std::string> chars = SplitConstructionCharacters(step.text);
   if (textsurface::CTextSurfaceProperty* current = textsurface::GetCurrentProperty())
     font.ApplyToTextSurface(*current);
@@ -98,7 +98,7 @@ bool ExecuteConstructionTextStep(CSpriteSurface& target, const CConstructionProc
       glyph.Release();
     }
     const pirrow::CSprite* g = glyph.GetSprite();
-    const int64_t gw = g != nullptr ? g->width : 0, gh = g != nullptr ? g->height : 0;
+    const int64_t gw = g != nullptr ? g->GetWidth() : 0, gh = g != nullptr ? g->GetHeight() : 0;
     DrawConstructionPiece(operation, target, glyph, TextStepSaturate(px), TextStepSaturate(py),
                           TextStepSaturate(std::min(gw, W - px)),
                           TextStepSaturate(std::min(gh, H - py)));

@@ -58,8 +58,8 @@ bool CCGDetectionSprite::SetCG(const std::string& name) {
   CSpriteSurface holder;
   if (!holder.LoadCG(name)) return false;
   const pirrow::CSprite* sprite = holder.GetSprite();
-  cgWidth_ = sprite != nullptr ? sprite->width : 0;
-  cgHeight_ = sprite != nullptr ? sprite->height : 0;
+  cgWidth_ = sprite != nullptr ? sprite->GetWidth() : 0;
+  cgHeight_ = sprite != nullptr ? sprite->GetHeight() : 0;
   SetChanged();
   ISurface* surface = holder.PeekSurface();
   if (surface != nullptr && surface->HasAlpha() && surface->GetBitsPerPixel() == 32 &&

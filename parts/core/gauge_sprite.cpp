@@ -36,8 +36,8 @@ GaugeCut CutGauge(const common::CRect& visible, float numerator, float denominat
 
 common::CRect CGaugeSprite::VisibleArea() const {
   const pirrow::CSprite* sprite = holder_.GetSprite();
-  return ApplySurfaceArea(sprite != nullptr ? sprite->width : 0,
-                          sprite != nullptr ? sprite->height : 0, area_);
+  return ApplySurfaceArea(sprite != nullptr ? sprite->GetWidth() : 0,
+                          sprite != nullptr ? sprite->GetHeight() : 0, area_);
 }
 
 void CGaugeSprite::Draw(const CPartsProjection& projection) {
@@ -54,13 +54,13 @@ void CGaugeSprite::Draw(const CPartsProjection& projection) {
 }
 
 void CGaugeSprite::SetSpriteFlag(uint8_t flag) {
-  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->mipmaps = flag;
+  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->SetMipmaps(flag);
 }
 
 // The sprite engine's sprites carry their number in their z value.
 int32_t CGaugeSprite::GetSurfaceNumber() {
   const pirrow::CSprite* sprite = holder_.GetSprite();
-  return sprite != nullptr ? sprite->z : -1;
+  return sprite != nullptr ? sprite->GetZ() : -1;
 }
 
 bool CGaugeSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& projection,

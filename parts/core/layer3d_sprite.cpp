@@ -36,12 +36,6 @@ pirrow::CSprite* LayerEngineSprite(IPartsComponent& component, bool& isLayer) {
   return layer != nullptr ? layer->GetEngineSprite() : nullptr;
 }
 
-void SetDrawable(pirrow::CSprite& sprite, IDrawD3DPlugin* plugin) {
-  if (plugin != nullptr) plugin->AddRef();
-  if (sprite.drawable != nullptr) sprite.drawable->Release();
-  sprite.drawable = plugin;
-}
-
 }  // namespace
 
 void Register3DLayerEngine(I3DLayerEngine* engine) {
@@ -67,7 +61,7 @@ void C3DLayerSprite::Draw(const CPartsProjection& projection) {
 }
 
 void C3DLayerSprite::SetSpriteFlag(uint8_t flag) {
-  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->mipmaps = flag;
+  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->SetMipmaps(flag);
 }
 
 bool C3DLayerSprite::HasSurface() {
@@ -77,7 +71,7 @@ bool C3DLayerSprite::HasSurface() {
 // The sprite engine's sprites carry their number in their z value.
 int32_t C3DLayerSprite::GetSurfaceNumber() {
   const pirrow::CSprite* sprite = holder_.GetSprite();
-  return sprite != nullptr ? sprite->z : -1;
+  return sprite != nullptr ? sprite->GetZ() : -1;
 }
 
 void C3DLayerSprite::CollectSurfaces(std::vector<pirrow::CSprite*>& out) {
@@ -166,7 +160,7 @@ bool CDrawD3DPluginManager::AttachPlugin(int32_t partsNumber, IDrawD3DPlugin* pl
   pirrow::CSprite* sprite = LayerEngineSprite(*component, isLayer);
   if (!isLayer) return true;
   if (sprite == nullptr) return false;
-  SetDrawable(*sprite, plugin);
+  sprite->SetDrawable(plugin);
   return true;
 }
 
@@ -178,7 +172,7 @@ bool CDrawD3DPluginManager::DetachPlugin(int32_t partsNumber) {
   pirrow::CSprite* sprite = LayerEngineSprite(*component, isLayer);
   if (!isLayer) return true;
   if (sprite == nullptr) return false;
-  SetDrawable(*sprite, nullptr);
+  sprite->SetDrawable(nullptr);
   return true;
 }
 
@@ -194,7 +188,7 @@ bool CDrawD3DPluginManager::RemovePlugin(IDrawD3DPlugin* plugin) {
       pirrow::CSprite* sprite = LayerEngineSprite(component, isLayer);
       if (sprite == nullptr) return;
       found = true;
-      if (sprite->drawable == plugin_) SetDrawable(*sprite, nullptr);
+      if (sprite->GetDrawable() == plugin_) sprite->SetDrawable(nullptr);
     }
     bool found = false;
 

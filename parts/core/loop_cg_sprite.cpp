@@ -48,7 +48,7 @@ common::CRect CLoopCGSprite::VisibleArea() const {
   const CSpriteSurface* holder = CurrentHolder();
   const pirrow::CSprite* sprite = holder != nullptr ? holder->GetSprite() : nullptr;
   if (sprite == nullptr) return common::CRect();
-  return ApplySurfaceArea(sprite->width, sprite->height, area_);
+  return ApplySurfaceArea(sprite->GetWidth(), sprite->GetHeight(), area_);
 }
 
 bool CLoopCGSprite::SetCG(const std::string& name, int32_t start, int32_t count,
@@ -105,14 +105,14 @@ void CLoopCGSprite::Draw(const CPartsProjection& projection) {
     if (sprite == nullptr) break;
     const bool current = int64_t(i) == currentFrame_;
     holder.SetShown(current);
-    sprite->visible = current;
+    sprite->SetVisible(current);
     holder.Draw(child);
   }
 }
 
 void CLoopCGSprite::SetSpriteFlag(uint8_t flag) {
   for (auto& frame : frames_) {
-    if (pirrow::CSprite* sprite = frame->GetSprite()) sprite->mipmaps = flag;
+    if (pirrow::CSprite* sprite = frame->GetSprite()) sprite->SetMipmaps(flag);
   }
 }
 
@@ -127,7 +127,7 @@ bool CLoopCGSprite::HasSurface() {
 int32_t CLoopCGSprite::GetSurfaceNumber() {
   const CSpriteSurface* holder = CurrentHolder();
   const pirrow::CSprite* sprite = holder != nullptr ? holder->GetSprite() : nullptr;
-  return sprite != nullptr ? sprite->z : -1;
+  return sprite != nullptr ? sprite->GetZ() : -1;
 }
 
 bool CLoopCGSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& projection,

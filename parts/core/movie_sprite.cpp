@@ -68,7 +68,7 @@ void CMovieSprite::Draw(const CPartsProjection& projection) {
 }
 
 void CMovieSprite::SetSpriteFlag(uint8_t flag) {
-  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->mipmaps = flag;
+  if (pirrow::CSprite* sprite = holder_.GetSprite()) sprite->SetMipmaps(flag);
 }
 
 bool CMovieSprite::HasSurface() {
@@ -78,7 +78,7 @@ bool CMovieSprite::HasSurface() {
 // The sprite engine's sprites carry their number in their z value.
 int32_t CMovieSprite::GetSurfaceNumber() {
   const pirrow::CSprite* sprite = holder_.GetSprite();
-  return sprite != nullptr ? sprite->z : -1;
+  return sprite != nullptr ? sprite->GetZ() : -1;
 }
 
 bool CMovieSprite::HitTest(int32_t x, int32_t y, const CPartsProjection& projection,
@@ -159,7 +159,7 @@ bool CMovieSprite::Play(const std::string& fileName, int32_t soundId, int32_t so
     Stop();
     return false;
   }
-  holder_.GetSprite()->yuvTexture = 1;
+  holder_.GetSprite()->SetYuvTexture(1);
   soundId_ = soundId;
   soundGroup_ = soundGroup;
   colour_[0] = red;

@@ -35,12 +35,12 @@ const std::array<std::string, kNumeralGlyphCount>& FullWidthGlyphTexts() {
 
 int32_t GlyphWidthOf(const CSpriteSurface& holder) {
   const pirrow::CSprite* sprite = holder.GetSprite();
-  return sprite != nullptr ? sprite->width : 0;
+  return sprite != nullptr ? sprite->GetWidth() : 0;
 }
 
 int32_t GlyphHeightOf(const CSpriteSurface& holder) {
   const pirrow::CSprite* sprite = holder.GetSprite();
-  return sprite != nullptr ? sprite->height : 0;
+  return sprite != nullptr ? sprite->GetHeight() : 0;
 }
 
 }  // namespace
@@ -120,11 +120,11 @@ void CNumeralSprite::Rebuild() {
   for (size_t i = 0; i < holders_.size(); ++i) {
     if (glyphs_[i] != 0 && glyphs_[i] != kNumeralCommaGlyph) break;
     holders_[i]->SetShown(zeroPadding_);
-    if (pirrow::CSprite* sprite = holders_[i]->GetSprite()) sprite->visible = zeroPadding_;
+    if (pirrow::CSprite* sprite = holders_[i]->GetSprite()) sprite->SetVisible(zeroPadding_);
   }
   if (!holders_.empty()) {
     holders_.back()->SetShown(true);
-    if (pirrow::CSprite* sprite = holders_.back()->GetSprite()) sprite->visible = true;
+    if (pirrow::CSprite* sprite = holders_.back()->GetSprite()) sprite->SetVisible(true);
   }
   SetChanged();
 }
@@ -159,7 +159,7 @@ void CNumeralSprite::Draw(const CPartsProjection& projection) {
 
 void CNumeralSprite::SetSpriteFlag(uint8_t flag) {
   for (auto& holder : holders_) {
-    if (pirrow::CSprite* sprite = holder->GetSprite()) sprite->mipmaps = flag;
+    if (pirrow::CSprite* sprite = holder->GetSprite()) sprite->SetMipmaps(flag);
   }
 }
 

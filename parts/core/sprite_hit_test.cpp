@@ -34,12 +34,12 @@ double HitCross(double ax, double ay, double bx, double by) {
 }  // namespace
 
 bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
-  if (sprite_ == nullptr || sprite_->surface == nullptr) return false;
+  if (sprite_ == nullptr || sprite_->GetSurface() == nullptr) return false;
   HitCorner P[4];
   for (int k = 0; k < 4; ++k) {
-    const pirrow::Float4& c = sprite_->pixelCorners[k];
+    const pirrow::Float4& c = sprite_->GetPixelCorner(k);
     P[k] = {
-        HitSnap(c.x), HitSnap(c.y), c.z, c.w, sprite_->texCoords[k][0], sprite_->texCoords[k][1]};
+        HitSnap(c.x), HitSnap(c.y), c.z, c.w, sprite_->GetTexCoordU(k), sprite_->GetTexCoordV(k)};
   }
   // The bounding box first: it refuses most points at the least cost, and every test before the
   // texel only ever refuses, so their order does not change the answer.
@@ -98,7 +98,7 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool alphaTest) const {
     u /= q;
     v /= q;
   }
-  ISurface* s = sprite_->surface;
+  ISurface* s = sprite_->GetSurface();
   const int32_t W = s->GetWidth(), H = s->GetHeight();
   if (W < 1 || H < 1) return false;
   const int32_t column = std::clamp(SaturateToInt(u), 0, W - 1);

@@ -72,7 +72,7 @@ void CSpriteSurface::SetSurface(ISurface* surface) {
 }
 
 ISurface* CSpriteSurface::PeekSurface() const {
-  return sprite_ != nullptr ? sprite_->surface : nullptr;
+  return sprite_ != nullptr ? sprite_->GetSurface() : nullptr;
 }
 
 ISurface* CSpriteSurface::GetSurface() {
@@ -88,40 +88,30 @@ ISurface* CSpriteSurface::GetSurface() {
   graph_.Get()->Copy(copy, 0, 0, current, 0, 0, current->GetWidth(), current->GetHeight());
   sprite_->SetSurface(copy);
   copy->Release();
-  return sprite_->surface;
+  return sprite_->GetSurface();
 }
 
 void CSpriteSurface::QueuePrepare() {
-  if (sprite_ == nullptr || !sprite_->visible || sprite_->surface == nullptr || sprite_->alpha < 1)
+  if (sprite_ == nullptr || !sprite_->IsVisible() || sprite_->GetSurface() == nullptr ||
+      sprite_->GetAlpha() < 1)
     return;
-  pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
-  if (engine == nullptr || engine->scene == nullptr) return;
-  sprite_->AddRef();
-  engine->scene->current.push_back(sprite_);
+  if (pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine()) engine->QueueSprite(sprite_);
 }
 
 void CSpriteSurface::Draw(const CPartsProjection& p) {
   if (sprite_ == nullptr) return;
   pirrow::CSprite& s = *sprite_;
-  s.visible = shown_ && p.show;
-  s.alpha = HolderClampByte(p.alpha);
-  s.blendMode = p.drawFilter;
-  for (int i = 0; i < 3; ++i) {
-    s.colour[i] = uint32_t(HolderClampByte(p.mulColor[i]));
-    s.addColour[i] = uint32_t(HolderClampByte(p.addColor[i]));
-  }
-  s.colour[3] = 255;
-  s.addColour[3] = 0;
-  s.filterMode = p.textureFiltering;
-  pirrow::CSprite* clipper = p.GetClipperSprite();
-  if (clipper != s.alphaClipper) {
-    if (clipper != nullptr) clipper->AddRef();
-    if (s.alphaClipper != nullptr) s.alphaClipper->Release();
-    s.alphaClipper = clipper;
-  }
+  s.SetVisible(shown_ && p.show);
+  s.SetAlpha(HolderClampByte(p.alpha));
+  s.SetBlendMode(p.drawFilter);
+  auto byte = [](int32_t v) { return uint32_t(HolderClampByte(v)); };
+  s.SetColour(byte(p.mulColor[0]), byte(p.mulColor[1]), byte(p.mulColor[2]), 255);
+  s.SetAddColour(byte(p.addColor[0]), byte(p.addColor[1]), byte(p.addColor[2]), 0);
+  s.SetFilterMode(p.textureFiltering);
+  s.SetAlphaClipper(p.GetClipperSprite());
 
   // The source region; a rectangle that misses the surface shows the whole surface.
-  const int64_t W = s.width, H = s.height;
+  const int64_t W = s.GetWidth(), H = s.GetHeight();
   int64_t rx = 0, ry = 0, rw = W, rh = H;
   const int64_t sx = p.sourceRect[0], sy = p.sourceRect[1];
   const int64_t sw = p.sourceRect[2], sh = p.sourceRect[3];
@@ -301,11 +291,11 @@ bool CSpriteSurface::CaptureScreen() {
   }
   FillWithAlpha(0, 0, width, height, 0, 0, 0, 0);
   shown_ = false;
-  if (sprite_ != nullptr) sprite_->visible = false;
+  if (sprite_ != nullptr) sprite_->SetVisible(false);
   ISurface* target = GetSurface();
   if (target == nullptr || !pirrow::CaptureScreen(target)) return false;
   shown_ = true;
-  sprite_->visible = true;
+  sprite_->SetVisible(true);
   return true;
 }
 
@@ -318,7 +308,8 @@ bool CSpriteSurface::CreateDashPiece(int32_t w, int32_t h, int64_t renderFactor,
   if (rendered == nullptr) return false;
   bool ok = graph_.Get() != nullptr && CreateFilledSurface(w, h, 0, 0, 0, 0);
   if (ok) {
-    graph_.Get()->Copy(sprite_->surface, 0, 0, rendered, int32_t(int64_t(w) * pieceX), 0, w, h);
+    graph_.Get()->Copy(sprite_->GetSurface(), 0, 0, rendered, int32_t(int64_t(w) * pieceX), 0, w,
+                       h);
   }
   rendered->Release();
   return ok;
@@ -381,7 +372,7 @@ bool CSpriteSurface::ResizeBilinear(int32_t w, int32_t h) {
 // A negative width or height extends to the left or upwards; the sums are taken in 64 bits.
 bool CSpriteSurface::ClipRect(int32_t x, int32_t y, int32_t w, int32_t h, Clipped& out) const {
   if (sprite_ == nullptr) return false;
-  const int64_t W = sprite_->width, H = sprite_->height;
+  const int64_t W = sprite_->GetWidth(), H = sprite_->GetHeight();
   const int64_t xEnd = int64_t(x) + w, yEnd = int64_t(y) + h;
   const int64_t x1 = HolderClampSide(std::min<int64_t>(x, xEnd), W);
   const int64_t x2 = HolderClampSide(std::max<int64_t>(x, xEnd), W);
@@ -529,7 +520,7 @@ bool CSpriteSurface::DrawAlphaPaint(int32_t dx, int32_t dy, const CSpriteSurface
 template <class Plot>
 bool CSpriteSurface::WalkLine(int32_t px0, int32_t py0, int32_t px1, int32_t py1, Plot plot) {
   if (sprite_ == nullptr) return false;
-  const int64_t W = sprite_->width, H = sprite_->height;
+  const int64_t W = sprite_->GetWidth(), H = sprite_->GetHeight();
   // End points are first limited onto the surface (a point left of or above it lands on its
   // edge), then the segment is clipped to the last column and row.
   auto limit = [](int64_t v, int64_t side) {

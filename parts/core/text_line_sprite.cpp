@@ -23,12 +23,12 @@ int32_t ClampSegmentInt(int64_t value) {
 
 int32_t HolderWidth(const CSpriteSurface& holder) {
   const pirrow::CSprite* sprite = holder.GetSprite();
-  return sprite != nullptr ? sprite->width : 0;
+  return sprite != nullptr ? sprite->GetWidth() : 0;
 }
 
 int32_t HolderHeight(const CSpriteSurface& holder) {
   const pirrow::CSprite* sprite = holder.GetSprite();
-  return sprite != nullptr ? sprite->height : 0;
+  return sprite != nullptr ? sprite->GetHeight() : 0;
 }
 
 int64_t RowWidth(const std::vector<std::unique_ptr<CSpriteSurface>>& list, int32_t space) {
@@ -78,7 +78,7 @@ void DrawSegmentHolder(CSpriteSurface& holder, int64_t x, int64_t y, int64_t w, 
     const int64_t ax = frame.clipX, ay = frame.clipY, aw = frame.clipW, ah = frame.clipH;
     if (!(ax + aw > x && ay + ah > y && x + w > ax && y + h > ay)) {
       holder.SetShown(false);
-      holder.GetSprite()->visible = false;
+      holder.GetSprite()->SetVisible(false);
       return;
     }
     drawX = ax > x ? frame.offsetX : x - ax + frame.offsetX;
@@ -226,7 +226,7 @@ void CTextLineSprite::QueuePrepare() {
 void CTextLineSprite::SetSpriteFlag(uint8_t flag) {
   for (const HolderList* list : {&mainChars_, &rubyChars_, &highlightRects_}) {
     for (const auto& holder : *list) {
-      if (pirrow::CSprite* sprite = holder->GetSprite()) sprite->mipmaps = flag;
+      if (pirrow::CSprite* sprite = holder->GetSprite()) sprite->SetMipmaps(flag);
     }
   }
 }

@@ -74,9 +74,9 @@ void CFlatSpriteView::BindPicture(const std::string& name) {
   pirrow::CSprite* sprite = picture->EnsureSprite();
   sprite->SetSurface(replacement != nullptr ? replacement : own);
   // Only the flat's own pictures carry a mipmap flag; a replacement never has one.
-  sprite->mipmaps = own != nullptr && data_->IsMipmapped(own) ? 1 : 0;
+  sprite->SetMipmaps(own != nullptr && data_->IsMipmapped(own) ? 1 : 0);
   picture->SetShown(false);
-  sprite->visible = false;
+  sprite->SetVisible(false);
   pictures_.push_back(picture);
   names_.push_back(name);
   StoreAtlasRect(pictures_.size() - 1, name);
@@ -131,7 +131,7 @@ void CFlatSpriteView::Update(int32_t frame, const CPartsProjection& projection) 
     CSpriteSurface* picture = pictures_[i];
     const bool shown = picture == current;
     picture->SetShown(shown);
-    if (picture->GetSprite() != nullptr) picture->GetSprite()->visible = shown;
+    if (picture->GetSprite() != nullptr) picture->GetSprite()->SetVisible(shown);
     const auto atlas = atlasRects_.find(i);
     if (atlas == atlasRects_.end()) {
       picture->Draw(projection);
@@ -165,7 +165,7 @@ void CFlatSpriteView::SetVisible(bool visible) {
   for (CSpriteSurface* picture : pictures_) {
     if (picture->GetSprite() == nullptr) continue;
     picture->SetShown(visible);
-    picture->GetSprite()->visible = visible;
+    picture->GetSprite()->SetVisible(visible);
   }
 }
 

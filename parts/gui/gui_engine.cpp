@@ -92,7 +92,7 @@ void CGUIEngine::Finalize() {
   mainScene_->Clear();
   RecreateSubScene();
   if (pirrow::CClassicStageEngine* sprites = pirrow::GetSpriteEngine()) {
-    pirrow::ReleaseSpriteResources(sprites->scene);
+    sprites->ReleaseSpriteResources();
   }
 }
 

@@ -31,8 +31,7 @@ int32_t SaturatingClock(int64_t value) {
 void SetSceneDrawOffset(int32_t x, int32_t y) {
   pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
   if (engine == nullptr) return;
-  engine->viewOffsetX = x;
-  engine->viewOffsetY = y;
+  engine->SetViewOffset(x, y);
 }
 
 CGUISceneMotion::CGUISceneMotion() : poolX(GetShakePoolX()), poolY(GetShakePoolY()) {}
@@ -263,7 +262,7 @@ bool SaveSceneThumbnail(const std::string& path, int32_t width) {
                      float(screenWidth), float(screenHeight));
 
   pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
-  IEncodeCG* encoder = engine != nullptr ? engine->encoder : nullptr;
+  IEncodeCG* encoder = engine != nullptr ? engine->GetEncoder() : nullptr;
   if (encoder == nullptr) return false;
   IMemory* block = encoder->Encode(target, 0);
   if (block == nullptr) return false;

@@ -66,8 +66,8 @@ bool CVertexBuffer::Make(int32_t count, const uint32_t* kinds, int32_t kindCount
   // Set the layout up without disturbing the vertex array bound now.
   GLint bound = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
-  glGenVertexArrays(1, &vertex_array_);
-  glBindVertexArray(vertex_array_);
+  glGenVertexArrays(1, &vertexArray_);
+  glBindVertexArray(vertexArray_);
   CInputLayout layout;
   layout.Create(kinds, kindCount);
   layout.ApplyToVertexArray();
@@ -76,13 +76,13 @@ bool CVertexBuffer::Make(int32_t count, const uint32_t* kinds, int32_t kindCount
   if (glGetError() != GL_NO_ERROR) return false;
 
   kinds_.assign(kinds, kinds + kindCount);
-  byte_size_ = uint32_t(bytes);
+  byteSize_ = uint32_t(bytes);
   count_ = count;
   flag_ = flag;
   if (data != nullptr) {
     const uint8_t* first = static_cast<const uint8_t*>(data);
     data_.assign(first, first + bytes);
-    has_data_ = true;
+    hasData_ = true;
   }
   return true;
 }
@@ -91,11 +91,11 @@ void CVertexBuffer::DeleteObjects() {
   if (engine_ != nullptr) {
     engine_->ForgetBuffer(this);
     if (engine_->CanCallGL()) {
-      glDeleteVertexArrays(1, &vertex_array_);
+      glDeleteVertexArrays(1, &vertexArray_);
       glDeleteBuffers(1, &buffer_);
     }
   }
-  buffer_ = vertex_array_ = 0;
+  buffer_ = vertexArray_ = 0;
   locked_ = false;
 }
 
@@ -104,15 +104,15 @@ void CVertexBuffer::Free() {
   kinds_.clear();
   data_.clear();
   staging_.clear();
-  byte_size_ = 0;
+  byteSize_ = 0;
   count_ = 0;
   flag_ = false;
-  has_data_ = false;
+  hasData_ = false;
 }
 
 void CVertexBuffer::ReleaseDeviceObjects() {
   DeleteObjects();
-  has_data_ = false;
+  hasData_ = false;
 }
 
 bool CVertexBuffer::Restore() {
@@ -130,7 +130,7 @@ bool CVertexBuffer::Restore() {
 void* CVertexBuffer::Lock() {
   // A buffer made with data is fixed.
   if (buffer_ == 0 || !data_.empty()) return nullptr;
-  staging_.resize(byte_size_);
+  staging_.resize(byteSize_);
   locked_ = true;
   return staging_.data();
 }
@@ -139,17 +139,17 @@ bool CVertexBuffer::Unlock() {
   if (buffer_ == 0) return false;
   if (locked_ && engine_ != nullptr && engine_->CanCallGL()) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(byte_size_), staging_.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(byteSize_), staging_.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   locked_ = false;
-  has_data_ = true;
+  hasData_ = true;
   return true;
 }
 
 bool CVertexBuffer::Bind() {
   if (buffer_ == 0 || count_ < 1 || engine_ == nullptr) return false;
-  engine_->BindVertexArray(vertex_array_, this);
+  engine_->BindVertexArray(vertexArray_, this);
   return true;
 }
 
@@ -217,11 +217,11 @@ bool CIndexBuffer::Make(int32_t count, bool is32Bit, const void* data) {
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   if (glGetError() != GL_NO_ERROR) return false;
   count_ = count;
-  is32_bit_ = is32Bit;
+  is32Bit_ = is32Bit;
   if (data != nullptr) {
     const uint8_t* first = static_cast<const uint8_t*>(data);
     data_.assign(first, first + bytes);
-    has_data_ = true;
+    hasData_ = true;
   }
   return true;
 }
@@ -240,20 +240,20 @@ void CIndexBuffer::Free() {
   data_.clear();
   staging_.clear();
   count_ = 0;
-  is32_bit_ = false;
-  has_data_ = false;
+  is32Bit_ = false;
+  hasData_ = false;
 }
 
 void CIndexBuffer::ReleaseDeviceObjects() {
   DeleteObjects();
-  has_data_ = false;
+  hasData_ = false;
 }
 
 bool CIndexBuffer::Restore() {
   if (count_ < 1) return true;
   const std::vector<uint8_t> data = data_;
   const int32_t count = count_;
-  const bool wide = is32_bit_;
+  const bool wide = is32Bit_;
   if (!data.empty()) return CreateWithData(count, wide, data.data());
   return Create(count, wide);
 }
@@ -274,13 +274,13 @@ bool CIndexBuffer::Unlock() {
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   }
   locked_ = false;
-  has_data_ = true;
+  hasData_ = true;
   return true;
 }
 
 bool CIndexBuffer::Bind() {
   if (buffer_ == 0 || engine_ == nullptr) return false;
-  engine_->BindIndexBuffer(buffer_, is32_bit_, this);
+  engine_->BindIndexBuffer(buffer_, is32Bit_, this);
   return true;
 }
 

@@ -8,8 +8,8 @@ bool CSurface::Make(int32_t width, int32_t height, bool pixel, bool alpha) {
   width_ = width;
   height_ = height;
   pitch_ = (width * 4 + 15) & ~15;
-  has_pixel_ = pixel;
-  has_alpha_ = alpha;
+  hasPixel_ = pixel;
+  hasAlpha_ = alpha;
   memory_.assign(size_t(pitch_) * size_t(height) + 40, 0);
   const uintptr_t start = reinterpret_cast<uintptr_t>(memory_.data());
   data_ = memory_.data() + ((8 - (start & 7)) & 7);

@@ -27,14 +27,14 @@ class CSurface final : public common::TRefCounted<ISurface> {
   int32_t GetBitsPerPixel() override { return 32; }
   int32_t GetPitch() override { return pitch_; }
   int32_t GetAlphaPitch() override { return 0; }
-  bool HasPixel() override { return has_pixel_; }
-  bool HasAlpha() override { return has_alpha_; }
+  bool HasPixel() override { return hasPixel_; }
+  bool HasAlpha() override { return hasAlpha_; }
 
  private:
   bool Make(int32_t width, int32_t height, bool pixel, bool alpha);
 
   int32_t width_ = 0, height_ = 0, pitch_ = 0;
-  bool has_pixel_ = false, has_alpha_ = false;
+  bool hasPixel_ = false, hasAlpha_ = false;
   std::vector<uint8_t> memory_;
   uint8_t* data_ = nullptr;
 };

@@ -66,13 +66,13 @@ bool CRenderTarget::CreateTarget(int32_t width, int32_t height, uint32_t levels,
   glActiveTexture(GL_TEXTURE0);
 
   const GLsizei depth_samples = samples > 1 ? samples : 0;
-  glGenRenderbuffers(1, &depth_buffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer_);
+  glGenRenderbuffers(1, &depthBuffer_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, depth_samples, GL_DEPTH24_STENCIL8, width,
                                    height);
   if (samples > 1) {
-    glGenRenderbuffers(1, &color_buffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, color_buffer_);
+    glGenRenderbuffers(1, &colorBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, info.internal, width, height);
   }
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -82,16 +82,16 @@ bool CRenderTarget::CreateTarget(int32_t width, int32_t height, uint32_t levels,
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   if (samples > 1) {
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              color_buffer_);
+                              colorBuffer_);
   } else {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
   }
   glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                            depth_buffer_);
+                            depthBuffer_);
   bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (complete && samples > 1) {
-    glGenFramebuffers(1, &resolve_framebuffer_);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_framebuffer_);
+    glGenFramebuffers(1, &resolveFramebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
@@ -102,30 +102,30 @@ bool CRenderTarget::CreateTarget(int32_t width, int32_t height, uint32_t levels,
   height_ = height;
   levels_ = levels;
   format_ = format;
-  multisample_level_ = multisampleLevel;
+  multisampleLevel_ = multisampleLevel;
   keep_ = keep;
-  has_pixel_ = has_alpha_ = true;
+  hasPixel_ = hasAlpha_ = true;
   samples_ = samples;
   return true;
 }
 
 void CRenderTarget::DeleteObjects() {
   if (engine_ != nullptr && engine_->CanCallGL()) {
-    const GLuint framebuffers[] = {framebuffer_, resolve_framebuffer_};
+    const GLuint framebuffers[] = {framebuffer_, resolveFramebuffer_};
     glDeleteFramebuffers(2, framebuffers);
-    const GLuint renderbuffers[] = {color_buffer_, depth_buffer_};
+    const GLuint renderbuffers[] = {colorBuffer_, depthBuffer_};
     glDeleteRenderbuffers(2, renderbuffers);
     glDeleteTextures(1, &texture_);
   }
-  texture_ = framebuffer_ = color_buffer_ = depth_buffer_ = resolve_framebuffer_ = 0;
+  texture_ = framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = 0;
 }
 
 void CRenderTarget::Free() {
   DeleteObjects();
   width_ = height_ = 0;
   levels_ = 0;
-  format_ = multisample_level_ = 0;
-  keep_ = has_pixel_ = has_alpha_ = false;
+  format_ = multisampleLevel_ = 0;
+  keep_ = hasPixel_ = hasAlpha_ = false;
   samples_ = 0;
   begun_ = false;
 }
@@ -138,7 +138,7 @@ void CRenderTarget::ReleaseDeviceObjects() {
 
 bool CRenderTarget::Restore() {
   if (width_ <= 0) return true;
-  const int32_t width = width_, height = height_, format = format_, level = multisample_level_;
+  const int32_t width = width_, height = height_, format = format_, level = multisampleLevel_;
   const uint32_t levels = levels_;
   const bool keep = keep_;
   return CreateTarget(width, height, levels, format, level, keep);
@@ -147,7 +147,7 @@ bool CRenderTarget::Restore() {
 uint32_t CRenderTarget::GetByteEstimate() const {
   uint32_t bytes =
       uint32_t(width_) * uint32_t(height_) * (format_ == kRenderTextureRGBA16F ? 8 : 4);
-  if (multisample_level_ != 0) bytes *= 4;
+  if (multisampleLevel_ != 0) bytes *= 4;
   return bytes;
 }
 
@@ -163,8 +163,8 @@ bool CRenderTarget::Bind(int32_t stage, int32_t filter, uint32_t, bool clamp) {
 
 bool CRenderTarget::Begin() {
   if (begun_ || framebuffer_ == 0 || engine_ == nullptr) return false;
-  saved_target_ = engine_->GetRenderTarget();
-  saved_viewport_ = engine_->GetViewportRecord();
+  savedTarget_ = engine_->GetRenderTarget();
+  savedViewport_ = engine_->GetViewportRecord();
   if (!engine_->SetRenderTarget({framebuffer_, true})) return false;
   engine_->SetViewportRecord({0, 0, float(width_), float(height_), 0.0f, 1.0f});
   engine_->SetTargetSize(width_, height_);
@@ -175,16 +175,16 @@ bool CRenderTarget::Begin() {
 bool CRenderTarget::End() {
   if (!begun_ || engine_ == nullptr) return false;
   if (samples_ > 1) {
-    if (framebuffer_ == 0 || resolve_framebuffer_ == 0 || !engine_->CanCallGL()) return false;
+    if (framebuffer_ == 0 || resolveFramebuffer_ == 0 || !engine_->CanCallGL()) return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   }
-  engine_->SetRenderTarget(saved_target_);
-  engine_->SetViewportRecord(saved_viewport_);
-  engine_->SetTargetSize(int32_t(saved_viewport_.width), int32_t(saved_viewport_.height));
+  engine_->SetRenderTarget(savedTarget_);
+  engine_->SetViewportRecord(savedViewport_);
+  engine_->SetTargetSize(int32_t(savedViewport_.width), int32_t(savedViewport_.height));
   begun_ = false;
   return true;
 }
@@ -206,7 +206,7 @@ bool CRenderTarget::CopyToSurface(ISurface* destination) {
   // Read-backs are 4 bytes a pixel: only the byte format can be copied unchanged.
   if (format_ != kRenderTextureRGBA8 || destination->GetBitsPerPixel() != 32) return false;
   std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ > 1 ? resolve_framebuffer_ : framebuffer_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ > 1 ? resolveFramebuffer_ : framebuffer_);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   // Rows are stored top-down, as the surface wants them.

@@ -74,8 +74,8 @@ class CTexture final : public TResource<CTexture, ITexture> {
   bool Create(ISurface* surface, bool mipmaps) override;
   void Free() override;
   bool IsCreated() override { return texture_ != 0; }
-  bool HasPixel() override { return has_pixel_; }
-  bool HasAlpha() override { return has_alpha_; }
+  bool HasPixel() override { return hasPixel_; }
+  bool HasAlpha() override { return hasAlpha_; }
   int32_t GetWidth() override { return width_; }
   int32_t GetHeight() override { return height_; }
   int32_t GetSurfaceWidth() override { return width_; }
@@ -87,8 +87,8 @@ class CTexture final : public TResource<CTexture, ITexture> {
   // Made again from the kept surface; the surface is let go when that fails.
   bool Restore();
   bool HasKeptSurface() const { return surface_ != nullptr; }
-  uint32_t GetByteEstimate() const { return byte_estimate_; }
-  int32_t GetLevelCount() const { return level_count_; }
+  uint32_t GetByteEstimate() const { return byteEstimate_; }
+  int32_t GetLevelCount() const { return levelCount_; }
   uint32_t GetTextureName() const { return texture_; }
 
   // Mip levels for a w x h texture: halved while both sides are even and at least 2.
@@ -98,9 +98,9 @@ class CTexture final : public TResource<CTexture, ITexture> {
   uint32_t texture_ = 0;
   ISurface* surface_ = nullptr;
   int32_t width_ = 0, height_ = 0;
-  bool has_pixel_ = false, has_alpha_ = false, mipmaps_ = false;
-  int32_t level_count_ = 0;
-  uint32_t byte_estimate_ = 0;
+  bool hasPixel_ = false, hasAlpha_ = false, mipmaps_ = false;
+  int32_t levelCount_ = 0;
+  uint32_t byteEstimate_ = 0;
 };
 
 class CRenderTarget final : public TResource<CRenderTarget, IRenderTexture> {
@@ -111,8 +111,8 @@ class CRenderTarget final : public TResource<CRenderTarget, IRenderTexture> {
   bool Create(ISurface*, bool) override { return false; }
   void Free() override;
   bool IsCreated() override { return texture_ != 0; }
-  bool HasPixel() override { return has_pixel_; }
-  bool HasAlpha() override { return has_alpha_; }
+  bool HasPixel() override { return hasPixel_; }
+  bool HasAlpha() override { return hasAlpha_; }
   int32_t GetWidth() override { return width_; }
   int32_t GetHeight() override { return height_; }
   int32_t GetSurfaceWidth() override { return width_; }
@@ -135,20 +135,20 @@ class CRenderTarget final : public TResource<CRenderTarget, IRenderTexture> {
  private:
   void DeleteObjects();
 
-  uint32_t texture_ = 0;       // the single-sample texture that is read
-  uint32_t framebuffer_ = 0;   // drawn into: the multisample buffers or the texture
-  uint32_t color_buffer_ = 0;  // multisample colour renderbuffer
-  uint32_t depth_buffer_ = 0;
-  uint32_t resolve_framebuffer_ = 0;  // the texture, when multisampled
+  uint32_t texture_ = 0;      // the single-sample texture that is read
+  uint32_t framebuffer_ = 0;  // drawn into: the multisample buffers or the texture
+  uint32_t colorBuffer_ = 0;  // multisample colour renderbuffer
+  uint32_t depthBuffer_ = 0;
+  uint32_t resolveFramebuffer_ = 0;  // the texture, when multisampled
   int32_t width_ = 0, height_ = 0;
   uint32_t levels_ = 0;
-  int32_t format_ = 0, multisample_level_ = 0;
+  int32_t format_ = 0, multisampleLevel_ = 0;
   bool keep_ = false;
-  bool has_pixel_ = false, has_alpha_ = false;
+  bool hasPixel_ = false, hasAlpha_ = false;
   int32_t samples_ = 0;
   bool begun_ = false;
-  TargetBinding saved_target_;
-  ViewportRecord saved_viewport_;
+  TargetBinding savedTarget_;
+  ViewportRecord savedViewport_;
 };
 
 class CVertexBuffer final : public TResource<CVertexBuffer, IVertexBuffer> {
@@ -170,11 +170,11 @@ class CVertexBuffer final : public TResource<CVertexBuffer, IVertexBuffer> {
                             int32_t triangleCount) override;
   bool DrawTriangleStrip() override;
   bool DrawLineList() override;
-  bool HasData() override { return has_data_; }
+  bool HasData() override { return hasData_; }
 
   void ReleaseDeviceObjects();
   bool Restore();
-  uint32_t GetByteSize() const { return byte_size_; }
+  uint32_t GetByteSize() const { return byteSize_; }
 
   // Summed sizes of the element kinds; 0 when one is unknown or there are none.
   static uint32_t VertexStride(const uint32_t* kinds, int32_t kindCount);
@@ -184,14 +184,14 @@ class CVertexBuffer final : public TResource<CVertexBuffer, IVertexBuffer> {
   void DeleteObjects();
 
   uint32_t buffer_ = 0;
-  uint32_t vertex_array_ = 0;
+  uint32_t vertexArray_ = 0;
   std::vector<uint32_t> kinds_;
   std::vector<uint8_t> data_;     // kept for buffers made with data
   std::vector<uint8_t> staging_;  // what Lock hands out
-  uint32_t byte_size_ = 0;
+  uint32_t byteSize_ = 0;
   int32_t count_ = 0;
   bool flag_ = false;
-  bool has_data_ = false;
+  bool hasData_ = false;
   bool locked_ = false;
 };
 
@@ -203,17 +203,17 @@ class CIndexBuffer final : public TResource<CIndexBuffer, IIndexBuffer> {
   bool Create(int32_t count, bool is32Bit) override;
   bool CreateWithData(int32_t count, bool is32Bit, const void* data) override;
   void Free() override;
-  bool HasData() override { return has_data_; }
+  bool HasData() override { return hasData_; }
   void* Lock() override;
   bool Unlock() override;
   bool IsCreated() override { return count_ > 0; }
   int32_t GetCount() override { return count_; }
-  bool Is16Bit() override { return !is32_bit_; }
+  bool Is16Bit() override { return !is32Bit_; }
   bool Bind() override;
 
   void ReleaseDeviceObjects();
   bool Restore();
-  uint32_t GetByteSize() const { return uint32_t(count_) * (is32_bit_ ? 4u : 2u); }
+  uint32_t GetByteSize() const { return uint32_t(count_) * (is32Bit_ ? 4u : 2u); }
 
  private:
   bool Make(int32_t count, bool is32Bit, const void* data);
@@ -223,8 +223,8 @@ class CIndexBuffer final : public TResource<CIndexBuffer, IIndexBuffer> {
   std::vector<uint8_t> data_;
   std::vector<uint8_t> staging_;
   int32_t count_ = 0;
-  bool is32_bit_ = false;
-  bool has_data_ = false;
+  bool is32Bit_ = false;
+  bool hasData_ = false;
   bool locked_ = false;
 };
 

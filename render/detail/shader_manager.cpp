@@ -107,7 +107,7 @@ Shader* GetCachedShader(std::map<uint32_t, Shader*>& cache, std::set<uint32_t>& 
 CShaderManager::CShaderManager(CGraphEngine* engine, void* module, bool debugMode)
     : engine_(engine), module_(module) {
   // The driver is our compiler: no compiler module is looked for or loaded.
-  compiler_available_ = debugMode && filesystem::IsExistFolder(GetShaderFolder());
+  compilerAvailable_ = debugMode && filesystem::IsExistFolder(GetShaderFolder());
 }
 
 CShaderManager::~CShaderManager() {
@@ -124,8 +124,8 @@ std::string CShaderManager::GetShaderFolder() {
 
 bool CShaderManager::Init() {
   Clear();
-  for (size_t i = 0; i < constant_buffers_.size(); ++i) {
-    if (!constant_buffers_[i].Create(kConstantBufferSizes[i], engine_)) return false;
+  for (size_t i = 0; i < constantBuffers_.size(); ++i) {
+    if (!constantBuffers_[i].Create(kConstantBufferSizes[i], engine_)) return false;
   }
   filesystem::CFilePath path;
   path.SetBaseFolder();
@@ -136,24 +136,24 @@ bool CShaderManager::Init() {
 }
 
 void CShaderManager::ReleaseCurrent() {
-  if (current_pixel_ != nullptr) current_pixel_->Release();
-  current_pixel_ = nullptr;
-  if (current_vertex_ != nullptr) current_vertex_->Release();
-  current_vertex_ = nullptr;
+  if (currentPixel_ != nullptr) currentPixel_->Release();
+  currentPixel_ = nullptr;
+  if (currentVertex_ != nullptr) currentVertex_->Release();
+  currentVertex_ = nullptr;
 }
 
 void CShaderManager::Clear() {
   ReleaseCurrent();
   key_.Reset();
-  for (CConstantBuffer& buffer : constant_buffers_) buffer.Release();
-  for (auto& [number, shader] : pixel_cache_) shader->Release();
-  pixel_cache_.clear();
-  for (auto& [number, shader] : vertex_cache_) shader->Release();
-  vertex_cache_.clear();
-  failed_vertex_numbers_.clear();
-  failed_pixel_numbers_.clear();
+  for (CConstantBuffer& buffer : constantBuffers_) buffer.Release();
+  for (auto& [number, shader] : pixelCache_) shader->Release();
+  pixelCache_.clear();
+  for (auto& [number, shader] : vertexCache_) shader->Release();
+  vertexCache_.clear();
+  failedVertexNumbers_.clear();
+  failedPixelNumbers_.clear();
   archive_.Close();
-  foreign_archive_logged_ = false;
+  foreignArchiveLogged_ = false;
 }
 
 void CShaderManager::ResetShaderState() {
@@ -165,17 +165,17 @@ void CShaderManager::ResetShaderState() {
 
 CVertexShader* CShaderManager::GetVertexShader(const IShaderParam& param) {
   const uint32_t number = graphengine::SelectVertexNumber(param);
-  return GetCachedShader(vertex_cache_, failed_vertex_numbers_, number, [&] {
-    return compiler_available_ ? CompileVertexShader(number)
-                               : MakeVertexShader(number, param.IsBicubicPass());
+  return GetCachedShader(vertexCache_, failedVertexNumbers_, number, [&] {
+    return compilerAvailable_ ? CompileVertexShader(number)
+                              : MakeVertexShader(number, param.IsBicubicPass());
   });
 }
 
 CPixelShader* CShaderManager::GetPixelShader(const IShaderParam& param, bool alphaTest) {
   const uint32_t number = graphengine::SelectPixelNumber(param, alphaTest);
-  return GetCachedShader(pixel_cache_, failed_pixel_numbers_, number, [&] {
-    return compiler_available_ ? CompilePixelShader(number)
-                               : MakePixelShader(number, param.IsBicubicPass());
+  return GetCachedShader(pixelCache_, failedPixelNumbers_, number, [&] {
+    return compilerAvailable_ ? CompilePixelShader(number)
+                              : MakePixelShader(number, param.IsBicubicPass());
   });
 }
 
@@ -192,8 +192,8 @@ bool CShaderManager::ReadArchiveEntry(uint32_t number, std::vector<uint8_t>& out
   }
   // Compiled Direct3D code (or anything else that is not our GLSL text) cannot run here: the
   // number is served by our own shaders, as if the entry were absent.
-  if (!foreign_archive_logged_) {
-    foreign_archive_logged_ = true;
+  if (!foreignArchiveLogged_) {
+    foreignArchiveLogged_ = true;
     DebugOutputLine(
         "renderer: Data\\Shader.slk holds shaders that are not GLSL text; the built-in shaders "
         "are used in their place");
@@ -316,15 +316,15 @@ CPixelShader* CShaderManager::CompilePixelShader(uint32_t number) {
 // --- selection ---
 
 bool CShaderManager::SelectVertexShader(const IShaderParam& param) {
-  if (current_vertex_ != nullptr) return false;
-  current_vertex_ = GetVertexShader(param);
-  return current_vertex_ != nullptr && current_vertex_->Apply();
+  if (currentVertex_ != nullptr) return false;
+  currentVertex_ = GetVertexShader(param);
+  return currentVertex_ != nullptr && currentVertex_->Apply();
 }
 
 bool CShaderManager::SelectPixelShader(const IShaderParam& param, bool alphaTest) {
-  if (current_pixel_ != nullptr) return false;
-  current_pixel_ = GetPixelShader(param, alphaTest);
-  return current_pixel_ != nullptr && current_pixel_->Apply();
+  if (currentPixel_ != nullptr) return false;
+  currentPixel_ = GetPixelShader(param, alphaTest);
+  return currentPixel_ != nullptr && currentPixel_->Apply();
 }
 
 bool CShaderManager::SelectPair(const IShaderParam& param, bool alphaTest) {
@@ -337,12 +337,12 @@ bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam&
                                    const IShaderParam& shader, bool alphaTest, float alphaReference,
                                    float specularPower) {
   // A reset key matches a pass without options: without a current pair it selects too.
-  const bool selected = current_vertex_ != nullptr && current_pixel_ != nullptr;
+  const bool selected = currentVertex_ != nullptr && currentPixel_ != nullptr;
   if (!selected || !key_.Matches(shader, alphaTest)) {
     if (!SelectPair(shader, alphaTest)) return false;
     key_.AssignFrom(shader);
-    key_.alpha_test = alphaTest;
-  } else if (!current_vertex_->Apply() || !current_pixel_->Apply()) {
+    key_.alphaTest = alphaTest;
+  } else if (!currentVertex_->Apply() || !currentPixel_->Apply()) {
     // The renderer forgets its current shaders at frame start and on unbinding: set them again.
     return false;
   }
@@ -352,8 +352,8 @@ bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam&
                                                 vertex)) {
       return false;
     }
-    CConstantBuffer& vertex_buffer = constant_buffers_[kShadowVertexConstants];
-    CConstantBuffer& pixel_buffer = constant_buffers_[kShadowPixelConstants];
+    CConstantBuffer& vertex_buffer = constantBuffers_[kShadowVertexConstants];
+    CConstantBuffer& pixel_buffer = constantBuffers_[kShadowPixelConstants];
     const float pixel[4] = {alphaReference, 0.0f, 0.0f, 0.0f};
     return vertex_buffer.Update(vertex.data()) && pixel_buffer.Update(pixel) &&
            vertex_buffer.BindVS() && pixel_buffer.BindPS();
@@ -362,27 +362,27 @@ bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam&
   if (!graphengine::MakeMeshVertexConstants(render, draw, shader, vertex)) return false;
   graphengine::MeshPixelConstants pixel;
   graphengine::MakeMeshPixelConstants(render, draw, alphaReference, specularPower, pixel);
-  CConstantBuffer& vertex_buffer = constant_buffers_[kMeshVertexConstants];
-  CConstantBuffer& pixel_buffer = constant_buffers_[kMeshPixelConstants];
+  CConstantBuffer& vertex_buffer = constantBuffers_[kMeshVertexConstants];
+  CConstantBuffer& pixel_buffer = constantBuffers_[kMeshPixelConstants];
   return vertex_buffer.Update(vertex.data()) && pixel_buffer.Update(pixel.data()) &&
          vertex_buffer.BindVS() && pixel_buffer.BindPS();
 }
 
 bool CShaderManager::SetFilterKey(const graphengine::CShaderParam& key) {
-  const bool selected = current_vertex_ != nullptr && current_pixel_ != nullptr;
+  const bool selected = currentVertex_ != nullptr && currentPixel_ != nullptr;
   if (!selected || key.IsDifferent(key_)) {
     if (!SelectPair(key, false)) return false;
     key_.Assign(key);
     return true;
   }
-  return current_vertex_->Apply() && current_pixel_->Apply();
+  return currentVertex_->Apply() && currentPixel_->Apply();
 }
 
 bool CShaderManager::UploadFilter(float width, float height, const float* pixelConstants) {
   const graphengine::FilterVertexConstants vertex =
       graphengine::MakeFilterVertexConstants(width, height);
-  CConstantBuffer& vertex_buffer = constant_buffers_[kFilterVertexConstants];
-  CConstantBuffer& pixel_buffer = constant_buffers_[kFilterPixelConstants];
+  CConstantBuffer& vertex_buffer = constantBuffers_[kFilterVertexConstants];
+  CConstantBuffer& pixel_buffer = constantBuffers_[kFilterPixelConstants];
   return vertex_buffer.Update(vertex.data()) && pixel_buffer.Update(pixelConstants) &&
          vertex_buffer.BindVS() && pixel_buffer.BindPS();
 }
@@ -390,11 +390,11 @@ bool CShaderManager::UploadFilter(float width, float height, const float* pixelC
 bool CShaderManager::SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
                                    int32_t height) {
   graphengine::CShaderParam key;
-  key.shader_model = 20;
-  key.pass_type = graphengine::kPassBlur;
-  key.blur_g = g;
-  key.blur_w = w;
-  key.blur_taps = uint32_t(taps);
+  key.shaderModel = 20;
+  key.passType = graphengine::kPassBlur;
+  key.blurG = g;
+  key.blurW = w;
+  key.blurTaps = uint32_t(taps);
   if (!SetFilterKey(key)) return false;
   graphengine::FilterPixelConstants pixel;
   if (!graphengine::MakeBlurConstants(g, w, taps, horizontal, width, height, pixel)) return false;
@@ -404,8 +404,8 @@ bool CShaderManager::SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal
 bool CShaderManager::SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width,
                                            float height) {
   graphengine::CShaderParam key;
-  key.shader_model = 20;
-  key.pass_type = graphengine::kPassDepthOfField;
+  key.shaderModel = 20;
+  key.passType = graphengine::kPassDepthOfField;
   if (!SetFilterKey(key)) return false;
   graphengine::FilterPixelConstants pixel;
   graphengine::MakeDepthOfFieldConstants(f1, f2, f3, f4, width, pixel);
@@ -415,8 +415,8 @@ bool CShaderManager::SetDepthOfFieldFilter(float f1, float f2, float f3, float f
 bool CShaderManager::SetSSAOFilter(int32_t w1, int32_t h1, float fov, const std::array<float, 8>& s,
                                    int32_t w2, int32_t h2) {
   graphengine::CShaderParam key;
-  key.shader_model = 20;
-  key.pass_type = graphengine::kPassSSAO;
+  key.shaderModel = 20;
+  key.passType = graphengine::kPassSSAO;
   if (!SetFilterKey(key)) return false;
   graphengine::FilterPixelConstants pixel;
   graphengine::MakeSsaoConstants(w1, h1, fov, s, pixel);
@@ -426,8 +426,8 @@ bool CShaderManager::SetSSAOFilter(int32_t w1, int32_t h1, float fov, const std:
 bool CShaderManager::SetBicubicFilter(int32_t backBufferWidth, int32_t backBufferHeight,
                                       int32_t sourceWidth, int32_t sourceHeight) {
   graphengine::CShaderParam key;
-  key.shader_model = 30;
-  key.pass_type = graphengine::kPassBicubic;
+  key.shaderModel = 30;
+  key.passType = graphengine::kPassBicubic;
   if (!SetFilterKey(key)) return false;
   graphengine::FilterPixelConstants pixel;
   graphengine::MakeBicubicConstants(float(sourceWidth), float(sourceHeight), pixel);

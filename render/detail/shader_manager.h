@@ -69,15 +69,15 @@ class CShaderManager {
   bool SetBicubicFilter(int32_t backBufferWidth, int32_t backBufferHeight, int32_t sourceWidth,
                         int32_t sourceHeight);
 
-  bool IsCompilerAvailable() const { return compiler_available_; }
+  bool IsCompilerAvailable() const { return compilerAvailable_; }
   const CConstantBuffer& GetConstantBuffer(int32_t index) const {
-    return constant_buffers_[size_t(index)];
+    return constantBuffers_[size_t(index)];
   }
   const graphengine::CShaderParam& GetKey() const { return key_; }
-  const CVertexShader* GetCurrentVertexShader() const { return current_vertex_; }
-  const CPixelShader* GetCurrentPixelShader() const { return current_pixel_; }
-  size_t GetCachedVertexShaderCount() const { return vertex_cache_.size(); }
-  size_t GetCachedPixelShaderCount() const { return pixel_cache_.size(); }
+  const CVertexShader* GetCurrentVertexShader() const { return currentVertex_; }
+  const CPixelShader* GetCurrentPixelShader() const { return currentPixel_; }
+  size_t GetCachedVertexShaderCount() const { return vertexCache_.size(); }
+  size_t GetCachedPixelShaderCount() const { return pixelCache_.size(); }
   const graphengine::CShaderArchive& GetArchive() const { return archive_; }
 
   // The debug folder's shader root: "Shader" in the first debug-data folder.
@@ -109,17 +109,17 @@ class CShaderManager {
 
   CGraphEngine* engine_;
   void* module_;
-  bool compiler_available_ = false;
+  bool compilerAvailable_ = false;
   graphengine::CShaderArchive archive_;
-  bool foreign_archive_logged_ = false;
-  CVertexShader* current_vertex_ = nullptr;
-  CPixelShader* current_pixel_ = nullptr;
+  bool foreignArchiveLogged_ = false;
+  CVertexShader* currentVertex_ = nullptr;
+  CPixelShader* currentPixel_ = nullptr;
   graphengine::CShaderParam key_;
-  std::map<uint32_t, CVertexShader*> vertex_cache_;
-  std::map<uint32_t, CPixelShader*> pixel_cache_;
-  std::set<uint32_t> failed_vertex_numbers_;
-  std::set<uint32_t> failed_pixel_numbers_;
-  std::array<CConstantBuffer, 6> constant_buffers_;
+  std::map<uint32_t, CVertexShader*> vertexCache_;
+  std::map<uint32_t, CPixelShader*> pixelCache_;
+  std::set<uint32_t> failedVertexNumbers_;
+  std::set<uint32_t> failedPixelNumbers_;
+  std::array<CConstantBuffer, 6> constantBuffers_;
 };
 
 }  // namespace graphengined3d11

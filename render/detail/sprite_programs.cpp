@@ -65,35 +65,35 @@ bool CSpriteShaderBase::Open(const uint8_t* archive, size_t size, CGraphEngine* 
   if (engine == nullptr || archive == nullptr || size == 0) return false;
   if (!archive_.OpenMemory(archive, size)) return false;
   engine_ = engine;
-  pixel_constant_size_ = pixelConstantSize;
-  return vertex_constants_.Create(16, engine) && pixel_constants_.Create(pixelConstantSize, engine);
+  pixelConstantSize_ = pixelConstantSize;
+  return vertexConstants_.Create(16, engine) && pixelConstants_.Create(pixelConstantSize, engine);
 }
 
 void CSpriteShaderBase::Release() {
   ReleaseConstantBuffers();
-  for (auto& [number, shader] : vertex_shaders_) shader->Release();
-  for (auto& [number, shader] : pixel_shaders_) shader->Release();
-  vertex_shaders_.clear();
-  pixel_shaders_.clear();
+  for (auto& [number, shader] : vertexShaders_) shader->Release();
+  for (auto& [number, shader] : pixelShaders_) shader->Release();
+  vertexShaders_.clear();
+  pixelShaders_.clear();
   archive_.Close();
   engine_ = nullptr;
 }
 
 void CSpriteShaderBase::ReleaseConstantBuffers() {
-  vertex_constants_.Release();
-  pixel_constants_.Release();
+  vertexConstants_.Release();
+  pixelConstants_.Release();
 }
 
 bool CSpriteShaderBase::Restore() {
   if (engine_ == nullptr) return true;
-  return vertex_constants_.Create(16, engine_) &&
-         pixel_constants_.Create(pixel_constant_size_, engine_);
+  return vertexConstants_.Create(16, engine_) &&
+         pixelConstants_.Create(pixelConstantSize_, engine_);
 }
 
 CVertexShader* CSpriteShaderBase::GetVertexShader(uint32_t number,
                                                   const std::vector<uint32_t>& kinds) {
-  const auto it = vertex_shaders_.find(number);
-  if (it != vertex_shaders_.end()) return it->second;
+  const auto it = vertexShaders_.find(number);
+  if (it != vertexShaders_.end()) return it->second;
   std::vector<uint8_t> text;
   if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
   CVertexShader* shader = engine_->CreateVertexShaderObject();
@@ -101,13 +101,13 @@ CVertexShader* CSpriteShaderBase::GetVertexShader(uint32_t number,
     shader->Release();
     return nullptr;
   }
-  vertex_shaders_.emplace(number, shader);
+  vertexShaders_.emplace(number, shader);
   return shader;
 }
 
 CPixelShader* CSpriteShaderBase::GetPixelShader(uint32_t number) {
-  const auto it = pixel_shaders_.find(number);
-  if (it != pixel_shaders_.end()) return it->second;
+  const auto it = pixelShaders_.find(number);
+  if (it != pixelShaders_.end()) return it->second;
   std::vector<uint8_t> text;
   if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
   CPixelShader* shader = engine_->CreatePixelShaderObject();
@@ -115,7 +115,7 @@ CPixelShader* CSpriteShaderBase::GetPixelShader(uint32_t number) {
     shader->Release();
     return nullptr;
   }
-  pixel_shaders_.emplace(number, shader);
+  pixelShaders_.emplace(number, shader);
   return shader;
 }
 
@@ -147,11 +147,11 @@ bool CSpriteShader::SetVertexShader(bool projective, bool screenPosition, int32_
   static const std::vector<uint32_t> kKinds = {kElementPosition3, kElementTexCoord0,
                                                kElementTexCoord1};
   CVertexShader* shader = GetVertexShader(VertexShaderNumber(projective, screenPosition), kKinds);
-  if (shader == nullptr || !shader->Apply() || !vertex_constants_.BindVS()) return false;
+  if (shader == nullptr || !shader->Apply() || !vertexConstants_.BindVS()) return false;
   if (screenPosition) {
     const float to_screen[4] = {float(width) * 0.5f, float(height) * -0.5f, float(width) * 0.5f,
                                 float(height) * 0.5f};
-    vertex_constants_.Update(to_screen);
+    vertexConstants_.Update(to_screen);
   }
   return true;
 }
@@ -162,7 +162,7 @@ bool CSpriteShader::SetPixelShader(int32_t blendMode, bool textureAlpha, uint32_
                                    float clipperWidth, float clipperHeight) {
   CPixelShader* shader =
       GetPixelShader(PixelShaderNumber(blendMode, textureAlpha, mulColor, addColor, yuv, clipper));
-  if (shader == nullptr || !shader->Apply() || !pixel_constants_.BindPS()) return false;
+  if (shader == nullptr || !shader->Apply() || !pixelConstants_.BindPS()) return false;
   float constants[16];
   ColorToFloats(mulColor, constants);
   ColorToFloats(addColor, constants + 4);
@@ -175,8 +175,8 @@ bool CSpriteShader::SetPixelShader(int32_t blendMode, bool textureAlpha, uint32_
   constants[13] = clipperHeight != 0.0f ? 1.0f / clipperHeight : 0.0f;
   constants[14] = 0.0f;
   constants[15] = 0.0f;
-  pixel_constants_.Update(constants);
-  return pixel_constants_.IsCreated();
+  pixelConstants_.Update(constants);
+  return pixelConstants_.IsCreated();
 }
 
 // --- transformed sprites ---
@@ -207,20 +207,20 @@ bool CTransformedSpriteShader::SetVertexShader(int32_t width, int32_t height) {
                                                kElementTexCoord0};
   if (width < 1 || height < 1) return false;
   CVertexShader* shader = GetVertexShader(kVertexShaderNumber, kKinds);
-  if (shader == nullptr || !shader->Apply() || !vertex_constants_.BindVS()) return false;
+  if (shader == nullptr || !shader->Apply() || !vertexConstants_.BindVS()) return false;
   const float to_screen[4] = {2.0f / float(width), -2.0f / float(height), -1.0f, 1.0f};
-  return vertex_constants_.Update(to_screen);
+  return vertexConstants_.Update(to_screen);
 }
 
 bool CTransformedSpriteShader::SetPixelShader(bool texture, bool vertexColor, bool vertexAlpha,
                                               bool textureAlpha, uint32_t color) {
   CPixelShader* shader =
       GetPixelShader(PixelShaderNumber(texture, vertexColor, vertexAlpha, textureAlpha, color));
-  if (shader == nullptr || !shader->Apply() || !pixel_constants_.BindPS()) return false;
+  if (shader == nullptr || !shader->Apply() || !pixelConstants_.BindPS()) return false;
   float constants[4];
   ColorToFloats(color, constants);
-  pixel_constants_.Update(constants);
-  return pixel_constants_.IsCreated();
+  pixelConstants_.Update(constants);
+  return pixelConstants_.IsCreated();
 }
 
 }  // namespace graphengined3d11

@@ -39,19 +39,19 @@ class CSpriteShaderBase {
   // Makes the constant buffers again (true without a renderer).
   bool Restore();
 
-  size_t GetCachedVertexShaderCount() const { return vertex_shaders_.size(); }
+  size_t GetCachedVertexShaderCount() const { return vertexShaders_.size(); }
   // The cached shader of a number, or null.
   const CVertexShader* FindVertexShader(uint32_t number) const {
-    const auto it = vertex_shaders_.find(number);
-    return it != vertex_shaders_.end() ? it->second : nullptr;
+    const auto it = vertexShaders_.find(number);
+    return it != vertexShaders_.end() ? it->second : nullptr;
   }
   const CPixelShader* FindPixelShader(uint32_t number) const {
-    const auto it = pixel_shaders_.find(number);
-    return it != pixel_shaders_.end() ? it->second : nullptr;
+    const auto it = pixelShaders_.find(number);
+    return it != pixelShaders_.end() ? it->second : nullptr;
   }
-  size_t GetCachedPixelShaderCount() const { return pixel_shaders_.size(); }
-  const CConstantBuffer& GetVertexConstants() const { return vertex_constants_; }
-  const CConstantBuffer& GetPixelConstants() const { return pixel_constants_; }
+  size_t GetCachedPixelShaderCount() const { return pixelShaders_.size(); }
+  const CConstantBuffer& GetVertexConstants() const { return vertexConstants_; }
+  const CConstantBuffer& GetPixelConstants() const { return pixelConstants_; }
 
  protected:
   bool Open(const uint8_t* archive, size_t size, CGraphEngine* engine, uint32_t pixelConstantSize);
@@ -61,11 +61,11 @@ class CSpriteShaderBase {
 
   CGraphEngine* engine_ = nullptr;
   graphengine::CShaderArchive archive_;
-  std::map<uint32_t, CVertexShader*> vertex_shaders_;
-  std::map<uint32_t, CPixelShader*> pixel_shaders_;
-  CConstantBuffer vertex_constants_;
-  CConstantBuffer pixel_constants_;
-  uint32_t pixel_constant_size_ = 0;
+  std::map<uint32_t, CVertexShader*> vertexShaders_;
+  std::map<uint32_t, CPixelShader*> pixelShaders_;
+  CConstantBuffer vertexConstants_;
+  CConstantBuffer pixelConstants_;
+  uint32_t pixelConstantSize_ = 0;
 };
 
 // The sprite family: pixel shaders 0 to 255 from the drawing options, vertex shaders 256 to 259.

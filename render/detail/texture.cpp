@@ -110,12 +110,12 @@ bool CTexture::Create(ISurface* surface, bool mipmaps) {
   surface_ = surface;
   width_ = w;
   height_ = h;
-  has_pixel_ = surface->HasPixel();
-  has_alpha_ = surface->HasAlpha();
+  hasPixel_ = surface->HasPixel();
+  hasAlpha_ = surface->HasAlpha();
   mipmaps_ = mipmaps;
-  level_count_ = levels;
-  byte_estimate_ = uint32_t(w) * uint32_t(h) * 4;
-  if (mipmaps) byte_estimate_ = byte_estimate_ * 3 / 2;
+  levelCount_ = levels;
+  byteEstimate_ = uint32_t(w) * uint32_t(h) * 4;
+  if (mipmaps) byteEstimate_ = byteEstimate_ * 3 / 2;
   return true;
 }
 
@@ -131,9 +131,9 @@ void CTexture::Free() {
   if (surface_ != nullptr) surface_->Release();
   surface_ = nullptr;
   width_ = height_ = 0;
-  has_pixel_ = has_alpha_ = mipmaps_ = false;
-  level_count_ = 0;
-  byte_estimate_ = 0;
+  hasPixel_ = hasAlpha_ = mipmaps_ = false;
+  levelCount_ = 0;
+  byteEstimate_ = 0;
 }
 
 bool CTexture::Restore() {

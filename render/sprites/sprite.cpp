@@ -48,14 +48,14 @@ CSprite::CSprite() {
 }
 
 CSprite::~CSprite() {
-  if (drawable != nullptr) drawable->Release();
-  drawable = nullptr;
-  ReleaseInterface(surface);
-  if (alphaClipper != nullptr) alphaClipper->Release();
-  alphaClipper = nullptr;
-  ReleaseInterface(textureSource);
-  if (texture != nullptr) texture->Release();
-  texture = nullptr;
+  if (drawable_ != nullptr) drawable_->Release();
+  drawable_ = nullptr;
+  ReleaseInterface(surface_);
+  if (alphaClipper_ != nullptr) alphaClipper_->Release();
+  alphaClipper_ = nullptr;
+  ReleaseInterface(textureSource_);
+  if (texture_ != nullptr) texture_->Release();
+  texture_ = nullptr;
 }
 
 int32_t CSprite::Release() {
@@ -66,16 +66,16 @@ int32_t CSprite::Release() {
 
 void CSprite::SetSurface(ISurface* newSurface) {
   if (newSurface != nullptr) newSurface->AddRef();
-  ReleaseInterface(surface);
-  surface = newSurface;
-  width = surface != nullptr ? surface->GetWidth() : 0;
-  height = surface != nullptr ? surface->GetHeight() : 0;
-  if (texture != nullptr) {
-    texture->Release();
-    texture = nullptr;
+  ReleaseInterface(surface_);
+  surface_ = newSurface;
+  width_ = surface_ != nullptr ? surface_->GetWidth() : 0;
+  height_ = surface_ != nullptr ? surface_->GetHeight() : 0;
+  if (texture_ != nullptr) {
+    texture_->Release();
+    texture_ = nullptr;
     // The source may still equal the surface: remember that the texture went, so that the next
     // build makes it again instead of taking the "size check failed" early exit.
-    textureDropped = true;
+    textureDropped_ = true;
   }
 }
 
@@ -83,17 +83,29 @@ void CSprite::SetDrawParameters(const SpriteCorner& c0, const SpriteCorner& c1,
                                 const SpriteCorner& c2, const SpriteCorner& c3, int32_t cw,
                                 int32_t ch) {
   const SpriteCorner* cs[4] = {&c0, &c1, &c2, &c3};
-  coordWidth = cw;
-  coordHeight = ch;
+  coordWidth_ = cw;
+  coordHeight_ = ch;
   for (int k = 0; k < 4; ++k) {
     const SpriteCorner& c = *cs[k];
-    corners[k] = {c.x, c.y, c.z, c.w};
-    texCoords[k][0] = c.u;
-    texCoords[k][1] = c.v;
+    corners_[k] = {c.x, c.y, c.z, c.w};
+    texCoords_[k][0] = c.u;
+    texCoords_[k][1] = c.v;
     const float inv = c.w == 0.0f ? 1.0f : 1.0f / c.w;
-    pixelCorners[k] = {float(cw) * 0.5f * (c.x * inv), float(-ch) * 0.5f * (c.y * inv), c.z * inv,
-                       c.w};
+    pixelCorners_[k] = {float(cw) * 0.5f * (c.x * inv), float(-ch) * 0.5f * (c.y * inv), c.z * inv,
+                        c.w};
   }
+}
+
+void CSprite::ReplaceAlphaClipper(CSprite* clipper) {
+  if (clipper != nullptr) clipper->AddRef();
+  if (alphaClipper_ != nullptr) alphaClipper_->Release();
+  alphaClipper_ = clipper;
+}
+
+void CSprite::SetDrawable(IDrawD3DPlugin* newDrawable) {
+  if (newDrawable != nullptr) newDrawable->AddRef();
+  if (drawable_ != nullptr) drawable_->Release();
+  drawable_ = newDrawable;
 }
 
 bool CSprite::CheckTextureSize(ISurface* s) {
@@ -114,99 +126,99 @@ bool CSprite::CheckTextureSize(ISurface* s) {
 
 bool CSprite::MakeTexture(IGraphEngine* renderer) {
   if (renderer == nullptr) return false;
-  const bool same = textureSource == surface;
-  if (texture == nullptr && same && !textureDropped) return true;
-  if (texture != nullptr && same && texture->mipmaps == mipmaps) return true;
-  textureDropped = false;
+  const bool same = textureSource_ == surface_;
+  if (texture_ == nullptr && same && !textureDropped_) return true;
+  if (texture_ != nullptr && same && texture_->mipmaps == mipmaps_) return true;
+  textureDropped_ = false;
 
-  if (surface != nullptr) surface->AddRef();
-  ReleaseInterface(textureSource);
-  textureSource = surface;
-  if (texture != nullptr) texture->Release();
-  texture = nullptr;
+  if (surface_ != nullptr) surface_->AddRef();
+  ReleaseInterface(textureSource_);
+  textureSource_ = surface_;
+  if (texture_ != nullptr) texture_->Release();
+  texture_ = nullptr;
 
-  if (!CheckTextureSize(surface)) {
+  if (!CheckTextureSize(surface_)) {
     usernotice::ShowInfo(FormatToString(
-        ENGINE_TEXT("テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：%d】"), z));
+        ENGINE_TEXT("テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：%d】"), z_));
     return true;
   }
-  ITexture* made = renderer->GetSurfaceTexture(surface, mipmaps != 0);
+  ITexture* made = renderer->GetSurfaceTexture(surface_, mipmaps_ != 0);
   if (made == nullptr) {
     usernotice::ShowError(ENGINE_TEXT("テクスチャの作成に失敗しました"));
     return false;
   }
-  texture = new CTexture();
-  texture->Set(made, surface);
-  texture->mipmaps = mipmaps;
+  texture_ = new CTexture();
+  texture_->Set(made, surface_);
+  texture_->mipmaps = mipmaps_;
   made->Release();
   return true;
 }
 
 void CSprite::CopyFrom(const CSprite& source) {
   if (&source == this) return;
-  identity = source.identity;
-  z = source.z;
-  width = source.width;
-  height = source.height;
-  alpha = source.alpha;
-  blendMode = source.blendMode;
-  visible = source.visible;
+  identity_ = source.identity_;
+  z_ = source.z_;
+  width_ = source.width_;
+  height_ = source.height_;
+  alpha_ = source.alpha_;
+  blendMode_ = source.blendMode_;
+  visible_ = source.visible_;
   for (int k = 0; k < 4; ++k) {
-    corners[k] = source.corners[k];
-    pixelCorners[k] = source.pixelCorners[k];
-    texCoords[k][0] = source.texCoords[k][0];
-    texCoords[k][1] = source.texCoords[k][1];
-    colour[k] = source.colour[k];
-    addColour[k] = source.addColour[k];
+    corners_[k] = source.corners_[k];
+    pixelCorners_[k] = source.pixelCorners_[k];
+    texCoords_[k][0] = source.texCoords_[k][0];
+    texCoords_[k][1] = source.texCoords_[k][1];
+    colour_[k] = source.colour_[k];
+    addColour_[k] = source.addColour_[k];
   }
-  coordWidth = source.coordWidth;
-  coordHeight = source.coordHeight;
-  filterMode = source.filterMode;
-  yuvTexture = source.yuvTexture;
-  mipmaps = source.mipmaps;
+  coordWidth_ = source.coordWidth_;
+  coordHeight_ = source.coordHeight_;
+  filterMode_ = source.filterMode_;
+  yuvTexture_ = source.yuvTexture_;
+  mipmaps_ = source.mipmaps_;
 
-  if (source.alphaClipper != nullptr) source.alphaClipper->AddRef();
-  if (alphaClipper != nullptr) alphaClipper->Release();
-  alphaClipper = source.alphaClipper;
-  if (source.surface != nullptr) source.surface->AddRef();
-  ReleaseInterface(surface);
-  surface = source.surface;
-  if (source.drawable != nullptr) source.drawable->AddRef();
-  if (drawable != nullptr) drawable->Release();
-  drawable = source.drawable;
+  if (source.alphaClipper_ != nullptr) source.alphaClipper_->AddRef();
+  if (alphaClipper_ != nullptr) alphaClipper_->Release();
+  alphaClipper_ = source.alphaClipper_;
+  if (source.surface_ != nullptr) source.surface_->AddRef();
+  ReleaseInterface(surface_);
+  surface_ = source.surface_;
+  if (source.drawable_ != nullptr) source.drawable_->AddRef();
+  if (drawable_ != nullptr) drawable_->Release();
+  drawable_ = source.drawable_;
 }
 
 bool CSprite::CanBatchWith(const CSprite& other) const {
   // Each sprite holds a texture record of its own, so the records are never shared; the
   // renderer's texture cache gives one renderer texture per surface, and that is what a run
   // shares.
-  if (texture == nullptr || other.texture == nullptr) return false;
-  if (texture != other.texture &&
-      (texture->texture == nullptr || texture->texture != other.texture->texture)) {
+  if (texture_ == nullptr || other.texture_ == nullptr) return false;
+  if (texture_ != other.texture_ &&
+      (texture_->texture == nullptr || texture_->texture != other.texture_->texture)) {
     return false;
   }
-  if (mipmaps != other.mipmaps || filterMode != other.filterMode) return false;
+  if (mipmaps_ != other.mipmaps_ || filterMode_ != other.filterMode_) return false;
   for (int k = 0; k < 4; ++k) {
-    if (colour[k] != other.colour[k] || addColour[k] != other.addColour[k]) return false;
+    if (colour_[k] != other.colour_[k] || addColour_[k] != other.addColour_[k]) return false;
   }
-  if (blendMode != other.blendMode || alpha != other.alpha) return false;
-  if (alphaClipper != other.alphaClipper || yuvTexture != other.yuvTexture) return false;
-  if (surface == nullptr || other.surface == nullptr) return false;
-  return surface->HasAlpha() == other.surface->HasAlpha();
+  if (blendMode_ != other.blendMode_ || alpha_ != other.alpha_) return false;
+  if (alphaClipper_ != other.alphaClipper_ || yuvTexture_ != other.yuvTexture_) return false;
+  if (surface_ == nullptr || other.surface_ == nullptr) return false;
+  return surface_->HasAlpha() == other.surface_->HasAlpha();
 }
 
 bool CSprite::BindAlphaClipper(int32_t offsetX, int32_t offsetY, Float4* rect, float* clipWidth,
                                float* clipHeight) {
-  if (alphaClipper == nullptr || alphaClipper->texture == nullptr ||
-      alphaClipper->texture->texture == nullptr) {
+  if (alphaClipper_ == nullptr || alphaClipper_->texture_ == nullptr ||
+      alphaClipper_->texture_->texture == nullptr) {
     return false;
   }
-  ITexture* clip = alphaClipper->texture->texture;
-  if (!clip->Bind(1, kFilterPoint, alphaClipper->texture->mipmaps, true)) return false;
-  const int32_t sw = alphaClipper->surface != nullptr ? alphaClipper->surface->GetWidth() : 0;
-  const int32_t sh = alphaClipper->surface != nullptr ? alphaClipper->surface->GetHeight() : 0;
-  rect->x = float(offsetX) + alphaClipper->pixelCorners[0].x;
-  rect->y = float(offsetY) + alphaClipper->pixelCorners[0].y;
+  ITexture* clip = alphaClipper_->texture_->texture;
+  if (!clip->Bind(1, kFilterPoint, alphaClipper_->texture_->mipmaps, true)) return false;
+  const int32_t sw = alphaClipper_->surface_ != nullptr ? alphaClipper_->surface_->GetWidth() : 0;
+  const int32_t sh = alphaClipper_->surface_ != nullptr ? alphaClipper_->surface_->GetHeight() : 0;
+  rect->x = float(offsetX) + alphaClipper_->pixelCorners_[0].x;
+  rect->y = float(offsetY) + alphaClipper_->pixelCorners_[0].y;
   rect->z = rect->x + float(sw);
   rect->w = rect->y + float(sh);
   *clipWidth = float(clip->GetWidth());
@@ -216,23 +228,23 @@ bool CSprite::BindAlphaClipper(int32_t offsetX, int32_t offsetY, Float4* rect, f
 
 bool CSprite::SetShader(IGraphEngine* renderer, int32_t offsetX, int32_t offsetY, int32_t viewWidth,
                         int32_t viewHeight) {
-  if (surface == nullptr || renderer == nullptr || texture == nullptr ||
-      texture->texture == nullptr) {
+  if (surface_ == nullptr || renderer == nullptr || texture_ == nullptr ||
+      texture_->texture == nullptr) {
     return false;
   }
-  if (!texture->texture->Bind(0, filterMode == 1 ? kFilterLinear : kFilterPoint, texture->mipmaps,
-                              true)) {
+  if (!texture_->texture->Bind(0, filterMode_ == 1 ? kFilterLinear : kFilterPoint,
+                               texture_->mipmaps, true)) {
     return false;
   }
   Float4 rect{0, 0, 0, 0};
   float clipWidth = 0, clipHeight = 0;
   const bool hasClipper = BindAlphaClipper(offsetX, offsetY, &rect, &clipWidth, &clipHeight);
   if (!hasClipper) rect = {0, 0, 0, 0}, clipWidth = 0, clipHeight = 0;
-  const uint32_t mul = (uint32_t(alpha) & 255) << 24 | (colour[0] & 255) << 16 |
-                       (colour[1] & 255) << 8 | (colour[2] & 255);
-  const uint32_t add = (addColour[3] & 255) << 24 | (addColour[0] & 255) << 16 |
-                       (addColour[1] & 255) << 8 | (addColour[2] & 255);
-  if (!renderer->SetSpriteShader(1, true, blendMode, surface->HasAlpha(), mul, add, yuvTexture,
+  const uint32_t mul = (uint32_t(alpha_) & 255) << 24 | (colour_[0] & 255) << 16 |
+                       (colour_[1] & 255) << 8 | (colour_[2] & 255);
+  const uint32_t add = (addColour_[3] & 255) << 24 | (addColour_[0] & 255) << 16 |
+                       (addColour_[1] & 255) << 8 | (addColour_[2] & 255);
+  if (!renderer->SetSpriteShader(1, true, blendMode_, surface_->HasAlpha(), mul, add, yuvTexture_,
                                  hasClipper, rect.x, rect.y, rect.z, rect.w, clipWidth, clipHeight,
                                  viewWidth, viewHeight)) {
     return usernotice::ShowError(ENGINE_TEXT("スプライトレンダラのシェーダ設定に失敗しました"));
@@ -242,28 +254,28 @@ bool CSprite::SetShader(IGraphEngine* renderer, int32_t offsetX, int32_t offsetY
 
 void CSprite::WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offsetX, int32_t offsetY,
                             int32_t viewWidth, int32_t viewHeight, IGraphEngine* renderer) {
-  firstVertex = 0;
-  if (texture == nullptr) return;
-  ITexture* t = texture->texture;
+  firstVertex_ = 0;
+  if (texture_ == nullptr) return;
+  ITexture* t = texture_->texture;
   const float texW = t != nullptr ? float(t->GetWidth()) : 0.0f;
   const float texH = t != nullptr ? float(t->GetHeight()) : 0.0f;
-  const float hw = float(coordWidth) * 0.5f, hh = float(coordHeight) * 0.5f;
+  const float hw = float(coordWidth_) * 0.5f, hh = float(coordHeight_) * 0.5f;
   const float hvw = float(viewWidth) * 0.5f, hvh = float(viewHeight) * 0.5f;
   const bool halfPixel = renderer != nullptr && renderer->NeedsHalfPixelOffset();
   static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
   for (int k : kOrder) {
-    const Float4& c = corners[k];
+    const Float4& c = corners_[k];
     float X = (c.w * float(offsetX) + c.x * hw) / hvw - c.w;
     float Y = c.w - (c.w * float(offsetY) - c.y * hh) / hvh;
     if (halfPixel) {
       X -= c.w * 0.5f / hvw;
       Y += c.w * 0.5f / hvh;
     }
-    **cursor = {X,   Y,   c.z, texCoords[k][0] * (1.0f / texW), texCoords[k][1] * (1.0f / texH),
+    **cursor = {X,   Y,   c.z, texCoords_[k][0] * (1.0f / texW), texCoords_[k][1] * (1.0f / texH),
                 c.w, 0.0f};
     ++*cursor;
   }
-  firstVertex = *index;
+  firstVertex_ = *index;
   *index += 6;
 }
 
@@ -348,13 +360,13 @@ bool CSpriteListRenderer::Draw(const SpriteList& list, IGraphEngine* renderer) {
   for (CSprite* s : list) {
     if (s == nullptr) continue;
     const int32_t at = next;
-    if (s->texture != nullptr) next += 6;
-    if (s->drawable != nullptr) {
+    if (s->GetTexture() != nullptr) next += 6;
+    if (s->GetDrawable() != nullptr) {
       if (head != nullptr) DrawBatch(renderer, head, first, count);
       head = nullptr;
-      if (!s->drawable->Draw()) return false;
+      if (!s->GetDrawable()->Draw()) return false;
       if (!current->Bind()) return false;
-    } else if (s->texture == nullptr) {
+    } else if (s->GetTexture() == nullptr) {
       // Wrote no vertices: it neither draws nor joins a batch.
       continue;
     } else if (head == nullptr) {

@@ -64,6 +64,10 @@ static_assert(sizeof(SpriteVertex) == 28);
 
 inline constexpr int32_t kMaxSpriteTextureSide = 2048;
 
+// A sprite record. The parts engine fills it through this face (picture, place, colours, blend
+// mode, filter, clipper, drawable) and hands it to the sprite engine's list; only the renderer
+// reads and writes its fields. The accessors are inline: the batch reads them for every sprite of
+// every frame.
 class CSprite {
  public:
   CSprite();
@@ -74,12 +78,40 @@ class CSprite {
   int32_t AddRef() { return ++refCount; }
   // Destroys the sprite when the count falls below 1.
   int32_t Release();
+  // The references held now (for tests).
+  int32_t RefCount() const { return refCount; }
 
+  // The picture; the size follows it and a texture made from the previous picture is dropped.
   void SetSurface(ISurface* surface);
   // The four corners, in the coordinate space of coordWidth x coordHeight (a corner (x, y, z, w)
   // lies at pixel x / w * coordWidth / 2, -y / w * coordHeight / 2), and the pixel corners.
   void SetDrawParameters(const SpriteCorner& c0, const SpriteCorner& c1, const SpriteCorner& c2,
                          const SpriteCorner& c3, int32_t coordWidth, int32_t coordHeight);
+  void SetVisible(bool visible) { visible_ = visible; }
+  void SetZ(int32_t z) { z_ = z; }
+  // 0 to 255, multiplied into the picture.
+  void SetAlpha(int32_t alpha) { alpha_ = alpha; }
+  void SetBlendMode(int32_t blendMode) { blendMode_ = blendMode; }
+  // Multiplied and added colour, one byte value per channel.
+  void SetColour(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    colour_[0] = r, colour_[1] = g, colour_[2] = b, colour_[3] = a;
+  }
+  void SetAddColour(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    addColour_[0] = r, addColour_[1] = g, addColour_[2] = b, addColour_[3] = a;
+  }
+  // 1 linear, anything else point sampling.
+  void SetFilterMode(int32_t filterMode) { filterMode_ = filterMode; }
+  void SetMipmaps(uint8_t mipmaps) { mipmaps_ = mipmaps; }
+  // The picture holds YUV planes that the pixel shader converts.
+  void SetYuvTexture(uint8_t yuv) { yuvTexture_ = yuv; }
+  // Holds one reference to the clipper (null: none). Inline for the common case of no change:
+  // the parts engine sets it at every draw.
+  void SetAlphaClipper(CSprite* clipper) {
+    if (clipper != alphaClipper_) ReplaceAlphaClipper(clipper);
+  }
+  // Holds one reference to the drawable (null: none).
+  void SetDrawable(IDrawD3DPlugin* drawable);
+
   // Makes the texture when the surface or the mipmaps flag changed. A surface over 2048 pixels
   // is refused with notices and left without texture (true); false when the renderer is missing
   // or gives no texture.
@@ -97,30 +129,56 @@ class CSprite {
   void WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offsetX, int32_t offsetY,
                      int32_t viewWidth, int32_t viewHeight, IGraphEngine* renderer);
 
+  // The sprite this one was copied from (itself when it is no copy).
+  const CSprite* GetIdentity() const { return identity_; }
+  int32_t GetZ() const { return z_; }
+  int32_t GetWidth() const { return width_; }
+  int32_t GetHeight() const { return height_; }
+  int32_t GetAlpha() const { return alpha_; }
+  int32_t GetBlendMode() const { return blendMode_; }
+  CSprite* GetAlphaClipper() const { return alphaClipper_; }
+  bool IsVisible() const { return visible_; }
+  const Float4& GetCorner(int k) const { return corners_[k]; }
+  const Float4& GetPixelCorner(int k) const { return pixelCorners_[k]; }
+  int32_t GetCoordWidth() const { return coordWidth_; }
+  float GetTexCoordU(int k) const { return texCoords_[k][0]; }
+  float GetTexCoordV(int k) const { return texCoords_[k][1]; }
+  uint32_t GetColour(int k) const { return colour_[k]; }
+  uint32_t GetAddColour(int k) const { return addColour_[k]; }
+  int32_t GetFilterMode() const { return filterMode_; }
+  uint8_t GetYuvTexture() const { return yuvTexture_; }
+  uint8_t GetMipmaps() const { return mipmaps_; }
+  ISurface* GetSurface() const { return surface_; }
+  IDrawD3DPlugin* GetDrawable() const { return drawable_; }
+  CTexture* GetTexture() const { return texture_; }
+
+ private:
+  void ReplaceAlphaClipper(CSprite* clipper);
+
   int32_t refCount = 1;
-  const CSprite* identity = this;
-  int32_t z = 0;
-  int32_t width = 0, height = 0;
-  int32_t alpha = 255;
-  int32_t blendMode = 0;
-  CSprite* alphaClipper = nullptr;
-  bool visible = true;
-  Float4 corners[4] = {};
-  Float4 pixelCorners[4] = {};
-  int32_t coordWidth = 0, coordHeight = 0;
-  float texCoords[4][2] = {};
-  uint32_t colour[4] = {255, 255, 255, 255};
-  uint32_t addColour[4] = {0, 0, 0, 0};
-  int32_t filterMode = 1;
-  uint8_t yuvTexture = 0;
-  uint8_t mipmaps = 0;
-  ISurface* surface = nullptr;
-  IDrawD3DPlugin* drawable = nullptr;
-  CTexture* texture = nullptr;
-  ISurface* textureSource = nullptr;
-  int32_t firstVertex = 0;
+  const CSprite* identity_ = this;
+  int32_t z_ = 0;
+  int32_t width_ = 0, height_ = 0;
+  int32_t alpha_ = 255;
+  int32_t blendMode_ = 0;
+  CSprite* alphaClipper_ = nullptr;
+  bool visible_ = true;
+  Float4 corners_[4] = {};
+  Float4 pixelCorners_[4] = {};
+  int32_t coordWidth_ = 0, coordHeight_ = 0;
+  float texCoords_[4][2] = {};
+  uint32_t colour_[4] = {255, 255, 255, 255};
+  uint32_t addColour_[4] = {0, 0, 0, 0};
+  int32_t filterMode_ = 1;
+  uint8_t yuvTexture_ = 0;
+  uint8_t mipmaps_ = 0;
+  ISurface* surface_ = nullptr;
+  IDrawD3DPlugin* drawable_ = nullptr;
+  CTexture* texture_ = nullptr;
+  ISurface* textureSource_ = nullptr;
+  int32_t firstVertex_ = 0;
   // The texture was dropped by SetSurface while the source stayed: make it again.
-  bool textureDropped = false;
+  bool textureDropped_ = false;
 };
 
 using SpriteList = std::vector<CSprite*>;

@@ -61,7 +61,7 @@ bool CDXPlugin::Draw() {
 }
 
 bool CDXPlugin::Detach() {
-  if (owner_ != nullptr && owner_->scene != nullptr) owner_->scene->Clear();
+  if (owner_ != nullptr && owner_->scene_ != nullptr) owner_->scene_->Clear();
   if (renderer != nullptr) {
     IGraphEngine* held = renderer;
     renderer = nullptr;
@@ -83,13 +83,13 @@ bool CSceneRenderer::PrepareSprites(const SpriteList& list, IGraphEngine* render
     if (!s->MakeTexture(renderer)) {
       return usernotice::ShowError(ENGINE_TEXT("スプライト用テクスチャの作成に失敗しました"));
     }
-    if (s->alphaClipper != nullptr && !s->alphaClipper->MakeTexture(renderer)) {
+    if (s->GetAlphaClipper() != nullptr && !s->GetAlphaClipper()->MakeTexture(renderer)) {
       return usernotice::ShowError(
           ENGINE_TEXT("アルファクリッパースプライト用テクスチャの作成に失敗しました"));
     }
   }
   for (CSprite* s : list) {
-    if (s != nullptr && s->drawable != nullptr && !s->drawable->Update()) {
+    if (s != nullptr && s->GetDrawable() != nullptr && !s->GetDrawable()->Update()) {
       return usernotice::ShowError(ENGINE_TEXT("Direct3Dプラグインのビルドに失敗しました"));
     }
   }
@@ -167,195 +167,217 @@ void CSceneRenderer::Clear() {
 void ReleaseSpriteResources(CSceneRenderer* scene) {
   if (scene == nullptr) return;
   for (CSprite* s : scene->snapshot) {
-    if (s != nullptr && s->drawable != nullptr) {
-      s->drawable->Release();
-      s->drawable = nullptr;
-    }
+    if (s != nullptr) s->SetDrawable(nullptr);
   }
 }
 
 // ---- engine -------------------------------------------------------------------------------------
 
 CClassicStageEngine::~CClassicStageEngine() {
-  if (plugin != nullptr) plugin->Release();
-  plugin = nullptr;
-  delete scene;
-  scene = nullptr;
-  if (encoder != nullptr) encoder->Release();
-  encoder = nullptr;
+  if (plugin_ != nullptr) plugin_->Release();
+  plugin_ = nullptr;
+  delete scene_;
+  scene_ = nullptr;
+  if (encoder_ != nullptr) encoder_->Release();
+  encoder_ = nullptr;
 }
 
 bool CClassicStageEngine::Init() {
   IMainSystem* main = mainsystem::GetMainSystem();
   if (main == nullptr) return false;
-  mainWindow = static_cast<IMainWindow3*>(main->QueryInterface(&IID_IMainWindow3));
-  timer = static_cast<ITimer*>(main->QueryInterface(&IID_ITimer));
-  if (mainWindow == nullptr || timer == nullptr) return false;
-  if (encoder != nullptr) encoder->Release();
-  encoder = encodecg::CreateEncoder();
-  if (encoder == nullptr) return false;
-  fps.timer = timer;
-  fps.frames = 0;
-  fps.framesPerSecond = 0.0f;
-  fps.lastTime = fps.GetTime();
-  limiterFrames = 0;
-  limiterStart = timer->GetTime();
+  mainWindow_ = static_cast<IMainWindow3*>(main->QueryInterface(&IID_IMainWindow3));
+  timer_ = static_cast<ITimer*>(main->QueryInterface(&IID_ITimer));
+  if (mainWindow_ == nullptr || timer_ == nullptr) return false;
+  if (encoder_ != nullptr) encoder_->Release();
+  encoder_ = encodecg::CreateEncoder();
+  if (encoder_ == nullptr) return false;
+  fps_.timer = timer_;
+  fps_.frames = 0;
+  fps_.framesPerSecond = 0.0f;
+  fps_.lastTime = fps_.GetTime();
+  limiter_.frames = 0;
+  limiter_.start = timer_->GetTime();
   CreateRenderObjects();
   return true;
 }
 
 bool CClassicStageEngine::CreateRenderObjects() {
-  if (plugin != nullptr) plugin->Release();
-  plugin = nullptr;
-  delete scene;
-  scene = nullptr;
+  if (plugin_ != nullptr) plugin_->Release();
+  plugin_ = nullptr;
+  delete scene_;
+  scene_ = nullptr;
 
-  plugin = new (std::nothrow) CDXPlugin(this);
-  if (plugin == nullptr) return false;
-  if (plugin->renderer == nullptr) {
+  plugin_ = new (std::nothrow) CDXPlugin(this);
+  if (plugin_ == nullptr) return false;
+  if (plugin_->renderer == nullptr) {
     auto* renderer = mainsystem::QueryMain<IGraphEngine>(IID_IGraphEngine);
     if (renderer == nullptr) return false;
-    plugin->renderer = renderer;  // the reference of the answer
+    plugin_->renderer = renderer;  // the reference of the answer
     if (!renderer->Initialize()) return false;
   }
-  if (!plugin->renderer->AddPlugin(plugin)) return false;
-  scene = new (std::nothrow) CSceneRenderer();
-  if (scene == nullptr) return false;
-  scene->Clear();
-  scene->transition = new (std::nothrow) viewtrans::CDXTransition();
-  if (scene->transition == nullptr) return false;
+  if (!plugin_->renderer->AddPlugin(plugin_)) return false;
+  scene_ = new (std::nothrow) CSceneRenderer();
+  if (scene_ == nullptr) return false;
+  scene_->Clear();
+  scene_->transition = new (std::nothrow) viewtrans::CDXTransition();
+  if (scene_->transition == nullptr) return false;
   return true;
 }
 
+void CClassicStageEngine::BeginFrame() {
+  if (scene_ != nullptr) scene_->ClearSprites();
+}
+
+const SpriteList& CClassicStageEngine::GetQueuedSprites() const {
+  static const SpriteList kNone;
+  return scene_ != nullptr ? scene_->current : kNone;
+}
+
+void CClassicStageEngine::ReleaseSpriteResources() {
+  pirrow::ReleaseSpriteResources(scene_);
+}
+
+IEncodeCG* CClassicStageEngine::ExchangeEncoder(IEncodeCG* encoder) {
+  IEncodeCG* held = encoder_;
+  encoder_ = encoder;
+  return held;
+}
+
 int32_t CClassicStageEngine::ViewWidth() {
-  if (mainWindow != nullptr) return mainWindow->GetViewWidth();
-  return plugin != nullptr && plugin->renderer != nullptr ? plugin->renderer->GetViewWidth() : 0;
+  if (mainWindow_ != nullptr) return mainWindow_->GetViewWidth();
+  return plugin_ != nullptr && plugin_->renderer != nullptr ? plugin_->renderer->GetViewWidth() : 0;
 }
 
 int32_t CClassicStageEngine::ViewHeight() {
-  if (mainWindow != nullptr) return mainWindow->GetViewHeight();
-  return plugin != nullptr && plugin->renderer != nullptr ? plugin->renderer->GetViewHeight() : 0;
+  if (mainWindow_ != nullptr) return mainWindow_->GetViewHeight();
+  return plugin_ != nullptr && plugin_->renderer != nullptr ? plugin_->renderer->GetViewHeight()
+                                                            : 0;
 }
 
 uint32_t CClassicStageEngine::Now() {
-  return timer != nullptr ? timer->GetTime() : thread::GetMonotonicTime();
+  return timer_ != nullptr ? timer_->GetTime() : thread::GetMonotonicTime();
 }
 
 void CClassicStageEngine::Sleep(uint32_t ms) {
-  if (sleep != nullptr) {
-    sleep(ms);
+  if (sleep_ != nullptr) {
+    sleep_(ms);
   } else {
     platform::SleepMilliseconds(ms);
   }
 }
 
 bool CClassicStageEngine::DrawFrame() {
-  limiterFrames += 1;
+  limiter_.frames += 1;
   bool build = true;
-  if (drawForced) {
+  if (drawForced_) {
     build = true;
-  } else if (drawSuspended) {
+  } else if (drawSuspended_) {
     build = false;
-  } else if (skipAllowed && skipMode) {
-    skipCounter += 1;
-    if (skipCounter < skipInterval) {
+  } else if (skipAllowed_ && skipMode_) {
+    skipCounter_ += 1;
+    if (skipCounter_ < skipInterval_) {
       build = false;
     } else {
-      skipCounter = 0;
+      skipCounter_ = 0;
     }
   }
   if (build) {
     if (!BuildView()) return false;
-    if (keepSnapshot && scene != nullptr) scene->TakeSnapshot();
+    if (keepSnapshot_ && scene_ != nullptr) scene_->TakeSnapshot();
     return true;
   }
-  limiterFrames = 0;
-  limiterStart = Now();
-  fps.CountFrame();
+  limiter_.frames = 0;
+  limiter_.start = Now();
+  fps_.CountFrame();
   return true;
 }
 
 bool CClassicStageEngine::BuildView() {
-  fps.CountFrame();
-  if (scene == nullptr || plugin == nullptr) return false;
-  if (!scene->Build(plugin->renderer, viewOffsetX, viewOffsetY, ViewWidth(), ViewHeight())) {
+  fps_.CountFrame();
+  if (scene_ == nullptr || plugin_ == nullptr) return false;
+  if (!scene_->Build(plugin_->renderer, viewOffsetX_, viewOffsetY_, ViewWidth(), ViewHeight())) {
     return usernotice::ShowError(ENGINE_TEXT("Direct3Dビューの構築に失敗しました"));
   }
   return true;
 }
 
 bool CClassicStageEngine::DrawView() {
-  if (scene == nullptr) return true;
-  if (!scene->Draw(plugin != nullptr ? plugin->renderer : nullptr)) {
+  if (scene_ == nullptr) return true;
+  if (!scene_->Draw(plugin_ != nullptr ? plugin_->renderer : nullptr)) {
     return usernotice::ShowError(ENGINE_TEXT("Direct3Dビューの描画に失敗しました"));
   }
   return true;
 }
 
 bool CClassicStageEngine::BeginTransition(int32_t type) {
-  if (scene == nullptr) return false;
+  if (scene_ == nullptr) return false;
   uint32_t option = 0;
   if (auto* options = mainsystem::QueryMain<IDXOption>(IID_IDXOption)) {
     if (!options->GetOption(0, &option)) option = 0;
   }
-  if (scene->transition == nullptr || plugin == nullptr) return false;
-  if (!scene->transition->Create(plugin->renderer, ViewWidth(), ViewHeight(), option)) {
+  if (scene_->transition == nullptr || plugin_ == nullptr) return false;
+  if (!scene_->transition->Create(plugin_->renderer, ViewWidth(), ViewHeight(), option)) {
     return false;
   }
-  return scene->transition->Begin(type);
+  return scene_->transition->Begin(type);
 }
 
 bool CClassicStageEngine::UpdateTransition(float progress) {
-  fps.CountFrame();
-  if (scene == nullptr || plugin == nullptr || scene->transition == nullptr) return false;
-  if (!scene->Build(plugin->renderer, viewOffsetX, viewOffsetY, ViewWidth(), ViewHeight())) {
+  fps_.CountFrame();
+  if (scene_ == nullptr || plugin_ == nullptr || scene_->transition == nullptr) return false;
+  if (!scene_->Build(plugin_->renderer, viewOffsetX_, viewOffsetY_, ViewWidth(), ViewHeight())) {
     return false;
   }
-  scene->transition->SetProgress(progress);
+  scene_->transition->SetProgress(progress);
   return true;
 }
 
+bool CClassicStageEngine::StepTransition(float progress) {
+  limiter_.frames += 1;
+  return UpdateTransition(progress);
+}
+
 bool CClassicStageEngine::EndTransition() {
-  if (scene == nullptr || scene->transition == nullptr) return false;
-  return scene->transition->End();
+  if (scene_ == nullptr || scene_->transition == nullptr) return false;
+  return scene_->transition->End();
 }
 
 void CClassicStageEngine::WaitNextFrame() {
-  if (pauseWhileInactive && mainWindow != nullptr && !mainWindow->IsForeground()) Sleep(50);
+  if (pauseWhileInactive_ && mainWindow_ != nullptr && !mainWindow_->IsForeground()) Sleep(50);
   LimitFrameRate();
   Sleep(1);
 }
 
 uint32_t CClassicStageEngine::LimitFrameRate() {
-  if (!limiterEnabled) return 0;
-  const uint32_t elapsed = Now() - limiterStart;
+  if (!limiterEnabled_) return 0;
+  const uint32_t elapsed = Now() - limiter_.start;
   if (elapsed < 3000) {
-    Sleep(limiterSleep);
-    return limiterSleep;
+    Sleep(limiter_.sleep);
+    return limiter_.sleep;
   }
-  const uint32_t rate = uint32_t(uint64_t(limiterFrames) * 1000 / 3000);
+  const uint32_t rate = uint32_t(uint64_t(limiter_.frames) * 1000 / 3000);
   if (rate > 90) {
-    limiterSleep += 1;
-  } else if (rate < 60 && limiterSleep > 0) {
-    limiterSleep -= 1;
+    limiter_.sleep += 1;
+  } else if (rate < 60 && limiter_.sleep > 0) {
+    limiter_.sleep -= 1;
   }
-  Sleep(limiterSleep);
-  limiterFrames = 0;
-  limiterStart = Now();
-  return limiterSleep;
+  Sleep(limiter_.sleep);
+  limiter_.frames = 0;
+  limiter_.start = Now();
+  return limiter_.sleep;
 }
 
 void CClassicStageEngine::SetKeepSnapshot(bool keep) {
-  if (keepSnapshot && !keep && scene != nullptr) scene->ClearSnapshot();
-  keepSnapshot = keep;
+  if (keepSnapshot_ && !keep && scene_ != nullptr) scene_->ClearSnapshot();
+  keepSnapshot_ = keep;
 }
 
 void CClassicStageEngine::SetLimiterEnabled(bool enabled) {
-  if (enabled == limiterEnabled) return;
-  limiterEnabled = enabled;
+  if (enabled == limiterEnabled_) return;
+  limiterEnabled_ = enabled;
   if (enabled) {
-    limiterFrames = 0;
-    limiterStart = Now();
+    limiter_.frames = 0;
+    limiter_.start = Now();
   }
 }
 
@@ -386,7 +408,7 @@ bool CaptureScreen(ISurface* target) {
     renderer->Release();
     return false;
   }
-  if (g_engine->keepSnapshot && g_engine->scene != nullptr) g_engine->scene->TakeSnapshot();
+  if (g_engine->keepSnapshot_ && g_engine->scene_ != nullptr) g_engine->scene_->TakeSnapshot();
   const bool ok = renderer->CaptureToSurface(target);
   renderer->Release();
   return ok;

@@ -81,8 +81,18 @@ class CSceneRenderer {
   SpriteList snapshot;
 };
 
+// The sprite engine. Its state is its own: the parts engine, the script library and the host
+// reach it through the methods below.
 class CClassicStageEngine {
  public:
+  // The frame limiter's window: frames counted since start (engine milliseconds), and the sleep
+  // it adds to every frame (milliseconds).
+  struct LimiterWindow {
+    uint32_t frames = 0;
+    uint32_t start = 0;
+    uint32_t sleep = 0;
+  };
+
   CClassicStageEngine() = default;
   virtual ~CClassicStageEngine();
   CClassicStageEngine(const CClassicStageEngine&) = delete;
@@ -91,46 +101,98 @@ class CClassicStageEngine {
   bool Init();
   bool CreateRenderObjects();
 
+  // ---- collecting a frame (the parts engine) ----
+  // Empties the current list (each entry's reference is released): a new frame's sprites follow.
+  void BeginFrame();
+  // Appends the sprite to the current list with a reference of its own; the list order is the
+  // drawing order. False (nothing held) without a scene or for null.
+  bool QueueSprite(CSprite* sprite) {
+    if (scene_ == nullptr || sprite == nullptr) return false;
+    sprite->AddRef();
+    scene_->current.push_back(sprite);
+    return true;
+  }
+  // The sprites collected for the next frame (empty without a scene).
+  const SpriteList& GetQueuedSprites() const;
+  // Releases the drawables of the snapshot's sprites (see the free function).
+  void ReleaseSpriteResources();
+  void SetViewOffset(int32_t x, int32_t y) { viewOffsetX_ = x, viewOffsetY_ = y; }
+  int32_t GetViewOffsetX() const { return viewOffsetX_; }
+  int32_t GetViewOffsetY() const { return viewOffsetY_; }
+  // The CG encoder of captures (null before Init).
+  IEncodeCG* GetEncoder() const { return encoder_; }
+  // Puts another encoder in place and hands the held one (and its reference) to the caller.
+  IEncodeCG* ExchangeEncoder(IEncodeCG* encoder);
+
+  // ---- frames, pacing and transitions (the script library) ----
   bool DrawFrame();
   bool BuildView();
   bool DrawView();
   bool BeginTransition(int32_t type);
   bool UpdateTransition(float progress);
+  // A transition frame the script moves on: it counts towards the limiter as a built frame
+  // does, then the transition is updated.
+  bool StepTransition(float progress);
   bool EndTransition();
   void WaitNextFrame();
   // One limiter step; returns the milliseconds it would sleep (and sleeps them).
   uint32_t LimitFrameRate();
   void SetKeepSnapshot(bool keep);
+  bool GetKeepSnapshot() const { return keepSnapshot_; }
   void SetLimiterEnabled(bool enabled);
+  bool GetLimiterEnabled() const { return limiterEnabled_; }
+  void SetPauseWhileInactive(bool pause) { pauseWhileInactive_ = pause; }
+  bool GetPauseWhileInactive() const { return pauseWhileInactive_; }
+  void SetSkipMode(bool skip) { skipMode_ = skip; }
+  bool GetSkipMode() const { return skipMode_; }
+  void SetSkipAllowed(bool allowed) { skipAllowed_ = allowed; }
+  bool GetSkipAllowed() const { return skipAllowed_; }
+  void SetDrawSuspended(bool suspended) { drawSuspended_ = suspended; }
+  bool GetDrawSuspended() const { return drawSuspended_; }
+  void SetDrawForced(bool forced) { drawForced_ = forced; }
+  bool GetDrawForced() const { return drawForced_; }
+  float GetFPS() const { return fps_.framesPerSecond; }
 
   int32_t ViewWidth();
   int32_t ViewHeight();
 
-  IMainWindow2* mainWindow = nullptr;
-  IEncodeCG* encoder = nullptr;
-  ITimer* timer = nullptr;
-  int32_t viewOffsetX = 0, viewOffsetY = 0;
-  CSceneRenderer* scene = nullptr;
-  bool keepSnapshot = true;
-  CDXPlugin* plugin = nullptr;
-  CFPS fps;
-  uint32_t limiterFrames = 0;
-  uint32_t limiterStart = 0;
-  bool pauseWhileInactive = false;
-  bool limiterEnabled = true;
-  uint32_t limiterSleep = 0;
-  bool skipMode = false;
-  bool skipAllowed = true;
-  bool drawSuspended = false;
-  bool drawForced = false;
-  int32_t skipCounter = 0;
-  int32_t skipInterval = 10;
+  // ---- looking inside (tests and measurements) ----
+  const CSceneRenderer* GetScene() const { return scene_; }
+  CDXPlugin* GetPlugin() const { return plugin_; }
+  const CFPS& GetFrameCounter() const { return fps_; }
+  // The clock of the frame counter (Init gives it the host's timer).
+  void SetFrameTimer(ITimer* timer) { fps_.timer = timer; }
+  const LimiterWindow& GetLimiterWindow() const { return limiter_; }
+  // Starts the limiter from the given window.
+  void SetLimiterWindow(const LimiterWindow& window) { limiter_ = window; }
   // Sleeps of the limiter and the pacing; tests replace it to run without waiting.
-  void (*sleep)(uint32_t ms) = nullptr;
+  void SetSleep(void (*sleep)(uint32_t ms)) { sleep_ = sleep; }
 
  private:
+  friend class CDXPlugin;
+  friend bool CaptureScreen(ISurface* target);
+
   void Sleep(uint32_t ms);
   uint32_t Now();
+
+  IMainWindow2* mainWindow_ = nullptr;
+  IEncodeCG* encoder_ = nullptr;
+  ITimer* timer_ = nullptr;
+  int32_t viewOffsetX_ = 0, viewOffsetY_ = 0;
+  CSceneRenderer* scene_ = nullptr;
+  bool keepSnapshot_ = true;
+  CDXPlugin* plugin_ = nullptr;
+  CFPS fps_;
+  LimiterWindow limiter_;
+  bool pauseWhileInactive_ = false;
+  bool limiterEnabled_ = true;
+  bool skipMode_ = false;
+  bool skipAllowed_ = true;
+  bool drawSuspended_ = false;
+  bool drawForced_ = false;
+  int32_t skipCounter_ = 0;
+  int32_t skipInterval_ = 10;
+  void (*sleep_)(uint32_t ms) = nullptr;
 };
 
 // The component step "sprite engine": a new engine in the global pointer (true also when it

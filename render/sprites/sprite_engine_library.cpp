@@ -62,28 +62,26 @@ bool PirrowSpriteEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* res
       hll::SetBool(result, engine->DrawFrame());
       break;
     case kGetFPS:
-      hll::SetFloat(result, engine->fps.framesPerSecond);
+      hll::SetFloat(result, engine->GetFPS());
       break;
     case kBeginTransition:
       hll::SetBool(result, engine->BeginTransition(hll::Int(args, 0)));
       break;
     case kUpdateTransition:
-      engine->limiterFrames += 1;
-      hll::SetBool(result, engine->UpdateTransition(hll::Float(args, 0)));
+      hll::SetBool(result, engine->StepTransition(hll::Float(args, 0)));
       break;
     case kEndTransition:
       hll::SetBool(result, engine->EndTransition());
       break;
     case kSetViewOffset:
-      engine->viewOffsetX = hll::Int(args, 0);
-      engine->viewOffsetY = hll::Int(args, 1);
+      engine->SetViewOffset(hll::Int(args, 0), hll::Int(args, 1));
       break;
     case kSetKeepSnapshot:
       engine->SetKeepSnapshot(hll::Bool(args, 0));
       hll::SetInt(result, 1);
       break;
     case kGetKeepSnapshot:
-      hll::SetBool(result, engine->keepSnapshot);
+      hll::SetBool(result, engine->GetKeepSnapshot());
       break;
     case kWaitNextFrame:
       engine->WaitNextFrame();
@@ -92,34 +90,34 @@ bool PirrowSpriteEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* res
       engine->SetLimiterEnabled(hll::Bool(args, 0));
       break;
     case kGetLimiterEnabled:
-      hll::SetBool(result, engine->limiterEnabled);
+      hll::SetBool(result, engine->GetLimiterEnabled());
       break;
     case kSetPauseWhileInactive:
-      engine->pauseWhileInactive = hll::Bool(args, 0);
+      engine->SetPauseWhileInactive(hll::Bool(args, 0));
       break;
     case kGetPauseWhileInactive:
-      hll::SetBool(result, engine->pauseWhileInactive);
+      hll::SetBool(result, engine->GetPauseWhileInactive());
       break;
     case kSetSkipMode:
-      engine->skipMode = hll::Bool(args, 0);
+      engine->SetSkipMode(hll::Bool(args, 0));
       break;
     case kGetSkipMode:
-      hll::SetBool(result, engine->skipMode);
+      hll::SetBool(result, engine->GetSkipMode());
       break;
     case kSetSkipAllowed:
-      engine->skipAllowed = hll::Bool(args, 0);
+      engine->SetSkipAllowed(hll::Bool(args, 0));
       break;
     case kSetDrawSuspended:
-      engine->drawSuspended = hll::Bool(args, 0);
+      engine->SetDrawSuspended(hll::Bool(args, 0));
       break;
     case kGetSkipAllowed:
-      hll::SetBool(result, engine->skipAllowed);
+      hll::SetBool(result, engine->GetSkipAllowed());
       break;
     case kSetDrawForced:
-      engine->drawForced = hll::Bool(args, 0);
+      engine->SetDrawForced(hll::Bool(args, 0));
       break;
     case kGetDrawForced:
-      hll::SetBool(result, engine->drawForced);
+      hll::SetBool(result, engine->GetDrawForced());
       break;
     case kAlwaysFalse:
       hll::SetInt(result, 0);

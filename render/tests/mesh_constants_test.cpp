@@ -61,16 +61,16 @@ TEST(MeshConstants, MatricesColoursAndOffsets) {
   const auto world = Translation(1, 2, 3);
   s.draw.SetWorldMatrix(world.data());
   const auto view = Translation(0, 0, 10);
-  std::copy(view.begin(), view.end(), s.render.view_matrix);
-  s.render.projection_matrix[0] = 2.0f;
-  s.render.screen_width = 4;
-  s.render.screen_height = 8;
-  s.draw.mul_color[0] = 0.25f;
-  s.draw.mul_alpha = 0.75f;
-  s.render.edge_color[0] = 0.5f;
+  std::copy(view.begin(), view.end(), s.render.viewMatrix);
+  s.render.projectionMatrix[0] = 2.0f;
+  s.render.screenWidth = 4;
+  s.render.screenHeight = 8;
+  s.draw.mulColor[0] = 0.25f;
+  s.draw.mulAlpha = 0.75f;
+  s.render.edgeColor[0] = 0.5f;
   s.render.eye[2] = -5.0f;
-  s.render.far_clip = 1000.0f;
-  s.draw.mesh_factor_b = 7.0f;
+  s.render.farClip = 1000.0f;
+  s.draw.meshFactorB = 7.0f;
   ASSERT_TRUE(graphengine::MakeMeshVertexConstants(s.render, s.draw, s.shader, s.vertex));
   const auto& v = s.vertex;
   EXPECT_EQ(v[3], 1.0f);         // W
@@ -91,15 +91,15 @@ TEST(MeshConstants, MatricesColoursAndOffsets) {
 
   // The edge pass takes the edge colour and keeps the alpha; shadow mode needs a light.
   s.shader.edge = true;
-  s.shader.shadow_mode = true;
-  s.render.shadow_list[0].matrix[3] = 4.0f;
-  s.render.screen_width = 0;
+  s.shader.shadowMode = true;
+  s.render.shadowList[0].matrix[3] = 4.0f;
+  s.render.screenWidth = 0;
   ASSERT_TRUE(graphengine::MakeMeshVertexConstants(s.render, s.draw, s.shader, s.vertex));
   EXPECT_EQ(v[64], 0.5f);
   EXPECT_EQ(v[67], 0.75f);
   EXPECT_EQ(v[48 + 3], 5.0f);                       // S W: 4 + the world's 1
   EXPECT_FLOAT_EQ(v[104 + 3], 0.5f * 2.0f + 0.5f);  // no target width: ox 0.5
-  s.render.shadow_list.clear();
+  s.render.shadowList.clear();
   EXPECT_FALSE(graphengine::MakeMeshVertexConstants(s.render, s.draw, s.shader, s.vertex));
 }
 
@@ -122,7 +122,7 @@ TEST(MeshConstants, LightBlockValues) {
   EXPECT_EQ(v[97], -(a + b));
 
   graphengine::MeshPixelConstants p;
-  s.draw.specular_power = 16.0f;
+  s.draw.specularPower = 16.0f;
   graphengine::MakeMeshPixelConstants(s.render, s.draw, 0.5f, 32.0f, p);
   const float l = std::sqrt(9.0f * 9 + 10 * 10 + 11 * 11);
   EXPECT_FLOAT_EQ(p[0], -9.0f / l);
@@ -150,11 +150,11 @@ TEST(MeshConstants, LightBlockValues) {
 
 TEST(MeshConstants, BoneSlotsAndTheirChecks) {
   Scene s;
-  s.shader.vertex_operation = true;
+  s.shader.vertexOperation = true;
   Matrices matrices({Translation(0, 0, 0), Translation(2, 4, 6)});
-  s.draw.bone_matrices = &matrices;
+  s.draw.boneMatrices = &matrices;
   Indexes indexes({1, 0});
-  s.draw.bone_index_table = &indexes;
+  s.draw.boneIndexTable = &indexes;
   ASSERT_TRUE(graphengine::MakeMeshVertexConstants(s.render, s.draw, s.shader, s.vertex));
   const std::array<float, 8> expected = {0, 0, 0, 1, 1, 2, 3, 0};  // q, then 0.5 t q
   for (size_t i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(s.vertex[124 + i], expected[i]) << i;
@@ -181,13 +181,13 @@ TEST(MeshConstants, BoneSlotsAndTheirChecks) {
   };
   for (const Case& c : cases) {
     Indexes list(c.indexes);
-    s.draw.bone_index_table = &list;
+    s.draw.boneIndexTable = &list;
     EXPECT_EQ(graphengine::MakeMeshVertexConstants(s.render, s.draw, s.shader, s.vertex), c.ok)
         << c.what;
     EXPECT_EQ(graphengine::MakeShadowVertexConstants(s.render, s.draw, true, shadow), c.ok)
         << c.what;
   }
-  s.draw.bone_index_table = nullptr;
+  s.draw.boneIndexTable = nullptr;
   EXPECT_FALSE(graphengine::MakeMeshVertexConstants(s.render, s.draw, s.shader, s.vertex));
   EXPECT_TRUE(graphengine::MakeShadowVertexConstants(s.render, s.draw, false, shadow));
 }

@@ -55,7 +55,7 @@ void RenderTest::Start(int32_t viewWidth, int32_t viewHeight, int32_t backWidth,
   window_ = platform::CreateWindowEx(params);
   ASSERT_NE(window_, nullptr);
   engine_ = new graphengined3d11::CGraphEngine(viewWidth, viewHeight, backWidth, backHeight,
-                                               window_, nullptr, options, debug_mode_);
+                                               window_, nullptr, options, debugMode_);
   ASSERT_TRUE(engine_->Initialize());
 }
 

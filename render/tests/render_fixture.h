@@ -95,7 +95,7 @@ class RenderTest : public ::testing::Test {
   platform::HWND window_ = nullptr;
   graphengined3d11::CGraphEngine* engine_ = nullptr;
   // The renderer's debug mode (set before Start).
-  bool debug_mode_ = false;
+  bool debugMode_ = false;
 };
 
 // A plug-in that runs a function as its Draw.

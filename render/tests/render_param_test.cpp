@@ -47,7 +47,7 @@ TEST(RenderParams, FreshDrawParamDefaults) {
   p.grayscale = 0.25f;
   EXPECT_TRUE(d.IsGrayscale());
   // HasTexture follows the main texture only.
-  p.overlay_texture1 = reinterpret_cast<ITexture*>(&p);
+  p.overlayTexture1 = reinterpret_cast<ITexture*>(&p);
   EXPECT_FALSE(d.HasTexture());
   p.texture = reinterpret_cast<ITexture*>(&p);
   EXPECT_TRUE(d.HasTexture());
@@ -75,7 +75,7 @@ TEST(RenderParams, FreshRenderParamAndShadowList) {
   EXPECT_FALSE(r.IsEdgePass() || r.IsShadow());
   EXPECT_EQ(r.GetZMapTexture(), nullptr);
 
-  ASSERT_EQ(p.shadow_list.size(), 3u);
+  ASSERT_EQ(p.shadowList.size(), 3u);
   const IRenderShadowParam* first = r.GetShadowParam();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(IsIdentity(first->GetLightMatrix()));
@@ -88,11 +88,11 @@ TEST(RenderParams, FreshRenderParamAndShadowList) {
   EXPECT_EQ(r.GetShadowParam()->GetLightDirY(), -1.0f);
   EXPECT_EQ(r.GetShadowParam()->GetShadowValue(), 0.7f);
   EXPECT_EQ(r.GetShadowParam()->GetSplitDistance(), 25.0f);
-  EXPECT_TRUE(IsIdentity(p.shadow_list[1].GetLightMatrix()));  // only the first entry
+  EXPECT_TRUE(IsIdentity(p.shadowList[1].GetLightMatrix()));  // only the first entry
 
-  p.shadow_list.clear();
+  p.shadowList.clear();
   p.SetShadowParam(CRenderShadowParam());
-  EXPECT_TRUE(p.shadow_list.empty());
+  EXPECT_TRUE(p.shadowList.empty());
   EXPECT_EQ(r.GetShadowParam(), nullptr);
 }
 

@@ -58,9 +58,9 @@ TEST(SceneShaderParamTest, SetupDerivesTheOptionsWithTheirExclusionsAndLevel) {
   auto rich = [&](teskengine::CDrawParam& d, teskengine::CRenderParam& r,
                   teskengine::CRenderConfig& c) {
     d.texture = picture;
-    r.fog_mode = 1;
+    r.fogMode = 1;
     r.specular = 1;
-    d.specular_power = 8.0f;
+    d.specularPower = 8.0f;
     c.ShadingLevel = 2;
   };
   const SelectionCase cases[] = {
@@ -68,7 +68,7 @@ TEST(SceneShaderParamTest, SetupDerivesTheOptionsWithTheirExclusionsAndLevel) {
        [&](auto& d, auto& r, auto& c) {
          d.texture = picture;
          d.lighting = false;
-         d.texture_address = true;
+         d.textureAddress = true;
          r.lighting = 0;
          c.ShadingLevel = 2;
        },
@@ -92,7 +92,7 @@ TEST(SceneShaderParamTest, SetupDerivesTheOptionsWithTheirExclusionsAndLevel) {
        [&](auto& d, auto& r, auto& c) {
          rich(d, r, c);
          d.bump = true;
-         d.bump_texture = opaqueBump;
+         d.bumpTexture = opaqueBump;
          c.BumpTechnique = 3;
        },
        true,
@@ -101,7 +101,7 @@ TEST(SceneShaderParamTest, SetupDerivesTheOptionsWithTheirExclusionsAndLevel) {
        [&](auto& d, auto& r, auto& c) {
          rich(d, r, c);
          d.bump = true;
-         d.bump_texture = alphaBump;
+         d.bumpTexture = alphaBump;
          c.BumpTechnique = 3;
        },
        true,
@@ -117,44 +117,44 @@ TEST(SceneShaderParamTest, SetupDerivesTheOptionsWithTheirExclusionsAndLevel) {
       {"a sky dome never gets lighting, texture, skinning, env mapping or edge",
        [&](auto& d, auto& r, auto& c) {
          rich(d, r, c);
-         d.sky_dome = true;
+         d.skyDome = true;
          d.skinned = true;
-         d.env_mapping = true;
+         d.envMapping = true;
          d.edge = true;
-         r.edge_pass = true;
+         r.edgePass = true;
        },
        true,
        {true, 20, 0, false, false, false, false, 0, 0, false, false, false}},
       {"debug mode 2 keeps lighting but drops texture, fog and specular",
        [&](auto& d, auto& r, auto& c) {
          rich(d, r, c);
-         r.debug_mode = 2;
+         r.debugMode = 2;
        },
        true,
        {true, 20, 0, true, false, false, false, 0, 2, false, false, false}},
       {"the depth pass drops lighting, texture and the debug mode",
        [&](auto& d, auto& r, auto& c) {
          rich(d, r, c);
-         d.z_pass = true;
-         r.debug_mode = 3;
+         d.zPass = true;
+         r.debugMode = 3;
        },
        true,
        {true, 20, 0, false, false, false, false, 0, 0, false, false, false}},
       {"the second overlay alone layers 3, skinning and env mapping pass through",
        [&](auto& d, auto& r, auto& c) {
          rich(d, r, c);
-         d.overlay_texture2 = picture;
+         d.overlayTexture2 = picture;
          d.skinned = true;
-         d.env_mapping = true;
+         d.envMapping = true;
        },
        true,
        {true, 30, 0, true, true, true, true, 3, 0, true, true, false}},
       {"both overlays layer 2; the edge pass turns lighting and texture off",
        [&](auto& d, auto& r, auto& c) {
          rich(d, r, c);
-         d.overlay_texture1 = d.overlay_texture2 = picture;
+         d.overlayTexture1 = d.overlayTexture2 = picture;
          d.edge = true;
-         r.edge_pass = true;
+         r.edgePass = true;
        },
        true,
        {true, 20, 0, false, false, false, false, 0, 0, false, false, true}},

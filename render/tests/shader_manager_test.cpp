@@ -32,26 +32,26 @@ using graphengined3d11::CShaderManager;
 
 CShaderParam MeshKey() {
   CShaderParam key;
-  key.shader_model = 30;
-  key.pass_type = graphengine::kPassMesh;
+  key.shaderModel = 30;
+  key.passType = graphengine::kPassMesh;
   return key;
 }
 
 CShaderParam ShadowKey(bool skinned) {
   CShaderParam key;
-  key.shader_model = 30;
-  key.pass_type = graphengine::kPassShadowMap;
-  key.vertex_operation = skinned;
+  key.shaderModel = 30;
+  key.passType = graphengine::kPassShadowMap;
+  key.vertexOperation = skinned;
   return key;
 }
 
 CShaderParam FilterKey(uint32_t pass, uint32_t taps = 0, bool g = false, bool w = false) {
   CShaderParam key;
-  key.shader_model = pass == graphengine::kPassBicubic ? 30 : 20;
-  key.pass_type = pass;
-  key.blur_taps = taps;
-  key.blur_g = g;
-  key.blur_w = w;
+  key.shaderModel = pass == graphengine::kPassBicubic ? 30 : 20;
+  key.passType = pass;
+  key.blurTaps = taps;
+  key.blurG = g;
+  key.blurW = w;
   return key;
 }
 
@@ -82,12 +82,12 @@ std::string HandMadeArchive(const std::vector<std::pair<uint32_t, std::string>>&
 class ShaderManagerTest : public RenderTest {
  protected:
   void SetUp() override {
-    previous_base_ = filesystem::GetBaseFolderPath();
+    previousBase_ = filesystem::GetBaseFolderPath();
     filesystem::SetBaseFolderPath(dir_.engine());
   }
   void TearDown() override {
     RenderTest::TearDown();
-    filesystem::SetBaseFolderPath(previous_base_);
+    filesystem::SetBaseFolderPath(previousBase_);
   }
   CShaderManager* Manager() {
     EXPECT_TRUE(engine_->EnsureShaderManager());
@@ -105,7 +105,7 @@ class ShaderManagerTest : public RenderTest {
 
   testsupport::TempDir dir_;
   testsupport::ScopedEnv channel_{"PLAYHOST_DEBUG_OUTPUT", dir_.HostPath("debugger.txt")};
-  std::string previous_base_;
+  std::string previousBase_;
 };
 
 TEST_F(ShaderManagerTest, EveryBuiltInFamilyCompilesLinksAndIsCachedByNumber) {
@@ -113,17 +113,17 @@ TEST_F(ShaderManagerTest, EveryBuiltInFamilyCompilesLinksAndIsCachedByNumber) {
   CShaderManager* manager = Manager();
   ASSERT_NE(manager, nullptr);
   CShaderParam all_mesh = MeshKey();
-  all_mesh.texture = all_mesh.lighting = all_mesh.specular_mode = all_mesh.grayscale = true;
-  all_mesh.light_map = all_mesh.edge = all_mesh.fog = all_mesh.z = true;
+  all_mesh.texture = all_mesh.lighting = all_mesh.specularMode = all_mesh.grayscale = true;
+  all_mesh.lightMap = all_mesh.edge = all_mesh.fog = all_mesh.z = true;
   CShaderParam skinned_mesh = MeshKey();
-  skinned_mesh.vertex_operation = true;
-  skinned_mesh.bump_mode = 3;
-  skinned_mesh.texture_lapping = 3;
-  skinned_mesh.debug_mode = 3;
+  skinned_mesh.vertexOperation = true;
+  skinned_mesh.bumpMode = 3;
+  skinned_mesh.textureLapping = 3;
+  skinned_mesh.debugMode = 3;
   const struct {
     const char* name;
     CShaderParam key;
-    bool alpha_test;
+    bool alphaTest;
   } cases[] = {
       {"plain mesh", MeshKey(), false},
       {"mesh with every shading option", all_mesh, true},
@@ -147,20 +147,20 @@ TEST_F(ShaderManagerTest, EveryBuiltInFamilyCompilesLinksAndIsCachedByNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     graphengined3d11::CVertexShader* vertex = manager->GetVertexShader(c.key);
-    graphengined3d11::CPixelShader* pixel = manager->GetPixelShader(c.key, c.alpha_test);
+    graphengined3d11::CPixelShader* pixel = manager->GetPixelShader(c.key, c.alphaTest);
     ASSERT_NE(vertex, nullptr);
     ASSERT_NE(pixel, nullptr);
     // The option defines travel in the text the driver compiled.
     const std::string text(pixel->GetSource().begin(), pixel->GetSource().end());
     EXPECT_NE(text.find(graphengine::WriteGlslOptionHeader(
-                  graphengine::SelectPixelNumber(c.key, c.alpha_test))),
+                  graphengine::SelectPixelNumber(c.key, c.alphaTest))),
               std::string::npos);
     ASSERT_TRUE(vertex->Apply());
     ASSERT_TRUE(pixel->Apply());
     EXPECT_TRUE(engine_->ApplyShaderProgram()) << DebugChannel();
     // Asked again: the cached objects, with one more reference each.
     EXPECT_EQ(manager->GetVertexShader(c.key), vertex);
-    EXPECT_EQ(manager->GetPixelShader(c.key, c.alpha_test), pixel);
+    EXPECT_EQ(manager->GetPixelShader(c.key, c.alphaTest), pixel);
     EXPECT_EQ(vertex->Release(), 3);
     EXPECT_EQ(pixel->Release(), 3);
     vertex->Release();
@@ -200,7 +200,7 @@ TEST_F(ShaderManagerTest, FilterConstantsReadBackAsTheTables) {
     EXPECT_FLOAT_EQ(f[4 * i], x[i]) << i;
     EXPECT_EQ(f[4 * i + 2], weight[i]) << i;
   }
-  EXPECT_EQ(manager->GetKey().blur_w, true);
+  EXPECT_EQ(manager->GetKey().blurW, true);
 
   ASSERT_TRUE(engine_->SetDepthOfFieldFilter(0.25f, 0.0f, 3.0f, 4.0f, 64.0f, 32.0f));
   f = ReadFloats(pixel);
@@ -227,12 +227,12 @@ TEST_F(ShaderManagerTest, FilterConstantsReadBackAsTheTables) {
   EXPECT_EQ(f[4 * 2], -0.25f);  // row -1, column -1
   EXPECT_EQ(f[4 * 2 + 1], -0.5f);
   EXPECT_EQ(ReadFloats(vertex), (std::vector<float>{0.25f, -0.25f, -1.0f, 1.0f}));
-  EXPECT_EQ(manager->GetKey().pass_type, uint32_t(graphengine::kPassBicubic));
-  EXPECT_EQ(manager->GetKey().shader_model, 30u);
+  EXPECT_EQ(manager->GetKey().passType, uint32_t(graphengine::kPassBicubic));
+  EXPECT_EQ(manager->GetKey().shaderModel, 30u);
   // ResetShaderState lets go of the pair and the key; the next filter selects again.
   ASSERT_TRUE(engine_->ResetShaderState());
   EXPECT_EQ(manager->GetCurrentVertexShader(), nullptr);
-  EXPECT_EQ(manager->GetKey().shader_model, 0u);
+  EXPECT_EQ(manager->GetKey().shaderModel, 0u);
   ASSERT_TRUE(engine_->SetBicubicFilter(0, 0, 4, 2));
   EXPECT_NE(manager->GetCurrentPixelShader(), nullptr);
 }
@@ -241,8 +241,8 @@ TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
   Start(8, 8, 8, 8);
   ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
   teskengine::CRenderParam render;
-  render.screen_width = 4;
-  render.screen_height = 8;
+  render.screenWidth = 4;
+  render.screenHeight = 8;
   teskengine::CDrawParam draw;
   CShaderParam key = MeshKey();
   ASSERT_TRUE(engine_->SetAlphaTest(true, 51));
@@ -253,7 +253,7 @@ TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
   const auto& pixel = manager->GetConstantBuffer(CShaderManager::kMeshPixelConstants);
   EXPECT_EQ(engine_->GetCurrentConstantBuffer(0), &vertex);
   EXPECT_EQ(engine_->GetCurrentConstantBuffer(1), &pixel);
-  EXPECT_TRUE(manager->GetKey().alpha_test);
+  EXPECT_TRUE(manager->GetKey().alphaTest);
   // The pixel number carries the alpha test.
   EXPECT_NE(engine_->GetCurrentPixelShader(), nullptr);
   std::vector<float> v = ReadFloats(vertex);
@@ -276,9 +276,9 @@ TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
     int32_t GetIndex(int32_t) const override { return index; }
     int32_t count = 1, index = 0;
   } indexes;
-  draw.bone_matrices = &matrices;
-  draw.bone_index_table = &indexes;
-  key.vertex_operation = true;
+  draw.boneMatrices = &matrices;
+  draw.boneIndexTable = &indexes;
+  key.vertexOperation = true;
   const struct {
     const char* name;
     int32_t count, index;
@@ -291,7 +291,7 @@ TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.name);
-    key.pass_type = c.pass;
+    key.passType = c.pass;
     indexes.count = c.count;
     indexes.index = c.index;
     EXPECT_FALSE(engine_->SetShader3D(&render, &draw, &key));
@@ -299,7 +299,7 @@ TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
   EXPECT_EQ(ReadFloats(vertex), v);
   EXPECT_EQ(ReadFloats(manager->GetConstantBuffer(CShaderManager::kShadowVertexConstants)),
             std::vector<float>(1040, 0.0f));
-  key.pass_type = graphengine::kPassShadowMap;
+  key.passType = graphengine::kPassShadowMap;
   indexes.count = 1;
   indexes.index = 1;
   ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
@@ -310,7 +310,7 @@ TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
 
   // The specular option makes the table once and binds it.
   key = MeshKey();
-  key.specular_mode = true;
+  key.specularMode = true;
   ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
   ITexture* table = engine_->GetSpecularTable().GetTexture();
   ASSERT_NE(table, nullptr);
@@ -326,10 +326,10 @@ TEST_F(ShaderManagerTest, SpecularDrawWithoutCanvasMakerFails) {
   teskengine::CRenderParam render;
   teskengine::CDrawParam draw;
   CShaderParam key = MeshKey();
-  key.specular_mode = true;
+  key.specularMode = true;
   EXPECT_FALSE(engine_->SetShader3D(&render, &draw, &key));
   EXPECT_EQ(engine_->GetShaderManager(), nullptr);
-  key.specular_mode = false;
+  key.specularMode = false;
   EXPECT_TRUE(engine_->SetShader3D(&render, &draw, &key));
 }
 
@@ -416,7 +416,7 @@ TEST_F(ShaderManagerTest, AFailedNumberIsNoticedOnceUntilTheManagerIsRebuilt) {
   {
     testsupport::NoticeCapture capture;
     EXPECT_FALSE(engine_->SetBlurFilter(false, true, 7, true, 8, 8));
-    EXPECT_EQ(engine_->GetShaderManager()->GetKey().pass_type, 0u);
+    EXPECT_EQ(engine_->GetShaderManager()->GetKey().passType, 0u);
     EXPECT_TRUE(capture.Notices().empty());
   }
   ASSERT_TRUE(engine_->ReleaseDeviceObjects());
@@ -467,8 +467,8 @@ TEST_F(ShaderManagerTest, MeshDrawsTintAndSkinThroughTheBuiltInShaders) {
   ASSERT_TRUE(buffer->CreateWithData(6, kinds, 10, vertices.data()));
   teskengine::CRenderParam render;
   teskengine::CDrawParam draw;
-  draw.mul_color[1] = 0.5f;
-  draw.mul_color[2] = 0.0f;
+  draw.mulColor[1] = 0.5f;
+  draw.mulColor[2] = 0.0f;
   struct OneBone final : IMatrixList {
     int32_t GetCount() const override { return 1; }
     const float* GetMatrix(int32_t) const override { return matrix; }
@@ -478,12 +478,12 @@ TEST_F(ShaderManagerTest, MeshDrawsTintAndSkinThroughTheBuiltInShaders) {
     int32_t GetCount() const override { return 1; }
     int32_t GetIndex(int32_t) const override { return 0; }
   } index;
-  draw.bone_matrices = &bone;
-  draw.bone_index_table = &index;
+  draw.boneMatrices = &bone;
+  draw.boneIndexTable = &index;
   for (const bool skinned : {false, true}) {
     SCOPED_TRACE(skinned);
     CShaderParam key = MeshKey();
-    key.vertex_operation = skinned;
+    key.vertexOperation = skinned;
     ASSERT_TRUE(engine_->BeginBackBuffer());
     ASSERT_TRUE(engine_->ClearColor(0xFF000000));
     ASSERT_TRUE(engine_->SetCullMode(0));
@@ -574,7 +574,7 @@ TEST_F(DebugShaderTest, SourcesCompileWithTheHeaderAndFailuresShowTheirNoticeOnc
   dir_.WriteFile(
       "Data/Shader.slk",
       HandMadeArchive({{1, graphengine::MakeShaderEntryText("vertex", 1, "void main() {}\n")}}));
-  debug_mode_ = true;
+  debugMode_ = true;
   Start(8, 8, 8, 8);
   CShaderManager* manager = Manager();
   ASSERT_NE(manager, nullptr);
@@ -648,7 +648,7 @@ TEST_F(DebugShaderTest, WithoutTheFolderOrOutsideDebugModeNothingIsCompiled) {
   for (const bool debug : {false, true}) {
     SCOPED_TRACE(debug);
     if (!debug) dir_.MakeFolder("DebugData/01_First/Shader");
-    debug_mode_ = debug;
+    debugMode_ = debug;
     // Debug mode without the folder: a fresh base folder.
     testsupport::TempDir other;
     if (debug) filesystem::SetBaseFolderPath(other.engine());

@@ -56,32 +56,32 @@ class CountingParam final : public IShaderParam {
 
 TEST(ShaderParam, KeyComparisonsIncludeAlphaTest) {
   CShaderParam a, b;
-  b.alpha_test = true;
+  b.alphaTest = true;
   EXPECT_TRUE(a.IsDifferent(b));
   EXPECT_FALSE(a.IsDifferent(a));
   a.Assign(b);
-  EXPECT_TRUE(a.alpha_test);
+  EXPECT_TRUE(a.alphaTest);
   EXPECT_FALSE(a.IsDifferent(b));
 
   CShaderParam wanted;
-  wanted.pass_type = graphengine::kPassMesh;
+  wanted.passType = graphengine::kPassMesh;
   wanted.texture = true;
-  wanted.blur_taps = 9;
+  wanted.blurTaps = 9;
   CountingParam asked(wanted);
   CShaderParam key;
-  key.alpha_test = true;
+  key.alphaTest = true;
   key.AssignFrom(asked);  // the interface's values; alpha test back to false
-  EXPECT_FALSE(key.alpha_test);
+  EXPECT_FALSE(key.alphaTest);
   EXPECT_FALSE(key.IsDifferent(wanted));
   EXPECT_TRUE(key.Matches(asked, false));
   EXPECT_FALSE(key.Matches(asked, true));
 
   // A mismatch in the first field asks nothing further; the pass tests are never asked.
-  key.shader_model = 30;
+  key.shaderModel = 30;
   asked.calls = 0;
   EXPECT_FALSE(key.Matches(asked, false));
   EXPECT_EQ(asked.calls, 1);
-  key.shader_model = 0;
+  key.shaderModel = 0;
   asked.calls = 0;
   EXPECT_TRUE(key.Matches(asked, false));
   EXPECT_EQ(asked.calls, 22);  // shader model, pass type and the 20 options
@@ -89,7 +89,7 @@ TEST(ShaderParam, KeyComparisonsIncludeAlphaTest) {
   key.Reset();
   EXPECT_FALSE(key.IsDifferent(CShaderParam()));
   CShaderParam odd;
-  odd.pass_type = 7;
+  odd.passType = 7;
   EXPECT_FALSE(odd.IsShadowMapPass() || odd.IsBlurPass() || odd.IsDepthOfFieldPass() ||
                odd.IsSSAOPass() || odd.IsBicubicPass());
 }
@@ -103,21 +103,21 @@ TEST(ShaderNumber, MeshOptionsSitAtTheirBits) {
   };
   const Case cases[] = {
       {"texture", [](CShaderParam& p) { p.texture = true; }, 1u << 4, 1u << 4},
-      {"lapping 3", [](CShaderParam& p) { p.texture_lapping = 3; }, 0, 3u << 5},
+      {"lapping 3", [](CShaderParam& p) { p.textureLapping = 3; }, 0, 3u << 5},
       {"lighting", [](CShaderParam& p) { p.lighting = true; }, 1u << 7, 1u << 7},
-      {"env mapping", [](CShaderParam& p) { p.env_mapping = true; }, 1u << 8, 0},
+      {"env mapping", [](CShaderParam& p) { p.envMapping = true; }, 1u << 8, 0},
       {"z", [](CShaderParam& p) { p.z = true; }, 1u << 9, 1u << 9},
-      {"debug 2", [](CShaderParam& p) { p.debug_mode = 2; }, 0, 2u << 10},
-      {"light map", [](CShaderParam& p) { p.light_map = true; }, 0, 1u << 12},
+      {"debug 2", [](CShaderParam& p) { p.debugMode = 2; }, 0, 2u << 10},
+      {"light map", [](CShaderParam& p) { p.lightMap = true; }, 0, 1u << 12},
       {"fog", [](CShaderParam& p) { p.fog = true; }, 1u << 13, 0},
-      {"vertex op", [](CShaderParam& p) { p.vertex_operation = true; }, 1u << 14, 0},
-      {"sky dome", [](CShaderParam& p) { p.sky_dome = true; }, 1u << 15, 0},
-      {"soft fog", [](CShaderParam& p) { p.soft_fog_edge = true; }, 1u << 16, 1u << 16},
-      {"bump 3", [](CShaderParam& p) { p.bump_mode = 3; }, 3u << 17, 3u << 17},
-      {"z offset", [](CShaderParam& p) { p.z_offset = true; }, 1u << 19, 0},
-      {"shadow", [](CShaderParam& p) { p.shadow_mode = true; }, 1u << 20, 1u << 20},
+      {"vertex op", [](CShaderParam& p) { p.vertexOperation = true; }, 1u << 14, 0},
+      {"sky dome", [](CShaderParam& p) { p.skyDome = true; }, 1u << 15, 0},
+      {"soft fog", [](CShaderParam& p) { p.softFogEdge = true; }, 1u << 16, 1u << 16},
+      {"bump 3", [](CShaderParam& p) { p.bumpMode = 3; }, 3u << 17, 3u << 17},
+      {"z offset", [](CShaderParam& p) { p.zOffset = true; }, 1u << 19, 0},
+      {"shadow", [](CShaderParam& p) { p.shadowMode = true; }, 1u << 20, 1u << 20},
       {"grayscale", [](CShaderParam& p) { p.grayscale = true; }, 0, 1u << 21},
-      {"specular", [](CShaderParam& p) { p.specular_mode = true; }, 1u << 22, 1u << 22},
+      {"specular", [](CShaderParam& p) { p.specularMode = true; }, 1u << 22, 1u << 22},
       {"edge", [](CShaderParam& p) { p.edge = true; }, 1u << 23, 0},
   };
   for (const Case& c : cases) {
@@ -132,8 +132,8 @@ TEST(ShaderNumber, MeshOptionsSitAtTheirBits) {
 TEST(ShaderNumber, PassesAndFilterTable) {
   auto pass = [](uint32_t type, bool vertex_op = false) {
     CShaderParam p;
-    p.pass_type = type;
-    p.vertex_operation = vertex_op;
+    p.passType = type;
+    p.vertexOperation = vertex_op;
     p.texture = true;  // options do not reach the non-mesh numbers
     return p;
   };
@@ -155,9 +155,9 @@ TEST(ShaderNumber, PassesAndFilterTable) {
                         Blur{5, false, true, 8}, Blur{15, false, true, 13},
                         Blur{13, false, false, 0}, Blur{7, false, true, 0}}) {
     CShaderParam p = pass(2);
-    p.blur_taps = b.taps;
-    p.blur_g = b.g;
-    p.blur_w = b.w;
+    p.blurTaps = b.taps;
+    p.blurG = b.g;
+    p.blurW = b.w;
     const uint32_t number = graphengine::SelectPixelNumber(p, false);
     EXPECT_EQ(number, b.index == 0 ? 0u : 16 * b.index + 5) << b.taps;
   }

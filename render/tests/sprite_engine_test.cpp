@@ -69,7 +69,7 @@ class SpriteEngineTest : public RenderTest {
     ASSERT_TRUE(pirrow::CreateSpriteEngine());
     sprites_ = pirrow::GetSpriteEngine();
     ASSERT_NE(sprites_, nullptr);
-    sprites_->sleep = RecordSleep;
+    sprites_->SetSleep(RecordSleep);
     g_sleeps.clear();
     ASSERT_TRUE(sprites_->Init());
   }
@@ -88,14 +88,27 @@ class SpriteEngineTest : public RenderTest {
     picture->Fill(rgba);
     auto* s = new CSprite();
     s->SetSurface(picture.get());
+    Place(s, x, y);
+    s->SetFilterMode(0);
+    sprites_->QueueSprite(s);
+    s->Release();  // the list holds it now
+    return s;
+  }
+
+  // Places the 4 x 4 sprite at (x, y).
+  static void Place(CSprite* s, float x, float y) {
     auto corner = [](float px, float py, float u, float v) {
       return pirrow::SpriteCorner{px * 2 / kEngineViewW, -py * 2 / kEngineViewH, 0, 1, u, v};
     };
     s->SetDrawParameters(corner(x, y, 0, 0), corner(x + 4, y, 4, 0), corner(x, y + 4, 0, 4),
                          corner(x + 4, y + 4, 4, 4), kEngineViewW, kEngineViewH);
-    s->filterMode = 0;
-    sprites_->scene->current.push_back(s);
-    return s;
+  }
+
+  // Sets the limiter's frame count and keeps its start and sleep.
+  void SetLimiterFrames(uint32_t frames) {
+    CClassicStageEngine::LimiterWindow window = sprites_->GetLimiterWindow();
+    window.frames = frames;
+    sprites_->SetLimiterWindow(window);
   }
 
   static void ExpectRedSpriteOnBlack(TestSurface* frame) {
@@ -115,9 +128,9 @@ class SpriteEngineTest : public RenderTest {
 TEST_F(SpriteEngineTest, BuiltFrameReachesTheScreenAndEveryCapture) {
   CSprite* red = AppendRedSprite();
   ASSERT_TRUE(sprites_->DrawFrame());
-  EXPECT_TRUE(sprites_->scene->built);
+  EXPECT_TRUE(sprites_->GetScene()->built);
   ASSERT_TRUE(RunFrame(engine_));
-  EXPECT_FALSE(sprites_->scene->built);  // drawn
+  EXPECT_FALSE(sprites_->GetScene()->built);  // drawn
   SurfacePtr screen = MakeSurface(kEngineViewW, kEngineViewH);
   ASSERT_TRUE(engine_->CopyBackBufferToSurface(screen.get()));
   ExpectRedSpriteOnBlack(screen.get());
@@ -132,15 +145,15 @@ TEST_F(SpriteEngineTest, BuiltFrameReachesTheScreenAndEveryCapture) {
   ExpectRedSpriteOnBlack(capture.get());
 
   // The snapshot holds a copy of the last built frame's sprite.
-  ASSERT_EQ(sprites_->scene->snapshot.size(), 1u);
-  EXPECT_EQ(sprites_->scene->snapshot[0]->identity, red);
-  EXPECT_EQ(sprites_->scene->snapshot[0]->surface, red->surface);
+  ASSERT_EQ(sprites_->GetScene()->snapshot.size(), 1u);
+  EXPECT_EQ(sprites_->GetScene()->snapshot[0]->GetIdentity(), red);
+  EXPECT_EQ(sprites_->GetScene()->snapshot[0]->GetSurface(), red->GetSurface());
   sprites_->SetKeepSnapshot(false);
-  EXPECT_TRUE(sprites_->scene->snapshot.empty());
+  EXPECT_TRUE(sprites_->GetScene()->snapshot.empty());
 
-  const uint32_t framesBefore = sprites_->fps.frames;
+  const uint32_t framesBefore = sprites_->GetFrameCounter().frames;
   EXPECT_FALSE(pirrow::CaptureScreen(nullptr));
-  EXPECT_EQ(sprites_->fps.frames, framesBefore);  // nothing was built
+  EXPECT_EQ(sprites_->GetFrameCounter().frames, framesBefore);  // nothing was built
 }
 
 // A sprite may stand in the list more than once (a holder queued twice in one frame). Each entry
@@ -159,19 +172,18 @@ TEST_F(SpriteEngineTest, ASpriteListedTwiceIsDrawnInTheFirstCapture) {
     SurfacePtr before = MakeSurface(kEngineViewW, kEngineViewH);
     ASSERT_TRUE(pirrow::CaptureScreen(before.get()));
     EXPECT_EQ(before->Get(301, 41) >> 8, 0x0000FFu);
-    sprites_->scene->ClearSprites();
+    sprites_->BeginFrame();
 
     if (c.greenFirst) AppendSprite(0x00FF00FF, 200, 80);
     CSprite* red = AppendRedSprite();
-    red->AddRef();
-    sprites_->scene->current.push_back(red);
+    sprites_->QueueSprite(red);
     SurfacePtr capture = MakeSurface(kEngineViewW, kEngineViewH);
     ASSERT_TRUE(pirrow::CaptureScreen(capture.get()));
     EXPECT_EQ(capture->Get(101, 51) >> 8, 0xFF0000u);
     EXPECT_EQ(capture->Get(201, 81) >> 8, c.greenFirst ? 0x00FF00u : 0u);
     EXPECT_EQ(capture->Get(301, 41) >> 8, 0u) << "the earlier list is gone";
     EXPECT_EQ(capture->Get(150, 60) >> 8, 0u);
-    sprites_->scene->ClearSprites();
+    sprites_->BeginFrame();
   }
 }
 
@@ -181,13 +193,12 @@ TEST_F(SpriteEngineTest, TransitionMixesTheLastFrameWithTheCurrentList) {
   AppendRedSprite();
   ASSERT_TRUE(sprites_->DrawFrame());
   ASSERT_TRUE(RunFrame(engine_));
-  sprites_->scene->ClearSprites();
+  sprites_->BeginFrame();
   CSprite* green = AppendRedSprite();
   SurfacePtr greenSurface = MakeSurface(4, 4);
   greenSurface->Fill(0x00FF00FF);
   green->SetSurface(greenSurface.get());
-  green->corners[0].x = green->corners[2].x = 200.0f * 2 / kEngineViewW;
-  green->corners[1].x = green->corners[3].x = 204.0f * 2 / kEngineViewW;
+  Place(green, 200, 50);
 
   auto call = [](int32_t function, uint64_t argument) {
     uint64_t args[1] = {argument};
@@ -216,7 +227,7 @@ TEST_F(SpriteEngineTest, TransitionMixesTheLastFrameWithTheCurrentList) {
   EXPECT_FALSE(call(4, 0));
   // Types without an effect start nothing.
   for (int32_t type : {53, 0, 61}) EXPECT_FALSE(call(2, hll::FromInt(type))) << type;
-  EXPECT_FALSE(sprites_->scene->transition->IsRunning());
+  EXPECT_FALSE(sprites_->GetScene()->transition->IsRunning());
 
   // Back to plain frames: only the current list.
   ASSERT_TRUE(sprites_->DrawFrame());
@@ -227,44 +238,45 @@ TEST_F(SpriteEngineTest, TransitionMixesTheLastFrameWithTheCurrentList) {
 }
 
 TEST_F(SpriteEngineTest, SkippingSuspendingAndForcing) {
-  sprites_->skipMode = true;
+  sprites_->SetSkipMode(true);
   for (int i = 1; i <= 9; ++i) {
     ASSERT_TRUE(sprites_->DrawFrame());
-    EXPECT_FALSE(sprites_->scene->built) << i;
+    EXPECT_FALSE(sprites_->GetScene()->built) << i;
   }
   ASSERT_TRUE(sprites_->DrawFrame());
-  EXPECT_TRUE(sprites_->scene->built);
-  sprites_->scene->built = false;
-  EXPECT_EQ(sprites_->fps.frames, 10u);
+  EXPECT_TRUE(sprites_->GetScene()->built);
+  ASSERT_TRUE(RunFrame(engine_));  // draws the built frame
+  EXPECT_EQ(sprites_->GetFrameCounter().frames, 10u);
 
-  sprites_->drawForced = true;
+  sprites_->SetDrawForced(true);
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(sprites_->DrawFrame());
-    EXPECT_TRUE(sprites_->scene->built);
-    sprites_->scene->built = false;
+    EXPECT_TRUE(sprites_->GetScene()->built);
+    ASSERT_TRUE(RunFrame(engine_));  // draws the built frame
   }
-  sprites_->drawForced = false;
-  sprites_->skipMode = false;
-  sprites_->drawSuspended = true;
+  sprites_->SetDrawForced(false);
+  sprites_->SetSkipMode(false);
+  sprites_->SetDrawSuspended(true);
   stage_.time = 777;
-  sprites_->limiterFrames = 40;
+  SetLimiterFrames(40);
   ASSERT_TRUE(sprites_->DrawFrame());
-  EXPECT_FALSE(sprites_->scene->built);
-  EXPECT_EQ(sprites_->limiterFrames, 0u);  // a skipped frame restarts the limiter window
-  EXPECT_EQ(sprites_->limiterStart, 777u);
-  EXPECT_EQ(sprites_->fps.frames, 14u);
+  EXPECT_FALSE(sprites_->GetScene()->built);
+  EXPECT_EQ(sprites_->GetLimiterWindow().frames,
+            0u);  // a skipped frame restarts the limiter window
+  EXPECT_EQ(sprites_->GetLimiterWindow().start, 777u);
+  EXPECT_EQ(sprites_->GetFrameCounter().frames, 14u);
 }
 
 TEST_F(SpriteEngineTest, FramesPerSecondChangeOncePerSecondOfFrames) {
-  sprites_->drawSuspended = true;  // counted, not built
+  sprites_->SetDrawSuspended(true);  // counted, not built
   stage_.time = 999;
   for (int i = 0; i < 59; ++i) ASSERT_TRUE(sprites_->DrawFrame());
-  EXPECT_EQ(sprites_->fps.framesPerSecond, 0.0f);
+  EXPECT_EQ(sprites_->GetFrameCounter().framesPerSecond, 0.0f);
   stage_.time = 1200;
   ASSERT_TRUE(sprites_->DrawFrame());
-  EXPECT_FLOAT_EQ(sprites_->fps.framesPerSecond, 50.0f);
-  EXPECT_EQ(sprites_->fps.frames, 0u);
-  EXPECT_EQ(sprites_->fps.lastTime, 1200u);
+  EXPECT_FLOAT_EQ(sprites_->GetFrameCounter().framesPerSecond, 50.0f);
+  EXPECT_EQ(sprites_->GetFrameCounter().frames, 0u);
+  EXPECT_EQ(sprites_->GetFrameCounter().lastTime, 1200u);
 }
 
 TEST_F(SpriteEngineTest, LimiterMovesItsSleepByOneAfterEachWindow) {
@@ -283,23 +295,20 @@ TEST_F(SpriteEngineTest, LimiterMovesItsSleepByOneAfterEachWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sprites_->limiterStart = 10000;
-    sprites_->limiterFrames = c.frames;
-    sprites_->limiterSleep = c.sleepBefore;
+    sprites_->SetLimiterWindow({c.frames, 10000, c.sleepBefore});
     stage_.time = 10000 + c.elapsed;
     g_sleeps.clear();
     EXPECT_EQ(sprites_->LimitFrameRate(), c.sleepAfter);
-    EXPECT_EQ(sprites_->limiterSleep, c.sleepAfter);
+    EXPECT_EQ(sprites_->GetLimiterWindow().sleep, c.sleepAfter);
     EXPECT_EQ(g_sleeps, std::vector<uint32_t>{c.sleepAfter});
-    EXPECT_EQ(sprites_->limiterFrames, c.restarted ? 0u : c.frames);
-    EXPECT_EQ(sprites_->limiterStart, c.restarted ? stage_.time : 10000u);
+    EXPECT_EQ(sprites_->GetLimiterWindow().frames, c.restarted ? 0u : c.frames);
+    EXPECT_EQ(sprites_->GetLimiterWindow().start, c.restarted ? stage_.time : 10000u);
   }
 
   // Pacing: the inactive pause, the limiter's sleep, then 1 ms.
-  sprites_->pauseWhileInactive = true;
+  sprites_->SetPauseWhileInactive(true);
   stage_.foreground = false;
-  sprites_->limiterStart = stage_.time;
-  sprites_->limiterSleep = 2;
+  sprites_->SetLimiterWindow({sprites_->GetLimiterWindow().frames, stage_.time, 2});
   g_sleeps.clear();
   sprites_->WaitNextFrame();
   EXPECT_EQ(g_sleeps, (std::vector<uint32_t>{50, 2, 1}));
@@ -307,27 +316,27 @@ TEST_F(SpriteEngineTest, LimiterMovesItsSleepByOneAfterEachWindow) {
   // Turning the limiter on restarts its window; turning it on again changes nothing.
   sprites_->SetLimiterEnabled(false);
   EXPECT_EQ(sprites_->LimitFrameRate(), 0u);
-  sprites_->limiterFrames = 5;
+  SetLimiterFrames(5);
   stage_.time = 20000;
   sprites_->SetLimiterEnabled(true);
-  EXPECT_EQ(sprites_->limiterFrames, 0u);
-  EXPECT_EQ(sprites_->limiterStart, 20000u);
-  sprites_->limiterFrames = 5;
+  EXPECT_EQ(sprites_->GetLimiterWindow().frames, 0u);
+  EXPECT_EQ(sprites_->GetLimiterWindow().start, 20000u);
+  SetLimiterFrames(5);
   stage_.time = 21000;
   sprites_->SetLimiterEnabled(true);
-  EXPECT_EQ(sprites_->limiterFrames, 5u);
-  EXPECT_EQ(sprites_->limiterStart, 20000u);
+  EXPECT_EQ(sprites_->GetLimiterWindow().frames, 5u);
+  EXPECT_EQ(sprites_->GetLimiterWindow().start, 20000u);
 }
 
 TEST_F(SpriteEngineTest, AfterDetachFramesBuildNothingAndTheRendererForgetsThePlugin) {
   AppendRedSprite();
   ASSERT_TRUE(sprites_->DrawFrame());
-  ASSERT_TRUE(sprites_->plugin->Detach());
-  EXPECT_EQ(sprites_->plugin->renderer, nullptr);
-  EXPECT_TRUE(sprites_->scene->current.empty());
+  ASSERT_TRUE(sprites_->GetPlugin()->Detach());
+  EXPECT_EQ(sprites_->GetPlugin()->renderer, nullptr);
+  EXPECT_TRUE(sprites_->GetQueuedSprites().empty());
   EXPECT_TRUE(sprites_->DrawFrame());
-  EXPECT_FALSE(sprites_->scene->built);
-  EXPECT_FALSE(engine_->RemovePlugin(sprites_->plugin));  // already removed
+  EXPECT_FALSE(sprites_->GetScene()->built);
+  EXPECT_FALSE(engine_->RemovePlugin(sprites_->GetPlugin()));  // already removed
   // No transitions are made yet: beginning or ending one fails.
   EXPECT_FALSE(sprites_->BeginTransition(1));
   EXPECT_FALSE(sprites_->EndTransition());
@@ -341,7 +350,7 @@ TEST(SpriteEngineWithoutRenderer, BuildsFailWithTheirNotice) {
   ASSERT_TRUE(pirrow::CreateSpriteEngine());
   CClassicStageEngine* sprites = pirrow::GetSpriteEngine();
   EXPECT_TRUE(sprites->Init());  // the missing renderer only leaves the scene out
-  EXPECT_EQ(sprites->scene, nullptr);
+  EXPECT_EQ(sprites->GetScene(), nullptr);
   EXPECT_FALSE(sprites->DrawFrame());
   EXPECT_TRUE(sprites->DrawView());
   SurfacePtr target = MakeSurface(4, 4);
@@ -471,7 +480,7 @@ TEST_F(PirrowSpriteEngineScript, AScriptReachesTheEngineByFunctionNumber) {
 
   brelvm::testing::VMHarness vm;
   pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
-  engine->fps.timer = &vm.host();
+  engine->SetFrameTimer(&vm.host());
   vm.host().time = 500;  // less than a second of frames
   ASSERT_TRUE(vm.Run(p));
   EXPECT_EQ(vm.Int("keepSet"), 1);  // whatever the argument
@@ -486,9 +495,9 @@ TEST_F(PirrowSpriteEngineScript, AScriptReachesTheEngineByFunctionNumber) {
   EXPECT_EQ(vm.Int("began"), 0);
   EXPECT_EQ(vm.Int("ended"), 0);
   EXPECT_EQ(vm.Float("fps"), 0.0f);
-  EXPECT_EQ(engine->viewOffsetX, 12);
-  EXPECT_EQ(engine->viewOffsetY, -7);
-  EXPECT_TRUE(engine->drawSuspended == false);
+  EXPECT_EQ(engine->GetViewOffsetX(), 12);
+  EXPECT_EQ(engine->GetViewOffsetY(), -7);
+  EXPECT_TRUE(engine->GetDrawSuspended() == false);
 }
 
 TEST_F(PirrowSpriteEngineScript, NumbersOutsideTheTableFailAndWriteNothing) {
@@ -502,11 +511,11 @@ TEST_F(PirrowSpriteEngineScript, NumbersOutsideTheTableFailAndWriteNothing) {
   uint64_t result = 0x5A5A5A5A5A5A5A5Aull;
   EXPECT_TRUE(PirrowSpriteEngine_Dispatch(16, args, &result));  // SetDrawSuspended
   EXPECT_EQ(result, 0x5A5A5A5A5A5A5A5Aull);
-  EXPECT_TRUE(pirrow::GetSpriteEngine()->drawSuspended);
+  EXPECT_TRUE(pirrow::GetSpriteEngine()->GetDrawSuspended());
   // Function 3 adds a limiter frame before the transition is asked.
   args[0] = hll::FromFloat(0.5f);
   EXPECT_TRUE(PirrowSpriteEngine_Dispatch(3, args, &result));
-  EXPECT_EQ(pirrow::GetSpriteEngine()->limiterFrames, 1u);
+  EXPECT_EQ(pirrow::GetSpriteEngine()->GetLimiterWindow().frames, 1u);
 }
 
 }  // namespace

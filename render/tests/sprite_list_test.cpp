@@ -63,7 +63,7 @@ SpritePtr MakeSpriteAt(ISurface* surface, float x, float y, float w = 1.0f) {
   };
   s->SetDrawParameters(corner(x, y, 0, 0), corner(x + sw, y, sw, 0), corner(x, y + sh, 0, sh),
                        corner(x + sw, y + sh, sw, sh), kViewW, kViewH);
-  s->filterMode = 0;
+  s->SetFilterMode(0);
   return s;
 }
 
@@ -71,10 +71,10 @@ class SpriteListTest : public RenderTest {
  protected:
   void SetUp() override {
     Start(kViewW, kViewH, kViewW, kViewH);
-    list_renderer_.SetView(0, 0, kViewW, kViewH);
+    listRenderer_.SetView(0, 0, kViewW, kViewH);
   }
   void TearDown() override {
-    list_renderer_.ReleaseBuffers();
+    listRenderer_.ReleaseBuffers();
     RenderTest::TearDown();
   }
 
@@ -85,14 +85,14 @@ class SpriteListTest : public RenderTest {
         EXPECT_TRUE(s->MakeTexture(engine_));
       }
     }
-    EXPECT_TRUE(list_renderer_.Prepare(kViewW, kViewH, list, engine_));
+    EXPECT_TRUE(listRenderer_.Prepare(kViewW, kViewH, list, engine_));
     return FrameDrawnBy(
         engine_,
-        [&] { return engine_->ClearColor(kSpriteClearArgb) && list_renderer_.Draw(list, engine_); },
+        [&] { return engine_->ClearColor(kSpriteClearArgb) && listRenderer_.Draw(list, engine_); },
         kViewW, kViewH);
   }
 
-  CSpriteListRenderer list_renderer_;
+  CSpriteListRenderer listRenderer_;
 };
 
 struct Channels {
@@ -185,13 +185,13 @@ TEST_F(SpriteListTest, SpriteLandsWhereItsCornersSayWithEachBlendMode) {
     surface->Fill(c.texel);
     SpritePtr sprite = MakeSpriteAt(surface, 100, 50, c.w);
     surface->Release();
-    sprite->blendMode = c.blendMode;
-    sprite->alpha = c.alpha;
-    for (int i = 0; i < 3; ++i) sprite->colour[i] = c.colour[i];
-    list_renderer_.SetView(c.offsetX, c.offsetY, kViewW, kViewH);
+    sprite->SetBlendMode(c.blendMode);
+    sprite->SetAlpha(c.alpha);
+    sprite->SetColour(c.colour[0], c.colour[1], c.colour[2], 255);
+    listRenderer_.SetView(c.offsetX, c.offsetY, kViewW, kViewH);
     SurfacePtr frame = BuildAndDraw({sprite.get()});
     ExpectRect(frame.get(), 100 + c.offsetX, 50 + c.offsetY, 4, 4, ExpectedPixel(c));
-    EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
+    EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   }
 }
 
@@ -208,7 +208,7 @@ TEST_F(SpriteListTest, YuvSpriteTakesLumaAtItsTexelAndChromaAtHalfTheCoordinate)
     for (int32_t i = 0; i < kSide; ++i) picture->Set(i, j, texel(i, j));
   SpritePtr sprite = MakeSpriteAt(picture, 100, 50);
   picture->Release();
-  sprite->yuvTexture = 1;
+  sprite->SetYuvTexture(1);
   SurfacePtr frame = BuildAndDraw({sprite.get()});
   for (int32_t j = 0; j < kSide; ++j) {
     for (int32_t i = 0; i < kSide; ++i) {
@@ -237,7 +237,7 @@ TEST_F(SpriteListTest, NullEntriesAreSkippedWithoutSplittingARun) {
   SpritePtr a = MakeSpriteAt(surface, 100, 50), b = MakeSpriteAt(surface, 120, 60);
   surface->Release();
   SurfacePtr frame = BuildAndDraw({nullptr, a.get(), nullptr, nullptr, b.get(), nullptr});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   for (int32_t y = 0; y < kViewH; ++y) {
     for (int32_t x = 0; x < kViewW; ++x) {
       const bool inA = x >= 100 && x < 104 && y >= 50 && y < 54;
@@ -248,7 +248,7 @@ TEST_F(SpriteListTest, NullEntriesAreSkippedWithoutSplittingARun) {
   }
   // A list of nothing but null entries writes and draws nothing.
   BuildAndDraw({nullptr, nullptr});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 0);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 0);
 }
 
 TEST_F(SpriteListTest, AlphaClipperMasksByItsTextureInViewPixels) {
@@ -262,8 +262,7 @@ TEST_F(SpriteListTest, AlphaClipperMasksByItsTextureInViewPixels) {
   picture->Release();
   mask->Release();
   ASSERT_TRUE(clipper->MakeTexture(engine_));
-  clipper->AddRef();
-  sprite->alphaClipper = clipper.get();
+  sprite->SetAlphaClipper(clipper.get());
   SurfacePtr frame = BuildAndDraw({sprite.get()});
   ExpectRect(frame.get(), 100, 50, 2, 4, 0xFF0000FF);
 }
@@ -275,17 +274,18 @@ TEST_F(SpriteListTest, BatchesFollowRunsOfEqualDrawingValues) {
             c = MakeSpriteAt(surface, 30, 10);
   surface->Release();
   SurfacePtr frame = BuildAndDraw({a.get(), b.get(), c.get()});
-  EXPECT_EQ(a->texture->texture, b->texture->texture);  // one renderer texture per surface
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 1);
+  EXPECT_EQ(a->GetTexture()->texture,
+            b->GetTexture()->texture);  // one renderer texture per surface
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   EXPECT_TRUE(Near(frame->Get(31, 11), 0x00FF00FF));
 
-  b->alpha = 254;  // splits the run: a | b | c
+  b->SetAlpha(254);  // splits the run: a | b | c
   BuildAndDraw({a.get(), b.get(), c.get()});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 3);
-  b->alpha = 255;
-  b->addColour[3] = 1;  // a compared value the shader sees
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 3);
+  b->SetAlpha(255);
+  b->SetAddColour(0, 0, 0, 1);  // a compared value the shader sees
   BuildAndDraw({a.get(), b.get(), c.get()});
-  EXPECT_EQ(list_renderer_.lastDrawCalls, 3);
+  EXPECT_EQ(listRenderer_.lastDrawCalls, 3);
 }
 
 TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
@@ -299,8 +299,8 @@ TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
   SpritePtr big = MakeSpriteAt(wide, 0, 0), high = MakeSpriteAt(tall, 0, 0);
   SpritePtr edge = MakeSpriteAt(limit, 0, 200), before = MakeSpriteAt(small, 100, 50),
             after = MakeSpriteAt(small, 104, 50);
-  big->z = 7;
-  high->z = 8;
+  big->SetZ(7);
+  high->SetZ(8);
   for (ISurface* s : {static_cast<ISurface*>(wide), static_cast<ISurface*>(tall),
                       static_cast<ISurface*>(limit), static_cast<ISurface*>(small)}) {
     s->Release();
@@ -314,9 +314,9 @@ TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
                   "テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：7】",
                   "テクスチャの高さが2048pxを超えています。",
                   "テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：8】"}));
-    EXPECT_EQ(big->texture, nullptr);
+    EXPECT_EQ(big->GetTexture(), nullptr);
     // The two small sprites around the refused ones join one run; the 2048-wide one draws.
-    EXPECT_EQ(list_renderer_.lastDrawCalls, 2);
+    EXPECT_EQ(listRenderer_.lastDrawCalls, 2);
     EXPECT_TRUE(Near(frame->Get(100, 50), 0xFF0000FF));
     EXPECT_TRUE(Near(frame->Get(107, 53), 0xFF0000FF));
     EXPECT_TRUE(Near(frame->Get(0, 0), kSpriteClearRgba));
@@ -358,8 +358,7 @@ TEST_F(SpriteListTest, DrawableDrawsInItsPlaceAndTheListBufferIsBoundAgain) {
   SpritePtr holder = MakeSpriteAt(red, 0, 0);
   SpritePtr sprite = MakeSpriteAt(red, 100, 50);
   red->Release();
-  drawable.AddRef();
-  holder->drawable = &drawable;
+  holder->SetDrawable(&drawable);
   SurfacePtr frame = BuildAndDraw({holder.get(), sprite.get()});
   EXPECT_EQ(drawable.draws, 1);
   EXPECT_TRUE(Near(frame->Get(0, 0), 0x0000FFFF));  // the holder itself is not drawn
@@ -374,55 +373,55 @@ TEST_F(SpriteListTest, TextureIsMadeAgainWhenTheSurfaceOrMipmapsChange) {
   SurfacePtr picture = MakeSurface(4, 4);
   SpritePtr sprite = MakeSpriteAt(picture.get(), 0, 0);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  pirrow::CTexture* first = sprite->texture;
+  pirrow::CTexture* first = sprite->GetTexture();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  EXPECT_EQ(sprite->texture, first);  // nothing changed: the same texture
+  EXPECT_EQ(sprite->GetTexture(), first);  // nothing changed: the same texture
 
   // Setting the same surface again drops the texture; the next build makes it again.
   sprite->SetSurface(picture.get());
-  EXPECT_EQ(sprite->texture, nullptr);
+  EXPECT_EQ(sprite->GetTexture(), nullptr);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  ASSERT_NE(sprite->texture, nullptr);
+  ASSERT_NE(sprite->GetTexture(), nullptr);
 
-  pirrow::CTexture* plain = sprite->texture;
+  pirrow::CTexture* plain = sprite->GetTexture();
   plain->AddRef();
-  sprite->mipmaps = 1;
+  sprite->SetMipmaps(1);
   ASSERT_TRUE(sprite->MakeTexture(engine_));
-  ASSERT_NE(sprite->texture, nullptr);
-  EXPECT_NE(sprite->texture, plain);
-  EXPECT_EQ(sprite->texture->mipmaps, 1);
+  ASSERT_NE(sprite->GetTexture(), nullptr);
+  EXPECT_NE(sprite->GetTexture(), plain);
+  EXPECT_EQ(sprite->GetTexture()->mipmaps, 1);
   plain->Release();
 
   // A copy shares the surface but makes its own texture.
   SpritePtr copy(new CSprite());
   copy->CopyFrom(*sprite);
-  EXPECT_EQ(copy->surface, sprite->surface);
-  EXPECT_EQ(copy->texture, nullptr);
-  EXPECT_EQ(copy->identity, sprite.get());
+  EXPECT_EQ(copy->GetSurface(), sprite->GetSurface());
+  EXPECT_EQ(copy->GetTexture(), nullptr);
+  EXPECT_EQ(copy->GetIdentity(), sprite.get());
   ASSERT_TRUE(copy->MakeTexture(engine_));
-  EXPECT_NE(copy->texture, nullptr);
+  EXPECT_NE(copy->GetTexture(), nullptr);
   EXPECT_FALSE(sprite->MakeTexture(nullptr));
 }
 
 TEST_F(SpriteListTest, RingOfFiveBuffersThatNeverShrink) {
   std::vector<IVertexBuffer*> seen;
   for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(list_renderer_.NextVertexBuffer(engine_));
-    seen.push_back(list_renderer_.current);
+    ASSERT_TRUE(listRenderer_.NextVertexBuffer(engine_));
+    seen.push_back(listRenderer_.current);
   }
-  EXPECT_EQ(list_renderer_.ring.size(), 5u);
+  EXPECT_EQ(listRenderer_.ring.size(), 5u);
   EXPECT_EQ(seen[5], seen[0]);
   EXPECT_EQ(std::set<IVertexBuffer*>(seen.begin(), seen.end()).size(), 5u);
 
   SurfacePtr picture = MakeSurface(2, 2);
   SpritePtr a = MakeSpriteAt(picture.get(), 0, 0), b = MakeSpriteAt(picture.get(), 2, 0);
-  ASSERT_TRUE(list_renderer_.ReserveVertices({a.get(), b.get()}));
-  EXPECT_EQ(list_renderer_.current->GetCount(), 12);
-  ASSERT_TRUE(list_renderer_.ReserveVertices({a.get()}));
-  EXPECT_EQ(list_renderer_.current->GetCount(), 12);
+  ASSERT_TRUE(listRenderer_.ReserveVertices({a.get(), b.get()}));
+  EXPECT_EQ(listRenderer_.current->GetCount(), 12);
+  ASSERT_TRUE(listRenderer_.ReserveVertices({a.get()}));
+  EXPECT_EQ(listRenderer_.current->GetCount(), 12);
   // An empty list writes nothing and leaves the buffer unlocked.
-  EXPECT_TRUE(list_renderer_.WriteVertices({}, kViewW, kViewH, engine_));
+  EXPECT_TRUE(listRenderer_.WriteVertices({}, kViewW, kViewH, engine_));
 }
 
 TEST(SpriteCorners, PixelCornersFollowTheCoordinateSpace) {
@@ -432,10 +431,10 @@ TEST(SpriteCorners, PixelCornersFollowTheCoordinateSpace) {
   const float want[4][4] = {
       {-160, -120, 0.5f, 1}, {160, 60, 0.5f, 2}, {0, 0, 3, 0}, {40, 60, 0, 4}};
   for (int k = 0; k < 4; ++k) {
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].x, want[k][0]) << k;
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].y, want[k][1]) << k;
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].z, want[k][2]) << k;
-    EXPECT_FLOAT_EQ(sprite.pixelCorners[k].w, want[k][3]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).x, want[k][0]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).y, want[k][1]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).z, want[k][2]) << k;
+    EXPECT_FLOAT_EQ(sprite.GetPixelCorner(k).w, want[k][3]) << k;
   }
 }
 

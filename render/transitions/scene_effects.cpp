@@ -50,18 +50,18 @@ bool DrawWithSceneShader(IGraphEngine* renderer, ITexture* picture, float nearZ,
   teskengine::CDrawParam draw;
   draw.texture = picture;
   draw.lighting = false;
-  draw.texture_address = true;
+  draw.textureAddress = true;
   teskengine::CRenderParam render;
-  render.near_clip = nearZ;
-  render.far_clip = farZ;
+  render.nearClip = nearZ;
+  render.farClip = farZ;
   // The records hold matrices for column vectors.
   math::Matrix transposed;
   math::MatrixTranspose(&transposed, &projection);
-  std::copy(transposed.m, transposed.m + 16, render.projection_matrix);
-  render.texture_filter = 1;
+  std::copy(transposed.m, transposed.m + 16, render.projectionMatrix);
+  render.textureFilter = 1;
   render.lighting = 0;
-  render.screen_width = width;
-  render.screen_height = height;
+  render.screenWidth = width;
+  render.screenHeight = height;
   teskengine::CRenderConfig config;
   config.ShadingLevel = 2;
   config.BumpTechnique = 0;

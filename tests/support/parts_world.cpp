@@ -159,7 +159,7 @@ bool PartsWorld::StartSprites() {
   host_.renderer = renderer_;
   sprites_ = true;
   if (!pirrow::CreateSpriteEngine() || pirrow::GetSpriteEngine() == nullptr) return false;
-  pirrow::GetSpriteEngine()->sleep = [](uint32_t) {};
+  pirrow::GetSpriteEngine()->SetSleep([](uint32_t) {});
   return pirrow::GetSpriteEngine()->Init();
 }
 
@@ -172,14 +172,14 @@ bool PartsWorld::StartText() {
 ISurface* PartsWorld::CaptureFrame() {
   pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
   ICanvasMaker* maker = canvasmaker::GetCanvasMaker();
-  if (engine == nullptr || engine->scene == nullptr || maker == nullptr) return nullptr;
+  if (engine == nullptr || engine->GetScene() == nullptr || maker == nullptr) return nullptr;
   ISurface* frame = maker->CreateSurface(host_.screenWidth, host_.screenHeight, 32);
   maker->Release();
   if (frame != nullptr && !pirrow::CaptureScreen(frame)) {
     frame->Release();
     frame = nullptr;
   }
-  engine->scene->ClearSprites();
+  engine->BeginFrame();
   return frame;
 }
 

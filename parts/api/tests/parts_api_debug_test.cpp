@@ -308,13 +308,13 @@ TEST(PartsDebugQueries, PerSpriteQueriesReadTheSpritesOfTheState) {
   EXPECT_EQ(alpha(5, 0, 1), 200);
   EXPECT_TRUE(shown(5, 0, 1));
   EXPECT_TRUE(alphaMap(5, 0, 1));
-  EXPECT_EQ(number(5, 0, 1), cg[0]->z);
-  EXPECT_EQ(z(5, 0, 1), cg[0]->z);
-  EXPECT_EQ(filter(5, 0, 1), cg[0]->filterMode);
+  EXPECT_EQ(number(5, 0, 1), cg[0]->GetZ());
+  EXPECT_EQ(z(5, 0, 1), cg[0]->GetZ());
+  EXPECT_EQ(filter(5, 0, 1), cg[0]->GetFilterMode());
   EXPECT_NE(surface(5, 0, 1), 0);
-  cg[0]->z = 37;
-  cg[0]->filterMode = 2;
-  cg[0]->visible = false;
+  cg[0]->SetZ(37);
+  cg[0]->SetFilterMode(2);
+  cg[0]->SetVisible(false);
   EXPECT_EQ(number(5, 0, 1), 37);
   EXPECT_EQ(z(5, 0, 1), 37);
   EXPECT_EQ(filter(5, 0, 1), 2);
@@ -415,11 +415,11 @@ TEST(PartsDebugQueries, SurfaceHandlesResolveToTheirSurfaceUntilItIsGone) {
   const int32_t handle = surface(5, 0, 1);
   EXPECT_GT(handle, 0);
   EXPECT_EQ(surface(5, 0, 1), handle);
-  EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(handle), cg[0]->surface);
+  EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(handle), cg[0]->GetSurface());
   // The same picture shown by another part is the same surface (the CG cache shares it).
   const std::vector<pirrow::CSprite*> other = EngineSprites(h, 6, 2);
   ASSERT_EQ(other.size(), 1u);
-  EXPECT_EQ(surface(6, 0, 2) == handle, other[0]->surface == cg[0]->surface);
+  EXPECT_EQ(surface(6, 0, 2) == handle, other[0]->GetSurface() == cg[0]->GetSurface());
 
   // A construction picture: a surface of its own, colour only.
   partsengine::CGUIPartsView* view = h.engine().GetPartsView(9);
@@ -454,7 +454,7 @@ TEST(PartsDebugQueries, SurfaceHandlesResolveToTheirSurfaceUntilItIsGone) {
     SCOPED_TRACE(bogus);
     EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(bogus), nullptr);
   }
-  EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(handle), cg[0]->surface);
+  EXPECT_EQ(partsapi::ResolveSpriteSurfaceHandle(handle), cg[0]->GetSurface());
 }
 
 // The construction step query gives the one-line description of the step; a default step past

@@ -80,14 +80,14 @@ TEST_F(GaugeSpriteTest, DrawCutsTheVisibleAreaByTheRatio) {
     gauge->SetSurfaceArea(c.area.x, c.area.y, c.area.width, c.area.height);
     gauge->Draw(GaugePart(100, 50));
     const pirrow::CSprite& s = *gauge->holder().GetSprite();
-    EXPECT_EQ(s.visible, c.visible);
+    EXPECT_EQ(s.IsVisible(), c.visible);
     if (c.visible) {
-      EXPECT_FLOAT_EQ(s.texCoords[0][0], c.u0);
-      EXPECT_FLOAT_EQ(s.texCoords[3][0], c.u1);
-      EXPECT_FLOAT_EQ(s.texCoords[0][1], c.v0);
-      EXPECT_FLOAT_EQ(s.texCoords[3][1], c.v1);
-      EXPECT_NEAR(s.pixelCorners[0].x, 100, 1e-3);
-      EXPECT_NEAR(s.pixelCorners[0].y, c.top, 1e-3);
+      EXPECT_FLOAT_EQ(s.GetTexCoordU(0), c.u0);
+      EXPECT_FLOAT_EQ(s.GetTexCoordU(3), c.u1);
+      EXPECT_FLOAT_EQ(s.GetTexCoordV(0), c.v0);
+      EXPECT_FLOAT_EQ(s.GetTexCoordV(3), c.v1);
+      EXPECT_NEAR(s.GetPixelCorner(0).x, 100, 1e-3);
+      EXPECT_NEAR(s.GetPixelCorner(0).y, c.top, 1e-3);
     }
     // The ratio never changes the size.
     const common::CRect whole =

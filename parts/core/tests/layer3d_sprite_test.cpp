@@ -80,9 +80,9 @@ TEST_F(Layer3DTest, CreateBindsAnInstanceToThePartAndDestroyReleasesIt) {
   EXPECT_EQ(layer->GetEngineIndex(), 0);
   pirrow::CSprite* sprite = layer->GetEngineSprite();
   ASSERT_NE(sprite, nullptr);
-  EXPECT_EQ(sprite->width, 1);
-  EXPECT_EQ(sprite->height, 1);
-  EXPECT_EQ(sprite->drawable, engine_.Instance(0));
+  EXPECT_EQ(sprite->GetWidth(), 1);
+  EXPECT_EQ(sprite->GetHeight(), 1);
+  EXPECT_EQ(sprite->GetDrawable(), engine_.Instance(0));
   EXPECT_EQ(engine_.Instance(0)->refs, 2);  // the table's and the sprite's
   EXPECT_EQ(engine_.Instance(0)->boundNumber, 5);
   EXPECT_FALSE(layer->HitTest(0, 0, partsengine::CPartsProjection(), false));
@@ -265,16 +265,16 @@ TEST_F(PluginManagerTest, AttachAndDetachAnswerByWhatThePartIs) {
     EXPECT_EQ(manager_.AttachPlugin(c.number, &a_), c.result);
     EXPECT_EQ(a_.refs, c.attaches ? 2 : 1);
     if (c.attaches) {
-      EXPECT_EQ(SpriteOf(c.number)->drawable, &a_);
+      EXPECT_EQ(SpriteOf(c.number)->GetDrawable(), &a_);
       // Another plug-in takes the place: the old one loses its reference.
       EXPECT_TRUE(manager_.AttachPlugin(c.number, &b_));
       EXPECT_EQ(a_.refs, 1);
       EXPECT_EQ(b_.refs, 2);
-      EXPECT_EQ(SpriteOf(c.number)->drawable, &b_);
+      EXPECT_EQ(SpriteOf(c.number)->GetDrawable(), &b_);
     }
     EXPECT_EQ(manager_.DetachPlugin(c.number), c.result);
     if (c.attaches) {
-      EXPECT_EQ(SpriteOf(c.number)->drawable, nullptr);
+      EXPECT_EQ(SpriteOf(c.number)->GetDrawable(), nullptr);
       EXPECT_EQ(b_.refs, 1);
       // Detaching an empty layer is fine.
       EXPECT_TRUE(manager_.DetachPlugin(c.number));
@@ -296,9 +296,9 @@ TEST_F(PluginManagerTest, RemoveDropsThePluginFromEveryLayerPart) {
   ASSERT_TRUE(manager_.AttachPlugin(4, &a_));
   // The plug-in sits on the later layer part only; the earlier one holds another plug-in.
   EXPECT_TRUE(manager_.RemovePlugin(&a_));
-  EXPECT_EQ(SpriteOf(4)->drawable, nullptr);
+  EXPECT_EQ(SpriteOf(4)->GetDrawable(), nullptr);
   EXPECT_EQ(a_.refs, 1);
-  EXPECT_EQ(SpriteOf(3)->drawable, &b_);
+  EXPECT_EQ(SpriteOf(3)->GetDrawable(), &b_);
   EXPECT_EQ(b_.refs, 2);
   // Found layer parts make the answer true even when nothing matched.
   EXPECT_TRUE(manager_.RemovePlugin(&a_));
@@ -307,7 +307,7 @@ TEST_F(PluginManagerTest, RemoveDropsThePluginFromEveryLayerPart) {
   EXPECT_EQ(b_.refs, 3);
   EXPECT_TRUE(manager_.RemovePlugin(&b_));
   EXPECT_EQ(b_.refs, 1);
-  EXPECT_EQ(SpriteOf(3)->drawable, nullptr);
+  EXPECT_EQ(SpriteOf(3)->GetDrawable(), nullptr);
 
   // Without any 3D layer part that has a sprite the answer is false.
   FakeGUIEngine bare;
@@ -323,7 +323,7 @@ TEST_F(PluginManagerTest, ReleaseNeverDestroysTheManager) {
   EXPECT_EQ(manager_.Release(), 0);
   EXPECT_EQ(manager_.Release(), 0);
   EXPECT_TRUE(manager_.AttachPlugin(3, &a_));
-  EXPECT_EQ(SpriteOf(3)->drawable, &a_);
+  EXPECT_EQ(SpriteOf(3)->GetDrawable(), &a_);
   EXPECT_TRUE(manager_.DetachPlugin(3));
 }
 
@@ -341,7 +341,7 @@ TEST_F(Layer3DTest, ReleasingAnEngineBoundElsewhereClearsEveryPart) {
   ASSERT_TRUE(manager_.AttachPlugin(8, instance));  // part 8 now draws instance 1 as well
   EXPECT_EQ(instance->refs, 3);
   ASSERT_TRUE(layer7->Destroy());
-  EXPECT_EQ(layer8->GetEngineSprite()->drawable, nullptr);
+  EXPECT_EQ(layer8->GetEngineSprite()->GetDrawable(), nullptr);
   EXPECT_EQ(engine_.Instance(1), nullptr);
   EXPECT_EQ(engine_.journal.back(), "destroy 1");
 }

@@ -471,13 +471,13 @@ TEST(LLPartsRenderTest, AStateChangeShowsTheOtherPictureInTheNextFrame) {
     for (uint32_t s = 1; s <= 3; ++s) {
       const pirrow::CSprite* engineSprite = CGOf(part.part, s)->holder().GetSprite();
       if (engineSprite != nullptr) {
-        EXPECT_EQ(engineSprite->visible, int32_t(s) == resolved);
+        EXPECT_EQ(engineSprite->IsVisible(), int32_t(s) == resolved);
       }
     }
     for (uint32_t s = 1; s <= 3; ++s) part->GetSprite(s)->QueuePrepare();
     // Only the shown state's sprite is listed.
-    ASSERT_EQ(engine->scene->current.size(), 1u) << step.state;
-    EXPECT_EQ(engine->scene->current[0],
+    ASSERT_EQ(engine->GetQueuedSprites().size(), 1u) << step.state;
+    EXPECT_EQ(engine->GetQueuedSprites()[0],
               CGOf(part.part, uint32_t(part->ResolveState(step.state)))->holder().GetSprite());
     ISurface* frame = world.CaptureFrame();
     ASSERT_NE(frame, nullptr);

@@ -152,7 +152,7 @@ TEST_F(LoopCGSpriteTest, FrameFailingMidwayLeavesAnIndexThatIsChecked) {
   EXPECT_EQ(s->GetSurfaceNumber(), -1);
   EXPECT_FALSE(s->HitTest(41, 31, LoopPart(), false));
   s->Draw(LoopPart());
-  for (const auto& frame : s->frames()) EXPECT_FALSE(frame->GetSprite()->visible);
+  for (const auto& frame : s->frames()) EXPECT_FALSE(frame->GetSprite()->IsVisible());
   // The next step brings the index back into the list: (3 + 1) mod 2.
   s->AdvanceTime(100);
   EXPECT_EQ(s->currentFrame(), 0);
@@ -176,11 +176,11 @@ TEST_F(LoopCGSpriteTest, DrawMovesEveryFrameAndShowsTheCurrentOne) {
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const pirrow::CSprite& sprite = *s->frames()[i]->GetSprite();
-    EXPECT_EQ(sprite.visible, i == 1);
-    EXPECT_NEAR(sprite.pixelCorners[0].x, 40, 1e-3);
-    EXPECT_NEAR(sprite.pixelCorners[0].y, 30, 1e-3);
-    EXPECT_FLOAT_EQ(sprite.texCoords[0][0], 2);
-    EXPECT_FLOAT_EQ(sprite.texCoords[3][1], 9);
+    EXPECT_EQ(sprite.IsVisible(), i == 1);
+    EXPECT_NEAR(sprite.GetPixelCorner(0).x, 40, 1e-3);
+    EXPECT_NEAR(sprite.GetPixelCorner(0).y, 30, 1e-3);
+    EXPECT_FLOAT_EQ(sprite.GetTexCoordU(0), 2);
+    EXPECT_FLOAT_EQ(sprite.GetTexCoordV(3), 9);
   }
   EXPECT_EQ(s->GetWidth(), 5);
   EXPECT_TRUE(s->HitTest(41, 31, LoopPart(), false));

@@ -152,16 +152,16 @@ TEST_F(MovieSpriteTest, TheFillColourShowsUntilTheStart) {
   EXPECT_EQ(sprite->GetHeight(), 24);
   ASSERT_TRUE(sprite->HasSurface());
   pirrow::CSprite* shown = sprite->holder().GetSprite();
-  EXPECT_EQ(shown->yuvTexture, 1);
-  EXPECT_EQ(shown->surface, sprite->GetFrameSurfaceA());
-  EXPECT_EQ(shown->width, 40);
+  EXPECT_EQ(shown->GetYuvTexture(), 1);
+  EXPECT_EQ(shown->GetSurface(), sprite->GetFrameSurfaceA());
+  EXPECT_EQ(shown->GetWidth(), 40);
   // The colour is clamped to a byte.
   const std::vector<uint8_t> fill = SolidBytes(40, 24, 10, 200, 255);
-  EXPECT_EQ(MovieColourBytes(shown->surface, 40, 24), fill);
+  EXPECT_EQ(MovieColourBytes(shown->GetSurface(), 40, 24), fill);
   // Nothing is decoded before the start: each step shows the colour in the other surface.
   for (ISurface* expected : {sprite->GetFrameSurfaceB(), sprite->GetFrameSurfaceA()}) {
     sprite->AdvanceTime(16);
-    EXPECT_EQ(sprite->holder().GetSprite()->surface, expected);
+    EXPECT_EQ(sprite->holder().GetSprite()->GetSurface(), expected);
     EXPECT_EQ(MovieColourBytes(expected, 40, 24), fill);
   }
   EXPECT_FALSE(sprite->IsEnd());
@@ -186,7 +186,7 @@ TEST_F(MovieSpriteTest, EachStepAfterTheStartShowsThePlayersFrameAndLeavesTheOth
     SCOPED_TRACE(step);
     world_.host().time = uint32_t(step * kFrameMs);
     sprite->AdvanceTime(kFrameMs);
-    ISurface* shown = sprite->holder().GetSprite()->surface;
+    ISurface* shown = sprite->holder().GetSprite()->GetSurface();
     ASSERT_TRUE(shown == sprite->GetFrameSurfaceA() || shown == sprite->GetFrameSurfaceB());
     EXPECT_NE(shown, previousSurface);
     ASSERT_TRUE(player->DrawFrame(plain));
@@ -216,7 +216,7 @@ TEST_F(MovieSpriteTest, PlayWithTheSameNameRestartsWithoutReopening) {
   ASSERT_TRUE(sprite->Play(path, 6, 2, 50, 60, 70));
   EXPECT_EQ(sprite->GetPlayer(), player);
   EXPECT_EQ(player->GetPosition(), 0);
-  EXPECT_EQ(MovieColourBytes(sprite->holder().GetSprite()->surface, 32, 16),
+  EXPECT_EQ(MovieColourBytes(sprite->holder().GetSprite()->GetSurface(), 32, 16),
             SolidBytes(32, 16, 50, 60, 70));
   EXPECT_EQ(sprite->GetSoundId(), 6);
   EXPECT_EQ(sprite->GetSoundGroup(), 2);
@@ -293,7 +293,7 @@ TEST_F(MovieSpriteTest, ASaveMadeMidPlayReloadsAtItsPosition) {
   // Decoding starts at the indexed picture at 200 ms, which is the one shown.
   WaitForPictures(loaded->GetPlayer(), 2);
   loaded->AdvanceTime(0);
-  EXPECT_NEAR(MovieColourBytes(loaded->holder().GetSprite()->surface, 1, 1)[0], 120, 2);
+  EXPECT_NEAR(MovieColourBytes(loaded->holder().GetSprite()->GetSurface(), 1, 1)[0], 120, 2);
 
   // A record whose movie cannot be opened fails after reading the whole record.
   const std::vector<uint8_t> missing =
@@ -415,7 +415,7 @@ TEST_F(MovieSpriteTest, AFrameReadBackThroughTheRendererShowsItsColours) {
   ASSERT_TRUE(sprite->Start());
   WaitForPictures(sprite->GetPlayer(), 2);
   sprite->AdvanceTime(0);
-  ISurface* shown = sprite->holder().GetSprite()->surface;
+  ISurface* shown = sprite->holder().GetSprite()->GetSurface();
   const CPartsProjection root(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
   partsengine::PartValues at;
   at.posX = 100;

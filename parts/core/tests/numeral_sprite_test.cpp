@@ -76,7 +76,8 @@ class NumeralSpriteTest : public ::testing::Test {
 
   static std::vector<int32_t> Widths(CNumeralSprite& s) {
     std::vector<int32_t> out;
-    for (const auto& h : s.holders()) out.push_back(h->GetSprite() ? h->GetSprite()->width : 0);
+    for (const auto& h : s.holders())
+      out.push_back(h->GetSprite() ? h->GetSprite()->GetWidth() : 0);
     return out;
   }
   static uint8_t RedAt(const partsengine::CSpriteSurface& h, int32_t x) {
@@ -152,7 +153,7 @@ TEST_F(NumeralSpriteTest, TypeOneCutsCellsOfTheStripByTheWidthList) {
   const int32_t starts[] = {0, 63, 75, 52, 42, 0};
   for (size_t i = 1; i < s->holders().size(); ++i)
     EXPECT_EQ(RedAt(*s->holders()[i], 0), starts[i]) << i;
-  EXPECT_EQ(s->holders()[1]->GetSprite()->height, 9);
+  EXPECT_EQ(s->holders()[1]->GetSprite()->GetHeight(), 9);
   EXPECT_EQ(s->holders()[0]->GetSprite(), nullptr);
   // A shorter list is padded with zeros: digit 9's cell is then empty.
   s->SetCGAndWidthList("strip", {3, 4});
@@ -210,7 +211,7 @@ TEST_F(NumeralSpriteTest, LeadingZerosFollowThePaddingFlag) {
     s->SetNumber(c.number);
     std::string shown;
     for (const auto& h : s->holders()) {
-      EXPECT_EQ(h->IsShown(), h->GetSprite()->visible);
+      EXPECT_EQ(h->IsShown(), h->GetSprite()->IsVisible());
       shown += h->IsShown() ? 'x' : '.';
     }
     EXPECT_EQ(shown, c.shown);
@@ -285,13 +286,13 @@ TEST_F(NumeralSpriteTest, DrawMovesThePenAndLimitsGlyphsToTheArea) {
       SCOPED_TRACE(i);
       const pirrow::CSprite& sprite = *s->holders()[i]->GetSprite();
       const Glyph& g = c.glyphs[i];
-      EXPECT_EQ(sprite.visible, g.visible);
+      EXPECT_EQ(sprite.IsVisible(), g.visible);
       if (!g.visible) continue;
-      EXPECT_NEAR(sprite.pixelCorners[0].x, g.left, 1e-3);
-      EXPECT_NEAR(sprite.texCoords[0][0], g.uLeft, 1e-3);
-      EXPECT_NEAR(sprite.texCoords[1][0], g.uRight, 1e-3);
-      EXPECT_NEAR(sprite.texCoords[0][1], g.vTop, 1e-3);
-      EXPECT_NEAR(sprite.texCoords[2][1], g.vBottom, 1e-3);
+      EXPECT_NEAR(sprite.GetPixelCorner(0).x, g.left, 1e-3);
+      EXPECT_NEAR(sprite.GetTexCoordU(0), g.uLeft, 1e-3);
+      EXPECT_NEAR(sprite.GetTexCoordU(1), g.uRight, 1e-3);
+      EXPECT_NEAR(sprite.GetTexCoordV(0), g.vTop, 1e-3);
+      EXPECT_NEAR(sprite.GetTexCoordV(2), g.vBottom, 1e-3);
     }
   }
 }

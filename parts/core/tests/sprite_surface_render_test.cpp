@@ -193,18 +193,18 @@ TEST_F(HolderRenderTest, RenderListAndScreenCapture) {
   other.QueuePrepare();
   other.Draw(clear);
   other.QueuePrepare();
-  EXPECT_TRUE(engine->scene->current.empty());
+  EXPECT_TRUE(engine->GetQueuedSprites().empty());
   shown.QueuePrepare();
-  ASSERT_EQ(engine->scene->current.size(), 1u);
-  EXPECT_EQ(engine->scene->current[0], shown.GetSprite());
-  EXPECT_EQ(shown.GetSprite()->refCount, 2);
+  ASSERT_EQ(engine->GetQueuedSprites().size(), 1u);
+  EXPECT_EQ(engine->GetQueuedSprites()[0], shown.GetSprite());
+  EXPECT_EQ(shown.GetSprite()->RefCount(), 2);
 
   // The capture shows the listed picture, not the capturing holder itself.
   capture.EnsureSprite();
   capture.QueuePrepare();  // no surface yet: not listed
   ASSERT_TRUE(capture.CaptureScreen());
   EXPECT_TRUE(capture.IsShown());
-  EXPECT_TRUE(capture.GetSprite()->visible);
+  EXPECT_TRUE(capture.GetSprite()->IsVisible());
   ISurface* picture = capture.PeekSurface();
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->GetWidth(), testsupport::kPartsScreenWidth);
@@ -213,8 +213,8 @@ TEST_F(HolderRenderTest, RenderListAndScreenCapture) {
   EXPECT_EQ(FrameRgb(picture, 109, 69), OpaquePixel(99, 49) >> 8);
   EXPECT_EQ(FrameRgb(picture, 110, 20), 0u);
 
-  engine->scene->ClearSprites();
-  EXPECT_EQ(shown.GetSprite()->refCount, 1);
+  engine->BeginFrame();
+  EXPECT_EQ(shown.GetSprite()->RefCount(), 1);
 }
 
 }  // namespace

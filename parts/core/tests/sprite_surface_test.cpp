@@ -76,15 +76,15 @@ TEST_F(HolderTest, LoadsReplaceEmptyOrKeepThePicture) {
   ASSERT_TRUE(h.LoadCG("pic"));
   pirrow::CSprite* first = h.GetSprite();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->width, 100);
-  EXPECT_EQ(first->height, 50);
+  EXPECT_EQ(first->GetWidth(), 100);
+  EXPECT_EQ(first->GetHeight(), 50);
   EXPECT_EQ(HolderPixel(h.PeekSurface(), 7, 3), PartsPicture::PatternPixel(7, 3));
 
   EXPECT_FALSE(h.LoadCG("missing"));
   EXPECT_EQ(h.GetSprite(), first);  // unchanged
   ASSERT_TRUE(h.LoadCG("wide"));
   EXPECT_NE(h.GetSprite(), nullptr);  // every load starts on a fresh sprite
-  EXPECT_EQ(h.GetSprite()->height, 40);
+  EXPECT_EQ(h.GetSprite()->GetHeight(), 40);
 
   h.SetShown(false);
   EXPECT_TRUE(h.LoadCG(""));
@@ -383,8 +383,8 @@ TEST_F(HolderTest, DeformedLoadsAndParts) {
       "nearest x2");
   ASSERT_TRUE(h.LoadCG("pattern"));
   ASSERT_TRUE(h.ResizeBilinear(8, 4));
-  EXPECT_EQ(h.GetSprite()->width, 8);
-  EXPECT_EQ(h.GetSprite()->height, 4);
+  EXPECT_EQ(h.GetSprite()->GetWidth(), 8);
+  EXPECT_EQ(h.GetSprite()->GetHeight(), 4);
   EXPECT_FALSE(h.ResizeNearest(0, 5));
   EXPECT_FALSE(h.ResizeBilinear(16385, 5));
 
@@ -407,11 +407,11 @@ TEST_F(HolderTest, DeformedLoadsAndParts) {
     ASSERT_TRUE(piece.LoadCG("pic"));
     EXPECT_EQ(piece.LoadCGPart("wide", c.rect), c.loaded) << c.name;
     if (!c.loaded) {
-      EXPECT_EQ(piece.GetSprite()->height, 50) << c.name;  // unchanged
+      EXPECT_EQ(piece.GetSprite()->GetHeight(), 50) << c.name;  // unchanged
       continue;
     }
-    EXPECT_EQ(piece.GetSprite()->width, c.w) << c.name;
-    EXPECT_EQ(piece.GetSprite()->height, c.h) << c.name;
+    EXPECT_EQ(piece.GetSprite()->GetWidth(), c.w) << c.name;
+    EXPECT_EQ(piece.GetSprite()->GetHeight(), c.h) << c.name;
     ExpectPixels(
         piece, [&](int32_t x, int32_t y) { return PartsPicture::PatternPixel(c.x + x, c.y + y); },
         c.name);
@@ -451,7 +451,7 @@ TEST_F(HolderTest, MadeSurfacesAndTheirSizeLimits) {
   };
   for (const Case& c : refused) {
     EXPECT_FALSE(c.make(h)) << c.name;
-    EXPECT_EQ(h.GetSprite()->width, 5) << c.name;  // the holder is unchanged
+    EXPECT_EQ(h.GetSprite()->GetWidth(), 5) << c.name;  // the holder is unchanged
   }
 }
 
@@ -471,8 +471,8 @@ TEST_F(HolderTest, DashPiecesAreCutFromTheRenderedBar) {
     ASSERT_NE(bar, nullptr) << c.name;
     CSpriteSurface h;
     ASSERT_TRUE((h.*c.make)(16, 16)) << c.name;
-    ASSERT_EQ(h.GetSprite()->width, 16) << c.name;
-    ASSERT_EQ(h.GetSprite()->height, 16) << c.name;
+    ASSERT_EQ(h.GetSprite()->GetWidth(), 16) << c.name;
+    ASSERT_EQ(h.GetSprite()->GetHeight(), 16) << c.name;
     bool inked = false;
     ExpectPixels(
         h,
@@ -500,8 +500,8 @@ TEST_F(HolderTest, CaptureWithoutSpriteEngineFailsHidden) {
   EXPECT_FALSE(h.CaptureScreen());
   EXPECT_FALSE(h.IsShown());
   ASSERT_NE(h.GetSprite(), nullptr);
-  EXPECT_FALSE(h.GetSprite()->visible);
-  EXPECT_EQ(h.GetSprite()->width, testsupport::kPartsScreenWidth);  // the screen-sized surface
+  EXPECT_FALSE(h.GetSprite()->IsVisible());
+  EXPECT_EQ(h.GetSprite()->GetWidth(), testsupport::kPartsScreenWidth);  // the screen-sized surface
   h.QueuePrepare();  // no sprite engine: nothing to do, nothing breaks
 }
 
@@ -606,10 +606,10 @@ TEST_F(HolderTest, DrawWritesCornersAndTextureCoordinates) {
     h.Draw(p);
     const pirrow::CSprite* s = h.GetSprite();
     for (int k = 0; k < 4; ++k) {
-      EXPECT_NEAR(s->pixelCorners[k].x, c.corners[k][0], 1e-3f) << c.name << " P" << k;
-      EXPECT_NEAR(s->pixelCorners[k].y, c.corners[k][1], 1e-3f) << c.name << " P" << k;
-      EXPECT_EQ(s->texCoords[k][0], c.uv[k][0]) << c.name << " P" << k;
-      EXPECT_EQ(s->texCoords[k][1], c.uv[k][1]) << c.name << " P" << k;
+      EXPECT_NEAR(s->GetPixelCorner(k).x, c.corners[k][0], 1e-3f) << c.name << " P" << k;
+      EXPECT_NEAR(s->GetPixelCorner(k).y, c.corners[k][1], 1e-3f) << c.name << " P" << k;
+      EXPECT_EQ(s->GetTexCoordU(k), c.uv[k][0]) << c.name << " P" << k;
+      EXPECT_EQ(s->GetTexCoordV(k), c.uv[k][1]) << c.name << " P" << k;
     }
   }
 }
@@ -636,32 +636,32 @@ TEST_F(HolderTest, DrawWritesTheSpriteValuesAndBalancesTheClipper) {
     h.Draw(p);
     h.Draw(p);  // the same clipper again adds nothing
     const pirrow::CSprite* s = h.GetSprite();
-    EXPECT_TRUE(s->visible);
-    EXPECT_EQ(s->alpha, 255);
-    EXPECT_EQ(s->blendMode, 2);
-    EXPECT_EQ(s->filterMode, 0);
+    EXPECT_TRUE(s->IsVisible());
+    EXPECT_EQ(s->GetAlpha(), 255);
+    EXPECT_EQ(s->GetBlendMode(), 2);
+    EXPECT_EQ(s->GetFilterMode(), 0);
     const uint32_t colour[4] = {255, 0, 7, 255};
     const uint32_t add[4] = {1, 255, 0, 0};
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(s->colour[i], colour[i]) << i;
-      EXPECT_EQ(s->addColour[i], add[i]) << i;
+      EXPECT_EQ(s->GetColour(i), colour[i]) << i;
+      EXPECT_EQ(s->GetAddColour(i), add[i]) << i;
     }
-    EXPECT_EQ(s->alphaClipper, clipSprite);
-    EXPECT_EQ(clipSprite->refCount, 3);  // the test's, the projection's, the sprite's
+    EXPECT_EQ(s->GetAlphaClipper(), clipSprite);
+    EXPECT_EQ(clipSprite->RefCount(), 3);  // the test's, the projection's, the sprite's
 
     h.SetShown(false);
     CPartsProjection plain(1024, 768);
     h.Draw(plain);
-    EXPECT_FALSE(s->visible);
-    EXPECT_EQ(s->alphaClipper, nullptr);
-    EXPECT_EQ(clipSprite->refCount, 2);
+    EXPECT_FALSE(s->IsVisible());
+    EXPECT_EQ(s->GetAlphaClipper(), nullptr);
+    EXPECT_EQ(clipSprite->RefCount(), 2);
     h.SetShown(true);
     plain.show = false;
     h.Draw(plain);
-    EXPECT_FALSE(s->visible);
+    EXPECT_FALSE(s->IsVisible());
     h.Draw(p);
   }
-  EXPECT_EQ(clipSprite->refCount, 1);
+  EXPECT_EQ(clipSprite->RefCount(), 1);
   EXPECT_EQ(clipper.count, 1);
   clipSprite->Release();
 }
@@ -682,8 +682,8 @@ TEST_F(HolderTest, ReferencesBalanceThroughLoadsCopiesAndEnd) {
     kept = b.GetSprite();
     kept->AddRef();  // as the render list would
   }
-  EXPECT_EQ(kept->refCount, 1);  // the holder let go of it; the list's reference remains
-  EXPECT_EQ(kept->surface, cached);
+  EXPECT_EQ(kept->RefCount(), 1);  // the holder let go of it; the list's reference remains
+  EXPECT_EQ(kept->GetSurface(), cached);
   kept->Release();
   // Only the cache and the test hold the picture now.
   cached->AddRef();

@@ -84,15 +84,16 @@ Placed PlacedOf(const CSpriteSurface& holder) {
   const pirrow::CSprite* s = holder.GetSprite();
   EXPECT_NE(s, nullptr);
   if (s == nullptr) return {};
-  const auto& c = s->pixelCorners;
-  return {int32_t(std::lround(c[0].x)),
-          int32_t(std::lround(c[0].y)),
-          int32_t(std::lround(c[3].x - c[0].x)),
-          int32_t(std::lround(c[3].y - c[0].y)),
-          s->texCoords[0][0],
-          s->texCoords[3][0],
-          s->visible,
-          s->alpha};
+  const pirrow::Float4& first = s->GetPixelCorner(0);
+  const pirrow::Float4& last = s->GetPixelCorner(3);
+  return {int32_t(std::lround(first.x)),
+          int32_t(std::lround(first.y)),
+          int32_t(std::lround(last.x - first.x)),
+          int32_t(std::lround(last.y - first.y)),
+          s->GetTexCoordU(0),
+          s->GetTexCoordU(3),
+          s->IsVisible(),
+          s->GetAlpha()};
 }
 
 void DrawSegments(TextSegmentList& segments, int32_t elapsed, int32_t originMode = 1,
@@ -192,7 +193,7 @@ TEST_F(TextLayoutTest, WindowCutsTheTextAndMovesItToTheAnchor) {
     const auto& chars = segments[0]->MainChars();
     for (size_t k = 0; k < chars.size(); ++k) {
       const pirrow::CSprite* s = chars[k]->GetSprite();
-      EXPECT_EQ(s->visible, k >= 1 && k <= 9) << "mode " << c.mode << " char " << k;
+      EXPECT_EQ(s->IsVisible(), k >= 1 && k <= 9) << "mode " << c.mode << " char " << k;
     }
     // The straddling character keeps its right two columns, drawn at the anchor.
     const Placed cut = PlacedOf(*chars[1]);
@@ -218,7 +219,7 @@ TEST_F(TextLayoutTest, WindowCutsTheTextAndMovesItToTheAnchor) {
   EXPECT_EQ(top.h, 5);
   TextSegmentList open = MakeSegments({{std::string(33, 'b')}});
   DrawSegments(open, 1, 1, {10, 0, 0, 20});
-  for (const auto& holder : open[0]->MainChars()) EXPECT_TRUE(holder->GetSprite()->visible);
+  for (const auto& holder : open[0]->MainChars()) EXPECT_TRUE(holder->GetSprite()->IsVisible());
   EXPECT_EQ(PlacedOf(*open[0]->MainChars()[0]).x, 0);
 }
 
@@ -282,8 +283,8 @@ TEST_F(TextLayoutTest, HighlightRectanglesFollowTheirCharacters) {
   DrawSegments(segments, 150, 1, {}, 0, {{0, 2, 10, 20, 300}});
   const auto& chars = segments[0]->MainChars();
   const int32_t h = segments[0]->GetMainHeight();
-  const int32_t w0 = chars[0]->GetSprite()->width, w1 = chars[1]->GetSprite()->width;
-  const int32_t h0 = chars[0]->GetSprite()->height;
+  const int32_t w0 = chars[0]->GetSprite()->GetWidth(), w1 = chars[1]->GetSprite()->GetWidth();
+  const int32_t h0 = chars[0]->GetSprite()->GetHeight();
   const auto& rects = segments[0]->HighlightRects();
   ASSERT_EQ(rects.size(), 2u);
   const Placed r0 = PlacedOf(*rects[0]), r1 = PlacedOf(*rects[1]);

@@ -101,7 +101,7 @@ TEST_F(TextRenderTest, SystemFaceInkLiesAtTheLaidOutPositions) {
   int32_t pen = 200;
   for (const auto& holder : chars) {
     ASSERT_NE(holder->GetSprite(), nullptr);
-    const int32_t w = holder->GetSprite()->width;
+    const int32_t w = holder->GetSprite()->GetWidth();
     ASSERT_GT(w, 0);
     spans.push_back({pen, pen + w});
     pen += w + 6;

@@ -165,11 +165,11 @@ TEST_F(TextSpriteTest, DrawMeasuresAndHitTestsTheLaidOutText) {
   const partsengine::CPartsProjection projection(1024, 768);
   // Nothing shows before the clock moves; the hit test draws first.
   s->Draw(projection);
-  EXPECT_EQ(s->Segments()[0]->MainChars()[0]->GetSprite()->alpha, 0);
+  EXPECT_EQ(s->Segments()[0]->MainChars()[0]->GetSprite()->GetAlpha(), 0);
   s->AdvanceTime(1);
   EXPECT_TRUE(s->HitTest(5, 3, projection, true));
   EXPECT_FALSE(s->HitTest(12, 3, projection, false));
-  EXPECT_EQ(s->Segments()[0]->MainChars()[0]->GetSprite()->alpha, 255);
+  EXPECT_EQ(s->Segments()[0]->MainChars()[0]->GetSprite()->GetAlpha(), 255);
   // A window that cuts every character away leaves nothing to hit where they were drawn before.
   s->SetSurfaceArea(20, 0, 10, 8);
   EXPECT_FALSE(s->HitTest(5, 3, projection, false));
@@ -178,7 +178,7 @@ TEST_F(TextSpriteTest, DrawMeasuresAndHitTestsTheLaidOutText) {
   s->CollectSurfaces(sprites);
   EXPECT_EQ(sprites.size(), 3u);
   s->SetSpriteFlag(1);
-  EXPECT_EQ(sprites[0]->mipmaps, 1);
+  EXPECT_EQ(sprites[0]->GetMipmaps(), 1);
   s->ResetTime();
   EXPECT_EQ(s->GetElapsed(), 0);
   s->AdvanceTime(INT_MAX);

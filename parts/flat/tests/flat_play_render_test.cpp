@@ -67,9 +67,9 @@ class FlatPlayRenderTest : public ::testing::Test {
   }
   size_t QueuedCount() {
     pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
-    return engine->scene->current.size();
+    return engine->GetQueuedSprites().size();
   }
-  void ClearQueue() { pirrow::GetSpriteEngine()->scene->ClearSprites(); }
+  void ClearQueue() { pirrow::GetSpriteEngine()->BeginFrame(); }
 
   testsupport::PartsWorld world_;
   int32_t context_ = 0;

@@ -75,8 +75,8 @@ TEST_F(FlatSpriteViewTest, StopMotionRunsEndAtTheFirstMissingNumber) {
       // Bound hidden, with the flat's picture.
       const pirrow::CSprite* sprite = view_->GetPicture(i)->GetSprite();
       ASSERT_NE(sprite, nullptr);
-      EXPECT_FALSE(sprite->visible);
-      EXPECT_EQ(sprite->surface, data_->GetSurface(c.pictures[i])) << c.name << " " << i;
+      EXPECT_FALSE(sprite->IsVisible());
+      EXPECT_EQ(sprite->GetSurface(), data_->GetSurface(c.pictures[i])) << c.name << " " << i;
     }
   }
 }
@@ -115,7 +115,7 @@ TEST_F(FlatSpriteViewTest, PlayModesPickThePictureOfTheFrame) {
     EXPECT_EQ(view_->GetShownFrame(), frame) << c.name;
     for (size_t i = 0; i < view_->GetPictureCount(); ++i) {
       const bool current = int32_t(i) == c.pictures.back();
-      EXPECT_EQ(view_->GetPicture(i)->GetSprite()->visible, current) << c.name << " " << i;
+      EXPECT_EQ(view_->GetPicture(i)->GetSprite()->IsVisible(), current) << c.name << " " << i;
       EXPECT_EQ(view_->GetPicture(i)->IsShown(), current) << c.name << " " << i;
     }
   }
@@ -130,7 +130,7 @@ TEST_F(FlatSpriteViewTest, NothingBoundWithoutFramesPerPictureOrData) {
   // Play mode 3 binds the name even when nothing has it; the picture has no surface.
   view_->Setup(data_, "nothing.png", 0, CFlatSpriteView::kPlayFirstOnly);
   ASSERT_EQ(view_->GetPictureCount(), 1u);
-  EXPECT_EQ(view_->GetPicture(0)->GetSprite()->surface, nullptr);
+  EXPECT_EQ(view_->GetPicture(0)->GetSprite()->GetSurface(), nullptr);
   EXPECT_EQ(view_->GetFramesPerPicture(), 1);
   // Null data leaves the view as it was.
   view_->Setup(nullptr, "walk.PNG", 1, CFlatSpriteView::kPlayLoop);
@@ -142,8 +142,8 @@ TEST_F(FlatSpriteViewTest, AtlasEntriesDrawTheirPartOfTheTexture) {
   view_->Setup(data_, "atl", 0, CFlatSpriteView::kPlayFirstOnly);
   ASSERT_EQ(view_->GetPictureCount(), 1u);
   const pirrow::CSprite* sprite = view_->GetPicture(0)->GetSprite();
-  EXPECT_EQ(sprite->surface, data_->GetSurface("atl"));
-  EXPECT_EQ(sprite->width, 128);
+  EXPECT_EQ(sprite->GetSurface(), data_->GetSurface("atl"));
+  EXPECT_EQ(sprite->GetWidth(), 128);
   struct Case {
     int32_t key[4];
     int32_t drawn[4];
@@ -164,17 +164,17 @@ TEST_F(FlatSpriteViewTest, AtlasEntriesDrawTheirPartOfTheTexture) {
     PartValues adjusted = key;
     for (int i = 0; i < 4; ++i) adjusted.sourceRect[i] = c.drawn[i];
     CSpriteSurface hand;
-    hand.SetSurface(sprite->surface);
+    hand.SetSurface(sprite->GetSurface());
     hand.Draw(CPartsProjection::MakeChild(screen, adjusted));
     const pirrow::CSprite& want = *hand.GetSprite();
     for (int k = 0; k < 4; ++k) {
-      EXPECT_EQ(sprite->texCoords[k][0], want.texCoords[k][0]) << c.key[0] << " corner " << k;
-      EXPECT_EQ(sprite->texCoords[k][1], want.texCoords[k][1]) << c.key[0] << " corner " << k;
-      EXPECT_EQ(sprite->pixelCorners[k].x, want.pixelCorners[k].x) << c.key[0] << " " << k;
-      EXPECT_EQ(sprite->pixelCorners[k].y, want.pixelCorners[k].y) << c.key[0] << " " << k;
+      EXPECT_EQ(sprite->GetTexCoordU(k), want.GetTexCoordU(k)) << c.key[0] << " corner " << k;
+      EXPECT_EQ(sprite->GetTexCoordV(k), want.GetTexCoordV(k)) << c.key[0] << " corner " << k;
+      EXPECT_EQ(sprite->GetPixelCorner(k).x, want.GetPixelCorner(k).x) << c.key[0] << " " << k;
+      EXPECT_EQ(sprite->GetPixelCorner(k).y, want.GetPixelCorner(k).y) << c.key[0] << " " << k;
     }
-    EXPECT_EQ(sprite->texCoords[0][0], float(c.drawn[0]));
-    EXPECT_EQ(sprite->texCoords[0][1], float(c.drawn[1]));
+    EXPECT_EQ(sprite->GetTexCoordU(0), float(c.drawn[0]));
+    EXPECT_EQ(sprite->GetTexCoordV(0), float(c.drawn[1]));
     // The caller's projection is not changed.
     EXPECT_EQ(projection.sourceRect[0], c.key[0]);
   }
@@ -192,20 +192,20 @@ TEST_F(FlatSpriteViewTest, ReplacementPicturesAndRebinding) {
   EXPECT_FALSE(view_->GetAtlasRect("atl", rect));
   view_->Setup(data_, "atl", 0, CFlatSpriteView::kPlayFirstOnly);
   const pirrow::CSprite* sprite = view_->GetPicture(0)->GetSprite();
-  EXPECT_EQ(sprite->surface, proxy_.GetCGPairPicture("atl"));
+  EXPECT_EQ(sprite->GetSurface(), proxy_.GetCGPairPicture("atl"));
   EXPECT_FALSE(view_->GetPictureAtlasRect(0, rect));
   // The pair goes: rebinding brings back the atlas texture and its rectangle.
   proxy_.RemoveCGPair("atl");
   view_->RebindPicture("atl");
-  EXPECT_EQ(sprite->surface, data_->GetSurface("atl"));
+  EXPECT_EQ(sprite->GetSurface(), data_->GetSurface("atl"));
   ASSERT_TRUE(view_->GetPictureAtlasRect(0, rect));
   EXPECT_EQ(rect.y, 32);
   // And comes back: rebinding drops the rectangle again; other names are left alone.
   proxy_.AddCGPair("atl", "replacement");
   view_->RebindPicture("walk.PNG");
-  EXPECT_EQ(sprite->surface, data_->GetSurface("atl"));
+  EXPECT_EQ(sprite->GetSurface(), data_->GetSurface("atl"));
   view_->RebindPicture("atl");
-  EXPECT_EQ(sprite->surface, proxy_.GetCGPairPicture("atl"));
+  EXPECT_EQ(sprite->GetSurface(), proxy_.GetCGPairPicture("atl"));
   EXPECT_FALSE(view_->GetPictureAtlasRect(0, rect));
   EXPECT_EQ(view_->GetPictureCount(), 1u);
   // A replacement also starts a stop-motion run whose plain picture the flat lacks.
@@ -223,10 +223,10 @@ TEST_F(FlatSpriteViewTest, SetVisibleAndCollect) {
   ASSERT_EQ(sprites.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(sprites[i], view_->GetPicture(i)->GetSprite());
-    EXPECT_TRUE(sprites[i]->visible);
+    EXPECT_TRUE(sprites[i]->IsVisible());
   }
   view_->SetVisible(false);
-  for (pirrow::CSprite* s : sprites) EXPECT_FALSE(s->visible);
+  for (pirrow::CSprite* s : sprites) EXPECT_FALSE(s->IsVisible());
 }
 
 }  // namespace

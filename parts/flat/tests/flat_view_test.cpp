@@ -161,17 +161,17 @@ TEST_F(FlatViewTest, SkippedFramesAreNotDrawn) {
   ASSERT_NE(mid, nullptr);
   ASSERT_EQ(mid->GetPictureCount(), 1u);
   const pirrow::CSprite* sprite = mid->GetPicture(0)->GetSprite();
-  EXPECT_EQ(sprite->coordWidth, 0) << "a skipped frame reached the picture";
-  EXPECT_FALSE(sprite->visible);
+  EXPECT_EQ(sprite->GetCoordWidth(), 0) << "a skipped frame reached the picture";
+  EXPECT_FALSE(sprite->IsVisible());
   // Reached one by one, the same layer is drawn and hidden again after its last key.
   UpdateAt(0);
   view_->Seek(0);
   UpdateAt(0);
   for (int32_t ms : {40, 70, 100}) UpdateAt(ms);  // frame 3
-  EXPECT_NE(sprite->coordWidth, 0);
-  EXPECT_TRUE(sprite->visible);
+  EXPECT_NE(sprite->GetCoordWidth(), 0);
+  EXPECT_TRUE(sprite->IsVisible());
   for (int32_t ms : {140, 170, 200}) UpdateAt(ms);  // frame 6: no key
-  EXPECT_FALSE(sprite->visible);
+  EXPECT_FALSE(sprite->IsVisible());
 }
 
 TEST_F(FlatViewTest, ScriptKeysJumpStopAndEndLoops) {
@@ -429,24 +429,24 @@ TEST_F(FlatViewTest, QueuedPictureCarriesTheKeyOfItsFrame) {
     v.flipY = key.flipY;
     const CPartsProjection expected = CPartsProjection::MakeChild(view_->RootProjection(), v);
     CSpriteSurface hand;
-    hand.SetSurface(got.surface);
+    hand.SetSurface(got.GetSurface());
     hand.Draw(expected);
     const pirrow::CSprite& want = *hand.GetSprite();
-    EXPECT_TRUE(got.visible);
-    EXPECT_EQ(got.alpha, (128 * key.alpha) / 255);
-    EXPECT_EQ(got.alpha, want.alpha);
-    EXPECT_EQ(got.blendMode, key.drawFilter);
-    EXPECT_EQ(got.filterMode, key.filterType);
+    EXPECT_TRUE(got.IsVisible());
+    EXPECT_EQ(got.GetAlpha(), (128 * key.alpha) / 255);
+    EXPECT_EQ(got.GetAlpha(), want.GetAlpha());
+    EXPECT_EQ(got.GetBlendMode(), key.drawFilter);
+    EXPECT_EQ(got.GetFilterMode(), key.filterType);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(got.colour[i], want.colour[i]) << i;
-      EXPECT_EQ(got.addColour[i], want.addColour[i]) << i;
+      EXPECT_EQ(got.GetColour(i), want.GetColour(i)) << i;
+      EXPECT_EQ(got.GetAddColour(i), want.GetAddColour(i)) << i;
     }
-    EXPECT_EQ(got.colour[0], 100u);
+    EXPECT_EQ(got.GetColour(0), 100u);
     for (int c = 0; c < 4; ++c) {
-      EXPECT_NEAR(got.pixelCorners[c].x, want.pixelCorners[c].x, 0.01) << c;
-      EXPECT_NEAR(got.pixelCorners[c].y, want.pixelCorners[c].y, 0.01) << c;
-      EXPECT_EQ(got.texCoords[c][0], want.texCoords[c][0]) << c;
-      EXPECT_EQ(got.texCoords[c][1], want.texCoords[c][1]) << c;
+      EXPECT_NEAR(got.GetPixelCorner(c).x, want.GetPixelCorner(c).x, 0.01) << c;
+      EXPECT_NEAR(got.GetPixelCorner(c).y, want.GetPixelCorner(c).y, 0.01) << c;
+      EXPECT_EQ(got.GetTexCoordU(c), want.GetTexCoordU(c)) << c;
+      EXPECT_EQ(got.GetTexCoordV(c), want.GetTexCoordV(c)) << c;
     }
   }
 }
@@ -574,9 +574,12 @@ ParticleSnapshot SnapshotShown(const CFlatLayerView* root) {
   root->CollectSprites(sprites);
   ParticleSnapshot shot;
   for (const pirrow::CSprite* s : sprites) {
-    if (!s->visible) continue;
-    std::vector<float> values = {float(s->alpha)};
-    for (const auto& c : s->pixelCorners) values.insert(values.end(), {c.x, c.y, c.z, c.w});
+    if (!s->IsVisible()) continue;
+    std::vector<float> values = {float(s->GetAlpha())};
+    for (int k = 0; k < 4; ++k) {
+      const pirrow::Float4& c = s->GetPixelCorner(k);
+      values.insert(values.end(), {c.x, c.y, c.z, c.w});
+    }
     shot.sprites.push_back(values);
   }
   return shot;

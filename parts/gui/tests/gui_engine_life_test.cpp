@@ -188,8 +188,7 @@ TEST_F(GUIEngineLife, RemovePluginReleasesItFromEveryLayerPartOfBothScenes) {
   ASSERT_TRUE(manager.AttachPlugin(3, &plugin));
   ASSERT_TRUE(manager.AttachPlugin(4, &plugin));
   EXPECT_FALSE(manager.AttachPlugin(8, &plugin)) << "attaching reaches the main scene only";
-  inSub->drawable = &plugin;  // as a sub scene loaded from a save would hold it
-  plugin.AddRef();
+  inSub->SetDrawable(&plugin);  // as a sub scene loaded from a save would hold it
   EXPECT_EQ(plugin.refs, 4);
   ASSERT_NE(main.GetComponent(1), nullptr);
   EXPECT_TRUE(manager.AttachPlugin(1, &other)) << "not a 3D layer part: nothing attached";
@@ -197,9 +196,9 @@ TEST_F(GUIEngineLife, RemovePluginReleasesItFromEveryLayerPartOfBothScenes) {
 
   EXPECT_TRUE(manager.RemovePlugin(&plugin));
   EXPECT_EQ(plugin.refs, 1);
-  EXPECT_EQ(first->drawable, nullptr);
-  EXPECT_EQ(second->drawable, nullptr);
-  EXPECT_EQ(inSub->drawable, nullptr);
+  EXPECT_EQ(first->GetDrawable(), nullptr);
+  EXPECT_EQ(second->GetDrawable(), nullptr);
+  EXPECT_EQ(inSub->GetDrawable(), nullptr);
 }
 
 // A one-dimensional script int array.
@@ -290,11 +289,10 @@ TEST_F(GUIEngineLife, MotionLevelsOfBothScenesAndTheOffsetResetOnPushAndPop) {
   sub.motion().clock = 40;
   for (bool push : {true, false}) {
     SCOPED_TRACE(push ? "push" : "pop");
-    sprites->viewOffsetX = 7;
-    sprites->viewOffsetY = -3;
+    sprites->SetViewOffset(7, -3);
     engine_->PushMotionState(push);
-    EXPECT_EQ(sprites->viewOffsetX, 0);
-    EXPECT_EQ(sprites->viewOffsetY, 0);
+    EXPECT_EQ(sprites->GetViewOffsetX(), 0);
+    EXPECT_EQ(sprites->GetViewOffsetY(), 0);
     EXPECT_EQ(main.motion().clock, push ? 0 : 300);
     EXPECT_EQ(sub.motion().clock, push ? 0 : 40);
   }

@@ -33,7 +33,7 @@ class SceneMotionTest : public ::testing::Test {
   }
   void TearDown() override { pirrow::DestroySpriteEngine(); }
   std::pair<int32_t, int32_t> Offset() const {
-    return {engine_->viewOffsetX, engine_->viewOffsetY};
+    return {engine_->GetViewOffsetX(), engine_->GetViewOffsetY()};
   }
 
   pirrow::CClassicStageEngine* engine_ = nullptr;
@@ -294,10 +294,9 @@ TEST(SceneThumbnail, RefusedWithoutViewOversizeOrPixelOperations) {
   world.host().screenHeight = testsupport::kPartsScreenHeight;
 
   // Without an encoder nothing is written.
-  IEncodeCG* encoder = pirrow::GetSpriteEngine()->encoder;
-  pirrow::GetSpriteEngine()->encoder = nullptr;
+  IEncodeCG* encoder = pirrow::GetSpriteEngine()->ExchangeEncoder(nullptr);
   EXPECT_FALSE(partsengine::SaveSceneThumbnail(path, 64));
-  pirrow::GetSpriteEngine()->encoder = encoder;
+  pirrow::GetSpriteEngine()->ExchangeEncoder(encoder);
   EXPECT_FALSE(std::ifstream(hostPath).good());
 
   // A path that cannot be written.
