@@ -521,13 +521,18 @@ bool CActivityData::LoadFromPackedImage(int32_t componentVersion,
       if (!reader.ReadU8(flag)) return false;
       if (flag == 1 && !reader.ReadString(link)) return false;
     }
+    const bool existed = number > 0 && list->Exists(number);
     CGUIComponent* part = number > 0 ? list->GetOrCreate(number) : nullptr;
-    if (part == nullptr || !part->Load(componentVersion, reader, true)) return false;
-    if (part->view() != nullptr && part->view()->GetViewKind() == kViewRadioButtonBox) {
+    bool ok = part != nullptr && part->Load(componentVersion, reader, true);
+    if (ok && part->view() != nullptr && part->view()->GetViewKind() == kViewRadioButtonBox) {
       entry.hasCheckBoxes = true;
-      if (!ReadNames(reader, entry.checkBoxes)) return false;
+      ok = ReadNames(reader, entry.checkBoxes);
     }
-    if (!AddChild(name, number)) return false;
+    if (!ok || !AddChild(name, number)) {
+      // Not a child of the record yet, so the caller's discard would not find it.
+      if (part != nullptr && !existed) RemoveActivityPart(scene, number);
+      return false;
+    }
     entries[name] = std::move(entry);
   }
   // The tree, from the child lists.

@@ -572,6 +572,40 @@ TEST_F(ActivityDataTest, APackedRadioBoxTakesItsMembersFromTheCheckBoxNames) {
   EXPECT_FALSE(aBox->IsChecked());
 }
 
+// A packed file refused part-way leaves none of the parts it made in the scene once the caller
+// has discarded the record, the part made for the refused entry included.
+TEST_F(ActivityDataTest, ARefusedPackedFileLeavesNoneOfItsParts) {
+  CGUIComponentList scratch{nullptr, &factory_};
+  const std::vector<uint8_t> record = ActivityComponentRecord(scratch, 1, 2);
+  testsupport::PactPart p;
+  p.name = "p";
+  p.record = record;
+  testsupport::PactPart q = p;
+  q.name = "q";
+  testsupport::PactPart cut = q;
+  cut.record.resize(record.size() / 2);
+  const struct {
+    const char* what;
+    std::vector<testsupport::PactPart> parts;
+  } cases[] = {
+      {"a duplicate name", {p, q, p}},
+      {"a component record that does not load", {p, q, cut}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::PactImage image;
+    image.parts = c.parts;
+    const std::vector<uint8_t> unpacked = testsupport::BuildPactImage(image);
+    fileimage::CFileImageAnalyser reader(unpacked);
+    int32_t componentVersion = 0;
+    ASSERT_TRUE(reader.ReadInt(componentVersion));
+    CActivityData loaded;
+    EXPECT_FALSE(loaded.LoadFromPackedImage(componentVersion, reader, &scene_));
+    loaded.DiscardLoadedParts(&scene_);
+    EXPECT_EQ(PartNumbers(), std::vector<int32_t>{});
+  }
+}
+
 TEST_F(ActivityDataTest, FileFormsAndUnpackingEdges) {
   const std::vector<uint8_t> image = testsupport::BuildPactImage({});
   const std::vector<uint8_t> good = testsupport::PackPact(image);
