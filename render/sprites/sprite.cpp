@@ -116,7 +116,10 @@ bool CSprite::MakeTexture(IGraphEngine* renderer) {
   if (renderer == nullptr) return false;
   const bool same = textureSource == surface;
   if (texture == nullptr && same && !textureDropped) return true;
-  if (texture != nullptr && same && texture->mipmaps == mipmaps) return true;
+  if (texture != nullptr && same && texture->mipmaps == mipmaps &&
+      texture->generation == surface->GetContentGeneration()) {
+    return true;
+  }
   textureDropped = false;
 
   if (surface != nullptr) surface->AddRef();
@@ -138,6 +141,7 @@ bool CSprite::MakeTexture(IGraphEngine* renderer) {
   texture = new CTexture();
   texture->Set(made, surface);
   texture->mipmaps = mipmaps;
+  texture->generation = surface->GetContentGeneration();
   made->Release();
   return true;
 }

@@ -44,6 +44,8 @@ class CTexture {
   ITexture* texture = nullptr;
   ISurface* source = nullptr;
   uint8_t mipmaps = 0;
+  // The source's content generation when the texture was made.
+  uint32_t generation = 0;
 };
 
 // A corner as the caller gives it: position x, y, z, w and texture coordinate u, v in pixels.
@@ -80,7 +82,8 @@ class CSprite {
   // lies at pixel x / w * coordWidth / 2, -y / w * coordHeight / 2), and the pixel corners.
   void SetDrawParameters(const SpriteCorner& c0, const SpriteCorner& c1, const SpriteCorner& c2,
                          const SpriteCorner& c3, int32_t coordWidth, int32_t coordHeight);
-  // Makes the texture when the surface or the mipmaps flag changed. A surface over 2048 pixels
+  // Makes the texture when the surface, its content generation or the mipmaps flag changed. A
+  // surface over 2048 pixels
   // is refused with notices and left without texture (true); false when the renderer is missing
   // or gives no texture.
   bool MakeTexture(IGraphEngine* renderer);
