@@ -83,9 +83,8 @@ class CSprite {
   void SetDrawParameters(const SpriteCorner& c0, const SpriteCorner& c1, const SpriteCorner& c2,
                          const SpriteCorner& c3, int32_t coordWidth, int32_t coordHeight);
   // Makes the texture when the surface, its content generation or the mipmaps flag changed. A
-  // surface over 2048 pixels
-  // is refused with notices and left without texture (true); false when the renderer is missing
-  // or gives no texture.
+  // surface over 2048 pixels is refused with notices and left without texture (true); false when
+  // the renderer is missing or gives no texture.
   bool MakeTexture(IGraphEngine* renderer);
   static bool CheckTextureSize(ISurface* surface);
   // Copies the drawing values and shares the surface, clipper and drawable; the copy makes its
