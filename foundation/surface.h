@@ -21,9 +21,19 @@ class ISurface : public IInterface {
   virtual bool HasPixel() = 0;
   // Byte 3 (the alpha) carries picture data.
   virtual bool HasAlpha() = 0;
+
+  // Raised by a writer that changes the pixels of a surface in place while it may be shown (a
+  // movie writes each frame into one of two surfaces it keeps): a texture made from the surface
+  // at another count no longer shows what the surface holds.
+  uint32_t GetContentGeneration() const { return contentGeneration_; }
+  void MarkContentChanged() { ++contentGeneration_; }
+
+ private:
+  uint32_t contentGeneration_ = 0;
 };
 
-inline constexpr InterfaceID IID_ICanvasMaker = MakeInterfaceID("379EAAEC-3599-4511-8B31-43F3EC8F516D");
+inline constexpr InterfaceID IID_ICanvasMaker =
+    MakeInterfaceID("379EAAEC-3599-4511-8B31-43F3EC8F516D");
 
 class ICanvasMaker : public IInterface {
  public:

@@ -120,6 +120,21 @@ uint8_t* QntScratch(size_t bytes) {
   return t_qntScratch.get();
 }
 
+// Inflates a plane's stream into the first `planeBytes` of the buffer. A stream that ends cleanly
+// short of the plane leaves the rest of the plane's residuals 0, as the format defines; the
+// buffer is reused between decodes, so that rest is cleared here. A stream with more bytes than
+// the plane, or a damaged one, fails.
+bool QntInflatePlane(IDecompressor* decompressor, const uint8_t* stream, int32_t streamBytes,
+                     uint8_t* plane, size_t planeBytes) {
+  uint32_t produced = 0;
+  if (!decompressor->Decompress(plane, uint32_t(planeBytes), stream, uint32_t(streamBytes),
+                                &produced)) {
+    return false;
+  }
+  std::memset(plane + produced, 0, planeBytes - produced);
+  return true;
+}
+
 void QntReleaseLargeScratch() {
   if (t_qntScratchSize <= kQNTKeptScratch) return;
   t_qntScratch.reset();
@@ -522,9 +537,8 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
     const size_t planeBytes = (samples * 3 + kQntPlaneSlack + 15) & ~size_t(15);
     const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
     uint8_t* blocks = QntScratch(planeBytes + wordCount * 4);
-    if (blocks == nullptr ||
-        !decompressor->Decompress(blocks, uint32_t(samples * 3), data + h.headerSize,
-                                  uint32_t(h.colourSize))) {
+    if (blocks == nullptr || !QntInflatePlane(decompressor.get(), data + h.headerSize, h.colourSize,
+                                              blocks, samples * 3)) {
       return nullptr;
     }
     QntDecodeColour(blocks, h.width, h.height, width2, height2, base, pitch,
@@ -535,9 +549,8 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
     const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
     uint8_t* alpha = QntScratch(planeBytes + wordCount * 4);
     if (alpha == nullptr ||
-        !decompressor->Decompress(alpha, uint32_t(samples),
-                                  data + h.headerSize + (hasColour ? h.colourSize : 0),
-                                  uint32_t(h.alphaSize))) {
+        !QntInflatePlane(decompressor.get(), data + h.headerSize + (hasColour ? h.colourSize : 0),
+                         h.alphaSize, alpha, samples)) {
       return nullptr;
     }
     QntDecodeAlpha(alpha, h.width, h.height, width2, base, pitch,

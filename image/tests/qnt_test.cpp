@@ -171,8 +171,7 @@ TEST_F(QntTest, RefusesDamagedAndLyingFiles) {
     change(c);
     return c;
   };
-  // A stream of one plane that inflates to other than its exact size.
-  std::vector<uint8_t> shortColour(colour.begin(), colour.end() - 1);
+  // A stream of one plane that inflates to more than the plane.
   std::vector<uint8_t> longAlpha = alpha;
   longAlpha.push_back(0);
   const Case cases[] = {
@@ -203,8 +202,6 @@ TEST_F(QntTest, RefusesDamagedAndLyingFiles) {
              c.fields.width = 0x40000000;
              c.fields.height = 0x40000000;
            }),
-      with("colour stream short",
-           [&](Case& c) { c.colour = testsupport::DeflateBest(shortColour); }),
       with("alpha stream long", [&](Case& c) { c.alpha = testsupport::DeflateBest(longAlpha); }),
       with("colour stream not zlib", [](Case& c) { c.colour.assign(c.colour.size(), 0x5A); }),
       with("alpha stream cut",
@@ -212,7 +209,6 @@ TEST_F(QntTest, RefusesDamagedAndLyingFiles) {
              c.alpha.resize(c.alpha.size() / 2);
              c.fields.alphaSize = int32_t(c.alpha.size());
            }),
-      with("wider than the planes", [](Case& c) { c.fields.width = 7; }),
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Decode(testsupport::QntFile(c.fields, c.colour, c.alpha)), nullptr) << c.what;
@@ -235,6 +231,93 @@ TEST_F(QntTest, RefusesDamagedAndLyingFiles) {
   otherFourth[3] = 'Z';
   EXPECT_NE(Decode(otherFourth), nullptr);
   EXPECT_EQ(imagereader::CDecodeQNT::Decode(maker_, nullptr, 0, nullptr, nullptr), nullptr);
+}
+
+// A zlib stream of one stored block, laid down by hand: the header 0x78 0x01, the block header
+// (final, stored), its length and the length's complement, the bytes, then the Adler-32 of the
+// bytes, high byte first.
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& data) {
+  const uint16_t n = uint16_t(data.size());
+  std::vector<uint8_t> out = {
+      0x78, 0x01, 0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(uint16_t(~n) >> 8)};
+  out.insert(out.end(), data.begin(), data.end());
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : data) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  const uint32_t adler = b << 16 | a;
+  for (int shift : {24, 16, 8, 0}) out.push_back(uint8_t(adler >> shift));
+  return out;
+}
+
+// A plane whose stream ends cleanly before the plane is full decodes as if the rest of its
+// residuals were 0, also when the decode before it left other bytes in the reused buffer; a
+// stream with more bytes than the plane, or a damaged one, is still refused.
+TEST_F(QntTest, AStreamShortOfItsPlaneLeavesTheRestOfThePlaneZero) {
+  using Pixels = std::vector<std::vector<uint8_t>>;
+  const struct {
+    const char* what;
+    int32_t width, height;
+    bool colour;
+    std::vector<uint8_t> stream;
+    Pixels want;  // R, G, B, A of each pixel, row by row; empty: refused
+  } cases[] = {
+      // Alpha, 4 x 2, three residuals: 200, 200 - 10, 190 - 20, then each pixel its prediction.
+      {"alpha plane of 8 bytes from 3",
+       4,
+       2,
+       false,
+       StoredZlib({200, 10, 20}),
+       {{0, 0, 0, 200},
+        {0, 0, 0, 190},
+        {0, 0, 0, 170},
+        {0, 0, 0, 170},
+        {0, 0, 0, 200},
+        {0, 0, 0, 195},
+        {0, 0, 0, 182},
+        {0, 0, 0, 176}}},
+      // Colour, 2 x 2: the blue block, then green's first sample; green is 60 everywhere, red 0.
+      {"colour plane of 12 bytes from 5",
+       2,
+       2,
+       true,
+       StoredZlib({10, 3, 5, 0, 60}),
+       {{0, 60, 10, 255}, {0, 60, 5, 255}, {0, 60, 7, 255}, {0, 60, 6, 255}}},
+      {"alpha plane of 8 bytes from 9", 4, 2, false, StoredZlib(std::vector<uint8_t>(9, 1)), {}},
+      {"short alpha stream with a wrong checksum",
+       4,
+       2,
+       false,
+       [] {
+         std::vector<uint8_t> bytes = StoredZlib({200, 10, 20});
+         bytes.back() ^= 1;
+         return bytes;
+       }(),
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A full picture of the same size first, so that the plane buffer holds other bytes.
+    QntFields fields;
+    fields.width = c.width;
+    fields.height = c.height;
+    ASSERT_NE(Decode(testsupport::QntFileOf(
+                  fields, QntTestPicture(c.width, c.height, c.colour, !c.colour))),
+              nullptr);
+    SurfacePtr s = Decode(c.colour ? testsupport::QntFile(fields, c.stream, {})
+                                   : testsupport::QntFile(fields, {}, c.stream));
+    if (c.want.empty()) {
+      EXPECT_EQ(s, nullptr);
+      continue;
+    }
+    ASSERT_NE(s, nullptr);
+    Pixels got;
+    for (int32_t y = 0; y < c.height; ++y) {
+      for (int32_t x = 0; x < c.width; ++x) got.push_back(PixelAt(s.get(), x, y));
+    }
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 // ---- The CG encoder ----

@@ -92,6 +92,7 @@ bool CVoskSoundEngine::BindHostInterfaces() {
   volumes_->ResetToDefaults();
   volumes_->Load();
   volumes_->SetGroupCount(uint32_t(groups_->GetGroupCount()));
+  volumes_->NameGroupsFromIni();
   return true;
 }
 

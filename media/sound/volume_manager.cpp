@@ -55,6 +55,15 @@ void CSoundVolumeManager::ResetToDefaults() {
   }
 }
 
+void CSoundVolumeManager::NameGroupsFromIni() {
+  // The list is not one of the ini's slots: it is read from the ini object itself.
+  const auto* ini = dynamic_cast<const startup::CIniFile*>(ini_);
+  if (ini == nullptr) return;
+  for (size_t g = 0; g < ini->volumeInfo.size() && g < kGroups; ++g) {
+    groups_[g].name = ini->volumeInfo[g].name;
+  }
+}
+
 std::string CSoundVolumeManager::GetPath() const {
   if (paths_ == nullptr || ini_ == nullptr) return {};
   const char* root = paths_->GetSaveRoot();

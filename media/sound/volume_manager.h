@@ -42,6 +42,9 @@ class CSoundVolumeManager : public IVolumeValancer {
   bool Load();
   // Writes every group below the group count (temporary file, flush, rename); false with a notice.
   bool Save();
+  // Each group named by an entry of the start ini's VolumeValancer list gets the entry's name;
+  // the other groups keep theirs. Nothing without an ini.
+  void NameGroupsFromIni();
   // As SetVolume, without telling the listeners.
   void SetVolumeQuietly(uint32_t group, int32_t volume);
   // "<save root><save folder>\Volume.sav"; empty without paths or ini.

@@ -60,7 +60,10 @@ bool NameAt(const std::vector<std::string>& names, int32_t index, std::string& o
 // ---- shared with the debugger ----
 
 bool Parts_IsPartsFlatEnd(int32_t number, int32_t state) {
-  CFlatSprite* sprite = FlatOf(number, state);
+  // No part: the neutral false. A part without a flat (or a state outside 0..3) has ended.
+  CGUIPartsView* view = FlatPartsView(number);
+  if (view == nullptr) return false;
+  CFlatSprite* sprite = view->GetFlatSprite(state);
   if (sprite == nullptr) return true;
   const CFlatLayerView* root = sprite->View().GetRootLayerView();
   const CFlatData* data = sprite->View().GetData();

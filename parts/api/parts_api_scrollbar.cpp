@@ -1,7 +1,7 @@
 // PartsEngine functions 246 to 283: vertical (246-264) and horizontal (265-283) scroll bars, one
-// model behind both. Each function looks the part up as a scroll bar of its orientation: a bar of
-// the other orientation is turned around and keeps its model, a part of another kind becomes a
-// bar with a default model. A number below 1 gives the neutral result and changes nothing.
+// model behind both. Each function looks the part up as a scroll bar of its orientation: a part
+// of another kind, a bar of the other orientation included, becomes a new bar with a default
+// model. A number below 1 gives the neutral result and changes nothing.
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_control.h"
 #include "parts/gui/gui_component.h"
@@ -20,19 +20,9 @@ template <bool Vertical>
 CGUIScrollbarModel* BarModel(int32_t number) {
   CGUIComponent* component = LookupPart(number);
   if (component == nullptr) return nullptr;
-  auto* bar = dynamic_cast<CGUIScrollbarView*>(component->view());
-  if (bar != nullptr) {
-    if (bar->IsVertical() != Vertical) {
-      if (Vertical) {
-        bar->SetVertical();
-      } else {
-        bar->SetHorizontal();
-      }
-    }
-  } else {
-    bar = dynamic_cast<CGUIScrollbarView*>(component->GetViewOfKind(
-        Vertical ? partsengine::kViewVScrollbar : partsengine::kViewHScrollbar));
-  }
+  // A bar of the other orientation is a view of another kind: it gives way to a new bar.
+  auto* bar = dynamic_cast<CGUIScrollbarView*>(component->GetViewOfKind(
+      Vertical ? partsengine::kViewVScrollbar : partsengine::kViewHScrollbar));
   return bar != nullptr ? &bar->model() : nullptr;
 }
 

@@ -100,7 +100,13 @@ void CMovieSprite::AdvanceTime(int32_t) {
   ISurface* target = holder_.PeekSurface() == surfaceA_ ? surfaceB_ : surfaceA_;
   // The sprite takes its own reference; the surface it showed keeps the frame it has.
   holder_.SetSurface(target);
-  if (!player_->DrawFrame(target)) FillWithColour(target, colour_[0], colour_[1], colour_[2]);
+  // Two steps in one frame give the sprite back the surface it showed: the renderer must see
+  // that its pixels changed.
+  if (player_->DrawFrame(target)) {
+    target->MarkContentChanged();
+  } else {
+    FillWithColour(target, colour_[0], colour_[1], colour_[2]);
+  }
 }
 
 bool CMovieSprite::FillWithColour(ISurface* surface, int32_t red, int32_t green, int32_t blue) {
@@ -113,6 +119,7 @@ bool CMovieSprite::FillWithColour(ISurface* surface, int32_t red, int32_t green,
   if (w < 1 || h < 1) return false;
   graph->FillColor(surface, 0, 0, w, h, MovieClampByte(red), MovieClampByte(green),
                    MovieClampByte(blue));
+  surface->MarkContentChanged();
   return true;
 }
 

@@ -175,11 +175,19 @@ CPartsProjection::~CPartsProjection() {
 }
 
 void CPartsProjection::SetAlphaClipper(IClipperComponent* clipper) {
-  if (clipper == alphaClipper_) return;
+  if (clipper == alphaClipper_ && clipperCounted_) return;
   if (clipper) clipper->AddRef();
   IClipperComponent* old = alphaClipper_;
+  const bool oldCounted = clipperCounted_;
   alphaClipper_ = clipper;
-  if (old) old->Release();
+  clipperCounted_ = true;
+  if (old && oldCounted) old->Release();
+}
+
+void CPartsProjection::HoldClipperWithoutCount() {
+  if (alphaClipper_ == nullptr || !clipperCounted_) return;
+  clipperCounted_ = false;
+  alphaClipper_->Release();
 }
 
 void CPartsProjection::SetClipperSprite(pirrow::CSprite* sprite) {

@@ -123,7 +123,12 @@ class CPartsProjection {
   static ClipVertex ProjectToScreen(const CPartsProjection& projection, const math::Matrix& world,
                                     float x, float y);
 
+  // Holds one reference on the clipper.
   void SetAlphaClipper(IClipperComponent* clipper);
+  // Gives back the reference on the clipper and keeps pointing at it: for a clipper that outlives
+  // this projection because it owns it, which a counted reference would keep alive for ever. The
+  // next SetAlphaClipper counts again.
+  void HoldClipperWithoutCount();
   void SetClipperSprite(pirrow::CSprite* sprite);
   IClipperComponent* GetAlphaClipper() const { return alphaClipper_; }
   pirrow::CSprite* GetClipperSprite() const { return clipperSprite_; }
@@ -149,6 +154,7 @@ class CPartsProjection {
   void TakeClipperFrom(IClipperComponent* clipper);
 
   IClipperComponent* alphaClipper_ = nullptr;
+  bool clipperCounted_ = true;
   pirrow::CSprite* clipperSprite_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "foundation/strings.h"
 #include "parts/gui/component_list.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_radio_box_view.h"
 #include "parts/gui/gui_view.h"
 
 namespace partsengine {
@@ -522,13 +523,18 @@ bool CActivityData::LoadFromPackedImage(int32_t componentVersion,
       if (!reader.ReadU8(flag)) return false;
       if (flag == 1 && !reader.ReadString(link)) return false;
     }
+    const bool existed = number > 0 && list->Exists(number);
     CGUIComponent* part = number > 0 ? list->GetOrCreate(number) : nullptr;
-    if (part == nullptr || !part->Load(componentVersion, reader, true)) return false;
-    if (part->view() != nullptr && part->view()->GetViewKind() == kViewRadioButtonBox) {
+    bool ok = part != nullptr && part->Load(componentVersion, reader, true);
+    if (ok && part->view() != nullptr && part->view()->GetViewKind() == kViewRadioButtonBox) {
       entry.hasCheckBoxes = true;
-      if (!ReadNames(reader, entry.checkBoxes)) return false;
+      ok = ReadNames(reader, entry.checkBoxes);
     }
-    if (!AddChild(name, number)) return false;
+    if (!ok || !AddChild(name, number)) {
+      // Not a child of the record yet, so the caller's discard would not find it.
+      if (part != nullptr && !existed) RemoveActivityPart(scene, number);
+      return false;
+    }
     entries[name] = std::move(entry);
   }
   // The tree, from the child lists.
@@ -573,13 +579,20 @@ bool CActivityData::LoadFromPackedImage(int32_t componentVersion,
       }
     }
   }
-  // Check-box lists: the radio button box relinks its members from the loaded record.
+  // Check-box lists: the members of a radio button box are the listed names that are parts of
+  // the activity (its record's own numbers were dropped by the load).
   for (const auto& [name, entry] : entries) {
     if (!entry.hasCheckBoxes) continue;
     const int32_t number = GetChildNumber(name);
     CGUIComponent* part = number > 0 ? list->Get(number) : nullptr;
     if (part == nullptr) return false;
-    UpdateRadioBox(part);
+    auto* box = dynamic_cast<CGUIRadioButtonBoxView*>(part->view());
+    if (box == nullptr) continue;
+    box->RemoveAllMembers();
+    for (const std::string& member : entry.checkBoxes) {
+      const int32_t memberNumber = GetChildNumber(member);
+      if (memberNumber > 0) box->AddMember(memberNumber);
+    }
   }
   std::vector<std::string> closed;
   const bool closedOk = ReadNames(reader, closed);

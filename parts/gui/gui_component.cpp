@@ -50,6 +50,18 @@ void ScreenPoint(const CPartsProjection& projection, float& x, float& y) {
                                    projection.vanishingPoint[0], projection.vanishingPoint[1]);
 }
 
+// Whether the clipper is the component or a control that holds it in its view, directly or
+// through other controls: each outlives the component's projection.
+bool IsSelfOrOwner(CGUIComponent* component, IClipperComponent* clipper) {
+  if (clipper == nullptr) return false;
+  CGUIComponent* at = component;
+  for (int32_t step = 0; at != nullptr && step < kMaxParentSteps; ++step) {
+    if (static_cast<IClipperComponent*>(at) == clipper) return true;
+    at = at->owner();
+  }
+  return false;
+}
+
 bool IsComponentState(int32_t state) {
   return state >= 0 && state < int32_t(CLLParts::kStateCount);
 }
@@ -553,6 +565,11 @@ void CGUIComponent::UpdateTree(int32_t elapsed, bool skipScaled, const CPartsPro
       // In place: the projection keeps its storage from frame to frame.
       c->projection_.Assign(parent);
       c->projection_.ApplyPart(values);
+      // A clipper inherited from an ancestor can be the part itself (its own child clips the
+      // parent) or the control whose view holds it: counted, it would keep itself alive.
+      if (IsSelfOrOwner(c, c->projection_.GetAlphaClipper())) {
+        c->projection_.HoldClipperWithoutCount();
+      }
       if (c->view_ != nullptr) c->view_->Update(elapsed, skip, c->projection_);
       if (depth + 1 >= kMaxTreeDepth) return;
       // By index: an update may change the list, and a copy per part would cost a frame dear.

@@ -264,7 +264,12 @@ bool LoadControllerStack(int32_t version, fileimage::CFileImageAnalyser& analyse
     stack.PushController(background, owner, int32_t(stack.size()));
     if (!stack.at(stack.size() - 1)->input().LoadState(analyser)) return false;
   }
-  if (currentID != 0) stack.SetCurrent(stack.FindController(currentID));
+  if (currentID != 0) {
+    // An ID that names no controller would save as 0 and load again as the top controller.
+    CGUIController* current = stack.FindController(currentID);
+    if (current == nullptr) return false;
+    stack.SetCurrent(current);
+  }
   return true;
 }
 

@@ -16,7 +16,9 @@ int32_t CCachedTexture::Release() {
 ITexture* CTextureManager::GetTexture(ISurface* surface, bool mipmaps) {
   if (engine_ == nullptr || surface == nullptr) return nullptr;
   auto it = entries_.find(surface);
-  if (it != entries_.end() && (it->second->mipmaps_ || !mipmaps)) {
+  const uint32_t generation = surface->GetContentGeneration();
+  if (it != entries_.end() && (it->second->mipmaps_ || !mipmaps) &&
+      it->second->generation_ == generation) {
     it->second->AddRef();
     return it->second;
   }
@@ -33,9 +35,10 @@ ITexture* CTextureManager::GetTexture(ISurface* surface, bool mipmaps) {
     texture->AddRef();
     cached->inner_ = texture;
     cached->mipmaps_ = mipmaps;
+    cached->generation_ = generation;
   } else {
     texture->AddRef();
-    cached = new CCachedTexture(this, texture, mipmaps);
+    cached = new CCachedTexture(this, texture, mipmaps, generation);
     entries_.emplace(surface, cached);
     surface->AddRef();
   }

@@ -1,6 +1,7 @@
 // The surface -> texture cache behind IGraphEngine::GetSurfaceTexture: the same surface gives the
-// same texture object while anybody holds it; textures only the cache still holds are dropped by
-// the renderer's garbage collection.
+// same texture object while anybody holds it, made again when the surface's pixels were changed
+// in place since; textures only the cache still holds are dropped by the renderer's garbage
+// collection.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ class CTextureManager;
 // What the cache hands out: forwards to a renderer texture; users cannot re-create or free it.
 class CCachedTexture final : public ITexture {
  public:
-  CCachedTexture(CTextureManager* manager, ITexture* inner, bool mipmaps)
-      : manager_(manager), inner_(inner), mipmaps_(mipmaps) {}
+  CCachedTexture(CTextureManager* manager, ITexture* inner, bool mipmaps, uint32_t generation)
+      : manager_(manager), inner_(inner), mipmaps_(mipmaps), generation_(generation) {}
   ~CCachedTexture() override { inner_->Release(); }
 
   int32_t AddRef() override { return ++ref_count_; }
@@ -41,6 +42,8 @@ class CCachedTexture final : public ITexture {
   CTextureManager* manager_;
   ITexture* inner_;
   bool mipmaps_;
+  // The surface's content generation the texture was made from.
+  uint32_t generation_;
 };
 
 class CTextureManager {

@@ -128,7 +128,10 @@ bool CSprite::MakeTexture(IGraphEngine* renderer) {
   if (renderer == nullptr) return false;
   const bool same = textureSource_ == surface_;
   if (texture_ == nullptr && same && !textureDropped_) return true;
-  if (texture_ != nullptr && same && texture_->mipmaps == mipmaps_) return true;
+  if (texture_ != nullptr && same && texture_->mipmaps == mipmaps_ &&
+      texture_->generation == surface_->GetContentGeneration()) {
+    return true;
+  }
   textureDropped_ = false;
 
   if (surface_ != nullptr) surface_->AddRef();
@@ -150,6 +153,7 @@ bool CSprite::MakeTexture(IGraphEngine* renderer) {
   texture_ = new CTexture();
   texture_->Set(made, surface_);
   texture_->mipmaps = mipmaps_;
+  texture_->generation = surface_->GetContentGeneration();
   made->Release();
   return true;
 }

@@ -44,6 +44,8 @@ class CTexture {
   ITexture* texture = nullptr;
   ISurface* source = nullptr;
   uint8_t mipmaps = 0;
+  // The source's content generation when the texture was made.
+  uint32_t generation = 0;
 };
 
 // A corner as the caller gives it: position x, y, z, w and texture coordinate u, v in pixels.
@@ -112,9 +114,9 @@ class CSprite {
   // Holds one reference to the drawable (null: none).
   void SetDrawable(IDrawD3DPlugin* drawable);
 
-  // Makes the texture when the surface or the mipmaps flag changed. A surface over 2048 pixels
-  // is refused with notices and left without texture (true); false when the renderer is missing
-  // or gives no texture.
+  // Makes the texture when the surface, its content generation or the mipmaps flag changed. A
+  // surface over 2048 pixels is refused with notices and left without texture (true); false when
+  // the renderer is missing or gives no texture.
   bool MakeTexture(IGraphEngine* renderer);
   static bool CheckTextureSize(ISurface* surface);
   // Copies the drawing values and shares the surface, clipper and drawable; the copy makes its

@@ -143,4 +143,17 @@ TEST(SoundEngine, GroupVolumesReachEveryChannel) {
   EXPECT_FLOAT_EQ(player->GetVolume(), 0.25f);
 }
 
+// The start ini's VolumeValancer entries name the groups, as an options screen shows them; an
+// entry the ini skipped keeps an empty name.
+TEST(SoundEngine, TheStartIniNamesTheVolumeGroups) {
+  SoundEngineRun run(false);
+  run.ini.volumeInfo = {{"BGM", 60}, {"SE", -1}, {}, {"VOICE", 70}};
+  ASSERT_TRUE(run.Start());
+  vosk::CSoundVolumeManager& volumes = run.engine()->volume_manager();
+  ASSERT_EQ(volumes.GetGroupCount(), 4u);
+  std::vector<std::string> names;
+  for (uint32_t group = 0; group < 4; ++group) names.push_back(volumes.GetGroupName(group));
+  EXPECT_EQ(names, (std::vector<std::string>{"BGM", "SE", "", "VOICE"}));
+}
+
 }  // namespace

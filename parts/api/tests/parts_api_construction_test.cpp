@@ -4,21 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/surface.h"
+#include "media/movie/vidra_player.h"
 #include "media/sound/classic_stage_sound.h"
 #include "parts/api/tests/parts_api_script_cases.h"
 #include "parts/core/construction_process.h"
 #include "parts/core/construction_sprite.h"
 #include "parts/core/detection_sprite.h"
 #include "parts/core/ll_parts.h"
+#include "parts/core/movie_sprite.h"
 #include "parts/core/part_sound.h"
 #include "parts/core/projection.h"
 #include "parts/core/sprite.h"
@@ -308,8 +312,11 @@ TEST(PartsEngineConstructionFunctions, MovieEndsAfterItsLength) {
   const std::string path = h.world().dir().engine() + "\\m.vdr";
   h.world().host().time = 0;
   {
+    // The part is made under a new controller, whose update prepares it for drawing.
     PartsScript s;
-    s.Store("play", 541, {7, PartsArg::Text(path), 0, 0, 10, 20, 30, 1})
+    s.Call(14)
+        .Store("controller", 4, {0})
+        .Store("play", 541, {7, PartsArg::Text(path), 0, 0, 10, 20, 30, 1})
         .Store("playing", 544, {7, 1})
         .Store("missing", 541, {8, PartsArg::Text("none.vdr"), 0, 0, 0, 0, 0, 1});
     ASSERT_TRUE(h.Run(s));
@@ -332,6 +339,93 @@ TEST(PartsEngineConstructionFunctions, MovieEndsAfterItsLength) {
     EXPECT_EQ(h.vm().Int("stop"), 1);
     EXPECT_EQ(h.vm().Int("stopped"), 1);
   }
+}
+
+// The colour that luminance y with chrominance (cb, cr) of a movie surface shows on the screen
+// (limited-range BT.601), as 0xRRGGBB.
+uint32_t MovieScreenRgb(uint8_t y, uint8_t cb, uint8_t cr) {
+  const double Y = y / 255.0, u = cb / 255.0, v = cr / 255.0;
+  const double rgb[3] = {1.16364 * Y - 0.00275 * u + 1.59907 * v - 0.87971,
+                         1.16364 * Y - 0.39128 * u - 0.81847 * v + 0.53433,
+                         1.16364 * Y + 2.02626 * u + 0.00177 * v - 1.09726};
+  uint32_t out = 0;
+  for (double c : rgb) out = out << 8 | uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+  return out;
+}
+
+// A script that runs both time steps every frame, UpdateControllers (12) and then
+// UpdateComponents (13), sees the movie part show its current picture frame after frame: the
+// second step hands the sprite the surface it showed the frame before, written anew. The screen
+// is read back and compared with the picture in the surface the sprite shows.
+TEST(PartsEngineConstructionFunctions, AMovieShowsItsCurrentPictureWithBothUpdatesEveryFrame) {
+  constexpr int32_t kFrameMs = 100, kFrames = 5, kSide = 32;
+  PartsHarness h;
+  ASSERT_TRUE(h.world().StartSurfaces());
+  ASSERT_TRUE(h.world().StartSprites());
+  ASSERT_TRUE(h.StartInput());
+  ASSERT_TRUE(h.StartEngine());
+  std::vector<testsupport::YuvPicture> pictures;
+  for (int32_t i = 0; i < kFrames; ++i) {
+    testsupport::YuvPicture p(kSide, kSide);
+    std::fill(p.y.begin(), p.y.end(), uint8_t(40 + 40 * i));
+    std::fill(p.cb.begin(), p.cb.end(), uint8_t(90));
+    std::fill(p.cr.begin(), p.cr.end(), uint8_t(160));
+    pictures.push_back(std::move(p));
+  }
+  testsupport::VidraMovieOptions options;
+  options.gop = 2;
+  options.frame_ms = kFrameMs;
+  testsupport::VidraFile file = testsupport::EncodeMovie(pictures, kSide, kSide, options);
+  file.length_ms = kFrames * kFrameMs;
+  const std::vector<uint8_t> bytes = file.Build();
+  h.world().dir().WriteFile("m.vdr", std::string(bytes.begin(), bytes.end()));
+  h.world().host().time = 0;
+  {
+    PartsScript s;
+    s.Store("play", 541,
+            {7, PartsArg::Text(h.world().dir().engine() + "\\m.vdr"), 0, 0, 10, 20, 30, 1});
+    ASSERT_TRUE(h.Run(s));
+    ASSERT_EQ(h.vm().Int("play"), 1);
+  }
+  auto* movie = PartsOf(h, 7)->GetSpriteAs<partsengine::CMovieSprite>(1);
+  ASSERT_NE(movie, nullptr);
+  vidra::CVidraPlayer* player = movie->GetPlayer();
+  ASSERT_NE(player, nullptr);
+  PartsScript frame;
+  frame.Call(12, {kFrameMs, 0, 0}).Call(13, {0});
+  std::vector<int32_t> shownLuma;
+  for (int32_t i = 0; i < kFrames; ++i) {
+    SCOPED_TRACE(i);
+    const int32_t t = i * kFrameMs + kFrameMs / 2;
+    h.world().host().time = uint32_t(t);
+    // Waits until the decoding thread has queued picture i and a picture for the time is there.
+    for (;;) {
+      player->Update();
+      const auto queue = player->GetQueueForTest();
+      if (!queue.empty() && queue.begin()->first <= t && queue.rbegin()->first >= i * kFrameMs) {
+        break;
+      }
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(h.Run(frame));
+    ISurface* shown = movie->holder().PeekSurface();
+    ASSERT_NE(shown, nullptr);
+    const uint8_t* luma = shown->GetPixelAddress(kSide / 2, kSide / 2);
+    const uint8_t* chroma = shown->GetPixelAddress(kSide / 4, kSide / 4);
+    const uint32_t want = MovieScreenRgb(luma[0], chroma[1], chroma[2]);
+    shownLuma.push_back(luma[0]);
+    ISurface* screen = h.world().CaptureFrame();
+    ASSERT_NE(screen, nullptr);
+    const uint8_t* p = screen->GetPixelAddress(kSide / 2, kSide / 2);
+    const uint32_t got = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    screen->Release();
+    for (int shift : {0, 8, 16}) {
+      EXPECT_NEAR(int((got >> shift) & 255), int((want >> shift) & 255), 3)
+          << std::hex << "got " << got << " want " << want;
+    }
+  }
+  // The movie moved on: the pictures compared were not all the same.
+  EXPECT_GT(shownLuma.back(), shownLuma.front() + 40);
 }
 
 // Steps given through 536 and built by 532 show on the screen as the steps drawn on the CPU: an

@@ -148,6 +148,9 @@ TEST(PartsEngineFlat, NamesFramesAndRatesFollowTheFlatSprite) {
       .Store("setOutside", kSetFlat, {7, T("anim"), 4})
       .Store("frameOutside", kCurrentFrame, {5, 9})
       .Store("isEndOutside", kIsEnd, {5, -1})
+      // No part: the neutral false, unlike a part without a flat.
+      .Store("isEndPartZero", kIsEnd, {0, 1})
+      .Store("isEndPartNegative", kIsEnd, {-3, 1})
       .Store("fpsOutside", kGetFPS, {5, 4})
       .Call(kGetFlatName, {PartsArg::Value("outside"), 5, 4})
       .Store("partZero", kSetFlat, {0, T("anim"), 1});
@@ -183,6 +186,8 @@ TEST(PartsEngineFlat, NamesFramesAndRatesFollowTheFlatSprite) {
   EXPECT_EQ(vm.Int("setOutside"), 0);
   EXPECT_EQ(vm.Int("frameOutside"), 0);
   EXPECT_EQ(vm.Int("isEndOutside"), 1);
+  EXPECT_EQ(vm.Int("isEndPartZero"), 0);
+  EXPECT_EQ(vm.Int("isEndPartNegative"), 0);
   EXPECT_FLOAT_EQ(vm.Float("fpsOutside"), 1.0f);
   EXPECT_EQ(vm.String("outside"), "keep");
   EXPECT_EQ(vm.Int("partZero"), 0);

@@ -1,7 +1,7 @@
 // PartsEngine functions 246 to 283 called from scripts, once per orientation: neutral results
 // below 1, positions and rates clamped into the range, a total below the display, a shrinking
 // total pulling the position back, the size order of each row, the click step that never
-// redraws, and a bar turned around keeping its model.
+// redraws, and a bar of the other orientation replaced by a new one with a default model.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -109,7 +109,7 @@ TEST(PartsEngineScrollbarFunctions, PositionsAndRatesStayInTheRangeForBothOrient
   }
 }
 
-TEST(PartsEngineScrollbarFunctions, ClickStepNeverRedrawsAndTurningKeepsTheModel) {
+TEST(PartsEngineScrollbarFunctions, ClickStepNeverRedraws) {
   // The same bar with and without the click step: the step adds no rebuild.
   int32_t rebuilds[2] = {-1, -1};
   for (const bool withStep : {false, true}) {
@@ -117,21 +117,51 @@ TEST(PartsEngineScrollbarFunctions, ClickStepNeverRedrawsAndTurningKeepsTheModel
     PartsScript s;
     s.Call(246 + kSetTotal, {5, 77});
     if (withStep) s.Call(246 + kSetMove, {5, 9}).Store("move", 246 + kGetMove, {5});
-    s.Store("totalH", 265 + kGetTotal, {5});  // turns the bar around
     PartsHarness h;
     ASSERT_TRUE(h.StartEngine());
     ASSERT_TRUE(h.Run(s));
-    EXPECT_EQ(h.vm().Int("totalH"), 77);
     if (withStep) {
       EXPECT_EQ(h.vm().Int("move"), 9);
     }
     CGUIScrollbarView* bar = BarOf(h, 5);
     ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(bar->IsVertical());
     EXPECT_EQ(bar->model().total, 77);
     rebuilds[withStep ? 1 : 0] = bar->rebuildCount();
   }
   EXPECT_EQ(rebuilds[1], rebuilds[0]);
+}
+
+// A bar asked for by the functions of the other orientation is replaced by a new bar of that
+// orientation with a default model: nothing of the old bar's range, position or names stays.
+TEST(PartsEngineScrollbarFunctions, TheOtherOrientationGetsANewBarWithADefaultModel) {
+  for (const int32_t first : {246, 265}) {
+    SCOPED_TRACE(first);
+    const int32_t other = first == 246 ? 265 : 246;
+    PartsScript s;
+    s.StringGlobal("cg", "keep");
+    s.Call(first + kSetTotal, {5, 77})
+        .Call(first + kSetView, {5, 7})
+        .Call(first + kSetPos, {5, 30})
+        .Call(first + kSetMove, {5, 9})
+        .Call(first + kSetCG, {5, PartsArg::Text("bar")})
+        .Store("totalOther", other + kGetTotal, {5})
+        .Store("posOther", other + kGetPos, {5})
+        .Store("rateOther", other + kGetRate, {5})
+        .Store("moveOther", other + kGetMove, {5})
+        .Call(other + kGetCG, {5, PartsArg::Value("cg")});
+    PartsHarness h;
+    ASSERT_TRUE(h.StartEngine());
+    ASSERT_TRUE(h.Run(s));
+    EXPECT_EQ(h.vm().Int("totalOther"), 100);
+    EXPECT_EQ(h.vm().Int("posOther"), 0);
+    EXPECT_EQ(h.vm().Float("rateOther"), 0.0f);
+    EXPECT_EQ(h.vm().Int("moveOther"), 1);
+    EXPECT_EQ(h.vm().String("cg"), "");
+    CGUIScrollbarView* bar = BarOf(h, 5);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->IsVertical(), other == 246);
+    EXPECT_EQ(bar->model().display, 1);
+  }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "foundation/fileimage.h"
 #include "parts/gui/activity_data_map.h"
 #include "parts/gui/component_list.h"
+#include "parts/gui/gui_check_box_view.h"
 #include "parts/gui/gui_component.h"
+#include "parts/gui/gui_radio_box_view.h"
 #include "parts/gui/intent_data.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/notice_capture.h"
@@ -516,6 +518,91 @@ TEST_F(ActivityDataTest, AHandLaidPackedImageAndHostileImages) {
     CActivityData loaded;
     fileimage::CFileImageAnalyser reader(c.bytes);
     EXPECT_FALSE(loaded.LoadFromPackedImage(11, reader, &scene));
+  }
+}
+
+// A radio button box of a packed file takes its members from the check-box names of its entry,
+// in their order, skipping names that are not parts of the activity; the members its own record
+// lists are parts numbers of the scene that saved it and are dropped.
+TEST_F(ActivityDataTest, APackedRadioBoxTakesItsMembersFromTheCheckBoxNames) {
+  CGUIComponentList scratch{nullptr, &factory_};
+  const auto recordOf = [&](int32_t kind, const std::vector<int32_t>& members) {
+    CGUIComponent* c = scratch.GetOrCreate(1);
+    EXPECT_TRUE(c->SetPartsType(kind, 1));
+    for (int32_t member : members) {
+      scratch.GetOrCreate(member)->GetCheckBoxView();
+      dynamic_cast<partsengine::CGUIRadioButtonBoxView*>(c->view())->AddMember(member);
+    }
+    fileimage::CFileImageMaker maker;
+    EXPECT_TRUE(c->Save(maker));
+    scratch.Clear();
+    return maker.GetBytes();
+  };
+  testsupport::PactImage image;
+  testsupport::PactPart group;
+  group.name = "group";
+  group.record = recordOf(partsengine::kViewRadioButtonBox, {2, 3});
+  group.hasCheckBoxes = true;
+  group.checkBoxes = {"b", "nobody", "a"};
+  testsupport::PactPart a;
+  a.name = "a";
+  a.record = recordOf(partsengine::kViewCheckBox, {});
+  testsupport::PactPart b = a;
+  b.name = "b";
+  image.parts = {group, a, b};
+  const std::vector<uint8_t> unpacked = testsupport::BuildPactImage(image);
+  fileimage::CFileImageAnalyser reader(unpacked);
+  int32_t componentVersion = 0;
+  ASSERT_TRUE(reader.ReadInt(componentVersion));
+  CActivityData record;
+  ASSERT_TRUE(record.LoadFromPackedImage(componentVersion, reader, &scene_));
+  const int32_t aNumber = record.GetChildNumber("a");
+  const int32_t bNumber = record.GetChildNumber("b");
+  auto* box = dynamic_cast<partsengine::CGUIRadioButtonBoxView*>(
+      list_.Get(record.GetChildNumber("group"))->view());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->model().GetMembers(), (std::vector<int32_t>{bNumber, aNumber}));
+  // The members are linked to the box: checking one unchecks the other.
+  auto* aBox = dynamic_cast<partsengine::CGUICheckBoxView*>(list_.Get(aNumber)->view());
+  auto* bBox = dynamic_cast<partsengine::CGUICheckBoxView*>(list_.Get(bNumber)->view());
+  ASSERT_NE(aBox, nullptr);
+  ASSERT_NE(bBox, nullptr);
+  aBox->SetChecked(true);
+  bBox->SetChecked(true);
+  EXPECT_FALSE(aBox->IsChecked());
+}
+
+// A packed file refused part-way leaves none of the parts it made in the scene once the caller
+// has discarded the record, the part made for the refused entry included.
+TEST_F(ActivityDataTest, ARefusedPackedFileLeavesNoneOfItsParts) {
+  CGUIComponentList scratch{nullptr, &factory_};
+  const std::vector<uint8_t> record = ActivityComponentRecord(scratch, 1, 2);
+  testsupport::PactPart p;
+  p.name = "p";
+  p.record = record;
+  testsupport::PactPart q = p;
+  q.name = "q";
+  testsupport::PactPart cut = q;
+  cut.record.resize(record.size() / 2);
+  const struct {
+    const char* what;
+    std::vector<testsupport::PactPart> parts;
+  } cases[] = {
+      {"a duplicate name", {p, q, p}},
+      {"a component record that does not load", {p, q, cut}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::PactImage image;
+    image.parts = c.parts;
+    const std::vector<uint8_t> unpacked = testsupport::BuildPactImage(image);
+    fileimage::CFileImageAnalyser reader(unpacked);
+    int32_t componentVersion = 0;
+    ASSERT_TRUE(reader.ReadInt(componentVersion));
+    CActivityData loaded;
+    EXPECT_FALSE(loaded.LoadFromPackedImage(componentVersion, reader, &scene_));
+    loaded.DiscardLoadedParts(&scene_);
+    EXPECT_EQ(PartNumbers(), std::vector<int32_t>{});
   }
 }
 

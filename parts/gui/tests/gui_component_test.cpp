@@ -246,6 +246,38 @@ TEST_F(GUIComponentTest, ClipperCountsStayAtZero) {
   EXPECT_EQ(list_.GetClipperManager().entries().at(7), 0) << "removal gives the count back";
 }
 
+// A part that clips its ancestor inherits itself as clipper with the ancestor's projection; after
+// a frame, once the list lets go of every part, the clipper is freed all the same (the test's own
+// reference is the last), whether it is a child, a grandchild or a control whose inner parts
+// inherit it too.
+TEST_F(GUIComponentTest, APartThatClipsItsAncestorIsFreedWithTheScene) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int32_t, int32_t>> links;  // parent, child
+    int32_t clipper;
+    int32_t clipperKind;
+  } cases[] = {
+      {"child", {{1, 2}}, 2, partsengine::kViewParts},
+      {"grandchild", {{1, 2}, {2, 3}}, 3, partsengine::kViewParts},
+      {"child button", {{1, 2}}, 2, partsengine::kViewButton},
+      {"child check box", {{1, 2}}, 2, partsengine::kViewCheckBox},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [parent, child] : c.links) {
+      ASSERT_TRUE(Make(parent)->tree().AddChild(child));
+      Make(parent)->model().children.push_back(child);
+    }
+    CGUIComponent* clipper = Make(c.clipper);
+    ASSERT_TRUE(clipper->SetPartsType(c.clipperKind, 1));
+    Make(1)->SetAlphaClipper(c.clipper);
+    Make(1)->UpdateTree(16, false, partsengine::CPartsProjection(640, 480));
+    clipper->AddRef();
+    list_.Clear();
+    EXPECT_EQ(clipper->Release(), 0);
+  }
+}
+
 TEST_F(GUIComponentTest, RecordRoundTripsForEachSpriteKind) {
   int32_t number = 1;
   for (uint32_t type = 11; type <= 22; ++type) {

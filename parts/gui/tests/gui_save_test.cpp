@@ -327,6 +327,8 @@ TEST_F(GUISaveTest, HostileImagesFailAndLeaveTheRunningSceneAsItWas) {
   image("stacked over the base owner", patched(countAt + 8, 8));
   image("one number for both", patched(countAt + 4, 10));
   image("negative input depth", patched(stackAt, uint32_t(-2)));
+  // Loaded, it would save as 0 and load again as the top controller.
+  image("current controller names no controller", patched(baseAt - 4, 99));
   image("view kind 11", kind11);
   for (size_t cut = 0; cut < good.size(); ++cut) {
     image("cut at " + std::to_string(cut), {good.begin(), good.begin() + long(cut)});
