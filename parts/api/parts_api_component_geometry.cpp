@@ -1,5 +1,7 @@
 // Component functions 78 to 105: activation, view kind, position and Z, the projected geometry
 // of the part, the state shown and its lock, the origin mode and the size of each state.
+#include <utility>
+
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_component.h"
 #include "parts/api/parts_api_component_fields.h"
@@ -109,12 +111,14 @@ void SetComponentPos(uint64_t* args, uint64_t*) {
   c->MarkSettingsChanged();
 }
 
-// 89 to 92: what the component works out, or `Neutral` for a number below 1. 89 and 90 give the
-// anchor point (0, 0) of the part through the projection of its last update.
-template <auto Answer, auto Neutral>
-decltype(Neutral) ComponentAnswer(int32_t number) {
+// 89 to 92: what the component works out, or zero for a number below 1. 89 and 90 give the
+// anchor point (0, 0) of the part through the projection of its last update. (The zero is the
+// answer type's own: a float as a template argument is beyond the clang the fuzz build uses.)
+template <auto Answer>
+auto ComponentAnswer(int32_t number) {
+  using Result = decltype((std::declval<CGUIComponent&>().*Answer)());
   CGUIComponent* c = LookupPart(number);
-  return c != nullptr ? (c->*Answer)() : Neutral;
+  return c != nullptr ? (c->*Answer)() : Result{};
 }
 
 // 93: the four projected corners, each written only through a cell the VM handed over.
@@ -183,10 +187,10 @@ void AddComponentGeometryFunctions(FunctionTable& table) {
   table.Set(86, QueryEntry<Parts_GetComponentPosX>);
   table.Set(87, QueryEntry<Parts_GetComponentPosY>);
   table.Set(88, QueryEntry<Parts_GetComponentPosZ>);
-  table.Set(89, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginX, 0.0f>>);
-  table.Set(90, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginY, 0.0f>>);
-  table.Set(91, QueryEntry<ComponentAnswer<&CGUIComponent::GetTotalZ, 0>>);
-  table.Set(92, QueryEntry<ComponentAnswer<&CGUIComponent::GetMaxSubtreeZ, 0>>);
+  table.Set(89, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginX>>);
+  table.Set(90, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginY>>);
+  table.Set(91, QueryEntry<ComponentAnswer<&CGUIComponent::GetTotalZ>>);
+  table.Set(92, QueryEntry<ComponentAnswer<&CGUIComponent::GetMaxSubtreeZ>>);
   table.Set(93, GetComponentScreenQuad);
   table.Set(94, GetComponentScreenCornerX);
   table.Set(95, GetComponentScreenCornerY);
