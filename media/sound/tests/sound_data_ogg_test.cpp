@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "media/sound/sound_buffer.h"
 #include "media/sound/sound_data.h"
 #include "media/sound/sound_data_ogg.h"
 #include "media/sound/tests/ogg_encoder.h"
+#include "media/sound/vorbis_setup.h"
 #include "media/sound/wave_format.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vorbis_writer.h"
 
 namespace {
 
@@ -141,6 +144,57 @@ TEST(SoundDataOgg, BrokenFilesAreRefusedOrEndEarly) {
     ReadAllOgg(data, 4096);
     data->Release();
   }
+}
+
+class StillClock : public ITimer {
+ public:
+  uint32_t GetTime() override { return 0; }
+};
+
+// Setups that libvorbis accepts but cannot decode (a residue 0 stage book with no dimension
+// divides by zero) are refused at the open, on the static and the streaming path; the same
+// small files with sound setups decode.
+TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
+  const struct {
+    const char* what;
+    testsupport::VorbisDesc desc;
+    bool opens;
+  } cases[] = {
+      {"residue 1, stage book of 2", {}, true},
+      {"residue 0, stage book of 2", {.residueType = 0}, true},
+      {"residue 2, stage book of 2", {.residueType = 2}, true},
+      {"stage book with a lattice", {.stageBookLookup = 1}, true},
+      {"floor 0", {.floorType = 0}, true},
+      {"residue 0, stage book of 0", {.residueType = 0, .stageBookDimension = 0}, false},
+      {"residue 1, stage book of 0", {.stageBookDimension = 0}, false},
+      {"residue 2, stage book of 0", {.residueType = 2, .stageBookDimension = 0}, false},
+      {"stage book without values", {.stageBookLookup = 0}, false},
+      {"class book of 0", {.classBookDimension = 0}, false},
+      {"lattice of 0", {.stageBookDimension = 0, .stageBookLookup = 1}, false},
+  };
+  StillClock clock;
+  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> file = testsupport::VorbisFile(c.desc);
+    const auto size = uint32_t(file.size());
+    const std::vector<uint8_t> setup = testsupport::VorbisSetupPacket(c.desc);
+    EXPECT_EQ(decodeogg::IsVorbisSetupPacketDecodable(setup.data(), setup.size()), c.opens)
+        << c.what;
+    decodeogg::CSoundDataOgg data;
+    const bool opened = data.OpenMemory(file.data(), size);
+    EXPECT_EQ(opened, c.opens) << c.what;
+    // 7 blocks of 128 samples after the first, 16-bit mono.
+    if (opened) {
+      EXPECT_EQ(ReadAllOgg(&data, 1000).size(), 7u * 128 * 2) << c.what;
+    }
+    for (const bool streaming : {false, true}) {
+      vosk::ISoundBuffer* buffer = factory->CreateBuffer(streaming);
+      EXPECT_EQ(buffer->Create(file.data(), size), c.opens)
+          << c.what << ", streaming " << streaming;
+      buffer->Release();
+    }
+  }
+  factory->Release();
 }
 
 }  // namespace
