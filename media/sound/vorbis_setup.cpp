@@ -96,19 +96,30 @@ bool ReadCodebook(CSetupBits& in, Codebook* book) {
   if (in.Read(24) != kCodebookSync) return false;
   book->dimension = in.Read(16);
   const uint32_t entries = in.Read(24);
+  // The codeword lengths must make a whole prefix code (Kraft's sum over the used entries
+  // exactly 1), or be a single used entry: libvorbis cannot build any other book, and a seek
+  // after that failure decodes with books it never built.
+  uint64_t kraft = 0;  // in units of 2^-32
+  uint32_t used = 0;
+  const auto use = [&](uint32_t length) {
+    ++used;
+    kraft += uint64_t(1) << (32 - length);
+  };
   if (in.Read(1) == 0) {
     const bool sparse = in.Read(1) != 0;
     for (uint32_t i = 0; i < entries && !in.failed; ++i) {
-      if (!sparse || in.Read(1) != 0) in.Read(5);
+      if (!sparse || in.Read(1) != 0) use(in.Read(5) + 1);
     }
   } else {
-    in.Read(5);
-    for (uint32_t i = 0; i < entries && !in.failed;) {
+    uint32_t length = in.Read(5) + 1;
+    for (uint32_t i = 0; i < entries && !in.failed; ++length) {
       const uint32_t run = in.Read(BitCount(entries - i));
-      if (run > entries - i) return false;
+      if (run > entries - i || length > 32) return false;
+      for (uint32_t j = 0; j < run; ++j) use(length);
       i += run;
     }
   }
+  if (used > 1 && kraft != uint64_t(1) << 32) return false;
   book->lookup = in.Read(4);
   if (book->lookup == 0) return !in.failed;
   if (book->lookup > 2) return false;

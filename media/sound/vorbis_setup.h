@@ -2,7 +2,9 @@
 //
 // libvorbis accepts some setups that it cannot decode: a residue whose stage book has no
 // dimension divides by zero (residue 0) or decodes without end, a vector book with no values
-// reads through a null table, a floor 0 book with no dimension never ends its loop. A damaged
+// reads through a null table, a floor 0 book with no dimension never ends its loop, and a book
+// whose codeword lengths make no whole prefix code fails the decoder's set-up, after which a seek
+// decodes with books that were never built (a division by zero again). A damaged
 // file must cost its sound, never the process, so such a file is refused at the open, on the
 // static path and the streaming path alike.
 #pragma once

@@ -34,9 +34,11 @@ class BitsOut {
 // mantissa. 1.0 is mantissa 1 at exponent 808.
 constexpr uint32_t kPackedOne = 808u << 21 | 1;
 
-void PutCodebook(BitsOut& out, uint32_t dimension, uint32_t lookup) {
-  out.Put(0x564342, 24).Put(dimension, 16).Put(2, 24);  // two entries
-  out.Put(0, 1).Put(0, 1).Put(0, 5).Put(0, 5);          // not ordered, not sparse, lengths 1 and 1
+// Not ordered, not sparse: each entry's codeword length as given.
+void PutCodebook(BitsOut& out, uint32_t dimension, uint32_t lookup,
+                 const std::vector<uint32_t>& lengths = {1, 1}) {
+  out.Put(0x564342, 24).Put(dimension, 16).Put(lengths.size(), 24).Put(0, 1).Put(0, 1);
+  for (uint32_t length : lengths) out.Put(length - 1, 5);
   out.Put(lookup, 4);
   if (lookup == 0) return;
   out.Put(0, 32).Put(kPackedOne, 32).Put(3, 4).Put(0, 1);  // minimum 0, delta 1, 4-bit values
@@ -85,7 +87,7 @@ void Append(std::vector<uint8_t>& file, const ogg_page& page) {
 std::vector<uint8_t> VorbisSetupPacket(const VorbisDesc& desc) {
   BitsOut out;
   out.Header(5).Put(1, 8);  // two codebooks
-  PutCodebook(out, desc.classBookDimension, 0);
+  PutCodebook(out, desc.classBookDimension, 0, desc.classBookLengths);
   PutCodebook(out, desc.stageBookDimension, desc.stageBookLookup);
   out.Put(0, 6).Put(0, 16);  // one time entry, 0
   out.Put(0, 6).Put(desc.floorType, 16);

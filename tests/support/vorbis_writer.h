@@ -12,7 +12,8 @@ namespace testsupport {
 struct VorbisDesc {
   uint32_t floorType = 1;           // 1: no partitions; 0: order 2 over the stage book
   uint32_t residueType = 1;         // 0, 1 or 2
-  uint32_t classBookDimension = 1;  // book 0: two entries of one bit, no values
+  uint32_t classBookDimension = 1;  // book 0: no values, codewords of these lengths
+  std::vector<uint32_t> classBookLengths = {1, 1};
   uint32_t stageBookDimension = 2;  // book 1: two entries of one bit
   uint32_t stageBookLookup = 2;     // 0 none, 1 lattice, 2 one value per entry and dimension
   int audioPackets = 8;

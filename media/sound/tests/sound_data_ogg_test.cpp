@@ -152,8 +152,9 @@ class StillClock : public ITimer {
 };
 
 // Setups that libvorbis accepts but cannot decode (a residue 0 stage book with no dimension
-// divides by zero) are refused at the open, on the static and the streaming path; the same
-// small files with sound setups decode.
+// divides by zero; a codebook whose lengths make no whole code is never built, and a seek then
+// decodes with it) are refused at the open, on the static and the streaming path; the same small
+// files with sound setups decode and seek.
 TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
   const struct {
     const char* what;
@@ -171,6 +172,10 @@ TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
       {"stage book without values", {.stageBookLookup = 0}, false},
       {"class book of 0", {.classBookDimension = 0}, false},
       {"lattice of 0", {.stageBookDimension = 0, .stageBookLookup = 1}, false},
+      {"class book code whole", {.classBookLengths = {1, 2, 2}}, true},
+      {"class book code short of whole", {.classBookLengths = {1, 2}}, false},
+      {"class book code of two halves of a half", {.classBookLengths = {2, 2}}, false},
+      {"class book code overfull", {.classBookLengths = {1, 1, 1}}, false},
   };
   StillClock clock;
   vosk::ISoundBufferFactory* factory = vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
@@ -186,6 +191,9 @@ TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
     // 7 blocks of 128 samples after the first, 16-bit mono.
     if (opened) {
       EXPECT_EQ(ReadAllOgg(&data, 1000).size(), 7u * 128 * 2) << c.what;
+      // A seek makes the decoder ready again: the books it had must still be there.
+      EXPECT_TRUE(data.Seek(300)) << c.what;
+      EXPECT_EQ(ReadAllOgg(&data, 1000).size(), 7u * 128 * 2 - 300) << c.what;
     }
     for (const bool streaming : {false, true}) {
       vosk::ISoundBuffer* buffer = factory->CreateBuffer(streaming);
