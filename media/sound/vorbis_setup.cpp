@@ -236,8 +236,10 @@ bool IsVorbisSetupDecodable(const uint8_t* data, size_t size) {
     std::memcpy(buffer, data, size);
     ogg_sync_wrote(&sync, long(size));
     ogg_page page;
-    // Pages whose checksums fail are skipped here as vorbisfile skips them.
-    while (decodable && ogg_sync_pageout(&sync, &page) == 1) {
+    // Bytes between pages and pages whose checksums fail are skipped here as vorbisfile skips
+    // them (a skip answers -1; 0 is the end of the data).
+    for (int got; decodable && (got = ogg_sync_pageout(&sync, &page)) != 0;) {
+      if (got < 0) continue;
       const int serial = ogg_page_serialno(&page);
       auto found = streams.find(serial);
       if (ogg_page_bos(&page) != 0) {
@@ -262,7 +264,11 @@ bool IsVorbisSetupDecodable(const uint8_t* data, size_t size) {
       }
     }
   }
-  for (auto& entry : streams) ogg_stream_clear(&entry.second.state);
+  for (auto& entry : streams) {
+    // vorbisfile refuses a link whose headers stop short too, but leaks while it does.
+    if (entry.second.vorbis && entry.second.packets < 3) decodable = false;
+    ogg_stream_clear(&entry.second.state);
+  }
   ogg_sync_clear(&sync);
   return decodable;
 }

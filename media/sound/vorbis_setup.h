@@ -15,8 +15,9 @@
 namespace decodeogg {
 
 // False when any Vorbis stream in the Ogg data has a setup header that asks for one of the
-// configurations above, or that ends before its residues are read. Streams of other codecs and
-// streams whose setup header never arrives are left to vorbisfile.
+// configurations above, or that ends before its residues are read, or when a Vorbis stream ends
+// before its setup header (vorbisfile refuses such a file as well, but loses memory doing so).
+// Streams of other codecs are left to vorbisfile.
 bool IsVorbisSetupDecodable(const uint8_t* data, size_t size);
 
 // Checks one setup header packet (type 5, "vorbis", codebooks, times, floors, residues).

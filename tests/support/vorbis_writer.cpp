@@ -134,6 +134,17 @@ std::vector<uint8_t> VorbisFile(const VorbisDesc& desc) {
   }
   while (ogg_stream_flush(&stream, &page) != 0) Append(file, page);
   ogg_stream_clear(&stream);
+  if (desc.cutSecondLink) {
+    ogg_stream_init(&stream, 0x5678);
+    std::vector<uint8_t> identification = IdentificationPacket();
+    ogg_packet packet{};
+    packet.packet = identification.data();
+    packet.bytes = long(identification.size());
+    packet.b_o_s = 1;
+    ogg_stream_packetin(&stream, &packet);
+    while (ogg_stream_flush(&stream, &page) != 0) Append(file, page);
+    ogg_stream_clear(&stream);
+  }
   return file;
 }
 

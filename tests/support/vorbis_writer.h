@@ -17,6 +17,8 @@ struct VorbisDesc {
   uint32_t stageBookDimension = 2;  // book 1: two entries of one bit
   uint32_t stageBookLookup = 2;     // 0 none, 1 lattice, 2 one value per entry and dimension
   int audioPackets = 8;
+  // A second link follows whose stream ends after its identification header.
+  bool cutSecondLink = false;
 };
 
 // The setup header packet (type 5) alone.

@@ -176,6 +176,7 @@ TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
       {"class book code short of whole", {.classBookLengths = {1, 2}}, false},
       {"class book code of two halves of a half", {.classBookLengths = {2, 2}}, false},
       {"class book code overfull", {.classBookLengths = {1, 1, 1}}, false},
+      {"second link cut after its first header", {.cutSecondLink = true}, false},
   };
   StillClock clock;
   vosk::ISoundBufferFactory* factory = vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
@@ -183,7 +184,9 @@ TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
     const std::vector<uint8_t> file = testsupport::VorbisFile(c.desc);
     const auto size = uint32_t(file.size());
     const std::vector<uint8_t> setup = testsupport::VorbisSetupPacket(c.desc);
-    EXPECT_EQ(decodeogg::IsVorbisSetupPacketDecodable(setup.data(), setup.size()), c.opens)
+    // The cut second link's fault is in the pages, not in the setup packet.
+    EXPECT_EQ(decodeogg::IsVorbisSetupPacketDecodable(setup.data(), setup.size()),
+              c.opens || c.desc.cutSecondLink)
         << c.what;
     decodeogg::CSoundDataOgg data;
     const bool opened = data.OpenMemory(file.data(), size);
@@ -195,6 +198,12 @@ TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
       EXPECT_TRUE(data.Seek(300)) << c.what;
       EXPECT_EQ(ReadAllOgg(&data, 1000).size(), 7u * 128 * 2 - 300) << c.what;
     }
+    // Bytes before the first page are skipped by the check as by vorbisfile.
+    std::vector<uint8_t> behindJunk = {'j', 'u', 'n', 'k', 0};
+    behindJunk.insert(behindJunk.end(), file.begin(), file.end());
+    decodeogg::CSoundDataOgg skipped;
+    EXPECT_EQ(skipped.OpenMemory(behindJunk.data(), uint32_t(behindJunk.size())), c.opens)
+        << c.what << ", behind junk";
     for (const bool streaming : {false, true}) {
       vosk::ISoundBuffer* buffer = factory->CreateBuffer(streaming);
       EXPECT_EQ(buffer->Create(file.data(), size), c.opens)
