@@ -3,9 +3,14 @@
 // whole-sound decode without a device.
 //
 // The first byte picks the path: 0 the factory from memory, 1 the WAV data from a file, 2 the
-// Ogg data directly with seeks, 3 a static buffer's Create.
+// Ogg data directly with seeks, 3 a static buffer's Create. Unless its bit 2 is set, every Ogg
+// page found is given its right checksum first: a changed page would otherwise be dropped by
+// libogg, and the Vorbis headers and packets behind it would never be reached.
+#include <ogg/ogg.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "media/sound/sound_data_wav.h"
 #include "media/sound/wave_format.h"
 #include "platform/host_path.h"
+#include "tests/support/vorbis_writer.h"
 
 namespace {
 
@@ -41,6 +47,30 @@ void DrainSoundData(ISoundData* data) {
   data->Read(buffer.data(), 4096, &got);
 }
 
+// Walks the pages from the first "OggS" on and writes each one's checksum; a page cut short by
+// the end of the data is left as it is.
+void MendOggChecksums(std::vector<uint8_t>& file) {
+  size_t at = 0;
+  while (at + 27 <= file.size()) {
+    if (std::memcmp(file.data() + at, "OggS", 4) != 0) {
+      ++at;
+      continue;
+    }
+    const size_t headerBytes = 27 + size_t(file[at + 26]);
+    if (at + headerBytes > file.size()) return;
+    size_t bodyBytes = 0;
+    for (size_t i = 27; i < headerBytes; ++i) bodyBytes += file[at + i];
+    if (at + headerBytes + bodyBytes > file.size()) return;
+    ogg_page page;
+    page.header = file.data() + at;
+    page.header_len = long(headerBytes);
+    page.body = file.data() + at + headerBytes;
+    page.body_len = long(bodyBytes);
+    ogg_page_checksum_set(&page);
+    at += headerBytes + bodyBytes;
+  }
+}
+
 std::vector<std::vector<uint8_t>> SoundSeeds() {
   std::vector<uint8_t> wav = fuzzsupport::Bytes("RIFF");
   const uint8_t rest[] = {36 + 8, 0,    0, 0, 'W', 'A', 'V', 'E', 'f',  'm',  't', ' ',
@@ -54,10 +84,31 @@ std::vector<std::vector<uint8_t>> SoundSeeds() {
     seed.insert(seed.end(), wav.begin(), wav.end());
     seeds.push_back(seed);
   }
+  // Small Vorbis files laid down field by field: a sound one, and one whose residue 0 stage book
+  // has no dimension (libvorbis divides by zero decoding it), on the paths that read Ogg.
+  testsupport::VorbisDesc zeroDivisor;
+  zeroDivisor.residueType = 0;
+  zeroDivisor.stageBookDimension = 0;
+  for (const testsupport::VorbisDesc& desc : {testsupport::VorbisDesc{}, zeroDivisor}) {
+    const std::vector<uint8_t> ogg = testsupport::VorbisFile(desc);
+    for (uint8_t path : {0, 2, 3}) {
+      std::vector<uint8_t> seed = {path};
+      seed.insert(seed.end(), ogg.begin(), ogg.end());
+      seeds.push_back(seed);
+    }
+  }
   return seeds;
 }
 
 }  // namespace
+
+// libvorbisfile loses the serial-number list of a later link whose headers it refuses (8 bytes
+// per damaged chained file, inside ov_open_callbacks); that upstream leak is not ours to mend. The
+// open check refuses the plain cases (a link whose Vorbis headers stop short) before vorbisfile
+// sees them; any other leak, ours included, still fails the run.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libvorbisfile.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietNotices();
@@ -69,7 +120,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
   const uint8_t path = data[0] % 4;
-  const uint8_t* file = data + 1;
+  std::vector<uint8_t> bytes(data + 1, data + size);
+  if ((data[0] & 4) == 0) MendOggChecksums(bytes);
+  const uint8_t* file = bytes.data();
   const auto n = uint32_t(size - 1);
   switch (path) {
     case 0: {

@@ -303,16 +303,23 @@ void CApp::Run() {
   const platform::HttpOutcome outcome = platform::HttpFetch(
       request,
       [this](const char* bytes, size_t size) {
-        std::lock_guard<std::mutex> lock(data_lock_);
-        data_.insert(data_.end(), bytes, bytes + size);
+        ReceivePiece(bytes, size);
         return true;
       },
       [this, &stopped] {
         if (!stopped && stop_.Wait(0)) stopped = true;
         return stopped;
       });
-  succeeded_ =
-      outcome.completed && !outcome.cancelled && outcome.status >= 200 && outcome.status <= 299;
+  FinishResponse(outcome.completed, outcome.cancelled, outcome.status);
+}
+
+void CApp::ReceivePiece(const char* bytes, size_t size) {
+  std::lock_guard<std::mutex> lock(data_lock_);
+  data_.insert(data_.end(), bytes, bytes + size);
+}
+
+void CApp::FinishResponse(bool completed, bool cancelled, long status) {
+  succeeded_ = completed && !cancelled && status >= 200 && status <= 299;
 }
 
 void CreateHTTPDownloader() {

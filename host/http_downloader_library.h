@@ -66,6 +66,11 @@ class CApp {
   // The largest response body accepted; a larger one fails the request.
   void SetMaxBody(size_t bytes) { max_body_ = bytes; }
 
+  // What the worker does with a response, in order: each piece of the body as it arrives, then
+  // how the transfer ended. Public so that a response can be handed in without a network.
+  void ReceivePiece(const char* bytes, size_t size);
+  void FinishResponse(bool completed, bool cancelled, long status);
+
  private:
   bool Start(std::string_view url, std::string_view body, const char* method);
   static uint32_t ThreadMain(void* param);

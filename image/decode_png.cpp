@@ -3,7 +3,8 @@
 // Accepted: greyscale at 8 or 16 bits and palette at 8 bits as alpha masks (white, alpha = the
 // sample's high byte or the palette index; the palette is not used), RGB at 8 or 16 bits as
 // colour pictures (the high byte of each 16-bit sample), RGBA at 8 bits as full pictures.
-// Everything else is refused: greyscale with alpha, depths below 8, 16-bit RGBA.
+// Everything else is refused: greyscale with alpha, depths below 8, 16-bit RGBA, and a picture
+// whose compressed data is too short to hold its rows (before its surface is made).
 //
 // libpng leaves a failed read through longjmp to the setjmp of the function that called into
 // it. Those functions hold only plain locals, so nothing that needs a destructor is jumped
@@ -124,6 +125,13 @@ ISurface* CDecodePNG::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   const size_t sampleBytes = size_t(depth / 8);
   const size_t channels = mask ? 1 : colour ? 3 : 4;
   if (header.rowBytes != size_t(width) * channels * sampleBytes) return nullptr;
+  // The header has been read up to the first image chunk's data, so what is left of the file
+  // bounds the compressed rows. Their samples (the filter bytes left out, which also covers the
+  // interlaced passes) must fit in what that many deflated bytes can give.
+  if (!CanDeflatedDataHold(int64_t(source.size - source.pos),
+                           int64_t(header.rowBytes) * int64_t(height))) {
+    return nullptr;
+  }
 
   ISurface* made = mask     ? maker->CreateAlphaSurface(width, height)
                    : colour ? maker->CreatePixelSurface(width, height, 32)

@@ -53,6 +53,14 @@ inline bool IsPictureSizeAllowed(int64_t width, int64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
+// Deflate's largest ratio of output to input bytes (a 258-byte match in two bits). A picture
+// whose packed data, at this ratio, cannot give the bytes of its rows is refused before its
+// surface is made: a small file must not cost a large allocation.
+constexpr int64_t kDeflateMostInflation = 1032;
+inline bool CanDeflatedDataHold(int64_t packedBytes, int64_t unpackedBytes) {
+  return packedBytes >= 0 && unpackedBytes <= packedBytes * kDeflateMostInflation;
+}
+
 // A canvas surface (owned, one reference) and the origin the decoder read. The nine surface
 // operations pass straight to the inner surface.
 class CCGSurface : public ICGSurface {

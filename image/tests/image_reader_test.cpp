@@ -4,6 +4,7 @@
 #include "image/image_reader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -421,6 +422,80 @@ TEST_F(ImageReaderTest, PNGOfOtherKindsOrDamagedIsRefused) {
   for (const auto& c : cases) {
     ASSERT_FALSE(c.file.empty()) << c.what;
     EXPECT_EQ(Decode(c.file), nullptr) << c.what;
+  }
+}
+
+// A PNG laid down chunk by chunk: IHDR (big-endian sides, depth, colour type, no interlace), one
+// IDAT holding a level-9 zlib stream of `rows` (filter bytes included), IEND.
+Bytes HandLaidPng(uint32_t width, uint32_t height, uint8_t colourType, const Bytes& rows) {
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto chunk = [&](const char* type, const Bytes& body) {
+    const uint32_t n = uint32_t(body.size());
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(uint8_t(n >> shift));
+    const size_t typeAt = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), body.begin(), body.end());
+    const uint32_t crc = uint32_t(crc32(0, file.data() + typeAt, uInt(4 + body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(uint8_t(crc >> shift));
+  };
+  Bytes ihdr;
+  for (uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(uint8_t(v >> shift));
+  }
+  ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  Bytes packed(compressBound(uLong(rows.size())));
+  uLongf packedSize = uLongf(packed.size());
+  EXPECT_EQ(compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9), Z_OK);
+  packed.resize(packedSize);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return file;
+}
+
+// A canvas maker that counts the surfaces it is asked for.
+class CountingCanvasMaker : public canvasmaker::CCanvasMaker {
+ public:
+  ISurface* CreateSurface(int32_t w, int32_t h, int32_t bits) override {
+    ++asked;
+    return CCanvasMaker::CreateSurface(w, h, bits);
+  }
+  ISurface* CreatePixelSurface(int32_t w, int32_t h, int32_t bits) override {
+    ++asked;
+    return CCanvasMaker::CreatePixelSurface(w, h, bits);
+  }
+  ISurface* CreateAlphaSurface(int32_t w, int32_t h) override {
+    ++asked;
+    return CCanvasMaker::CreateAlphaSurface(w, h);
+  }
+  int asked = 0;
+};
+
+// Deflate gives at most 1032 bytes per byte, so a picture whose file is too short for its rows is
+// refused before its surface is made; a picture of zeros packed by zlib, near that ratio, decodes.
+TEST(PNGSurfaceBound, PictureWhoseDataCannotHoldItsRowsIsRefusedBeforeItsSurface) {
+  const struct {
+    const char* what;
+    uint32_t width, height;
+    uint8_t colourType;
+    size_t rowsGiven;  // rows of zeros in the stream
+    bool decodes;
+  } cases[] = {
+      {"16384 x 16384 RGBA in 2 KB", 16384, 16384, 6, 32, false},
+      {"16384 x 16384 grey in 1 KB", 16384, 16384, 0, 64, false},
+      {"4096 x 4096 RGB, a tenth of its rows", 4096, 4096, 2, 400, false},
+      {"1024 x 1024 grey of zeros, all its rows", 1024, 1024, 0, 1024, true},
+      {"3 x 2 RGBA, all its rows", 3, 2, 6, 2, true},
+  };
+  for (const auto& c : cases) {
+    const size_t channels = c.colourType == 6 ? 4 : c.colourType == 2 ? 3 : 1;
+    const Bytes rows(c.rowsGiven * (1 + c.width * channels), 0);
+    const Bytes file = HandLaidPng(c.width, c.height, c.colourType, rows);
+    CountingCanvasMaker maker;
+    ISurface* made = imagereader::CDecodePNG::Decode(&maker, file.data(), int32_t(file.size()));
+    EXPECT_EQ(made != nullptr, c.decodes) << c.what << ", " << file.size() << " bytes";
+    EXPECT_EQ(maker.asked, c.decodes ? 1 : 0) << c.what;
+    if (made != nullptr) made->Release();
   }
 }
 

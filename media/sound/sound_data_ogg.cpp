@@ -4,7 +4,8 @@
 // Differences from a plain port, on purpose: byte positions are turned into sample numbers in
 // 64-bit arithmetic (a 32-bit product seeks wrongly from 512 MiB on); OpenFile with length
 // 0xFFFFFFFF reads from the offset to the end of the file; a stream whose announced length is
-// negative or whose PCM would not fit in 32 bits of bytes is refused at the open.
+// negative or whose PCM would not fit in 32 bits of bytes is refused at the open, and so is a file
+// whose setup header libvorbis would accept but not survive (vorbis_setup.h), before any decoding.
 #include "media/sound/sound_data_ogg.h"
 
 #include <vorbis/vorbisfile.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "foundation/filesystem.h"
+#include "media/sound/vorbis_setup.h"
 #include "media/sound/wave_format.h"
 
 namespace decodeogg {
@@ -121,6 +123,7 @@ bool COggFileStream::OpenFile(const char* path, uint32_t offset, uint32_t length
 }
 
 bool COggFileStream::OpenDecoder() {
+  if (!IsVorbisSetupDecodable(encoded_.data(), encoded_.size())) return false;
   decoder_ = std::make_unique<Decoder>();
   source_cursor_ = 0;
   const ov_callbacks callbacks{OggRead, OggSeek, OggClose, OggTell};

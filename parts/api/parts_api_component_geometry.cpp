@@ -1,5 +1,7 @@
 // Component functions 78 to 105: activation, view kind, position and Z, the projected geometry
 // of the part, the state shown and its lock, the origin mode and the size of each state.
+#include <utility>
+
 #include "parts/api/parts_api_common.h"
 #include "parts/api/parts_api_component.h"
 #include "parts/api/parts_api_component_fields.h"
@@ -109,12 +111,14 @@ void SetComponentPos(uint64_t* args, uint64_t*) {
   c->MarkSettingsChanged();
 }
 
-// 89 to 92: what the component works out, or `Neutral` for a number below 1. 89 and 90 give the
-// anchor point (0, 0) of the part through the projection of its last update.
-template <auto Answer, auto Neutral>
-decltype(Neutral) ComponentAnswer(int32_t number) {
+// 89 to 92: what the component works out, or zero for a number below 1. 89 and 90 give the
+// anchor point (0, 0) of the part through the projection of its last update. (The zero is the
+// answer type's own: a float as a template argument is beyond the clang the fuzz build uses.)
+template <auto Answer>
+auto ComponentAnswer(int32_t number) {
+  using Result = decltype((std::declval<CGUIComponent&>().*Answer)());
   CGUIComponent* c = LookupPart(number);
-  return c != nullptr ? (c->*Answer)() : Neutral;
+  return c != nullptr ? (c->*Answer)() : Result{};
 }
 
 // 93: the four projected corners, each written only through a cell the VM handed over.
@@ -184,11 +188,11 @@ void AddComponentGeometryFunctions(FunctionTable& table) {
   table.Set(kParts_GetComponentPosY, QueryEntry<Parts_GetComponentPosY>);
   table.Set(kParts_GetComponentPosZ, QueryEntry<Parts_GetComponentPosZ>);
   table.Set(kGetComponentScreenPosX,
-            QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginX, 0.0f>>);
+            QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginX>>);
   table.Set(kGetComponentScreenPosY,
-            QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginY, 0.0f>>);
-  table.Set(kGetComponentTotalZ, QueryEntry<ComponentAnswer<&CGUIComponent::GetTotalZ, 0>>);
-  table.Set(kGetComponentMaxTotalZ, QueryEntry<ComponentAnswer<&CGUIComponent::GetMaxSubtreeZ, 0>>);
+            QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginY>>);
+  table.Set(kGetComponentTotalZ, QueryEntry<ComponentAnswer<&CGUIComponent::GetTotalZ>>);
+  table.Set(kGetComponentMaxTotalZ, QueryEntry<ComponentAnswer<&CGUIComponent::GetMaxSubtreeZ>>);
   table.Set(kGetComponentScreenQuad, GetComponentScreenQuad);
   table.Set(kGetComponentScreenCornerX, GetComponentScreenCornerX);
   table.Set(kGetComponentScreenCornerY, GetComponentScreenCornerY);

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "media/sound/sound_buffer.h"
 #include "media/sound/sound_data.h"
 #include "media/sound/sound_data_ogg.h"
 #include "media/sound/tests/ogg_encoder.h"
+#include "media/sound/vorbis_setup.h"
 #include "media/sound/wave_format.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vorbis_writer.h"
 
 namespace {
 
@@ -143,6 +146,74 @@ TEST(SoundDataOgg, BrokenFilesAreRefusedOrEndEarly) {
     ReadAllOgg(data, 4096);
     data->Release();
   }
+}
+
+class StillClock : public ITimer {
+ public:
+  uint32_t GetTime() override { return 0; }
+};
+
+// Setups that libvorbis accepts but cannot decode (a residue 0 stage book with no dimension
+// divides by zero; a codebook whose lengths make no whole code is never built, and a seek then
+// decodes with it) are refused at the open, on the static and the streaming path; the same small
+// files with sound setups decode and seek.
+TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
+  const struct {
+    const char* what;
+    testsupport::VorbisDesc desc;
+    bool opens;
+  } cases[] = {
+      {"residue 1, stage book of 2", {}, true},
+      {"residue 0, stage book of 2", {.residueType = 0}, true},
+      {"residue 2, stage book of 2", {.residueType = 2}, true},
+      {"stage book with a lattice", {.stageBookLookup = 1}, true},
+      {"floor 0", {.floorType = 0}, true},
+      {"residue 0, stage book of 0", {.residueType = 0, .stageBookDimension = 0}, false},
+      {"residue 1, stage book of 0", {.stageBookDimension = 0}, false},
+      {"residue 2, stage book of 0", {.residueType = 2, .stageBookDimension = 0}, false},
+      {"stage book without values", {.stageBookLookup = 0}, false},
+      {"class book of 0", {.classBookDimension = 0}, false},
+      {"lattice of 0", {.stageBookDimension = 0, .stageBookLookup = 1}, false},
+      {"class book code whole", {.classBookLengths = {1, 2, 2}}, true},
+      {"class book code short of whole", {.classBookLengths = {1, 2}}, false},
+      {"class book code of two halves of a half", {.classBookLengths = {2, 2}}, false},
+      {"class book code overfull", {.classBookLengths = {1, 1, 1}}, false},
+      {"second link cut after its first header", {.cutSecondLink = true}, false},
+  };
+  StillClock clock;
+  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> file = testsupport::VorbisFile(c.desc);
+    const auto size = uint32_t(file.size());
+    const std::vector<uint8_t> setup = testsupport::VorbisSetupPacket(c.desc);
+    // The cut second link's fault is in the pages, not in the setup packet.
+    EXPECT_EQ(decodeogg::IsVorbisSetupPacketDecodable(setup.data(), setup.size()),
+              c.opens || c.desc.cutSecondLink)
+        << c.what;
+    decodeogg::CSoundDataOgg data;
+    const bool opened = data.OpenMemory(file.data(), size);
+    EXPECT_EQ(opened, c.opens) << c.what;
+    // 7 blocks of 128 samples after the first, 16-bit mono.
+    if (opened) {
+      EXPECT_EQ(ReadAllOgg(&data, 1000).size(), 7u * 128 * 2) << c.what;
+      // A seek makes the decoder ready again: the books it had must still be there.
+      EXPECT_TRUE(data.Seek(300)) << c.what;
+      EXPECT_EQ(ReadAllOgg(&data, 1000).size(), 7u * 128 * 2 - 300) << c.what;
+    }
+    // Bytes before the first page are skipped by the check as by vorbisfile.
+    std::vector<uint8_t> behindJunk = {'j', 'u', 'n', 'k', 0};
+    behindJunk.insert(behindJunk.end(), file.begin(), file.end());
+    decodeogg::CSoundDataOgg skipped;
+    EXPECT_EQ(skipped.OpenMemory(behindJunk.data(), uint32_t(behindJunk.size())), c.opens)
+        << c.what << ", behind junk";
+    for (const bool streaming : {false, true}) {
+      vosk::ISoundBuffer* buffer = factory->CreateBuffer(streaming);
+      EXPECT_EQ(buffer->Create(file.data(), size), c.opens)
+          << c.what << ", streaming " << streaming;
+      buffer->Release();
+    }
+  }
+  factory->Release();
 }
 
 }  // namespace
