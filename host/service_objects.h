@@ -92,10 +92,10 @@ class CVM {
   bool Create(void* instance);
   // Releases the held VM and the VM's own global reference.
   void Release();
-  brelvm::IVM* Get() const { return vm_; }
+  brelvm::IVM* Get() const { return vm_.get(); }
 
  private:
-  brelvm::IVM* vm_ = nullptr;
+  common::Ref<brelvm::IVM> vm_;
 };
 
 }  // namespace tarn

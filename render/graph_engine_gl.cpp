@@ -106,15 +106,6 @@ bool CGraphEngine::EnsureShaderManager() {
   return false;
 }
 
-int32_t CGraphEngine::Release() {
-  const int32_t count = --ref_count_;
-  if (count <= 0) {
-    delete this;
-    return 0;
-  }
-  return count;
-}
-
 bool CGraphEngine::CanCallGL() const {
   return device_created_ && window_ != nullptr && platform::IsWindow(window_);
 }
@@ -333,12 +324,12 @@ bool CGraphEngine::ReleaseDeviceObjects() {
   transformed_sprite_shader_.ReleaseConstantBuffers();
   sprite_shader_.ReleaseConstantBuffers();
   DeleteShaderPrograms();
-  for (CPixelShader* shader : pixel_shaders_.Objects()) shader->ReleaseDeviceObjects();
-  for (CVertexShader* shader : vertex_shaders_.Objects()) shader->ReleaseDeviceObjects();
-  for (CRenderTarget* target : render_textures_.Objects()) target->ReleaseDeviceObjects();
-  for (CTexture* texture : textures_.Objects()) texture->ReleaseDeviceObjects();
-  for (CIndexBuffer* buffer : index_buffers_.Objects()) buffer->ReleaseDeviceObjects();
-  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) buffer->ReleaseDeviceObjects();
+  for (const auto& shader : pixel_shaders_.Objects()) shader->ReleaseDeviceObjects();
+  for (const auto& shader : vertex_shaders_.Objects()) shader->ReleaseDeviceObjects();
+  for (const auto& target : render_textures_.Objects()) target->ReleaseDeviceObjects();
+  for (const auto& texture : textures_.Objects()) texture->ReleaseDeviceObjects();
+  for (const auto& buffer : index_buffers_.Objects()) buffer->ReleaseDeviceObjects();
+  for (const auto& buffer : vertex_buffers_.Objects()) buffer->ReleaseDeviceObjects();
   ReleaseDeviceGL();
   return true;
 }
@@ -346,22 +337,22 @@ bool CGraphEngine::ReleaseDeviceObjects() {
 bool CGraphEngine::RestoreDeviceObjects() {
   if (initialized_once_ && !Initialize()) return false;
   if (!device_created_) return true;
-  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) {
+  for (const auto& buffer : vertex_buffers_.Objects()) {
     if (!buffer->Restore()) return false;
   }
-  for (CIndexBuffer* buffer : index_buffers_.Objects()) {
+  for (const auto& buffer : index_buffers_.Objects()) {
     if (!buffer->Restore()) return false;
   }
-  for (CTexture* texture : textures_.Objects()) {
+  for (const auto& texture : textures_.Objects()) {
     if (texture->HasKeptSurface() && !texture->Restore()) return false;
   }
-  for (CRenderTarget* target : render_textures_.Objects()) {
+  for (const auto& target : render_textures_.Objects()) {
     if (!target->Restore()) return false;
   }
-  for (CVertexShader* shader : vertex_shaders_.Objects()) {
+  for (const auto& shader : vertex_shaders_.Objects()) {
     if (!shader->Restore()) return false;
   }
-  for (CPixelShader* shader : pixel_shaders_.Objects()) {
+  for (const auto& shader : pixel_shaders_.Objects()) {
     if (!shader->Restore()) return false;
   }
   if (!sprite_shader_.Restore() || !transformed_sprite_shader_.Restore()) return false;
@@ -446,14 +437,13 @@ void CGraphEngine::CollectGarbage() {
 
 uint32_t CGraphEngine::GetVideoMemoryUsage() {
   uint32_t total = 0;
-  for (CVertexBuffer* buffer : vertex_buffers_.Objects()) total += buffer->GetByteSize();
-  for (CIndexBuffer* buffer : index_buffers_.Objects()) total += buffer->GetByteSize();
-  for (CTexture* texture : textures_.Objects()) total += texture->GetByteEstimate();
-  for (CRenderTarget* target : render_textures_.Objects()) total += target->GetByteEstimate();
-  for (CVertexShader* shader : vertex_shaders_.Objects())
+  for (const auto& buffer : vertex_buffers_.Objects()) total += buffer->GetByteSize();
+  for (const auto& buffer : index_buffers_.Objects()) total += buffer->GetByteSize();
+  for (const auto& texture : textures_.Objects()) total += texture->GetByteEstimate();
+  for (const auto& target : render_textures_.Objects()) total += target->GetByteEstimate();
+  for (const auto& shader : vertex_shaders_.Objects())
     total += uint32_t(shader->GetSource().size());
-  for (CPixelShader* shader : pixel_shaders_.Objects())
-    total += uint32_t(shader->GetSource().size());
+  for (const auto& shader : pixel_shaders_.Objects()) total += uint32_t(shader->GetSource().size());
   return total;
 }
 
@@ -462,7 +452,7 @@ bool CGraphEngine::SetMipmapColoring(bool on) {
   mipmap_coloring_ = on;
   if (!device_created_) return true;
   bool ok = true;
-  for (CTexture* texture : textures_.Objects()) {
+  for (const auto& texture : textures_.Objects()) {
     if (!texture->HasKeptSurface()) continue;
     texture->ReleaseDeviceObjects();
     if (!texture->Restore()) ok = false;
@@ -575,30 +565,20 @@ void CGraphEngine::RestoreGLState() {
 
 bool CGraphEngine::CaptureToSurface(ISurface* destination) {
   if (destination == nullptr || !PreparePlugins()) return false;
-  IRenderTexture* target = CreateRenderTexture();
+  auto target = common::Ref<IRenderTexture>::Adopt(CreateRenderTexture());
   if (target == nullptr) return false;
   if (!target->CreateTarget(destination->GetWidth(), destination->GetHeight(), 1,
                             kRenderTextureRGBA8, GetMultisampleLevel(), true)) {
     usernotice::ShowError(ENGINE_TEXT("レンダーターゲットの作成に失敗しました"));
-    target->Release();
     return false;
   }
-  if (!BeginBackBuffer() || !target->Begin()) {
-    target->Release();
-    return false;
-  }
+  if (!BeginBackBuffer() || !target->Begin()) return false;
   if (!Clear(0, 1.0f) || !DrawPlugins()) {
     target->End();
-    target->Release();
     return false;
   }
-  if (!target->End() || !UnbindResources()) {
-    target->Release();
-    return false;
-  }
-  const bool copied = target->CopyToSurface(destination);
-  target->Release();
-  return copied;
+  if (!target->End() || !UnbindResources()) return false;
+  return target->CopyToSurface(destination);
 }
 
 bool CGraphEngine::CopyBackBufferToSurface(ISurface* destination) {
@@ -946,11 +926,8 @@ bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* dra
   if (render == nullptr || draw == nullptr || shader == nullptr) return false;
   const bool specular = shader->GetSpecularMode();
   if (specular && specular_table_.GetTexture() == nullptr) {
-    ICanvasMaker* canvas_maker = canvasmaker::GetCanvasMaker();
-    if (canvas_maker == nullptr) return false;
-    const bool made = specular_table_.Create(this, canvas_maker);
-    canvas_maker->Release();
-    if (!made) return false;
+    auto canvas_maker = common::AdoptRef(canvasmaker::GetCanvasMaker());
+    if (canvas_maker == nullptr || !specular_table_.Create(this, canvas_maker.get())) return false;
   }
   if (!EnsureShaderManager()) return false;
   if (!shader_manager_->SetMeshShader(*render, *draw, *shader, alpha_test_, alpha_reference_,

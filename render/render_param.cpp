@@ -62,9 +62,7 @@ void CRenderParam::SetShadowParam(const CRenderShadowParam& shadow_light) {
 }
 
 void CRenderParam::SetLightParamList(CLightParamList* list) {
-  if (list != nullptr) list->AddRef();
-  if (light_params_ != nullptr) light_params_->Release();
-  light_params_ = list;
+  light_params_ = common::RetainRef(list);
 }
 
 float CRenderParam::GetLightParam(int32_t index) const {

@@ -89,7 +89,7 @@ constexpr uint32_t kReturnToNative = 0xFFFFFFFEu;    // -2
 // The system call that pumps window messages (RunUntilSystemCall stops in front of it).
 constexpr uint32_t kSystemCallPumpMessages = 20;
 
-class CPellixVM : public IVM,
+class CPellixVM : public common::RefCounted<IVM>,
                   public IPageHost,
                   public IVMWarningHost,
                   public IVMDebugTarget {
@@ -101,9 +101,7 @@ class CPellixVM : public IVM,
   CPellixVM(const CPellixVM&) = delete;
   CPellixVM& operator=(const CPellixVM&) = delete;
 
-  // IInterface / IVM
-  int32_t AddRef() override;
-  int32_t Release() override;
+  // IVM
   bool Init(IMainSystem* main_system, IInitMainSystem* initializer) override;
   bool Run() override;
   bool RunUntilSystemCall() override;
@@ -438,7 +436,6 @@ class CPellixVM : public IVM,
     return pages_.GetPage(number);
   }
 
-  int32_t refCount_ = 1;
   CVMWarningReport warnings_;
   CErrorMsgBox errorBox_;
   HostInterfaces host_;

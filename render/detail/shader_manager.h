@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "foundation/ref.h"
 #include "render/detail/shader_objects.h"
 #include "render/shader_archive.h"
 #include "render/shader_param.h"
@@ -74,8 +75,8 @@ class CShaderManager {
     return constant_buffers_[size_t(index)];
   }
   const graphengine::CShaderParam& GetKey() const { return key_; }
-  const CVertexShader* GetCurrentVertexShader() const { return current_vertex_; }
-  const CPixelShader* GetCurrentPixelShader() const { return current_pixel_; }
+  const CVertexShader* GetCurrentVertexShader() const { return current_vertex_.get(); }
+  const CPixelShader* GetCurrentPixelShader() const { return current_pixel_.get(); }
   size_t GetCachedVertexShaderCount() const { return vertex_cache_.size(); }
   size_t GetCachedPixelShaderCount() const { return pixel_cache_.size(); }
   const graphengine::CShaderArchive& GetArchive() const { return archive_; }
@@ -112,11 +113,11 @@ class CShaderManager {
   bool compiler_available_ = false;
   graphengine::CShaderArchive archive_;
   bool foreign_archive_logged_ = false;
-  CVertexShader* current_vertex_ = nullptr;
-  CPixelShader* current_pixel_ = nullptr;
+  common::Ref<CVertexShader> current_vertex_;
+  common::Ref<CPixelShader> current_pixel_;
   graphengine::CShaderParam key_;
-  std::map<uint32_t, CVertexShader*> vertex_cache_;
-  std::map<uint32_t, CPixelShader*> pixel_cache_;
+  std::map<uint32_t, common::Ref<CVertexShader>> vertex_cache_;
+  std::map<uint32_t, common::Ref<CPixelShader>> pixel_cache_;
   std::set<uint32_t> failed_vertex_numbers_;
   std::set<uint32_t> failed_pixel_numbers_;
   std::array<CConstantBuffer, 6> constant_buffers_;

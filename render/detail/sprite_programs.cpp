@@ -71,8 +71,6 @@ bool CSpriteShaderBase::Open(const uint8_t* archive, size_t size, CGraphEngine* 
 
 void CSpriteShaderBase::Release() {
   ReleaseConstantBuffers();
-  for (auto& [number, shader] : vertex_shaders_) shader->Release();
-  for (auto& [number, shader] : pixel_shaders_) shader->Release();
   vertex_shaders_.clear();
   pixel_shaders_.clear();
   archive_.Close();
@@ -93,30 +91,22 @@ bool CSpriteShaderBase::Restore() {
 CVertexShader* CSpriteShaderBase::GetVertexShader(uint32_t number,
                                                   const std::vector<uint32_t>& kinds) {
   const auto it = vertex_shaders_.find(number);
-  if (it != vertex_shaders_.end()) return it->second;
+  if (it != vertex_shaders_.end()) return it->second.get();
   std::vector<uint8_t> text;
   if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
-  CVertexShader* shader = engine_->CreateVertexShaderObject();
-  if (!shader->Create(text.data(), text.size(), kinds)) {
-    shader->Release();
-    return nullptr;
-  }
-  vertex_shaders_.emplace(number, shader);
-  return shader;
+  auto shader = common::AdoptRef(engine_->CreateVertexShaderObject());
+  if (!shader->Create(text.data(), text.size(), kinds)) return nullptr;
+  return vertex_shaders_.emplace(number, std::move(shader)).first->second.get();
 }
 
 CPixelShader* CSpriteShaderBase::GetPixelShader(uint32_t number) {
   const auto it = pixel_shaders_.find(number);
-  if (it != pixel_shaders_.end()) return it->second;
+  if (it != pixel_shaders_.end()) return it->second.get();
   std::vector<uint8_t> text;
   if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
-  CPixelShader* shader = engine_->CreatePixelShaderObject();
-  if (!shader->Create(text.data(), text.size())) {
-    shader->Release();
-    return nullptr;
-  }
-  pixel_shaders_.emplace(number, shader);
-  return shader;
+  auto shader = common::AdoptRef(engine_->CreatePixelShaderObject());
+  if (!shader->Create(text.data(), text.size())) return nullptr;
+  return pixel_shaders_.emplace(number, std::move(shader)).first->second.get();
 }
 
 // --- sprites ---

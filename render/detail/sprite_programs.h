@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "render/detail/shader_objects.h"
 #include "render/shader_archive.h"
 
@@ -43,11 +44,11 @@ class CSpriteShaderBase {
   // The cached shader of a number, or null.
   const CVertexShader* FindVertexShader(uint32_t number) const {
     const auto it = vertex_shaders_.find(number);
-    return it != vertex_shaders_.end() ? it->second : nullptr;
+    return it != vertex_shaders_.end() ? it->second.get() : nullptr;
   }
   const CPixelShader* FindPixelShader(uint32_t number) const {
     const auto it = pixel_shaders_.find(number);
-    return it != pixel_shaders_.end() ? it->second : nullptr;
+    return it != pixel_shaders_.end() ? it->second.get() : nullptr;
   }
   size_t GetCachedPixelShaderCount() const { return pixel_shaders_.size(); }
   const CConstantBuffer& GetVertexConstants() const { return vertex_constants_; }
@@ -61,8 +62,8 @@ class CSpriteShaderBase {
 
   CGraphEngine* engine_ = nullptr;
   graphengine::CShaderArchive archive_;
-  std::map<uint32_t, CVertexShader*> vertex_shaders_;
-  std::map<uint32_t, CPixelShader*> pixel_shaders_;
+  std::map<uint32_t, common::Ref<CVertexShader>> vertex_shaders_;
+  std::map<uint32_t, common::Ref<CPixelShader>> pixel_shaders_;
   CConstantBuffer vertex_constants_;
   CConstantBuffer pixel_constants_;
   uint32_t pixel_constant_size_ = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/ref.h"
+
 class IGraphEngine;
 class ISurface;
 class ITexture;
@@ -28,19 +30,14 @@ class IDrawD3DPlugin {
 namespace pirrow {
 
 // A renderer texture made from a sprite's surface.
-class CTexture {
+class CTexture : public common::RefCounted<> {
  public:
   CTexture() = default;
-  virtual ~CTexture();
-  CTexture(const CTexture&) = delete;
-  CTexture& operator=(const CTexture&) = delete;
+  ~CTexture() override;
 
-  int32_t AddRef() { return ++refCount; }
-  int32_t Release();
   // Holds the pair (one reference each); nothing when both equal the held pair.
   void Set(ITexture* texture, ISurface* source);
 
-  int32_t refCount = 1;
   ITexture* texture = nullptr;
   ISurface* source = nullptr;
   uint8_t mipmaps = 0;
@@ -64,16 +61,11 @@ static_assert(sizeof(SpriteVertex) == 28);
 
 inline constexpr int32_t kMaxSpriteTextureSide = 2048;
 
-class CSprite {
+// Counted: the last Release destroys the sprite.
+class CSprite : public common::RefCounted<> {
  public:
   CSprite();
-  virtual ~CSprite();
-  CSprite(const CSprite&) = delete;
-  CSprite& operator=(const CSprite&) = delete;
-
-  int32_t AddRef() { return ++refCount; }
-  // Destroys the sprite when the count falls below 1.
-  int32_t Release();
+  ~CSprite() override;
 
   void SetSurface(ISurface* surface);
   // The four corners, in the coordinate space of coordWidth x coordHeight (a corner (x, y, z, w)
@@ -97,7 +89,6 @@ class CSprite {
   void WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offsetX, int32_t offsetY,
                      int32_t viewWidth, int32_t viewHeight, IGraphEngine* renderer);
 
-  int32_t refCount = 1;
   const CSprite* identity = this;
   int32_t z = 0;
   int32_t width = 0, height = 0;

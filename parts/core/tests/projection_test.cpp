@@ -164,7 +164,7 @@ TEST(Projection, ClipperReferencesBalance) {
   }
   EXPECT_EQ(withSprite.count, 1);
   EXPECT_EQ(withoutSprite.count, 1);
-  EXPECT_EQ(sprite.refCount, 1);
+  EXPECT_EQ(sprite.RefCount(), 1);
 }
 
 TEST(Projection, CopySelectedResetAndSyncCamera) {

@@ -647,21 +647,21 @@ TEST_F(HolderTest, DrawWritesTheSpriteValuesAndBalancesTheClipper) {
       EXPECT_EQ(s->addColour[i], add[i]) << i;
     }
     EXPECT_EQ(s->alphaClipper, clipSprite);
-    EXPECT_EQ(clipSprite->refCount, 3);  // the test's, the projection's, the sprite's
+    EXPECT_EQ(clipSprite->RefCount(), 3);  // the test's, the projection's, the sprite's
 
     h.SetShown(false);
     CPartsProjection plain(1024, 768);
     h.Draw(plain);
     EXPECT_FALSE(s->visible);
     EXPECT_EQ(s->alphaClipper, nullptr);
-    EXPECT_EQ(clipSprite->refCount, 2);
+    EXPECT_EQ(clipSprite->RefCount(), 2);
     h.SetShown(true);
     plain.show = false;
     h.Draw(plain);
     EXPECT_FALSE(s->visible);
     h.Draw(p);
   }
-  EXPECT_EQ(clipSprite->refCount, 1);
+  EXPECT_EQ(clipSprite->RefCount(), 1);
   EXPECT_EQ(clipper.count, 1);
   clipSprite->Release();
 }
@@ -682,7 +682,7 @@ TEST_F(HolderTest, ReferencesBalanceThroughLoadsCopiesAndEnd) {
     kept = b.GetSprite();
     kept->AddRef();  // as the render list would
   }
-  EXPECT_EQ(kept->refCount, 1);  // the holder let go of it; the list's reference remains
+  EXPECT_EQ(kept->RefCount(), 1);  // the holder let go of it; the list's reference remains
   EXPECT_EQ(kept->surface, cached);
   kept->Release();
   // Only the cache and the test hold the picture now.
