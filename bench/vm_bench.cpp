@@ -50,6 +50,8 @@ Program BenchProgram() {
   p.DelegateType("T", kTypeInt).Arg("a", kTypeInt);
   p.Global("obj", kTypeStruct, "S");
   p.Global("d", kTypeDelegate, "T");
+  p.Global("gn", kTypeInt);
+  p.Global("gs", kTypeInt);
 
   // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2)
   auto& fib = BenchFunction(p, "fib");
@@ -66,6 +68,17 @@ Program BenchProgram() {
     sum.PushLocal("s").PushLocal("n").Emit("REF").Emit("PLUSA").Emit("POP");
   });
   sum.PushLocal("s").Emit("REF").Emit("RETURN");
+
+  // gsum(n): the same loop over two globals, as a script with its state in globals runs it:
+  //   gn = n; gs = 0; while (gn != 0) { gs += gn; --gn; } return gs
+  auto& gsum = BenchFunction(p, "gsum");
+  gsum.PushGlobal("gn").PushLocal("n").Emit("REF").Emit("ASSIGN").Emit("POP");
+  gsum.PushGlobal("gs").Emit("PUSH", 0).Emit("ASSIGN").Emit("POP");
+  gsum.Label("gsum_loop").PushGlobal("gn").Emit("REF").Emit("PUSH", 0).Emit("NE");
+  gsum.Emit("IFZ", "gsum_done");
+  gsum.PushGlobal("gs").PushGlobal("gn").Emit("REF").Emit("PLUSA").Emit("POP");
+  gsum.PushGlobal("gn").Emit("DEC").Emit("JUMP", "gsum_loop");
+  gsum.Label("gsum_done").PushGlobal("gs").Emit("REF").Emit("RETURN");
 
   // concat(n): total = 0;
   //   while (n) { s = ""; k = 100; while (k) { s += "ab"; --k; } total += s.Length(); --n; }
@@ -197,6 +210,16 @@ void BM_AddLoop(benchmark::State& state) {
       benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AddLoop)->Unit(benchmark::kMillisecond);
+
+// The same 10^7 additions with the counter and the sum in globals.
+void BM_GlobalAddLoop(benchmark::State& state) {
+  Loaded vm;
+  const uint32_t n = 10000000;
+  vm.Bench(state, "gsum", n, uint32_t(uint64_t(n) * (n + 1) / 2));
+  state.counters["additions"] =
+      benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GlobalAddLoop)->Unit(benchmark::kMillisecond);
 
 // 10^6 `s += "ab"` onto a local string restarted every 100 appends.
 void BM_StringConcat(benchmark::State& state) {

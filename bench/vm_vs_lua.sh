@@ -3,6 +3,8 @@
 # program, in milliseconds; ratio = VM / Lua, so below 1 means the VM is faster):
 #   BM_Fib30         recursive fib(30)
 #   BM_AddLoop       10^7 additions in a countdown loop
+#   BM_GlobalAddLoop the same with the VM's counter and sum in globals, against Lua's fastest form
+#                    of the loop, locals (Lua's globals are table lookups, about 5x slower)
 #   BM_StringConcat  10^6 appends of "ab" onto a local string restarted every 100 appends
 #                    (VM: `s += "ab";`, i.e. S_PLUSA2 + S_POP; Lua: s = s .. "ab")
 #   BM_ArrayAppend   10^6 appends onto an int array (VM: A_PUSHBACK; Lua: a[#a + 1] = n)
@@ -77,6 +79,7 @@ end
 
 measure("BM_Fib30", fib, 30, 832040)
 measure("BM_AddLoop", sum, 10000000, 10000000 * 10000001 // 2)
+measure("BM_GlobalAddLoop", sum, 10000000, 10000000 * 10000001 // 2)
 measure("BM_StringConcat", concat, 10000, 2000000)
 measure("BM_ArrayAppend", append, 1000000, 2000000)
 measure("BM_StructField", field, 10000000, 10000000)

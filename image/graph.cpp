@@ -484,11 +484,8 @@ void CGraph::StretchBilinear(ISurface* dst, float dx, float dy, float dw, float 
   const int64_t fy = int64_t(std::floor((sy - float(SY)) * 256.0f));
 
   // Per axis: the pixel, its neighbour (itself at the edges) and the weight of the neighbour.
-  struct Tap {
-    int32_t at, next, weight;
-  };
   auto taps = [](int32_t size, int32_t srcSize, int64_t frac) {
-    std::vector<Tap> out(static_cast<size_t>(size));
+    std::vector<detail::BilinearTap> out(static_cast<size_t>(size));
     for (int32_t i = 0; i < size; ++i) {
       const int64_t u = (int64_t(i) * srcSize * 256) / size + frac;
       int64_t c = u >> 8;
@@ -502,25 +499,13 @@ void CGraph::StretchBilinear(ISurface* dst, float dx, float dy, float dw, float 
     }
     return out;
   };
-  const std::vector<Tap> across = taps(DW, SW, fx);
-  const std::vector<Tap> down = taps(DH, SH, fy);
+  const std::vector<detail::BilinearTap> across = taps(DW, SW, fx);
+  const std::vector<detail::BilinearTap> down = taps(DH, SH, fy);
+  const detail::PixelRows& rows = sse2_ ? detail::VectorRows() : detail::ScalarRows();
   for (int32_t j = 0; j < DH; ++j) {
-    const Tap& ty = down[size_t(j)];
-    const uint8_t* upper = src->GetPixelAddress(SX, SY + ty.at);
-    const uint8_t* lower = src->GetPixelAddress(SX, SY + ty.next);
-    uint8_t* d = dst->GetPixelAddress(DX, DY + j);
-    for (int32_t i = 0; i < DW; ++i, d += kBytesPerPixel) {
-      const Tap& tx = across[size_t(i)];
-      const uint8_t* p00 = upper + size_t(tx.at) * 4;
-      const uint8_t* p10 = upper + size_t(tx.next) * 4;
-      const uint8_t* p01 = lower + size_t(tx.at) * 4;
-      const uint8_t* p11 = lower + size_t(tx.next) * 4;
-      for (int c = 0; c < 4; ++c) {
-        const int32_t top = p00[c] + (((p10[c] - p00[c]) * tx.weight) >> 8);
-        const int32_t bottom = p01[c] + (((p11[c] - p01[c]) * tx.weight) >> 8);
-        d[c] = uint8_t(top + (((bottom - top) * ty.weight) >> 8));
-      }
-    }
+    const detail::BilinearTap& ty = down[size_t(j)];
+    rows.stretchBilinear(dst->GetPixelAddress(DX, DY + j), src->GetPixelAddress(SX, SY + ty.at),
+                         src->GetPixelAddress(SX, SY + ty.next), across.data(), DW, ty.weight);
   }
 }
 

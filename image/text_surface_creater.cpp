@@ -3,11 +3,16 @@
 #include "image/text_surface_creater.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/engine_text.h"
 #include "image/graph.h"
@@ -128,8 +133,104 @@ void CTextBoldBuf::BuildKernel(float radius) {
       }
     }
   }
+  // The distinct run lengths, ascending, and each row's place among them.
+  lengths_.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    if (runFirst_[size_t(i)] <= runLast_[size_t(i)]) {
+      lengths_.push_back(runLast_[size_t(i)] - runFirst_[size_t(i)] + 1);
+    }
+  }
+  std::sort(lengths_.begin(), lengths_.end());
+  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+  lengthIndex_.assign(size_t(n), 0);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t length = runLast_[size_t(i)] - runFirst_[size_t(i)] + 1;
+    lengthIndex_[size_t(i)] =
+        int32_t(std::lower_bound(lengths_.begin(), lengths_.end(), length) - lengths_.begin());
+  }
   kernelRadius_ = radius;
 }
+
+namespace {
+
+// Rows of pixels as bit sets: pixel x is bit x % 64 of word x / 64.
+using BitWord = uint64_t;
+
+// out |= in moved `shift` pixels to the right, over `words` words (in and out must not overlap).
+void OrShifted(BitWord* out, const BitWord* in, int32_t words, int32_t shift) {
+  const int32_t whole = shift / 64, part = shift % 64;
+  for (int32_t k = words - 1; k >= whole; --k) {
+    BitWord v = in[k - whole] << part;
+    if (part != 0 && k - whole >= 1) v |= in[k - whole - 1] >> (64 - part);
+    out[k] |= v;
+  }
+}
+
+// dst = src | src moved `shift` pixels to the right (dst and src must not overlap).
+void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words, int32_t shift) {
+  const int32_t whole = shift / 64, part = shift % 64;
+  for (int32_t k = 0; k < words; ++k) {
+    BitWord v = src[k];
+    if (k >= whole) {
+      v |= src[k - whole] << part;
+      if (part != 0 && k - whole >= 1) v |= src[k - whole - 1] >> (64 - part);
+    }
+    dst[k] = v;
+  }
+}
+
+// dst = the union of src moved 0 .. length - 1 pixels to the right, where src already is the
+// union for `covered` (< length) pixels: each step at most doubles the width, so the moved copy
+// always meets the one before it. The steps alternate between dst and scratch and end in dst.
+void Widen(BitWord* dst, const BitWord* src, int32_t words, int32_t covered, int32_t length,
+           BitWord* scratch) {
+  int32_t steps = 0;
+  for (int32_t c = covered; c < length; c += std::min(c, length - c)) ++steps;
+  BitWord* out = (steps % 2 == 1) ? dst : scratch;
+  while (covered < length) {
+    const int32_t step = std::min(covered, length - covered);
+    UnionWithShifted(out, src, words, step);
+    covered += step;
+    src = out;
+    out = (out == dst) ? scratch : dst;
+  }
+}
+
+// The set (non-zero) bytes of row[0 .. count) as bits; false when none is set.
+bool RowToBits(const uint8_t* row, int32_t count, BitWord* bits, int32_t words) {
+  BitWord any = 0;
+  for (int32_t k = 0; k < words; ++k) {
+    const int32_t base = k * 64;
+    const int32_t end = std::min(count, base + 64);
+    BitWord word = 0;
+    int32_t x = base;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= end; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      word |= BitWord(~_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) & 0xFFFF) << (x - base);
+    }
+#endif
+    for (; x < end; ++x) word |= BitWord(row[x] != 0) << (x - base);
+    bits[k] = word;
+    any |= word;
+  }
+  return any != 0;
+}
+
+// Eight bits to eight bytes of 0 or 255, bit k to byte k.
+constexpr std::array<uint64_t, 256> MakeByteMasks() {
+  std::array<uint64_t, 256> masks{};
+  for (int v = 0; v < 256; ++v) {
+    for (int k = 0; k < 8; ++k) {
+      if ((v >> k) & 1) masks[size_t(v)] |= uint64_t(0xFF) << (8 * k);
+    }
+  }
+  return masks;
+}
+constexpr std::array<uint64_t, 256> kByteMasks = MakeByteMasks();
+
+}  // namespace
 
 bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radius) {
   const int32_t R = CeilToInt(radius);
@@ -138,23 +239,60 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
   const int32_t n = 2 * factor_ * R + 1;
   const int32_t spanX = width_ - (n - 1);
   const int32_t spanY = height_ - (n - 1);
-  // A disc is convex, so each of its rows is one run; the union of a row's runs over a run of
-  // set source pixels [a, b] is again one run. Filling those gives the bytes the kernel OR-ed
-  // at every set pixel gives, at a fraction of the cost.
+  // Each kernel row is one run [first, last] (a disc is convex), so the stamps of one source row
+  // on coverage row y + i are that row's set pixels widened by the run's length and moved right
+  // by its first pixel. Rows are done as bit sets, a word of 64 pixels at a time, and written
+  // out as bytes once at the end: the bytes the kernel OR-ed at every set pixel gives.
+  const int32_t words = (width_ + 63) / 64;
+  const size_t rowWords = size_t(words);
+  bits_.assign(rowWords * size_t(height_), 0);
+  // The source row, a scratch row, and the source row widened by each run length of the kernel
+  // (lengths_, ascending, each made from the one before it).
+  const size_t lengthCount = lengths_.size();
+  scratch_.assign(rowWords * (lengthCount + 2), 0);
+  BitWord* sourceBits = scratch_.data();
+  BitWord* temp = sourceBits + rowWords;
+  BitWord* widened = temp + rowWords;
   for (int32_t y = 0; y < spanY; ++y) {
     const uint8_t* row = source + intptr_t(y) * sourcePitch;
-    for (int32_t x = 0; x < spanX;) {
-      if (row[x] == 0) {
-        ++x;
-        continue;
+    if (!RowToBits(row, spanX, sourceBits, words)) continue;
+    const BitWord* from = sourceBits;
+    int32_t covered = 1;
+    for (size_t l = 0; l < lengthCount; ++l) {
+      BitWord* to = widened + l * rowWords;
+      if (lengths_[l] == covered) {
+        std::copy(from, from + rowWords, to);
+      } else {
+        Widen(to, from, words, covered, lengths_[l], temp);
       }
-      const int32_t a = x;
-      while (x < spanX && row[x] != 0) ++x;
-      const int32_t b = x - 1;
-      for (int32_t i = 0; i < n; ++i) {
-        if (runFirst_[size_t(i)] > runLast_[size_t(i)]) continue;
-        uint8_t* out = coverage_.GetPixelAddress(a + runFirst_[size_t(i)], y + i);
-        std::memset(out, 255, size_t(b - a + runLast_[size_t(i)] - runFirst_[size_t(i)] + 1));
+      from = to;
+      covered = lengths_[l];
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t first = runFirst_[size_t(i)];
+      if (first > runLast_[size_t(i)]) continue;
+      OrShifted(&bits_[size_t(y + i) * rowWords],
+                widened + size_t(lengthIndex_[size_t(i)]) * rowWords, words, first);
+    }
+  }
+  for (int32_t y = 0; y < height_; ++y) {
+    const BitWord* rowBits = &bits_[size_t(y) * rowWords];
+    uint8_t* out = coverage_.GetPixelAddress(0, y);
+    for (int32_t k = 0; k < words; ++k) {
+      BitWord word = rowBits[k];
+      for (int32_t x = k * 64; word != 0; x += 8, word >>= 8) {
+        const uint64_t mask = kByteMasks[size_t(word & 0xFF)];
+        if (mask == 0) continue;
+        if (x + 8 <= width_) {
+          uint64_t bytes;
+          std::memcpy(&bytes, out + x, 8);
+          bytes |= mask;
+          std::memcpy(out + x, &bytes, 8);
+        } else {
+          for (int32_t b = 0; b < 8 && x + b < width_; ++b) {
+            if ((mask >> (8 * b)) & 0xFF) out[x + b] = 255;
+          }
+        }
       }
     }
   }
@@ -169,6 +307,10 @@ void CTextBoldBuf::Reset() {
   kernel_.clear();
   runFirst_.clear();
   runLast_.clear();
+  lengths_.clear();
+  lengthIndex_.clear();
+  bits_.clear();
+  scratch_.clear();
   kernelRadius_ = 0.0f;
 }
 

@@ -99,6 +99,13 @@ class CTextBoldBuf {
   // Each kernel row's set bytes are one run [first, last]; an empty row has first > last.
   std::vector<int32_t> runFirst_;
   std::vector<int32_t> runLast_;
+  // The distinct run lengths of the kernel's rows, ascending, and each row's index among them.
+  std::vector<int32_t> lengths_;
+  std::vector<int32_t> lengthIndex_;
+  // Apply's working rows, kept between calls: the coverage as bit sets; the source row, a
+  // scratch row and the source row widened by each run length.
+  std::vector<uint64_t> bits_;
+  std::vector<uint64_t> scratch_;
 };
 
 // Writes into the alpha byte of every pixel of `dst` the mean of the 4 x 4 source bytes under

@@ -375,17 +375,22 @@ void Font::DrawText(std::string_view engineText, uint8_t* dest, int32_t width, i
     const int32_t left = penX + slot->bitmap_left;
     const int32_t top = baseline - slot->bitmap_top;
     const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
-    for (int32_t row = 0; row < int32_t(bitmap.rows); ++row) {
+    // The glyph's columns that land inside the destination, clipped once per glyph.
+    const int32_t firstCol = std::max(0, -left);
+    const int32_t endCol = int32_t(std::min<int64_t>(int64_t(bitmap.width), int64_t(width) - left));
+    for (int32_t row = 0; row < int32_t(bitmap.rows) && firstCol < endCol; ++row) {
       const int32_t dy = top + row;
       if (dy < 0 || dy >= height) continue;
       const uint8_t* src = bitmap.buffer + intptr_t(row) * bitmap.pitch;
-      uint8_t* line = dest + intptr_t(dy) * pitch;
-      for (int32_t col = 0; col < int32_t(bitmap.width); ++col) {
-        const int32_t dx = left + col;
-        if (dx < 0 || dx >= width) continue;
-        // Ink is white at full strength, which is also the largest value a pixel can hold.
-        if (mono ? (src[col >> 3] & (0x80 >> (col & 7))) != 0 : src[col] >= kInkThreshold) {
-          line[dx] = 0xFF;
+      uint8_t* line = dest + intptr_t(dy) * pitch + left;
+      // Ink is white at full strength, which is also the largest value a pixel can hold.
+      if (mono) {
+        for (int32_t col = firstCol; col < endCol; ++col) {
+          if ((src[col >> 3] & (0x80 >> (col & 7))) != 0) line[col] = 0xFF;
+        }
+      } else {
+        for (int32_t col = firstCol; col < endCol; ++col) {
+          line[col] = src[col] >= kInkThreshold ? uint8_t(0xFF) : line[col];
         }
       }
     }

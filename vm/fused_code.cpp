@@ -100,6 +100,9 @@ constexpr uint16_t kPushCompareIfz[6] = {kPUSH_LT_IFZ,  kPUSH_GT_IFZ, kPUSH_LTE_
 constexpr uint16_t kPushCompare[6] = {kPUSH_LT, kPUSH_GT, kPUSH_LTE, kPUSH_GTE, kPUSH_EQ, kPUSH_NE};
 constexpr uint16_t kLocalCompareIfz[6] = {kLREF_PUSH_LT_IFZ,  kLREF_PUSH_GT_IFZ, kLREF_PUSH_LTE_IFZ,
                                           kLREF_PUSH_GTE_IFZ, kLREF_PUSH_EQ_IFZ, kLREF_PUSH_NE_IFZ};
+constexpr uint16_t kGlobalCompareIfz[6] = {kGREF_PUSH_LT_IFZ,  kGREF_PUSH_GT_IFZ,
+                                           kGREF_PUSH_LTE_IFZ, kGREF_PUSH_GTE_IFZ,
+                                           kGREF_PUSH_EQ_IFZ,  kGREF_PUSH_NE_IFZ};
 
 // The delegate-call class of delegate type `type` (0 when the table has none for it).
 uint8_t ClassOf(const std::vector<uint8_t>& classes, uint32_t type) {
@@ -145,10 +148,27 @@ uint16_t Match(const Decoder& d, const std::vector<uint8_t>& classes) {
     return kLADDR;
   }
   if (d.Is({kPUSHGLOBALPAGE, kPUSH})) {
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF, kPUSH})) {
+      const int compare = ComparisonIndex(d.At(4));
+      if (compare >= 0 && d.At(5) == kIFZ && d.ValidTarget(5)) return kGlobalCompareIfz[compare];
+      if (d.At(4) == kPLUS) return kGREF_PUSH_PLUS;
+      if (d.At(4) == kMINUS) return kGREF_PUSH_MINUS;
+    }
     if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF, kDG_CALLBEGIN, kDG_CALL}) && d.SameOperand(3, 4)) {
       return DelegateForm(kGREF_DG_CALL, kGREF_DG_CALL_A0, ClassOf(classes, d.Operand(3)), true);
     }
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF, kIFZ}) && d.ValidTarget(3)) return kGREF_IFZ;
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF, kIFNZ}) && d.ValidTarget(3)) return kGREF_IFNZ;
     if (d.Is({kPUSHGLOBALPAGE, kPUSH, kREF})) return kGREF;
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kINC, kJUMP}) && d.ValidTarget(3)) return kGINC_JUMP;
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kDEC, kJUMP}) && d.ValidTarget(3)) return kGDEC_JUMP;
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kINC})) return kGINC;
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kDEC})) return kGDEC;
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kPUSH, kASSIGN, kPOP})) return kGSET_CONST;
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kPUSHGLOBALPAGE, kPUSH, kREF, kPLUSA, kPOP})) {
+      return kGADD_GLOBAL;
+    }
+    if (d.Is({kPUSHGLOBALPAGE, kPUSH, kPUSHGLOBALPAGE, kPUSH, kREF})) return kGADDR_GREF;
     return kGADDR;
   }
   if (d.Is({kPUSH})) {

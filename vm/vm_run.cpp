@@ -754,72 +754,81 @@ fop_GREF : {
   ip = at + 10;
   NEXT();
 }
-  // Each pair below is written out twice with its constant, rather than testing the opcode.
-#define FUSED_LOCAL_BRANCH(NAME, JUMP_WHEN_ZERO)              \
-  fop_##NAME : {                                              \
-    const uint32_t index = Load32(at + 4);                    \
-    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);            \
-    const bool zero = lslots[index] == 0;                     \
-    ip = at + 16;                                             \
-    JUMP_IF(zero == (JUMP_WHEN_ZERO), at + 12);               \
-    NEXT();                                                   \
+  // The variable forms come in pairs, L (the current local page) and G (the global page): V names
+  // the letter, OK the slot check, SLOTS the page's slots, PAGE its number, FIRST the sequence's
+  // first instruction. Each branch pair is written out twice with its constant, rather than
+  // testing the opcode.
+#define FUSED_VAR_BRANCH(NAME, JUMP_WHEN_ZERO, OK, SLOTS, FIRST) \
+  fop_##NAME : {                                                 \
+    const uint32_t index = Load32(at + 4);                       \
+    if (!OK(index)) FALLBACK(FIRST);                             \
+    const bool zero = SLOTS[index] == 0;                         \
+    ip = at + 16;                                                \
+    JUMP_IF(zero == (JUMP_WHEN_ZERO), at + 12);                  \
+    NEXT();                                                      \
   }
-  FUSED_LOCAL_BRANCH(LREF_IFZ, true)
-  FUSED_LOCAL_BRANCH(LREF_IFNZ, false)
-#undef FUSED_LOCAL_BRANCH
-#define FUSED_LOCAL_STEP(NAME, STEP)                          \
-  fop_##NAME : {                                              \
-    const uint32_t index = Load32(at + 4);                    \
-    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);            \
-    lslots[index] += (STEP);                                  \
-    ip = at + 10;                                             \
-    NEXT();                                                   \
-  }                                                           \
-  fop_##NAME##_JUMP : {                                       \
-    const uint32_t index = Load32(at + 4);                    \
-    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);            \
-    lslots[index] += (STEP);                                  \
-    ip = code_base + Load32(at + 12);                         \
-    NEXT();                                                   \
+#define FUSED_VAR_STEP(NAME, STEP, OK, SLOTS, FIRST) \
+  fop_##NAME : {                                     \
+    const uint32_t index = Load32(at + 4);           \
+    if (!OK(index)) FALLBACK(FIRST);                 \
+    SLOTS[index] += (STEP);                          \
+    ip = at + 10;                                    \
+    NEXT();                                          \
+  }                                                  \
+  fop_##NAME##_JUMP : {                              \
+    const uint32_t index = Load32(at + 4);           \
+    if (!OK(index)) FALLBACK(FIRST);                 \
+    SLOTS[index] += (STEP);                          \
+    ip = code_base + Load32(at + 12);                \
+    NEXT();                                          \
   }
-  FUSED_LOCAL_STEP(LINC, 1u)
-  FUSED_LOCAL_STEP(LDEC, 0xFFFFFFFFu)
-#undef FUSED_LOCAL_STEP
-fop_LSET_CONST : {
-  const uint32_t index = Load32(at + 4);
-  if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);
-  lslots[index] = Load32(at + 10);
-  ip = at + 18;
-  NEXT();
-}
-fop_LADD_LOCAL : {
-  const uint32_t target = Load32(at + 4);
-  const uint32_t source = Load32(at + 12);
-  if (!LOCAL_OK(source) || !LOCAL_OK(target)) FALLBACK(PUSHLOCALPAGE);
-  lslots[target] += lslots[source];
-  ip = at + 22;
-  NEXT();
-}
-fop_LADDR_LREF : {
-  const uint32_t index = Load32(at + 12);
-  if (!ROOM(4) || !LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);
-  sp[0] = uint32_t(curLocalNumber_);
-  sp[1] = Load32(at + 4);
-  sp[2] = lslots[index];
-  sp += 3;
-  ip = at + 18;
-  NEXT();
-}
-  // A local plus or minus a constant; the _RETURN forms go on to the RETURN that follows.
-#define FUSED_LOCAL_ARITH(NAME, EXPR, THEN)                                 \
-  fop_LREF_PUSH_##NAME : {                                                  \
-    const uint32_t index = Load32(at + 4);                                  \
-    if (!ROOM(2) || !LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE);              \
-    const uint32_t a = lslots[index];                                       \
-    const uint32_t b = Load32(at + 12);                                     \
-    *sp++ = EXPR;                                                           \
-    THEN;                                                                   \
+#define FUSED_VAR_FORMS(V, SELF, OK, SLOTS, PAGE, FIRST)        \
+  FUSED_VAR_BRANCH(V##REF_IFZ, true, OK, SLOTS, FIRST)          \
+  FUSED_VAR_BRANCH(V##REF_IFNZ, false, OK, SLOTS, FIRST)        \
+  FUSED_VAR_STEP(V##INC, 1u, OK, SLOTS, FIRST)                  \
+  FUSED_VAR_STEP(V##DEC, 0xFFFFFFFFu, OK, SLOTS, FIRST)         \
+  fop_##V##SET_CONST : {                                        \
+    const uint32_t index = Load32(at + 4);                      \
+    if (!OK(index)) FALLBACK(FIRST);                            \
+    SLOTS[index] = Load32(at + 10);                             \
+    ip = at + 18;                                               \
+    NEXT();                                                     \
+  }                                                             \
+  fop_##V##ADD_##SELF : {                                       \
+    const uint32_t target = Load32(at + 4);                     \
+    const uint32_t source = Load32(at + 12);                    \
+    if (!OK(source) || !OK(target)) FALLBACK(FIRST);            \
+    SLOTS[target] += SLOTS[source];                             \
+    ip = at + 22;                                               \
+    NEXT();                                                     \
+  }                                                             \
+  fop_##V##ADDR_##V##REF : {                                    \
+    const uint32_t index = Load32(at + 12);                     \
+    if (!ROOM(4) || !OK(index)) FALLBACK(FIRST);                \
+    sp[0] = uint32_t(PAGE);                                     \
+    sp[1] = Load32(at + 4);                                     \
+    sp[2] = SLOTS[index];                                       \
+    sp += 3;                                                    \
+    ip = at + 18;                                               \
+    NEXT();                                                     \
   }
+  FUSED_VAR_FORMS(L, LOCAL, LOCAL_OK, lslots, curLocalNumber_, PUSHLOCALPAGE)
+  FUSED_VAR_FORMS(G, GLOBAL, GLOBAL_OK, gslots, globalNumber_, PUSHGLOBALPAGE)
+#undef FUSED_VAR_FORMS
+#undef FUSED_VAR_STEP
+#undef FUSED_VAR_BRANCH
+  // A variable plus or minus a constant; the _RETURN forms go on to the RETURN that follows.
+#define FUSED_VAR_ARITH(V, NAME, EXPR, THEN, OK, SLOTS, FIRST)  \
+  fop_##V##REF_PUSH_##NAME : {                                  \
+    const uint32_t index = Load32(at + 4);                      \
+    if (!ROOM(2) || !OK(index)) FALLBACK(FIRST);                \
+    const uint32_t a = SLOTS[index];                            \
+    const uint32_t b = Load32(at + 12);                         \
+    *sp++ = EXPR;                                               \
+    THEN;                                                       \
+  }
+#define FUSED_LOCAL_ARITH(NAME, EXPR, THEN) \
+  FUSED_VAR_ARITH(L, NAME, EXPR, THEN, LOCAL_OK, lslots, PUSHLOCALPAGE)
 #define FUSED_THEN_NEXT \
   ip = at + 18;         \
   NEXT()
@@ -831,7 +840,10 @@ fop_LADDR_LREF : {
   FUSED_LOCAL_ARITH(MINUS, a - b, FUSED_THEN_NEXT)
   FUSED_LOCAL_ARITH(PLUS_RETURN, a + b, FUSED_THEN_RETURN)
   FUSED_LOCAL_ARITH(MINUS_RETURN, a - b, FUSED_THEN_RETURN)
+  FUSED_VAR_ARITH(G, PLUS, a + b, FUSED_THEN_NEXT, GLOBAL_OK, gslots, PUSHGLOBALPAGE)
+  FUSED_VAR_ARITH(G, MINUS, a - b, FUSED_THEN_NEXT, GLOBAL_OK, gslots, PUSHGLOBALPAGE)
 #undef FUSED_LOCAL_ARITH
+#undef FUSED_VAR_ARITH
 #undef FUSED_THEN_NEXT
 #undef FUSED_THEN_RETURN
   // A delegate read from a local or a global and called: the read, then DG_BEGIN_CALL.
@@ -995,6 +1007,17 @@ fop_ASSIGN_POP : {
     ip = at + 8;                               \
     NEXT();                                    \
   }
+  // A variable compared with a constant, branching when the comparison fails.
+#define FUSED_VAR_COMPARE_IFZ(V, NAME, EXPR, OK, SLOTS, FIRST) \
+  fop_##V##REF_PUSH_##NAME##_IFZ : {                          \
+    const uint32_t index = Load32(at + 4);                    \
+    if (!OK(index)) FALLBACK(FIRST);                          \
+    const int32_t a = int32_t(SLOTS[index]);                  \
+    const int32_t b = int32_t(Load32(at + 12));               \
+    ip = at + 24;                                             \
+    JUMP_IF(!(EXPR), at + 20);                                \
+    NEXT();                                                   \
+  }
 #define FUSED_COMPARE_IFZ(NAME, EXPR)          \
   fop_##NAME##_IFZ : {                         \
     if (!DEPTH(2)) FALLBACK(NAME);             \
@@ -1013,15 +1036,8 @@ fop_ASSIGN_POP : {
     JUMP_IF(!(EXPR), at + 10);                 \
     NEXT();                                    \
   }                                            \
-  fop_LREF_PUSH_##NAME##_IFZ : {               \
-    const uint32_t index = Load32(at + 4);     \
-    if (!LOCAL_OK(index)) FALLBACK(PUSHLOCALPAGE); \
-    const int32_t a = int32_t(lslots[index]);  \
-    const int32_t b = int32_t(Load32(at + 12)); \
-    ip = at + 24;                              \
-    JUMP_IF(!(EXPR), at + 20);                 \
-    NEXT();                                    \
-  }                                            \
+  FUSED_VAR_COMPARE_IFZ(L, NAME, EXPR, LOCAL_OK, lslots, PUSHLOCALPAGE) \
+  FUSED_VAR_COMPARE_IFZ(G, NAME, EXPR, GLOBAL_OK, gslots, PUSHGLOBALPAGE) \
   FUSED_PUSH_BINARY(NAME, EXPR)
   FUSED_PUSH_BINARY(PLUS, uint32_t(a) + uint32_t(b))
   FUSED_PUSH_BINARY(MINUS, uint32_t(a) - uint32_t(b))
@@ -1034,6 +1050,7 @@ fop_ASSIGN_POP : {
   FUSED_COMPARE_IFZ(NE, a != b)
 #undef FUSED_PUSH_BINARY
 #undef FUSED_COMPARE_IFZ
+#undef FUSED_VAR_COMPARE_IFZ
 #undef FALLBACK
 #undef ROOM
 #undef DEPTH

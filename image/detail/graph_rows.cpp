@@ -13,6 +13,22 @@ namespace graph::detail {
 
 namespace {
 
+void StretchBilinearScalar(uint8_t* dst, const uint8_t* upper, const uint8_t* lower,
+                           const BilinearTap* across, int32_t count, int32_t wy) {
+  for (int32_t i = 0; i < count; ++i, dst += 4) {
+    const BilinearTap& tx = across[i];
+    const uint8_t* p00 = upper + size_t(tx.at) * 4;
+    const uint8_t* p10 = upper + size_t(tx.next) * 4;
+    const uint8_t* p01 = lower + size_t(tx.at) * 4;
+    const uint8_t* p11 = lower + size_t(tx.next) * 4;
+    for (int c = 0; c < 4; ++c) {
+      const int32_t top = p00[c] + (((p10[c] - p00[c]) * tx.weight) >> 8);
+      const int32_t bottom = p01[c] + (((p11[c] - p01[c]) * tx.weight) >> 8);
+      dst[c] = uint8_t(top + (((bottom - top) * wy) >> 8));
+    }
+  }
+}
+
 void BlendByAlphaScalar(uint8_t* dst, const uint8_t* src, int32_t count) {
   for (int32_t i = 0; i < count; ++i, dst += 4, src += 4) {
     const int f = src[3] >> 1;
@@ -108,20 +124,74 @@ void BlendByAlphaKeepAlphaSse2(uint8_t* dst, const uint8_t* src, int32_t count) 
   BlendByAlphaKeepAlphaScalar(dst, src, count - i);
 }
 
+// Pixels one by one up to a 16-byte boundary (rows hold whole 4-byte pixels, so it comes after
+// at most three when the row is 4-byte aligned), then aligned stores 64 bytes at a time.
 void FillSse2(uint8_t* dst, int32_t count, const uint8_t pixel[4]) {
   int32_t value;
   std::memcpy(&value, pixel, 4);
   const __m128i v = _mm_set1_epi32(value);
   int32_t i = 0;
+  if ((reinterpret_cast<uintptr_t>(dst) & 3) == 0) {
+    for (; i < count && (reinterpret_cast<uintptr_t>(dst) & 15) != 0; ++i, dst += 4) {
+      std::memcpy(dst, &value, 4);
+    }
+    for (; i + 16 <= count; i += 16, dst += 64) {
+      auto* out = reinterpret_cast<__m128i*>(dst);
+      _mm_store_si128(out, v);
+      _mm_store_si128(out + 1, v);
+      _mm_store_si128(out + 2, v);
+      _mm_store_si128(out + 3, v);
+    }
+    for (; i + 4 <= count; i += 4, dst += 16) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
+  }
   for (; i + 4 <= count; i += 4, dst += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
   for (; i < count; ++i, dst += 4) std::memcpy(dst, &value, 4);
 }
 
-constexpr PixelRows kVector{BlendByAlphaSse2, BlendByAlphaKeepAlphaSse2, FillSse2};
+// a + ((b - a) * w >> 8) with an arithmetic shift is (a * (256 - w) + b * w) >> 8 exactly (a * 256
+// is a whole multiple of 256), and for bytes a, b and w <= 255 both products and their sum fit an
+// unsigned 16-bit lane: so four channels of two pixels go through one register.
+inline __m128i Lerp16(__m128i a, __m128i b, __m128i w, __m128i inverse) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, inverse), _mm_mullo_epi16(b, w)), 8);
+}
+
+inline __m128i TwoPixels(const uint8_t* row, int32_t first, int32_t second) {
+  int32_t a, b;
+  std::memcpy(&a, row + size_t(first) * 4, 4);
+  std::memcpy(&b, row + size_t(second) * 4, 4);
+  return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)),
+                           _mm_setzero_si128());
+}
+
+void StretchBilinearSse2(uint8_t* dst, const uint8_t* upper, const uint8_t* lower,
+                         const BilinearTap* across, int32_t count, int32_t wy) {
+  const __m128i all = _mm_set1_epi16(256);
+  const __m128i down = _mm_set1_epi16(int16_t(wy));
+  const __m128i downInverse = _mm_sub_epi16(all, down);
+  int32_t i = 0;
+  for (; i + 2 <= count; i += 2, dst += 8) {
+    const BilinearTap& t0 = across[i];
+    const BilinearTap& t1 = across[i + 1];
+    const __m128i w =
+        _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(t0.weight)), _mm_set1_epi16(int16_t(t1.weight)));
+    const __m128i inverse = _mm_sub_epi16(all, w);
+    const __m128i top =
+        Lerp16(TwoPixels(upper, t0.at, t1.at), TwoPixels(upper, t0.next, t1.next), w, inverse);
+    const __m128i bottom =
+        Lerp16(TwoPixels(lower, t0.at, t1.at), TwoPixels(lower, t0.next, t1.next), w, inverse);
+    const __m128i out = Lerp16(top, bottom, down, downInverse);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(out, out));
+  }
+  StretchBilinearScalar(dst, upper, lower, across + i, count - i, wy);
+}
+
+constexpr PixelRows kVector{BlendByAlphaSse2, BlendByAlphaKeepAlphaSse2, FillSse2,
+                            StretchBilinearSse2};
 
 #endif
 
-constexpr PixelRows kScalar{BlendByAlphaScalar, BlendByAlphaKeepAlphaScalar, FillScalar};
+constexpr PixelRows kScalar{BlendByAlphaScalar, BlendByAlphaKeepAlphaScalar, FillScalar,
+                            StretchBilinearScalar};
 
 }  // namespace
 

@@ -8,6 +8,12 @@
 
 namespace graph::detail {
 
+// One axis of a bilinear stretch for one destination pixel or row: the source pixel, its
+// neighbour (itself at the edges) and the neighbour's weight in 1/256.
+struct BilinearTap {
+  int32_t at, next, weight;
+};
+
 struct PixelRows {
   // Blend by the source alpha in 7-bit steps: with f = alpha >> 1 each colour byte becomes
   // d + ((s - d) * f >> 7), arithmetic shift; the alpha byte becomes 0. Reads and writes
@@ -18,6 +24,11 @@ struct PixelRows {
   void (*blendByAlphaKeepAlpha)(uint8_t* dst, const uint8_t* src, int32_t count);
   // `count` pixels <- the four bytes of `pixel`.
   void (*fill)(uint8_t* dst, int32_t count, const uint8_t pixel[4]);
+  // `count` pixels of a bilinear stretch between two source rows: per byte, across first
+  // (top = p00 + ((p10 - p00) * wx >> 8) on `upper`, bottom the same on `lower`), then down
+  // (top + ((bottom - top) * wy >> 8)), arithmetic shifts. `across` holds one tap per pixel.
+  void (*stretchBilinear)(uint8_t* dst, const uint8_t* upper, const uint8_t* lower,
+                          const BilinearTap* across, int32_t count, int32_t wy);
 };
 
 // SSE2 on x86-64 (and any build whose compiler targets SSE2), else the scalar set.

@@ -354,6 +354,22 @@ TEST_F(GraphTest, VectorRowsGiveTheBytesOfTheScalarRows) {
       vector.fill(a->GetPixelAddress(start, 1), count, pixel);
       scalar.fill(b->GetPixelAddress(start, 1), count, pixel);
       EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get()));
+      // Stretch rows: taps anywhere in the source row, edge taps (next == at), every weight
+      // class from 0 to 255, between rows 0 and 2 of the random source.
+      std::vector<graph::detail::BilinearTap> taps;
+      std::mt19937 rng(uint32_t(width * 4 + start));
+      for (int i = 0; i < count; ++i) {
+        const int at = int(rng() % uint32_t(width));
+        const int next = (i % 3 == 0 || at == width - 1) ? at : at + 1;
+        taps.push_back({at, next, i == 0 ? 0 : i == 1 ? 255 : int(rng() % 256)});
+      }
+      for (int wy : {0, 1, 128, 255}) {
+        vector.stretchBilinear(a->GetPixelAddress(start, 1), src->GetPixelAddress(0, 0),
+                               src->GetPixelAddress(0, 2), taps.data(), count, wy);
+        scalar.stretchBilinear(b->GetPixelAddress(start, 1), src->GetPixelAddress(0, 0),
+                               src->GetPixelAddress(0, 2), taps.data(), count, wy);
+        EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get())) << "wy " << wy;
+      }
       // Nothing past the row's last pixel is touched: the next row's bytes and the padding.
       const int pitch = a->GetPitch();
       EXPECT_EQ(std::memcmp(a->GetPixelAddress(0, 0), b->GetPixelAddress(0, 0), size_t(pitch) * 3),
@@ -523,44 +539,48 @@ TEST_F(GraphTest, ResamplesNeedThirtyTwoBitsOnBothSides) {
 }
 
 TEST_F(GraphTest, StretchBilinearFollowsItsFormula) {
-  SurfacePtr src = Make(14, 10, true, 17);
-  const Image source = Snapshot(src.get());
-  const struct {
-    float dx, dy, dw, dh, sx, sy, sw, sh;
-  } cases[] = {
-      {1.9f, 2.2f, 23.7f, 15.1f, 2.25f, 1.5f, 9.9f, 7.0f},  // enlarging, fractional origin
-      {0, 0, 5, 4, 0, 0, 14, 10},                           // shrinking the whole surface
-      {3, 0, 1, 1, 4.75f, 3.0f, 1, 1},                      // one pixel: no neighbours
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.dw << "x" << c.dh);
-    SurfacePtr dst = Make(28, 18, true, 18);
-    Image expected = Snapshot(dst.get());
-    const int DX = int(c.dx), DY = int(c.dy), DW = int(c.dw), DH = int(c.dh);
-    const int SX = int(c.sx), SY = int(c.sy), SW = int(c.sw), SH = int(c.sh);
-    const int fx = int(std::floor((c.sx - SX) * 256)), fy = int(std::floor((c.sy - SY) * 256));
-    auto tap = [](int i, int size, int srcSize, int frac, int& at, int& next, int& weight) {
-      const int u = i * srcSize * 256 / size + frac;
-      at = u >> 8, weight = u & 255, next = at + 1;
-      if (at < 0) at = next = 0;
-      if (at >= srcSize - 1) at = next = srcSize - 1;
+  for (bool simd : {false, true}) {
+    SCOPED_TRACE(simd ? "SSE2 rows" : "scalar rows");
+    graph_.Init(simd);
+    SurfacePtr src = Make(14, 10, true, 17);
+    const Image source = Snapshot(src.get());
+    const struct {
+      float dx, dy, dw, dh, sx, sy, sw, sh;
+    } cases[] = {
+        {1.9f, 2.2f, 23.7f, 15.1f, 2.25f, 1.5f, 9.9f, 7.0f},  // enlarging, fractional origin
+        {0, 0, 5, 4, 0, 0, 14, 10},                           // shrinking the whole surface
+        {3, 0, 1, 1, 4.75f, 3.0f, 1, 1},                      // one pixel: no neighbours
     };
-    for (int j = 0; j < DH; ++j) {
-      int r, r2, wy;
-      tap(j, DH, SH, fy, r, r2, wy);
-      for (int i = 0; i < DW; ++i) {
-        int col, col2, wx;
-        tap(i, DW, SW, fx, col, col2, wx);
-        for (int b = 0; b < 4; ++b) {
-          auto p = [&](int x, int y) { return int(source.at(SX + x, SY + y)[b]); };
-          const int top = p(col, r) + ((p(col2, r) - p(col, r)) * wx >> 8);
-          const int bottom = p(col, r2) + ((p(col2, r2) - p(col, r2)) * wx >> 8);
-          expected.at(DX + i, DY + j)[b] = uint8_t(top + ((bottom - top) * wy >> 8));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.dw << "x" << c.dh);
+      SurfacePtr dst = Make(28, 18, true, 18);
+      Image expected = Snapshot(dst.get());
+      const int DX = int(c.dx), DY = int(c.dy), DW = int(c.dw), DH = int(c.dh);
+      const int SX = int(c.sx), SY = int(c.sy), SW = int(c.sw), SH = int(c.sh);
+      const int fx = int(std::floor((c.sx - SX) * 256)), fy = int(std::floor((c.sy - SY) * 256));
+      auto tap = [](int i, int size, int srcSize, int frac, int& at, int& next, int& weight) {
+        const int u = i * srcSize * 256 / size + frac;
+        at = u >> 8, weight = u & 255, next = at + 1;
+        if (at < 0) at = next = 0;
+        if (at >= srcSize - 1) at = next = srcSize - 1;
+      };
+      for (int j = 0; j < DH; ++j) {
+        int r, r2, wy;
+        tap(j, DH, SH, fy, r, r2, wy);
+        for (int i = 0; i < DW; ++i) {
+          int col, col2, wx;
+          tap(i, DW, SW, fx, col, col2, wx);
+          for (int b = 0; b < 4; ++b) {
+            auto p = [&](int x, int y) { return int(source.at(SX + x, SY + y)[b]); };
+            const int top = p(col, r) + ((p(col2, r) - p(col, r)) * wx >> 8);
+            const int bottom = p(col, r2) + ((p(col2, r2) - p(col, r2)) * wx >> 8);
+            expected.at(DX + i, DY + j)[b] = uint8_t(top + ((bottom - top) * wy >> 8));
+          }
         }
       }
+      graph_.StretchBilinear(dst.get(), c.dx, c.dy, c.dw, c.dh, src.get(), c.sx, c.sy, c.sw, c.sh);
+      EXPECT_TRUE(Snapshot(dst.get()) == expected);
     }
-    graph_.StretchBilinear(dst.get(), c.dx, c.dy, c.dw, c.dh, src.get(), c.sx, c.sy, c.sw, c.sh);
-    EXPECT_TRUE(Snapshot(dst.get()) == expected);
   }
 }
 

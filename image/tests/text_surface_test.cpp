@@ -3,6 +3,8 @@
 // structure, not against another system's pixels), the cache and the process-wide objects.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -179,6 +181,32 @@ TEST_F(TextRender, GrowthOfASourceMatchesTheDefinition) {
     const GlyphPlane expected = DilateByDefinition(source, r);
     ASSERT_EQ(buffer.Width(), expected.width);
     ASSERT_EQ(buffer.Height(), expected.height);
+    for (int32_t y = 0; y < expected.height; ++y) {
+      for (int32_t x = 0; x < expected.width; ++x) {
+        ASSERT_EQ(buffer.Coverage().GetPixelAddress(x, y)[0], expected.At(x, y))
+            << r << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(TextRender, GrowthOfASourceWiderThanAWordMatchesTheDefinition) {
+  // 50 x 7 cells: rows of 200 pixels, so stamps cross the 64-pixel words of the working rows.
+  // Random sparse pixels, a run over the first word boundary, pixels either side of the others
+  // and on the last column; one buffer serves every radius in turn.
+  GlyphPlane source{200, 28, std::vector<uint8_t>(200 * 28, 0)};
+  std::mt19937 rng(7);
+  for (int k = 0; k < 120; ++k)
+    source.At(int32_t(rng() % 200), int32_t(rng() % 28)) = 1 + rng() % 255;
+  for (int32_t x = 58; x < 70; ++x) source.At(x, 3) = 255;
+  for (int32_t x : {127, 128, 191, 192, 199}) source.At(x, 20) = 9;
+  textsurface::CTextBoldBuf buffer;
+  for (float r : {0.5f, 1.0f, 1.75f, 3.0f, 1.0f}) {
+    const int32_t R = int32_t(std::ceil(r));
+    ASSERT_TRUE(buffer.Prepare(50, 7, R));
+    ASSERT_TRUE(buffer.Apply(source.bytes.data(), source.width, r));
+    const GlyphPlane expected = DilateByDefinition(source, r);
+    ASSERT_EQ(buffer.Width(), expected.width);
     for (int32_t y = 0; y < expected.height; ++y) {
       for (int32_t x = 0; x < expected.width; ++x) {
         ASSERT_EQ(buffer.Coverage().GetPixelAddress(x, y)[0], expected.At(x, y))

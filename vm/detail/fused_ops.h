@@ -43,6 +43,24 @@
   X(LREF_PUSH_GTE_IFZ)                                     \
   X(LREF_PUSH_EQ_IFZ)                                      \
   X(LREF_PUSH_NE_IFZ)                                      \
+  /* The global forms of the local ones above, for loops over globals: */ \
+  X(GADDR_GREF)      /* G P i G P j REF                */  \
+  X(GREF_IFZ)        /* G P i REF IFZ t                */  \
+  X(GREF_IFNZ)       /* G P i REF IFNZ t               */  \
+  X(GINC)            /* G P i INC                      */  \
+  X(GDEC)            /* G P i DEC                      */  \
+  X(GINC_JUMP)       /* G P i INC JUMP t               */  \
+  X(GDEC_JUMP)       /* G P i DEC JUMP t               */  \
+  X(GSET_CONST)      /* G P i P c ASSIGN POP           */  \
+  X(GADD_GLOBAL)     /* G P i G P j REF PLUSA POP      */  \
+  X(GREF_PUSH_PLUS)  /* G P i REF P c PLUS             */  \
+  X(GREF_PUSH_MINUS) /* G P i REF P c MINUS            */  \
+  X(GREF_PUSH_LT_IFZ) /* G P i REF P c A IFZ t         */  \
+  X(GREF_PUSH_GT_IFZ)                                      \
+  X(GREF_PUSH_LTE_IFZ)                                     \
+  X(GREF_PUSH_GTE_IFZ)                                     \
+  X(GREF_PUSH_EQ_IFZ)                                      \
+  X(GREF_PUSH_NE_IFZ)                                      \
   X(PUSH_CALL)       /* P c CALLFUNC f                 */  \
   X(LREF_RETURN)     /* L P i REF RETURN               */  \
   X(PLUS_RETURN)     /* PLUS RETURN                    */  \

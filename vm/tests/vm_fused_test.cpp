@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tests/support/vm_harness.h"
+#include "vm/detail/fused_ops.h"
 
 namespace brelvm::testing {
 namespace {
@@ -55,17 +56,21 @@ Outcome RunAndCollect(Program& p, const std::vector<std::string>& extra = {}) {
   return out;
 }
 
-// main with locals x = 5, y = -3, z = 0 and a global struct `box` (member v = 7); `body` emits the
-// code under test, which leaves results in the globals r0..r3.
+// main with locals x = 5, y = -3, z = 0, a global struct `box` (member v = 7) and globals gx = 5,
+// gy = -3, gz = 0 after r0..r3 (slots 5 to 7); `body` emits the code under test, which leaves
+// results in the globals r0..r3.
 Outcome RunBody(const std::function<void(FunctionBuilder&, bool)>& body, bool split) {
   Program p;
   p.Struct("Box").Member("v", kTypeInt);
   p.Global("box", kTypeStruct, "Box");
   for (int i = 0; i < 4; ++i) p.Global("r" + std::to_string(i), kTypeInt);
+  for (const char* name : {"gx", "gy", "gz"}) p.Global(name, kTypeInt);
   auto& f =
       p.Function("main", kTypeInt).Local("x", kTypeInt).Local("y", kTypeInt).Local("z", kTypeInt);
   f.PushLocal("x").Emit("PUSH", 5).Emit("ASSIGN").Emit("POP");
   f.PushLocal("y").Emit("PUSH", -3).Emit("ASSIGN").Emit("POP");
+  f.PushGlobal("gx").Emit("PUSH", 5).Emit("ASSIGN").Emit("POP");
+  f.PushGlobal("gy").Emit("PUSH", -3).Emit("ASSIGN").Emit("POP");
   f.PushGlobal("box").Emit("REF").Emit("PUSH", MemberSlot("Box", "v"));
   f.Emit("PUSH", 7).Emit("ASSIGN").Emit("POP");
   body(f, split);
@@ -183,6 +188,90 @@ std::vector<FusedCase> Cases() {
                      });
                    },
                    {INT32_MIN + 4, -13, 0, 0},
+                   ""});
+  // The same for globals (slots 5 to 7: gx = 5, gy = -3, gz = 0).
+  cases.push_back({"global read, IFZ and IFNZ, plus and minus a constant",
+                   [](FunctionBuilder& f, bool s) {
+                     IfElse(f, 0, "a", [&](const std::string& e) {
+                       f.Emit("PUSHGLOBALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 7).Emit("REF").Emit("IFZ", e);  // gz == 0: else
+                     });
+                     IfElse(f, 1, "b", [&](const std::string& e) {
+                       f.Emit("PUSHGLOBALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 5).Emit("REF").Emit("IFNZ", e);  // gx != 0: else
+                     });
+                     Result(f, 2, [&] {
+                       f.Emit("PUSHGLOBALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 5).Emit("REF").Emit("PUSH", 0x7FFFFFFF).Emit("PLUS");
+                     });
+                     Result(f, 3, [&] {
+                       f.Emit("PUSHGLOBALPAGE");
+                       Split(f, s);
+                       f.Emit("PUSH", 6).Emit("REF").Emit("PUSH", 10).Emit("MINUS");
+                     });
+                   },
+                   {2, 2, INT32_MIN + 4, -13},
+                   ""});
+  cases.push_back({"global INC, DEC, set to a constant, add a global, copy a global",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 5).Emit("INC");  // gx = 6
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 6).Emit("DEC");  // gy = -4
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 7).Emit("PUSH", 40).Emit("ASSIGN").Emit("POP");  // gz = 40
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 7).Emit("PUSHGLOBALPAGE").Emit("PUSH", 6).Emit("REF");
+                     f.Emit("PLUSA").Emit("POP");  // gz = 36
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 5).Emit("PUSHGLOBALPAGE").Emit("PUSH", 5).Emit("REF");
+                     f.Emit("PLUSA").Emit("POP");  // gx = 12 (a global added to itself)
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 4).Emit("PUSHGLOBALPAGE").Emit("PUSH", 7).Emit("REF");
+                     f.Emit("ASSIGN").Emit("POP");  // r3 = gz
+                     Result(f, 0, [&] { f.PushGlobal("gx").Emit("REF"); });
+                     Result(f, 1, [&] { f.PushGlobal("gy").Emit("REF"); });
+                     Result(f, 2, [&] { f.PushGlobal("gz").Emit("REF"); });
+                   },
+                   {12, -4, 36, 36},
+                   ""});
+  cases.push_back({"loops over globals: compared with a constant, stepped, jumping back",
+                   [](FunctionBuilder& f, bool s) {
+                     // while (gx != 0) { r0 += gx; --gx; }  and  while (gy < 0) { ++r1; ++gy; }
+                     f.Label("down").Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 5).Emit("REF").Emit("PUSH", 0).Emit("NE");
+                     f.Emit("IFZ", "down_done");
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 1).Emit("PUSHGLOBALPAGE").Emit("PUSH", 5).Emit("REF");
+                     f.Emit("PLUSA").Emit("POP");
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 5).Emit("DEC").Emit("JUMP", "down");
+                     f.Label("down_done");
+                     f.Label("up").Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 6).Emit("REF").Emit("PUSH", 0).Emit("LT");
+                     f.Emit("IFZ", "up_done");
+                     f.PushGlobal("r1").Emit("INC");
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 6).Emit("INC").Emit("JUMP", "up");
+                     f.Label("up_done");
+                     Result(f, 2, [&] { f.PushGlobal("gx").Emit("REF"); });
+                     Result(f, 3, [&] { f.PushGlobal("gy").Emit("REF"); });
+                   },
+                   {15, 3, 0, 0},
                    ""});
   // Members through a page on the stack, globals, compound assignments that drop their value.
   cases.push_back({"member read, INC, DEC; global read; ASSIGN, PLUSA, MINUSA then POP",
@@ -331,6 +420,34 @@ std::vector<FusedCase> Cases() {
                    },
                    {0, 0, 0, 0},
                    "変数エラー：命令コード【 PLUSA 】"});
+  // The same failures on globals: slot 8 is one past the global page.
+  cases.push_back({"global read past the page",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 8).Emit("REF").Emit("PUSH", 1).Emit("LT").Emit("IFZ", "never");
+                     f.Label("never");
+                   },
+                   {0, 0, 0, 0},
+                   "REF"});
+  cases.push_back({"global DEC past the page before a jump",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 8).Emit("DEC").Emit("JUMP", "after");
+                     f.Label("after");
+                   },
+                   {0, 0, 0, 0},
+                   "変数エラー：命令コード【 DEC 】"});
+  cases.push_back({"a global added to one past the page",
+                   [](FunctionBuilder& f, bool s) {
+                     f.Emit("PUSHGLOBALPAGE");
+                     Split(f, s);
+                     f.Emit("PUSH", 8).Emit("PUSHGLOBALPAGE").Emit("PUSH", 5).Emit("REF");
+                     f.Emit("PLUSA").Emit("POP");
+                   },
+                   {0, 0, 0, 0},
+                   "変数エラー：命令コード【 PLUSA 】"});
   cases.push_back({"member DEC on a page that does not exist",
                    [](FunctionBuilder& f, bool s) {
                      f.Emit("PUSH", 9999).Emit("PUSH", 0);
@@ -377,6 +494,59 @@ TEST(Superinstructions, SequencesDoWhatTheirInstructionsDoOneByOne) {
     EXPECT_EQ(fused.errors, single.errors);
     EXPECT_EQ(fused.results, single.results);
     EXPECT_EQ(fused.stackDepth, single.stackDepth);
+  }
+}
+
+// The shadow table names the fused form at a sequence's first instruction: the loops above
+// compare fused and split runs, which would agree just as well if no sequence were recognised.
+TEST(Superinstructions, TheShadowTableRecognisesEachVariableSequence) {
+  using enum Op;
+  struct Instruction {
+    Op op;
+    std::vector<uint32_t> operands;
+  };
+  struct SequenceCase {
+    std::vector<Instruction> code;
+    uint16_t fused;
+  };
+  // Jump targets name offset 0, a whole instruction inside the code.
+  const Instruction L{kPUSHLOCALPAGE, {}}, G{kPUSHGLOBALPAGE, {}}, P{kPUSH, {3}}, R{kREF, {}};
+  const SequenceCase cases[] = {
+      {{L, P, R, {kIFZ, {0}}}, fused::kLREF_IFZ},
+      {{G, P, R, {kIFZ, {0}}}, fused::kGREF_IFZ},
+      {{G, P, R, {kIFNZ, {0}}}, fused::kGREF_IFNZ},
+      {{G, P, R}, fused::kGREF},
+      {{G, P}, fused::kGADDR},
+      {{G, P, {kINC, {}}}, fused::kGINC},
+      {{G, P, {kDEC, {}}}, fused::kGDEC},
+      {{G, P, {kINC, {}}, {kJUMP, {0}}}, fused::kGINC_JUMP},
+      {{L, P, {kDEC, {}}, {kJUMP, {0}}}, fused::kLDEC_JUMP},
+      {{G, P, {kDEC, {}}, {kJUMP, {0}}}, fused::kGDEC_JUMP},
+      {{G, P, P, {kASSIGN, {}}, {kPOP, {}}}, fused::kGSET_CONST},
+      {{G, P, G, P, R, {kPLUSA, {}}, {kPOP, {}}}, fused::kGADD_GLOBAL},
+      {{L, P, L, P, R, {kPLUSA, {}}, {kPOP, {}}}, fused::kLADD_LOCAL},
+      {{G, P, G, P, R}, fused::kGADDR_GREF},
+      {{G, P, R, P, {kPLUS, {}}}, fused::kGREF_PUSH_PLUS},
+      {{G, P, R, P, {kMINUS, {}}}, fused::kGREF_PUSH_MINUS},
+      {{G, P, R, P, {kLT, {}}, {kIFZ, {0}}}, fused::kGREF_PUSH_LT_IFZ},
+      {{G, P, R, P, {kNE, {}}, {kIFZ, {0}}}, fused::kGREF_PUSH_NE_IFZ},
+      {{L, P, R, P, {kGTE, {}}, {kIFZ, {0}}}, fused::kLREF_PUSH_GTE_IFZ},
+      // A global added to a local is no sequence of one page: only its read is fused.
+      {{G, P, L, P, R, {kPLUSA, {}}, {kPOP, {}}}, fused::kGADDR},
+  };
+  for (const SequenceCase& c : cases) {
+    std::vector<uint8_t> code;
+    for (const Instruction& in : c.code) {
+      const uint16_t op = uint16_t(in.op);
+      code.insert(code.end(), {uint8_t(op), uint8_t(op >> 8)});
+      for (uint32_t v : in.operands) {
+        code.insert(code.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+      }
+    }
+    const std::vector<uint16_t> table =
+        fused::BuildFastOpcodes(code.data(), uint32_t(code.size()), 0);
+    EXPECT_EQ(table[0], c.fused) << "sequence of " << c.code.size() << " starting with opcode "
+                                 << uint16_t(c.code[0].op) << ", then " << uint16_t(c.code[2].op);
   }
 }
 
