@@ -114,6 +114,8 @@ std::string CEXFile::GetEXString(const std::string& key, const std::string& defa
 
 // ---- VM holder ------------------------------------------------------------------------------
 
+CVM::CVM() = default;
+
 CVM::~CVM() { Release(); }
 
 void CVM::Release() {

@@ -87,6 +87,7 @@ class CEXFile {
 // The main system's hold on the VM.
 class CVM {
  public:
+  CVM();
   virtual ~CVM();
   // Releases a held VM, creates a new one and takes a reference to it.
   bool Create(void* instance);

@@ -81,8 +81,7 @@ class GraphTest : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
-  std::unique_ptr<ICanvasMaker, void (*)(ICanvasMaker*)> maker_{
-      new canvasmaker::CCanvasMaker, [](ICanvasMaker* m) { m->Release(); }};
+  common::Ref<ICanvasMaker> maker_ = common::AdoptRef<ICanvasMaker>(new canvasmaker::CCanvasMaker);
   graph::CGraph graph_;
 };
 

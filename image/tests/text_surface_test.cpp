@@ -94,15 +94,13 @@ std::vector<uint8_t> TextAlphaPlane(ISurface* s) {
 
 class TextRender : public ::testing::Test {
  protected:
-  void TearDown() override { maker_->Release(); }
-
   template <class Creater>
   void Attach(Creater& c) {
-    c.SetCanvasMaker(maker_);
+    c.SetCanvasMaker(maker_.get());
     c.SetGraph(&graph_);
   }
 
-  ICanvasMaker* maker_ = new canvasmaker::CCanvasMaker;
+  common::Ref<ICanvasMaker> maker_ = common::AdoptRef<ICanvasMaker>(new canvasmaker::CCanvasMaker);
   graph::CGraph graph_;
 };
 
@@ -491,7 +489,7 @@ TEST_F(TextRender, MeasuringGivesTheCellAndTheGrowthsWithoutOverflow) {
 class TextCache : public TextRender {
  protected:
   void SetUp() override {
-    manager_.SetCanvasMaker(maker_);
+    manager_.SetCanvasMaker(maker_.get());
     manager_.SetGraph(&graph_);
     property_.FontSize = 8;
   }
