@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/vm_harness.h"
 #include "vm/hll.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "tests/support/vm_harness.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ bool Increment(int32_t function, uint64_t* args, uint64_t* result) {
   hll::SetInt(result, hll::Int(args, 0) + 1);
   return true;
 }
-constexpr hll::Signature kIncrementFunctions[] = {{kTypeInt, {kTypeInt}}};
+constexpr hll::FunctionRow kIncrementFunctions[] = {{0, "Next", kTypeInt, {kTypeInt}}};
 
 // calls(n, acc): while (n) { acc = Math.Next(acc); --n; } return acc
 Program BenchProgram() {

@@ -7,6 +7,31 @@
 #include "foundation/common.h"
 #include "vm/hll.h"
 
+namespace commonsystemdata_functions {
+
+namespace t = hll::type;
+
+// The functions of CommonSystemData, one row each: number, name, result type, parameter types.
+#define COMMONSYSTEMDATA_FUNCTIONS(F)                  \
+  F(0, SetFileName, t::kVoid, t::kString)              \
+  F(1, Load, t::kBool)                                 \
+  F(2, SetInt, t::kBool, t::kString, t::kInt)          \
+  F(3, SetFloat, t::kBool, t::kString, t::kFloat)      \
+  F(4, SetString, t::kBool, t::kString, t::kString)    \
+  F(5, SetBool, t::kBool, t::kString, t::kBool)        \
+  F(6, GetInt, t::kBool, t::kString, t::kRefInt)       \
+  F(7, GetFloat, t::kBool, t::kString, t::kRefFloat)   \
+  F(8, GetString, t::kBool, t::kString, t::kRefString) \
+  F(9, GetBool, t::kBool, t::kString, t::kRefBool)
+
+enum Number : int32_t { COMMONSYSTEMDATA_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {COMMONSYSTEMDATA_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef COMMONSYSTEMDATA_FUNCTIONS
+
+}  // namespace commonsystemdata_functions
+
 namespace {
 
 std::string TextOf(const uint64_t* args, int i) {
@@ -18,33 +43,34 @@ std::string TextOf(const uint64_t* args, int i) {
 }  // namespace
 
 bool CommonSystemData_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 9) return false;
+  using namespace commonsystemdata_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   commonsystemdata::CCommonSystemData* store = commonsystemdata::GetCommonSystemData();
   if (store == nullptr) {
-    if (function != 0) hll::SetBool(result, false);
+    if (function != kSetFileName) hll::SetBool(result, false);
     return true;
   }
-  const std::string name = function == 1 ? std::string() : TextOf(args, 0);
-  switch (function) {
-    case 0:
+  const std::string name = function == kLoad ? std::string() : TextOf(args, 0);
+  switch (Number(function)) {
+    case kSetFileName:
       store->SetFileName(name);
       break;
-    case 1:
+    case kLoad:
       hll::SetBool(result, store->Load());
       break;
-    case 2:
+    case kSetInt:
       hll::SetBool(result, store->SetInt(name, hll::Int(args, 1)));
       break;
-    case 3:
+    case kSetFloat:
       hll::SetBool(result, store->SetFloat(name, hll::Float(args, 1)));
       break;
-    case 4:
+    case kSetString:
       hll::SetBool(result, store->SetString(name, TextOf(args, 1)));
       break;
-    case 5:
+    case kSetBool:
       hll::SetBool(result, store->SetBool(name, hll::Bool(args, 1)));
       break;
-    case 6: {
+    case kGetInt: {
       int32_t value = 0;
       int32_t* out = hll::IntRef(args, 1);
       const bool found = store->GetInt(name, value);
@@ -52,7 +78,7 @@ bool CommonSystemData_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
       hll::SetBool(result, found);
       break;
     }
-    case 7: {
+    case kGetFloat: {
       float value = 0.0f;
       float* out = hll::FloatRef(args, 1);
       const bool found = store->GetFloat(name, value);
@@ -60,7 +86,7 @@ bool CommonSystemData_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
       hll::SetBool(result, found);
       break;
     }
-    case 8: {
+    case kGetString: {
       std::string value;
       IString* out = hll::String(args, 1);
       const bool found = store->GetString(name, value);
@@ -68,7 +94,7 @@ bool CommonSystemData_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
       hll::SetBool(result, found);
       break;
     }
-    case 9: {
+    case kGetBool: {
       bool value = false;
       int32_t* out = hll::BoolRef(args, 1);
       const bool found = store->GetBool(name, value);
@@ -80,29 +106,11 @@ bool CommonSystemData_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kCommonSystemDataFunctions[] = {
-    /* 0 SetFileName */ {t::kVoid, {t::kString}},
-    /* 1 Load        */ {t::kBool, {}},
-    /* 2 SetInt      */ {t::kBool, {t::kString, t::kInt}},
-    /* 3 SetFloat    */ {t::kBool, {t::kString, t::kFloat}},
-    /* 4 SetString   */ {t::kBool, {t::kString, t::kString}},
-    /* 5 SetBool     */ {t::kBool, {t::kString, t::kBool}},
-    /* 6 GetInt      */ {t::kBool, {t::kString, t::kRefInt}},
-    /* 7 GetFloat    */ {t::kBool, {t::kString, t::kRefFloat}},
-    /* 8 GetString   */ {t::kBool, {t::kString, t::kRefString}},
-    /* 9 GetBool     */ {t::kBool, {t::kString, t::kRefBool}},
-};
-
-}  // namespace
-
 namespace commonsystemdata {
 
 bool RegisterCommonSystemDataLibrary() {
   return hllbinder::RegisterBuiltinDispatch("CommonSystemData", CommonSystemData_Dispatch,
-                                            kCommonSystemDataFunctions);
+                                            commonsystemdata_functions::kTable);
 }
 
 }  // namespace commonsystemdata

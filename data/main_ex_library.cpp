@@ -7,6 +7,65 @@
 #include "data/main_ex_file.h"
 #include "vm/hll.h"
 
+namespace mainexfile_functions {
+
+namespace t = hll::type;
+
+// The functions of MainEXFile, one row each: number, name, result type, parameter types.
+#define MAINEXFILE_FUNCTIONS(F)                                                                    \
+  F(0, Reload, t::kBool)                                                                           \
+  F(1, AddTextFile, t::kBool, t::kString)                                                          \
+  F(2, GetTableRowCount, t::kInt, t::kString, t::kInt)                                             \
+  F(3, GetElementCount, t::kInt, t::kString, t::kInt)                                              \
+  F(4, GetType, t::kInt, t::kString, t::kInt)                                                      \
+  F(5, GetArrayElementType, t::kInt, t::kString, t::kInt, t::kInt)                                 \
+  F(6, GetTableCellType, t::kInt, t::kString, t::kInt, t::kInt, t::kInt)                           \
+  F(7, GetTableCellTypeByIntKey, t::kInt, t::kString, t::kInt, t::kString, t::kInt)                \
+  F(8, GetTableCellTypeByStringKey, t::kInt, t::kString, t::kString, t::kString, t::kInt)          \
+  F(9, GetTableCellTypeByRow, t::kInt, t::kString, t::kInt, t::kString, t::kInt)                   \
+  F(10, Exists, t::kBool, t::kString, t::kInt)                                                     \
+  F(11, ArrayElementExists, t::kBool, t::kString, t::kInt, t::kInt)                                \
+  F(12, TableCellExists, t::kBool, t::kString, t::kInt, t::kInt, t::kInt)                          \
+  F(13, TableCellExistsByIntKey, t::kBool, t::kString, t::kInt, t::kString, t::kInt)               \
+  F(14, TableCellExistsByStringKey, t::kBool, t::kString, t::kString, t::kString, t::kInt)         \
+  F(15, TableCellExistsByRow, t::kBool, t::kString, t::kInt, t::kString, t::kInt)                  \
+  F(16, GetInt, t::kBool, t::kString, t::kRefInt, t::kInt)                                         \
+  F(17, GetFloat, t::kBool, t::kString, t::kRefFloat, t::kInt)                                     \
+  F(18, GetString, t::kBool, t::kString, t::kRefString, t::kInt)                                   \
+  F(19, GetArrayInt, t::kBool, t::kString, t::kInt, t::kRefInt, t::kInt)                           \
+  F(20, GetArrayFloat, t::kBool, t::kString, t::kInt, t::kRefFloat, t::kInt)                       \
+  F(21, GetArrayString, t::kBool, t::kString, t::kInt, t::kRefString, t::kInt)                     \
+  F(22, GetTableInt, t::kBool, t::kString, t::kInt, t::kInt, t::kRefInt, t::kInt)                  \
+  F(23, GetTableFloat, t::kBool, t::kString, t::kInt, t::kInt, t::kRefFloat, t::kInt)              \
+  F(24, GetTableString, t::kBool, t::kString, t::kInt, t::kInt, t::kRefString, t::kInt)            \
+  F(25, FindTableRowByIntKey, t::kInt, t::kString, t::kInt, t::kInt)                               \
+  F(26, FindTableRowByStringKey, t::kInt, t::kString, t::kString, t::kInt)                         \
+  F(27, GetTableIntByIntKey, t::kBool, t::kString, t::kInt, t::kString, t::kRefInt, t::kInt)       \
+  F(28, GetTableFloatByIntKey, t::kBool, t::kString, t::kInt, t::kString, t::kRefFloat, t::kInt)   \
+  F(29, GetTableStringByIntKey, t::kBool, t::kString, t::kInt, t::kString, t::kRefString, t::kInt) \
+  F(30, GetTableIntByStringKey, t::kBool, t::kString, t::kString, t::kString, t::kRefInt, t::kInt) \
+  F(31, GetTableFloatByStringKey, t::kBool, t::kString, t::kString, t::kString, t::kRefFloat,      \
+    t::kInt)                                                                                       \
+  F(32, GetTableStringByStringKey, t::kBool, t::kString, t::kString, t::kString, t::kRefString,    \
+    t::kInt)                                                                                       \
+  F(33, GetTableIntByRow, t::kBool, t::kString, t::kInt, t::kString, t::kRefInt, t::kInt)          \
+  F(34, GetTableFloatByRow, t::kBool, t::kString, t::kInt, t::kString, t::kRefFloat, t::kInt)      \
+  F(35, GetTableStringByRow, t::kBool, t::kString, t::kInt, t::kString, t::kRefString, t::kInt)    \
+  F(36, GetTreeGroupCount, t::kInt, t::kString, t::kInt)                                           \
+  F(37, GetTreeEntryCount, t::kInt, t::kString, t::kInt)                                           \
+  F(38, GetTreeGroupName, t::kBool, t::kString, t::kInt, t::kRefString, t::kInt)                   \
+  F(39, GetTreeEntryName, t::kBool, t::kString, t::kInt, t::kRefString, t::kInt)                   \
+  F(40, GetTreeGroupNames, t::kBool, t::kString, t::kRefArrayString, t::kInt)                      \
+  F(41, GetTreeEntryNames, t::kBool, t::kString, t::kRefArrayString, t::kInt)
+
+enum Number : int32_t { MAINEXFILE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {MAINEXFILE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef MAINEXFILE_FUNCTIONS
+
+}  // namespace mainexfile_functions
+
 namespace {
 
 const char* Text(const uint64_t* args, int i) {
@@ -58,112 +117,113 @@ bool AddTextFile(const char* path) {
 }  // namespace
 
 bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
+  using namespace mainexfile_functions;
   using R = IEXReader*;
   const uint64_t* a = args;
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kReload:
       if (mainex::CMainEXFile* mainEX = mainex::GetMainEXFile()) mainEX->Reload();
       hll::SetBool(result, true);
       return true;
-    case 1:
+    case kAddTextFile:
       hll::SetBool(result, AddTextFile(Text(a, 0)));
       return true;
 
     // Kinds and counts.
-    case 2:
+    case kGetTableRowCount:
       IntResult(a, 1, result, [&](R r) { return r->GetTableRowCount(Text(a, 0)); });
       return true;
-    case 3:
+    case kGetElementCount:
       IntResult(a, 1, result, [&](R r) { return r->GetElementCount(Text(a, 0)); });
       return true;
-    case 4:
+    case kGetType:
       IntResult(a, 1, result, [&](R r) { return r->GetType(Text(a, 0)); });
       return true;
-    case 5:
+    case kGetArrayElementType:
       IntResult(a, 2, result,
                 [&](R r) { return r->GetArrayElementType(Text(a, 0), hll::Int(a, 1)); });
       return true;
-    case 6:
+    case kGetTableCellType:
       IntResult(a, 3, result, [&](R r) {
         return r->GetTableCellType(Text(a, 0), hll::Int(a, 1), hll::Int(a, 2));
       });
       return true;
-    case 7:
+    case kGetTableCellTypeByIntKey:
       IntResult(a, 3, result, [&](R r) {
         return r->GetTableCellTypeByIntKey(Text(a, 0), hll::Int(a, 1), Text(a, 2));
       });
       return true;
-    case 8:
+    case kGetTableCellTypeByStringKey:
       IntResult(a, 3, result, [&](R r) {
         return r->GetTableCellTypeByStringKey(Text(a, 0), Text(a, 1), Text(a, 2));
       });
       return true;
-    case 9:
+    case kGetTableCellTypeByRow:
       IntResult(a, 3, result, [&](R r) {
         return r->GetTableCellTypeByRow(Text(a, 0), hll::Int(a, 1), Text(a, 2));
       });
       return true;
 
     // Existence.
-    case 10:
+    case kExists:
       BoolResult(a, 1, result, [&](R r) { return r->Exists(Text(a, 0)); });
       return true;
-    case 11:
+    case kArrayElementExists:
       BoolResult(a, 2, result,
                  [&](R r) { return r->ArrayElementExists(Text(a, 0), hll::Int(a, 1)); });
       return true;
-    case 12:
+    case kTableCellExists:
       BoolResult(a, 3, result, [&](R r) {
         return r->TableCellExists(Text(a, 0), hll::Int(a, 1), hll::Int(a, 2));
       });
       return true;
-    case 13:
+    case kTableCellExistsByIntKey:
       BoolResult(a, 3, result, [&](R r) {
         return r->TableCellExistsByIntKey(Text(a, 0), hll::Int(a, 1), Text(a, 2));
       });
       return true;
-    case 14:
+    case kTableCellExistsByStringKey:
       BoolResult(a, 3, result, [&](R r) {
         return r->TableCellExistsByStringKey(Text(a, 0), Text(a, 1), Text(a, 2));
       });
       return true;
-    case 15:
+    case kTableCellExistsByRow:
       BoolResult(a, 3, result, [&](R r) {
         return r->TableCellExistsByRow(Text(a, 0), hll::Int(a, 1), Text(a, 2));
       });
       return true;
 
     // Plain values.
-    case 16:
+    case kGetInt:
       RefResult(
           a, 2, hll::IntRef(a, 1), result, [&](R r) { return r->Exists(Text(a, 0)); },
           [&](R r, int32_t* out) { *out = r->GetInt(Text(a, 0)); });
       return true;
-    case 17:
+    case kGetFloat:
       RefResult(
           a, 2, hll::FloatRef(a, 1), result, [&](R r) { return r->Exists(Text(a, 0)); },
           [&](R r, float* out) { *out = r->GetFloat(Text(a, 0)); });
       return true;
-    case 18:
+    case kGetString:
       RefResult(
           a, 2, hll::String(a, 1), result, [&](R r) { return r->Exists(Text(a, 0)); },
           [&](R r, IString* out) { r->GetString(Text(a, 0), out); });
       return true;
 
     // Array elements.
-    case 19:
+    case kGetArrayInt:
       RefResult(
           a, 3, hll::IntRef(a, 2), result,
           [&](R r) { return r->ArrayElementExists(Text(a, 0), hll::Int(a, 1)); },
           [&](R r, int32_t* out) { *out = r->GetArrayInt(Text(a, 0), hll::Int(a, 1)); });
       return true;
-    case 20:
+    case kGetArrayFloat:
       RefResult(
           a, 3, hll::FloatRef(a, 2), result,
           [&](R r) { return r->ArrayElementExists(Text(a, 0), hll::Int(a, 1)); },
           [&](R r, float* out) { *out = r->GetArrayFloat(Text(a, 0), hll::Int(a, 1)); });
       return true;
-    case 21:
+    case kGetArrayString:
       RefResult(
           a, 3, hll::String(a, 2), result,
           [&](R r) { return r->ArrayElementExists(Text(a, 0), hll::Int(a, 1)); },
@@ -171,7 +231,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       return true;
 
     // Table cells by row and column number.
-    case 22:
+    case kGetTableInt:
       RefResult(
           a, 4, hll::IntRef(a, 3), result,
           [&](R r) { return r->TableCellExists(Text(a, 0), hll::Int(a, 1), hll::Int(a, 2)); },
@@ -179,7 +239,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableInt(Text(a, 0), hll::Int(a, 1), hll::Int(a, 2));
           });
       return true;
-    case 23:
+    case kGetTableFloat:
       RefResult(
           a, 4, hll::FloatRef(a, 3), result,
           [&](R r) { return r->TableCellExists(Text(a, 0), hll::Int(a, 1), hll::Int(a, 2)); },
@@ -187,7 +247,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableFloat(Text(a, 0), hll::Int(a, 1), hll::Int(a, 2));
           });
       return true;
-    case 24:
+    case kGetTableString:
       RefResult(
           a, 4, hll::String(a, 3), result,
           [&](R r) { return r->TableCellExists(Text(a, 0), hll::Int(a, 1), hll::Int(a, 2)); },
@@ -197,17 +257,17 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       return true;
 
     // Key lookups.
-    case 25:
+    case kFindTableRowByIntKey:
       IntResult(a, 2, result,
                 [&](R r) { return r->FindTableRowByIntKey(Text(a, 0), hll::Int(a, 1)); });
       return true;
-    case 26:
+    case kFindTableRowByStringKey:
       IntResult(a, 2, result,
                 [&](R r) { return r->FindTableRowByStringKey(Text(a, 0), Text(a, 1)); });
       return true;
 
     // Table cells by int key and column name.
-    case 27:
+    case kGetTableIntByIntKey:
       RefResult(
           a, 4, hll::IntRef(a, 3), result,
           [&](R r) { return r->TableCellExistsByIntKey(Text(a, 0), hll::Int(a, 1), Text(a, 2)); },
@@ -215,7 +275,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableIntByIntKey(Text(a, 0), hll::Int(a, 1), Text(a, 2));
           });
       return true;
-    case 28:
+    case kGetTableFloatByIntKey:
       RefResult(
           a, 4, hll::FloatRef(a, 3), result,
           [&](R r) { return r->TableCellExistsByIntKey(Text(a, 0), hll::Int(a, 1), Text(a, 2)); },
@@ -223,7 +283,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableFloatByIntKey(Text(a, 0), hll::Int(a, 1), Text(a, 2));
           });
       return true;
-    case 29:
+    case kGetTableStringByIntKey:
       RefResult(
           a, 4, hll::String(a, 3), result,
           [&](R r) { return r->TableCellExistsByIntKey(Text(a, 0), hll::Int(a, 1), Text(a, 2)); },
@@ -233,7 +293,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       return true;
 
     // Table cells by string key and column name.
-    case 30:
+    case kGetTableIntByStringKey:
       RefResult(
           a, 4, hll::IntRef(a, 3), result,
           [&](R r) { return r->TableCellExistsByStringKey(Text(a, 0), Text(a, 1), Text(a, 2)); },
@@ -241,7 +301,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableIntByStringKey(Text(a, 0), Text(a, 1), Text(a, 2));
           });
       return true;
-    case 31:
+    case kGetTableFloatByStringKey:
       RefResult(
           a, 4, hll::FloatRef(a, 3), result,
           [&](R r) { return r->TableCellExistsByStringKey(Text(a, 0), Text(a, 1), Text(a, 2)); },
@@ -249,7 +309,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableFloatByStringKey(Text(a, 0), Text(a, 1), Text(a, 2));
           });
       return true;
-    case 32:
+    case kGetTableStringByStringKey:
       RefResult(
           a, 4, hll::String(a, 3), result,
           [&](R r) { return r->TableCellExistsByStringKey(Text(a, 0), Text(a, 1), Text(a, 2)); },
@@ -259,7 +319,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       return true;
 
     // Table cells by row number and column name.
-    case 33:
+    case kGetTableIntByRow:
       RefResult(
           a, 4, hll::IntRef(a, 3), result,
           [&](R r) { return r->TableCellExistsByRow(Text(a, 0), hll::Int(a, 1), Text(a, 2)); },
@@ -267,7 +327,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableIntByRow(Text(a, 0), hll::Int(a, 1), Text(a, 2));
           });
       return true;
-    case 34:
+    case kGetTableFloatByRow:
       RefResult(
           a, 4, hll::FloatRef(a, 3), result,
           [&](R r) { return r->TableCellExistsByRow(Text(a, 0), hll::Int(a, 1), Text(a, 2)); },
@@ -275,7 +335,7 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
             *out = r->GetTableFloatByRow(Text(a, 0), hll::Int(a, 1), Text(a, 2));
           });
       return true;
-    case 35:
+    case kGetTableStringByRow:
       RefResult(
           a, 4, hll::String(a, 3), result,
           [&](R r) { return r->TableCellExistsByRow(Text(a, 0), hll::Int(a, 1), Text(a, 2)); },
@@ -285,27 +345,27 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
       return true;
 
     // Trees.
-    case 36:
+    case kGetTreeGroupCount:
       IntResult(a, 1, result, [&](R r) { return r->GetTreeGroupCount(Text(a, 0)); });
       return true;
-    case 37:
+    case kGetTreeEntryCount:
       IntResult(a, 1, result, [&](R r) { return r->GetTreeEntryCount(Text(a, 0)); });
       return true;
-    case 38:
+    case kGetTreeGroupName:
       BoolResult(a, 3, result, [&](R r) {
         return r->GetTreeGroupName(Text(a, 0), hll::Int(a, 1), hll::String(a, 2));
       });
       return true;
-    case 39:
+    case kGetTreeEntryName:
       BoolResult(a, 3, result, [&](R r) {
         return r->GetTreeEntryName(Text(a, 0), hll::Int(a, 1), hll::String(a, 2));
       });
       return true;
-    case 40:
+    case kGetTreeGroupNames:
       BoolResult(a, 2, result,
                  [&](R r) { return r->GetTreeGroupNames(Text(a, 0), hll::Array(a, 1)); });
       return true;
-    case 41:
+    case kGetTreeEntryNames:
       BoolResult(a, 2, result,
                  [&](R r) { return r->GetTreeEntryNames(Text(a, 0), hll::Array(a, 1)); });
       return true;
@@ -313,73 +373,11 @@ bool MainEXFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return false;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kMainEXFileFunctions[] = {
-    /*  0 Reload                      */ {t::kBool, {}},
-    /*  1 AddTextFile                 */ {t::kBool, {t::kString}},
-    /*  2 GetTableRowCount            */ {t::kInt, {t::kString, t::kInt}},
-    /*  3 GetElementCount             */ {t::kInt, {t::kString, t::kInt}},
-    /*  4 GetType                     */ {t::kInt, {t::kString, t::kInt}},
-    /*  5 GetArrayElementType         */ {t::kInt, {t::kString, t::kInt, t::kInt}},
-    /*  6 GetTableCellType            */ {t::kInt, {t::kString, t::kInt, t::kInt, t::kInt}},
-    /*  7 GetTableCellTypeByIntKey    */ {t::kInt, {t::kString, t::kInt, t::kString, t::kInt}},
-    /*  8 GetTableCellTypeByStringKey */ {t::kInt, {t::kString, t::kString, t::kString, t::kInt}},
-    /*  9 GetTableCellTypeByRow       */ {t::kInt, {t::kString, t::kInt, t::kString, t::kInt}},
-    /* 10 Exists                      */ {t::kBool, {t::kString, t::kInt}},
-    /* 11 ArrayElementExists          */ {t::kBool, {t::kString, t::kInt, t::kInt}},
-    /* 12 TableCellExists             */ {t::kBool, {t::kString, t::kInt, t::kInt, t::kInt}},
-    /* 13 TableCellExistsByIntKey     */ {t::kBool, {t::kString, t::kInt, t::kString, t::kInt}},
-    /* 14 TableCellExistsByStringKey  */ {t::kBool, {t::kString, t::kString, t::kString, t::kInt}},
-    /* 15 TableCellExistsByRow        */ {t::kBool, {t::kString, t::kInt, t::kString, t::kInt}},
-    /* 16 GetInt                      */ {t::kBool, {t::kString, t::kRefInt, t::kInt}},
-    /* 17 GetFloat                    */ {t::kBool, {t::kString, t::kRefFloat, t::kInt}},
-    /* 18 GetString                   */ {t::kBool, {t::kString, t::kRefString, t::kInt}},
-    /* 19 GetArrayInt                 */ {t::kBool, {t::kString, t::kInt, t::kRefInt, t::kInt}},
-    /* 20 GetArrayFloat               */ {t::kBool, {t::kString, t::kInt, t::kRefFloat, t::kInt}},
-    /* 21 GetArrayString              */ {t::kBool, {t::kString, t::kInt, t::kRefString, t::kInt}},
-    /* 22 GetTableInt                 */
-    {t::kBool, {t::kString, t::kInt, t::kInt, t::kRefInt, t::kInt}},
-    /* 23 GetTableFloat               */
-    {t::kBool, {t::kString, t::kInt, t::kInt, t::kRefFloat, t::kInt}},
-    /* 24 GetTableString              */
-    {t::kBool, {t::kString, t::kInt, t::kInt, t::kRefString, t::kInt}},
-    /* 25 FindTableRowByIntKey        */ {t::kInt, {t::kString, t::kInt, t::kInt}},
-    /* 26 FindTableRowByStringKey     */ {t::kInt, {t::kString, t::kString, t::kInt}},
-    /* 27 GetTableIntByIntKey         */
-    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefInt, t::kInt}},
-    /* 28 GetTableFloatByIntKey       */
-    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefFloat, t::kInt}},
-    /* 29 GetTableStringByIntKey      */
-    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefString, t::kInt}},
-    /* 30 GetTableIntByStringKey      */
-    {t::kBool, {t::kString, t::kString, t::kString, t::kRefInt, t::kInt}},
-    /* 31 GetTableFloatByStringKey    */
-    {t::kBool, {t::kString, t::kString, t::kString, t::kRefFloat, t::kInt}},
-    /* 32 GetTableStringByStringKey   */
-    {t::kBool, {t::kString, t::kString, t::kString, t::kRefString, t::kInt}},
-    /* 33 GetTableIntByRow            */
-    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefInt, t::kInt}},
-    /* 34 GetTableFloatByRow          */
-    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefFloat, t::kInt}},
-    /* 35 GetTableStringByRow         */
-    {t::kBool, {t::kString, t::kInt, t::kString, t::kRefString, t::kInt}},
-    /* 36 GetTreeGroupCount           */ {t::kInt, {t::kString, t::kInt}},
-    /* 37 GetTreeEntryCount           */ {t::kInt, {t::kString, t::kInt}},
-    /* 38 GetTreeGroupName            */ {t::kBool, {t::kString, t::kInt, t::kRefString, t::kInt}},
-    /* 39 GetTreeEntryName            */ {t::kBool, {t::kString, t::kInt, t::kRefString, t::kInt}},
-    /* 40 GetTreeGroupNames           */ {t::kBool, {t::kString, t::kRefArrayString, t::kInt}},
-    /* 41 GetTreeEntryNames           */ {t::kBool, {t::kString, t::kRefArrayString, t::kInt}},
-};
-
-}  // namespace
-
 namespace mainex {
 
 bool RegisterMainEXFileLibrary() {
   return hllbinder::RegisterBuiltinDispatch("MainEXFile", MainEXFile_Dispatch,
-                                            kMainEXFileFunctions);
+                                            mainexfile_functions::kTable);
 }
 
 }  // namespace mainex

@@ -7,6 +7,29 @@
 #include "foundation/common.h"
 #include "vm/hll.h"
 
+namespace passregister_functions {
+
+namespace t = hll::type;
+
+// The functions of PassRegister, one row each: number, name, result type, parameter types.
+#define PASSREGISTER_FUNCTIONS(F)                   \
+  F(0, SetFileName, t::kBool, t::kInt, t::kString)  \
+  F(1, AddNumber, t::kBool, t::kInt, t::kInt)       \
+  F(2, AddString, t::kBool, t::kInt, t::kString)    \
+  F(3, RemoveNumber, t::kBool, t::kInt, t::kInt)    \
+  F(4, RemoveString, t::kBool, t::kInt, t::kString) \
+  F(5, Clear, t::kBool, t::kInt)                    \
+  F(6, ExistsNumber, t::kBool, t::kInt, t::kInt)    \
+  F(7, ExistsString, t::kBool, t::kInt, t::kString)
+
+enum Number : int32_t { PASSREGISTER_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {PASSREGISTER_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef PASSREGISTER_FUNCTIONS
+
+}  // namespace passregister_functions
+
 namespace {
 
 std::string TextOf(const uint64_t* args, int i) {
@@ -16,22 +39,23 @@ std::string TextOf(const uint64_t* args, int i) {
 }
 
 bool Call(int32_t function, passregister::CPassRegister& reg, const uint64_t* args) {
-  switch (function) {
-    case 0:
+  using namespace passregister_functions;
+  switch (Number(function)) {
+    case kSetFileName:
       return reg.SetFileName(TextOf(args, 1));
-    case 1:
+    case kAddNumber:
       return reg.AddNumber(hll::Int(args, 1));
-    case 2:
+    case kAddString:
       return reg.AddString(TextOf(args, 1));
-    case 3:
+    case kRemoveNumber:
       return reg.RemoveNumber(hll::Int(args, 1));
-    case 4:
+    case kRemoveString:
       return reg.RemoveString(TextOf(args, 1));
-    case 5:
+    case kClear:
       return reg.Clear();
-    case 6:
+    case kExistsNumber:
       return reg.HasNumber(hll::Int(args, 1));
-    case 7:
+    case kExistsString:
       return reg.HasString(TextOf(args, 1));
   }
   return false;
@@ -40,7 +64,8 @@ bool Call(int32_t function, passregister::CPassRegister& reg, const uint64_t* ar
 }  // namespace
 
 bool PassRegister_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (uint32_t(function) > 7) return false;
+  using namespace passregister_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   passregister::CManager* manager = passregister::GetManager();
   passregister::CPassRegister* reg =
       manager != nullptr ? manager->GetRegister(hll::Int(args, 0)) : nullptr;
@@ -48,27 +73,11 @@ bool PassRegister_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kPassRegisterFunctions[] = {
-    /* 0 SetFileName  */ {t::kBool, {t::kInt, t::kString}},
-    /* 1 AddNumber    */ {t::kBool, {t::kInt, t::kInt}},
-    /* 2 AddString    */ {t::kBool, {t::kInt, t::kString}},
-    /* 3 RemoveNumber */ {t::kBool, {t::kInt, t::kInt}},
-    /* 4 RemoveString */ {t::kBool, {t::kInt, t::kString}},
-    /* 5 Clear        */ {t::kBool, {t::kInt}},
-    /* 6 ExistsNumber */ {t::kBool, {t::kInt, t::kInt}},
-    /* 7 ExistsString */ {t::kBool, {t::kInt, t::kString}},
-};
-
-}  // namespace
-
 namespace passregister {
 
 bool RegisterPassRegisterLibrary() {
   return hllbinder::RegisterBuiltinDispatch("PassRegister", PassRegister_Dispatch,
-                                            kPassRegisterFunctions);
+                                            passregister_functions::kTable);
 }
 
 }  // namespace passregister

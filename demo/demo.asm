@@ -15,7 +15,8 @@
 ; effect and starts its two seconds again), the arrow keys move the player's sprite, Escape ends
 ; the game. The end of the soft effect and of the click's are logged too. Without input for five
 ; seconds (or when the player closes the window) it ends by itself; at the end it logs the frame
-; rate the sprite engine counted.
+; rate the sprite engine counted. Every frame it builds, the plain ones and the transition's, it
+; presents in the window (SystemService.PresentScreen), as a game does.
 .library OutputLog
 .hllfunc OpenLog int
 .param name string
@@ -63,6 +64,39 @@
 .hllfunc UpdateTransition bool
 .param progress float
 .hllfunc EndTransition bool
+
+.library SystemService
+.hllfunc GetNumofVolumeGroup int
+.hllfunc GetVolumeGroupName int
+.param group int
+.param name ref@string
+.hllfunc GetVolumeGroupVolume int
+.param group int
+.param volume ref@int
+.hllfunc GetVolumeGroupDefaultVolume int
+.param group int
+.param volume ref@int
+.hllfunc GetVolumeGroupMute int
+.param group int
+.param mute ref@int
+.hllfunc SetVolumeGroupName int
+.param group int
+.param name string
+.hllfunc SetVolumeGroupVolume int
+.param group int
+.param volume int
+.hllfunc SetVolumeGroupMute int
+.param group int
+.param mute bool
+.hllfunc GetGameVersion int
+.hllfunc Unused int
+.hllfunc GetGameName void
+.param name ref@string
+.hllfunc IsFullScreen int
+.hllfunc ChangeNormalScreen int
+.hllfunc ChangeFullScreen int
+.hllfunc InitWindowPosition int
+.hllfunc PresentScreen int
 
 .library QuadeInputEngine
 .hllfunc GetMousePos bool
@@ -380,6 +414,9 @@ plainFrame:
   CALLHLL PirrowSpriteEngine DrawFrame
   POP
 framed:
+  ; the frame goes to the window: the engine shows nothing a script has not presented
+  CALLHLL SystemService PresentScreen
+  POP
   ; every two seconds the effect, in multi-channel set 2
   CALLSYS system.GetTime
   PUSHGLOBALPAGE

@@ -8,6 +8,23 @@
 #include "foundation/system_helpers.h"
 #include "vm/hll.h"
 
+namespace clipboard_functions {
+
+namespace t = hll::type;
+
+// The functions of Clipboard, one row each: number, name, result type, parameter types.
+#define CLIPBOARD_FUNCTIONS(F)        \
+  F(0, SetText, t::kVoid, t::kString) \
+  F(1, GetText, t::kVoid, t::kRefString)
+
+enum Number : int32_t { CLIPBOARD_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {CLIPBOARD_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef CLIPBOARD_FUNCTIONS
+
+}  // namespace clipboard_functions
+
 namespace clipboard {
 namespace {
 
@@ -32,11 +49,12 @@ win32only::CClipboard* GetClipboard() {
 }  // namespace clipboard
 
 bool Clipboard_Dispatch(int32_t function, uint64_t* args, uint64_t* /*result*/) {
-  if (function < 0 || function > 1) return false;
+  using namespace clipboard_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   IString* text = hll::String(args, 0);
   win32only::CClipboard* board = clipboard::GetClipboard();
   if (text == nullptr || board == nullptr) return true;
-  if (function == 0) {
+  if (function == kSetText) {
     const char* chars = text->GetText();
     board->SetText(chars ? chars : "");
   } else {
@@ -45,20 +63,11 @@ bool Clipboard_Dispatch(int32_t function, uint64_t* args, uint64_t* /*result*/) 
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kClipboardFunctions[] = {
-    /* 0 SetText */ {t::kVoid, {t::kString}},
-    /* 1 GetText */ {t::kVoid, {t::kRefString}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterClipboardLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("Clipboard", Clipboard_Dispatch, kClipboardFunctions);
+  return hllbinder::RegisterBuiltinDispatch("Clipboard", Clipboard_Dispatch,
+                                            clipboard_functions::kTable);
 }
 
 }  // namespace tarn

@@ -13,6 +13,25 @@
 #include "vm/hll.h"
 #include "vm/vm_interfaces.h"
 
+namespace filedialog_functions {
+
+namespace t = hll::type;
+
+// The functions of FileDialog, one row each: number, name, result type, parameter types.
+#define FILEDIALOG_FUNCTIONS(F)                                                          \
+  F(0, ShowOpenDialog, t::kBool, t::kRefString, t::kString, t::kString, t::kArrayString, \
+    t::kArrayString)                                                                     \
+  F(1, ShowSaveDialog, t::kBool, t::kRefString, t::kString, t::kString, t::kArrayString, \
+    t::kArrayString)
+
+enum Number : int32_t { FILEDIALOG_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {FILEDIALOG_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef FILEDIALOG_FUNCTIONS
+
+}  // namespace filedialog_functions
+
 namespace filedialog {
 namespace {
 
@@ -102,28 +121,17 @@ bool ShowDialog(uint64_t* args, bool forOpening) {
 }  // namespace
 
 bool FileDialog_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 1) return false;
-  hll::SetBool(result, ShowDialog(args, function == 0));
+  using namespace filedialog_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
+  hll::SetBool(result, ShowDialog(args, function == kShowOpenDialog));
   return true;
 }
-
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kFileDialogFunctions[] = {
-    /* 0 ShowOpenDialog */
-    {t::kBool, {t::kRefString, t::kString, t::kString, t::kArrayString, t::kArrayString}},
-    /* 1 ShowSaveDialog */
-    {t::kBool, {t::kRefString, t::kString, t::kString, t::kArrayString, t::kArrayString}},
-};
-
-}  // namespace
 
 namespace tarn {
 
 bool RegisterFileDialogLibrary() {
   return hllbinder::RegisterBuiltinDispatch("FileDialog", FileDialog_Dispatch,
-                                            kFileDialogFunctions);
+                                            filedialog_functions::kTable);
 }
 
 }  // namespace tarn

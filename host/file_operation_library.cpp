@@ -16,6 +16,36 @@
 #include "vm/hll.h"
 #include "vm/vm_interfaces.h"
 
+namespace fileoperation_functions {
+
+namespace t = hll::type;
+
+// The functions of FileOperation, one row each: number, name, result type, parameter types.
+#define FILEOPERATION_FUNCTIONS(F)                                                              \
+  F(0, ExistFile, t::kBool, t::kString)                                                         \
+  F(1, DeleteFile, t::kBool, t::kString)                                                        \
+  F(2, CopyFile, t::kBool, t::kString, t::kString)                                              \
+  F(3, GetCreationTime, t::kBool, t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,   \
+    t::kRefInt, t::kRefInt, t::kRefInt)                                                         \
+  F(4, GetLastAccessTime, t::kBool, t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, \
+    t::kRefInt, t::kRefInt, t::kRefInt)                                                         \
+  F(5, GetLastWriteTime, t::kBool, t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,  \
+    t::kRefInt, t::kRefInt, t::kRefInt)                                                         \
+  F(6, GetFileSize, t::kBool, t::kString, t::kRefInt)                                           \
+  F(7, ExistFolder, t::kBool, t::kString)                                                       \
+  F(8, CreateFolder, t::kBool, t::kString)                                                      \
+  F(9, DeleteFolder, t::kBool, t::kString)                                                      \
+  F(10, GetFileList, t::kBool, t::kString, t::kRefArrayString)                                  \
+  F(11, GetFolderList, t::kBool, t::kString, t::kRefArrayString)
+
+enum Number : int32_t { FILEOPERATION_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {FILEOPERATION_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef FILEOPERATION_FUNCTIONS
+
+}  // namespace fileoperation_functions
+
 namespace {
 
 std::string TextOf(const uint64_t* args, int i) {
@@ -117,33 +147,34 @@ bool StoreList(const std::vector<std::string>& names, IVMArray* array) {
 }
 
 bool Run(int32_t function, uint64_t* args) {
-  switch (function) {
-    case 0:
+  using namespace fileoperation_functions;
+  switch (Number(function)) {
+    case kExistFile:
       return filesystem::IsExistFile(TextOf(args, 0));
-    case 1:
+    case kDeleteFile:
       return filesystem::DeleteFile(TextOf(args, 0));
-    case 2:
+    case kCopyFile:
       return CopyFile(TextOf(args, 0), TextOf(args, 1));
-    case 3:
+    case kGetCreationTime:
       return StoreFileTime(args, FileTime::kCreation);
-    case 4:
+    case kGetLastAccessTime:
       return StoreFileTime(args, FileTime::kLastAccess);
-    case 5:
+    case kGetLastWriteTime:
       return StoreFileTime(args, FileTime::kLastWrite);
-    case 6:
+    case kGetFileSize:
       return StoreFileSize(args);
-    case 7:
+    case kExistFolder:
       return filesystem::IsExistFolder(TextOf(args, 0));
-    case 8:
+    case kCreateFolder:
       return filesystem::CreateFolderRecursive(common::RemoveSeparator(TextOf(args, 0)));
-    case 9:
+    case kDeleteFolder:
       return fileoperation::CDeleteFolder().Delete(TextOf(args, 0));
-    case 10: {
+    case kGetFileList: {
       std::vector<std::string> names;
       filesystem::GetFileList(TextOf(args, 0), names);
       return StoreList(names, hll::Array(args, 1));
     }
-    case 11: {
+    case kGetFolderList: {
       std::vector<std::string> names;
       filesystem::GetFolderList(TextOf(args, 0), names);
       return StoreList(names, hll::Array(args, 1));
@@ -155,7 +186,8 @@ bool Run(int32_t function, uint64_t* args) {
 }  // namespace
 
 bool FileOperation_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 11) return false;
+  using namespace fileoperation_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   hll::SetBool(result, Run(function, args));
   return true;
 }
@@ -185,40 +217,11 @@ bool CDeleteFolder::Delete(const std::string& path) {
 
 }  // namespace fileoperation
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kFileOperationFunctions[] = {
-    /*  0 ExistFile         */ {t::kBool, {t::kString}},
-    /*  1 DeleteFile        */ {t::kBool, {t::kString}},
-    /*  2 CopyFile          */ {t::kBool, {t::kString, t::kString}},
-    /*  3 GetCreationTime   */
-    {t::kBool,
-     {t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,
-      t::kRefInt}},
-    /*  4 GetLastAccessTime */
-    {t::kBool,
-     {t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,
-      t::kRefInt}},
-    /*  5 GetLastWriteTime  */
-    {t::kBool,
-     {t::kString, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt,
-      t::kRefInt}},
-    /*  6 GetFileSize       */ {t::kBool, {t::kString, t::kRefInt}},
-    /*  7 ExistFolder       */ {t::kBool, {t::kString}},
-    /*  8 CreateFolder      */ {t::kBool, {t::kString}},
-    /*  9 DeleteFolder      */ {t::kBool, {t::kString}},
-    /* 10 GetFileList       */ {t::kBool, {t::kString, t::kRefArrayString}},
-    /* 11 GetFolderList     */ {t::kBool, {t::kString, t::kRefArrayString}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterFileOperationLibrary() {
   return hllbinder::RegisterBuiltinDispatch("FileOperation", FileOperation_Dispatch,
-                                            kFileOperationFunctions);
+                                            fileoperation_functions::kTable);
 }
 
 }  // namespace tarn

@@ -6,6 +6,21 @@
 
 #include "vm/hll.h"
 
+namespace glimbermodelengine_functions {
+
+namespace t = hll::type;
+
+// The functions of GlimberModelEngine, one row each: number, name, result type, parameter types.
+#define GLIMBERMODELENGINE_FUNCTIONS(F) F(0, RestoreAllModels, t::kInt)
+
+enum Number : int32_t { GLIMBERMODELENGINE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {GLIMBERMODELENGINE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef GLIMBERMODELENGINE_FUNCTIONS
+
+}  // namespace glimbermodelengine_functions
+
 namespace glimber {
 namespace {
 
@@ -53,26 +68,18 @@ CGlimberModelEngine* GetGlimberModelEngine() {
 }  // namespace glimber
 
 bool GlimberModelEngine_Dispatch(int32_t function, uint64_t* /*args*/, uint64_t* result) {
-  if (function != 0) return false;
+  using namespace glimbermodelengine_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   glimber::CGlimberModelEngine* engine = glimber::GetGlimberModelEngine();
   hll::SetInt(result, engine == nullptr || engine->RestoreAll() ? 1 : 0);
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kGlimberModelEngineFunctions[] = {
-    /* 0 RestoreAllModels */ {t::kInt, {}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterGlimberModelEngineLibrary() {
   return hllbinder::RegisterBuiltinDispatch("GlimberModelEngine", GlimberModelEngine_Dispatch,
-                                            kGlimberModelEngineFunctions);
+                                            glimbermodelengine_functions::kTable);
 }
 
 }  // namespace tarn

@@ -11,6 +11,31 @@
 #include "platform/http_client.h"
 #include "vm/hll.h"
 
+namespace httpdownloader_functions {
+
+namespace t = hll::type;
+
+// The functions of HTTPDownloader, one row each: number, name, result type, parameter types.
+#define HTTPDOWNLOADER_FUNCTIONS(F)                 \
+  F(0, StartGet, t::kBool, t::kString)              \
+  F(1, StartPost, t::kBool, t::kString, t::kString) \
+  F(2, IsDownloading, t::kBool)                     \
+  F(3, Stop, t::kVoid)                              \
+  F(4, GetDataSize, t::kInt)                        \
+  F(5, GetData, t::kBool, t::kRefString)            \
+  F(6, ConvertFromUTF8, t::kBool, t::kRefString)    \
+  F(7, ConvertToUTF8, t::kBool, t::kRefString)      \
+  F(8, EncodeLetters, t::kBool, t::kRefString)      \
+  F(9, DecodeLetters, t::kBool, t::kRefString)
+
+enum Number : int32_t { HTTPDOWNLOADER_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {HTTPDOWNLOADER_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef HTTPDOWNLOADER_FUNCTIONS
+
+}  // namespace httpdownloader_functions
+
 namespace httpdownloader {
 namespace {
 
@@ -329,25 +354,26 @@ bool ConvertInPlace(const uint64_t* args, Convert convert) {
 }  // namespace
 
 bool HTTPDownloader_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 9) return false;
+  using namespace httpdownloader_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   httpdownloader::CApp* app = httpdownloader::GetHTTPDownloader();
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kStartGet:
       hll::SetBool(result, app != nullptr && app->StartGet(TextOf(args, 0)));
       break;
-    case 1:
+    case kStartPost:
       hll::SetBool(result, app != nullptr && app->StartPost(TextOf(args, 0), TextOf(args, 1)));
       break;
-    case 2:
+    case kIsDownloading:
       hll::SetBool(result, app != nullptr && app->IsDownloading());
       break;
-    case 3:
+    case kStop:
       if (app != nullptr) app->Stop();
       break;
-    case 4:
+    case kGetDataSize:
       hll::SetInt(result, app != nullptr ? app->GetDataSize() : 0);
       break;
-    case 5: {
+    case kGetData: {
       IString* out = hll::String(args, 0);
       std::string data;
       const bool ok = app != nullptr && out != nullptr && app->GetData(&data);
@@ -355,23 +381,23 @@ bool HTTPDownloader_Dispatch(int32_t function, uint64_t* args, uint64_t* result)
       hll::SetBool(result, ok);
       break;
     }
-    case 6:
+    case kConvertFromUTF8:
       hll::SetBool(result, ConvertInPlace(args, [](const std::string& in, std::string* out) {
                      return in.empty() || httpdownloader::ConvertFromUtf8(in, out);
                    }));
       break;
-    case 7:
+    case kConvertToUTF8:
       hll::SetBool(result, ConvertInPlace(args, [](const std::string& in, std::string* out) {
                      return in.empty() || httpdownloader::ConvertToUtf8(in, out);
                    }));
       break;
-    case 8:
+    case kEncodeLetters:
       hll::SetBool(result, ConvertInPlace(args, [](const std::string& in, std::string* out) {
                      *out = httpdownloader::EncodeLetters(in);
                      return true;
                    }));
       break;
-    case 9:
+    case kDecodeLetters:
       hll::SetBool(result, ConvertInPlace(args, [](const std::string& in, std::string* out) {
                      return httpdownloader::DecodeLetters(in, out);
                    }));
@@ -380,29 +406,11 @@ bool HTTPDownloader_Dispatch(int32_t function, uint64_t* args, uint64_t* result)
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kHTTPDownloaderFunctions[] = {
-    /* 0 StartGet        */ {t::kBool, {t::kString}},
-    /* 1 StartPost       */ {t::kBool, {t::kString, t::kString}},
-    /* 2 IsDownloading   */ {t::kBool, {}},
-    /* 3 Stop            */ {t::kVoid, {}},
-    /* 4 GetDataSize     */ {t::kInt, {}},
-    /* 5 GetData         */ {t::kBool, {t::kRefString}},
-    /* 6 ConvertFromUTF8 */ {t::kBool, {t::kRefString}},
-    /* 7 ConvertToUTF8   */ {t::kBool, {t::kRefString}},
-    /* 8 EncodeLetters   */ {t::kBool, {t::kRefString}},
-    /* 9 DecodeLetters   */ {t::kBool, {t::kRefString}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterHTTPDownloaderLibrary() {
   return hllbinder::RegisterBuiltinDispatch("HTTPDownloader", HTTPDownloader_Dispatch,
-                                            kHTTPDownloaderFunctions);
+                                            httpdownloader_functions::kTable);
 }
 
 }  // namespace tarn

@@ -11,6 +11,31 @@
 #include "platform/window.h"
 #include "vm/hll.h"
 
+namespace inputstring_functions {
+
+namespace t = hll::type;
+
+// The functions of InputString, one row each: number, name, result type, parameter types.
+#define INPUTSTRING_FUNCTIONS(F)                        \
+  F(0, SetFont, t::kVoid, t::kInt, t::kString, t::kInt) \
+  F(1, SetPosition, t::kVoid, t::kInt, t::kInt)         \
+  F(2, ClearInputText, t::kVoid)                        \
+  F(3, EndInput, t::kVoid)                              \
+  F(4, Begin, t::kVoid)                                 \
+  F(5, CloseIME, t::kVoid)                              \
+  F(6, GetResultText, t::kString)                       \
+  F(7, ClearResultText, t::kVoid)                       \
+  F(8, IsComposing, t::kBool)                           \
+  F(9, UpdateCandidateList, t::kBool)
+
+enum Number : int32_t { INPUTSTRING_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {INPUTSTRING_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef INPUTSTRING_FUNCTIONS
+
+}  // namespace inputstring_functions
+
 namespace inputstring {
 namespace {
 
@@ -72,77 +97,60 @@ const char* TextArgument(const uint64_t* args, int i) {
 }  // namespace
 
 bool InputString_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 9) return false;
+  using namespace inputstring_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   inputstring::CApp* app = inputstring::GetApp();
   tarn::CInputString* input = app ? app->GetInputString() : nullptr;
   if (input == nullptr) {
-    if (function == 6) hll::SetString(result, &inputstring::ResultText());
-    if (function == 6) inputstring::ResultText().Set("");
-    if (function == 8 || function == 9) hll::SetBool(result, false);
+    if (function == kGetResultText) hll::SetString(result, &inputstring::ResultText());
+    if (function == kGetResultText) inputstring::ResultText().Set("");
+    if (function == kIsComposing || function == kUpdateCandidateList) hll::SetBool(result, false);
     return true;
   }
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kSetFont:
       input->SetFont(hll::Int(args, 0), TextArgument(args, 1), hll::Int(args, 2));
       break;
-    case 1:
+    case kSetPosition:
       input->SetPosition(hll::Int(args, 0), hll::Int(args, 1));
       break;
-    case 2:
+    case kClearInputText:
       input->accepting = true;
       input->text.clear();
       break;
-    case 3:
+    case kEndInput:
       input->accepting = false;
       break;
-    case 4:
+    case kBegin:
       if (platform::HWND window = InputWindow(*input)) platform::SetTextInput(window, true);
       break;
-    case 5:
+    case kCloseIME:
       // Stopping text input drops the composition the input method holds, as cancelling it does.
       input->composing = false;
       if (platform::HWND window = InputWindow(*input)) platform::SetTextInput(window, false);
       break;
-    case 6:
+    case kGetResultText:
       inputstring::ResultText().Set(input->text.c_str());
       hll::SetString(result, &inputstring::ResultText());
       break;
-    case 7:
+    case kClearResultText:
       input->text.clear();
       break;
-    case 8:
+    case kIsComposing:
       hll::SetBool(result, input->composing);
       break;
-    case 9:
+    case kUpdateCandidateList:
       hll::SetBool(result, input->ReadCandidates());
       break;
   }
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kInputStringFunctions[] = {
-    /* 0 SetFont             */ {t::kVoid, {t::kInt, t::kString, t::kInt}},
-    /* 1 SetPosition         */ {t::kVoid, {t::kInt, t::kInt}},
-    /* 2 ClearInputText      */ {t::kVoid, {}},
-    /* 3 EndInput            */ {t::kVoid, {}},
-    /* 4 Begin               */ {t::kVoid, {}},
-    /* 5 CloseIME            */ {t::kVoid, {}},
-    /* 6 GetResultText       */ {t::kString, {}},
-    /* 7 ClearResultText     */ {t::kVoid, {}},
-    /* 8 IsComposing         */ {t::kBool, {}},
-    /* 9 UpdateCandidateList */ {t::kBool, {}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterInputStringLibrary() {
   return hllbinder::RegisterBuiltinDispatch("InputString", InputString_Dispatch,
-                                            kInputStringFunctions);
+                                            inputstring_functions::kTable);
 }
 
 }  // namespace tarn

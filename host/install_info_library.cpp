@@ -11,6 +11,23 @@
 #include "foundation/system_helpers.h"
 #include "vm/hll.h"
 
+namespace installinfo_functions {
+
+namespace t = hll::type;
+
+// The functions of InstallInfo, one row each: number, name, result type, parameter types.
+#define INSTALLINFO_FUNCTIONS(F)               \
+  F(0, ExistsInstallKey, t::kBool, t::kString) \
+  F(1, GetRegNameKind, t::kInt)
+
+enum Number : int32_t { INSTALLINFO_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {INSTALLINFO_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef INSTALLINFO_FUNCTIONS
+
+}  // namespace installinfo_functions
+
 namespace {
 
 // The script's name must stay a single key below the installation folder.
@@ -45,33 +62,23 @@ int32_t RegNameKind() {
 }  // namespace
 
 bool InstallInfo_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  switch (function) {
-    case 0:
+  using namespace installinfo_functions;
+  switch (Number(function)) {
+    case kExistsInstallKey:
       hll::SetBool(result, ExistsInstallKey(hll::String(args, 0)));
       return true;
-    case 1:
+    case kGetRegNameKind:
       hll::SetInt(result, RegNameKind());
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
-
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kInstallInfoFunctions[] = {
-    /* 0 ExistsInstallKey */ {t::kBool, {t::kString}},
-    /* 1 GetRegNameKind   */ {t::kInt, {}},
-};
-
-}  // namespace
 
 namespace tarn {
 
 bool RegisterInstallInfoLibrary() {
   return hllbinder::RegisterBuiltinDispatch("InstallInfo", InstallInfo_Dispatch,
-                                            kInstallInfoFunctions);
+                                            installinfo_functions::kTable);
 }
 
 }  // namespace tarn

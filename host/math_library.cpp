@@ -8,6 +8,52 @@
 #include "vm/hll.h"
 #include "vm/vm_interfaces.h"
 
+namespace math_functions {
+
+namespace t = hll::type;
+
+// The functions of Math, one row each: number, name, result type, parameter types.
+#define MATH_FUNCTIONS(F)                                                                  \
+  F(0, Cos, t::kFloat, t::kFloat)                                                          \
+  F(1, Sin, t::kFloat, t::kFloat)                                                          \
+  F(2, Tan, t::kFloat, t::kFloat)                                                          \
+  F(3, Sqrt, t::kFloat, t::kFloat)                                                         \
+  F(4, Asin, t::kFloat, t::kFloat)                                                         \
+  F(5, Acos, t::kFloat, t::kFloat)                                                         \
+  F(6, Atan, t::kFloat, t::kFloat)                                                         \
+  F(7, Atan2, t::kFloat, t::kFloat, t::kFloat)                                             \
+  F(8, Abs, t::kInt, t::kInt)                                                              \
+  F(9, AbsF, t::kFloat, t::kFloat)                                                         \
+  F(10, Pow, t::kFloat, t::kFloat, t::kFloat)                                              \
+  F(11, SetRandSeed, t::kVoid, t::kInt)                                                    \
+  F(12, SetRandSeedByTime, t::kVoid)                                                       \
+  F(13, Rand, t::kInt)                                                                     \
+  F(14, RandF, t::kFloat)                                                                  \
+  F(15, SetMTSeed, t::kVoid, t::kInt)                                                      \
+  F(16, SetMTSeedByTime, t::kVoid)                                                         \
+  F(17, MTRand, t::kInt)                                                                   \
+  F(18, MTRandF, t::kFloat)                                                                \
+  F(19, MTRandF2, t::kFloat)                                                               \
+  F(20, Min, t::kInt, t::kInt, t::kInt)                                                    \
+  F(21, MinF, t::kFloat, t::kFloat, t::kFloat)                                             \
+  F(22, Max, t::kInt, t::kInt, t::kInt)                                                    \
+  F(23, MaxF, t::kFloat, t::kFloat, t::kFloat)                                             \
+  F(24, Swap, t::kVoid, t::kRefInt, t::kRefInt)                                            \
+  F(25, SwapF, t::kVoid, t::kRefFloat, t::kRefFloat)                                       \
+  F(26, Log, t::kFloat, t::kFloat)                                                         \
+  F(27, Log10, t::kFloat, t::kFloat)                                                       \
+  F(28, Ceil, t::kInt, t::kFloat)                                                          \
+  F(29, BezierPoint, t::kBool, t::kArrayInt, t::kArrayInt, t::kInt, t::kFloat, t::kRefInt, \
+    t::kRefInt)
+
+enum Number : int32_t { MATH_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {MATH_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef MATH_FUNCTIONS
+
+}  // namespace math_functions
+
 namespace math {
 
 bool BezierPoint(IVMArray* xs, IVMArray* ys, int32_t count, float t, int32_t* x, int32_t* y) {
@@ -75,160 +121,121 @@ void SwapRefs(T* a, T* b) {
 }  // namespace
 
 bool Math_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  switch (function) {
-    case 0:  // Cos(degrees)
+  using namespace math_functions;
+  switch (Number(function)) {
+    case kCos:  // Cos(degrees)
       hll::SetFloat(result, std::cos(Radians(FloatArg(args, 0))));
       return true;
-    case 1:  // Sin(degrees)
+    case kSin:  // Sin(degrees)
       hll::SetFloat(result, std::sin(Radians(FloatArg(args, 0))));
       return true;
-    case 2:  // Tan(degrees)
+    case kTan:  // Tan(degrees)
       hll::SetFloat(result, std::tan(Radians(FloatArg(args, 0))));
       return true;
-    case 3:  // Sqrt(x)
+    case kSqrt:  // Sqrt(x)
       hll::SetFloat(result, std::sqrt(FloatArg(args, 0)));
       return true;
-    case 4:  // Asin(x), radians
+    case kAsin:  // Asin(x), radians
       hll::SetFloat(result, std::asin(FloatArg(args, 0)));
       return true;
-    case 5:  // Acos(x), radians
+    case kAcos:  // Acos(x), radians
       hll::SetFloat(result, std::acos(FloatArg(args, 0)));
       return true;
-    case 6:  // Atan(x), radians
+    case kAtan:  // Atan(x), radians
       hll::SetFloat(result, std::atan(FloatArg(args, 0)));
       return true;
-    case 7:  // Atan2(y, x), radians
+    case kAtan2:  // Atan2(y, x), radians
       hll::SetFloat(result, std::atan2(FloatArg(args, 0), FloatArg(args, 1)));
       return true;
-    case 8: {  // Abs(a); INT32_MIN stays as it is
+    case kAbs: {  // Abs(a); INT32_MIN stays as it is
       const int32_t a = hll::Int(args, 0);
       hll::SetInt(result, a < 0 ? int32_t(0u - uint32_t(a)) : a);
       return true;
     }
-    case 9: {  // AbsF(a); -0 and NaN stay as they are
+    case kAbsF: {  // AbsF(a); -0 and NaN stay as they are
       const float a = FloatArg(args, 0);
       hll::SetFloat(result, 0.0f > a ? -a : a);
       return true;
     }
-    case 10:  // Pow(x, y)
+    case kPow:  // Pow(x, y)
       hll::SetFloat(result, std::pow(FloatArg(args, 0), FloatArg(args, 1)));
       return true;
-    case 11:  // SetRandSeed(seed)
+    case kSetRandSeed:  // SetRandSeed(seed)
       if (math::CRand521* generator = math::GetRand521()) {
         generator->Seed(uint32_t(hll::Int(args, 0)));
       }
       return true;
-    case 12:  // SetRandSeedByTime()
+    case kSetRandSeedByTime:  // SetRandSeedByTime()
       math::SeedRand521ByTime();
       return true;
-    case 13:  // Rand() -> 0 to 2147483647
+    case kRand:  // Rand() -> 0 to 2147483647
       hll::SetInt(result, int32_t(NextRand521() & 0x7FFFFFFFu));
       return true;
-    case 14:  // RandF() -> 0 to 1, the largest words rounding to exactly 1
+    case kRandF:  // RandF() -> 0 to 1, the largest words rounding to exactly 1
       hll::SetFloat(result, float(double(NextRand521()) * (1.0 / 4294967296.0)));
       return true;
-    case 15:  // SetMTSeed(seed)
+    case kSetMTSeed:  // SetMTSeed(seed)
       if (math::CMTRand* generator = math::GetMTRand())
         generator->Seed(uint32_t(hll::Int(args, 0)));
       return true;
-    case 16:  // SetMTSeedByTime()
+    case kSetMTSeedByTime:  // SetMTSeedByTime()
       math::SeedMTByTime();
       return true;
-    case 17:  // MTRand() -> 0 to 2147483647
+    case kMTRand:  // MTRand() -> 0 to 2147483647
       hll::SetInt(result, int32_t(NextMT() >> 1));
       return true;
-    case 18:  // MTRandF() and MTRandF2(): the word rounded to float, then scaled in float
-    case 19:
+    case kMTRandF:  // MTRandF() and MTRandF2(): the word rounded to float, then scaled in float
+    case kMTRandF2:
       hll::SetFloat(result, float(NextMT()) * (1.0f / 4294967296.0f));
       return true;
-    case 20: {  // Min(a, b)
+    case kMin: {  // Min(a, b)
       const int32_t a = hll::Int(args, 0), b = hll::Int(args, 1);
       hll::SetInt(result, a < b ? a : b);
       return true;
     }
-    case 21: {  // MinF(a, b): equal values and NaN give b
+    case kMinF: {  // MinF(a, b): equal values and NaN give b
       const float a = FloatArg(args, 0), b = FloatArg(args, 1);
       hll::SetFloat(result, b > a ? a : b);
       return true;
     }
-    case 22: {  // Max(a, b)
+    case kMax: {  // Max(a, b)
       const int32_t a = hll::Int(args, 0), b = hll::Int(args, 1);
       hll::SetInt(result, a > b ? a : b);
       return true;
     }
-    case 23: {  // MaxF(a, b): equal values and NaN give b
+    case kMaxF: {  // MaxF(a, b): equal values and NaN give b
       const float a = FloatArg(args, 0), b = FloatArg(args, 1);
       hll::SetFloat(result, a > b ? a : b);
       return true;
     }
-    case 24:  // Swap(ref a, ref b)
+    case kSwap:  // Swap(ref a, ref b)
       SwapRefs(hll::IntRef(args, 0), hll::IntRef(args, 1));
       return true;
-    case 25:  // SwapF(ref a, ref b)
+    case kSwapF:  // SwapF(ref a, ref b)
       SwapRefs(hll::FloatRef(args, 0), hll::FloatRef(args, 1));
       return true;
-    case 26:  // Log(x)
+    case kLog:  // Log(x)
       hll::SetFloat(result, std::log(FloatArg(args, 0)));
       return true;
-    case 27:  // Log10(x)
+    case kLog10:  // Log10(x)
       hll::SetFloat(result, std::log10(FloatArg(args, 0)));
       return true;
-    case 28:  // Ceil(x) -> int
+    case kCeil:  // Ceil(x) -> int
       hll::SetInt(result, CeilToInt(FloatArg(args, 0)));
       return true;
-    case 29:  // BezierPoint(xs, ys, count, t, ref x, ref y) -> 1 or 0
+    case kBezierPoint:  // BezierPoint(xs, ys, count, t, ref x, ref y) -> 1 or 0
       hll::SetBool(
           result, math::BezierPoint(hll::Array(args, 0), hll::Array(args, 1), hll::Int(args, 2),
                                     FloatArg(args, 3), hll::IntRef(args, 4), hll::IntRef(args, 5)));
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
-
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kMathFunctions[] = {
-    /*  0 Cos               */ {t::kFloat, {t::kFloat}},
-    /*  1 Sin               */ {t::kFloat, {t::kFloat}},
-    /*  2 Tan               */ {t::kFloat, {t::kFloat}},
-    /*  3 Sqrt              */ {t::kFloat, {t::kFloat}},
-    /*  4 Asin              */ {t::kFloat, {t::kFloat}},
-    /*  5 Acos              */ {t::kFloat, {t::kFloat}},
-    /*  6 Atan              */ {t::kFloat, {t::kFloat}},
-    /*  7 Atan2             */ {t::kFloat, {t::kFloat, t::kFloat}},
-    /*  8 Abs               */ {t::kInt, {t::kInt}},
-    /*  9 AbsF              */ {t::kFloat, {t::kFloat}},
-    /* 10 Pow               */ {t::kFloat, {t::kFloat, t::kFloat}},
-    /* 11 SetRandSeed       */ {t::kVoid, {t::kInt}},
-    /* 12 SetRandSeedByTime */ {t::kVoid, {}},
-    /* 13 Rand              */ {t::kInt, {}},
-    /* 14 RandF             */ {t::kFloat, {}},
-    /* 15 SetMTSeed         */ {t::kVoid, {t::kInt}},
-    /* 16 SetMTSeedByTime   */ {t::kVoid, {}},
-    /* 17 MTRand            */ {t::kInt, {}},
-    /* 18 MTRandF           */ {t::kFloat, {}},
-    /* 19 MTRandF2          */ {t::kFloat, {}},
-    /* 20 Min               */ {t::kInt, {t::kInt, t::kInt}},
-    /* 21 MinF              */ {t::kFloat, {t::kFloat, t::kFloat}},
-    /* 22 Max               */ {t::kInt, {t::kInt, t::kInt}},
-    /* 23 MaxF              */ {t::kFloat, {t::kFloat, t::kFloat}},
-    /* 24 Swap              */ {t::kVoid, {t::kRefInt, t::kRefInt}},
-    /* 25 SwapF             */ {t::kVoid, {t::kRefFloat, t::kRefFloat}},
-    /* 26 Log               */ {t::kFloat, {t::kFloat}},
-    /* 27 Log10             */ {t::kFloat, {t::kFloat}},
-    /* 28 Ceil              */ {t::kInt, {t::kFloat}},
-    /* 29 BezierPoint       */
-    {t::kBool, {t::kArrayInt, t::kArrayInt, t::kInt, t::kFloat, t::kRefInt, t::kRefInt}},
-};
-
-}  // namespace
 
 namespace tarn {
 
 bool RegisterMathLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("Math", Math_Dispatch, kMathFunctions);
+  return hllbinder::RegisterBuiltinDispatch("Math", Math_Dispatch, math_functions::kTable);
 }
 
 bool CreateMathRandomGenerators() {

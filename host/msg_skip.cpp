@@ -14,6 +14,23 @@
 #include "foundation/usernotice.h"
 #include "vm/hll.h"
 
+namespace msgskip_functions {
+
+namespace t = hll::type;
+
+// The functions of MsgSkip, one row each: number, name, result type, parameter types.
+#define MSGSKIP_FUNCTIONS(F)       \
+  F(0, SetRead, t::kVoid, t::kInt) \
+  F(1, IsRead, t::kBool, t::kInt)
+
+enum Number : int32_t { MSGSKIP_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {MSGSKIP_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef MSGSKIP_FUNCTIONS
+
+}  // namespace msgskip_functions
+
 namespace msgskip {
 
 namespace {
@@ -130,32 +147,23 @@ bool SaveMsgSkip() {
 }  // namespace msgskip
 
 bool MsgSkip_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
+  using namespace msgskip_functions;
   msgskip::CMsgSkip* store = msgskip::GetMsgSkip();
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kSetRead:
       if (store != nullptr) store->SetRead(hll::Int(args, 0));
       return true;
-    case 1:
+    case kIsRead:
       hll::SetBool(result, store != nullptr && store->IsRead(hll::Int(args, 0)));
       return true;
   }
   return false;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kMsgSkipFunctions[] = {
-    /* 0 SetRead */ {t::kVoid, {t::kInt}},
-    /* 1 IsRead  */ {t::kBool, {t::kInt}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterMsgSkipLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("MsgSkip", MsgSkip_Dispatch, kMsgSkipFunctions);
+  return hllbinder::RegisterBuiltinDispatch("MsgSkip", MsgSkip_Dispatch, msgskip_functions::kTable);
 }
 
 }  // namespace tarn

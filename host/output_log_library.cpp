@@ -9,6 +9,27 @@
 #include "vm/hll.h"
 #include "vm/host_interfaces.h"
 
+namespace outputlog_functions {
+
+namespace t = hll::type;
+
+// The functions of OutputLog, one row each: number, name, result type, parameter types.
+#define OUTPUTLOG_FUNCTIONS(F)                      \
+  F(0, OpenLog, t::kInt, t::kString)                \
+  F(1, WriteLog, t::kVoid, t::kInt, t::kString)     \
+  F(2, ResetLog, t::kVoid, t::kInt)                 \
+  F(3, TextRequestA, t::kBool, t::kInt, t::kString) \
+  F(4, TextRequestB, t::kBool, t::kInt, t::kString) \
+  F(5, TestLog, t::kBool, t::kInt)
+
+enum Number : int32_t { OUTPUTLOG_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {OUTPUTLOG_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef OUTPUTLOG_FUNCTIONS
+
+}  // namespace outputlog_functions
+
 namespace {
 
 const char* TextOf(const uint64_t* args, int i) {
@@ -20,25 +41,26 @@ const char* TextOf(const uint64_t* args, int i) {
 }  // namespace
 
 bool OutputLog_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 5) return false;
+  using namespace outputlog_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   ILogOutput* log = FindLogOutput();
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kOpenLog:
       hll::SetInt(result, log ? log->OpenLog(TextOf(args, 0)) : -1);
       break;
-    case 1:
+    case kWriteLog:
       if (log) log->WriteLog(hll::Int(args, 0), TextOf(args, 1));
       break;
-    case 2:
+    case kResetLog:
       if (log) log->ResetLog(hll::Int(args, 0));
       break;
-    case 3:
+    case kTextRequestA:
       hll::SetBool(result, log && log->TextRequestA(hll::Int(args, 0), TextOf(args, 1)));
       break;
-    case 4:
+    case kTextRequestB:
       hll::SetBool(result, log && log->TextRequestB(hll::Int(args, 0), TextOf(args, 1)));
       break;
-    case 5:
+    case kTestLog:
       hll::SetBool(result, log && log->TestLog(hll::Int(args, 0)));
       break;
   }
@@ -56,24 +78,11 @@ const char* Log_GetSaveFolderName() {
   return folder->c_str();
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kOutputLogFunctions[] = {
-    /* 0 OpenLog      */ {t::kInt, {t::kString}},
-    /* 1 WriteLog     */ {t::kVoid, {t::kInt, t::kString}},
-    /* 2 ResetLog     */ {t::kVoid, {t::kInt}},
-    /* 3 TextRequestA */ {t::kBool, {t::kInt, t::kString}},
-    /* 4 TextRequestB */ {t::kBool, {t::kInt, t::kString}},
-    /* 5 TestLog      */ {t::kBool, {t::kInt}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterOutputLogLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("OutputLog", OutputLog_Dispatch, kOutputLogFunctions);
+  return hllbinder::RegisterBuiltinDispatch("OutputLog", OutputLog_Dispatch,
+                                            outputlog_functions::kTable);
 }
 
 }  // namespace tarn

@@ -29,6 +29,74 @@
 #include "vm/system_calls.h"
 #include "vm/vm_interfaces.h"
 
+namespace systemservice_functions {
+
+namespace t = hll::type;
+
+// The functions of SystemService, one row each: number, name, result type, parameter types.
+#define SYSTEMSERVICE_FUNCTIONS(F)                                                  \
+  F(0, GetNumofVolumeGroup, t::kInt)                                                \
+  F(1, GetVolumeGroupName, t::kInt, t::kInt, t::kRefString)                         \
+  F(2, GetVolumeGroupVolume, t::kInt, t::kInt, t::kRefInt)                          \
+  F(3, GetVolumeGroupDefaultVolume, t::kInt, t::kInt, t::kRefInt)                   \
+  F(4, GetVolumeGroupMute, t::kInt, t::kInt, t::kRefInt)                            \
+  F(5, SetVolumeGroupName, t::kInt, t::kInt, t::kString)                            \
+  F(6, SetVolumeGroupVolume, t::kInt, t::kInt, t::kInt)                             \
+  F(7, SetVolumeGroupMute, t::kInt, t::kInt, t::kBool)                              \
+  F(8, GetGameVersion, t::kInt)                                                     \
+  F(10, GetGameName, t::kVoid, t::kRefString)                                       \
+  F(11, IsFullScreen, t::kInt)                                                      \
+  F(12, ChangeNormalScreen, t::kInt)                                                \
+  F(13, ChangeFullScreen, t::kInt)                                                  \
+  F(14, InitWindowPosition, t::kInt)                                                \
+  F(15, PresentScreen, t::kInt)                                                     \
+  F(16, GetBaseViewWidth, t::kInt)                                                  \
+  F(17, GetBaseViewHeight, t::kInt)                                                 \
+  F(18, GetViewWidth, t::kInt)                                                      \
+  F(19, GetViewHeight, t::kInt)                                                     \
+  F(20, CaptureScreen, t::kInt, t::kArrayInt)                                       \
+  F(21, CaptureScreenScaled, t::kInt, t::kArrayInt, t::kInt)                        \
+  F(22, SetFreeViewSize, t::kVoid, t::kBool)                                        \
+  F(23, GetFreeViewSize, t::kInt)                                                   \
+  F(24, IsAvailable, t::kInt)                                                       \
+  F(25, Bind, t::kInt)                                                              \
+  F(26, StringToFloat, t::kInt, t::kString, t::kRefFloat)                           \
+  F(27, SetDXOption0, t::kInt, t::kInt)                                             \
+  F(28, GetDXOption0, t::kInt)                                                      \
+  F(29, SetDXOption1, t::kInt, t::kInt)                                             \
+  F(30, GetDXOption1, t::kInt)                                                      \
+  F(31, SetWindowSetting, t::kInt, t::kInt, t::kInt)                                \
+  F(32, GetWindowSetting, t::kInt, t::kInt, t::kRefInt)                             \
+  F(33, SetMouseCursorConfig, t::kInt, t::kInt, t::kInt)                            \
+  F(34, GetMouseCursorConfig, t::kInt, t::kInt, t::kRefInt)                         \
+  F(35, GetGameFolder, t::kVoid, t::kRefString)                                     \
+  F(36, GetLocalDate, t::kVoid, t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt)     \
+  F(37, GetLocalTime, t::kVoid, t::kRefInt, t::kRefInt, t::kRefInt)                 \
+  F(38, IsResetOnce, t::kInt)                                                       \
+  F(39, Nop39, t::kVoid)                                                            \
+  F(40, Nop40, t::kVoid)                                                            \
+  F(41, OpenManual, t::kVoid)                                                       \
+  F(42, ExistsManual, t::kInt)                                                      \
+  F(43, IsEventQueued, t::kInt)                                                     \
+  F(44, PopEvent, t::kInt, t::kRefInt)                                              \
+  F(45, GetCPUInfo, t::kVoid, t::kRefString, t::kRefInt, t::kRefInt, t::kRefString) \
+  F(46, GetPhysicalMemory, t::kVoid, t::kRefInt, t::kRefInt)                        \
+  F(47, GetOSName, t::kVoid, t::kRefString)                                         \
+  F(48, GetDesktopMode, t::kVoid, t::kRefString)                                    \
+  F(49, DisableScreensaver, t::kVoid)                                               \
+  F(50, GetProcessMemory, t::kInt)                                                  \
+  F(51, GetGraphicsResourceSize, t::kInt)                                           \
+  F(52, SetTextureSwitch, t::kVoid, t::kBool)                                       \
+  F(53, GetTextureSwitch, t::kInt)
+
+enum Number : int32_t { SYSTEMSERVICE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {SYSTEMSERVICE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef SYSTEMSERVICE_FUNCTIONS
+
+}  // namespace systemservice_functions
+
 namespace systemservice {
 namespace {
 
@@ -247,14 +315,15 @@ bool LocalNow(std::tm& out) {
 }  // namespace
 
 bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 53 || function == 9) return false;
-  switch (function) {
-    case 0: {
+  using namespace systemservice_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
+  switch (Number(function)) {
+    case kGetNumofVolumeGroup: {
       IVolumeValancer* volumes = Volumes();
       hll::SetInt(result, volumes ? int32_t(volumes->GetGroupCount()) : 0);
       break;
     }
-    case 1: {
+    case kGetVolumeGroupName: {
       IVolumeValancer* volumes = VolumeGroup(hll::Int(args, 0));
       const char* name = volumes ? volumes->GetGroupName(uint32_t(hll::Int(args, 0))) : nullptr;
       IString* target = hll::String(args, 1);
@@ -262,9 +331,9 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       hll::SetInt(result, name != nullptr && target != nullptr ? 1 : 0);
       break;
     }
-    case 2:
-    case 3:
-    case 4: {
+    case kGetVolumeGroupVolume:
+    case kGetVolumeGroupDefaultVolume:
+    case kGetVolumeGroupMute: {
       const int32_t index = hll::Int(args, 0);
       IVolumeValancer* volumes = VolumeGroup(index);
       int32_t* target = hll::IntRef(args, 1);
@@ -272,107 +341,109 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
         hll::SetInt(result, 0);
         break;
       }
-      if (function == 2) *target = volumes->GetVolume(uint32_t(index));
-      if (function == 3) *target = volumes->GetDefaultVolume(uint32_t(index));
-      if (function == 4) *target = volumes->GetMute(uint32_t(index)) ? 1 : 0;
+      if (function == kGetVolumeGroupVolume) *target = volumes->GetVolume(uint32_t(index));
+      if (function == kGetVolumeGroupDefaultVolume)
+        *target = volumes->GetDefaultVolume(uint32_t(index));
+      if (function == kGetVolumeGroupMute) *target = volumes->GetMute(uint32_t(index)) ? 1 : 0;
       hll::SetInt(result, 1);
       break;
     }
-    case 5:
-    case 6:
-    case 7: {
+    case kSetVolumeGroupName:
+    case kSetVolumeGroupVolume:
+    case kSetVolumeGroupMute: {
       const int32_t index = hll::Int(args, 0);
       IVolumeValancer* volumes = VolumeGroup(index);
       if (volumes == nullptr) {
         hll::SetInt(result, 0);
         break;
       }
-      if (function == 5) {
+      if (function == kSetVolumeGroupName) {
         IString* name = hll::String(args, 1);
         const char* text = name ? name->GetText() : nullptr;
         volumes->SetGroupName(uint32_t(index), text ? text : "");
       }
-      if (function == 6) volumes->SetVolume(uint32_t(index), hll::Int(args, 1));
-      if (function == 7) volumes->SetMute(uint32_t(index), hll::Bool(args, 1) ? 1 : 0);
+      if (function == kSetVolumeGroupVolume) volumes->SetVolume(uint32_t(index), hll::Int(args, 1));
+      if (function == kSetVolumeGroupMute)
+        volumes->SetMute(uint32_t(index), hll::Bool(args, 1) ? 1 : 0);
       hll::SetInt(result, 1);
       break;
     }
-    case 8: {
+    case kGetGameVersion: {
       CApp* app = Bound();
       hll::SetInt(result, app ? app->gameVersion->GetGameVersion() : 0);
       break;
     }
-    case 10: {
+    case kGetGameName: {
       CApp* app = Bound();
       SetText(hll::String(args, 0), app ? app->ini->GetGameName() : "");
       break;
     }
-    case 11: {
+    case kIsFullScreen: {
       CApp* app = Bound();
       hll::SetInt(result, app && app->fullScreen->IsFullScreen() ? 1 : 0);
       break;
     }
-    case 12: {
+    case kChangeNormalScreen: {
       CApp* app = Bound();
       hll::SetInt(result, app && app->fullScreen->LeaveFullScreen() ? 1 : 0);
       break;
     }
-    case 13: {
+    case kChangeFullScreen: {
       CApp* app = Bound();
       hll::SetInt(result, app && app->fullScreen->EnterFullScreen() ? 1 : 0);
       break;
     }
-    case 14: {
+    case kInitWindowPosition: {
       CApp* app = Bound();
       if (app) app->mainWindow->ResetPlacement();
       hll::SetInt(result, app ? 1 : 0);
       break;
     }
-    case 15: {
+    case kPresentScreen: {
       CApp* app = Bound();
       hll::SetInt(result, app && app->mainWindow->Present() ? 1 : 0);
       break;
     }
-    case 16:
-    case 17:
-    case 18:
-    case 19: {
+    case kGetBaseViewWidth:
+    case kGetBaseViewHeight:
+    case kGetViewWidth:
+    case kGetViewHeight: {
       CApp* app = Bound();
       int32_t value = 0;
       if (app) {
         IMainWindow3* window = app->mainWindow;
-        value = function == 16   ? window->GetBaseViewWidth()
-                : function == 17 ? window->GetBaseViewHeight()
-                : function == 18 ? window->GetViewWidth()
-                                 : window->GetViewHeight();
+        value = function == kGetBaseViewWidth    ? window->GetBaseViewWidth()
+                : function == kGetBaseViewHeight ? window->GetBaseViewHeight()
+                : function == kGetViewWidth      ? window->GetViewWidth()
+                                                 : window->GetViewHeight();
       }
       hll::SetInt(result, value);
       break;
     }
-    case 20:
+    case kCaptureScreen:
       hll::SetInt(result, CaptureScreen(hll::Array(args, 0), 1) ? 1 : 0);
       break;
-    case 21:
+    case kCaptureScreenScaled:
       hll::SetInt(result, CaptureScreen(hll::Array(args, 0), hll::Int(args, 1)) ? 1 : 0);
       break;
-    case 22: {
+    case kSetFreeViewSize: {
       CApp* app = Bound();
       if (app) app->mainWindow->SetFreeViewSize(hll::Bool(args, 0));
       break;
     }
-    case 23: {
+    case kGetFreeViewSize: {
       CApp* app = Bound();
       hll::SetInt(result, app && app->mainWindow->GetFreeViewSize() ? 1 : 0);
       break;
     }
-    case 24:
+    case kIsAvailable:
       hll::SetInt(result, Bound() ? 1 : 0);
       break;
-    case 25:
+    case kBind:
       Bound();
       hll::SetInt(result, 1);
       break;
-    case 26: {
+    case kStringToFloat: {
       IString* text = hll::String(args, 0);
       float* target = hll::FloatRef(args, 1);
       const char* chars = text ? text->GetText() : nullptr;
@@ -383,23 +454,23 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       hll::SetInt(result, converted ? 1 : 0);
       break;
     }
-    case 27:
-    case 29: {
+    case kSetDXOption0:
+    case kSetDXOption1: {
       CApp* app = Bound();
-      const uint32_t option = function == 27 ? 0 : 1;
+      const uint32_t option = function == kSetDXOption0 ? 0 : 1;
       hll::SetInt(result,
                   app && app->dxOption->SetOption(option, uint32_t(hll::Int(args, 0))) ? 1 : 0);
       break;
     }
-    case 28:
-    case 30: {
+    case kGetDXOption0:
+    case kGetDXOption1: {
       CApp* app = Bound();
       uint32_t value = 0;
-      if (!app || !app->dxOption->GetOption(function == 28 ? 0 : 1, &value)) value = 0;
+      if (!app || !app->dxOption->GetOption(function == kGetDXOption0 ? 0 : 1, &value)) value = 0;
       hll::SetInt(result, int32_t(value));
       break;
     }
-    case 31: {
+    case kSetWindowSetting: {
       CApp* app = Bound();
       hll::SetInt(result, app ? (app->windowSetting->SetValue(uint32_t(hll::Int(args, 0)),
                                                               uint32_t(hll::Int(args, 1)))
@@ -408,8 +479,8 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
                               : 1);
       break;
     }
-    case 32:
-    case 34: {
+    case kGetWindowSetting:
+    case kGetMouseCursorConfig: {
       CApp* app = Bound();
       if (!app) {
         hll::SetInt(result, 1);
@@ -417,13 +488,13 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       }
       uint32_t value = 0;
       const uint32_t id = uint32_t(hll::Int(args, 0));
-      const bool ok = function == 32 ? app->windowSetting->GetValue(id, &value)
-                                     : app->cursorConfig->GetConfig(id, &value);
+      const bool ok = function == kGetWindowSetting ? app->windowSetting->GetValue(id, &value)
+                                                    : app->cursorConfig->GetConfig(id, &value);
       if (ok) SetRef(hll::IntRef(args, 1), int32_t(value));
       hll::SetInt(result, ok ? 1 : 0);
       break;
     }
-    case 33: {
+    case kSetMouseCursorConfig: {
       CApp* app = Bound();
       hll::SetInt(result, app ? (app->cursorConfig->SetConfig(uint32_t(hll::Int(args, 0)),
                                                               uint32_t(hll::Int(args, 1)))
@@ -432,12 +503,12 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
                               : 1);
       break;
     }
-    case 35: {
+    case kGetGameFolder: {
       CApp* app = Bound();
       SetText(hll::String(args, 0), app ? app->paths->GetGameFolder() : "");
       break;
     }
-    case 36: {
+    case kGetLocalDate: {
       std::tm now{};
       if (LocalNow(now)) {
         SetRef(hll::IntRef(args, 0), now.tm_year + 1900);
@@ -447,7 +518,7 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       }
       break;
     }
-    case 37: {
+    case kGetLocalTime: {
       std::tm now{};
       if (LocalNow(now)) {
         SetRef(hll::IntRef(args, 0), now.tm_hour);
@@ -456,30 +527,30 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       }
       break;
     }
-    case 38: {
+    case kIsResetOnce: {
       CApp* app = Bound();
       hll::SetInt(result, app ? (app->reset->IsResetRequested() ? 1 : 0) : 1);
       break;
     }
-    case 39:
-    case 40:
+    case kNop39:
+    case kNop40:
       break;
-    case 41: {
+    case kOpenManual: {
       CApp* app = Bound();
       if (app && ManualExists(*app)) app->openWeb->OpenHtmlFile(ManualPath(*app).c_str());
       break;
     }
-    case 42: {
+    case kExistsManual: {
       CApp* app = Bound();
       hll::SetInt(result, app && ManualExists(*app) ? 1 : 0);
       break;
     }
-    case 43: {
+    case kIsEventQueued: {
       CApp* app = Bound();
       hll::SetInt(result, app && !app->eventQueue.empty() ? 1 : 0);
       break;
     }
-    case 44: {
+    case kPopEvent: {
       CApp* app = Bound();
       int32_t* target = hll::IntRef(args, 0);
       if (app && !app->eventQueue.empty() && target != nullptr) {
@@ -491,7 +562,7 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       }
       break;
     }
-    case 45: {
+    case kGetCPUInfo: {
       IString* vendor = hll::String(args, 0);
       int32_t* signature = hll::IntRef(args, 1);
       int32_t* features = hll::IntRef(args, 2);
@@ -504,7 +575,7 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       brand->Set(cpu.brand.c_str());
       break;
     }
-    case 46: {
+    case kGetPhysicalMemory: {
       int32_t* total = hll::IntRef(args, 0);
       int32_t* used = hll::IntRef(args, 1);
       uint64_t bytes = 0, available = 0;
@@ -513,12 +584,12 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       *used = int32_t((bytes - available) >> 20);
       break;
     }
-    case 47:
-    case 48: {
+    case kGetOSName:
+    case kGetDesktopMode: {
       IString* target = hll::String(args, 0);
       if (target == nullptr) break;
       std::string text;
-      if (function == 47) {
+      if (function == kGetOSName) {
         win32only::GetOSName(text);
       } else {
         win32only::GetDesktopModeText(text);
@@ -526,30 +597,30 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       target->Set(text.c_str());
       break;
     }
-    case 49: {
+    case kDisableScreensaver: {
       CApp* app = Bound();
       if (app) app->screensaver->SetDisableScreensaver(true);
       break;
     }
-    case 50:
+    case kGetProcessMemory:
       hll::SetInt(result, int32_t(ProcessWorkingSet() >> 20));
       break;
-    case 51:
-    case 52:
-    case 53: {
+    case kGetGraphicsResourceSize:
+    case kSetTextureSwitch:
+    case kGetTextureSwitch: {
       // The renderer's resource total and its texture switch (mip-level colouring); 0 and
       // nothing done without a renderer.
       IMainSystem* main = mainsystem::GetMainSystem();
       auto engine = common::Ref<IGraphEngine>::Adopt(
           main ? static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)) : nullptr);
-      if (function == 52) {
+      if (function == kSetTextureSwitch) {
         if (engine != nullptr) engine->SetMipmapColoring(hll::Bool(args, 0));
         break;
       }
       int32_t answer = 0;
       if (engine != nullptr) {
-        answer = function == 51 ? int32_t(engine->GetVideoMemoryUsage())
-                                : int32_t(engine->GetMipmapColoring());
+        answer = function == kGetGraphicsResourceSize ? int32_t(engine->GetVideoMemoryUsage())
+                                                      : int32_t(engine->GetMipmapColoring());
       }
       hll::SetInt(result, answer);
       break;
@@ -558,75 +629,11 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kSystemServiceFunctions[] = {
-    /*  0 GetNumofVolumeGroup         */ {t::kInt, {}},
-    /*  1 GetVolumeGroupName          */ {t::kInt, {t::kInt, t::kRefString}},
-    /*  2 GetVolumeGroupVolume        */ {t::kInt, {t::kInt, t::kRefInt}},
-    /*  3 GetVolumeGroupDefaultVolume */ {t::kInt, {t::kInt, t::kRefInt}},
-    /*  4 GetVolumeGroupMute          */ {t::kInt, {t::kInt, t::kRefInt}},
-    /*  5 SetVolumeGroupName          */ {t::kInt, {t::kInt, t::kString}},
-    /*  6 SetVolumeGroupVolume        */ {t::kInt, {t::kInt, t::kInt}},
-    /*  7 SetVolumeGroupMute          */ {t::kInt, {t::kInt, t::kBool}},
-    /*  8 GetGameVersion              */ {t::kInt, {}},
-    /*  9 (none)                      */ hll::NoFunction(),
-    /* 10 GetGameName                 */ {t::kVoid, {t::kRefString}},
-    /* 11 IsFullScreen                */ {t::kInt, {}},
-    /* 12 ChangeNormalScreen          */ {t::kInt, {}},
-    /* 13 ChangeFullScreen            */ {t::kInt, {}},
-    /* 14 InitWindowPosition          */ {t::kInt, {}},
-    /* 15 PresentScreen               */ {t::kInt, {}},
-    /* 16 GetBaseViewWidth            */ {t::kInt, {}},
-    /* 17 GetBaseViewHeight           */ {t::kInt, {}},
-    /* 18 GetViewWidth                */ {t::kInt, {}},
-    /* 19 GetViewHeight               */ {t::kInt, {}},
-    /* 20 CaptureScreen               */ {t::kInt, {t::kArrayInt}},
-    /* 21 CaptureScreenScaled         */ {t::kInt, {t::kArrayInt, t::kInt}},
-    /* 22 SetFreeViewSize             */ {t::kVoid, {t::kBool}},
-    /* 23 GetFreeViewSize             */ {t::kInt, {}},
-    /* 24 IsAvailable                 */ {t::kInt, {}},
-    /* 25 Bind                        */ {t::kInt, {}},
-    /* 26 StringToFloat               */ {t::kInt, {t::kString, t::kRefFloat}},
-    /* 27 SetDXOption0                */ {t::kInt, {t::kInt}},
-    /* 28 GetDXOption0                */ {t::kInt, {}},
-    /* 29 SetDXOption1                */ {t::kInt, {t::kInt}},
-    /* 30 GetDXOption1                */ {t::kInt, {}},
-    /* 31 SetWindowSetting            */ {t::kInt, {t::kInt, t::kInt}},
-    /* 32 GetWindowSetting            */ {t::kInt, {t::kInt, t::kRefInt}},
-    /* 33 SetMouseCursorConfig        */ {t::kInt, {t::kInt, t::kInt}},
-    /* 34 GetMouseCursorConfig        */ {t::kInt, {t::kInt, t::kRefInt}},
-    /* 35 GetGameFolder               */ {t::kVoid, {t::kRefString}},
-    /* 36 GetLocalDate                */
-    {t::kVoid, {t::kRefInt, t::kRefInt, t::kRefInt, t::kRefInt}},
-    /* 37 GetLocalTime                */ {t::kVoid, {t::kRefInt, t::kRefInt, t::kRefInt}},
-    /* 38 IsResetOnce                 */ {t::kInt, {}},
-    /* 39 Nop39                       */ {t::kVoid, {}},
-    /* 40 Nop40                       */ {t::kVoid, {}},
-    /* 41 OpenManual                  */ {t::kVoid, {}},
-    /* 42 ExistsManual                */ {t::kInt, {}},
-    /* 43 IsEventQueued               */ {t::kInt, {}},
-    /* 44 PopEvent                    */ {t::kInt, {t::kRefInt}},
-    /* 45 GetCPUInfo                  */
-    {t::kVoid, {t::kRefString, t::kRefInt, t::kRefInt, t::kRefString}},
-    /* 46 GetPhysicalMemory           */ {t::kVoid, {t::kRefInt, t::kRefInt}},
-    /* 47 GetOSName                   */ {t::kVoid, {t::kRefString}},
-    /* 48 GetDesktopMode              */ {t::kVoid, {t::kRefString}},
-    /* 49 DisableScreensaver          */ {t::kVoid, {}},
-    /* 50 GetProcessMemory            */ {t::kInt, {}},
-    /* 51 GetGraphicsResourceSize     */ {t::kInt, {}},
-    /* 52 SetTextureSwitch            */ {t::kVoid, {t::kBool}},
-    /* 53 GetTextureSwitch            */ {t::kInt, {}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterSystemServiceLibrary() {
   return hllbinder::RegisterBuiltinDispatch("SystemService", SystemService_Dispatch,
-                                            kSystemServiceFunctions);
+                                            systemservice_functions::kTable);
 }
 
 }  // namespace tarn

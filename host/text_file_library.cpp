@@ -11,6 +11,25 @@
 #include "foundation/strings.h"
 #include "vm/hll.h"
 
+namespace textfile_functions {
+
+namespace t = hll::type;
+
+// The functions of TextFile, one row each: number, name, result type, parameter types.
+#define TEXTFILE_FUNCTIONS(F)            \
+  F(0, BeginWrite, t::kBool, t::kString) \
+  F(1, EndWrite, t::kBool)               \
+  F(2, WriteText, t::kBool, t::kString)  \
+  F(3, LoadText, t::kBool, t::kString, t::kRefString)
+
+enum Number : int32_t { TEXTFILE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {TEXTFILE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef TEXTFILE_FUNCTIONS
+
+}  // namespace textfile_functions
+
 namespace textfile {
 
 class CTextFileWriter {
@@ -112,43 +131,32 @@ bool HasTextFileWriter() {
 }  // namespace textfile
 
 bool TextFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
+  using namespace textfile_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   bool ok = false;
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kBeginWrite:
       ok = textfile::BeginWrite(textfile::TextOf(args, 0));
       break;
-    case 1:
+    case kEndWrite:
       ok = textfile::EndWrite();
       break;
-    case 2:
+    case kWriteText:
       ok = textfile::WriteText(textfile::TextOf(args, 0));
       break;
-    case 3:
+    case kLoadText:
       ok = textfile::LoadText(textfile::TextOf(args, 0), hll::String(args, 1));
       break;
-    default:
-      return false;
   }
   hll::SetBool(result, ok);
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kTextFileFunctions[] = {
-    /* 0 BeginWrite */ {t::kBool, {t::kString}},
-    /* 1 EndWrite   */ {t::kBool, {}},
-    /* 2 WriteText  */ {t::kBool, {t::kString}},
-    /* 3 LoadText   */ {t::kBool, {t::kString, t::kRefString}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterTextFileLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("TextFile", TextFile_Dispatch, kTextFileFunctions);
+  return hllbinder::RegisterBuiltinDispatch("TextFile", TextFile_Dispatch,
+                                            textfile_functions::kTable);
 }
 
 }  // namespace tarn

@@ -10,6 +10,32 @@
 #include "foundation/filesystem.h"
 #include "vm/hll.h"
 
+namespace vsfile_functions {
+
+namespace t = hll::type;
+
+// The functions of VSFile, one row each: number, name, result type, parameter types.
+#define VSFILE_FUNCTIONS(F)              \
+  F(0, OpenWrite, t::kBool, t::kString)  \
+  F(1, OpenRead, t::kBool, t::kString)   \
+  F(2, Close, t::kBool)                  \
+  F(3, PutBool, t::kBool, t::kInt)       \
+  F(4, PutInt, t::kBool, t::kInt)        \
+  F(5, PutFloat, t::kBool, t::kFloat)    \
+  F(6, PutString, t::kBool, t::kString)  \
+  F(7, GetBool, t::kBool, t::kRefInt)    \
+  F(8, GetInt, t::kBool, t::kRefInt)     \
+  F(9, GetFloat, t::kBool, t::kRefFloat) \
+  F(10, GetString, t::kBool, t::kRefString)
+
+enum Number : int32_t { VSFILE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {VSFILE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef VSFILE_FUNCTIONS
+
+}  // namespace vsfile_functions
+
 namespace vsfile {
 
 namespace {
@@ -158,43 +184,44 @@ const char* TextOf(const uint64_t* args, int i) {
 }
 
 bool Run(vsfile::CVSFile& file, int32_t function, uint64_t* args) {
-  switch (function) {
-    case 0:
+  using namespace vsfile_functions;
+  switch (Number(function)) {
+    case kOpenWrite:
       return file.OpenWrite(TextOf(args, 0));
-    case 1:
+    case kOpenRead:
       return file.OpenRead(TextOf(args, 0));
-    case 2:
+    case kClose:
       return file.Close();
-    case 3:
+    case kPutBool:
       return file.PutBool(hll::Int(args, 0));
-    case 4:
+    case kPutInt:
       return file.PutInt(hll::Int(args, 0));
-    case 5:
+    case kPutFloat:
       return file.PutFloat(hll::Float(args, 0));
-    case 6:
+    case kPutString:
       return file.PutString(TextOf(args, 0));
-    case 7: {
+    case kGetBool: {
       int32_t value = 0;
       int32_t* out = hll::IntRef(args, 0);
       if (!file.GetBool(value)) return false;
       if (out != nullptr) *out = value;
       return true;
     }
-    case 8: {
+    case kGetInt: {
       int32_t value = 0;
       int32_t* out = hll::IntRef(args, 0);
       if (!file.GetInt(value)) return false;
       if (out != nullptr) *out = value;
       return true;
     }
-    case 9: {
+    case kGetFloat: {
       float value = 0;
       float* out = hll::FloatRef(args, 0);
       if (!file.GetFloat(value)) return false;
       if (out != nullptr) *out = value;
       return true;
     }
-    case 10: {
+    case kGetString: {
       std::string text;
       IString* out = hll::String(args, 0);
       if (!file.GetString(text)) return false;
@@ -208,35 +235,17 @@ bool Run(vsfile::CVSFile& file, int32_t function, uint64_t* args) {
 }  // namespace
 
 bool VSFile_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 10) return false;
+  using namespace vsfile_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   vsfile::CVSFile* file = vsfile::GetVSFile();
   hll::SetBool(result, file != nullptr && Run(*file, function, args));
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kVSFileFunctions[] = {
-    /*  0 OpenWrite */ {t::kBool, {t::kString}},
-    /*  1 OpenRead  */ {t::kBool, {t::kString}},
-    /*  2 Close     */ {t::kBool, {}},
-    /*  3 PutBool   */ {t::kBool, {t::kInt}},
-    /*  4 PutInt    */ {t::kBool, {t::kInt}},
-    /*  5 PutFloat  */ {t::kBool, {t::kFloat}},
-    /*  6 PutString */ {t::kBool, {t::kString}},
-    /*  7 GetBool   */ {t::kBool, {t::kRefInt}},
-    /*  8 GetInt    */ {t::kBool, {t::kRefInt}},
-    /*  9 GetFloat  */ {t::kBool, {t::kRefFloat}},
-    /* 10 GetString */ {t::kBool, {t::kRefString}},
-};
-
-}  // namespace
-
 namespace tarn {
 
 bool RegisterVSFileLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("VSFile", VSFile_Dispatch, kVSFileFunctions);
+  return hllbinder::RegisterBuiltinDispatch("VSFile", VSFile_Dispatch, vsfile_functions::kTable);
 }
 
 }  // namespace tarn

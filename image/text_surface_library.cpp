@@ -5,6 +5,28 @@
 #include "image/text_surface_manager.h"
 #include "vm/hll.h"
 
+namespace textsurfacemanager_functions {
+
+namespace t = hll::type;
+
+// The functions of TextSurfaceManager, one row each: number, name, result type, parameter types.
+#define TEXTSURFACEMANAGER_FUNCTIONS(F)                   \
+  F(0, SetFontType, t::kVoid, t::kInt)                    \
+  F(1, SetFontSize, t::kVoid, t::kInt)                    \
+  F(2, SetFontColor, t::kVoid, t::kInt, t::kInt, t::kInt) \
+  F(3, SetFontWeight, t::kVoid, t::kFloat)                \
+  F(4, SetEdgeWeight, t::kVoid, t::kFloat)                \
+  F(5, SetEdgeColor, t::kVoid, t::kInt, t::kInt, t::kInt) \
+  F(6, GetCharWidth, t::kBool, t::kString, t::kRefInt)
+
+enum Number : int32_t { TEXTSURFACEMANAGER_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {TEXTSURFACEMANAGER_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef TEXTSURFACEMANAGER_FUNCTIONS
+
+}  // namespace textsurfacemanager_functions
+
 namespace {
 
 using textsurface::CTextSurfaceProperty;
@@ -32,56 +54,41 @@ bool MeasureCharWidth(CTextSurfaceProperty* property, const uint64_t* args) {
 }  // namespace
 
 bool TextSurfaceManager_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (uint32_t(function) > 6) return false;
+  using namespace textsurfacemanager_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   CTextSurfaceProperty* property = textsurface::GetCurrentProperty();
-  if (function == 6) {
-    hll::SetBool(result, MeasureCharWidth(property, args));
-    return true;
-  }
-  if (property == nullptr) return true;
-  switch (function) {
-    case 0:
+  if (function != kGetCharWidth && property == nullptr) return true;
+  switch (Number(function)) {
+    case kGetCharWidth:
+      hll::SetBool(result, MeasureCharWidth(property, args));
+      break;
+    case kSetFontType:
       property->FontType = hll::Int(args, 0);
       break;
-    case 1:
+    case kSetFontSize:
       property->FontSize = hll::Int(args, 0);
       break;
-    case 2:
+    case kSetFontColor:
       property->FontColor = TextLibraryColor(args);
       break;
-    case 3:
+    case kSetFontWeight:
       property->FontWeight = hll::Float(args, 0);
       break;
-    case 4:
+    case kSetEdgeWeight:
       property->EdgeWeight = hll::Float(args, 0);
       break;
-    case 5:
+    case kSetEdgeColor:
       property->EdgeColor = TextLibraryColor(args);
       break;
   }
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kTextSurfaceManagerFunctions[] = {
-    /* 0 SetFontType   */ {t::kVoid, {t::kInt}},
-    /* 1 SetFontSize   */ {t::kVoid, {t::kInt}},
-    /* 2 SetFontColor  */ {t::kVoid, {t::kInt, t::kInt, t::kInt}},
-    /* 3 SetFontWeight */ {t::kVoid, {t::kFloat}},
-    /* 4 SetEdgeWeight */ {t::kVoid, {t::kFloat}},
-    /* 5 SetEdgeColor  */ {t::kVoid, {t::kInt, t::kInt, t::kInt}},
-    /* 6 GetCharWidth  */ {t::kBool, {t::kString, t::kRefInt}},
-};
-
-}  // namespace
-
 namespace textsurface {
 
 bool RegisterTextSurfaceManagerLibrary() {
   return hllbinder::RegisterBuiltinDispatch("TextSurfaceManager", TextSurfaceManager_Dispatch,
-                                            kTextSurfaceManagerFunctions);
+                                            textsurfacemanager_functions::kTable);
 }
 
 }  // namespace textsurface

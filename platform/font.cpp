@@ -31,9 +31,12 @@ constexpr uint8_t kInkThreshold = 100;
 // Weights from this one up draw bold.
 constexpr int32_t kBoldWeight = 600;
 // The CJK faces the game data was made with and the installed faces that stand in for them.
-constexpr const char* kChineseSans = "WenQuanYi Zen Hei";
-constexpr const char* kChineseSerifs[] = {"AR PL UMing CN", "Noto Serif CJK SC",
-                                          "Source Han Serif SC"};
+// The Windows Gothic and Ming faces are fixed-pitch: a half-width letter is half as wide as a
+// full-width character, and the engine sets characters one per cell of those widths. Their
+// stand-ins are faces of the same widths (proportional letters would leave holes in every word);
+// the serif faces with proportional Latin letters (Noto, Source Han) are therefore not used.
+constexpr const char* kChineseSans = "WenQuanYi Zen Hei Mono";
+constexpr const char* kChineseSerifs[] = {"AR PL UMing CN"};
 constexpr const char* kLanguage = "zh-cn";
 
 std::mutex& FontconfigLock() {
@@ -231,19 +234,28 @@ bool Font::Impl::Load(const FontFile& file, int32_t height, bool bold) {
   family = file.family;
   path = file.path;
 
-  // The character height is the cell: the Windows ascent and descent of the face together.
+  // The character height is the em, as a Windows font asked for by its character height: a
+  // full-width character is as wide as the height and a half-width one half as wide, the widths
+  // the engine's character cells have. The cell is as tall as the em, with the baseline where the
+  // face's em box puts it (its typographic ascent when that box is the em), else where its Windows
+  // ascent and descent share the height.
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const bool hasOs2 = os2 != nullptr && os2->version != 0xFFFF;
   int32_t unitsAscent = face->ascender;
   int32_t unitsDescent = -face->descender;
-  if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+  if (hasOs2 && os2->sTypoAscender > 0 &&
+      int32_t(os2->sTypoAscender) - os2->sTypoDescender == face->units_per_EM) {
+    unitsAscent = os2->sTypoAscender;
+    unitsDescent = -os2->sTypoDescender;
+  } else if (hasOs2 && os2->usWinAscent + os2->usWinDescent > 0) {
     unitsAscent = os2->usWinAscent;
     unitsDescent = os2->usWinDescent;
   }
   if (FT_IS_SCALABLE(face)) {
     const int32_t units = std::max(1, unitsAscent + unitsDescent);
-    const FT_F26Dot6 em =
-        FT_F26Dot6(std::llround(double(height) * 64.0 * face->units_per_EM / units));
-    if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(em, 64), 72, 72) != 0) return false;
+    if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(FT_F26Dot6(height) * 64, 64), 72, 72) != 0) {
+      return false;
+    }
     metrics.ascent = int32_t(std::lround(double(height) * unitsAscent / units));
     metrics.descent = height - metrics.ascent;
   } else {
@@ -272,6 +284,9 @@ bool Font::Impl::Load(const FontFile& file, int32_t height, bool bold) {
       face->underline_position != 0
           ? std::max(1, int32_t(std::lround(-face->underline_position * unitsToPixels)))
           : std::max(1, metrics.descent / 2);
+  // The underline stays inside the cell.
+  underlinePosition =
+      std::max(0, std::min(underlinePosition, metrics.descent - underlineThickness));
   strikeThickness = lineThickness;
   strikePosition = metrics.ascent / 3 + lineThickness / 2;
   if (os2 != nullptr && os2->version != 0xFFFF && os2->yStrikeoutPosition > 0) {
@@ -361,6 +376,10 @@ void Font::DrawText(std::string_view engineText, uint8_t* dest, int32_t width, i
                     int32_t pitch, int32_t x, int32_t y) {
   if (dest == nullptr || width < 1 || height < 1) return;
   const int32_t baseline = y + impl_->metrics.ascent;
+  // A stand-in face may reach a hair past its em box, where the face it stands for does not: its
+  // ink stays in the character's cell, as the engine's cell-sized text surfaces expect.
+  const int32_t cellTop = std::max(y, 0);
+  const int32_t cellBottom = int32_t(std::min<int64_t>(int64_t(y) + impl_->metrics.height, height));
   int32_t penX = x;
   for (size_t i = 0; i < engineText.size();) {
     const char32_t c = impl_->CharAt(engineText, i);
@@ -380,7 +399,7 @@ void Font::DrawText(std::string_view engineText, uint8_t* dest, int32_t width, i
     const int32_t endCol = int32_t(std::min<int64_t>(int64_t(bitmap.width), int64_t(width) - left));
     for (int32_t row = 0; row < int32_t(bitmap.rows) && firstCol < endCol; ++row) {
       const int32_t dy = top + row;
-      if (dy < 0 || dy >= height) continue;
+      if (dy < cellTop || dy >= cellBottom) continue;
       const uint8_t* src = bitmap.buffer + intptr_t(row) * bitmap.pitch;
       uint8_t* line = dest + intptr_t(dy) * pitch + left;
       // Ink is white at full strength, which is also the largest value a pixel can hold.

@@ -1,8 +1,8 @@
 // Fonts and text drawing over FreeType and fontconfig, written to match what the engine expects
 // of a Windows bitmap font: the face is asked for by its Windows name (code page 936 bytes), a
 // table turns the names the game data uses into installed faces, the height is the character
-// height (ascent + descent), and drawing writes aliased white ink into an 8-bit buffer the way
-// TextOut does with a transparent background.
+// height (the em; the cell is as tall, ascent + descent), and drawing writes aliased white ink
+// into an 8-bit buffer the way TextOut does with a transparent background.
 #pragma once
 
 #include <cstdint>

@@ -32,8 +32,7 @@ bool WriteShaderArchive(std::vector<ShaderArchiveEntry> entries, bool compress,
     if (entry.bytes.empty() || entry.bytes.size() > CShaderArchive::kMaxEntrySize) return false;
     sorted[entry.index] = &entry;
   }
-  out.clear();
-  out.insert(out.end(), {'S', 'L', 'K', 0});
+  out.assign({'S', 'L', 'K', 0});
   PutU32(out, CShaderArchive::kVersion);
   PutU32(out, uint32_t(4 + 20 * sorted.size()));
   PutU32(out, uint32_t(sorted.size()));

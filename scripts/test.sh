@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test
 # headless, then the threaded tests again under ThreadSanitizer (scripts/test-tsan.sh). Any
-# sanitizer report fails the run.
+# sanitizer report fails the run, and so does any compiler warning (PLAYHOST_WERROR).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLAYHOST_TEST_BUILD:-$root/build-test}"
 
-BUILD_TYPE=Debug "$root/scripts/build.sh" "$build" -DPLAYHOST_SANITIZE=ON -DPLAYHOST_TESTS=ON
+BUILD_TYPE=Debug "$root/scripts/build.sh" "$build" -DPLAYHOST_SANITIZE=ON -DPLAYHOST_TESTS=ON \
+  -DPLAYHOST_WERROR=ON
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy PLAYHOST_NOTICE=stderr
 # Mesa's software rasteriser without worker threads and without its shader disk cache (see

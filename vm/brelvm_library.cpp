@@ -15,6 +15,26 @@
 #include "vm/pellix_vm.h"
 #include "vm/vm_interfaces.h"
 
+namespace brelvm_functions {
+
+namespace t = hll::type;
+
+// The functions of BrelVM, one row each: number, name, result type, parameter types.
+#define BRELVM_FUNCTIONS(F)                               \
+  F(0, GetFunctionNameList, t::kBool, t::kRefArrayString) \
+  F(1, StartCallProfile, t::kBool)                        \
+  F(2, StopCallProfile, t::kBool)                         \
+  F(3, GetLivePageCount, t::kInt)                         \
+  F(4, GetHeapByteSize, t::kInt)
+
+enum Number : int32_t { BRELVM_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {BRELVM_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef BRELVM_FUNCTIONS
+
+}  // namespace brelvm_functions
+
 namespace brelvm {
 
 namespace {
@@ -86,15 +106,6 @@ void* ValueOf(const char* name, int32_t type) {
   return globals->Get(index);
 }
 
-namespace t = hll::type;
-constexpr hll::Signature kBrelVMFunctions[] = {
-    /* 0 GetFunctionNameList */ {t::kBool, {t::kRefArrayString}},
-    /* 1 StartCallProfile    */ {t::kBool, {}},
-    /* 2 StopCallProfile     */ {t::kBool, {}},
-    /* 3 GetLivePageCount    */ {t::kInt, {}},
-    /* 4 GetHeapByteSize     */ {t::kInt, {}},
-};
-
 }  // namespace
 
 IVM* GetVM() {
@@ -123,33 +134,33 @@ bool CreateVM(void* /*instance_handle*/) {
 }
 
 bool RegisterBrelVMLibrary() {
-  return hllbinder::RegisterBuiltinDispatch("BrelVM", BrelVM_Dispatch, kBrelVMFunctions);
+  return hllbinder::RegisterBuiltinDispatch("BrelVM", BrelVM_Dispatch, brelvm_functions::kTable);
 }
 
 bool BrelVM_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
+  using namespace brelvm_functions;
   CPellixVM* vm = g_vm;
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kGetFunctionNameList:
       hll::SetBool(result, GetFunctionNameList(hll::Array(args, 0)));
       return true;
-    case 1:
+    case kStartCallProfile:
       hll::SetBool(result, vm != nullptr && vm->StartProfiling(false));
       return true;
-    case 2:
+    case kStopCallProfile:
       hll::SetBool(result, vm != nullptr && vm->StopProfiling());
       return true;
-    case 3:
+    case kGetLivePageCount:
       hll::SetInt(result, vm != nullptr ? LivePageCount(vm->Pages()) : 0);
       return true;
-    case 4:
+    case kGetHeapByteSize:
       // A heap past the int range reads as the largest int rather than a wrapped number.
       hll::SetInt(result, vm != nullptr ? int32_t(std::min<uint64_t>(vm->Pages().GetHeapSize(),
                                                                      uint64_t(INT32_MAX)))
                                         : 0);
       return true;
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 int32_t FindGlobalVariable(const char* name) {

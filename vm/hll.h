@@ -9,6 +9,8 @@
 // these accessors.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -112,20 +114,8 @@ inline constexpr int32_t kRefArrayStruct = brelvm::kTypeRefArrayStruct;
 inline constexpr int32_t kRefArrayBool = brelvm::kTypeRefArrayBool;
 }  // namespace type
 
-// One function of a built-in library as a script must declare it: the result type (kVoid for
-// none) and the parameter types, as value type codes. Every built-in library keeps a constexpr
-// array of these next to its dispatch function, one row per function number, and registers it
-// with the dispatch function (hllbinder::RegisterBuiltinDispatch):
-//
-//   namespace t = hll::type;
-//   constexpr hll::Signature kVSFileFunctions[] = {
-//       /* 0 OpenWrite */ {t::kBool, {t::kString}},
-//       /* 1 Close     */ {t::kBool, {}},
-//       /* 2 GetInt    */ {t::kBool, {t::kRefInt}},
-//   };
-//
-// Binding refuses a script file whose declaration of a built-in function differs from its row,
-// so a dispatch function may read each slot as the kind its row names.
+// The result and parameter types of one function of a built-in library, as value type codes
+// (kVoid result for none).
 struct Signature {
   static constexpr int kMaxParameters = 26;
   // The result code of a row for a number inside the table that the library does not have.
@@ -149,17 +139,77 @@ struct Signature {
     return uint8_t(type);
   }
   constexpr Signature() : result(kNoFunction) {}
-  friend constexpr Signature NoFunction();
+  friend struct FunctionRow;
 };
 
-// A row for a function number inside the table that the dispatch function refuses (returns
-// false for, without reading a slot): every call fails, so any declaration of it binds; the
-// script must be able to declare it to reach the numbers after it.
-constexpr Signature NoFunction() {
-  return Signature();
+// One function of a built-in library: its number, its name as scripts declare it, its result
+// and parameter types. A row without a name stands for a number inside the table that the
+// library does not have: its dispatch function refuses it without reading a slot.
+struct FunctionRow {
+  int32_t number = -1;
+  const char* name = nullptr;
+  Signature signature;
+
+  constexpr FunctionRow() = default;
+  constexpr FunctionRow(int32_t function_number, const char* function_name, int32_t result_type,
+                        std::initializer_list<int32_t> parameter_types)
+      : number(function_number), name(function_name), signature(result_type, parameter_types) {}
+
+  constexpr bool IsFunction() const { return name != nullptr; }
+};
+
+// A library's table: row i is function number i.
+using FunctionRows = std::span<const FunctionRow>;
+
+// The number of rows a table built from `rows` has: one past the highest number.
+constexpr size_t TableSize(FunctionRows rows) {
+  size_t size = 0;
+  for (const FunctionRow& row : rows) {
+    if (row.number < 0) throw "a negative function number";
+    if (size_t(row.number) >= size) size = size_t(row.number) + 1;
+  }
+  return size;
 }
 
-using SignatureTable = std::span<const Signature>;
+// The table of `rows`, each at its number; a number no row names gets a row without a name.
+// Two rows with one number stop the compile.
+template <size_t Count>
+constexpr std::array<FunctionRow, Count> NumberedTable(FunctionRows rows) {
+  std::array<FunctionRow, Count> table{};
+  for (const FunctionRow& row : rows) {
+    if (row.number < 0 || size_t(row.number) >= Count) throw "a number outside the table";
+    if (table[size_t(row.number)].IsFunction()) throw "two rows with one number";
+    table[size_t(row.number)] = row;
+  }
+  for (size_t i = 0; i < Count; ++i) table[i].number = int32_t(i);
+  return table;
+}
+
+// True when `number` is a function of the table (a dispatch function's first test).
+constexpr bool IsFunction(FunctionRows table, int32_t number) {
+  return number >= 0 && size_t(number) < table.size() && table[size_t(number)].IsFunction();
+}
+
+// Every built-in library writes its functions once, as a list of rows given to a macro
+// parameter, and makes its numbers and its table from that list:
+//
+//   namespace t = hll::type;
+//   // number, name, result type, parameter types (one row a line, each ending in a backslash)
+//   #define VSFILE_FUNCTIONS(F) F(0, OpenWrite, t::kBool, t::kString) F(1, Close, t::kBool)
+//   enum Number : int32_t { VSFILE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+//   constexpr hll::FunctionRow kRows[] = {VSFILE_FUNCTIONS(HLL_FUNCTION_ROW)};
+//   constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+//
+// in a namespace of the library's own (the sources build in unity batches). kOpenWrite and
+// kClose are then the numbers its dispatch switches on, and kTable is registered with the
+// dispatch function (hllbinder::RegisterBuiltinDispatch). A dispatch that switches on
+// Number(function) with no default case has a case for every row, or the build warns.
+// Binding compares each declaration of the script with its row (a declaration that another
+// storage class would reach the library through makes that function's calls fail), so a
+// dispatch function may read each slot as the kind its row names.
+#define HLL_FUNCTION_NUMBER(number, name, ...) k##name = number,
+#define HLL_FUNCTION_ROW(number, name, result, ...) \
+  ::hll::FunctionRow{number, #name, result, {__VA_ARGS__}},
 
 }  // namespace hll
 
@@ -172,14 +222,14 @@ constexpr int kBuiltinLibraryCount = 38;
 constexpr int kBuiltinDispatchCount = 28;
 
 // Installs `fn` as the dispatch function of the built-in library `name` (one of the 28 names
-// with a dispatch function; returns false for any other name and changes nothing), with
-// `functions`, the library's function table (row i = function number i). Every built-in library
-// registers this way; binding then holds each function the script declares against the table.
-// A later call replaces an earlier one; null `fn` removes both, after which the name behaves as a
-// built-in name whose subsystem has not registered (calls fail, nothing is checked).
+// with a dispatch function; returns false for any other name, or for a table whose row i is not
+// function number i, and changes nothing), with `functions`, the library's function table. Every
+// built-in library registers this way; binding then compares each function the script declares with
+// its row. A later call replaces an earlier one; null `fn` removes both, after which the name
+// behaves as a built-in name whose subsystem has not registered (calls fail, nothing is compared).
 // Registration happens before scripts are loaded (start-up or test set-up), on the main thread.
 bool RegisterBuiltinDispatch(const std::string& name, HLLDispatchFunction fn,
-                             hll::SignatureTable functions);
+                             hll::FunctionRows functions);
 
 // True when `name` is one of the 38 built-in names (exact, case-sensitive comparison).
 bool IsBuiltinLibrary(const std::string& name);
@@ -198,7 +248,7 @@ class CHLLBinder {
   // 28 with a dispatch function, or when its subsystem has registered nothing yet.
   HLLDispatchFunction GetBuiltinDispatch() const;
   // The function table registered with that dispatch function; empty when there is none.
-  hll::SignatureTable GetBuiltinSignatures() const;
+  hll::FunctionRows GetBuiltinFunctions() const;
 
  private:
   std::string name_;

@@ -71,7 +71,7 @@ static_assert(CountWithDispatch() == kBuiltinDispatchCount);
 
 struct Registration {
   HLLDispatchFunction dispatch = nullptr;
-  hll::SignatureTable functions;
+  hll::FunctionRows functions;
 };
 
 // Registered dispatch functions and their function tables, by position in kBuiltins.
@@ -90,9 +90,13 @@ int FindBuiltin(const std::string& name) {
 }  // namespace
 
 bool RegisterBuiltinDispatch(const std::string& name, HLLDispatchFunction fn,
-                             hll::SignatureTable functions) {
+                             hll::FunctionRows functions) {
   const int index = FindBuiltin(name);
   if (index < 0 || !kBuiltins[size_t(index)].hasDispatch) return false;
+  // Binding finds a function's row by its number: row i must be function number i.
+  for (size_t i = 0; i < functions.size(); ++i) {
+    if (functions[i].number != int32_t(i)) return false;
+  }
   Registered()[size_t(index)] = fn != nullptr ? Registration{fn, functions} : Registration{};
   return true;
 }
@@ -112,7 +116,7 @@ HLLDispatchFunction CHLLBinder::GetBuiltinDispatch() const {
   return Registered()[size_t(index)].dispatch;
 }
 
-hll::SignatureTable CHLLBinder::GetBuiltinSignatures() const {
+hll::FunctionRows CHLLBinder::GetBuiltinFunctions() const {
   const int index = FindBuiltin(name_);
   if (index < 0 || !kBuiltins[size_t(index)].hasDispatch) return {};
   return Registered()[size_t(index)].functions;
@@ -124,37 +128,83 @@ namespace brelvm {
 
 namespace {
 
-// An int and a bool travel in the same 32-bit slot, as a value or through a reference to the
-// variable's 32-bit slot, so a script may declare either where the library's row names the
-// other: the library reads and writes the same bytes. Every other kind must match exactly.
-int32_t SlotKind(int32_t type) {
-  if (type == brelvm::kTypeBool) return brelvm::kTypeInt;
-  if (type == brelvm::kTypeRefBool) return brelvm::kTypeRefInt;
-  return type;
+// How a value of a type reaches a library: types of one class travel through the same slot
+// contents (the 32 bits of an int or a bool; a float's bit pattern; an IString; a pointer to a
+// variable's 32-bit cell; an IVMArray, whatever its elements; an IVMStruct; a delegate), so a
+// library reads a slot of its row's class safely whichever type of that class the script
+// declared. A result is a class of its own when void.
+enum class StorageClass {
+  kNone,
+  kValue,
+  kFloat,
+  kString,
+  kScalarReference,
+  kArray,
+  kStruct,
+  kDelegate,
+  kOther
+};
+
+StorageClass ClassOf(int32_t type) {
+  switch (type) {
+    case kTypeVoid:
+      return StorageClass::kNone;
+    case kTypeInt:
+    case kTypeBool:
+      return StorageClass::kValue;
+    case kTypeFloat:
+      return StorageClass::kFloat;
+    case kTypeString:
+    case kTypeRefString:
+      return StorageClass::kString;
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefBool:
+      return StorageClass::kScalarReference;
+    case kTypeArrayInt:
+    case kTypeArrayFloat:
+    case kTypeArrayString:
+    case kTypeArrayStruct:
+    case kTypeArrayBool:
+    case kTypeArrayDelegate:
+    case kTypeRefArrayInt:
+    case kTypeRefArrayFloat:
+    case kTypeRefArrayString:
+    case kTypeRefArrayStruct:
+    case kTypeRefArrayBool:
+    case kTypeRefArrayDelegate:
+      return StorageClass::kArray;
+    case kTypeStruct:
+    case kTypeRefStruct:
+      return StorageClass::kStruct;
+    case kTypeDelegate:
+    case kTypeRefDelegate:
+      return StorageClass::kDelegate;
+    default:
+      return StorageClass::kOther;
+  }
 }
 
-bool SameSignature(const LibraryFunctionRecord& declared, const hll::Signature& registered) {
-  if (registered.result == hll::Signature::kNoFunction) return true;
-  if (SlotKind(declared.returnType) != SlotKind(registered.result)) return false;
+// True when the library can take the function as declared: a number it does not have is refused
+// by the dispatch function itself, so any declaration of it binds.
+bool SameStorage(const LibraryFunctionRecord& declared, const hll::FunctionRow& row) {
+  if (!row.IsFunction()) return true;
+  const hll::Signature& registered = row.signature;
+  if (ClassOf(declared.returnType) != ClassOf(registered.result)) return false;
   if (declared.argumentTypes.size() != registered.count) return false;
   for (size_t i = 0; i < declared.argumentTypes.size(); ++i) {
-    if (SlotKind(declared.argumentTypes[i]) != SlotKind(registered.parameters[i])) return false;
+    if (ClassOf(declared.argumentTypes[i]) != ClassOf(registered.parameters[i])) return false;
   }
   return true;
 }
 
-// Holds every declared function of a built-in library against the library's registered table:
-// a dispatch function reads its slots by the kinds its table names, so a declaration that
-// differs (an int where a string pointer is read, a missing slot, an int written through as a
-// reference), or a function number the library does not have, could never be called safely.
-// Each such function adds a line "library.function()" to `mismatched`.
-void CheckBuiltinDeclarations(const LibraryRecord& library, hll::SignatureTable table,
-                              std::string& mismatched) {
+// Marks every declared function of a built-in library that the library's table cannot take
+// (or that is past the table): a dispatch function reads its slots by the classes its rows name,
+// so such a function's calls fail at the call, and nothing else of the script is affected.
+void MarkRefusedFunctions(LibraryRecord& library, hll::FunctionRows table) {
   for (size_t f = 0; f < library.functions.size(); ++f) {
-    const LibraryFunctionRecord& function = library.functions[f];
-    if (f >= table.size() || !SameSignature(function, table[f])) {
-      mismatched += FormatToString("%s.%s()\n", library.name, function.name);
-    }
+    LibraryFunctionRecord& function = library.functions[f];
+    function.refused = f >= table.size() || !SameStorage(function, table[f]);
   }
 }
 
@@ -164,7 +214,6 @@ bool BindHLLLibraries(CPlbFile& plb) {
   const int32_t count = plb.GetLibraryCount();
   if (count <= 0) return true;
   std::string missing;
-  std::string mismatched;
   for (int32_t i = 0; i < count; ++i) {
     LibraryRecord* library = plb.GetLibrary(i);
     if (library == nullptr) continue;
@@ -172,10 +221,10 @@ bool BindHLLLibraries(CPlbFile& plb) {
     if (hllbinder::IsBuiltinLibrary(library->name)) {
       // Built-in names never look for a shared object; their functions keep no native entry.
       // A name without a dispatch function (or whose subsystem has not registered) has no table:
-      // its calls fail before any library code reads an argument, so nothing is checked.
+      // its calls fail before any library code reads an argument, so nothing is compared.
       library->dispatch = binder.GetBuiltinDispatch();
       if (library->dispatch != nullptr) {
-        CheckBuiltinDeclarations(*library, binder.GetBuiltinSignatures(), mismatched);
+        MarkRefusedFunctions(*library, binder.GetBuiltinFunctions());
       }
       continue;
     }
@@ -195,11 +244,7 @@ bool BindHLLLibraries(CPlbFile& plb) {
     usernotice::ShowError(
         FormatToString(ENGINE_TEXT("以下のHLL関数アドレス取得に失敗しました\n\n%s"), missing));
   }
-  if (!mismatched.empty()) {
-    usernotice::ShowError(
-        FormatToString(ENGINE_TEXT("以下のHLL関数の宣言が一致しません\n\n%s"), mismatched));
-  }
-  return missing.empty() && mismatched.empty();
+  return missing.empty();
 }
 
 }  // namespace brelvm

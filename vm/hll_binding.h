@@ -13,7 +13,9 @@ class CPellixVM;
 
 // Binds every library record of the script file: built-in names to their dispatch function,
 // other names, export by export, to the already loaded shared object of that name. Every
-// library is bound before one notice lists all missing libraries and exports; false then.
+// library is bound before one notice lists all missing libraries and exports; false then. A
+// built-in library's declared functions are compared with its table by storage class, and each
+// one the library cannot take as declared is marked `refused`: it binds, and its calls fail.
 bool BindHLLLibraries(CPlbFile& plb);
 
 // The pages that by-value string, struct and array arguments named; each is released once

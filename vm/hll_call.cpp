@@ -173,9 +173,10 @@ bool CPellixVM::ReportLibraryCallFailure(uint32_t library, uint32_t function) {
 }
 
 // The inline call trusts the declared parameter and result types: for a built-in library with a
-// dispatch function, binding has already held every declaration against the library's table
-// (the dispatch pointer kept in the library record is the one bound with it), so plain declared
-// arguments are plain slots to the library too.
+// dispatch function, binding has compared every declaration with the library's table (the
+// dispatch pointer kept in the library record is the one bound with it) and marked those the
+// library cannot take, which CallHLL refuses; so the plain declared arguments of an unmarked
+// function are plain slots to the library too.
 void CPellixVM::PrepareInlineLibraryCalls() {
   static_assert(kMaxInlineLibraryArguments == uint32_t(HLLReleaseLists::kCapacity));
   inlineLibraryCalls_.clear();
@@ -190,7 +191,7 @@ void CPellixVM::PrepareInlineLibraryCalls() {
       call.library = library;
       call.argumentCount = uint32_t(function.argumentTypes.size());
       call.returnType = function.returnType;
-      call.usable = call.argumentCount <= kMaxInlineLibraryArguments &&
+      call.usable = !function.refused && call.argumentCount <= kMaxInlineLibraryArguments &&
                     (function.returnType == kTypeVoid || function.returnType == kTypeInt ||
                      function.returnType == kTypeFloat || function.returnType == kTypeBool);
       for (int32_t type : function.argumentTypes) {
@@ -241,7 +242,9 @@ bool CallHLL(CPellixVM& vm) {
   uint64_t result = 0;
   vm.ProfileLibraryCall(int32_t(library_number), int32_t(function_number));
   if (library->dispatch != nullptr) {
-    if (!library->dispatch(int32_t(function_number), args, &result)) {
+    // A function the library cannot take as declared (marked at binding) fails as a number the
+    // library does not know does, without the library reading a slot.
+    if (function.refused || !library->dispatch(int32_t(function_number), args, &result)) {
       return vm.ReportLibraryCallFailure(library_number, function_number);
     }
   } else if (function.entry != nullptr) {

@@ -84,7 +84,9 @@ inline bool Has(int32_t type, uint8_t flag) {
 }  // namespace type_detail
 
 // A word that is its own value: 0, 10, 11, 47.
-inline bool IsPlainType(int32_t type) { return type_detail::Has(type, type_detail::kPlain); }
+inline bool IsPlainType(int32_t type) {
+  return type_detail::Has(type, type_detail::kPlain);
+}
 // The slot holds a page number (-1: no page): 12 to 25, 50, 51, 52, 63, 66, 67, 68.
 inline bool IsPageValuedType(int32_t type) {
   return type_detail::Has(type, type_detail::kPageValued);
@@ -94,13 +96,17 @@ inline bool IsReferenceType(int32_t type) {
   return type_detail::Has(type, type_detail::kReference);
 }
 // A reference that takes two slots (page, slot index): 18, 19, 51.
-inline bool IsReferencePairType(int32_t type) { return type_detail::Has(type, type_detail::kPair); }
+inline bool IsReferencePairType(int32_t type) {
+  return type_detail::Has(type, type_detail::kPair);
+}
 // A type a page slot may have: 0, 10, 11, 47 and the page-valued types.
 inline bool IsSlotType(int32_t type) {
   return type_detail::Has(type, type_detail::kPlain | type_detail::kPageValued);
 }
 // The array types that own element pages when declared: 14, 15, 16, 17, 50, 66.
-inline bool IsArrayType(int32_t type) { return type_detail::Has(type, type_detail::kArray); }
+inline bool IsArrayType(int32_t type) {
+  return type_detail::Has(type, type_detail::kArray);
+}
 // Element type of the last dimension of an array type, -1 for a type that is no array.
 int32_t ElementTypeOf(int32_t array_type);
 
@@ -157,6 +163,10 @@ struct LibraryFunctionRecord {
   int32_t returnType = 0;
   std::vector<int32_t> argumentTypes;
   void* entry = nullptr;  // bound export of a shared object
+  // Set at binding for a function of a built-in library that its table cannot take as declared
+  // (another storage class somewhere, another parameter count, a number past the table): every
+  // call of it fails before the library reads a slot.
+  bool refused = false;
 };
 
 struct LibraryRecord {

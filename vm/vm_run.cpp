@@ -63,6 +63,12 @@ inline int32_t IntMod(int32_t a, int32_t b) {
   if (b == 0 || b == -1) return 0;
   return a % b;
 }
+// Whether n arguments fit a function's locals; a function so that a count known to be 0 (the
+// calls of the fixed-count instructions) is no comparison the compiler calls always true.
+inline bool ArgumentsFit(uint32_t n, uint32_t localCount) {
+  return n <= localCount;
+}
+
 inline float FloatDiv(float a, float b) {
   return b == 0.0f ? 0.0f : a / b;
 }
@@ -1099,7 +1105,7 @@ fop_ASSIGN_POP : {
         if (function < inlineCallCount_) {                                                   \
           const InlineCall& call = inlineCalls_[function];                                   \
           /* DG_CALL is 10 bytes from the 6-byte DG_CALLBEGIN; the target returns behind it. */ \
-          if (call.plainLocals && (N) <= call.localCount &&                                  \
+          if (call.plainLocals && ArgumentsFit((N), call.localCount) &&                      \
               EnterPlainFrame(call.layout, call.localCount, sp - 1 - (N), (N),               \
                               uint32_t(ip + 14 - code_base))) {                              \
             *sp++ = 1;                                                                       \

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "debugger/tests/debug_file_fixture.h"
 #include "tests/support/debug_file_writer.h"
 #include "tests/support/notice_capture.h"
+#include "tests/support/refused_file_calls.h"
 
 namespace {
 
@@ -251,13 +253,21 @@ TEST(DebugFileLoad, EmptyFileFails) {
 }
 
 TEST(DebugFileLoad, UnreadableFileFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser from reading";
+  // The file is there but may not be read: the kernel refuses every open of a file, to the
+  // superuser too, as permission bits would not.
   DebugFolder folder;
-  debugfile::CDebugFile file;
   folder.Write(testsupport::WriteDebugFile(ThreeFiles()));
-  std::filesystem::permissions(folder.dir().HostPath("code.DebugA"), std::filesystem::perms::none);
-  EXPECT_FALSE(file.Load(folder.Path()));
-  EXPECT_FALSE(file.IsDebugMode());
+  const std::optional<bool> loaded =
+      testsupport::RunWithRefusedFileCalls(testsupport::FileRefusal::kUnreadableFiles, [&] {
+        debugfile::CDebugFile file;
+        return file.Load(folder.Path()) || file.IsDebugMode();
+      });
+  ASSERT_TRUE(loaded.has_value()) << "the child could not refuse the calls";
+  EXPECT_FALSE(*loaded);
+  // Readable, the same file loads and switches debug mode on.
+  debugfile::CDebugFile file;
+  EXPECT_TRUE(file.Load(folder.Path()));
+  EXPECT_TRUE(file.IsDebugMode());
 }
 
 TEST(DebugFileLoad, NameIsFoundIgnoringCaseOnDisk) {

@@ -4,7 +4,8 @@
 // screen: the title picture shows where nothing else is drawn, pixel for pixel as the pictures tool
 // computes it, the title line leaves its ink in its box, and the player's sprite stands where the
 // arrow keys took it; a real click on the button reaches the script, which logs it and changes the
-// scene, and the saved screen shows the button.
+// scene, and the saved screen shows the button. The window itself, read back from the X server,
+// shows the frames the game presents as it moves, not only its first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "demo/tests/demo_run.h"
 #include "tests/support/demo_pictures/demo_pictures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x11_grab.h"
 
 namespace {
 
@@ -242,6 +244,53 @@ TEST_F(DemoScreenX11, AltSSavesTheTitlePictureTheTitleLineAndThePlayer) {
     }
   }
   EXPECT_EQ(mismatched, 0);
+}
+
+// How many pixels of the star's opaque middle, at (x, y) in the picture, differ from the sheet's.
+int32_t StarMismatches(const testsupport::WindowPicture& picture, int32_t x0, int32_t y0) {
+  int32_t mismatched = 0;
+  for (int32_t y = 54; y < 74; ++y) {
+    for (int32_t x = 54; x < 74; ++x) {
+      const uint32_t rgb = picture.At(x0 + x, y0 + y);
+      const demopictures::Rgba got{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+      mismatched +=
+          Distance(got, demopictures::SpritePixel(3 * demopictures::kSpriteFrameSide + x, y)) > 2;
+    }
+  }
+  return mismatched;
+}
+
+TEST_F(DemoScreenX11, TheWindowShowsTheFramesTheGamePresents) {
+  // The window as the X server holds it: a player sees only what the game presents there, never
+  // the engine's own capture of its frame.
+  const testsupport::WindowPicture before = testsupport::GrabWindow(window_);
+  ASSERT_EQ(before.width, 1024);
+  ASSERT_EQ(before.height, 768);
+  // The player's star goes down twice. The second move is read after the frame that followed the
+  // first was built and presented, so the window shows the star at one of the two new places.
+  Xdotool("key Down");
+  ASSERT_TRUE(run_->WaitForLog("The player moves to (330, 250).")) << run_->Log();
+  Xdotool("key Down");
+  ASSERT_TRUE(run_->WaitForLog("The player moves to (330, 260).")) << run_->Log();
+  const testsupport::WindowPicture after = testsupport::GrabWindow(window_);
+  ASSERT_EQ(after.width, 1024);
+  ASSERT_EQ(after.height, 768);
+  // Both are the game's picture: the title picture's hills where nothing is drawn over them.
+  for (const testsupport::WindowPicture* picture : {&before, &after}) {
+    int32_t different = 0;
+    for (int32_t y = 700; y < 760; ++y) {
+      for (int32_t x = 20; x < 180; ++x) {
+        const uint32_t rgb = picture->At(x, y);
+        different += Distance({uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255},
+                              demopictures::BackgroundPixel(x, y)) > 2;
+      }
+    }
+    EXPECT_EQ(different, 0);
+  }
+  // The first picture has the star where it stood before the keys, the second where they took it.
+  for (const int32_t y : {250, 260}) EXPECT_GT(StarMismatches(before, 330, y), 0) << y;
+  EXPECT_TRUE(StarMismatches(after, 330, 250) == 0 || StarMismatches(after, 330, 260) == 0);
+  EXPECT_NE(before.pixels, after.pixels);
 }
 
 TEST_F(DemoScreenX11, AClickOnTheButtonChangesTheSceneAndTheButtonShows) {

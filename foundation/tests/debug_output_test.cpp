@@ -171,8 +171,6 @@ class DebugOutputTest : public ::testing::Test {
   FakeIDEWnd ide_;
 };
 
-}  // namespace
-
 TEST_F(DebugOutputTest, ReachesTheToolAndTheLog) {
   ChannelTurn turn;
   ASSERT_TRUE(turn.held());
@@ -344,6 +342,8 @@ TEST_F(DebugOutputTest, FindLogOutputIsNullWithoutARegistry) {
   mainsystem::RegisterEntry() = &main_;
   EXPECT_EQ(FindLogOutput(), &log_);
 }
+
+}  // namespace
 
 // --- CBridgeMessageQueue ---
 

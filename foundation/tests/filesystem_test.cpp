@@ -2,6 +2,7 @@
 // writes, folder searches and listings, folder creation and deletion.
 #include "foundation/filesystem.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/refused_file_calls.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -379,12 +380,20 @@ TEST_F(CFileTest, SaveFileKeepsTheOldFileWhenWritingFails) {
 }
 
 TEST_F(CFileTest, SaveFileKeepsTheOldFileInAReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+  // The folder takes no new entry, the file in it stays writable: the kernel refuses the new
+  // entries to the superuser too, as folder permissions would not.
   tmp_.WriteFile("ro/save.dat", "old");
-  ASSERT_EQ(chmod(tmp_.HostPath("ro").c_str(), 0555), 0);
-  EXPECT_FALSE(filesystem::SaveFile(tmp_.engine() + "\\ro\\save.dat", "new", 3));
-  chmod(tmp_.HostPath("ro").c_str(), 0755);
+  const std::string path = tmp_.engine() + "\\ro\\save.dat";
+  const std::optional<bool> saved =
+      testsupport::RunWithRefusedFileCalls(testsupport::FileRefusal::kReadOnlyFolders,
+                                           [&] { return filesystem::SaveFile(path, "new", 3); });
+  ASSERT_TRUE(saved.has_value()) << "the child could not refuse the calls";
+  EXPECT_FALSE(*saved);
   EXPECT_EQ(tmp_.ReadFile("ro/save.dat"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp_.HostPath("ro")), {}), 1);
+  // Without the refusal the same save replaces the file.
+  EXPECT_TRUE(filesystem::SaveFile(path, "new", 3));
+  EXPECT_EQ(tmp_.ReadFile("ro/save.dat"), "new");
 }
 
 // ---------------------------------------------------------------------------------------------

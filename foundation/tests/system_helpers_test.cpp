@@ -67,6 +67,8 @@ TEST(CDualBoot, SecondCheckFailsUntilTheFirstGuardIsGone) {
 
 // --- CRegistry ---
 
+namespace {
+
 class CRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,6 +147,8 @@ TEST_F(CRegistryTest, NoKeyNoValues) {
 }
 
 // --- CClipboard ---
+
+}  // namespace
 
 TEST(CClipboard, EngineTextRoundTripsThroughTheHostClipboard) {
   win32only::CClipboard clipboard;

@@ -1,20 +1,24 @@
-// Binding holds every script declaration of a built-in library function against the function
-// table the library registered: each registered library is walked, declarations that differ
-// from a row (a parameter type, the result type, one parameter too few or too many, a number
-// past the table) are built from the table itself and must refuse the script file at load with
-// one notice, before anything runs; the table's own declarations bind.
+// Every built-in library's table and what binding makes of a script's declarations of it. Each
+// registered library is walked: every number of its table has its row (a name of its own, types
+// a call can pass) and its dispatch refuses the numbers it has no function for without reading a
+// slot; the table's own declarations bind unmarked; declarations that differ from a row (a
+// parameter of another storage class, the result, one parameter too few or too many, a number
+// past the table) are built from the table itself and mark that function alone, and the script
+// still loads and runs.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/script_libraries.h"
 #include "host/vs_file_library.h"
+#include "tests/support/vm_harness.h"
 #include "vm/brelvm_library.h"
 #include "vm/hll.h"
+#include "vm/plb_file.h"
 #include "vm/tests/saved_builtin_registration.h"
-#include "tests/support/vm_harness.h"
 
 namespace tarn {
 namespace {
@@ -26,15 +30,18 @@ using scriptasm::Program;
 
 using enum brelvm::TypeCode;
 
-const std::string kMismatchHeading = "以下のHLL関数の宣言が一致しません\n\n";
-
-// The load failed with `notice` first (the failed load's own notices follow) and main never ran.
-void ExpectLoadRefusedWith(VMHarness& vm, Program& p, const std::string& notice) {
-  EXPECT_FALSE(vm.Run(p));
-  const std::vector<std::string> errors = vm.Errors();
-  ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors[0], notice);
-  for (const std::string& error : errors) EXPECT_NE(error, "main関数の処理が終わりました");
+// The numbers of the functions of `library` that binding marked as refused.
+std::vector<size_t> RefusedFunctions(VMHarness& vm, const std::string& library) {
+  std::vector<size_t> refused;
+  brelvm::CPlbFile& plb = vm.vm().Plb();
+  for (int32_t l = 0; l < plb.GetLibraryCount(); ++l) {
+    const brelvm::LibraryRecord* record = plb.GetLibrary(l);
+    if (record == nullptr || record->name != library) continue;
+    for (size_t f = 0; f < record->functions.size(); ++f) {
+      if (record->functions[f].refused) refused.push_back(f);
+    }
+  }
+  return refused;
 }
 
 struct Declaration {
@@ -42,9 +49,10 @@ struct Declaration {
   std::vector<int32_t> parameters;
 };
 
-Declaration FromRow(const hll::Signature& row) {
-  if (row.result == hll::Signature::kNoFunction) return {kTypeVoid, {}};
-  return {row.result, std::vector<int32_t>(row.parameters, row.parameters + row.count)};
+Declaration FromRow(const hll::FunctionRow& row) {
+  if (!row.IsFunction()) return {kTypeVoid, {}};
+  const hll::Signature& s = row.signature;
+  return {s.result, std::vector<int32_t>(s.parameters, s.parameters + s.count)};
 }
 
 std::string FunctionName(size_t number) {
@@ -72,7 +80,8 @@ Program ScriptDeclaring(const std::string& library, const std::vector<Declaratio
 
 struct Registered {
   std::string name;
-  hll::SignatureTable functions;
+  hllbinder::HLLDispatchFunction dispatch;
+  hll::FunctionRows functions;
 };
 
 class BuiltinDeclarations : public ::testing::Test {
@@ -92,7 +101,8 @@ class BuiltinDeclarations : public ::testing::Test {
     for (int i = 0; i < hllbinder::kBuiltinLibraryCount; ++i) {
       const hllbinder::CHLLBinder binder(hllbinder::BuiltinLibraryName(i));
       if (binder.GetBuiltinDispatch() == nullptr) continue;
-      out.push_back({hllbinder::BuiltinLibraryName(i), binder.GetBuiltinSignatures()});
+      out.push_back({hllbinder::BuiltinLibraryName(i), binder.GetBuiltinDispatch(),
+                     binder.GetBuiltinFunctions()});
     }
     return out;
   }
@@ -101,24 +111,85 @@ class BuiltinDeclarations : public ::testing::Test {
   std::vector<std::unique_ptr<SavedBuiltinRegistration>> saved_;
 };
 
-TEST_F(BuiltinDeclarations, EveryRegisteredLibraryHasATableAndItsOwnDeclarationsBind) {
+// The types a call can hand a library (what PopHLLArguments takes).
+bool Passable(int32_t type) {
+  switch (type) {
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeString:
+    case kTypeStruct:
+    case kTypeArrayInt:
+    case kTypeArrayFloat:
+    case kTypeArrayString:
+    case kTypeArrayStruct:
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefString:
+    case kTypeRefStruct:
+    case kTypeRefArrayInt:
+    case kTypeRefArrayFloat:
+    case kTypeRefArrayString:
+    case kTypeRefArrayStruct:
+    case kTypeBool:
+    case kTypeArrayBool:
+    case kTypeRefBool:
+    case kTypeRefArrayBool:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TEST_F(BuiltinDeclarations, EveryNumberOfEveryTableHasItsRowAndTheRestAreRefused) {
   const std::vector<Registered> libraries = RegisteredLibraries();
-  EXPECT_GE(libraries.size(), 18u);  // the host's and the data subsystem's, and BrelVM
+  EXPECT_EQ(libraries.size(), 24u);  // every library built so far, BrelVM and PartsEngine included
   for (const Registered& library : libraries) {
     SCOPED_TRACE(library.name);
     ASSERT_FALSE(library.functions.empty());
+    std::set<std::string> names;
+    size_t functions = 0;
+    for (size_t n = 0; n < library.functions.size(); ++n) {
+      const hll::FunctionRow& row = library.functions[n];
+      SCOPED_TRACE(n);
+      EXPECT_EQ(row.number, int32_t(n));
+      uint64_t result = 0;
+      if (!row.IsFunction()) {
+        // A number the library does not have: refused without a slot to read.
+        EXPECT_FALSE(library.dispatch(int32_t(n), nullptr, &result));
+        continue;
+      }
+      ++functions;
+      EXPECT_NE(std::string(row.name), "");
+      EXPECT_TRUE(names.insert(row.name).second) << row.name;
+      const hll::Signature& s = row.signature;
+      EXPECT_TRUE(s.result == kTypeVoid || s.result == kTypeInt || s.result == kTypeFloat ||
+                  s.result == kTypeBool || s.result == kTypeString)
+          << row.name;
+      for (int i = 0; i < s.count; ++i) EXPECT_TRUE(Passable(s.parameters[i])) << row.name;
+    }
+    EXPECT_GT(functions, 0u);
+    // Past either end of the table nothing is read either.
+    uint64_t result = 0;
+    EXPECT_FALSE(library.dispatch(int32_t(library.functions.size()), nullptr, &result));
+    EXPECT_FALSE(library.dispatch(-1, nullptr, &result));
+  }
+}
+
+TEST_F(BuiltinDeclarations, EveryTablesOwnDeclarationsBindUnmarked) {
+  for (const Registered& library : RegisteredLibraries()) {
+    SCOPED_TRACE(library.name);
     std::vector<Declaration> declarations;
-    for (const hll::Signature& row : library.functions) {
+    for (const hll::FunctionRow& row : library.functions) {
       // A number the library does not have binds however it is declared.
-      declarations.push_back(row.result == hll::Signature::kNoFunction
-                                 ? Declaration{kTypeString, {kTypeRefInt, kTypeStruct}}
-                                 : FromRow(row));
+      declarations.push_back(
+          row.IsFunction() ? FromRow(row) : Declaration{kTypeString, {kTypeRefInt, kTypeStruct}});
     }
     {
       VMHarness vm;
       Program p = ScriptDeclaring(library.name, declarations);
       ASSERT_TRUE(vm.Run(p)) << (vm.Errors().empty() ? "" : vm.Errors()[0]);
       EXPECT_EQ(vm.Int("ran"), 1);
+      EXPECT_EQ(RefusedFunctions(vm, library.name), std::vector<size_t>{});
     }
 
     // An int and a bool share one 32-bit slot (also through a reference): a script may declare
@@ -141,22 +212,24 @@ TEST_F(BuiltinDeclarations, EveryRegisteredLibraryHasATableAndItsOwnDeclarations
     Program q = ScriptDeclaring(library.name, declarations);
     ASSERT_TRUE(swapped.Run(q)) << (swapped.Errors().empty() ? "" : swapped.Errors()[0]);
     EXPECT_EQ(swapped.Int("ran"), 1);
+    EXPECT_EQ(RefusedFunctions(swapped, library.name), std::vector<size_t>{});
   }
 }
 
-// The declaration `declarations.back()` of a library differs from its row: the script file is
-// refused with one notice naming it, and main never runs.
-void ExpectRefused(const std::string& library, const std::vector<Declaration>& declarations) {
+// The declaration `declarations.back()` of a library differs from its row: the script file loads
+// and runs, and that function alone is marked, so its calls fail.
+void ExpectMarked(const std::string& library, const std::vector<Declaration>& declarations) {
   VMHarness vm;
   Program p = ScriptDeclaring(library, declarations);
-  ExpectLoadRefusedWith(
-      vm, p, kMismatchHeading + library + "." + FunctionName(declarations.size() - 1) + "()\n");
+  ASSERT_TRUE(vm.Run(p)) << (vm.Errors().empty() ? "" : vm.Errors()[0]);
+  EXPECT_EQ(vm.Int("ran"), 1);
+  EXPECT_EQ(RefusedFunctions(vm, library), std::vector<size_t>{declarations.size() - 1});
 }
 
-TEST_F(BuiltinDeclarations, ADeclarationThatDiffersFromTheTableRefusesTheScriptFile) {
+TEST_F(BuiltinDeclarations, ADeclarationThatDiffersFromItsRowMarksThatFunctionAlone) {
   for (const Registered& library : RegisteredLibraries()) {
     SCOPED_TRACE(library.name);
-    const hll::SignatureTable table = library.functions;
+    const hll::FunctionRows table = library.functions;
     // The rows up to `number` as the table has them: the last one is then changed.
     auto upTo = [&](size_t number) {
       std::vector<Declaration> declarations;
@@ -165,11 +238,11 @@ TEST_F(BuiltinDeclarations, ADeclarationThatDiffersFromTheTableRefusesTheScriptF
     };
     // The first function the library has, and its function with the most parameters.
     size_t first = 0;
-    while (first < table.size() && table[first].result == hll::Signature::kNoFunction) ++first;
+    while (first < table.size() && !table[first].IsFunction()) ++first;
     ASSERT_LT(first, table.size());
     size_t widest = first;
     for (size_t n = first; n < table.size(); ++n) {
-      if (table[n].result != hll::Signature::kNoFunction && table[n].count > table[widest].count) {
+      if (table[n].IsFunction() && table[n].signature.count > table[widest].signature.count) {
         widest = n;
       }
     }
@@ -179,39 +252,41 @@ TEST_F(BuiltinDeclarations, ADeclarationThatDiffersFromTheTableRefusesTheScriptF
       std::vector<Declaration> d = upTo(first);
       const int32_t result = d.back().result;
       d.back().result = result == kTypeInt || result == kTypeBool ? kTypeFloat : kTypeInt;
-      ExpectRefused(library.name, d);
+      ExpectMarked(library.name, d);
     }
     {
       SCOPED_TRACE("one parameter too many");
       std::vector<Declaration> d = upTo(first);
       d.back().parameters.push_back(kTypeInt);
-      ExpectRefused(library.name, d);
+      ExpectMarked(library.name, d);
     }
     {
       SCOPED_TRACE("a number past the table");
       std::vector<Declaration> d = upTo(table.size() - 1);
       d.push_back({kTypeVoid, {}});
-      ExpectRefused(library.name, d);
+      ExpectMarked(library.name, d);
     }
-    if (table[widest].count == 0) continue;  // no parameter to change or drop
+    if (table[widest].signature.count == 0) continue;  // no parameter to change or drop
     {
       SCOPED_TRACE("parameter type");
       std::vector<Declaration> d = upTo(widest);
       // A plain int where the library reads something else, or a string where it reads an int.
       int32_t& type = d.back().parameters.back();
       type = type == kTypeInt || type == kTypeBool ? kTypeString : kTypeInt;
-      ExpectRefused(library.name, d);
+      ExpectMarked(library.name, d);
     }
     {
       SCOPED_TRACE("one parameter too few");
       std::vector<Declaration> d = upTo(widest);
       d.back().parameters.pop_back();
-      ExpectRefused(library.name, d);
+      ExpectMarked(library.name, d);
     }
   }
 }
 
-TEST_F(BuiltinDeclarations, AnIntPassedWhereVSFileReadsAStringIsRefusedBeforeItRuns) {
+// The crash the check was made for: VSFile reads a string through its slot, and a script that
+// declares an int there must not hand it 0x41414141 as a pointer. The call is refused instead.
+TEST_F(BuiltinDeclarations, AnIntPassedWhereVSFileReadsAStringIsARefusedCall) {
   ASSERT_TRUE(RegisterVSFileLibrary());
   Program p;
   p.Library("VSFile").Function("OpenWrite", kTypeBool, {{"name", kTypeInt}});
@@ -220,18 +295,28 @@ TEST_F(BuiltinDeclarations, AnIntPassedWhereVSFileReadsAStringIsRefusedBeforeItR
   f.PushGlobal("opened").Emit("PUSH", 0x41414141).Emit("CALLHLL", "VSFile", "OpenWrite");
   f.Emit("ASSIGN").Emit("POP").Emit("PUSH", 0).Emit("RETURN");
   VMHarness vm;
-  ExpectLoadRefusedWith(vm, p, kMismatchHeading + "VSFile.OpenWrite()\n");
+  EXPECT_TRUE(vm.Run(p));
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{
+                             "【 CALLHLL 】命令\nHLL関数【 OpenWrite 】呼び出しに失敗しました"});
+  EXPECT_EQ(vm.Int("opened"), 77);
 }
 
-TEST_F(BuiltinDeclarations, OneNoticeListsEveryMismatchOfEveryLibrary) {
+TEST_F(BuiltinDeclarations, DifferingDeclarationsOfSeveralLibrariesLoadAndMarkOnlyThemselves) {
   Program p;
   p.Library("Math").Function("Cos", kTypeFloat, {{"x", kTypeInt}});
   p.Library("VSFile")
       .Function("OpenWrite", kTypeBool, {{"name", kTypeString}})
       .Function("OpenRead", kTypeBool, {});
-  p.Function("main", kTypeInt).Emit("PUSH", 0).Emit("RETURN");
+  p.Global("ran", kTypeInt).Init(0);
+  auto& f = p.Function("main", kTypeInt);
+  f.PushGlobal("ran").Emit("PUSH", 1).Emit("ASSIGN").Emit("POP");
+  f.Emit("PUSH", 0).Emit("RETURN");
   VMHarness vm;
-  ExpectLoadRefusedWith(vm, p, kMismatchHeading + "Math.Cos()\nVSFile.OpenRead()\n");
+  ASSERT_TRUE(vm.Run(p));
+  EXPECT_EQ(vm.Errors(), std::vector<std::string>{"main関数の処理が終わりました"});
+  EXPECT_EQ(vm.Int("ran"), 1);
+  EXPECT_EQ(RefusedFunctions(vm, "Math"), std::vector<size_t>{0});
+  EXPECT_EQ(RefusedFunctions(vm, "VSFile"), std::vector<size_t>{1});
 }
 
 }  // namespace

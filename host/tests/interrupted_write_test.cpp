@@ -164,8 +164,8 @@ TEST_P(InterruptedWrite, AKilledWriterLeavesTheOldOrTheNewFile) {
       got += int(n);
     }
     // A little work of varying length first, so that the kill also lands late in a write.
-    for (volatile uint32_t spin = random() % 100000; spin > 0; spin = spin - 1) {
-    }
+    volatile uint32_t spin = uint32_t(random() % 100000);
+    while (spin > 0) spin = spin - 1;
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -3,11 +3,11 @@
 // structure, not against another system's pixels), the cache and the process-wide objects.
 #include <gtest/gtest.h>
 
-#include <random>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -356,6 +356,81 @@ TEST_F(TextRender, ACharacterHasItsCellSizeTheFontColourAndTheGlyphsInk) {
         ASSERT_EQ(px[1], 200);
         ASSERT_EQ(px[2], 30);
       }
+    }
+  }
+}
+
+// The first and last columns with ink (first > last when there is none).
+struct InkColumns {
+  int32_t first = 0, last = -1;
+  void Add(int32_t x) {
+    if (first > last) first = last = x;
+    first = std::min(first, x);
+    last = std::max(last, x);
+  }
+};
+
+InkColumns SurfaceInk(ISurface* s) {
+  InkColumns ink;
+  for (int32_t y = 0; y < s->GetHeight(); ++y) {
+    for (int32_t x = 0; x < s->GetWidth(); ++x) {
+      if (TextAlphaAt(s, x, y) > 0) ink.Add(x);
+    }
+  }
+  return ink;
+}
+
+// The ink of one character drawn by the face alone with its pen at column 0.
+InkColumns FaceInk(platform::Font& font, const std::string& text) {
+  const int32_t width = 4 * font.Metrics().height, height = font.Metrics().height;
+  std::vector<uint8_t> plane(size_t(width) * size_t(height), 0);
+  font.DrawText(text, plane.data(), width, height, width, 0, 0);
+  InkColumns ink;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      if (plane[size_t(y) * size_t(width) + size_t(x)] != 0) ink.Add(x);
+    }
+  }
+  return ink;
+}
+
+TEST_F(TextRender, ALineOfLatinLettersLeavesNoGapWiderThanTheFacesOwn) {
+  // Characters stand one after another in their cells, a single-byte one in a half-width cell.
+  // The Gothic and the Ming face are fixed-pitch faces: a letter fills its half-width cell, so
+  // the blank between the ink of two neighbours is no wider than the face sets it, the first
+  // letter's right side bearing and the second's left one. A stand-in face with narrower letters
+  // would leave holes in a word ("Pl ay").
+  const std::string line = "PlayHostDemo";
+  for (const int32_t type : {0, 1}) {
+    SCOPED_TRACE(type);
+    CTextSurfaceCreater creater;
+    Attach(creater);
+    CTextSurfaceProperty p;
+    p.FontType = type;
+    p.FontSize = 24;
+    // The face as the creator draws with it, at four times the size.
+    win32only::CFont face;
+    face.faceName = textsurface::GetFontFaceName(type);
+    face.size = 4 * p.FontSize;
+    ASSERT_TRUE(face.Create());
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      const std::string a = line.substr(i, 1), b = line.substr(i + 1, 1);
+      SCOPED_TRACE(a + b);
+      auto left = SurfacePtr::Adopt(creater.Create(p, a));
+      auto right = SurfacePtr::Adopt(creater.Create(p, b));
+      ASSERT_NE(left, nullptr);
+      ASSERT_NE(right, nullptr);
+      const InkColumns inkA = SurfaceInk(left.get()), inkB = SurfaceInk(right.get());
+      ASSERT_LE(inkA.first, inkA.last);
+      ASSERT_LE(inkB.first, inkB.last);
+      const int32_t cell = textsurface::GetCharCellWidth(p, a);
+      ASSERT_EQ(cell, 12);
+      const int32_t gap = cell - (inkA.last + 1) + inkB.first;
+      const InkColumns faceA = FaceInk(*face.font, a), faceB = FaceInk(*face.font, b);
+      const int32_t faceGap = face.font->TextExtent(a) - (faceA.last + 1) + faceB.first;
+      // A pixel for the reduction of each letter's edge.
+      EXPECT_LE(gap, int32_t(std::ceil(double(faceGap) / 4.0)) + 1)
+          << "the face's own gap at four times the size: " << faceGap;
     }
   }
 }

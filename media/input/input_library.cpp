@@ -3,6 +3,33 @@
 #include "media/input/mouse_cursor.h"
 #include "vm/hll.h"
 
+namespace quadeinputengine_functions {
+
+namespace t = hll::type;
+
+// The functions of QuadeInputEngine, one row each: number, name, result type, parameter types.
+#define QUADEINPUTENGINE_FUNCTIONS(F)                   \
+  F(0, GetMousePos, t::kBool, t::kRefInt, t::kRefInt)   \
+  F(1, SetMousePos, t::kBool, t::kInt, t::kInt)         \
+  F(2, SetHideMouseCursor, t::kBool, t::kBool)          \
+  F(3, IsHideMouseCursor, t::kBool)                     \
+  F(4, HideCursorForScript, t::kVoid)                   \
+  F(5, ClearMouseWheel, t::kVoid)                       \
+  F(6, GetMouseWheel, t::kVoid, t::kRefInt, t::kRefInt) \
+  F(7, IsKeyDown, t::kBool, t::kInt)                    \
+  F(8, ClearJoypadCache, t::kVoid)                      \
+  F(9, GetNumofJoypad, t::kInt)                         \
+  F(10, IsJoypadKeyDown, t::kBool, t::kInt, t::kInt)    \
+  F(11, GetJoypadAxis, t::kFloat, t::kInt, t::kInt)
+
+enum Number : int32_t { QUADEINPUTENGINE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {QUADEINPUTENGINE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef QUADEINPUTENGINE_FUNCTIONS
+
+}  // namespace quadeinputengine_functions
+
 namespace {
 
 using quade::CQuadeInputEngine;
@@ -25,60 +52,44 @@ bool PolledJoystick(CQuadeInputEngine* engine) {
   return true;
 }
 
-namespace t = hll::type;
-
-constexpr hll::Signature kQuadeInputEngineFunctions[] = {
-    /*  0 GetMousePos         */ {t::kBool, {t::kRefInt, t::kRefInt}},
-    /*  1 SetMousePos         */ {t::kBool, {t::kInt, t::kInt}},
-    /*  2 SetHideMouseCursor  */ {t::kBool, {t::kBool}},
-    /*  3 IsHideMouseCursor   */ {t::kBool, {}},
-    /*  4 HideCursorForScript */ {t::kVoid, {}},
-    /*  5 ClearMouseWheel     */ {t::kVoid, {}},
-    /*  6 GetMouseWheel       */ {t::kVoid, {t::kRefInt, t::kRefInt}},
-    /*  7 IsKeyDown           */ {t::kBool, {t::kInt}},
-    /*  8 ClearJoypadCache    */ {t::kVoid, {}},
-    /*  9 GetNumofJoypad      */ {t::kInt, {}},
-    /* 10 IsJoypadKeyDown     */ {t::kBool, {t::kInt, t::kInt}},
-    /* 11 GetJoypadAxis       */ {t::kFloat, {t::kInt, t::kInt}},
-};
-
 }  // namespace
 
 bool QuadeInputEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  switch (function) {
-    case 0: {  // GetMousePos(ref x, ref y)
+  using namespace quadeinputengine_functions;
+  switch (Number(function)) {
+    case kGetMousePos: {  // GetMousePos(ref x, ref y)
       hll::SetBool(result, quade::GetMousePos(hll::IntRef(args, 0), hll::IntRef(args, 1)));
       return true;
     }
-    case 1: {  // SetMousePos(x, y)
+    case kSetMousePos: {  // SetMousePos(x, y)
       CQuadeInputEngine* engine = Bound();
       hll::SetBool(result,
                    engine && engine->CursorPos() &&
                        engine->CursorPos()->SetCursorPos(hll::Int(args, 0), hll::Int(args, 1)));
       return true;
     }
-    case 2: {  // SetHideMouseCursor(hide)
+    case kSetHideMouseCursor: {  // SetHideMouseCursor(hide)
       CQuadeInputEngine* engine = Bound();
       const bool ok = engine && engine->HideCursorByGame();
       if (ok) engine->HideCursorByGame()->SetHiddenByGame(hll::Bool(args, 0));
       hll::SetBool(result, ok);
       return true;
     }
-    case 3: {  // IsHideMouseCursor()
+    case kIsHideMouseCursor: {  // IsHideMouseCursor()
       CQuadeInputEngine* engine = Bound();
       hll::SetBool(result, engine && engine->HideCursorByGame() &&
                                engine->HideCursorByGame()->IsHiddenByGame());
       return true;
     }
-    case 4:  // HideCursorForScript()
+    case kHideCursorForScript:  // HideCursorForScript()
       if (quade::CMouseCursor* cursor = quade::GetMouseCursor()) cursor->HideForScript();
       return true;
-    case 5:  // ClearMouseWheel()
+    case kClearMouseWheel:  // ClearMouseWheel()
       if (CQuadeInputEngine* engine = Bound(); engine && engine->MouseWheel()) {
         engine->MouseWheel()->Reset();
       }
       return true;
-    case 6: {  // GetMouseWheel(ref forward, ref backward)
+    case kGetMouseWheel: {  // GetMouseWheel(ref forward, ref backward)
       CQuadeInputEngine* engine = Bound();
       IMouseWheel* wheel = engine ? engine->MouseWheel() : nullptr;
       int32_t* forward = hll::IntRef(args, 0);
@@ -87,41 +98,40 @@ bool QuadeInputEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* resul
       if (backward) *backward = wheel ? wheel->GetDownCount() : 0;
       return true;
     }
-    case 7:  // IsKeyDown(key)
+    case kIsKeyDown:  // IsKeyDown(key)
       hll::SetBool(result, quade::IsKeyDown(hll::Int(args, 0)));
       return true;
-    case 8:  // ClearJoypadCache()
+    case kClearJoypadCache:  // ClearJoypadCache()
       if (CQuadeInputEngine* engine = quade::GetInputEngine()) engine->SetJoypadsPolled(false);
       return true;
-    case 9: {  // GetNumofJoypad()
+    case kGetNumofJoypad: {  // GetNumofJoypad()
       CQuadeInputEngine* engine = Bound();
       hll::SetInt(result, engine && engine->Joystick() ? engine->Joystick()->GetCount() : 0);
       return true;
     }
-    case 10: {  // IsJoypadKeyDown(pad, key)
+    case kIsJoypadKeyDown: {  // IsJoypadKeyDown(pad, key)
       CQuadeInputEngine* engine = Bound();
       hll::SetBool(result,
                    engine && PolledJoystick(engine) &&
                        engine->Joystick()->IsButtonDown(hll::Int(args, 0), hll::Int(args, 1)));
       return true;
     }
-    case 11: {  // GetJoypadAxis(pad, axis)
+    case kGetJoypadAxis: {  // GetJoypadAxis(pad, axis)
       CQuadeInputEngine* engine = Bound();
       hll::SetFloat(result, engine && PolledJoystick(engine)
                                 ? engine->Joystick()->GetAxis(hll::Int(args, 0), hll::Int(args, 1))
                                 : 0.0f);
       return true;
     }
-    default:
-      return false;
   }
+  return false;  // a number the table does not have
 }
 
 namespace quade {
 
 bool RegisterQuadeInputEngineLibrary() {
   return hllbinder::RegisterBuiltinDispatch("QuadeInputEngine", QuadeInputEngine_Dispatch,
-                                            kQuadeInputEngineFunctions);
+                                            quadeinputengine_functions::kTable);
 }
 
 }  // namespace quade

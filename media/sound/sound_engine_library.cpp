@@ -10,6 +10,53 @@
 #include "media/sound/sound_player.h"
 #include "vm/hll.h"
 
+namespace vosksoundengine_functions {
+
+namespace t = hll::type;
+
+// The functions of VoskSoundEngine, one row each: number, name, result type, parameter types.
+#define VOSKSOUNDENGINE_FUNCTIONS(F)                                    \
+  F(0, SetPlayInBackground, t::kVoid, t::kBool)                         \
+  F(1, FindFreeSetNumber, t::kInt, t::kInt, t::kInt)                    \
+  F(2, ExistMultiChannelSet, t::kBool, t::kInt)                         \
+  F(3, SetMultiChannelSetParams, t::kBool, t::kInt, t::kInt, t::kBool)  \
+  F(4, PlayFileInSet, t::kBool, t::kInt, t::kString)                    \
+  F(5, ClearMultiChannelSet, t::kBool, t::kInt)                         \
+  F(6, IsAnyMultiChannelSetPlaying, t::kBool)                           \
+  F(7, FindFreeSoundNumber, t::kInt, t::kInt, t::kInt)                  \
+  F(8, ExistSound, t::kBool, t::kInt)                                   \
+  F(9, LoadFile, t::kBool, t::kInt, t::kString, t::kBool)               \
+  F(10, DeleteSound, t::kBool, t::kInt)                                 \
+  F(11, Play, t::kBool, t::kInt)                                        \
+  F(12, Stop, t::kBool, t::kInt)                                        \
+  F(13, IsPlaying, t::kBool, t::kInt)                                   \
+  F(14, SetLoopCount, t::kBool, t::kInt, t::kInt)                       \
+  F(15, GetLoopCount, t::kInt, t::kInt)                                 \
+  F(16, Pause, t::kBool, t::kInt)                                       \
+  F(17, Resume, t::kBool, t::kInt)                                      \
+  F(18, IsPaused, t::kBool, t::kInt)                                    \
+  F(19, Fade, t::kBool, t::kInt, t::kInt, t::kFloat, t::kBool, t::kInt) \
+  F(20, StopFade, t::kBool, t::kInt)                                    \
+  F(21, IsFading, t::kBool, t::kInt)                                    \
+  F(22, Seek, t::kBool, t::kInt, t::kInt)                               \
+  F(23, GetPosition, t::kInt, t::kInt)                                  \
+  F(24, GetLength, t::kInt, t::kInt)                                    \
+  F(25, GetGroup, t::kInt, t::kInt)                                     \
+  F(26, ExistSoundFile, t::kBool, t::kString)                           \
+  F(27, GetSoundFileLength, t::kInt, t::kString)                        \
+  F(28, GetSoundFileGroup, t::kInt, t::kString)                         \
+  F(29, GetGroupVolume, t::kFloat, t::kInt)                             \
+  F(30, MulDivThousand, t::kInt, t::kInt, t::kInt)                      \
+  F(31, GetSoundFileName, t::kBool, t::kInt, t::kRefString)
+
+enum Number : int32_t { VOSKSOUNDENGINE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {VOSKSOUNDENGINE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef VOSKSOUNDENGINE_FUNCTIONS
+
+}  // namespace vosksoundengine_functions
+
 namespace {
 
 using vosk::CClassicStageSound;
@@ -33,17 +80,18 @@ int32_t MulDivThousand(int32_t a, int32_t b) {
 
 // The functions that work on sets, numbers or files; `layer` is not null.
 void CallLayer(CClassicStageSound& layer, int32_t function, uint64_t* args, uint64_t* result) {
+  using namespace vosksoundengine_functions;
   const int32_t n = hll::Int(args, 0);
-  switch (function) {
-    case 1:
+  switch (Number(function)) {
+    case kFindFreeSetNumber:
       hll::SetInt(result, layer.sets().FindFreeNumber(n, hll::Int(args, 1)));
       break;
-    case 2: {
+    case kExistMultiChannelSet: {
       const int32_t free = layer.sets().FindFreeNumber(n, int32_t(uint32_t(n) + 1u));
       hll::SetBool(result, free != n);
       break;
     }
-    case 3: {
+    case kSetMultiChannelSetParams: {
       thread::CCriticalLock lock(layer.sets().lock());
       vosk::CMultiChannelSet* set = layer.sets().GetOrCreateSet(n);
       set->set_min_interval_ms(uint32_t(hll::Int(args, 1)));
@@ -51,83 +99,83 @@ void CallLayer(CClassicStageSound& layer, int32_t function, uint64_t* args, uint
       hll::SetBool(result, true);
       break;
     }
-    case 4:
+    case kPlayFileInSet:
       hll::SetBool(result, layer.PlayFileInSet(n, SoundNameArg(args, 1)));
       break;
-    case 5:
+    case kClearMultiChannelSet:
       hll::SetBool(result, layer.sets().ClearSet(n));
       break;
-    case 6:
+    case kIsAnyMultiChannelSetPlaying:
       hll::SetBool(result, layer.sets().IsAnyPlaying());
       break;
-    case 7:
+    case kFindFreeSoundNumber:
       hll::SetInt(result, layer.numbers().FindFreeNumber(n, hll::Int(args, 1)));
       break;
-    case 8:
+    case kExistSound:
       hll::SetBool(result, layer.ExistSound(n));
       break;
-    case 9:
+    case kLoadFile:
       hll::SetBool(result, layer.LoadFile(n, SoundNameArg(args, 1), hll::Bool(args, 2)));
       break;
-    case 10:
+    case kDeleteSound:
       hll::SetBool(result, layer.numbers().DeleteChannel(n));
       break;
-    case 11:
+    case kPlay:
       hll::SetBool(result, layer.Play(n));
       break;
-    case 12:
+    case kStop:
       hll::SetBool(result, layer.Stop(n));
       break;
-    case 13:
+    case kIsPlaying:
       hll::SetBool(result, layer.IsPlaying(n));
       break;
-    case 14: {
+    case kSetLoopCount: {
       vosk::CSoundChannel* channel = layer.numbers().GetOrCreateChannel(n, true);
       if (channel != nullptr) channel->player()->SetLoopCount(hll::Int(args, 1));
       hll::SetBool(result, channel != nullptr);
       break;
     }
-    case 15:
+    case kGetLoopCount:
       hll::SetInt(result, layer.GetLoopCount(n));
       break;
-    case 16:
+    case kPause:
       hll::SetBool(result, layer.Pause(n));
       break;
-    case 17:
+    case kResume:
       hll::SetBool(result, layer.Resume(n));
       break;
-    case 18:
+    case kIsPaused:
       hll::SetBool(result, layer.IsPaused(n));
       break;
-    case 19:
+    case kFade:
       hll::SetBool(result, layer.Fade(n, hll::Int(args, 1), hll::Float(args, 2), hll::Bool(args, 3),
                                       hll::Int(args, 4)));
       break;
-    case 20:
+    case kStopFade:
       hll::SetBool(result, layer.StopFade(n));
       break;
-    case 21:
+    case kIsFading:
       hll::SetBool(result, layer.IsFading(n));
       break;
-    case 22:
+    case kSeek:
       hll::SetBool(result, layer.Seek(n, uint32_t(hll::Int(args, 1))));
       break;
-    case 23:
+    case kGetPosition:
       hll::SetInt(result, int32_t(layer.GetPosition(n)));
       break;
-    case 24:
+    case kGetLength:
       hll::SetInt(result, int32_t(layer.GetLength(n)));
       break;
-    case 25:
+    case kGetGroup:
       hll::SetInt(result, layer.GetGroup(n));
       break;
-    case 26:
+    case kExistSoundFile:
       hll::SetBool(result, layer.file_list().Exists(SoundNameArg(args, 0)));
       break;
-    case 27:
+    case kGetSoundFileLength:
       hll::SetInt(result, int32_t(layer.file_list().GetLengthMs(SoundNameArg(args, 0))));
       break;
-    case 28: {
+    case kGetSoundFileGroup: {
       const int32_t group = layer.file_list().GetGroup(SoundNameArg(args, 0));
       hll::SetInt(result, group == -1 ? 2 : group);
       break;
@@ -136,44 +184,6 @@ void CallLayer(CClassicStageSound& layer, int32_t function, uint64_t* args, uint
       break;
   }
 }
-
-namespace t = hll::type;
-
-constexpr hll::Signature kVoskSoundEngineFunctions[] = {
-    /*  0 SetPlayInBackground         */ {t::kVoid, {t::kBool}},
-    /*  1 FindFreeSetNumber           */ {t::kInt, {t::kInt, t::kInt}},
-    /*  2 ExistMultiChannelSet        */ {t::kBool, {t::kInt}},
-    /*  3 SetMultiChannelSetParams    */ {t::kBool, {t::kInt, t::kInt, t::kBool}},
-    /*  4 PlayFileInSet               */ {t::kBool, {t::kInt, t::kString}},
-    /*  5 ClearMultiChannelSet        */ {t::kBool, {t::kInt}},
-    /*  6 IsAnyMultiChannelSetPlaying */ {t::kBool, {}},
-    /*  7 FindFreeSoundNumber         */ {t::kInt, {t::kInt, t::kInt}},
-    /*  8 ExistSound                  */ {t::kBool, {t::kInt}},
-    /*  9 LoadFile                    */ {t::kBool, {t::kInt, t::kString, t::kBool}},
-    /* 10 DeleteSound                 */ {t::kBool, {t::kInt}},
-    /* 11 Play                        */ {t::kBool, {t::kInt}},
-    /* 12 Stop                        */ {t::kBool, {t::kInt}},
-    /* 13 IsPlaying                   */ {t::kBool, {t::kInt}},
-    /* 14 SetLoopCount                */ {t::kBool, {t::kInt, t::kInt}},
-    /* 15 GetLoopCount                */ {t::kInt, {t::kInt}},
-    /* 16 Pause                       */ {t::kBool, {t::kInt}},
-    /* 17 Resume                      */ {t::kBool, {t::kInt}},
-    /* 18 IsPaused                    */ {t::kBool, {t::kInt}},
-    /* 19 Fade                        */
-    {t::kBool, {t::kInt, t::kInt, t::kFloat, t::kBool, t::kInt}},
-    /* 20 StopFade                    */ {t::kBool, {t::kInt}},
-    /* 21 IsFading                    */ {t::kBool, {t::kInt}},
-    /* 22 Seek                        */ {t::kBool, {t::kInt, t::kInt}},
-    /* 23 GetPosition                 */ {t::kInt, {t::kInt}},
-    /* 24 GetLength                   */ {t::kInt, {t::kInt}},
-    /* 25 GetGroup                    */ {t::kInt, {t::kInt}},
-    /* 26 ExistSoundFile              */ {t::kBool, {t::kString}},
-    /* 27 GetSoundFileLength          */ {t::kInt, {t::kString}},
-    /* 28 GetSoundFileGroup           */ {t::kInt, {t::kString}},
-    /* 29 GetGroupVolume              */ {t::kFloat, {t::kInt}},
-    /* 30 MulDivThousand              */ {t::kInt, {t::kInt, t::kInt}},
-    /* 31 GetSoundFileName            */ {t::kBool, {t::kInt, t::kRefString}},
-};
 
 // The record at the index, or null when the index is out of range.
 const vosk::SoundChannelInfo* Record(int32_t index) {
@@ -185,19 +195,20 @@ const vosk::SoundChannelInfo* Record(int32_t index) {
 }  // namespace
 
 bool VoskSoundEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 31) return false;
+  using namespace vosksoundengine_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   vosk::CVoskSoundEngine* engine = vosk::GetSoundEngine();
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kSetPlayInBackground:
       if (engine != nullptr) engine->SetPlayInBackground(hll::Bool(args, 0));
       return true;
-    case 29:
+    case kGetGroupVolume:
       hll::SetFloat(result, engine != nullptr ? engine->GetGroupVolume(hll::Int(args, 0)) : 1.0f);
       return true;
-    case 30:
+    case kMulDivThousand:
       hll::SetInt(result, MulDivThousand(hll::Int(args, 0), hll::Int(args, 1)));
       return true;
-    case 31: {
+    case kGetSoundFileName: {
       CClassicStageSound* layer = Layer();
       std::optional<std::string> name;
       if (layer != nullptr) name = layer->file_list().FindNameByNumber(hll::Int(args, 0));
@@ -221,7 +232,7 @@ namespace vosk {
 
 bool RegisterVoskSoundEngineLibrary() {
   return hllbinder::RegisterBuiltinDispatch("VoskSoundEngine", VoskSoundEngine_Dispatch,
-                                            kVoskSoundEngineFunctions);
+                                            vosksoundengine_functions::kTable);
 }
 
 void Sound_UpdateList() {

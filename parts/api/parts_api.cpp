@@ -70,7 +70,7 @@ bool IsLockedBySystem(int32_t number) {
 
 bool RegisterPartsEngineLibrary() {
   return hllbinder::RegisterBuiltinDispatch("PartsEngine", PartsEngine_Dispatch,
-                                            kPartsEngineSignatures);
+                                            kPartsEngineFunctions);
 }
 
 void* QueryDrawD3DPluginManager(const InterfaceID* id) {

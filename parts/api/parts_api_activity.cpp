@@ -272,46 +272,41 @@ namespace partsapi {
 
 void AddActivityFunctions(FunctionTable& table) {
   using namespace activity_family;
-  const PartsFunction functions[] = {
-      ExistActivity,
-      CreateActivity,
-      EndActivity,
-      GetActivityText,
-      CreateActivityFromText,
-      LoadActivity,
-      SaveActivity,
-      ExistActivityFile,
-      AddActivityChild,
-      ReleaseActivityChild,
-      ReleaseActivityChildren,
-      GetActivityChildCount,
-      GetActivityChildAt,
-      ExistActivityChild,
-      ExistActivityChildParts,
-      GetActivityChildParts,
-      GetActivityChildName,
-      GetActivityExtensionID,
-      SetActivityExtension,
-      GetActivityExtension,
-      AddActivityTag,
-      RemoveActivityTag,
-      ClearActivityTags,
-      ExistActivityTag,
-      SetActivityValue,
-      AddActivityValueString,
-      ExistActivityValue,
-      GetActivityValueStringCount,
-      GetActivityValueString,
-      GetActivityValueInt,
-      AddActivityEndKey,
-      RemoveActivityEndKey,
-      ExistActivityEndKey,
-      GetActivityEndKeyCount,
-      GetActivityEndKeyAt,
-  };
-  static_assert(std::size(functions) == 35, "functions 30 to 64");
-  int32_t number = 30;
-  for (PartsFunction f : functions) table.Set(number++, f);
+  table.Set(kExistActivity, ExistActivity);
+  table.Set(kCreateActivity, CreateActivity);
+  table.Set(kEndActivity, EndActivity);
+  table.Set(kGetActivityText, GetActivityText);
+  table.Set(kCreateActivityFromText, CreateActivityFromText);
+  table.Set(kLoadActivity, LoadActivity);
+  table.Set(kSaveActivity, SaveActivity);
+  table.Set(kExistActivityFile, ExistActivityFile);
+  table.Set(kAddActivityChild, AddActivityChild);
+  table.Set(kReleaseActivityChild, ReleaseActivityChild);
+  table.Set(kReleaseActivityChildren, ReleaseActivityChildren);
+  table.Set(kGetActivityChildCount, GetActivityChildCount);
+  table.Set(kGetActivityChildAt, GetActivityChildAt);
+  table.Set(kExistActivityChild, ExistActivityChild);
+  table.Set(kExistActivityChildParts, ExistActivityChildParts);
+  table.Set(kGetActivityChildParts, GetActivityChildParts);
+  table.Set(kGetActivityChildName, GetActivityChildName);
+  table.Set(kGetActivityExtensionID, GetActivityExtensionID);
+  table.Set(kSetActivityExtension, SetActivityExtension);
+  table.Set(kGetActivityExtension, GetActivityExtension);
+  table.Set(kAddActivityTag, AddActivityTag);
+  table.Set(kRemoveActivityTag, RemoveActivityTag);
+  table.Set(kClearActivityTags, ClearActivityTags);
+  table.Set(kExistActivityTag, ExistActivityTag);
+  table.Set(kSetActivityValue, SetActivityValue);
+  table.Set(kAddActivityValueString, AddActivityValueString);
+  table.Set(kExistActivityValue, ExistActivityValue);
+  table.Set(kGetActivityValueStringCount, GetActivityValueStringCount);
+  table.Set(kGetActivityValueString, GetActivityValueString);
+  table.Set(kGetActivityValueInt, GetActivityValueInt);
+  table.Set(kAddActivityEndKey, AddActivityEndKey);
+  table.Set(kRemoveActivityEndKey, RemoveActivityEndKey);
+  table.Set(kExistActivityEndKey, ExistActivityEndKey);
+  table.Set(kGetActivityEndKeyCount, GetActivityEndKeyCount);
+  table.Set(kGetActivityEndKeyAt, GetActivityEndKeyAt);
 }
 
 }  // namespace partsapi

@@ -27,27 +27,27 @@ CGUIButtonModel* ButtonModel(int32_t number) {
 void AddButtonFunctions(FunctionTable& table) {
   using E = ControlEntries<button_family::ButtonModel>;
   using M = partsengine::CGUIButtonModel;
-  table.Set(200, E::Store<&M::width, &M::height>);
-  table.Set(201, E::Store<&M::enabled>);
-  table.Set(202, E::Get<&M::enabled>);
-  table.Set(203, E::Store<&M::colorR, &M::colorG, &M::colorB>);
-  table.Set(204, E::Get<&M::colorR>);
-  table.Set(205, E::Get<&M::colorG>);
-  table.Set(206, E::Get<&M::colorB>);
-  table.Set(207, E::SetFont);
-  table.Set(208, E::GetFont<&M::font>);
-  table.Set(209, E::SetName<&M::SetCGName>);
-  table.Set(210, E::GetName<&M::cgName>);
-  table.Set(211, E::SetName<&M::SetFlatName>);
-  table.Set(212, E::GetName<&M::flatName>);
-  table.Set(213, E::SetName<&M::SetText>);
-  table.Set(214, E::GetName<&M::text>);
-  table.Set(215, E::Store<&M::textPosition>);
-  table.Set(216, E::Get<&M::textPosition>);
-  table.Set(217, E::Store<&M::charSpace>);
-  table.Set(218, E::Get<&M::charSpace>);
-  table.Set(219, E::Store<&M::lineSpace>);
-  table.Set(220, E::Get<&M::lineSpace>);
+  table.Set(kSetButtonSize, E::Store<&M::width, &M::height>);
+  table.Set(kSetButtonEnable, E::Store<&M::enabled>);
+  table.Set(kIsButtonEnable, E::Get<&M::enabled>);
+  table.Set(kSetButtonColor, E::Store<&M::colorR, &M::colorG, &M::colorB>);
+  table.Set(kGetButtonColorR, E::Get<&M::colorR>);
+  table.Set(kGetButtonColorG, E::Get<&M::colorG>);
+  table.Set(kGetButtonColorB, E::Get<&M::colorB>);
+  table.Set(kSetButtonFont, E::SetFont);
+  table.Set(kGetButtonFont, E::GetFont<&M::font>);
+  table.Set(kSetButtonCG, E::SetName<&M::SetCGName>);
+  table.Set(kGetButtonCG, E::GetName<&M::cgName>);
+  table.Set(kSetButtonFlat, E::SetName<&M::SetFlatName>);
+  table.Set(kGetButtonFlat, E::GetName<&M::flatName>);
+  table.Set(kSetButtonText, E::SetName<&M::SetText>);
+  table.Set(kGetButtonText, E::GetName<&M::text>);
+  table.Set(kSetButtonTextPos, E::Store<&M::textPosition>);
+  table.Set(kGetButtonTextPos, E::Get<&M::textPosition>);
+  table.Set(kSetButtonCharSpace, E::Store<&M::charSpace>);
+  table.Set(kGetButtonCharSpace, E::Get<&M::charSpace>);
+  table.Set(kSetButtonLineSpace, E::Store<&M::lineSpace>);
+  table.Set(kGetButtonLineSpace, E::Get<&M::lineSpace>);
 }
 
 }  // namespace partsapi

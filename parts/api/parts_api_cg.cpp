@@ -141,18 +141,18 @@ void GetLoopCGTimeParCG(uint64_t* args, uint64_t* result) {
 
 void AddCGSpriteFunctions(FunctionTable& table) {
   using namespace cg_family;
-  table.Set(409, SetPartsCG);
-  table.Set(410, GetPartsCGName);
-  table.Set(411, GetPartsCGDeform);
-  table.Set(412, SetPartsCGSurfaceArea);
-  table.Set(413, GetPartsCGSurfaceArea);
-  table.Set(414, SetLoopCG);
-  table.Set(415, SetLoopCGSurfaceArea);
-  table.Set(416, GetLoopCGSurfaceArea);
-  table.Set(417, GetLoopCGName);
-  table.Set(418, GetLoopCGStartNumber);
-  table.Set(419, GetLoopCGNumofCG);
-  table.Set(420, GetLoopCGTimeParCG);
+  table.Set(kSetPartsCG, SetPartsCG);
+  table.Set(kGetPartsCGName, GetPartsCGName);
+  table.Set(kParts_GetPartsCGDeform, GetPartsCGDeform);
+  table.Set(kSetPartsCGSurfaceArea, SetPartsCGSurfaceArea);
+  table.Set(kGetPartsCGSurfaceArea, GetPartsCGSurfaceArea);
+  table.Set(kSetLoopCG, SetLoopCG);
+  table.Set(kSetLoopCGSurfaceArea, SetLoopCGSurfaceArea);
+  table.Set(kGetLoopCGSurfaceArea, GetLoopCGSurfaceArea);
+  table.Set(kGetLoopCGName, GetLoopCGName);
+  table.Set(kGetLoopCGStartNumber, GetLoopCGStartNumber);
+  table.Set(kGetLoopCGNumofCG, GetLoopCGNumofCG);
+  table.Set(kParts_GetLoopCGTimeParCG, GetLoopCGTimeParCG);
 }
 
 }  // namespace partsapi

@@ -28,18 +28,18 @@ CGUIComboBoxModel* ComboBoxModel(int32_t number) {
 void AddComboBoxFunctions(FunctionTable& table) {
   using E = ControlEntries<combo_box_family::ComboBoxModel>;
   using M = partsengine::CGUIComboBoxModel;
-  table.Set(341, E::Set<&M::SetSize>);
-  table.Set(342, E::Set<&M::SetMargin>);
-  table.Set(343, E::Get<&M::marginX>);
-  table.Set(344, E::Get<&M::marginY>);
-  table.Set(345, E::SetName<&M::SetCGName>);
-  table.Set(346, E::GetName<&M::cgName>);
-  table.Set(347, E::SetName<&M::SetText>);
-  table.Set(348, E::GetName<&M::text>);
-  table.Set(349, E::SetFont);
-  table.Set(350, E::GetFont<&M::charProperty>);
-  table.Set(351, E::Set<&M::SetCharSpace>);
-  table.Set(352, E::Get<&M::charSpace>);
+  table.Set(kSetComboBoxSize, E::Set<&M::SetSize>);
+  table.Set(kSetComboBoxMargin, E::Set<&M::SetMargin>);
+  table.Set(kGetComboBoxMarginX, E::Get<&M::marginX>);
+  table.Set(kGetComboBoxMarginY, E::Get<&M::marginY>);
+  table.Set(kSetComboBoxCG, E::SetName<&M::SetCGName>);
+  table.Set(kGetComboBoxCG, E::GetName<&M::cgName>);
+  table.Set(kSetComboBoxText, E::SetName<&M::SetText>);
+  table.Set(kGetComboBoxText, E::GetName<&M::text>);
+  table.Set(kSetComboBoxFont, E::SetFont);
+  table.Set(kGetComboBoxFont, E::GetFont<&M::charProperty>);
+  table.Set(kSetComboBoxCharSpace, E::Set<&M::SetCharSpace>);
+  table.Set(kGetComboBoxCharSpace, E::Get<&M::charSpace>);
 }
 
 }  // namespace partsapi

@@ -8,7 +8,7 @@
 //   void GetPartsValue(uint64_t* args, uint64_t* result) {
 //     hll::SetInt(result, Engine().GetMainScene().GetPartsValue(ArgInt(args, 0)));
 //   }
-//   void AddMessageFunctions(FunctionTable& table) { table.Set(69, GetPartsValue); }
+//   void AddMessageFunctions(FunctionTable& table) { table.Set(kGetPartsValue, GetPartsValue); }
 //
 // A family keeps its entries in a namespace of its own (partsapi::xxx_family): the library builds
 // in unity batches, where file-local names of two families would meet.

@@ -172,34 +172,36 @@ void GetNormalPartsHeight(uint64_t* args, uint64_t* result) {
 
 void AddComponentGeometryFunctions(FunctionTable& table) {
   using namespace component_geometry;
-  table.Set(78, ActivateComponent);
-  table.Set(79, IsComponentActivated);
-  table.Set(80, SetComponentSaveTarget);
-  table.Set(81, QueryEntry<FlagQuery<&CGUIModel::selectable>>);
-  table.Set(82, SetComponentType);
-  table.Set(83, QueryEntry<Parts_GetComponentType>);
-  table.Set(84, SetComponentPos);
-  table.Set(85, SetFieldEntry<&CGUIModel::posZ, ArgInt>);
-  table.Set(86, QueryEntry<Parts_GetComponentPosX>);
-  table.Set(87, QueryEntry<Parts_GetComponentPosY>);
-  table.Set(88, QueryEntry<Parts_GetComponentPosZ>);
-  table.Set(89, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginX, 0.0f>>);
-  table.Set(90, QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginY, 0.0f>>);
-  table.Set(91, QueryEntry<ComponentAnswer<&CGUIComponent::GetTotalZ, 0>>);
-  table.Set(92, QueryEntry<ComponentAnswer<&CGUIComponent::GetMaxSubtreeZ, 0>>);
-  table.Set(93, GetComponentScreenQuad);
-  table.Set(94, GetComponentScreenCornerX);
-  table.Set(95, GetComponentScreenCornerY);
-  table.Set(96, SetPartsState);
-  table.Set(97, GetPartsState);
-  table.Set(98, SetPartsStateLock);
-  table.Set(99, QueryEntry<FlagQuery<&CGUIModel::stateLock>>);
-  table.Set(100, SetFieldEntry<&CGUIModel::originMode, ArgInt>);
-  table.Set(101, QueryEntry<Parts_GetComponentOriginPosMode>);
-  table.Set(102, GetNormalPartsWidth);
-  table.Set(103, GetNormalPartsHeight);
-  table.Set(104, QueryEntry<Parts_GetPartsWidth>);
-  table.Set(105, QueryEntry<Parts_GetPartsHeight>);
+  table.Set(kActivateComponent, ActivateComponent);
+  table.Set(kIsComponentActivated, IsComponentActivated);
+  table.Set(kSetComponentSaveTarget, SetComponentSaveTarget);
+  table.Set(kIsComponentSaveTarget, QueryEntry<FlagQuery<&CGUIModel::selectable>>);
+  table.Set(kSetComponentType, SetComponentType);
+  table.Set(kParts_GetComponentType, QueryEntry<Parts_GetComponentType>);
+  table.Set(kSetComponentPos, SetComponentPos);
+  table.Set(kSetComponentPosZ, SetFieldEntry<&CGUIModel::posZ, ArgInt>);
+  table.Set(kParts_GetComponentPosX, QueryEntry<Parts_GetComponentPosX>);
+  table.Set(kParts_GetComponentPosY, QueryEntry<Parts_GetComponentPosY>);
+  table.Set(kParts_GetComponentPosZ, QueryEntry<Parts_GetComponentPosZ>);
+  table.Set(kGetComponentScreenPosX,
+            QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginX, 0.0f>>);
+  table.Set(kGetComponentScreenPosY,
+            QueryEntry<ComponentAnswer<&CGUIComponent::GetProjectedOriginY, 0.0f>>);
+  table.Set(kGetComponentTotalZ, QueryEntry<ComponentAnswer<&CGUIComponent::GetTotalZ, 0>>);
+  table.Set(kGetComponentMaxTotalZ, QueryEntry<ComponentAnswer<&CGUIComponent::GetMaxSubtreeZ, 0>>);
+  table.Set(kGetComponentScreenQuad, GetComponentScreenQuad);
+  table.Set(kGetComponentScreenCornerX, GetComponentScreenCornerX);
+  table.Set(kGetComponentScreenCornerY, GetComponentScreenCornerY);
+  table.Set(kSetPartsState, SetPartsState);
+  table.Set(kGetPartsState, GetPartsState);
+  table.Set(kSetPartsStateLock, SetPartsStateLock);
+  table.Set(kIsPartsStateLock, QueryEntry<FlagQuery<&CGUIModel::stateLock>>);
+  table.Set(kSetComponentOriginPosMode, SetFieldEntry<&CGUIModel::originMode, ArgInt>);
+  table.Set(kParts_GetComponentOriginPosMode, QueryEntry<Parts_GetComponentOriginPosMode>);
+  table.Set(kGetNormalPartsWidth, GetNormalPartsWidth);
+  table.Set(kGetNormalPartsHeight, GetNormalPartsHeight);
+  table.Set(kParts_GetPartsWidth, QueryEntry<Parts_GetPartsWidth>);
+  table.Set(kParts_GetPartsHeight, QueryEntry<Parts_GetPartsHeight>);
 }
 
 }  // namespace partsapi

@@ -107,26 +107,26 @@ void ReleaseComponentView(uint64_t* args, uint64_t*) {
 
 void AddComponentInputFunctions(FunctionTable& table) {
   using namespace component_input;
-  table.Set(180, SetFieldEntry<&CGUIModel::passCursor, FlagArg>);
-  table.Set(181, QueryEntry<Parts_GetPartsPassCursor>);
-  table.Set(182, SetFieldEntry<&CGUIModel::clickable, FlagArg>);
-  table.Set(183, QueryEntry<Parts_GetPartsClickable>);
-  table.Set(184, SetPartsTimeResetPermission);
-  table.Set(185, GetPartsTimeResetPermission);
-  table.Set(186, SetFieldEntry<&CGUIModel::drag, FlagArg>);
-  table.Set(187, QueryEntry<FlagQuery<&CGUIModel::drag>>);
-  table.Set(188, SetFieldEntry<&CGUIModel::swipe, ArgInt>);
-  table.Set(189, QueryEntry<FieldQuery<&CGUIModel::swipe, 0>>);
-  table.Set(190, UpdateTopController);
-  table.Set(191, SetPartsSoundName);
-  table.Set(192, GetPartsSoundName);
-  table.Set(193, SetFieldEntry<&CGUIModel::pixelDecide, FlagArg>);
-  table.Set(194, QueryEntry<Parts_IsPartsPixelDecide>);
-  table.Set(195, SetFieldEntry<&CGUIModel::coordinatesAsRate, FlagArg>);
-  table.Set(196, QueryEntry<FlagQuery<&CGUIModel::coordinatesAsRate>>);
-  table.Set(197, HoldComponentView);
-  table.Set(198, SetComponentTypeHeld);
-  table.Set(199, ReleaseComponentView);
+  table.Set(kSetPartsPassCursor, SetFieldEntry<&CGUIModel::passCursor, FlagArg>);
+  table.Set(kParts_GetPartsPassCursor, QueryEntry<Parts_GetPartsPassCursor>);
+  table.Set(kSetPartsClickable, SetFieldEntry<&CGUIModel::clickable, FlagArg>);
+  table.Set(kParts_GetPartsClickable, QueryEntry<Parts_GetPartsClickable>);
+  table.Set(kSetPartsTimeResetPermission, SetPartsTimeResetPermission);
+  table.Set(kGetPartsTimeResetPermission, GetPartsTimeResetPermission);
+  table.Set(kSetPartsDrag, SetFieldEntry<&CGUIModel::drag, FlagArg>);
+  table.Set(kIsPartsDrag, QueryEntry<FlagQuery<&CGUIModel::drag>>);
+  table.Set(kSetPartsSwipe, SetFieldEntry<&CGUIModel::swipe, ArgInt>);
+  table.Set(kGetPartsSwipe, QueryEntry<FieldQuery<&CGUIModel::swipe, 0>>);
+  table.Set(kUpdateTopController, UpdateTopController);
+  table.Set(kSetPartsSoundName, SetPartsSoundName);
+  table.Set(kGetPartsSoundName, GetPartsSoundName);
+  table.Set(kSetPartsPixelDecide, SetFieldEntry<&CGUIModel::pixelDecide, FlagArg>);
+  table.Set(kParts_IsPartsPixelDecide, QueryEntry<Parts_IsPartsPixelDecide>);
+  table.Set(kSetComponentCoordinatesAsRate, SetFieldEntry<&CGUIModel::coordinatesAsRate, FlagArg>);
+  table.Set(kIsComponentCoordinatesAsRate, QueryEntry<FlagQuery<&CGUIModel::coordinatesAsRate>>);
+  table.Set(kHoldComponentView, HoldComponentView);
+  table.Set(kSetComponentTypeHeld, SetComponentTypeHeld);
+  table.Set(kReleaseComponentView, ReleaseComponentView);
 }
 
 }  // namespace partsapi

@@ -163,55 +163,59 @@ void SetOnCursorShowLinkPartsNumber(uint64_t* args, uint64_t*) {
 
 void AddComponentLookFunctions(FunctionTable& table) {
   using namespace component_look;
-  table.Set(106, SetFieldEntry<&CGUIModel::show, FlagArg>);
-  table.Set(107, QueryEntry<Parts_IsComponentShow>);
-  table.Set(108, SetFieldEntry<&CGUIModel::messageWindowShowLink, FlagArg>);
-  table.Set(109, QueryEntry<Parts_IsComponentMessageWindowShowLink>);
-  table.Set(110, SetFieldEntry<&CGUIModel::alpha, AlphaArg>);
-  table.Set(111, QueryEntry<Parts_GetComponentAlpha>);
-  table.Set(112, SetComponentAddColor);
-  table.Set(113, QueryEntry<Parts_GetComponentAddColorR>);
-  table.Set(114, QueryEntry<Parts_GetComponentAddColorG>);
-  table.Set(115, QueryEntry<Parts_GetComponentAddColorB>);
-  table.Set(116, SetComponentMulColor);
-  table.Set(117, QueryEntry<Parts_GetComponentMulColorR>);
-  table.Set(118, QueryEntry<Parts_GetComponentMulColorG>);
-  table.Set(119, QueryEntry<Parts_GetComponentMulColorB>);
-  table.Set(120, SetFieldEntry<&CGUIModel::drawFilter, ArgInt>);
-  table.Set(121, QueryEntry<Parts_GetComponentDrawFilter>);
-  table.Set(122, SetFieldEntry<&CGUIModel::magX, ArgFloat>);
-  table.Set(123, SetFieldEntry<&CGUIModel::magY, ArgFloat>);
-  table.Set(124, QueryEntry<Parts_GetComponentMagX>);
-  table.Set(125, QueryEntry<Parts_GetComponentMagY>);
-  table.Set(126, SetFieldEntry<&CGUIModel::rotX, ArgFloat>);
-  table.Set(127, SetFieldEntry<&CGUIModel::rotY, ArgFloat>);
-  table.Set(128, SetFieldEntry<&CGUIModel::rotZ, ArgFloat>);
-  table.Set(129, QueryEntry<Parts_GetComponentRotateX>);
-  table.Set(130, QueryEntry<Parts_GetComponentRotateY>);
-  table.Set(131, QueryEntry<Parts_GetComponentRotateZ>);
-  table.Set(132, SetComponentMargin);
-  table.Set(133, QueryEntry<ElementQuery<&CGUIModel::margin, 0>>);
-  table.Set(134, QueryEntry<ElementQuery<&CGUIModel::margin, 1>>);
-  table.Set(135, QueryEntry<ElementQuery<&CGUIModel::margin, 2>>);
-  table.Set(136, QueryEntry<ElementQuery<&CGUIModel::margin, 3>>);
-  table.Set(137, SetComponentAlphaClipper);
-  table.Set(138, QueryEntry<Parts_GetComponentAlphaClipper>);
-  table.Set(139, SetOnCursorShowLinkPartsNumber);
-  table.Set(140, QueryEntry<Parts_GetOnCursorShowLinkPartsNumber>);
-  table.Set(141, SetFieldEntry<&CGUIModel::scrollXLink, ArgInt>);
-  table.Set(142, SetFieldEntry<&CGUIModel::scrollYLink, ArgInt>);
-  table.Set(143, QueryEntry<FieldQuery<&CGUIModel::scrollXLink, 0>>);
-  table.Set(144, QueryEntry<FieldQuery<&CGUIModel::scrollYLink, 0>>);
-  table.Set(145, SetFieldEntry<&CGUIModel::scrollAlphaLink, ArgInt>);
-  table.Set(146, QueryEntry<FieldQuery<&CGUIModel::scrollAlphaLink, 0>>);
-  table.Set(147, SetFieldEntry<&CGUIModel::checkBoxShowLink, ArgInt>);
-  table.Set(148, QueryEntry<FieldQuery<&CGUIModel::checkBoxShowLink, 0>>);
-  table.Set(149, SetFieldEntry<&CGUIModel::textureFiltering, ArgInt>);
-  table.Set(150, QueryEntry<FieldQuery<&CGUIModel::textureFiltering, 1>>);
-  table.Set(151, SetFieldEntry<&CGUIModel::mipmap, FlagArg>);
-  table.Set(152, QueryEntry<FlagQuery<&CGUIModel::mipmap>>);
-  table.Set(153, SetFieldEntry<&CGUIModel::skipRate, ArgInt>);
-  table.Set(154, QueryEntry<Parts_GetComponentSpeedupRateByMessageSkip>);
+  table.Set(kSetComponentShow, SetFieldEntry<&CGUIModel::show, FlagArg>);
+  table.Set(kParts_IsComponentShow, QueryEntry<Parts_IsComponentShow>);
+  table.Set(kSetComponentMessageWindowShowLink,
+            SetFieldEntry<&CGUIModel::messageWindowShowLink, FlagArg>);
+  table.Set(kParts_IsComponentMessageWindowShowLink,
+            QueryEntry<Parts_IsComponentMessageWindowShowLink>);
+  table.Set(kSetComponentAlpha, SetFieldEntry<&CGUIModel::alpha, AlphaArg>);
+  table.Set(kParts_GetComponentAlpha, QueryEntry<Parts_GetComponentAlpha>);
+  table.Set(kSetComponentAddColor, SetComponentAddColor);
+  table.Set(kParts_GetComponentAddColorR, QueryEntry<Parts_GetComponentAddColorR>);
+  table.Set(kParts_GetComponentAddColorG, QueryEntry<Parts_GetComponentAddColorG>);
+  table.Set(kParts_GetComponentAddColorB, QueryEntry<Parts_GetComponentAddColorB>);
+  table.Set(kSetComponentMulColor, SetComponentMulColor);
+  table.Set(kParts_GetComponentMulColorR, QueryEntry<Parts_GetComponentMulColorR>);
+  table.Set(kParts_GetComponentMulColorG, QueryEntry<Parts_GetComponentMulColorG>);
+  table.Set(kParts_GetComponentMulColorB, QueryEntry<Parts_GetComponentMulColorB>);
+  table.Set(kSetComponentDrawFilter, SetFieldEntry<&CGUIModel::drawFilter, ArgInt>);
+  table.Set(kParts_GetComponentDrawFilter, QueryEntry<Parts_GetComponentDrawFilter>);
+  table.Set(kSetComponentMagX, SetFieldEntry<&CGUIModel::magX, ArgFloat>);
+  table.Set(kSetComponentMagY, SetFieldEntry<&CGUIModel::magY, ArgFloat>);
+  table.Set(kParts_GetComponentMagX, QueryEntry<Parts_GetComponentMagX>);
+  table.Set(kParts_GetComponentMagY, QueryEntry<Parts_GetComponentMagY>);
+  table.Set(kSetComponentRotateX, SetFieldEntry<&CGUIModel::rotX, ArgFloat>);
+  table.Set(kSetComponentRotateY, SetFieldEntry<&CGUIModel::rotY, ArgFloat>);
+  table.Set(kSetComponentRotateZ, SetFieldEntry<&CGUIModel::rotZ, ArgFloat>);
+  table.Set(kParts_GetComponentRotateX, QueryEntry<Parts_GetComponentRotateX>);
+  table.Set(kParts_GetComponentRotateY, QueryEntry<Parts_GetComponentRotateY>);
+  table.Set(kParts_GetComponentRotateZ, QueryEntry<Parts_GetComponentRotateZ>);
+  table.Set(kSetComponentMargin, SetComponentMargin);
+  table.Set(kGetComponentMarginFirst, QueryEntry<ElementQuery<&CGUIModel::margin, 0>>);
+  table.Set(kGetComponentMarginSecond, QueryEntry<ElementQuery<&CGUIModel::margin, 1>>);
+  table.Set(kGetComponentMarginThird, QueryEntry<ElementQuery<&CGUIModel::margin, 2>>);
+  table.Set(kGetComponentMarginFourth, QueryEntry<ElementQuery<&CGUIModel::margin, 3>>);
+  table.Set(kSetComponentAlphaClipper, SetComponentAlphaClipper);
+  table.Set(kParts_GetComponentAlphaClipper, QueryEntry<Parts_GetComponentAlphaClipper>);
+  table.Set(kSetOnCursorShowLinkPartsNumber, SetOnCursorShowLinkPartsNumber);
+  table.Set(kParts_GetOnCursorShowLinkPartsNumber,
+            QueryEntry<Parts_GetOnCursorShowLinkPartsNumber>);
+  table.Set(kSetComponentScrollXLink, SetFieldEntry<&CGUIModel::scrollXLink, ArgInt>);
+  table.Set(kSetComponentScrollYLink, SetFieldEntry<&CGUIModel::scrollYLink, ArgInt>);
+  table.Set(kGetComponentScrollXLink, QueryEntry<FieldQuery<&CGUIModel::scrollXLink, 0>>);
+  table.Set(kGetComponentScrollYLink, QueryEntry<FieldQuery<&CGUIModel::scrollYLink, 0>>);
+  table.Set(kSetComponentScrollAlphaLink, SetFieldEntry<&CGUIModel::scrollAlphaLink, ArgInt>);
+  table.Set(kGetComponentScrollAlphaLink, QueryEntry<FieldQuery<&CGUIModel::scrollAlphaLink, 0>>);
+  table.Set(kSetComponentCheckBoxShowLink, SetFieldEntry<&CGUIModel::checkBoxShowLink, ArgInt>);
+  table.Set(kGetComponentCheckBoxShowLink, QueryEntry<FieldQuery<&CGUIModel::checkBoxShowLink, 0>>);
+  table.Set(kSetComponentTextureFilter, SetFieldEntry<&CGUIModel::textureFiltering, ArgInt>);
+  table.Set(kGetComponentTextureFilter, QueryEntry<FieldQuery<&CGUIModel::textureFiltering, 1>>);
+  table.Set(kSetComponentMipmap, SetFieldEntry<&CGUIModel::mipmap, FlagArg>);
+  table.Set(kIsComponentMipmap, QueryEntry<FlagQuery<&CGUIModel::mipmap>>);
+  table.Set(kSetComponentSpeedupRateByMessageSkip, SetFieldEntry<&CGUIModel::skipRate, ArgInt>);
+  table.Set(kParts_GetComponentSpeedupRateByMessageSkip,
+            QueryEntry<Parts_GetComponentSpeedupRateByMessageSkip>);
 }
 
 }  // namespace partsapi

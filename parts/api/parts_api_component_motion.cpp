@@ -119,21 +119,21 @@ void AddComponentMotionShake(uint64_t* args, uint64_t*) {
 
 void AddComponentMotionFunctions(FunctionTable& table) {
   using namespace component_motion;
-  table.Set(165, AddComponentMotionPos);
-  table.Set(166, AddComponentMotionAlpha);
-  table.Set(167, AddComponentMotionAddColor);
-  table.Set(168, AddComponentMotionMulColor);
-  table.Set(169, AddComponentMotionCG);
-  table.Set(170, AddComponentMotionCGEnd);
-  table.Set(171, AddComponentMotionHGauge);
-  table.Set(172, AddComponentMotionVGauge);
-  table.Set(173, AddComponentMotionNumeral);
-  table.Set(174, AddTransformMotion<0>);
-  table.Set(175, AddTransformMotion<1>);
-  table.Set(176, AddTransformMotion<2>);
-  table.Set(177, AddTransformMotion<3>);
-  table.Set(178, AddTransformMotion<4>);
-  table.Set(179, AddComponentMotionShake);
+  table.Set(kAddComponentMotionPos, AddComponentMotionPos);
+  table.Set(kAddComponentMotionAlpha, AddComponentMotionAlpha);
+  table.Set(kAddComponentMotionAddColor, AddComponentMotionAddColor);
+  table.Set(kAddComponentMotionMulColor, AddComponentMotionMulColor);
+  table.Set(kAddComponentMotionCG, AddComponentMotionCG);
+  table.Set(kAddComponentMotionCGEnd, AddComponentMotionCGEnd);
+  table.Set(kAddComponentMotionHGauge, AddComponentMotionHGauge);
+  table.Set(kAddComponentMotionVGauge, AddComponentMotionVGauge);
+  table.Set(kAddComponentMotionNumeral, AddComponentMotionNumeral);
+  table.Set(kAddComponentMotionMagX, AddTransformMotion<0>);
+  table.Set(kAddComponentMotionMagY, AddTransformMotion<1>);
+  table.Set(kAddComponentMotionRotateX, AddTransformMotion<2>);
+  table.Set(kAddComponentMotionRotateY, AddTransformMotion<3>);
+  table.Set(kAddComponentMotionRotateZ, AddTransformMotion<4>);
+  table.Set(kAddComponentMotionShake, AddComponentMotionShake);
 }
 
 }  // namespace partsapi

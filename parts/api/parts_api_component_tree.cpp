@@ -84,16 +84,16 @@ void GetChildPartsIndex(uint64_t* args, uint64_t* result) {
 
 void AddComponentTreeFunctions(FunctionTable& table) {
   using namespace component_tree;
-  table.Set(155, SetPartsParent);
-  table.Set(156, GetParentPartsNumber);
-  table.Set(157, IsChildParts);
-  table.Set(158, RemoveAllChildParts);
-  table.Set(159, AddChildParts);
-  table.Set(160, InsertChildParts);
-  table.Set(161, RemoveChildParts);
-  table.Set(162, QueryEntry<Parts_NumofChild>);
-  table.Set(163, GetChildPartsIndex);
-  table.Set(164, QueryEntry<Parts_GetChild>);
+  table.Set(kSetPartsParent, SetPartsParent);
+  table.Set(kGetParentPartsNumber, GetParentPartsNumber);
+  table.Set(kIsChildParts, IsChildParts);
+  table.Set(kRemoveAllChildParts, RemoveAllChildParts);
+  table.Set(kAddChildParts, AddChildParts);
+  table.Set(kInsertChildParts, InsertChildParts);
+  table.Set(kRemoveChildParts, RemoveChildParts);
+  table.Set(kParts_NumofChild, QueryEntry<Parts_NumofChild>);
+  table.Set(kGetChildPartsIndex, GetChildPartsIndex);
+  table.Set(kParts_GetChild, QueryEntry<Parts_GetChild>);
 }
 
 }  // namespace partsapi

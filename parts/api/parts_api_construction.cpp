@@ -258,22 +258,22 @@ void IsPartsHit(uint64_t* args, uint64_t* result) {
 
 void AddConstructionSpriteFunctions(FunctionTable& table) {
   using namespace construction_family;
-  table.Set(531, ClearPartsConstructionProcess);
-  table.Set(532, BuildPartsConstruction);
-  table.Set(533, SetPartsConstructionSurfaceArea);
-  table.Set(534, GetPartsConstructionSurfaceArea);
-  table.Set(535, GetPartsConstructionProcessCount);
-  table.Set(536, AddPartsConstructionProcess);
-  table.Set(537, GetPartsConstructionProcess);
-  table.Set(538, CreateParts3DLayer);
-  table.Set(539, GetParts3DLayerEngine);
-  table.Set(540, ReleaseParts3DLayer);
-  table.Set(541, PlayPartsMovie);
-  table.Set(542, StopPartsMovie);
-  table.Set(543, RestartPartsMovie);
-  table.Set(544, IsPartsMovieEnd);
-  table.Set(545, PlayPartsSound);
-  table.Set(546, IsPartsHit);
+  table.Set(kClearPartsConstructionProcess, ClearPartsConstructionProcess);
+  table.Set(kBuildPartsConstruction, BuildPartsConstruction);
+  table.Set(kSetPartsConstructionSurfaceArea, SetPartsConstructionSurfaceArea);
+  table.Set(kGetPartsConstructionSurfaceArea, GetPartsConstructionSurfaceArea);
+  table.Set(kParts_GetPartsConstructionProcessCount, GetPartsConstructionProcessCount);
+  table.Set(kAddPartsConstructionProcess, AddPartsConstructionProcess);
+  table.Set(kGetPartsConstructionProcess, GetPartsConstructionProcess);
+  table.Set(kCreateParts3DLayer, CreateParts3DLayer);
+  table.Set(kGetParts3DLayerEngine, GetParts3DLayerEngine);
+  table.Set(kReleaseParts3DLayer, ReleaseParts3DLayer);
+  table.Set(kPlayPartsMovie, PlayPartsMovie);
+  table.Set(kStopPartsMovie, StopPartsMovie);
+  table.Set(kRestartPartsMovie, RestartPartsMovie);
+  table.Set(kIsPartsMovieEnd, IsPartsMovieEnd);
+  table.Set(kPlayPartsSound, PlayPartsSound);
+  table.Set(kIsPartsHit, IsPartsHit);
 }
 
 }  // namespace partsapi

@@ -113,7 +113,7 @@ const auto& Follow(const Object& object) {
 // number from slot 0; without a model a getter gives the neutral result (0, 0.0 or false, or
 // nothing for reference slots) and a setter changes nothing. A family sets them in its table:
 //   using E = ControlEntries<ButtonModel>;
-//   table.Set(216, E::Get<&CGUIButtonModel::textPosition>);
+//   table.Set(kGetButtonTextPos, E::Get<&CGUIButtonModel::textPosition>);
 template <auto Lookup>
 struct ControlEntries {
   using Model = std::remove_pointer_t<decltype(Lookup(0))>;
@@ -156,16 +156,21 @@ struct ControlEntries {
   }
 
   // A name or text setter over the string in slot 1; a null string changes nothing.
-  template <void (Model::*Setter)(const std::string&)>
+  // (The name and font entries take `auto` member pointers, which may name a member of a base
+  // of the model.)
+  template <auto Setter>
   static void SetName(uint64_t* args, uint64_t*) {
+    static_assert(std::is_invocable_v<decltype(Setter), Model&, const std::string&>);
     std::string name;
     if (!ArgString(args, 1, name)) return;
     if (Model* m = Lookup(ArgInt(args, 0))) (m->*Setter)(name);
   }
 
   // Writes a string field into the reference string of slot 1.
-  template <std::string Model::*Field>
+  template <auto Field>
   static void GetName(uint64_t* args, uint64_t*) {
+    static_assert(
+        std::is_same_v<std::remove_cvref_t<decltype(std::declval<Model>().*Field)>, std::string>);
     if (const Model* m = Lookup(ArgInt(args, 0))) WriteRefString(args, 1, m->*Field);
   }
 
@@ -175,8 +180,10 @@ struct ControlEntries {
   }
 
   // The font field into the ten reference slots 1..10, or into none when one is null.
-  template <partsengine::CCharSpriteProperty Model::*Field>
+  template <auto Field>
   static void GetFont(uint64_t* args, uint64_t*) {
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(std::declval<Model>().*Field)>,
+                                 partsengine::CCharSpriteProperty>);
     if (const Model* m = Lookup(ArgInt(args, 0))) WriteFontRefs(args, 1, m->*Field);
   }
 };

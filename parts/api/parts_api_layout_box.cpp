@@ -43,20 +43,20 @@ void AddLayoutBoxFunctions(FunctionTable& table) {
   using namespace layout_box_family;
   using E = ControlEntries<LayoutBoxModel>;
   using M = CGUILayoutBoxModel;
-  table.Set(389, E::Set<&M::SetLayoutType>);
-  table.Set(390, E::Get<&M::layoutType>);
-  table.Set(391, E::Set<&M::SetWrap>);
-  table.Set(392, E::Get<&M::wrapAllowed>);
-  table.Set(393, E::Get<&M::wrapSize>);
-  table.Set(394, E::Set<&M::SetWrapSizeAsRate>);
-  table.Set(395, E::Get<&M::wrapSizeAsRate>);
-  table.Set(396, E::Set<&M::SetAlignment>);
-  table.Set(397, GetLayoutBoxAlignment);
-  table.Set(398, E::Set<&M::SetPadding>);
-  table.Set(399, GetLayoutBoxPadding<0>);
-  table.Set(400, GetLayoutBoxPadding<1>);
-  table.Set(401, GetLayoutBoxPadding<2>);
-  table.Set(402, GetLayoutBoxPadding<3>);
+  table.Set(kSetLayoutBoxType, E::Set<&M::SetLayoutType>);
+  table.Set(kGetLayoutBoxType, E::Get<&M::layoutType>);
+  table.Set(kSetLayoutBoxWrap, E::Set<&M::SetWrap>);
+  table.Set(kIsLayoutBoxWrap, E::Get<&M::wrapAllowed>);
+  table.Set(kGetLayoutBoxWrapSize, E::Get<&M::wrapSize>);
+  table.Set(kSetLayoutBoxWrapSizeAsRate, E::Set<&M::SetWrapSizeAsRate>);
+  table.Set(kIsLayoutBoxWrapSizeAsRate, E::Get<&M::wrapSizeAsRate>);
+  table.Set(kSetLayoutBoxAlignment, E::Set<&M::SetAlignment>);
+  table.Set(kGetLayoutBoxAlignment, GetLayoutBoxAlignment);
+  table.Set(kSetLayoutBoxPadding, E::Set<&M::SetPadding>);
+  table.Set(kGetLayoutBoxPaddingTop, GetLayoutBoxPadding<0>);
+  table.Set(kGetLayoutBoxPaddingBottom, GetLayoutBoxPadding<1>);
+  table.Set(kGetLayoutBoxPaddingLeft, GetLayoutBoxPadding<2>);
+  table.Set(kGetLayoutBoxPaddingRight, GetLayoutBoxPadding<3>);
 }
 
 }  // namespace partsapi

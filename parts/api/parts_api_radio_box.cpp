@@ -53,12 +53,12 @@ void GetRadioButtonBoxMember(uint64_t* args, uint64_t* result) {
 
 void AddRadioBoxFunctions(FunctionTable& table) {
   using namespace radio_box_family;
-  table.Set(403, IsRadioButtonBoxMember);
-  table.Set(404, ClearRadioButtonBoxMember);
-  table.Set(405, AddRadioButtonBoxMember);
-  table.Set(406, RemoveRadioButtonBoxMember);
-  table.Set(407, GetRadioButtonBoxMemberCount);
-  table.Set(408, GetRadioButtonBoxMember);
+  table.Set(kIsRadioButtonBoxMember, IsRadioButtonBoxMember);
+  table.Set(kClearRadioButtonBoxMember, ClearRadioButtonBoxMember);
+  table.Set(kAddRadioButtonBoxMember, AddRadioButtonBoxMember);
+  table.Set(kRemoveRadioButtonBoxMember, RemoveRadioButtonBoxMember);
+  table.Set(kGetRadioButtonBoxMemberCount, GetRadioButtonBoxMemberCount);
+  table.Set(kGetRadioButtonBoxMember, GetRadioButtonBoxMember);
 }
 
 }  // namespace partsapi

@@ -75,17 +75,17 @@ namespace partsapi {
 
 void AddSceneSaveFunctions(FunctionTable& table) {
   using namespace scene_save_family;
-  table.Set(547, RecreateSubScene);
-  table.Set(548, SetSubSceneTextColor);
-  table.Set(549, SetSubSceneMulColor);
-  table.Set(550, SetSubSceneAlpha);
-  table.Set(551, SetSubSceneShow);
-  table.Set(552, SaveScene);
-  table.Set(553, SaveSelectedScene);
-  table.Set(554, LoadScene);
-  table.Set(555, LoadSubScene);
-  table.Set(556, SaveParts);
-  table.Set(557, LoadParts);
+  table.Set(kRecreateSubScene, RecreateSubScene);
+  table.Set(kSetSubSceneTextColor, SetSubSceneTextColor);
+  table.Set(kSetSubSceneMulColor, SetSubSceneMulColor);
+  table.Set(kSetSubSceneAlpha, SetSubSceneAlpha);
+  table.Set(kSetSubSceneShow, SetSubSceneShow);
+  table.Set(kSaveScene, SaveScene);
+  table.Set(kSaveSelectedScene, SaveSelectedScene);
+  table.Set(kLoadScene, LoadScene);
+  table.Set(kLoadSubScene, LoadSubScene);
+  table.Set(kSaveParts, SaveParts);
+  table.Set(kLoadParts, LoadParts);
 }
 
 }  // namespace partsapi

@@ -49,38 +49,52 @@ void SetSize(uint64_t* args, uint64_t*) {
   }
 }
 
-// The nineteen functions of one orientation from `first` on, in the order of the rows.
-template <bool V>
-void AddOrientation(FunctionTable& table, int32_t first) {
-  using E = ControlEntries<BarModel<V>>;
-  using M = CGUIScrollbarModel;
-  table.Set(first + 0, SetSize<V>);
-  table.Set(first + 1, E::template Set<&M::SetPrevButtonSize>);
-  table.Set(first + 2, E::template Set<&M::SetNextButtonSize>);
-  table.Set(first + 3, E::template Get<&M::prevButtonSize>);
-  table.Set(first + 4, E::template Get<&M::nextButtonSize>);
-  table.Set(first + 5, E::template Set<&M::SetTotal>);
-  table.Set(first + 6, E::template Set<&M::SetDisplay>);
-  table.Set(first + 7, E::template Set<&M::SetValue>);
-  table.Set(first + 8, E::template Set<&M::SetRange>);
-  // Stored without a redraw: the step only matters for the next button click.
-  table.Set(first + 9, E::template Set<&M::SetButtonStep>);
-  table.Set(first + 10, E::template Get<&M::total>);
-  table.Set(first + 11, E::template Get<&M::display>);
-  table.Set(first + 12, E::template Get<&M::position>);
-  table.Set(first + 13, E::template Get<&M::rate>);
-  table.Set(first + 14, E::template Get<&M::buttonStep>);
-  table.Set(first + 15, E::template SetName<&M::SetCGName>);
-  table.Set(first + 16, E::template GetName<&M::cgName>);
-  table.Set(first + 17, E::template SetName<&M::SetFlatName>);
-  table.Set(first + 18, E::template GetName<&M::flatName>);
-}
-
 }  // namespace scrollbar_family
 
 void AddScrollbarFunctions(FunctionTable& table) {
-  scrollbar_family::AddOrientation<true>(table, 246);
-  scrollbar_family::AddOrientation<false>(table, 265);
+  using namespace scrollbar_family;
+  using V = ControlEntries<BarModel<true>>;
+  using H = ControlEntries<BarModel<false>>;
+  using M = CGUIScrollbarModel;
+  table.Set(kSetVScrollbarSize, SetSize<true>);
+  table.Set(kSetHScrollbarSize, SetSize<false>);
+  table.Set(kSetVScrollbarPrevSize, V::Set<&M::SetPrevButtonSize>);
+  table.Set(kSetHScrollbarPrevSize, H::Set<&M::SetPrevButtonSize>);
+  table.Set(kSetVScrollbarNextSize, V::Set<&M::SetNextButtonSize>);
+  table.Set(kSetHScrollbarNextSize, H::Set<&M::SetNextButtonSize>);
+  table.Set(kGetVScrollbarPrevSize, V::Get<&M::prevButtonSize>);
+  table.Set(kGetHScrollbarPrevSize, H::Get<&M::prevButtonSize>);
+  table.Set(kGetVScrollbarNextSize, V::Get<&M::nextButtonSize>);
+  table.Set(kGetHScrollbarNextSize, H::Get<&M::nextButtonSize>);
+  table.Set(kSetVScrollbarTotalSize, V::Set<&M::SetTotal>);
+  table.Set(kSetHScrollbarTotalSize, H::Set<&M::SetTotal>);
+  table.Set(kSetVScrollbarViewSize, V::Set<&M::SetDisplay>);
+  table.Set(kSetHScrollbarViewSize, H::Set<&M::SetDisplay>);
+  table.Set(kSetVScrollbarPos, V::Set<&M::SetValue>);
+  table.Set(kSetHScrollbarPos, H::Set<&M::SetValue>);
+  table.Set(kSetVScrollbarRate, V::Set<&M::SetRange>);
+  table.Set(kSetHScrollbarRate, H::Set<&M::SetRange>);
+  // Stored without a redraw: the step only matters for the next button click.
+  table.Set(kSetVScrollbarButtonMove, V::Set<&M::SetButtonStep>);
+  table.Set(kSetHScrollbarButtonMove, H::Set<&M::SetButtonStep>);
+  table.Set(kGetVScrollbarTotalSize, V::Get<&M::total>);
+  table.Set(kGetHScrollbarTotalSize, H::Get<&M::total>);
+  table.Set(kGetVScrollbarViewSize, V::Get<&M::display>);
+  table.Set(kGetHScrollbarViewSize, H::Get<&M::display>);
+  table.Set(kGetVScrollbarPos, V::Get<&M::position>);
+  table.Set(kGetHScrollbarPos, H::Get<&M::position>);
+  table.Set(kGetVScrollbarRate, V::Get<&M::rate>);
+  table.Set(kGetHScrollbarRate, H::Get<&M::rate>);
+  table.Set(kGetVScrollbarButtonMove, V::Get<&M::buttonStep>);
+  table.Set(kGetHScrollbarButtonMove, H::Get<&M::buttonStep>);
+  table.Set(kSetVScrollbarCG, V::SetName<&M::SetCGName>);
+  table.Set(kSetHScrollbarCG, H::SetName<&M::SetCGName>);
+  table.Set(kGetVScrollbarCG, V::GetName<&M::cgName>);
+  table.Set(kGetHScrollbarCG, H::GetName<&M::cgName>);
+  table.Set(kSetVScrollbarFlat, V::SetName<&M::SetFlatName>);
+  table.Set(kSetHScrollbarFlat, H::SetName<&M::SetFlatName>);
+  table.Set(kGetVScrollbarFlat, V::GetName<&M::flatName>);
+  table.Set(kGetHScrollbarFlat, H::GetName<&M::flatName>);
 }
 
 }  // namespace partsapi

@@ -1,3 +1,5 @@
+// The CG sprite: loading its picture by name or from the save folder, its surface area and
+// mirroring, hit test, drawing, record and dump.
 #include "parts/core/cg_sprite.h"
 
 #include <algorithm>

@@ -10,8 +10,6 @@
 
 namespace partsengine {
 
-namespace {}  // namespace
-
 CComponentSet::CComponentSet(uint32_t context, CGUIComponentList* componentList,
                              IPartsComponent* owner)
     : context_(context), componentList_(componentList), owner_(owner) {}
@@ -175,6 +173,21 @@ void CComponentSet::OnCheckChange(IEventSender* sender, int32_t checked) {
 }
 void CComponentSet::OnItemSelect(IEventSender* sender, int32_t index) {
   subject.NotifyItemSelect(index, sender);
+}
+
+// Passed on with the set as sender.
+void CComponentSet::OnSwipeBegin(IEventSender* sender) {
+  CEventObserverBase::OnSwipeBegin(sender);
+}
+void CComponentSet::OnSwipe(IEventSender* sender, int32_t x, int32_t y, int32_t posX, int32_t posY,
+                            int32_t inertia) {
+  CEventObserverBase::OnSwipe(sender, x, y, posX, posY, inertia);
+}
+void CComponentSet::OnSwipeEnd(IEventSender* sender) {
+  CEventObserverBase::OnSwipeEnd(sender);
+}
+void CComponentSet::OnInputEnd(IEventSender* sender) {
+  CEventObserverBase::OnInputEnd(sender);
 }
 
 }  // namespace partsengine

@@ -48,30 +48,10 @@ class CComponentSet : public CEventObserverBase {
   const std::vector<int32_t>& GetResults() const { return results_; }
   int32_t GetTotal() const { return total_; }
 
-  void OnFirstUpdate(IEventSender* sender) override;
-  void OnMouseEnter(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseMove(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseLeave(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseWheel(IEventSender* sender, int32_t forward, int32_t backward) override;
-  void OnClick(IEventSender* sender, int32_t x, int32_t y, int32_t key) override;
-  void OnMouseOver(IEventSender* sender, int32_t x, int32_t y, int32_t hoverTime) override;
-  void OnDragBegin(IEventSender* sender) override;
-  void OnDrag(IEventSender* sender, int32_t startX, int32_t startY, int32_t x, int32_t y) override;
-  void OnDragEnd(IEventSender* sender) override;
-  void OnPressBegin(IEventSender* sender, int32_t partsNumber) override;
-  void OnPress(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) override;
-  void OnRelease(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) override;
-  void OnPressEnd(IEventSender* sender, int32_t partsNumber) override;
-  void OnKeyDown(IEventSender* sender, int32_t key) override;
-  void OnKeyHeld(IEventSender* sender, int32_t key) override;
-  void OnKeyRepeat(IEventSender* sender, int32_t key) override;
-  void OnKeyUp(IEventSender* sender, int32_t key) override;
-  void OnSelect(IEventSender* sender) override;
-  void OnUnselect(IEventSender* sender) override;
-  void OnScrollChange(IEventSender* sender, int32_t position, int32_t range) override;
-  void OnTextChange(IEventSender* sender) override;
-  void OnCheckChange(IEventSender* sender, int32_t checked) override;
-  void OnItemSelect(IEventSender* sender, int32_t index) override;
+  // Every event of a component (events.def); component_set.cpp says where each goes.
+#define PARTS_EVENT PARTS_EVENT_OVERRIDE
+#include "parts/core/events.def"
+#undef PARTS_EVENT
 
  private:
   // The index of the component that sent an event; -1 when the sender is not in the set.

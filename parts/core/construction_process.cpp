@@ -1,3 +1,5 @@
+// The construction steps: the setters that fill in each kind of step, comparison, record,
+// definition keys and dump, and the step list that holds them.
 #include "parts/core/construction_process.h"
 
 #include <initializer_list>

@@ -1,3 +1,5 @@
+// The construction sprite: appending construction steps, building its picture through the
+// construction surface maker, drawing, record and dump.
 #include "parts/core/construction_sprite.h"
 
 #include "foundation/engine_text.h"

@@ -1,3 +1,5 @@
+// The construction surface maker: running a step list on a scratch surface and the cache of
+// finished surfaces keyed by the list.
 #include "parts/core/construction_surface_maker.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Decorated text: cutting a text sprite's raw text into tokens, reading the inline tags into
+// segments, and the runs the script reads back.
 #include "parts/core/decorated_text.h"
 
 #include <algorithm>

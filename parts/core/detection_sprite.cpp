@@ -1,3 +1,5 @@
+// The CG and rectangle detection sprites: their hit areas, hit tests, records and dumps (they draw
+// nothing).
 #include "parts/core/detection_sprite.h"
 
 #include <algorithm>

@@ -21,79 +21,35 @@ class IEventSender {
   virtual ~IEventSender() = default;
 };
 
-// The receiver: one operation per event, sender first; numbers are partsengine::EventId.
+// The parameter list of an event's operation after its sender (", int32_t x, int32_t y"), and of
+// its notification before the sender ("int32_t x, int32_t y, "); nothing for an event without
+// values. Used with the lines of events.def: PARTS_EVENT_AFTER_SENDER Params.
+#define PARTS_EVENT_AFTER_SENDER(...) __VA_OPT__(, ) __VA_ARGS__
+#define PARTS_EVENT_BEFORE_SENDER(...) __VA_ARGS__ __VA_OPT__(, )
+
+// The receiver: one operation per event of events.def, sender first.
 class IEventObserver {
  public:
-  virtual void OnFirstUpdate(IEventSender* sender) = 0;
-  virtual void OnMouseEnter(IEventSender* sender, int32_t x, int32_t y) = 0;
-  virtual void OnMouseMove(IEventSender* sender, int32_t x, int32_t y) = 0;
-  virtual void OnMouseLeave(IEventSender* sender, int32_t x, int32_t y) = 0;
-  virtual void OnMouseWheel(IEventSender* sender, int32_t forward, int32_t backward) = 0;
-  // key: 1 left, 2 right, 4 middle.
-  virtual void OnClick(IEventSender* sender, int32_t x, int32_t y, int32_t key) = 0;
-  // hoverTime: milliseconds since the mouse entered the part.
-  virtual void OnMouseOver(IEventSender* sender, int32_t x, int32_t y, int32_t hoverTime) = 0;
-  virtual void OnSwipeBegin(IEventSender* sender) = 0;
-  // inertia: 1 while the part glides on after the release, else 0.
-  virtual void OnSwipe(IEventSender* sender, int32_t x, int32_t y, int32_t posX, int32_t posY,
-                       int32_t inertia) = 0;
-  virtual void OnSwipeEnd(IEventSender* sender) = 0;
-  virtual void OnDragBegin(IEventSender* sender) = 0;
-  virtual void OnDrag(IEventSender* sender, int32_t startX, int32_t startY, int32_t x,
-                      int32_t y) = 0;
-  virtual void OnDragEnd(IEventSender* sender) = 0;
-  // partsNumber: the number of the top-level part of the pressed part's tree.
-  virtual void OnPressBegin(IEventSender* sender, int32_t partsNumber) = 0;
-  virtual void OnPress(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) = 0;
-  virtual void OnRelease(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) = 0;
-  virtual void OnPressEnd(IEventSender* sender, int32_t partsNumber) = 0;
-  virtual void OnKeyDown(IEventSender* sender, int32_t key) = 0;
-  virtual void OnKeyHeld(IEventSender* sender, int32_t key) = 0;
-  virtual void OnKeyRepeat(IEventSender* sender, int32_t key) = 0;
-  virtual void OnKeyUp(IEventSender* sender, int32_t key) = 0;
-  virtual void OnSelect(IEventSender* sender) = 0;
-  virtual void OnUnselect(IEventSender* sender) = 0;
-  // range: the scrollable length, never below 0.
-  virtual void OnScrollChange(IEventSender* sender, int32_t position, int32_t range) = 0;
-  virtual void OnTextChange(IEventSender* sender) = 0;
-  virtual void OnCheckChange(IEventSender* sender, int32_t checked) = 0;
-  virtual void OnItemSelect(IEventSender* sender, int32_t index) = 0;
-  virtual void OnInputEnd(IEventSender* sender) = 0;
+#define PARTS_EVENT(Number, Name, Params, Args) \
+  virtual void On##Name(IEventSender* sender PARTS_EVENT_AFTER_SENDER Params) = 0;
+#include "parts/core/events.def"
+#undef PARTS_EVENT
   virtual ~IEventObserver() = default;
 };
+
+// The declarations of every operation of IEventObserver, for a class that handles them all. The
+// block that includes events.def goes after the class's inline member functions: clang-format
+// loses their layout after a preprocessor line.
+#define PARTS_EVENT_OVERRIDE(Number, Name, Params, Args) \
+  void On##Name(IEventSender* sender PARTS_EVENT_AFTER_SENDER Params) override;
 
 namespace partsengine {
 
 // Event numbers: the order of IEventObserver's operations and the index of CEventSubject::muted.
 enum EventId : int32_t {
-  kEventFirstUpdate = 0,
-  kEventMouseEnter = 1,
-  kEventMouseMove = 2,
-  kEventMouseLeave = 3,
-  kEventMouseWheel = 4,
-  kEventClick = 5,
-  kEventMouseOver = 6,
-  kEventSwipeBegin = 7,
-  kEventSwipe = 8,
-  kEventSwipeEnd = 9,
-  kEventDragBegin = 10,
-  kEventDrag = 11,
-  kEventDragEnd = 12,
-  kEventPressBegin = 13,
-  kEventPress = 14,
-  kEventRelease = 15,
-  kEventPressEnd = 16,
-  kEventKeyDown = 17,
-  kEventKeyHeld = 18,
-  kEventKeyRepeat = 19,
-  kEventKeyUp = 20,
-  kEventSelect = 21,
-  kEventUnselect = 22,
-  kEventScrollChange = 23,
-  kEventTextChange = 24,
-  kEventCheckChange = 25,
-  kEventItemSelect = 26,
-  kEventInputEnd = 27,
+#define PARTS_EVENT(Number, Name, Params, Args) kEvent##Name = Number,
+#include "parts/core/events.def"
+#undef PARTS_EVENT
 };
 inline constexpr int32_t kEventCount = 28;
 
@@ -121,36 +77,11 @@ class CEventSubject {
   void RemoveObserver(IEventObserver* observer);
   const std::vector<IEventObserver*>& GetObservers() const { return observers_; }
 
-  void NotifyFirstUpdate(IEventSender* sender = nullptr);
-  void NotifyMouseEnter(int32_t x, int32_t y, IEventSender* sender = nullptr);
-  void NotifyMouseMove(int32_t x, int32_t y, IEventSender* sender = nullptr);
-  void NotifyMouseLeave(int32_t x, int32_t y, IEventSender* sender = nullptr);
-  void NotifyMouseWheel(int32_t forward, int32_t backward, IEventSender* sender = nullptr);
-  void NotifyClick(int32_t x, int32_t y, int32_t key, IEventSender* sender = nullptr);
-  void NotifyMouseOver(int32_t x, int32_t y, int32_t hoverTime, IEventSender* sender = nullptr);
-  void NotifySwipeBegin(IEventSender* sender = nullptr);
-  void NotifySwipe(int32_t x, int32_t y, int32_t posX, int32_t posY, int32_t inertia,
-                   IEventSender* sender = nullptr);
-  void NotifySwipeEnd(IEventSender* sender = nullptr);
-  void NotifyDragBegin(IEventSender* sender = nullptr);
-  void NotifyDrag(int32_t startX, int32_t startY, int32_t x, int32_t y,
-                  IEventSender* sender = nullptr);
-  void NotifyDragEnd(IEventSender* sender = nullptr);
-  void NotifyPressBegin(int32_t partsNumber, IEventSender* sender = nullptr);
-  void NotifyPress(int32_t partsNumber, int32_t x, int32_t y, IEventSender* sender = nullptr);
-  void NotifyRelease(int32_t partsNumber, int32_t x, int32_t y, IEventSender* sender = nullptr);
-  void NotifyPressEnd(int32_t partsNumber, IEventSender* sender = nullptr);
-  void NotifyKeyDown(int32_t key, IEventSender* sender = nullptr);
-  void NotifyKeyHeld(int32_t key, IEventSender* sender = nullptr);
-  void NotifyKeyRepeat(int32_t key, IEventSender* sender = nullptr);
-  void NotifyKeyUp(int32_t key, IEventSender* sender = nullptr);
-  void NotifySelect(IEventSender* sender = nullptr);
-  void NotifyUnselect(IEventSender* sender = nullptr);
-  void NotifyScrollChange(int32_t position, int32_t range, IEventSender* sender = nullptr);
-  void NotifyTextChange(IEventSender* sender = nullptr);
-  void NotifyCheckChange(int32_t checked, IEventSender* sender = nullptr);
-  void NotifyItemSelect(int32_t index, IEventSender* sender = nullptr);
-  void NotifyInputEnd(IEventSender* sender = nullptr);
+  // Notify<Name>(values..., sender = nullptr) for each event of events.def.
+#define PARTS_EVENT(Number, Name, Params, Args) \
+  void Notify##Name(PARTS_EVENT_BEFORE_SENDER Params IEventSender* sender = nullptr);
+#include "parts/core/events.def"
+#undef PARTS_EVENT
 
   // The identity used when a notification names no sender.
   IEventSender* defaultSender = nullptr;
@@ -181,35 +112,6 @@ class CEventObserverBase : public IEventObserver, public IEventSender {
   CEventObserverBase(const CEventObserverBase&) = delete;
   CEventObserverBase& operator=(const CEventObserverBase&) = delete;
 
-  void OnFirstUpdate(IEventSender* sender) override;
-  void OnMouseEnter(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseMove(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseLeave(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseWheel(IEventSender* sender, int32_t forward, int32_t backward) override;
-  void OnClick(IEventSender* sender, int32_t x, int32_t y, int32_t key) override;
-  void OnMouseOver(IEventSender* sender, int32_t x, int32_t y, int32_t hoverTime) override;
-  void OnSwipeBegin(IEventSender* sender) override;
-  void OnSwipe(IEventSender* sender, int32_t x, int32_t y, int32_t posX, int32_t posY,
-               int32_t inertia) override;
-  void OnSwipeEnd(IEventSender* sender) override;
-  void OnDragBegin(IEventSender* sender) override;
-  void OnDrag(IEventSender* sender, int32_t startX, int32_t startY, int32_t x, int32_t y) override;
-  void OnDragEnd(IEventSender* sender) override;
-  void OnPressBegin(IEventSender* sender, int32_t partsNumber) override;
-  void OnPress(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) override;
-  void OnRelease(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) override;
-  void OnPressEnd(IEventSender* sender, int32_t partsNumber) override;
-  void OnKeyDown(IEventSender* sender, int32_t key) override;
-  void OnKeyHeld(IEventSender* sender, int32_t key) override;
-  void OnKeyRepeat(IEventSender* sender, int32_t key) override;
-  void OnKeyUp(IEventSender* sender, int32_t key) override;
-  void OnSelect(IEventSender* sender) override;
-  void OnUnselect(IEventSender* sender) override;
-  void OnScrollChange(IEventSender* sender, int32_t position, int32_t range) override;
-  void OnTextChange(IEventSender* sender) override;
-  void OnCheckChange(IEventSender* sender, int32_t checked) override;
-  void OnItemSelect(IEventSender* sender, int32_t index) override;
-  void OnInputEnd(IEventSender* sender) override;
   ~CEventObserverBase() override = default;
 
   virtual void AddObserver(IEventObserver* observer) { subject.AddObserver(observer); }
@@ -218,6 +120,11 @@ class CEventObserverBase : public IEventObserver, public IEventSender {
   // Sends OnFirstUpdate through the subject unless it has gone out before; a view calls this
   // after its own first update.
   void SendFirstUpdateOnce();
+
+  // Each passes the event on (events.def).
+#define PARTS_EVENT PARTS_EVENT_OVERRIDE
+#include "parts/core/events.def"
+#undef PARTS_EVENT
 
   CEventSubject subject;
   bool firstUpdateSent = false;

@@ -1,3 +1,5 @@
+// The horizontal and vertical gauge sprites: the share of the CG a rate shows, drawing, hit test,
+// record and dump.
 #include "parts/core/gauge_sprite.h"
 
 #include "foundation/engine_text.h"

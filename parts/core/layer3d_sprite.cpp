@@ -1,3 +1,5 @@
+// The 3D layer sprite and the draw plug-in manager that attaches a 3D engine instance to the
+// sprite's place in the drawing order.
 #include "parts/core/layer3d_sprite.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The low-level part: its four state sprites, the state it shows, the state sounds, drawing, hit
+// test, record, definition tree and dump.
 #include "parts/core/ll_parts.h"
 
 #include "foundation/engine_text.h"

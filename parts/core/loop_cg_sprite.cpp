@@ -1,3 +1,5 @@
+// The loop CG sprite: loading every frame of the animation, advancing and wrapping its clock,
+// drawing, record and dump.
 #include "parts/core/loop_cg_sprite.h"
 
 #include "foundation/engine_text.h"

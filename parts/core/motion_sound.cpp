@@ -1,3 +1,5 @@
+// The motion sound list: building it from a scene's motions and starting each sound once when the
+// motion clock passes its time.
 #include "parts/core/motion_sound.h"
 
 #include "parts/core/part_sound.h"

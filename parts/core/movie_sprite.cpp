@@ -1,3 +1,5 @@
+// The movie sprite: playing a movie through the movie player into two alternating surfaces,
+// drawing, record and dump.
 #include "parts/core/movie_sprite.h"
 
 #include <algorithm>

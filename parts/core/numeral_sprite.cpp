@@ -1,3 +1,5 @@
+// The numeral sprite: cutting a number into glyphs, loading each glyph from its CG or CG cell,
+// laying the row out, drawing, record and dump.
 #include "parts/core/numeral_sprite.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Part sounds: the counted sound objects of a part's states, made from a file or from memory in the
+// sound engine's sets, and their playing.
 #include "parts/core/part_sound.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The saturating conversions and the small shared helpers the parts engine uses everywhere.
 #include "parts/core/parts_helpers.h"
 
 #include <cmath>

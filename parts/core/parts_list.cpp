@@ -1,3 +1,5 @@
+// The parts list of one block of parts numbers: creating, finding, walking and removing its
+// components, with the scene's registrations.
 #include "parts/core/parts_list.h"
 
 #include "foundation/common.h"

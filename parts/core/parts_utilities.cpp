@@ -1,3 +1,5 @@
+// The alpha clipper record (which parts clip and how many use each), its save and load, and the
+// other small shared helpers of the parts engine.
 #include "parts/core/parts_utilities.h"
 
 #include <algorithm>

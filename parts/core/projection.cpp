@@ -1,3 +1,5 @@
+// The projection of parts: the camera, and composing a part's projection from its parent's (world
+// matrix, inherited attributes, clipping, screen projection).
 #include "parts/core/projection.h"
 
 #include <cmath>
@@ -415,11 +417,6 @@ void CPartsProjection::TransformPoint(float& x, float& y, const math::Matrix& wo
   const Vec4 c = LocalToClip(p, world, x, y, cx, cy);
   x = c.v[0] / c.v[3] * p.camera.halfWidth + cx;
   y = -(c.v[1] / c.v[3] * p.camera.halfHeight) + cy;
-}
-
-void CPartsProjection::TransformQuad(float (&points)[4][2], const math::Matrix& world,
-                                     const CPartsProjection& p, float cx, float cy) {
-  for (auto& point : points) TransformPoint(point[0], point[1], world, p, cx, cy);
 }
 
 void CPartsProjection::ClipVertices(const math::Matrix& world, const float (&points)[4][2],

@@ -117,8 +117,6 @@ class CPartsProjection {
 
   static void TransformPoint(float& x, float& y, const math::Matrix& world,
                              const CPartsProjection& projection, float cx, float cy);
-  static void TransformQuad(float (&points)[4][2], const math::Matrix& world,
-                            const CPartsProjection& projection, float cx, float cy);
   static void ClipVertices(const math::Matrix& world, const float (&points)[4][2],
                            const CPartsProjection& projection, float cx, float cy,
                            ClipVertex (&out)[4]);

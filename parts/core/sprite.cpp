@@ -1,3 +1,5 @@
+// What every sprite kind shares: the reference count, the dump line forms, the save framing, and
+// the factory of the sprite kinds.
 #include "parts/core/sprite.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The geometry the sprite kinds share: surface areas, source rectangles, the placement of position
+// modes and the triangle hit test.
 #include "parts/core/sprite_area.h"
 
 #include <algorithm>

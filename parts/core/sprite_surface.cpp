@@ -1,3 +1,5 @@
+// The sprite surface holder: loading CGs into its surface, making blank and filled surfaces,
+// drawing primitives into it, and queuing its sprite.
 #include "parts/core/sprite_surface.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The canvas maker and pixel operations every sprite surface holder uses, and the save-root path of
+// "<save>" CG names.
 #include "parts/core/surface_services.h"
 
 #include "foundation/interface_registry.h"

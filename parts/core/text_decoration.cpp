@@ -1,3 +1,5 @@
+// The font description's record, definition keys, dump, comparison and metric, and its hand-over to
+// the text surface service; the decoration built on it.
 #include "parts/core/text_decoration.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Text layout: building a text's segments from their plans, measuring the block, and placing and
+// drawing its lines with their alignment and highlights.
 #include "parts/core/text_layout.h"
 
 #include <algorithm>

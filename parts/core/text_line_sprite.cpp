@@ -1,3 +1,5 @@
+// One segment of a laid-out text: building the surface holders of its characters and ruby,
+// measuring, revealing, drawing and hit-testing it.
 #include "parts/core/text_line_sprite.h"
 
 #include <algorithm>

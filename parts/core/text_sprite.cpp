@@ -1,3 +1,5 @@
+// The text sprite: its text and settings, laying the text out into segments, the reveal clock,
+// highlights, drawing, record and dump.
 #include "parts/core/text_sprite.h"
 
 #include "foundation/engine_text.h"

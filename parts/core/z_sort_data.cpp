@@ -1,3 +1,4 @@
+// The drawing-order key of a GUI component, refreshed from the component's total z and origin.
 #include "parts/core/z_sort_data.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One loaded flat animation: reading and descrambling its file, its library of pictures, sounds,
+// time lines, stop motions and emitters, and lookups into it.
 #include "parts/flat/flat_data.h"
 
 #include <cstring>

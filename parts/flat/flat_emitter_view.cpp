@@ -1,3 +1,5 @@
+// The particles of an emitter layer: their birth, motion, fading and curves computed for a frame,
+// and the sprites that show them.
 #include "parts/flat/flat_emitter_view.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The flat engine: finding flats in the archive or the debug folder, loading them, and sharing each
+// loaded flat while it is held.
 #include "parts/flat/flat_engine.h"
 
 #include "data/kpa_factory.h"

@@ -1,3 +1,5 @@
+// Layer playback of a flat: stepping a time line, the graphic, nested and emitter views of its
+// layers, and their keys.
 #include "parts/flat/flat_layer_view.h"
 
 #include <algorithm>
@@ -180,20 +182,6 @@ void CFlatLayerGraphicView::Init(CFlatData* data, CFlatLayerData* layer) {
 bool CFlatLayerGraphicView::HasKey(int32_t frame) const {
   return layer_ != nullptr && layer_->Kind == CFlatLayerData::kKindGraphic &&
          layer_->GetGraphicKey(frame) != nullptr;
-}
-
-float CFlatLayerGraphicView::GetKeyPosX(int32_t frame) const {
-  const CFlatKeyDataGraphic* key = HasKey(frame) ? layer_->GetGraphicKey(frame) : nullptr;
-  return key != nullptr ? key->PosX : 0.0f;
-}
-
-float CFlatLayerGraphicView::GetKeyPosY(int32_t frame) const {
-  const CFlatKeyDataGraphic* key = HasKey(frame) ? layer_->GetGraphicKey(frame) : nullptr;
-  return key != nullptr ? key->PosY : 0.0f;
-}
-
-int32_t CFlatLayerGraphicView::GetStartFrame() const {
-  return layer_ != nullptr ? layer_->StartFrame : 0;
 }
 
 void CFlatLayerGraphicView::Update(int32_t frame, bool playSounds, bool advance,

@@ -89,9 +89,6 @@ class CFlatLayerGraphicView : public common::RefCounted<> {
   void Update(int32_t frame, bool playSounds, bool advance, const CPartsProjection& projection,
               bool draw);
   bool HasKey(int32_t frame) const;
-  float GetKeyPosX(int32_t frame) const;
-  float GetKeyPosY(int32_t frame) const;
-  int32_t GetStartFrame() const;
 
   CFlatSpriteView* GetSpriteView() const { return spriteView_.get(); }
   CFlatLayerView* GetNestedView() const { return nestedView_.get(); }

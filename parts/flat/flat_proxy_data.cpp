@@ -1,3 +1,5 @@
+// The replacement lists of a flat sprite: picture and sound pairs, the speed factor, their record,
+// definition keys and dump.
 #include "parts/flat/flat_proxy_data.h"
 
 #include <cstdio>

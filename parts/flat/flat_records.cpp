@@ -1,3 +1,5 @@
+// Reading the records inside a flat animation: time lines, layers, keys, stop motions and emitter
+// definitions.
 #include "parts/flat/flat_records.h"
 
 #include <cstring>

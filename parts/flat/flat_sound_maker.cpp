@@ -1,3 +1,5 @@
+// The maker of flat playback's sound objects: the part sounds, or the maker installed in their
+// place.
 #include "parts/flat/flat_sound_maker.h"
 
 #include "parts/core/part_sound.h"

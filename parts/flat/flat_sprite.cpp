@@ -1,3 +1,4 @@
+// The flat sprite: its flat view and proxy data, playback time, drawing, hit test, record and dump.
 #include "parts/flat/flat_sprite.h"
 
 #include <algorithm>

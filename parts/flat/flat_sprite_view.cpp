@@ -1,3 +1,5 @@
+// The flat sprite view: choosing the picture of a frame, binding its surface and atlas rectangle,
+// and queuing it for drawing.
 #include "parts/flat/flat_sprite_view.h"
 
 #include "foundation/surface.h"

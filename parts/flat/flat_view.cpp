@@ -1,3 +1,5 @@
+// The flat view: turning elapsed time into frames, stepping the root layer view, seeking, skipping
+// to the end and hit-testing.
 #include "parts/flat/flat_view.h"
 
 #include <algorithm>

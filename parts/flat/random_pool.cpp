@@ -1,3 +1,4 @@
+// The random pool of particle emitters and the even-paced sampling of a quadratic curve.
 #include "parts/flat/random_pool.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// An activity: reading its file into parts, the part names and numbers it keeps, its intents and
+// children, and its record.
 #include "parts/gui/activity_data.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The scene's activities by name: creating, finding and deleting them, loading them from files or
+// data, their record and dump.
 #include "parts/gui/activity_data_map.h"
 
 #include <memory>

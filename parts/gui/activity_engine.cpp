@@ -1,3 +1,5 @@
+// Where activity files are read and written: the activity archive, and the loose-file folders in
+// debug mode.
 #include "parts/gui/activity_engine.h"
 
 #include <cstdint>

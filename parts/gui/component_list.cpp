@@ -1,3 +1,5 @@
+// A scene's numbered components: the blocks of numbers, finding, creating, walking, removing and
+// clearing components, and their record.
 #include "parts/gui/component_list.h"
 
 #include <set>
@@ -148,11 +150,6 @@ void CGUIComponentList::ForEachComponent(
   for (const auto& [index, block] : blocks_) {
     block->ForEachParts([&](IPartsComponent* c) { function(static_cast<CGUIComponent*>(c)); });
   }
-}
-
-void CGUIComponentList::ForEach(const std::function<void(CPartsList&)>& operation) {
-  if (!operation) return;
-  for (auto& [index, block] : blocks_) operation(*block);
 }
 
 void CGUIComponentList::PushMotions(bool push) {

@@ -63,7 +63,6 @@ class CGUIComponentList {
   void RemoveScriptParts(std::vector<int32_t>& values);
   void RemovePartsList(const std::vector<int32_t>& numbers);
   void ForEachComponent(const std::function<void(CGUIComponent*)>& function) const;
-  void ForEach(const std::function<void(CPartsList&)>& operation);
   void PushMotions(bool push);
 
   bool SaveAll(fileimage::CFileImageMaker& writer) const;

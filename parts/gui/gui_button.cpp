@@ -33,109 +33,36 @@ const std::string& ButtonSuffix(int32_t look) {
   }
 }
 
-std::string ButtonTripleLine(const std::string& label, int32_t a, int32_t b, int32_t c) {
-  return label + FormatToString(" = [%d, %d, %d]", a, b, c);
-}
-
 }  // namespace
 
 std::string ButtonStateName(const std::string& base, int32_t look) {
   return base + ButtonSuffix(look);
 }
 
-CGUIButtonModel::CGUIButtonModel() {
+CGUIButtonModel::CGUIButtonModel() : CGUICaptionModel(&ButtonStateName, 200, 30, 5) {
   font.color = {0, 0, 0, 255};
-  DeriveStateNames(cgName, cgNames, &ButtonStateName);
-  DeriveStateNames(flatName, flatNames, &ButtonStateName);
-}
-
-void CGUIButtonModel::NotifyUpdate() {
-  if (listener_) listener_->OnUpdate();
-}
-
-void CGUIButtonModel::SetCGName(const std::string& name) {
-  if (StoreStateNames(cgName, cgNames, name, &ButtonStateName)) NotifyUpdate();
-}
-
-void CGUIButtonModel::SetFlatName(const std::string& name) {
-  if (StoreStateNames(flatName, flatNames, name, &ButtonStateName)) NotifyUpdate();
-}
-
-void CGUIButtonModel::SetText(const std::string& value) {
-  if (value == text) return;
-  text = value;
-  NotifyUpdate();
-}
-
-void CGUIButtonModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
-  if (font.Equals(value)) return;
-  font = value;
-  NotifyUpdate();
 }
 
 void CGUIButtonModel::Save(fileimage::CFileImageMaker& w) const {
-  w.WriteInt(width);
-  w.WriteInt(height);
-  w.WriteBool(enabled);
-  w.WriteInt(colorR);
-  w.WriteInt(colorG);
-  w.WriteInt(colorB);
-  font.Save(w);
-  w.WriteString(cgName);
-  w.WriteString(flatName);
-  w.WriteString(text);
-  w.WriteInt(textPosition);
+  SaveCaption(w, enabled);
   w.WriteInt(charSpace);
   w.WriteInt(lineSpace);
 }
 
 bool CGUIButtonModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
-  if (!a.ReadInt(width) || !a.ReadInt(height)) return false;
-  uint8_t enabledByte = 0;
-  if (!a.ReadU8(enabledByte)) return false;
-  enabled = enabledByte == 1;
-  if (!a.ReadInt(colorR) || !a.ReadInt(colorG) || !a.ReadInt(colorB)) return false;
-  if (!font.Load(a)) return false;
-  std::string name;
-  if (!a.ReadString(name)) return false;
-  SetCGName(name);
-  if (version >= 2) {
-    if (!a.ReadString(name)) return false;
-    SetFlatName(name);
-  }
-  if (!a.ReadString(text)) return false;
-  return a.ReadInt(textPosition) && a.ReadInt(charSpace) && a.ReadInt(lineSpace);
+  return LoadCaption(version, a, enabled) && a.ReadInt(charSpace) && a.ReadInt(lineSpace);
 }
 
 bool CGUIButtonModel::LoadFromTree(int32_t, IEXTreeReader* node) {
   const common::CEXTreeReader r(node);
-  const std::string& sizeKey = ENGINE_TEXT("サイズ");
-  const std::string& colorKey = ENGINE_TEXT("ボタンの色");
-  width = r.GetArrayInt(sizeKey, 0);
-  height = r.GetArrayInt(sizeKey, 1);
-  enabled = r.GetInt(ENGINE_TEXT("有効")) == 1;
-  colorR = r.GetArrayInt(colorKey, 0);
-  colorG = r.GetArrayInt(colorKey, 1);
-  colorB = r.GetArrayInt(colorKey, 2);
-  font.LoadFromTree(r);
-  SetCGName(r.GetString(ENGINE_TEXT("ＣＧ名")));
-  SetFlatName(r.GetString(ENGINE_TEXT("フラット名")));
-  text = r.GetString(ENGINE_TEXT("テキスト"));
-  textPosition = r.GetInt(ENGINE_TEXT("テキスト位置"));
+  LoadCaptionTree(r, ENGINE_TEXT("有効"), enabled);
   charSpace = r.GetInt(ENGINE_TEXT("文字間隔"));
   lineSpace = r.GetInt(ENGINE_TEXT("行間隔"));
   return true;
 }
 
 void CGUIButtonModel::DumpText(const std::string& indent, std::string& out) const {
-  AppendDumpLine(out, indent, ENGINE_TEXT("サイズ") + FormatToString(" = [%d, %d]", width, height));
-  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("有効"), enabled ? 1 : 0));
-  AppendDumpLine(out, indent, ButtonTripleLine(ENGINE_TEXT("ボタンの色"), colorR, colorG, colorB));
-  font.DumpText(indent, out);
-  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("ＣＧ名"), cgName));
-  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("フラット名"), flatName));
-  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("テキスト"), text));
-  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("テキスト位置"), textPosition));
+  DumpCaption(indent, out, ENGINE_TEXT("有効"), enabled);
   AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("文字間隔"), charSpace));
   AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("行間隔"), lineSpace));
 }

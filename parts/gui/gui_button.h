@@ -1,12 +1,11 @@
-// The button's model: face size, enabled flag, base colour of the default look, font, the CG and
-// flat names with their four state variants, the text with its placement and spacings, and the
-// four default-look processes an embedding control may put in place of the built-in one. Every
-// effective change tells the listener (the view), which rebuilds the look. Also the text
-// placement helpers the button and check-box views share.
+// The button's model: the caption model (face size, base colour of the default look, font, the CG
+// and flat names with their four state variants, the text with its placement and spacings), the
+// enabled flag, and the four default-look processes an embedding control may put in place of the
+// built-in one. Every effective change tells the listener (the view), which rebuilds the look.
+// Also the text placement helpers the button and check-box views share.
 //
-// Record (little-endian): i32 width, i32 height, u8 enabled, 3 x i32 colour, the font's 40 bytes
-// (type, size, b, g, r, weight, edge weight, edge b, g, r), CG name, flat name (version 2 on),
-// text (each NUL-terminated), i32 text position, i32 character spacing, i32 line spacing.
+// Record (little-endian): the caption prefix with the enabled flag, i32 character spacing, i32
+// line spacing.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "parts/core/text_decoration.h"
+#include "parts/gui/gui_caption_model.h"
 
 class IEXTreeReader;
 
@@ -38,24 +38,9 @@ enum ButtonLook : int32_t {
 };
 inline constexpr int32_t kButtonLookCount = 4;
 
-class CGUIButtonModel {
+class CGUIButtonModel final : public CGUICaptionModel<kButtonLookCount> {
  public:
   CGUIButtonModel();
-  virtual ~CGUIButtonModel() = default;
-  CGUIButtonModel(const CGUIButtonModel&) = delete;
-  CGUIButtonModel& operator=(const CGUIButtonModel&) = delete;
-
-  // Each setter does nothing for the value already held; otherwise it stores and tells the
-  // listener once. The name setters also derive the four state names (base + suffix).
-  void SetCGName(const std::string& name);
-  void SetFlatName(const std::string& name);
-  void SetText(const std::string& text);
-  void SetCharSpriteProperty(const CCharSpriteProperty& font);
-  // Tells the listener, if any (for the fields stored directly by their owners).
-  void NotifyUpdate();
-
-  void SetListener(IUpdateEvent* listener) { listener_ = listener; }
-  IUpdateEvent* GetListener() const { return listener_; }
 
   // Writes the record above; the derived names, processes and listener are not saved.
   void Save(fileimage::CFileImageMaker& maker) const;
@@ -67,46 +52,13 @@ class CGUIButtonModel {
   // Fifteen lines "indent + label = value\r\n".
   void DumpText(const std::string& indent, std::string& out) const;
 
-  int32_t width = 200;
-  int32_t height = 30;
   bool enabled = true;
-  int32_t colorR = 200, colorG = 200, colorB = 200;  // not clamped
-  CCharSpriteProperty font;
-  std::string cgName;
-  std::string cgNames[kButtonLookCount];
-  std::string flatName;
-  std::string flatNames[kButtonLookCount];
-  std::string text;
-  int32_t textPosition = 5;  // 1..9 over a 3 x 3 grid in reading order
-  int32_t charSpace = 0;
-  int32_t lineSpace = 0;
   // Not owned; null uses the built-in default look of that state.
   IAddConstructionPartsProcess* defaultLooks[kButtonLookCount] = {};
-
- private:
-  IUpdateEvent* listener_ = nullptr;
 };
 
 // The state name of a base name: base + "／通常", "／オン", "／ダウン" or "／無効".
 std::string ButtonStateName(const std::string& base, int32_t look);
-
-// The state names of a button or check box: names[i] = nameOf(base, i) for every look.
-template <int32_t N>
-void DeriveStateNames(const std::string& base, std::string (&names)[N],
-                      std::string (*nameOf)(const std::string&, int32_t)) {
-  for (int32_t i = 0; i < N; ++i) names[i] = nameOf(base, i);
-}
-
-// A name setter's store: false for the name already held; otherwise stores it and derives the
-// state names.
-template <int32_t N>
-bool StoreStateNames(std::string& held, std::string (&names)[N], const std::string& name,
-                     std::string (*nameOf)(const std::string&, int32_t)) {
-  if (name == held) return false;
-  held = name;
-  DeriveStateNames(held, names, nameOf);
-  return true;
-}
 
 // Width of one character (one or two bytes) in the measuring font; 0 when it cannot be measured.
 using CharWidthFunction =

@@ -1,3 +1,5 @@
+// The button's view: its face component, the rebuild of the face's looks from the model, the per-
+// frame placement, and the clicks it lets through.
 #include "parts/gui/gui_button_view.h"
 
 #include "parts/core/component_set.h"
@@ -11,26 +13,10 @@ namespace partsengine {
 
 CGUIButtonView::CGUIButtonView(CLLPartsFactory* factory, CGUIComponentList* list,
                                CGUIComponent* component)
-    : component_(component), factory_(factory) {
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
+    : CGUIControlView(factory, list, component) {
   face_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   for (int32_t e = 23; e <= 26; ++e) subject.muted[e] = true;
-  set_->AddObserver(this);
-  model_.SetListener(this);
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
-}
-
-CGUIButtonView::~CGUIButtonView() {
-  model_.SetListener(nullptr);
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUIButtonView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  Attach();
 }
 
 CGUIPartsView* CGUIButtonView::FaceView() const {
@@ -51,38 +37,9 @@ void CGUIButtonView::OnUpdate() {
                        factory_ != nullptr ? factory_->GetFlatEngine() : nullptr);
 }
 
-bool CGUIButtonView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.Load(version, reader);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
-}
-
-bool CGUIButtonView::LoadFromTree(int32_t partsVersion, IEXTreeReader* node) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.LoadFromTree(partsVersion, node);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
-}
-
 void CGUIButtonView::OnClick(IEventSender* sender, int32_t x, int32_t y, int32_t key) {
   if (!model_.enabled) return;
   CEventObserverBase::OnClick(sender, x, y, key);
-}
-
-bool CGUIButtonView::HasFocus() {
-  CGUIPartsView* view = FaceView();
-  return view != nullptr && view->HasFocus();
-}
-
-void CGUIButtonView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(face_);
-    return;
-  }
-  if (CGUIPartsView* view = FaceView()) view->SetFocus(false);
 }
 
 int32_t CGUIButtonView::GetWidth(int32_t) {
@@ -93,38 +50,6 @@ int32_t CGUIButtonView::GetWidth(int32_t) {
 int32_t CGUIButtonView::GetHeight(int32_t) {
   CGUIPartsView* view = FaceView();
   return view != nullptr ? view->GetHeight(1) : 0;
-}
-
-bool CGUIButtonView::IsCursorOn() {
-  for (int32_t result : set_->GetResults()) {
-    if (result != -1) return true;
-  }
-  return false;
-}
-
-void CGUIButtonView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  if (CGUIPartsView* view = FaceView()) view->CollectPartsControllers(controllers);
-}
-
-void CGUIButtonView::PrepareDraw() {
-  if (face_ == nullptr) return;
-  if (face_->model().show == 0 || face_->model().alpha == 0) return;
-  if (CGUIPartsView* view = FaceView()) view->PrepareDraw();
-}
-
-bool CGUIButtonView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
-}
-
-bool CGUIButtonView::Save(fileimage::CFileImageMaker& writer) {
-  model_.Save(writer);
-  return true;
-}
-
-bool CGUIButtonView::DumpText(const std::string& indent, std::string& out,
-                              const NumberToNameFunction&) {
-  model_.DumpText(indent, out);
-  return true;
 }
 
 void CGUIButtonView::Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) {

@@ -23,86 +23,26 @@ std::string CheckBoxStateName(const std::string& base, int32_t look) {
   return base + ENGINE_TEXT("／チェック") + ButtonStateName("", look - 3);
 }
 
-CGUICheckBoxModel::CGUICheckBoxModel() {
-  DeriveStateNames(cgName, cgNames, &CheckBoxStateName);
-  DeriveStateNames(flatName, flatNames, &CheckBoxStateName);
-}
-
-void CGUICheckBoxModel::NotifyUpdate() {
-  if (listener_) listener_->OnUpdate();
-}
-
-void CGUICheckBoxModel::SetCGName(const std::string& name) {
-  if (StoreStateNames(cgName, cgNames, name, &CheckBoxStateName)) NotifyUpdate();
-}
-
-void CGUICheckBoxModel::SetFlatName(const std::string& name) {
-  if (StoreStateNames(flatName, flatNames, name, &CheckBoxStateName)) NotifyUpdate();
-}
-
-void CGUICheckBoxModel::SetText(const std::string& value) {
-  if (value == text) return;
-  text = value;
-  NotifyUpdate();
-}
-
-void CGUICheckBoxModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
-  if (font.Equals(value)) return;
-  font = value;
-  NotifyUpdate();
-}
+CGUICheckBoxModel::CGUICheckBoxModel() : CGUICaptionModel(&CheckBoxStateName, 16, 16, 4) {}
 
 void CGUICheckBoxModel::Save(fileimage::CFileImageMaker& w) const {
-  w.WriteInt(width);
-  w.WriteInt(height);
-  w.WriteBool(checked);
-  w.WriteInt(colorR);
-  w.WriteInt(colorG);
-  w.WriteInt(colorB);
-  font.Save(w);
-  w.WriteString(cgName);
-  w.WriteString(flatName);
-  w.WriteString(text);
-  w.WriteInt(textPosition);
+  SaveCaption(w, checked);
   w.WriteBool(buttonMode);
   w.WriteInt(charSpace);
   w.WriteInt(lineSpace);
 }
 
 bool CGUICheckBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
-  if (!a.ReadInt(width) || !a.ReadInt(height)) return false;
+  if (!LoadCaption(version, a, checked)) return false;
   uint8_t flag = 0;
   if (!a.ReadU8(flag)) return false;
-  checked = flag == 1;
-  if (!a.ReadInt(colorR) || !a.ReadInt(colorG) || !a.ReadInt(colorB)) return false;
-  if (!font.Load(a)) return false;
-  std::string name;
-  if (!a.ReadString(name)) return false;
-  SetCGName(name);
-  if (version >= 2) {
-    if (!a.ReadString(name)) return false;
-    SetFlatName(name);
-  }
-  if (!a.ReadString(text) || !a.ReadInt(textPosition) || !a.ReadU8(flag)) return false;
   buttonMode = flag == 1;
   return a.ReadInt(charSpace) && a.ReadInt(lineSpace);
 }
 
 bool CGUICheckBoxModel::LoadFromTree(int32_t, IEXTreeReader* node) {
   const common::CEXTreeReader r(node);
-  const std::string& sizeKey = ENGINE_TEXT("サイズ");
-  const std::string& colorKey = ENGINE_TEXT("ボタンの色");
-  width = r.GetArrayInt(sizeKey, 0);
-  height = r.GetArrayInt(sizeKey, 1);
-  checked = r.GetInt(ENGINE_TEXT("チェック状態")) == 1;
-  colorR = r.GetArrayInt(colorKey, 0);
-  colorG = r.GetArrayInt(colorKey, 1);
-  colorB = r.GetArrayInt(colorKey, 2);
-  font.LoadFromTree(r);
-  SetCGName(r.GetString(ENGINE_TEXT("ＣＧ名")));
-  SetFlatName(r.GetString(ENGINE_TEXT("フラット名")));
-  text = r.GetString(ENGINE_TEXT("テキスト"));
-  textPosition = r.GetInt(ENGINE_TEXT("テキスト位置"));
+  LoadCaptionTree(r, ENGINE_TEXT("チェック状態"), checked);
   buttonMode = r.GetInt(ENGINE_TEXT("ボタンモード")) == 1;
   charSpace = r.GetInt(ENGINE_TEXT("文字間隔"));
   lineSpace = r.GetInt(ENGINE_TEXT("行間隔"));
@@ -110,16 +50,7 @@ bool CGUICheckBoxModel::LoadFromTree(int32_t, IEXTreeReader* node) {
 }
 
 void CGUICheckBoxModel::DumpText(const std::string& indent, std::string& out) const {
-  AppendDumpLine(out, indent, ENGINE_TEXT("サイズ") + FormatToString(" = [%d, %d]", width, height));
-  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("チェック状態"), checked ? 1 : 0));
-  AppendDumpLine(
-      out, indent,
-      ENGINE_TEXT("ボタンの色") + FormatToString(" = [%d, %d, %d]", colorR, colorG, colorB));
-  font.DumpText(indent, out);
-  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("ＣＧ名"), cgName));
-  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("フラット名"), flatName));
-  AppendDumpLine(out, indent, DumpStringLine(ENGINE_TEXT("テキスト"), text));
-  AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("テキスト位置"), textPosition));
+  DumpCaption(indent, out, ENGINE_TEXT("チェック状態"), checked);
   AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("ボタンモード"), buttonMode ? 1 : 0));
   AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("文字間隔"), charSpace));
   AppendDumpLine(out, indent, DumpIntLine(ENGINE_TEXT("行間隔"), lineSpace));

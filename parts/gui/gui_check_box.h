@@ -1,12 +1,11 @@
-// The check box's model: box size, checked flag, base colour of the default look, font (white by
-// default), the CG and flat names with their six state variants (unchecked normal, cursor on, key
-// down, then checked), the label text with its placement, button mode and spacings. Every
-// effective change tells the listener (the view). Also the builders of the box's three looks and
-// of the label.
+// The check box's model: the caption model (box size, base colour of the default look, font (white
+// by default), the CG and flat names with their six state variants (unchecked normal, cursor on,
+// key down, then checked), the label text with its placement and spacings), the checked flag and
+// button mode. Every effective change tells the listener (the view). Also the builders of the
+// box's three looks and of the label.
 //
-// Record (little-endian): i32 width, i32 height, u8 checked, 3 x i32 colour, the font's 40 bytes,
-// CG name, flat name (version 2 on), text (each NUL-terminated), i32 text position, u8 button mode,
-// i32 character spacing, i32 line spacing.
+// Record (little-endian): the caption prefix with the checked flag, u8 button mode, i32 character
+// spacing, i32 line spacing.
 #pragma once
 
 #include <cstdint>
@@ -29,22 +28,9 @@ class IUpdateEvent;
 
 inline constexpr int32_t kCheckBoxLookCount = 6;
 
-class CGUICheckBoxModel {
+class CGUICheckBoxModel final : public CGUICaptionModel<kCheckBoxLookCount> {
  public:
   CGUICheckBoxModel();
-  virtual ~CGUICheckBoxModel() = default;
-  CGUICheckBoxModel(const CGUICheckBoxModel&) = delete;
-  CGUICheckBoxModel& operator=(const CGUICheckBoxModel&) = delete;
-
-  // Compare, store, tell the listener once; the name setters derive the six state names.
-  void SetCGName(const std::string& name);
-  void SetFlatName(const std::string& name);
-  void SetText(const std::string& text);
-  void SetCharSpriteProperty(const CCharSpriteProperty& font);
-  void NotifyUpdate();
-
-  void SetListener(IUpdateEvent* listener) { listener_ = listener; }
-  IUpdateEvent* GetListener() const { return listener_; }
 
   // The label shows exactly when there is a text and button mode is off.
   bool IsLabelShown() const { return !text.empty() && !buttonMode; }
@@ -56,23 +42,8 @@ class CGUICheckBoxModel {
   // Sixteen lines "indent + label = value\r\n".
   void DumpText(const std::string& indent, std::string& out) const;
 
-  int32_t width = 16;
-  int32_t height = 16;
   bool checked = false;
-  int32_t colorR = 200, colorG = 200, colorB = 200;  // not clamped
-  CCharSpriteProperty font;
-  std::string cgName;
-  std::string cgNames[kCheckBoxLookCount];
-  std::string flatName;
-  std::string flatNames[kCheckBoxLookCount];
-  std::string text;
-  int32_t textPosition = 4;
   bool buttonMode = false;
-  int32_t charSpace = 0;
-  int32_t lineSpace = 0;
-
- private:
-  IUpdateEvent* listener_ = nullptr;
 };
 
 // base + "／通常", "／オン", "／ダウン", "／チェック／通常", "／チェック／オン",

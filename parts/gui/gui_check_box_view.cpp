@@ -1,3 +1,5 @@
+// The check box's view: its box and label, the rebuild of their looks, toggling on a release over
+// them, and the per-frame layout.
 #include "parts/gui/gui_check_box_view.h"
 
 #include <algorithm>
@@ -18,28 +20,12 @@ constexpr int32_t kLeftButton = 1;
 
 CGUICheckBoxView::CGUICheckBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                                    CGUIComponent* component)
-    : component_(component), factory_(factory) {
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
+    : CGUIControlView(factory, list, component) {
   box_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   label_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   subject.muted[23] = subject.muted[24] = subject.muted[26] = true;
   checkSubject_.defaultSender = this;
-  set_->AddObserver(this);
-  model_.SetListener(this);
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
-}
-
-CGUICheckBoxView::~CGUICheckBoxView() {
-  model_.SetListener(nullptr);
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUICheckBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  Attach();
 }
 
 CGUIPartsView* CGUICheckBoxView::ViewOf(CGUIComponent* part) const {
@@ -70,22 +56,6 @@ void CGUICheckBoxView::OnUpdate() {
   if (labelView != nullptr && labelView->GetParts() != nullptr) {
     BuildCheckBoxLabel(model_, *labelView->GetParts(), &MeasureCharWithTextService);
   }
-}
-
-bool CGUICheckBoxView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.Load(version, reader);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
-}
-
-bool CGUICheckBoxView::LoadFromTree(int32_t partsVersion, IEXTreeReader* node) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.LoadFromTree(partsVersion, node);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
 }
 
 void CGUICheckBoxView::SetChecked(bool checked) {
@@ -136,24 +106,6 @@ void CGUICheckBoxView::OnKeyUp(IEventSender* sender, int32_t key) {
   if (IsCursorOn()) SetChecked(!model_.checked);
 }
 
-bool CGUICheckBoxView::HasFocus() {
-  for (CGUIComponent* part : {box_, label_}) {
-    CGUIPartsView* view = ViewOf(part);
-    if (view != nullptr && view->HasFocus()) return true;
-  }
-  return false;
-}
-
-void CGUICheckBoxView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(box_);
-    return;
-  }
-  for (CGUIComponent* part : {box_, label_}) {
-    if (CGUIPartsView* view = ViewOf(part)) view->SetFocus(false);
-  }
-}
-
 int32_t CGUICheckBoxView::GetWidth(int32_t) {
   CGUIPartsView* box = ViewOf(box_);
   CGUIPartsView* label = ViewOf(label_);
@@ -168,41 +120,6 @@ int32_t CGUICheckBoxView::GetHeight(int32_t) {
   const int32_t hb = box != nullptr ? box->GetHeight(1) : 0;
   if (!model_.IsLabelShown() || label == nullptr) return hb;
   return std::max(hb, label->GetHeight(1));
-}
-
-bool CGUICheckBoxView::IsCursorOn() {
-  for (int32_t result : set_->GetResults()) {
-    if (result != -1) return true;
-  }
-  return false;
-}
-
-void CGUICheckBoxView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  for (CGUIComponent* part : {box_, label_}) {
-    if (CGUIPartsView* view = ViewOf(part)) view->CollectPartsControllers(controllers);
-  }
-}
-
-void CGUICheckBoxView::PrepareDraw() {
-  for (CGUIComponent* part : {box_, label_}) {
-    if (part == nullptr || part->model().show == 0 || part->model().alpha == 0) continue;
-    if (CGUIPartsView* view = ViewOf(part)) view->PrepareDraw();
-  }
-}
-
-bool CGUICheckBoxView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
-}
-
-bool CGUICheckBoxView::Save(fileimage::CFileImageMaker& writer) {
-  model_.Save(writer);
-  return true;
-}
-
-bool CGUICheckBoxView::DumpText(const std::string& indent, std::string& out,
-                                const NumberToNameFunction&) {
-  model_.DumpText(indent, out);
-  return true;
 }
 
 void CGUICheckBoxView::Update(int32_t elapsed, bool skipScaled,

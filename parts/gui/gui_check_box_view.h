@@ -5,66 +5,29 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <vector>
 
 #include "parts/core/events.h"
 #include "parts/gui/gui_check_box.h"
-#include "parts/gui/gui_view.h"
+#include "parts/gui/gui_control_view.h"
 
 namespace partsengine {
 
-class CComponentSet;
-class CGUIComponent;
 class CGUIPartsView;
 
-class CGUICheckBoxView final : public CGUIView,
-                               public CEventObserverBase,
-                               public IUpdateEvent,
-                               public IGUIViewLoader,
-                               public IGUICheckState {
+class CGUICheckBoxView final
+    : public CGUIControlView<CGUICheckBoxModel, kViewCheckBox, IGUICheckState> {
  public:
   CGUICheckBoxView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUICheckBoxView(const CGUICheckBoxView&) = delete;
-  CGUICheckBoxView& operator=(const CGUICheckBoxView&) = delete;
 
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
-
-  int32_t GetComponentType(int32_t) override { return kViewCheckBox; }
-  int32_t GetViewKind() override { return kViewCheckBox; }
   void Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) override;
-  void ClearChanged() override {}
-  bool HasFocus() override;
-  void SetFocus(bool focus) override;
-  void SuspendUpdate() override { hold_.Suspend(); }
-  void ResumeUpdate() override { hold_.Resume(this); }
+  // The box's size, widened by the label and as high as the taller of the two while the label
+  // shows.
   int32_t GetWidth(int32_t state) override;
   int32_t GetHeight(int32_t state) override;
-  void SetState(int32_t) override {}
-  int32_t GetState() override { return IsCursorOn() ? 2 : 1; }
-  void OnFocusGained() override {}
-  void OnFocusLost() override {}
-  void CollectPartsControllers(std::vector<CPartsController*>& controllers) override;
-  void PrepareDraw() override;
-  bool HitTest(int32_t x, int32_t y, int32_t state) override;
-  bool IsCursorOn() override;
-  bool Save(fileimage::CFileImageMaker& writer) override;
-  bool DumpText(const std::string& indent, std::string& out, const NumberToNameFunction&) override;
 
   // The look rebuild; deferred while held.
   void OnUpdate() override;
-
-  // As the button's: the view is attached again and rebuilds whatever the result.
-  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
-  bool LoadFromTree(int32_t partsVersion, IEXTreeReader* node);
-  bool LoadRecord(int32_t version, fileimage::CFileImageAnalyser& reader, bool) override {
-    return Load(version, reader);
-  }
-  bool LoadTree(int32_t partsVersion, IEXTreeReader* node,
-                const std::function<int32_t(const std::string&)>&) override {
-    return LoadFromTree(partsVersion, node);
-  }
 
   // Nothing for the flag already held. Otherwise stores it, rebuilds, tells the check observers
   // and then, only when the stored flag still differs from the old one (a check observer may have
@@ -83,27 +46,18 @@ class CGUICheckBoxView final : public CGUIView,
   void OnKeyHeld(IEventSender* sender, int32_t key) override;
   void OnKeyUp(IEventSender* sender, int32_t key) override;
 
-  CGUICheckBoxModel& model() { return model_; }
   CGUIComponent* box() const { return box_; }
   CGUIComponent* label() const { return label_; }
-  int32_t rebuildCount() const { return rebuildCount_; }
 
  private:
-  ~CGUICheckBoxView() override;
+  ~CGUICheckBoxView() override = default;
   CGUIPartsView* ViewOf(CGUIComponent* part) const;
   void ShowState(int32_t state);
 
-  int32_t refCount_ = 1;
-  std::unique_ptr<CComponentSet> set_;
   CGUIComponent* box_ = nullptr;
   CGUIComponent* label_ = nullptr;
   bool pressed_ = false;
-  CGUICheckBoxModel model_;
-  CGUIComponent* component_;
   CEventSubject checkSubject_;
-  CLLPartsFactory* factory_;
-  CGUIUpdateHold hold_;
-  int32_t rebuildCount_ = 0;
 };
 
 }  // namespace partsengine

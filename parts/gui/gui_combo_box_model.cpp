@@ -1,3 +1,4 @@
+// The combo box model's setters, record, definition keys and dump.
 #include "parts/gui/gui_combo_box_model.h"
 
 #include "foundation/engine_text.h"

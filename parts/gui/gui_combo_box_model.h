@@ -48,7 +48,9 @@ class CGUIComboBoxModel {
   std::string text;
   CCharSpriteProperty charProperty;
   int32_t charSpace = 0;
+  // Told after every effective change (the view); null for nobody.
   IUpdateEvent* updateTarget = nullptr;
+  void SetListener(IUpdateEvent* target) { updateTarget = target; }
 };
 
 }  // namespace partsengine

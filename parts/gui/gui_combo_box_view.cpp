@@ -1,3 +1,5 @@
+// The combo box's view: building its box, text and drop button from the model, and the per-frame
+// layout.
 #include "parts/gui/gui_combo_box_view.h"
 
 #include <algorithm>
@@ -37,9 +39,9 @@ void ComboCopyStateSounds(const CGUIComponent& owner, CGUIComponent* part) {
 
 }  // namespace
 
-CGUIComboBoxView::CGUIComboBoxView(CLLPartsFactory*, CGUIComponentList* list,
+CGUIComboBoxView::CGUIComboBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                                    CGUIComponent* component)
-    : component_(component),
+    : CGUIControlView(factory, list, component),
       arrowLooks_{
           CGUIPlainCG(&CGUIPlainCG::DownArrowNormal, kComboArrowGrey, kComboArrowGrey,
                       kComboArrowGrey),
@@ -49,33 +51,20 @@ CGUIComboBoxView::CGUIComboBoxView(CLLPartsFactory*, CGUIComponentList* list,
                       kComboArrowGrey),
       } {
   for (int32_t e = 23; e <= 26; ++e) subject.muted[e] = true;
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
   box_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   text_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   button_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   if (button_ != nullptr) buttonView_ = dynamic_cast<CGUIButtonView*>(button_->GetButtonView());
-  set_->AddObserver(this);
-  model_.updateTarget = this;
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
+  Attach();
 }
 
 CGUIComboBoxView::~CGUIComboBoxView() {
-  model_.updateTarget = nullptr;
   // The button's looks live here; it must not reach them once the view is gone.
   if (buttonView_ != nullptr) {
     for (int32_t look = kButtonNormal; look <= kButtonKeyDown; ++look) {
       buttonView_->model().defaultLooks[look] = nullptr;
     }
   }
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUIComboBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
 }
 
 void CGUIComboBoxView::OnUpdate() {
@@ -154,73 +143,6 @@ void CGUIComboBoxView::BuildButton() {
     button.NotifyUpdate();
   }
   buttonView_->ResumeUpdate();
-}
-
-bool CGUIComboBoxView::Load(fileimage::CFileImageAnalyser& reader) {
-  model_.updateTarget = nullptr;
-  const bool ok = model_.Load(reader);
-  model_.updateTarget = this;
-  OnUpdate();
-  return ok;
-}
-
-bool CGUIComboBoxView::LoadFromTree(IEXTreeReader* node) {
-  model_.updateTarget = nullptr;
-  const bool ok = model_.LoadFromTree(node);
-  model_.updateTarget = this;
-  OnUpdate();
-  return ok;
-}
-
-bool CGUIComboBoxView::HasFocus() {
-  for (CGUIComponent* part : {box_, text_, button_}) {
-    if (part != nullptr && part->view() != nullptr && part->view()->HasFocus()) return true;
-  }
-  return false;
-}
-
-void CGUIComboBoxView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(box_);
-    return;
-  }
-  for (CGUIComponent* part : {box_, text_, button_}) {
-    if (part != nullptr && part->view() != nullptr) part->view()->SetFocus(false);
-  }
-}
-
-bool CGUIComboBoxView::IsCursorOn() {
-  for (int32_t result : set_->GetResults()) {
-    if (result != -1) return true;
-  }
-  return false;
-}
-
-void CGUIComboBoxView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  for (CGUIComponent* part : {box_, text_, button_}) {
-    if (part != nullptr && part->view() != nullptr)
-      part->view()->CollectPartsControllers(controllers);
-  }
-}
-
-void CGUIComboBoxView::PrepareDraw() {
-  for (CGUIComponent* part : {box_, text_, button_}) {
-    if (part == nullptr || part->model().show == 0 || part->model().alpha == 0) continue;
-    if (part->view() != nullptr) part->view()->PrepareDraw();
-  }
-}
-
-bool CGUIComboBoxView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
-}
-
-bool CGUIComboBoxView::Save(fileimage::CFileImageMaker& writer) {
-  return model_.Save(writer);
-}
-
-bool CGUIComboBoxView::DumpText(const std::string& indent, std::string& out,
-                                const NumberToNameFunction&) {
-  return model_.DumpText(indent, out);
 }
 
 void CGUIComboBoxView::Update(int32_t elapsed, bool skipScaled,

@@ -1,3 +1,5 @@
+// A GUI component: its view, its place in the tree of parts, its motions, the per-frame update of
+// its tree, and the events it passes on.
 #include "parts/gui/gui_component.h"
 
 #include <algorithm>
@@ -358,14 +360,6 @@ CGUIComponent* CGUIComponent::FindFocusedInTree() {
   return focused;
 }
 
-int32_t CGUIComponent::GetRootParam() {
-  CGUIComponent* at = this;
-  for (int32_t step = 0; at->owner_ != nullptr && step < kMaxParentSteps; ++step) {
-    at = at->owner_;
-  }
-  return at->number_;
-}
-
 int32_t CGUIComponent::GetDisplayState() {
   CGUIComponent* parent = Find(model_.parentNumber);
   if (parent != nullptr && parent->view_ != nullptr &&
@@ -447,10 +441,6 @@ void CGUIComponent::UpdateMotion(int32_t elapsed, bool skipScaled) {
   }
 }
 
-void CGUIComponent::UpdateMotionTree(int32_t elapsed, bool skipScaled) {
-  ForEachDescendant([&](CGUIComponent* c) { c->UpdateMotion(elapsed, skipScaled); });
-}
-
 // ---- collections ----
 
 template <class F>
@@ -510,12 +500,6 @@ void CGUIComponent::CollectSpriteNumbers(std::vector<int32_t>& out, int32_t stat
     if (parts == nullptr) continue;
     for (int32_t s = 1; s <= 3; ++s) add(parts, s);
   }
-}
-
-int32_t CGUIComponent::GetFirstSpriteNumber() {
-  std::vector<int32_t> numbers;
-  CollectSpriteNumbers(numbers, 1);
-  return numbers.empty() ? 0 : numbers.front();
 }
 
 int32_t CGUIComponent::GetChildIndex(int32_t number) const {

@@ -147,7 +147,6 @@ class CGUIComponent final : public CEventObserverBase, public common::RefCounted
   void ReleaseFocus();
   void ResetView();
   CGUIComponent* FindFocusedInTree();
-  int32_t GetRootParam();
   int32_t GetDisplayState();
 
   // ---- motions ----
@@ -160,14 +159,12 @@ class CGUIComponent final : public CEventObserverBase, public common::RefCounted
                    int32_t end, const std::string& curve);
   void FinishMotion();
   void UpdateMotion(int32_t elapsed, bool skipScaled);
-  void UpdateMotionTree(int32_t elapsed, bool skipScaled);
 
   // ---- collections ----
   void CollectDescendantNumbers(std::vector<int32_t>& out);
   void CollectDescendantModelValues(std::vector<int32_t>& out);
   void CollectZSortData(std::vector<CZSortData*>& out);
   void CollectSpriteNumbers(std::vector<int32_t>& out, int32_t state);
-  int32_t GetFirstSpriteNumber();
   int32_t GetChildIndex(int32_t number) const;
   std::string GetStateString(int32_t state) const { return model_.GetStateString(state); }
 

@@ -1,3 +1,5 @@
+// Controllers: the input domain's owner and background components, the frame's walk of its parts,
+// and the input state it saves and loads.
 #include "parts/gui/gui_controller.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The GUI engine: start-up and teardown, the scenes it holds, the motions of every scene, and the
+// array helpers of the script library.
 #include "parts/gui/gui_engine.h"
 
 #include <cstring>

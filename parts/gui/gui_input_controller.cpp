@@ -1,3 +1,5 @@
+// The input half of a GUI controller: reading mouse and keys each frame, choosing the pressed,
+// hovered and focused parts, and sending the events.
 #include "parts/gui/gui_input_controller.h"
 
 #include <cstdlib>
@@ -144,10 +146,6 @@ void CGUIInputController::Stop() {
   pressStartX_ = pressStartY_ = 0;
   clickedNumber_ = 0;
   cancelled_ = false;
-}
-
-void CGUIInputController::EndDragOf(CPartsController* pc) {
-  if (IsPart(pc)) pc->EndSwipe();
 }
 
 void CGUIInputController::BuildList(const std::vector<CZSortData*>& sorted) {

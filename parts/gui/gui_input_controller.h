@@ -81,7 +81,6 @@ class CGUIInputController final : public IEventSender {
   void BuildList(const std::vector<CZSortData*>& sorted);
   bool IsPart(CPartsController* pc) const { return pc && pc != background_pc_; }
   void ClearTargets();
-  void EndDragOf(CPartsController* pc);
   int32_t DraggedNumber() const;
 
   CGUIComponent* background_;

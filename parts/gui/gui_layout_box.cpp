@@ -1,3 +1,5 @@
+// The layout box: its model's setters, record and dump, and the view that places its component's
+// children every frame.
 #include "parts/gui/gui_layout_box.h"
 
 #include <algorithm>

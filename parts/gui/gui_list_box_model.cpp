@@ -1,3 +1,4 @@
+// The list box model's item list, setters, record, definition keys and dump.
 #include "parts/gui/gui_list_box_model.h"
 
 #include <algorithm>

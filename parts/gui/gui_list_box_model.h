@@ -78,7 +78,9 @@ class CGUIListBoxModel {
   std::vector<std::string> items;
   int32_t selectedIndex = -1;
   int32_t charSpace = 0;
+  // Told after every effective change (the view); null for nobody.
   IUpdateEvent* updateTarget = nullptr;
+  void SetListener(IUpdateEvent* target) { updateTarget = target; }
 };
 
 }  // namespace partsengine

@@ -1,3 +1,5 @@
+// The list box's view: building its background, bars, scroll bar and rows, the per-frame layout,
+// selection by click and script, and wheel scrolling.
 #include "parts/gui/gui_list_box_view.h"
 
 #include <algorithm>
@@ -49,31 +51,15 @@ void SetPieceTo(CGUIComponent* piece, float x, float y) {
 
 CGUIListBoxView::CGUIListBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                                  CGUIComponent* component)
-    : component_(component), factory_(factory) {
+    : CGUIControlView(factory, list, component) {
   for (int32_t e : {kEventScrollChange, kEventTextChange, kEventCheckChange}) {
     subject.muted[e] = true;
   }
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
   background_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   selectionBar_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   hoverBar_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   scroll_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
-  set_->AddObserver(this);
-  model_.updateTarget = this;
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
-}
-
-CGUIListBoxView::~CGUIListBoxView() {
-  model_.updateTarget = nullptr;
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUIListBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  Attach();
 }
 
 CGUIScrollbarView* CGUIListBoxView::scrollbar() const {
@@ -345,78 +331,21 @@ void CGUIListBoxView::OnClick(IEventSender* sender, int32_t x, int32_t y, int32_
 
 // ---- loads ----
 
-bool CGUIListBoxView::LoadFinish(bool ok) {
+bool CGUIListBoxView::FinishLoad(bool ok) {
   lastSelected_ = model_.selectedIndex;
-  model_.updateTarget = this;
+  model_.SetListener(this);
   OnUpdate();
   if (CGUIScrollbarView* bar = scrollbar()) bar->model().SetValue(model_.scrollPosition);
   return ok;
 }
 
-bool CGUIListBoxView::Load(fileimage::CFileImageAnalyser& reader) {
-  model_.updateTarget = nullptr;
-  return LoadFinish(model_.Load(reader));
-}
-
-bool CGUIListBoxView::LoadFromTree(IEXTreeReader* node) {
-  model_.updateTarget = nullptr;
-  return LoadFinish(model_.LoadFromTree(node));
-}
-
 // ---- view operations ----
-
-bool CGUIListBoxView::HasFocus() {
-  for (IPartsComponent* piece : set_->GetComponents()) {
-    CGUIView* view = static_cast<CGUIComponent*>(piece)->view();
-    if (view != nullptr && view->HasFocus()) return true;
-  }
-  return false;
-}
-
-void CGUIListBoxView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(background_);
-    return;
-  }
-  for (IPartsComponent* piece : set_->GetComponents()) {
-    CGUIView* view = static_cast<CGUIComponent*>(piece)->view();
-    if (view != nullptr) view->SetFocus(false);
-  }
-}
 
 bool CGUIListBoxView::IsCursorOn() {
   for (int32_t result : set_->GetResults()) {
     if (result != -1 && result != -2) return true;
   }
   return false;
-}
-
-void CGUIListBoxView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  for (IPartsComponent* piece : set_->GetComponents()) {
-    CGUIView* view = static_cast<CGUIComponent*>(piece)->view();
-    if (view != nullptr) view->CollectPartsControllers(controllers);
-  }
-}
-
-void CGUIListBoxView::PrepareDraw() {
-  for (IPartsComponent* piece : set_->GetComponents()) {
-    auto* c = static_cast<CGUIComponent*>(piece);
-    if (c->model().show == 0 || c->model().alpha == 0) continue;
-    if (c->view() != nullptr) c->view()->PrepareDraw();
-  }
-}
-
-bool CGUIListBoxView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
-}
-
-bool CGUIListBoxView::Save(fileimage::CFileImageMaker& writer) {
-  return model_.Save(writer);
-}
-
-bool CGUIListBoxView::DumpText(const std::string& indent, std::string& out,
-                               const NumberToNameFunction&) {
-  return model_.DumpText(indent, out);
 }
 
 }  // namespace partsengine

@@ -10,71 +10,31 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "parts/core/events.h"
+#include "parts/gui/gui_control_view.h"
 #include "parts/gui/gui_list_box_model.h"
-#include "parts/gui/gui_view.h"
 
 namespace partsengine {
 
-class CComponentSet;
-class CGUIComponent;
 class CGUIScrollbarView;
 
-class CGUIListBoxView final : public CGUIView,
-                              public CEventObserverBase,
-                              public IUpdateEvent,
-                              public IGUIViewLoader {
+class CGUIListBoxView final : public CGUIControlView<CGUIListBoxModel, kViewListBox> {
  public:
   static constexpr int32_t kScrollbarWidth = 16;
   static constexpr int32_t kWheelRows = 3;
 
   CGUIListBoxView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUIListBoxView(const CGUIListBoxView&) = delete;
-  CGUIListBoxView& operator=(const CGUIListBoxView&) = delete;
 
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
-
-  int32_t GetComponentType(int32_t) override { return kViewListBox; }
-  int32_t GetViewKind() override { return kViewListBox; }
   void Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) override;
-  void ClearChanged() override {}
-  bool HasFocus() override;
-  void SetFocus(bool focus) override;
-  void SuspendUpdate() override { hold_.Suspend(); }
-  void ResumeUpdate() override { hold_.Resume(this); }
   int32_t GetWidth(int32_t) override { return model_.width; }
   int32_t GetHeight(int32_t) override { return model_.height; }
-  void SetState(int32_t) override {}
-  int32_t GetState() override { return IsCursorOn() ? 2 : 1; }
-  void OnFocusGained() override {}
-  void OnFocusLost() override {}
-  void CollectPartsControllers(std::vector<CPartsController*>& controllers) override;
-  void PrepareDraw() override;
-  bool HitTest(int32_t x, int32_t y, int32_t state) override;
+  // A piece whose result is -2 does not count as under the mouse.
   bool IsCursorOn() override;
-  bool Save(fileimage::CFileImageMaker& writer) override;
-  bool DumpText(const std::string& indent, std::string& out, const NumberToNameFunction&) override;
 
   // The rebuild of rows and looks from the model; deferred while held.
   void OnUpdate() override;
-
-  // The model's loaders with the view detached. Whatever the result, the view is attached again
-  // and rebuilds from what was read; the loaded selection is taken as seen (it does not scroll)
-  // and the scroll bar takes the loaded scroll position.
-  bool Load(fileimage::CFileImageAnalyser& reader);
-  bool LoadFromTree(IEXTreeReader* node);
-  bool LoadRecord(int32_t, fileimage::CFileImageAnalyser& reader, bool) override {
-    return Load(reader);
-  }
-  bool LoadTree(int32_t, IEXTreeReader* node,
-                const std::function<int32_t(const std::string&)>&) override {
-    return LoadFromTree(node);
-  }
 
   // The script's scroll store: the scroll bar clamps the position; the model keeps the value
   // given until the next shown frame puts the scroll bar's position in its place.
@@ -92,17 +52,15 @@ class CGUIListBoxView final : public CGUIView,
   // afterwards.
   void OnClick(IEventSender* sender, int32_t x, int32_t y, int32_t key) override;
 
-  CGUIListBoxModel& model() { return model_; }
   CGUIScrollbarView* scrollbar() const;
   CGUIComponent* background() const { return background_; }
   CGUIComponent* selectionBar() const { return selectionBar_; }
   CGUIComponent* hoverBar() const { return hoverBar_; }
   CGUIComponent* scrollbarPart() const { return scroll_; }
   const std::vector<CGUIComponent*>& rows() const { return rows_; }
-  int32_t rebuildCount() const { return rebuildCount_; }
 
  private:
-  ~CGUIListBoxView() override;
+  ~CGUIListBoxView() override = default;
   int32_t VisibleRows() const;
   int32_t ScrollPosition() const;
   void BuildRows();
@@ -113,23 +71,18 @@ class CGUIListBoxView final : public CGUIView,
   // The item under a screen point given the list's screen origin; -1 off the rows, and the
   // item count or more below the last item.
   int64_t ItemAt(float x, float y, float x0, float y0) const;
-  bool LoadFinish(bool ok);
+  // The loaded selection is taken as seen (it does not scroll) and the scroll bar takes the
+  // loaded scroll position.
+  bool FinishLoad(bool ok) override;
 
-  int32_t refCount_ = 1;
   int32_t hovered_ = -1;
   int32_t lastSelected_ = -1;
-  std::unique_ptr<CComponentSet> set_;
   CGUIComponent* background_ = nullptr;
   CGUIComponent* selectionBar_ = nullptr;
   CGUIComponent* hoverBar_ = nullptr;
   CGUIComponent* scroll_ = nullptr;
   std::vector<CGUIComponent*> rows_;
-  CGUIListBoxModel model_;
-  CGUIComponent* component_;
-  CLLPartsFactory* factory_;
-  CGUIUpdateHold hold_;
   bool followSelection_ = false;
-  int32_t rebuildCount_ = 0;
 };
 
 }  // namespace partsengine

@@ -1,3 +1,5 @@
+// The GUI message list: turning each event into a message for the script, and the queue the script
+// polls.
 #include "parts/gui/gui_message.h"
 
 #include <utility>

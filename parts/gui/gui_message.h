@@ -53,36 +53,6 @@ class CGUIMessageList final : public IEventObserver {
   CGUIMessageList& operator=(const CGUIMessageList&) = delete;
   ~CGUIMessageList() override = default;
 
-  void OnFirstUpdate(IEventSender* sender) override;
-  void OnMouseEnter(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseMove(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseLeave(IEventSender* sender, int32_t x, int32_t y) override;
-  void OnMouseWheel(IEventSender* sender, int32_t forward, int32_t backward) override;
-  void OnClick(IEventSender* sender, int32_t x, int32_t y, int32_t key) override;
-  void OnMouseOver(IEventSender* sender, int32_t x, int32_t y, int32_t hoverTime) override;
-  void OnSwipeBegin(IEventSender* sender) override;
-  void OnSwipe(IEventSender* sender, int32_t x, int32_t y, int32_t posX, int32_t posY,
-               int32_t inertia) override;
-  void OnSwipeEnd(IEventSender* sender) override;
-  void OnDragBegin(IEventSender* sender) override;
-  void OnDrag(IEventSender* sender, int32_t startX, int32_t startY, int32_t x, int32_t y) override;
-  void OnDragEnd(IEventSender* sender) override;
-  void OnPressBegin(IEventSender* sender, int32_t partsNumber) override;
-  void OnPress(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) override;
-  void OnRelease(IEventSender* sender, int32_t partsNumber, int32_t x, int32_t y) override;
-  void OnPressEnd(IEventSender* sender, int32_t partsNumber) override;
-  void OnKeyDown(IEventSender* sender, int32_t key) override;
-  void OnKeyHeld(IEventSender* sender, int32_t key) override;
-  void OnKeyRepeat(IEventSender* sender, int32_t key) override;
-  void OnKeyUp(IEventSender* sender, int32_t key) override;
-  void OnSelect(IEventSender* sender) override;
-  void OnUnselect(IEventSender* sender) override;
-  void OnScrollChange(IEventSender* sender, int32_t position, int32_t range) override;
-  void OnTextChange(IEventSender* sender) override;
-  void OnCheckChange(IEventSender* sender, int32_t checked) override;
-  void OnItemSelect(IEventSender* sender, int32_t index) override;
-  void OnInputEnd(IEventSender* sender) override;
-
   // End of a scene update: the held-back messages join the queue in order.
   void FlushIncoming();
   // Both vectors emptied.
@@ -98,6 +68,11 @@ class CGUIMessageList final : public IEventObserver {
   MessageQueue& incoming() { return incoming_; }
   const MessageQueue& queue() const { return queue_; }
   const MessageQueue& incoming() const { return incoming_; }
+
+  // Each event becomes one message (events.def).
+#define PARTS_EVENT PARTS_EVENT_OVERRIDE
+#include "parts/core/events.def"
+#undef PARTS_EVENT
 
  private:
   void Post(IEventSender* sender, EventId event, std::vector<CGUIMessageVariable> variables);

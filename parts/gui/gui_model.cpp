@@ -1,3 +1,5 @@
+// The model every GUI component carries: its setters, the motions it adds, its record, definition
+// keys and dump.
 #include "parts/gui/gui_model.h"
 
 #include <algorithm>

@@ -17,48 +17,9 @@ std::string MultiBoxTripleLine(const std::string& label, const MultiTextBoxColor
   return label + FormatToString(" = [%d, %d, %d]", c.r, c.g, c.b);
 }
 
-void WriteMultiBoxColor(fileimage::CFileImageMaker& w, const MultiTextBoxColor& c) {
-  w.WriteInt(c.r);
-  w.WriteInt(c.g);
-  w.WriteInt(c.b);
-}
-
-bool ReadMultiBoxColor(fileimage::CFileImageAnalyser& a, MultiTextBoxColor& c) {
-  return a.ReadInt(c.r) && a.ReadInt(c.g) && a.ReadInt(c.b);
-}
-
-MultiTextBoxColor TreeMultiBoxColor(const common::CEXTreeReader& r, const std::string& key) {
-  return {r.GetArrayInt(key, 0), r.GetArrayInt(key, 1), r.GetArrayInt(key, 2)};
-}
-
 }  // namespace
 
-CGUIMultiTextBoxModel::CGUIMultiTextBoxModel() {
-  font.color = {0, 0, 0, 255};
-}
-
-void CGUIMultiTextBoxModel::NotifyUpdate() {
-  if (listener_) listener_->OnUpdate();
-}
-
-void CGUIMultiTextBoxModel::SetSize(int32_t w, int32_t h) {
-  if (w == width && h == height) return;
-  width = w;
-  height = h;
-  NotifyUpdate();
-}
-
-void CGUIMultiTextBoxModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
-  if (font.Equals(value)) return;
-  font = value;
-  NotifyUpdate();
-}
-
-void CGUIMultiTextBoxModel::SetReadOnly(bool value) {
-  if (value == readOnly) return;
-  readOnly = value;
-  NotifyUpdate();
-}
+CGUIMultiTextBoxModel::CGUIMultiTextBoxModel() : CGUITextBoxCaptionModel(256, 256) {}
 
 void CGUIMultiTextBoxModel::SetText(const std::string& value) {
   if (value == text) return;
@@ -75,24 +36,17 @@ void CGUIMultiTextBoxModel::SetCharLimit(int32_t limit) {
   NotifyUpdate();
 }
 
-void CGUIMultiTextBoxModel::SetColor(MultiTextBoxColor& field, int32_t r, int32_t g, int32_t b) {
-  const MultiTextBoxColor value{r, g, b};
-  if (value == field) return;
-  field = value;
-  NotifyUpdate();
-}
-
 void CGUIMultiTextBoxModel::SetBackgroundColor(int32_t r, int32_t g, int32_t b) {
-  SetColor(backgroundColor, r, g, b);
+  SetColor(backgroundColor, {r, g, b});
 }
 void CGUIMultiTextBoxModel::SetReadOnlyBackgroundColor(int32_t r, int32_t g, int32_t b) {
-  SetColor(readOnlyBackgroundColor, r, g, b);
+  SetColor(readOnlyBackgroundColor, {r, g, b});
 }
 void CGUIMultiTextBoxModel::SetFrameColor(int32_t r, int32_t g, int32_t b) {
-  SetColor(frameColor, r, g, b);
+  SetColor(frameColor, {r, g, b});
 }
 void CGUIMultiTextBoxModel::SetSelectionColor(int32_t r, int32_t g, int32_t b) {
-  SetColor(selectionColor, r, g, b);
+  SetColor(selectionColor, {r, g, b});
 }
 
 void CGUIMultiTextBoxModel::SetScrollPosition(int32_t vertical, int32_t horizontal) {
@@ -134,16 +88,7 @@ void CGUIMultiTextBoxModel::SetMargins(int32_t top, int32_t bottom, int32_t left
 }
 
 void CGUIMultiTextBoxModel::Save(fileimage::CFileImageMaker& w) const {
-  w.WriteInt(width);
-  w.WriteInt(height);
-  font.Save(w);
-  w.WriteBool(readOnly);
-  w.WriteString(text);
-  w.WriteInt(charLimit);
-  WriteMultiBoxColor(w, backgroundColor);
-  WriteMultiBoxColor(w, readOnlyBackgroundColor);
-  WriteMultiBoxColor(w, frameColor);
-  WriteMultiBoxColor(w, selectionColor);
+  SaveTextBoxCaption(w, charLimit);
   w.WriteInt(scrollPosition[0]);
   w.WriteInt(scrollPosition[1]);
   w.WriteString(cgName);
@@ -156,15 +101,7 @@ void CGUIMultiTextBoxModel::Save(fileimage::CFileImageMaker& w) const {
 }
 
 bool CGUIMultiTextBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
-  if (!a.ReadInt(width) || !a.ReadInt(height)) return false;
-  if (!font.Load(a)) return false;
-  uint8_t readOnlyByte = 0;
-  if (!a.ReadU8(readOnlyByte)) return false;
-  readOnly = readOnlyByte == 1;
-  if (!a.ReadString(text) || !a.ReadInt(charLimit)) return false;
-  if (!ReadMultiBoxColor(a, backgroundColor) || !ReadMultiBoxColor(a, readOnlyBackgroundColor) ||
-      !ReadMultiBoxColor(a, frameColor) || !ReadMultiBoxColor(a, selectionColor))
-    return false;
+  if (!LoadTextBoxCaption(a, charLimit, false)) return false;
   if (!a.ReadInt(scrollPosition[0]) || !a.ReadInt(scrollPosition[1])) return false;
   std::string name;
   if (!a.ReadString(name)) return false;
@@ -180,19 +117,9 @@ bool CGUIMultiTextBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser&
 
 bool CGUIMultiTextBoxModel::LoadFromTree(int32_t version, IEXTreeReader* node) {
   const common::CEXTreeReader r(node);
-  const std::string& sizeKey = ENGINE_TEXT("サイズ");
   const std::string& scrollKey = ENGINE_TEXT("スクロール位置");
   const std::string& paddingKey = ENGINE_TEXT("パディング");
-  width = r.GetArrayInt(sizeKey, 0);
-  height = r.GetArrayInt(sizeKey, 1);
-  font.LoadFromTree(r);
-  readOnly = r.GetInt(ENGINE_TEXT("読み取り専用")) == 1;
-  text = r.GetString(ENGINE_TEXT("テキスト"));
-  charLimit = r.GetInt(ENGINE_TEXT("最大文字数"));
-  backgroundColor = TreeMultiBoxColor(r, ENGINE_TEXT("背景色"));
-  readOnlyBackgroundColor = TreeMultiBoxColor(r, ENGINE_TEXT("読み取り専用背景色"));
-  frameColor = TreeMultiBoxColor(r, ENGINE_TEXT("枠色"));
-  selectionColor = TreeMultiBoxColor(r, ENGINE_TEXT("選択色"));
+  LoadTextBoxCaptionTree(r, charLimit);
   scrollPosition[0] = r.GetArrayInt(scrollKey, 0);
   scrollPosition[1] = r.GetArrayInt(scrollKey, 1);
   SetCGName(r.GetString(ENGINE_TEXT("ＣＧ名")));

@@ -3,17 +3,16 @@
 // scroll positions, the CG name with its three derived names, spacings (kept, not applied) and
 // the padding of the text area. Every effective change tells the listener (the view).
 //
-// Record (little-endian, texts NUL-terminated): i32 width, i32 height, the font's 40 bytes
-// (type, size, b, g, r, weight, edge weight, edge b, g, r), u8 read-only, text, i32 character
-// limit, background, read-only background, frame and selection colours (3 x i32 each, red
-// first), i32 vertical and horizontal scroll position, CG name, i32 character spacing, i32 line
-// spacing, and from version 9 on 4 x i32 padding (top, bottom, left, right).
+// Record (little-endian, texts NUL-terminated): the text box caption prefix (colours unclamped),
+// i32 vertical and horizontal scroll position, CG name, i32 character spacing, i32 line spacing,
+// and from version 9 on 4 x i32 padding (top, bottom, left, right).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "parts/core/text_decoration.h"
+#include "parts/gui/gui_caption_model.h"
 
 class IEXTreeReader;
 
@@ -26,26 +25,17 @@ namespace partsengine {
 
 class IUpdateEvent;
 
-struct MultiTextBoxColor {
-  int32_t r = 0, g = 0, b = 0;
-  bool operator==(const MultiTextBoxColor&) const = default;
-};
+using MultiTextBoxColor = TextBoxColor;
 
-class CGUIMultiTextBoxModel {
+class CGUIMultiTextBoxModel final : public CGUITextBoxCaptionModel {
  public:
   // Records before this version carry no padding; they load padding 3 on every side.
   static constexpr int32_t kPaddingVersion = 9;
   static constexpr int32_t kDefaultPadding = 3;
 
   CGUIMultiTextBoxModel();
-  virtual ~CGUIMultiTextBoxModel() = default;
-  CGUIMultiTextBoxModel(const CGUIMultiTextBoxModel&) = delete;
-  CGUIMultiTextBoxModel& operator=(const CGUIMultiTextBoxModel&) = delete;
 
   // Each setter stores and tells the listener once, only when the value differs.
-  void SetSize(int32_t w, int32_t h);
-  void SetCharSpriteProperty(const CCharSpriteProperty& value);
-  void SetReadOnly(bool value);
   void SetText(const std::string& value);
   // Stores the limit and cuts the text to it (a limit below 1 empties it); tells the listener
   // when either changed.
@@ -62,10 +52,6 @@ class CGUIMultiTextBoxModel {
   void SetLineSpace(int32_t value);
   void SetMargins(int32_t top, int32_t bottom, int32_t left, int32_t right);
 
-  void NotifyUpdate();
-  void SetListener(IUpdateEvent* listener) { listener_ = listener; }
-  IUpdateEvent* GetListener() const { return listener_; }
-
   // The record above; the derived names and the listener are not saved.
   void Save(fileimage::CFileImageMaker& maker) const;
   // False at the first read that runs out; fields read before it keep their new values (the
@@ -76,16 +62,7 @@ class CGUIMultiTextBoxModel {
   // Nineteen lines "indent + label = value\r\n".
   void DumpText(const std::string& indent, std::string& out) const;
 
-  int32_t width = 256;
-  int32_t height = 256;
-  CCharSpriteProperty font;
-  bool readOnly = false;
-  std::string text;
   int32_t charLimit = 2000;
-  MultiTextBoxColor backgroundColor = {255, 255, 255};
-  MultiTextBoxColor readOnlyBackgroundColor = {150, 150, 150};
-  MultiTextBoxColor frameColor = {100, 100, 100};
-  MultiTextBoxColor selectionColor = {200, 200, 200};
   int32_t scrollPosition[2] = {0, 0};  // 0: vertical bar, 1: horizontal bar
   std::string cgName;
   std::string horizontalBarCGName;
@@ -97,11 +74,6 @@ class CGUIMultiTextBoxModel {
   int32_t paddingBottom = kDefaultPadding;
   int32_t paddingLeft = kDefaultPadding;
   int32_t paddingRight = kDefaultPadding;
-
- private:
-  void SetColor(MultiTextBoxColor& field, int32_t r, int32_t g, int32_t b);
-
-  IUpdateEvent* listener_ = nullptr;
 };
 
 }  // namespace partsengine

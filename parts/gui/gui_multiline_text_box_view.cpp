@@ -90,8 +90,7 @@ int32_t MultiTextBarPosition(CGUIScrollbarView* bar) {
 
 CGUIMultiTextBoxView::CGUIMultiTextBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                                            CGUIComponent* component)
-    : component_(component), factory_(factory) {
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
+    : CGUIControlView(factory, list, component) {
   box_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   text_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   caret_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
@@ -99,22 +98,7 @@ CGUIMultiTextBoxView::CGUIMultiTextBoxView(CLLPartsFactory* factory, CGUICompone
   hbar_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   if (vbar_ != nullptr) vbar_->GetVScrollbarView();
   if (hbar_ != nullptr) hbar_->GetHScrollbarView();
-  set_->AddObserver(this);
-  model_.SetListener(this);
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
-}
-
-CGUIMultiTextBoxView::~CGUIMultiTextBoxView() {
-  model_.SetListener(nullptr);
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUIMultiTextBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  Attach();
 }
 
 CGUIScrollbarView* CGUIMultiTextBoxView::VerticalBar() const {
@@ -234,45 +218,6 @@ bool CGUIMultiTextBoxView::FinishLoad(bool loaded) {
   return loaded;
 }
 
-bool CGUIMultiTextBoxView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  model_.SetListener(nullptr);
-  return FinishLoad(model_.Load(version, reader));
-}
-
-bool CGUIMultiTextBoxView::LoadFromTree(int32_t version, IEXTreeReader* node) {
-  model_.SetListener(nullptr);
-  return FinishLoad(model_.LoadFromTree(version, node));
-}
-
-bool CGUIMultiTextBoxView::Save(fileimage::CFileImageMaker& writer) {
-  model_.Save(writer);
-  return true;
-}
-
-bool CGUIMultiTextBoxView::DumpText(const std::string& indent, std::string& out,
-                                    const NumberToNameFunction&) {
-  model_.DumpText(indent, out);
-  return true;
-}
-
-bool CGUIMultiTextBoxView::HasFocus() {
-  for (CGUIComponent* part : {box_, text_, caret_}) {
-    CGUIPartsView* view = MultiTextPartsView(part);
-    if (view != nullptr && view->HasFocus()) return true;
-  }
-  return false;
-}
-
-void CGUIMultiTextBoxView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(box_);
-    return;
-  }
-  for (CGUIComponent* part : {box_, text_, caret_}) {
-    if (CGUIPartsView* view = MultiTextPartsView(part)) view->SetFocus(false);
-  }
-}
-
 void CGUIMultiTextBoxView::OnFocusGained() {
   edit_.ResetBlink();
   BeginMultiTextInput();
@@ -281,31 +226,6 @@ void CGUIMultiTextBoxView::OnFocusGained() {
 void CGUIMultiTextBoxView::OnFocusLost() {
   edit_.OnFocusLost();
   EndMultiTextInput();
-}
-
-bool CGUIMultiTextBoxView::IsCursorOn() {
-  for (int32_t result : set_->GetResults()) {
-    if (result != -1) return true;
-  }
-  return false;
-}
-
-void CGUIMultiTextBoxView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  for (CGUIComponent* part : {box_, text_, caret_, vbar_, hbar_}) {
-    if (part != nullptr && part->view() != nullptr)
-      part->view()->CollectPartsControllers(controllers);
-  }
-}
-
-void CGUIMultiTextBoxView::PrepareDraw() {
-  for (CGUIComponent* part : {box_, text_, caret_, vbar_, hbar_}) {
-    if (part == nullptr || part->model().show == 0 || part->model().alpha == 0) continue;
-    if (part->view() != nullptr) part->view()->PrepareDraw();
-  }
-}
-
-bool CGUIMultiTextBoxView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
 }
 
 bool CGUIMultiTextBoxView::OwnsTopController() const {

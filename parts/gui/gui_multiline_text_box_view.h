@@ -8,19 +8,16 @@
 // Model changes rebuild the look at once, or once at the resume while the view is held.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "parts/core/events.h"
+#include "parts/gui/gui_control_view.h"
 #include "parts/gui/gui_multiline_text_box_model.h"
 #include "parts/gui/gui_multiline_text_edit.h"
-#include "parts/gui/gui_view.h"
 
 namespace partsengine {
 
-class CComponentSet;
-class CGUIComponent;
 class CGUIPartsView;
 class CGUIScrollbarView;
 
@@ -33,57 +30,23 @@ struct MultiTextRect {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-class CGUIMultiTextBoxView final : public CGUIView,
-                                   public CEventObserverBase,
-                                   public IUpdateEvent,
-                                   public IGUIViewLoader {
+class CGUIMultiTextBoxView final
+    : public CGUIControlView<CGUIMultiTextBoxModel, kViewMultiTextBox> {
  public:
   static constexpr int32_t kDefaultBarThickness = 16;
 
   CGUIMultiTextBoxView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUIMultiTextBoxView(const CGUIMultiTextBoxView&) = delete;
-  CGUIMultiTextBoxView& operator=(const CGUIMultiTextBoxView&) = delete;
 
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
-
-  int32_t GetComponentType(int32_t) override { return kViewMultiTextBox; }
-  int32_t GetViewKind() override { return kViewMultiTextBox; }
   void Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) override;
-  void ClearChanged() override {}
-  bool HasFocus() override;
-  void SetFocus(bool focus) override;
-  void SuspendUpdate() override { hold_.Suspend(); }
-  void ResumeUpdate() override { hold_.Resume(this); }
   int32_t GetWidth(int32_t) override { return model_.width; }
   int32_t GetHeight(int32_t) override { return model_.height; }
-  void SetState(int32_t) override {}
-  int32_t GetState() override { return IsCursorOn() ? 2 : 1; }
   // Gaining the focus restarts the blink and starts collecting typed text; losing it ends the
   // selection, the held modifiers and the collection.
   void OnFocusGained() override;
   void OnFocusLost() override;
-  void CollectPartsControllers(std::vector<CPartsController*>& controllers) override;
-  void PrepareDraw() override;
-  bool HitTest(int32_t x, int32_t y, int32_t state) override;
-  bool IsCursorOn() override;
-  bool Save(fileimage::CFileImageMaker& writer) override;
-  bool DumpText(const std::string& indent, std::string& out, const NumberToNameFunction&) override;
 
   // The look rebuild from the whole model; deferred while held.
   void OnUpdate() override;
-
-  // The model's loaders with the view detached. Whatever the result, the view is attached again
-  // and rebuilds from what was read, so that the box keeps following its model.
-  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
-  bool LoadFromTree(int32_t version, IEXTreeReader* node);
-  bool LoadRecord(int32_t version, fileimage::CFileImageAnalyser& reader, bool) override {
-    return Load(version, reader);
-  }
-  bool LoadTree(int32_t partsVersion, IEXTreeReader* node,
-                const std::function<int32_t(const std::string&)>&) override {
-    return LoadFromTree(partsVersion, node);
-  }
 
   // Key events of the inner components. Each passes the event on first; while the box has the
   // focus and the input method composes, only the release of shift still counts. Presses of the
@@ -111,7 +74,6 @@ class CGUIMultiTextBoxView final : public CGUIView,
   // Moves the scroll positions by whole pixels so that the caret is inside the text area.
   void ScrollToCaret();
 
-  CGUIMultiTextBoxModel& model() { return model_; }
   CMultiLineTextEdit& edit() { return edit_; }
   CGUIComponent* box() const { return box_; }
   CGUIComponent* textPart() const { return text_; }
@@ -120,10 +82,11 @@ class CGUIMultiTextBoxView final : public CGUIView,
   CGUIComponent* horizontalBarPart() const { return hbar_; }
   CGUIScrollbarView* VerticalBar() const;
   CGUIScrollbarView* HorizontalBar() const;
-  int32_t rebuildCount() const { return rebuildCount_; }
 
  private:
-  ~CGUIMultiTextBoxView() override;
+  ~CGUIMultiTextBoxView() override = default;
+  // The scroll bars keep their own focus: only the box, the text and the caret count.
+  size_t FocusPieceCount() const override { return 3; }
   void UpdateLayout(const CPartsProjection& projection);
   // A text changed from outside (a script, a load) puts the caret at the start of it. Keys run
   // before the frame's layout, so they sync first, or they would edit the old text and write
@@ -143,25 +106,18 @@ class CGUIMultiTextBoxView final : public CGUIView,
   int32_t HorizontalBarHeight() const;
   // The end of a load made with the listener off: listens again, rebuilds twice and gives the
   // scroll bars the saved positions. Answers `loaded`.
-  bool FinishLoad(bool loaded);
+  bool FinishLoad(bool loaded) override;
 
-  int32_t refCount_ = 1;
-  std::unique_ptr<CComponentSet> set_;
   CGUIComponent* box_ = nullptr;
   CGUIComponent* text_ = nullptr;
   CGUIComponent* caret_ = nullptr;
   CGUIComponent* vbar_ = nullptr;
   CGUIComponent* hbar_ = nullptr;
-  CGUIMultiTextBoxModel model_;
   CMultiLineTextEdit edit_{model_};
-  CGUIComponent* component_;
-  CLLPartsFactory* factory_;
   std::string lastReported_;
   int32_t originX_ = 0;
   int32_t originY_ = 0;
   MultiTextPoint imePosition_;
-  CGUIUpdateHold hold_;
-  int32_t rebuildCount_ = 0;
 };
 
 }  // namespace partsengine

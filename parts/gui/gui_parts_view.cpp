@@ -1,3 +1,5 @@
+// The view of a plain part: feeding the component's model to its low-level part, the construction
+// steps it adds, drawing, hit test and record.
 #include "parts/gui/gui_parts_view.h"
 
 #include "foundation/ex_reader_wrapper.h"
@@ -227,18 +229,6 @@ std::string CGUIPartsView::GetHGaugeCGName(int32_t state) {
   return sprite != nullptr ? sprite->GetCGName() : std::string();
 }
 
-std::string CGUIPartsView::GetVGaugeCGName(int32_t state) {
-  if (!IsViewSlot(state)) return {};
-  CVGaugeSprite* sprite = parts_->GetSpriteAs<CVGaugeSprite>(uint32_t(state));
-  return sprite != nullptr ? sprite->GetCGName() : std::string();
-}
-
-std::string CGUIPartsView::GetNumeralCGName(int32_t state) {
-  if (!IsViewSlot(state)) return {};
-  CNumeralSprite* sprite = parts_->GetSpriteAs<CNumeralSprite>(uint32_t(state));
-  return sprite != nullptr ? sprite->GetCG() : std::string();
-}
-
 CFlatSprite* CGUIPartsView::GetFlatSprite(int32_t state) {
   if (!IsViewSlot(state)) return nullptr;
   CSprite* sprite = parts_->GetFlatSprite(uint32_t(state));
@@ -278,12 +268,6 @@ std::string CGUIPartsView::GetFlatDataName(int32_t state) {
   return sprite != nullptr ? sprite->GetDataName() : std::string();
 }
 
-std::string CGUIPartsView::GetCGDetectionCGName(int32_t state) {
-  if (!IsViewSlot(state)) return {};
-  CCGDetectionSprite* sprite = parts_->GetSpriteAs<CCGDetectionSprite>(uint32_t(state));
-  return sprite != nullptr ? sprite->GetCGName() : std::string();
-}
-
 bool CGUIPartsView::SetNumeralParams(int32_t x, int32_t y, int32_t width, int32_t height,
                                      int32_t state) {
   if (!IsViewSlot(state)) return false;
@@ -313,21 +297,6 @@ bool CGUIPartsView::AddConstructionFill(int32_t width, int32_t height, int32_t r
                                         int32_t b) {
   auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(1);
   return sprite != nullptr && sprite->AddFill(width, height, r, g, b);
-}
-
-bool CGUIPartsView::AddConstructionText(int32_t x, int32_t y, const std::string& text,
-                                        const CCharSpriteProperty& property, int32_t charSpace,
-                                        int32_t lineSpace, int32_t state) {
-  if (!IsViewSlot(state)) return false;
-  auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(uint32_t(state));
-  return sprite != nullptr && sprite->AddTextDraw(x, y, text, property, charSpace, lineSpace);
-}
-
-bool CGUIPartsView::AddConstructionTextCopy(const std::string& text,
-                                            const CCharSpriteProperty& property, int32_t charSpace,
-                                            int32_t lineSpace) {
-  auto* sprite = parts_->GetSpriteAs<CConstructionSprite>(1);
-  return sprite != nullptr && sprite->AddTextDrawCopy(text, property, charSpace, lineSpace);
 }
 
 bool CGUIPartsView::GetConstructionProcess(int32_t index, CConstructionProcess& step,

@@ -76,22 +76,14 @@ class CGUIPartsView final : public common::RefCounted<CGUIView>,
   bool SetTextSecondProperty(const CCharSpriteProperty& property, int32_t state);
   bool GetTextSecondProperty(CCharSpriteProperty& property, int32_t state);
   std::string GetHGaugeCGName(int32_t state);
-  std::string GetVGaugeCGName(int32_t state);
-  std::string GetNumeralCGName(int32_t state);
-  std::string GetCGDetectionCGName(int32_t state);
   // The numeral sprite's surface area; marks the sprite changed only when it differs.
   bool SetNumeralParams(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
   // The eight corner coordinates of the rectangle detection sprite; false (outputs untouched)
   // for a state outside 0..3.
   bool GetDetectionRect(int32_t (&corners)[8], int32_t state);
-  // Construction steps. The fill and the copying text step go to state 1.
+  // Construction steps. The fill goes to state 1.
   bool ClearConstruction(int32_t state);
   bool AddConstructionFill(int32_t width, int32_t height, int32_t r, int32_t g, int32_t b);
-  bool AddConstructionText(int32_t x, int32_t y, const std::string& text,
-                           const CCharSpriteProperty& property, int32_t charSpace,
-                           int32_t lineSpace, int32_t state);
-  bool AddConstructionTextCopy(const std::string& text, const CCharSpriteProperty& property,
-                               int32_t charSpace, int32_t lineSpace);
   // Copies the step at the index; false, copying nothing, for an index outside the list.
   bool GetConstructionProcess(int32_t index, CConstructionProcess& step, int32_t state);
   void PlayOnCursorSound();

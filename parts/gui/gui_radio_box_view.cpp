@@ -1,3 +1,4 @@
+// The radio button box's view: its members, keeping their check states exclusive, and its record.
 #include "parts/gui/gui_radio_box_view.h"
 
 #include "parts/gui/component_list.h"

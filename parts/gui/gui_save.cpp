@@ -1,3 +1,5 @@
+// The save records of the GUI: the scene record, the message vector, the controller stack and the
+// engine's save and load operations.
 #include "parts/gui/gui_save.h"
 
 #include <memory>

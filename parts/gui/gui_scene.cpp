@@ -1,3 +1,5 @@
+// A GUI scene: finding and making its components, the scene-level motion clock with its shakes and
+// motion sounds, and drawing with the plug-ins.
 #include "parts/gui/gui_scene.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The scroll bar model: its setters, the position, rate and bar geometry computed from the range,
+// record, definition keys and dump.
 #include "parts/gui/gui_scrollbar_model.h"
 
 #include <cmath>

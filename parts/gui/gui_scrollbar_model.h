@@ -89,7 +89,9 @@ class CGUIScrollbarModel {
   std::string prevButtonCGName, nextButtonCGName, barCGName, trackCGName;
   std::string flatName;
   std::string prevButtonFlatName, nextButtonFlatName, barFlatName, trackFlatName;
+  // Told after every effective change (the view); null for nobody.
   IUpdateEvent* listener = nullptr;
+  void SetListener(IUpdateEvent* target) { listener = target; }
 };
 
 }  // namespace partsengine

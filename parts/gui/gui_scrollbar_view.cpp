@@ -1,3 +1,5 @@
+// The scroll bar's view: building its track, arrow buttons and bar, the per-frame layout and event
+// 23, and dragging, jumping and stepping.
 #include "parts/gui/gui_scrollbar_view.h"
 
 #include <cmath>
@@ -46,29 +48,14 @@ int32_t FlatPartsExtent(CFlatEngine* engine, const std::string& name, bool verti
 
 CGUIScrollbarView::CGUIScrollbarView(CLLPartsFactory* factory, CGUIComponentList* list,
                                      CGUIComponent* component)
-    : component_(component), factory_(factory) {
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
+    : CGUIControlView(factory, list, component) {
   track_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   prev_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   next_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   bar_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
-  set_->AddObserver(this);
+  // Before the view listens to its model, so that the first build is Attach's.
   SetVertical();
-  model_.listener = this;
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
-}
-
-CGUIScrollbarView::~CGUIScrollbarView() {
-  model_.listener = nullptr;
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUIScrollbarView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  Attach();
 }
 
 void CGUIScrollbarView::SetVertical() {
@@ -263,22 +250,6 @@ void CGUIScrollbarView::BuildTrack() {
   track_->model().clickable = 1;
 }
 
-bool CGUIScrollbarView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  model_.listener = nullptr;
-  const bool ok = model_.Load(version, reader);
-  model_.listener = this;
-  OnUpdate();
-  return ok;
-}
-
-bool CGUIScrollbarView::LoadFromTree(IEXTreeReader* node) {
-  model_.listener = nullptr;
-  const bool ok = model_.LoadFromTree(node);
-  model_.listener = this;
-  OnUpdate();
-  return ok;
-}
-
 // ---- input ----
 
 bool CGUIScrollbarView::IsBarOrTrack(IEventSender* sender) const {
@@ -334,66 +305,12 @@ void CGUIScrollbarView::OnKeyUp(IEventSender* sender, int32_t key) {
 
 // ---- view operations ----
 
-bool CGUIScrollbarView::HasFocus() {
-  for (IPartsComponent* part : set_->GetComponents()) {
-    auto* c = static_cast<CGUIComponent*>(part);
-    if (c->view() != nullptr && c->view()->HasFocus()) return true;
-  }
-  return false;
-}
-
-void CGUIScrollbarView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(bar_);
-    return;
-  }
-  for (IPartsComponent* part : set_->GetComponents()) {
-    auto* c = static_cast<CGUIComponent*>(part);
-    if (c->view() != nullptr) c->view()->SetFocus(false);
-  }
-}
-
 int32_t CGUIScrollbarView::GetWidth(int32_t) {
   return vertical_ ? model_.width : model_.length;
 }
 
 int32_t CGUIScrollbarView::GetHeight(int32_t) {
   return vertical_ ? model_.length : model_.width;
-}
-
-bool CGUIScrollbarView::IsCursorOn() {
-  for (int32_t result : set_->GetResults()) {
-    if (result != -1) return true;
-  }
-  return false;
-}
-
-void CGUIScrollbarView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  for (IPartsComponent* part : set_->GetComponents()) {
-    auto* c = static_cast<CGUIComponent*>(part);
-    if (c->view() != nullptr) c->view()->CollectPartsControllers(controllers);
-  }
-}
-
-void CGUIScrollbarView::PrepareDraw() {
-  for (IPartsComponent* part : set_->GetComponents()) {
-    auto* c = static_cast<CGUIComponent*>(part);
-    if (c->model().show == 0 || c->model().alpha == 0) continue;
-    if (c->view() != nullptr) c->view()->PrepareDraw();
-  }
-}
-
-bool CGUIScrollbarView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
-}
-
-bool CGUIScrollbarView::Save(fileimage::CFileImageMaker& writer) {
-  return model_.Save(writer);
-}
-
-bool CGUIScrollbarView::DumpText(const std::string& indent, std::string& out,
-                                 const NumberToNameFunction&) {
-  return model_.DumpText(indent, out);
 }
 
 void CGUIScrollbarView::LayOut() {

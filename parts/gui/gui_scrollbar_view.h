@@ -11,71 +11,31 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "parts/core/events.h"
+#include "parts/gui/gui_control_view.h"
 #include "parts/gui/gui_plain_cg.h"
 #include "parts/gui/gui_scrollbar_model.h"
-#include "parts/gui/gui_view.h"
 
 namespace partsengine {
 
-class CComponentSet;
 class CGUIButtonView;
-class CGUIComponent;
 class CGUIPartsView;
 
-class CGUIScrollbarView final : public CGUIView,
-                                public CEventObserverBase,
-                                public IUpdateEvent,
-                                public IGUIViewLoader,
-                                public IGUIScrollState {
+class CGUIScrollbarView final
+    : public CGUIControlView<CGUIScrollbarModel, kViewVScrollbar, IGUIScrollState> {
  public:
   // A vertical scroll bar; the maker of kind 3 turns it horizontal at once.
   CGUIScrollbarView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUIScrollbarView(const CGUIScrollbarView&) = delete;
-  CGUIScrollbarView& operator=(const CGUIScrollbarView&) = delete;
 
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
-
-  int32_t GetComponentType(int32_t) override { return GetViewKind(); }
   int32_t GetViewKind() override { return vertical_ ? kViewVScrollbar : kViewHScrollbar; }
   void Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) override;
-  void ClearChanged() override {}
-  bool HasFocus() override;
-  void SetFocus(bool focus) override;
-  void SuspendUpdate() override { hold_.Suspend(); }
-  void ResumeUpdate() override { hold_.Resume(this); }
   // Vertical: width x length; horizontal: length x width.
   int32_t GetWidth(int32_t state) override;
   int32_t GetHeight(int32_t state) override;
-  void SetState(int32_t) override {}
-  int32_t GetState() override { return IsCursorOn() ? 2 : 1; }
-  void OnFocusGained() override {}
-  void OnFocusLost() override {}
-  void CollectPartsControllers(std::vector<CPartsController*>& controllers) override;
-  void PrepareDraw() override;
-  bool HitTest(int32_t x, int32_t y, int32_t state) override;
-  bool IsCursorOn() override;
-  bool Save(fileimage::CFileImageMaker& writer) override;
-  bool DumpText(const std::string& indent, std::string& out, const NumberToNameFunction&) override;
 
   // The rebuild of the four pieces from the model; deferred while held.
   void OnUpdate() override;
-
-  // The model's loaders with the view detached. Whatever the result, the view is attached again
-  // and rebuilds from what was read, so that the control keeps following its model.
-  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
-  bool LoadFromTree(IEXTreeReader* node);
-  bool LoadRecord(int32_t version, fileimage::CFileImageAnalyser& reader, bool) override {
-    return Load(version, reader);
-  }
-  bool LoadTree(int32_t, IEXTreeReader* node,
-                const std::function<int32_t(const std::string&)>&) override {
-    return LoadFromTree(node);
-  }
 
   // Orientation: the arrow looks of both buttons and their names ("上ボタン"/"下ボタン" or
   // "左ボタン"/"右ボタン"), then a rebuild.
@@ -96,18 +56,17 @@ class CGUIScrollbarView final : public CGUIView,
   void OnKeyRepeat(IEventSender* sender, int32_t key) override;
   void OnKeyUp(IEventSender* sender, int32_t key) override;
 
-  CGUIScrollbarModel& model() { return model_; }
   CGUIComponent* track() const { return track_; }
   CGUIComponent* prevButton() const { return prev_; }
   CGUIComponent* nextButton() const { return next_; }
   CGUIComponent* bar() const { return bar_; }
   // The bar length of the last rebuild.
   int32_t barLength() const { return barLength_; }
-  // Rebuilds run so far (for callers that coalesce changes).
-  int32_t rebuildCount() const { return rebuildCount_; }
 
  private:
-  ~CGUIScrollbarView() override;
+  ~CGUIScrollbarView() override = default;
+  // The focus goes to the bar.
+  CGUIComponent* FocusTarget() override { return bar_; }
   // The axis: the buttons' arrow looks and names, then a rebuild when a look changed while the
   // view listens to its model.
   void SetOrientation(bool vertical);
@@ -120,9 +79,7 @@ class CGUIScrollbarView final : public CGUIView,
   int32_t CursorOnAxis() const;
   void LayOut();
 
-  int32_t refCount_ = 1;
   bool vertical_ = true;
-  std::unique_ptr<CComponentSet> set_;
   CGUIComponent* track_ = nullptr;
   CGUIComponent* prev_ = nullptr;
   CGUIComponent* next_ = nullptr;
@@ -131,16 +88,11 @@ class CGUIScrollbarView final : public CGUIView,
   float rateAtPress_ = 0.0f;
   int32_t lastPosition_ = 0;
   float lastRate_ = 0.0f;
-  CGUIScrollbarModel model_;
-  CGUIComponent* component_;
-  CLLPartsFactory* factory_;
   int32_t barLength_ = 0;
   CGUIPlainCG prevLooks_[4];
   CGUIPlainCG nextLooks_[4];
   // Set when the arrow looks changed, so that the next rebuild redraws both buttons.
   bool looksChanged_ = true;
-  CGUIUpdateHold hold_;
-  int32_t rebuildCount_ = 0;
 };
 
 }  // namespace partsengine

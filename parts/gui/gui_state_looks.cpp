@@ -1,3 +1,5 @@
+// The flat look of a control state, and whether a state's CG exists, for the state looks the
+// controls share.
 #include "parts/gui/gui_state_looks.h"
 
 #include "image/cg_manager.h"

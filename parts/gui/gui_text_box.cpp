@@ -1,3 +1,5 @@
+// The one-line text box: its model, the input-string service it uses, and its view's editing,
+// caret, selection, scrolling and clipboard.
 #include "parts/gui/gui_text_box.h"
 
 #include <algorithm>
@@ -67,26 +69,6 @@ std::string TextBoxPopFirst(std::string& text) {
   std::string ch = text.substr(0, n);
   text.erase(0, n);
   return ch;
-}
-
-bool ReadTextBoxFlag(fileimage::CFileImageAnalyser& reader, bool& out) {
-  uint8_t byte = 0;
-  if (!reader.ReadU8(byte)) return false;
-  out = byte == 1;
-  return true;
-}
-
-bool ReadTextBoxColor(fileimage::CFileImageAnalyser& reader, TextBoxColor& out) {
-  int32_t v[3] = {};
-  for (int32_t& c : v) {
-    if (!reader.ReadInt(c)) return false;
-  }
-  out = {ClampColorComponent(v[0]), ClampColorComponent(v[1]), ClampColorComponent(v[2])};
-  return true;
-}
-
-TextBoxColor TreeTextBoxColor(const common::CEXTreeReader& r, const std::string& key) {
-  return {r.GetArrayInt(key, 0), r.GetArrayInt(key, 1), r.GetArrayInt(key, 2)};
 }
 
 std::string TextBoxColorText(TextBoxColor c) {
@@ -183,13 +165,8 @@ std::string TextBoxIMEFaceName(int32_t fontType) {
 
 // ---- model ----
 
-CGUITextBoxModel::CGUITextBoxModel() {
+CGUITextBoxModel::CGUITextBoxModel() : CGUITextBoxCaptionModel(200, 30) {
   font.size = height - margin;
-  font.color = {0, 0, 0, 255};
-}
-
-void CGUITextBoxModel::NotifyUpdate() {
-  if (listener_ != nullptr) listener_->OnUpdate();
 }
 
 void CGUITextBoxModel::SetText(const std::string& value) {
@@ -205,54 +182,11 @@ void CGUITextBoxModel::SetExternalFont(const std::string& name) {
   NotifyUpdate();
 }
 
-void CGUITextBoxModel::SetCharSpriteProperty(const CCharSpriteProperty& value) {
-  if (value.Equals(font)) return;
-  font = value;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetSize(int32_t w, int32_t h) {
-  if (w == width && h == height) return;
-  width = w;
-  height = h;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetReadOnly(bool value) {
-  if (value == readOnly) return;
-  readOnly = value;
-  NotifyUpdate();
-}
-
 void CGUITextBoxModel::SetMaxLength(int32_t count) {
   std::string cut = TextBoxTruncate(text, count);
   if (count == maxLength && cut == text) return;
   maxLength = count;
   text = std::move(cut);
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetBackgroundColor(TextBoxColor color) {
-  if (color == backgroundColor) return;
-  backgroundColor = color;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetReadOnlyBackgroundColor(TextBoxColor color) {
-  if (color == readOnlyBackgroundColor) return;
-  readOnlyBackgroundColor = color;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetFrameColor(TextBoxColor color) {
-  if (color == frameColor) return;
-  frameColor = color;
-  NotifyUpdate();
-}
-
-void CGUITextBoxModel::SetSelectionColor(TextBoxColor color) {
-  if (color == selectionColor) return;
-  selectionColor = color;
   NotifyUpdate();
 }
 
@@ -263,51 +197,27 @@ void CGUITextBoxModel::SetCharSpace(int32_t space) {
 }
 
 void CGUITextBoxModel::Save(fileimage::CFileImageMaker& writer) const {
-  writer.WriteInt(width);
-  writer.WriteInt(height);
-  font.Save(writer);
-  writer.WriteBool(readOnly);
-  writer.WriteString(text);
-  writer.WriteInt(maxLength);
-  for (const TextBoxColor* c :
-       {&backgroundColor, &readOnlyBackgroundColor, &frameColor, &selectionColor}) {
-    writer.WriteInt(c->r);
-    writer.WriteInt(c->g);
-    writer.WriteInt(c->b);
-  }
+  SaveTextBoxCaption(writer, maxLength);
   writer.WriteString(cgName);
   writer.WriteInt(charSpace);
   writer.WriteBool(inputState);
 }
 
 bool CGUITextBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  if (!reader.ReadInt(width) || !reader.ReadInt(height)) return false;
-  if (!font.Load(reader)) return false;
-  if (!ReadTextBoxFlag(reader, readOnly)) return false;
-  if (!reader.ReadString(text) || !reader.ReadInt(maxLength)) return false;
-  for (TextBoxColor* c :
-       {&backgroundColor, &readOnlyBackgroundColor, &frameColor, &selectionColor}) {
-    if (!ReadTextBoxColor(reader, *c)) return false;
-  }
+  if (!LoadTextBoxCaption(reader, maxLength, true)) return false;
   if (!reader.ReadString(cgName) || !reader.ReadInt(charSpace)) return false;
-  if (version >= 5 && !ReadTextBoxFlag(reader, inputState)) return false;
+  if (version >= 5) {
+    uint8_t byte = 0;
+    if (!reader.ReadU8(byte)) return false;
+    inputState = byte == 1;
+  }
   text = TextBoxTruncate(text, maxLength);
   return true;
 }
 
 bool CGUITextBoxModel::LoadFromTree(IEXTreeReader* node) {
   const common::CEXTreeReader r(node);
-  const std::string& sizeKey = ENGINE_TEXT("サイズ");
-  width = r.GetArrayInt(sizeKey, 0);
-  height = r.GetArrayInt(sizeKey, 1);
-  font.LoadFromTree(r);
-  readOnly = r.GetInt(ENGINE_TEXT("読み取り専用")) == 1;
-  text = r.GetString(ENGINE_TEXT("テキスト"));
-  maxLength = r.GetInt(ENGINE_TEXT("最大文字数"));
-  backgroundColor = TreeTextBoxColor(r, ENGINE_TEXT("背景色"));
-  readOnlyBackgroundColor = TreeTextBoxColor(r, ENGINE_TEXT("読み取り専用背景色"));
-  frameColor = TreeTextBoxColor(r, ENGINE_TEXT("枠色"));
-  selectionColor = TreeTextBoxColor(r, ENGINE_TEXT("選択色"));
+  LoadTextBoxCaptionTree(r, maxLength);
   SetExternalFont(r.GetString(ENGINE_TEXT("ＣＧ名")));
   charSpace = r.GetInt(ENGINE_TEXT("文字間隔"));
   inputState = r.GetInt(ENGINE_TEXT("入力状態")) == 1;
@@ -333,32 +243,16 @@ void CGUITextBoxModel::DumpText(const std::string& indent, std::string& out) con
 
 // ---- view ----
 
-CGUITextBoxView::CGUITextBoxView(CLLPartsFactory*, CGUIComponentList* list,
+CGUITextBoxView::CGUITextBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                                  CGUIComponent* component)
-    : component_(component) {
-  set_ = std::make_unique<CComponentSet>(0u, list, component);
+    : CGUIControlView(factory, list, component) {
   background_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   textPart_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   caret_ = dynamic_cast<CGUIComponent*>(set_->AddComponent());
   subject.muted[kEventScrollChange] = true;
   subject.muted[kEventCheckChange] = true;
   subject.muted[kEventItemSelect] = true;
-  set_->AddObserver(this);
-  model_.SetListener(this);
-  OnUpdate();
-  if (component != nullptr) AddObserver(component);
-}
-
-CGUITextBoxView::~CGUITextBoxView() {
-  model_.SetListener(nullptr);
-  set_->RemoveObserver(this);
-  set_.reset();
-}
-
-int32_t CGUITextBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  Attach();
 }
 
 CGUIPartsView* CGUITextBoxView::ViewOf(CGUIComponent* c) const {
@@ -695,24 +589,6 @@ void CGUITextBoxView::OnKeyUp(IEventSender* sender, int32_t key) {
 
 // ---- focus ----
 
-bool CGUITextBoxView::HasFocus() {
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    CGUIPartsView* view = ViewOf(c);
-    if (view != nullptr && view->HasFocus()) return true;
-  }
-  return false;
-}
-
-void CGUITextBoxView::SetFocus(bool focus) {
-  if (focus) {
-    set_->SetSelected(background_);
-    return;
-  }
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    if (CGUIPartsView* view = ViewOf(c)) view->SetFocus(false);
-  }
-}
-
 void CGUITextBoxView::OnFocusGained() {
   blink_ = 0;
   BeginTextBoxInput();
@@ -736,6 +612,7 @@ void CGUITextBoxView::OnFocusLost() {
 
 void CGUITextBoxView::OnUpdate() {
   if (!hold_.Admit()) return;
+  ++rebuildCount_;
   SyncBufferWithModel();
   CGUIPartsView* back = ViewOf(background_);
   CGUIPartsView* caret = ViewOf(caret_);
@@ -791,57 +668,6 @@ int32_t CGUITextBoxView::GetWidth(int32_t) {
 int32_t CGUITextBoxView::GetHeight(int32_t) {
   CGUIPartsView* view = ViewOf(background_);
   return view != nullptr ? view->GetHeight(1) : 0;
-}
-
-bool CGUITextBoxView::IsCursorOn() {
-  for (int32_t result : set_->GetResults()) {
-    if (result != -1) return true;
-  }
-  return false;
-}
-
-void CGUITextBoxView::CollectPartsControllers(std::vector<CPartsController*>& controllers) {
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    if (CGUIPartsView* view = ViewOf(c)) view->CollectPartsControllers(controllers);
-  }
-}
-
-void CGUITextBoxView::PrepareDraw() {
-  for (CGUIComponent* c : {background_, textPart_, caret_}) {
-    if (c == nullptr || c->model().show == 0 || c->model().alpha == 0) continue;
-    if (CGUIPartsView* view = ViewOf(c)) view->PrepareDraw();
-  }
-}
-
-bool CGUITextBoxView::HitTest(int32_t x, int32_t y, int32_t state) {
-  return set_->DispatchToViews(x, y, state);
-}
-
-bool CGUITextBoxView::Save(fileimage::CFileImageMaker& writer) {
-  model_.Save(writer);
-  return true;
-}
-
-bool CGUITextBoxView::DumpText(const std::string& indent, std::string& out,
-                               const NumberToNameFunction&) {
-  model_.DumpText(indent, out);
-  return true;
-}
-
-bool CGUITextBoxView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.Load(version, reader);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
-}
-
-bool CGUITextBoxView::LoadFromTree(IEXTreeReader* node) {
-  model_.SetListener(nullptr);
-  const bool ok = model_.LoadFromTree(node);
-  model_.SetListener(this);
-  OnUpdate();
-  return ok;
 }
 
 // ---- per frame ----

@@ -8,61 +8,42 @@
 // Texts are engine bytes: a byte 0x81..0xFE and the byte after it are one character, any other
 // byte is one, and a lead byte that ends the text is one character.
 //
-// Record (little-endian): i32 width, i32 height, the font's 40 bytes (type, size, b, g, r, weight,
-// edge weight, edge b, g, r), u8 read-only, text (NUL-terminated), i32 maximum character count,
-// 4 x (3 x i32 r, g, b) background, read-only background, frame and selection colours, CG name
-// (NUL-terminated), i32 character spacing, u8 input state (version 5 on).
+// Record (little-endian): the text box caption prefix (its limit the maximum character count), CG
+// name (NUL-terminated), i32 character spacing, u8 input state (version 5 on).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "parts/core/events.h"
 #include "parts/core/text_decoration.h"
-#include "parts/gui/gui_view.h"
+#include "parts/gui/gui_caption_model.h"
+#include "parts/gui/gui_control_view.h"
 
 namespace partsengine {
 
-class CComponentSet;
-class CGUIComponent;
 class CGUIPartsView;
 
-struct TextBoxColor {
-  int32_t r = 0, g = 0, b = 0;
-  bool operator==(const TextBoxColor&) const = default;
-};
-
-class CGUITextBoxModel {
+class CGUITextBoxModel final : public CGUITextBoxCaptionModel {
  public:
   static constexpr int32_t kDefaultMaxLength = 2000;
 
   CGUITextBoxModel();
-  virtual ~CGUITextBoxModel() = default;
-  CGUITextBoxModel(const CGUITextBoxModel&) = delete;
-  CGUITextBoxModel& operator=(const CGUITextBoxModel&) = delete;
 
   // Setters store and tell the listener only when the value differs.
   // The text is cut to the maximum character count before it is compared and stored.
   void SetText(const std::string& text);
   // The background CG name.
   void SetExternalFont(const std::string& name);
-  void SetCharSpriteProperty(const CCharSpriteProperty& font);
-  void SetSize(int32_t w, int32_t h);
-  void SetReadOnly(bool readOnly);
   // Also cuts the text to the new limit (a limit below 1 empties it).
   void SetMaxLength(int32_t count);
-  void SetBackgroundColor(TextBoxColor color);
-  void SetReadOnlyBackgroundColor(TextBoxColor color);
-  void SetFrameColor(TextBoxColor color);
-  void SetSelectionColor(TextBoxColor color);
+  void SetBackgroundColor(TextBoxColor color) { SetColor(backgroundColor, color); }
+  void SetReadOnlyBackgroundColor(TextBoxColor color) { SetColor(readOnlyBackgroundColor, color); }
+  void SetFrameColor(TextBoxColor color) { SetColor(frameColor, color); }
+  void SetSelectionColor(TextBoxColor color) { SetColor(selectionColor, color); }
   void SetCharSpace(int32_t space);
-  void NotifyUpdate();
-
-  void SetListener(IUpdateEvent* listener) { listener_ = listener; }
-  IUpdateEvent* GetListener() const { return listener_; }
 
   void Save(fileimage::CFileImageMaker& writer) const;
   // The record above; false at the first short read, keeping what was read before it. Colours
@@ -75,24 +56,12 @@ class CGUITextBoxModel {
 
   // Inner margin, half on each side; fixed.
   int32_t margin = 6;
-  int32_t width = 200;
-  int32_t height = 30;
-  CCharSpriteProperty font;
-  bool readOnly = false;
-  std::string text;
   int32_t maxLength = kDefaultMaxLength;
-  TextBoxColor backgroundColor{255, 255, 255};
-  TextBoxColor readOnlyBackgroundColor{150, 150, 150};
-  TextBoxColor frameColor{100, 100, 100};
-  TextBoxColor selectionColor{200, 200, 200};
   std::string cgName;
   // Stored, saved and reported; the text is drawn and measured without it.
   int32_t charSpace = 0;
   // Whether the input method is opened when the box gains the focus.
   bool inputState = true;
-
- private:
-  IUpdateEvent* listener_ = nullptr;
 };
 
 // ---- the input-string service of the game window (nothing when the main system has none) ----
@@ -120,58 +89,25 @@ std::string CleanTextBoxPaste(const std::string& text);
 // The face name handed to the input method for a font type.
 std::string TextBoxIMEFaceName(int32_t fontType);
 
-class CGUITextBoxView final : public CGUIView,
-                              public CEventObserverBase,
-                              public IUpdateEvent,
-                              public IGUIViewLoader {
+class CGUITextBoxView final : public CGUIControlView<CGUITextBoxModel, kViewTextBox> {
  public:
   // Width of one character in a font; 0 when it cannot be measured.
   using CharWidthFunction =
       std::function<int32_t(const CCharSpriteProperty& font, const std::string& character)>;
 
   CGUITextBoxView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUITextBoxView(const CGUITextBoxView&) = delete;
-  CGUITextBoxView& operator=(const CGUITextBoxView&) = delete;
 
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
-
-  int32_t GetComponentType(int32_t) override { return kViewTextBox; }
-  int32_t GetViewKind() override { return kViewTextBox; }
   void Update(int32_t elapsed, bool skipScaled, const CPartsProjection& projection) override;
-  void ClearChanged() override {}
-  bool HasFocus() override;
-  void SetFocus(bool focus) override;
-  void SuspendUpdate() override { hold_.Suspend(); }
-  void ResumeUpdate() override { hold_.Resume(this); }
   // The background's picture size (0 before the first build).
   int32_t GetWidth(int32_t state) override;
   int32_t GetHeight(int32_t state) override;
-  void SetState(int32_t) override {}
+  // The box shows no cursor-on state.
   int32_t GetState() override { return 1; }
   void OnFocusGained() override;
   void OnFocusLost() override;
-  void CollectPartsControllers(std::vector<CPartsController*>& controllers) override;
-  void PrepareDraw() override;
-  bool HitTest(int32_t x, int32_t y, int32_t state) override;
-  bool IsCursorOn() override;
-  bool Save(fileimage::CFileImageMaker& writer) override;
-  bool DumpText(const std::string& indent, std::string& out, const NumberToNameFunction&) override;
 
   // Rebuilds the background and caret pictures from the model; deferred while held.
   void OnUpdate() override;
-
-  // The model's loaders with the view detached. Whatever the result, the view is attached again
-  // and rebuilds from what was read, so that the box keeps following its model.
-  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
-  bool LoadFromTree(IEXTreeReader* node);
-  bool LoadRecord(int32_t version, fileimage::CFileImageAnalyser& reader, bool) override {
-    return Load(version, reader);
-  }
-  bool LoadTree(int32_t, IEXTreeReader* node,
-                const std::function<int32_t(const std::string&)>&) override {
-    return LoadFromTree(node);
-  }
 
   void OnKeyDown(IEventSender* sender, int32_t key) override;
   void OnKeyHeld(IEventSender* sender, int32_t key) override;
@@ -190,7 +126,6 @@ class CGUITextBoxView final : public CGUIView,
   // the input text and switching the collection on); stores the input state without a notify.
   void SetInputState(bool state);
 
-  CGUITextBoxModel& model() { return model_; }
   const std::string& textBeforeCaret() const { return before_; }
   const std::string& textAfterCaret() const { return after_; }
   int32_t GetCaretIndex() const;
@@ -212,7 +147,7 @@ class CGUITextBoxView final : public CGUIView,
   CGUIComponent* caret() const { return caret_; }
 
  private:
-  ~CGUITextBoxView() override;
+  ~CGUITextBoxView() override = default;
   CGUIPartsView* ViewOf(CGUIComponent* c) const;
   // The edit buffer follows the model when the text was changed from outside (caret at start).
   void SyncBufferWithModel();
@@ -228,8 +163,6 @@ class CGUITextBoxView final : public CGUIView,
   void Paste();
   int32_t CharWidth(const CCharSpriteProperty& font, const std::string& ch);
 
-  int32_t refCount_ = 1;
-  std::unique_ptr<CComponentSet> set_;
   CGUIComponent* background_ = nullptr;
   CGUIComponent* textPart_ = nullptr;
   CGUIComponent* caret_ = nullptr;
@@ -242,9 +175,6 @@ class CGUITextBoxView final : public CGUIView,
   std::string after_;
   std::string notified_;
   int32_t scroll_ = 0;
-  CGUITextBoxModel model_;
-  CGUIComponent* component_;
-  CGUIUpdateHold hold_;
   bool enterDown_ = false;
   bool enterReleased_ = false;
   int32_t originX_ = 0;

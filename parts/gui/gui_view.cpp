@@ -1,3 +1,4 @@
+// The makers of the view kinds: the built-in part view and the registered control views.
 #include "parts/gui/gui_view.h"
 
 #include <array>

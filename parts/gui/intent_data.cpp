@@ -1,3 +1,4 @@
+// The intent of an activity part: its record, definition keys and dump.
 #include "parts/gui/intent_data.h"
 
 #include "foundation/common.h"

@@ -1,3 +1,4 @@
+// Motion data: the records of one animated value, their curves, and the rate of a record at a time.
 #include "parts/gui/motion_data.h"
 
 #include <algorithm>

@@ -40,12 +40,11 @@ TEST(Font, FaceTableMapsTheGameFacesToInstalledOnes) {
     const char* windowsName;
     std::vector<std::string> accepted;
   } cases[] = {
-      {"黑体", {"WenQuanYi Zen Hei"}},
-      {"SimHei", {"WenQuanYi Zen Hei"}},
-      {"simhei", {"WenQuanYi Zen Hei"}},
-      {"宋体", {"WenQuanYi Zen Hei", "AR PL UMing CN", "Noto Serif CJK SC", "Source Han Serif SC"}},
-      {"NSimSun",
-       {"WenQuanYi Zen Hei", "AR PL UMing CN", "Noto Serif CJK SC", "Source Han Serif SC"}},
+      {"黑体", {"WenQuanYi Zen Hei Mono"}},
+      {"SimHei", {"WenQuanYi Zen Hei Mono"}},
+      {"simhei", {"WenQuanYi Zen Hei Mono"}},
+      {"宋体", {"WenQuanYi Zen Hei Mono", "AR PL UMing CN"}},
+      {"NSimSun", {"WenQuanYi Zen Hei Mono", "AR PL UMing CN"}},
       {"ＭＳ ゴシック", {"IPAGothic"}},
       {"MS Gothic", {"IPAGothic"}},
       {"ＭＳ Ｐゴシック", {"IPAPGothic"}},
@@ -63,6 +62,22 @@ TEST(Font, FaceTableMapsTheGameFacesToInstalledOnes) {
     ASSERT_NE(font, nullptr) << name;
     EXPECT_EQ(font->FamilyName(), MapFaceName(Gbk(name))) << name;
     EXPECT_FALSE(font->FilePath().empty());
+  }
+}
+
+TEST(Font, FixedPitchFacesSetLettersInHalfTheHeight) {
+  // The Windows Gothic and Ming faces are fixed-pitch and the height is the em: a full-width
+  // character advances by the height, a half-width letter, narrow or wide, by half of it.
+  for (const char* face : {"黑体", "宋体", "ＭＳ ゴシック"}) {
+    for (const int32_t height : {16, 24, 64}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(height));
+      auto font = Font::Open(Gbk(face), height);
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->TextExtent(Gbk("中")), height);
+      for (const char* letter : {"l", "i", "W", "M", "a", "1"}) {
+        EXPECT_EQ(font->TextExtent(letter), height / 2) << letter;
+      }
+    }
   }
 }
 

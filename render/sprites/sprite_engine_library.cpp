@@ -4,125 +4,135 @@
 #include "render/sprites/sprite_engine.h"
 #include "vm/hll.h"
 
+namespace pirrowspriteengine_functions {
+
+namespace t = hll::type;
+
+// The functions of PirrowSpriteEngine, one row each: number, name, result type, parameter types.
+#define PIRROWSPRITEENGINE_FUNCTIONS(F)            \
+  F(0, DrawFrame, t::kBool)                        \
+  F(1, GetFPS, t::kFloat)                          \
+  F(2, BeginTransition, t::kBool, t::kInt)         \
+  F(3, UpdateTransition, t::kBool, t::kFloat)      \
+  F(4, EndTransition, t::kBool)                    \
+  F(5, SetViewOffset, t::kVoid, t::kInt, t::kInt)  \
+  F(6, SetKeepSnapshot, t::kInt, t::kBool)         \
+  F(7, GetKeepSnapshot, t::kBool)                  \
+  F(8, WaitNextFrame, t::kVoid)                    \
+  F(9, SetLimiterEnabled, t::kVoid, t::kBool)      \
+  F(10, GetLimiterEnabled, t::kBool)               \
+  F(11, SetPauseWhileInactive, t::kVoid, t::kBool) \
+  F(12, GetPauseWhileInactive, t::kBool)           \
+  F(13, SetSkipMode, t::kVoid, t::kBool)           \
+  F(14, GetSkipMode, t::kBool)                     \
+  F(15, SetSkipAllowed, t::kVoid, t::kBool)        \
+  F(16, SetDrawSuspended, t::kVoid, t::kBool)      \
+  F(17, GetSkipAllowed, t::kBool)                  \
+  F(18, SetDrawForced, t::kVoid, t::kBool)         \
+  F(19, GetDrawForced, t::kBool)                   \
+  F(20, AlwaysFalse, t::kInt)
+
+enum Number : int32_t { PIRROWSPRITEENGINE_FUNCTIONS(HLL_FUNCTION_NUMBER) };
+constexpr hll::FunctionRow kRows[] = {PIRROWSPRITEENGINE_FUNCTIONS(HLL_FUNCTION_ROW)};
+constexpr auto kTable = hll::NumberedTable<hll::TableSize(kRows)>(kRows);
+
+#undef PIRROWSPRITEENGINE_FUNCTIONS
+
+}  // namespace pirrowspriteengine_functions
+
 bool PirrowSpriteEngine_Dispatch(int32_t function, uint64_t* args, uint64_t* result) {
-  if (function < 0 || function > 20) return false;
+  using namespace pirrowspriteengine_functions;
+  if (!hll::IsFunction(kTable, function)) return false;
   pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
   if (engine == nullptr) {
     // Only when the component could not be made: bool and float results read as false and 0.
-    if (function == 1) hll::SetFloat(result, 0.0f);
-    if (function == 0 || function == 2 || function == 3 || function == 4 || function == 7 ||
-        function == 10 || function == 12 || function == 14 || function == 17 || function == 19) {
+    if (function == kGetFPS) hll::SetFloat(result, 0.0f);
+    if (function == kDrawFrame || function == kBeginTransition || function == kUpdateTransition ||
+        function == kEndTransition || function == kGetKeepSnapshot ||
+        function == kGetLimiterEnabled || function == kGetPauseWhileInactive ||
+        function == kGetSkipMode || function == kGetSkipAllowed || function == kGetDrawForced) {
       hll::SetBool(result, false);
     }
-    if (function == 6) hll::SetInt(result, 1);
-    if (function == 20) hll::SetInt(result, 0);
+    if (function == kSetKeepSnapshot) hll::SetInt(result, 1);
+    if (function == kAlwaysFalse) hll::SetInt(result, 0);
     return true;
   }
-  switch (function) {
-    case 0:
+  switch (Number(function)) {
+    case kDrawFrame:
       hll::SetBool(result, engine->DrawFrame());
       break;
-    case 1:
+    case kGetFPS:
       hll::SetFloat(result, engine->fps.framesPerSecond);
       break;
-    case 2:
+    case kBeginTransition:
       hll::SetBool(result, engine->BeginTransition(hll::Int(args, 0)));
       break;
-    case 3:
+    case kUpdateTransition:
       engine->limiterFrames += 1;
       hll::SetBool(result, engine->UpdateTransition(hll::Float(args, 0)));
       break;
-    case 4:
+    case kEndTransition:
       hll::SetBool(result, engine->EndTransition());
       break;
-    case 5:
+    case kSetViewOffset:
       engine->viewOffsetX = hll::Int(args, 0);
       engine->viewOffsetY = hll::Int(args, 1);
       break;
-    case 6:
+    case kSetKeepSnapshot:
       engine->SetKeepSnapshot(hll::Bool(args, 0));
       hll::SetInt(result, 1);
       break;
-    case 7:
+    case kGetKeepSnapshot:
       hll::SetBool(result, engine->keepSnapshot);
       break;
-    case 8:
+    case kWaitNextFrame:
       engine->WaitNextFrame();
       break;
-    case 9:
+    case kSetLimiterEnabled:
       engine->SetLimiterEnabled(hll::Bool(args, 0));
       break;
-    case 10:
+    case kGetLimiterEnabled:
       hll::SetBool(result, engine->limiterEnabled);
       break;
-    case 11:
+    case kSetPauseWhileInactive:
       engine->pauseWhileInactive = hll::Bool(args, 0);
       break;
-    case 12:
+    case kGetPauseWhileInactive:
       hll::SetBool(result, engine->pauseWhileInactive);
       break;
-    case 13:
+    case kSetSkipMode:
       engine->skipMode = hll::Bool(args, 0);
       break;
-    case 14:
+    case kGetSkipMode:
       hll::SetBool(result, engine->skipMode);
       break;
-    case 15:
+    case kSetSkipAllowed:
       engine->skipAllowed = hll::Bool(args, 0);
       break;
-    case 16:
+    case kSetDrawSuspended:
       engine->drawSuspended = hll::Bool(args, 0);
       break;
-    case 17:
+    case kGetSkipAllowed:
       hll::SetBool(result, engine->skipAllowed);
       break;
-    case 18:
+    case kSetDrawForced:
       engine->drawForced = hll::Bool(args, 0);
       break;
-    case 19:
+    case kGetDrawForced:
       hll::SetBool(result, engine->drawForced);
       break;
-    case 20:
+    case kAlwaysFalse:
       hll::SetInt(result, 0);
       break;
   }
   return true;
 }
 
-namespace {
-
-namespace t = hll::type;
-constexpr hll::Signature kPirrowSpriteEngineFunctions[] = {
-    /* 0 DrawFrame             */ {t::kBool, {}},
-    /* 1 GetFPS                */ {t::kFloat, {}},
-    /* 2 BeginTransition       */ {t::kBool, {t::kInt}},
-    /* 3 UpdateTransition      */ {t::kBool, {t::kFloat}},
-    /* 4 EndTransition         */ {t::kBool, {}},
-    /* 5 SetViewOffset         */ {t::kVoid, {t::kInt, t::kInt}},
-    /* 6 SetKeepSnapshot       */ {t::kInt, {t::kBool}},
-    /* 7 GetKeepSnapshot       */ {t::kBool, {}},
-    /* 8 WaitNextFrame         */ {t::kVoid, {}},
-    /* 9 SetLimiterEnabled     */ {t::kVoid, {t::kBool}},
-    /* 10 GetLimiterEnabled    */ {t::kBool, {}},
-    /* 11 SetPauseWhileInactive */ {t::kVoid, {t::kBool}},
-    /* 12 GetPauseWhileInactive */ {t::kBool, {}},
-    /* 13 SetSkipMode          */ {t::kVoid, {t::kBool}},
-    /* 14 GetSkipMode          */ {t::kBool, {}},
-    /* 15 SetSkipAllowed       */ {t::kVoid, {t::kBool}},
-    /* 16 SetDrawSuspended     */ {t::kVoid, {t::kBool}},
-    /* 17 GetSkipAllowed       */ {t::kBool, {}},
-    /* 18 SetDrawForced        */ {t::kVoid, {t::kBool}},
-    /* 19 GetDrawForced        */ {t::kBool, {}},
-    /* 20 AlwaysFalse          */ {t::kInt, {}},
-};
-
-}  // namespace
-
 namespace pirrow {
 
 bool RegisterPirrowSpriteEngineLibrary() {
   return hllbinder::RegisterBuiltinDispatch("PirrowSpriteEngine", PirrowSpriteEngine_Dispatch,
-                                            kPirrowSpriteEngineFunctions);
+                                            pirrowspriteengine_functions::kTable);
 }
 
 }  // namespace pirrow

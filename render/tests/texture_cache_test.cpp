@@ -96,13 +96,17 @@ TEST_F(TextureCacheTest, RequestSequences) {
           EXPECT_EQ(first->GetWidth(), 4);
           break;
       }
-      if (got != nullptr) EXPECT_EQ(got == first, e.same_as_first);
+      if (got != nullptr) {
+        EXPECT_EQ(got == first, e.same_as_first);
+      }
       EXPECT_EQ(engine_->GetCachedTextureCount(), e.entries);
       EXPECT_EQ(engine_->GetTextureCount(), e.textures);
     }
     // The cache and its texture hold the surface while the entry lives, and nothing after it let
     // go.
-    if (engine_->GetCachedTextureCount() > 0) EXPECT_GT(CountOf(picture.get()), initial_count);
+    if (engine_->GetCachedTextureCount() > 0) {
+      EXPECT_GT(CountOf(picture.get()), initial_count);
+    }
     for (ITexture* texture : held) texture->Release();
     engine_->CollectGarbage();
     EXPECT_EQ(engine_->GetCachedTextureCount(), 0u);

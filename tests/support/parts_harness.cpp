@@ -19,8 +19,8 @@ namespace testsupport {
 void DeclarePartsEngine(scriptasm::Program& program) {
   scriptasm::LibraryBuilder library = program.Library("PartsEngine");
   for (int32_t n = 0; n < partsapi::kPartsEngineFunctionCount; ++n) {
-    const hll::Signature& row = partsapi::kPartsEngineSignatures[n];
-    library.Function(partsapi::kPartsEngineNames[n], row.result);
+    const hll::Signature& row = partsapi::kPartsEngineFunctions[n].signature;
+    library.Function(partsapi::kPartsEngineFunctions[n].name, row.result);
     for (int i = 0; i < row.count; ++i) {
       library.Param("a" + std::to_string(i), row.parameters[i]);
     }
@@ -135,13 +135,13 @@ void PartsScript::Push(scriptasm::FunctionBuilder& f, const std::vector<PartsArg
 
 PartsScript& PartsScript::Store(const std::string& into, int32_t number,
                                 const std::vector<PartsArg>& args) {
-  const int32_t type = partsapi::kPartsEngineSignatures[number].result;
+  const int32_t type = partsapi::kPartsEngineFunctions[number].signature.result;
   if (type == scriptasm::kTypeFloat) {
     FloatGlobal(into);
   } else {
     IntGlobal(into);
   }
-  const std::string name = partsapi::kPartsEngineNames[number];
+  const std::string name = partsapi::kPartsEngineFunctions[number].name;
   steps_.push_back([this, into, name, args, type](scriptasm::FunctionBuilder& f) {
     f.PushGlobal(into);
     Push(f, args);
@@ -152,8 +152,9 @@ PartsScript& PartsScript::Store(const std::string& into, int32_t number,
 }
 
 PartsScript& PartsScript::Call(int32_t number, const std::vector<PartsArg>& args) {
-  const bool hasResult = partsapi::kPartsEngineSignatures[number].result != scriptasm::kTypeVoid;
-  const std::string name = partsapi::kPartsEngineNames[number];
+  const bool hasResult =
+      partsapi::kPartsEngineFunctions[number].signature.result != scriptasm::kTypeVoid;
+  const std::string name = partsapi::kPartsEngineFunctions[number].name;
   steps_.push_back([this, name, args, hasResult](scriptasm::FunctionBuilder& f) {
     Push(f, args);
     f.Emit("CALLHLL", "PartsEngine", name);

@@ -35,7 +35,7 @@ const std::string kMainEnded = "main関数の処理が終わりました";
 bool Dummy(int32_t, uint64_t*, uint64_t*) {
   return true;
 }
-constexpr hll::Signature kDummyFunctions[] = {{kTypeVoid, {}}};
+constexpr hll::FunctionRow kDummyFunctions[] = {{0, "Nothing", kTypeVoid, {}}};
 
 TEST(HLLBinderNames, ThirtyEightBuiltinNamesOfWhichTwentyEightTakeADispatchFunction) {
   const std::vector<std::string> with_dispatch = {"Math",
@@ -77,17 +77,17 @@ TEST(HLLBinderNames, ThirtyEightBuiltinNamesOfWhichTwentyEightTakeADispatchFunct
     const SavedBuiltinRegistration saved(name);
     EXPECT_TRUE(hllbinder::RegisterBuiltinDispatch(name, Dummy, kDummyFunctions));
     EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinDispatch(), &Dummy);
-    EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinSignatures().data(), kDummyFunctions);
+    EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinFunctions().data(), kDummyFunctions);
     // Removing the function removes its table with it.
     EXPECT_TRUE(hllbinder::RegisterBuiltinDispatch(name, nullptr, kDummyFunctions));
-    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinSignatures().empty());
+    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinFunctions().empty());
   }
   for (const std::string& name : without) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(hllbinder::IsBuiltinLibrary(name));
     EXPECT_FALSE(hllbinder::RegisterBuiltinDispatch(name, Dummy, kDummyFunctions));
     EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinDispatch(), nullptr);
-    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinSignatures().empty());
+    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinFunctions().empty());
   }
   // Whole, exact, case-sensitive names only.
   for (const char* name : {"math", "MATH", "Mat", "Math ", "MathX", "graph", ""}) {
@@ -95,7 +95,7 @@ TEST(HLLBinderNames, ThirtyEightBuiltinNamesOfWhichTwentyEightTakeADispatchFunct
     EXPECT_FALSE(hllbinder::IsBuiltinLibrary(name));
     EXPECT_FALSE(hllbinder::RegisterBuiltinDispatch(name, Dummy, kDummyFunctions));
     EXPECT_EQ(hllbinder::CHLLBinder(name).GetBuiltinDispatch(), nullptr);
-    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinSignatures().empty());
+    EXPECT_TRUE(hllbinder::CHLLBinder(name).GetBuiltinFunctions().empty());
   }
 }
 
@@ -245,27 +245,27 @@ bool TestDispatch(int32_t function, uint64_t* args, uint64_t* result) {
 constexpr const char* kTestLibrary = "TeskEngine";
 
 // The test library's table, in TestFunction order; DeclareTestLibrary declares the same.
-constexpr hll::Signature kTestFunctions[] = {
-    /* Take       */
-    {kTypeVoid,
+constexpr hll::FunctionRow kTestFunctions[] = {
+    {kTake,
+     "Take",
+     kTypeVoid,
      {kTypeInt, kTypeFloat, kTypeBool, kTypeString, kTypeStruct, kTypeArrayInt, kTypeRefInt,
       kTypeRefFloat, kTypeRefBool, kTypeRefString, kTypeRefStruct, kTypeRefArrayInt}},
-    /* GetInt     */ {kTypeInt, {}},
-    /* GetFloat   */ {kTypeFloat, {}},
-    /* RawBool    */ {kTypeBool, {kTypeInt}},
-    /* GetString  */ {kTypeString, {}},
-    /* NullString */ {kTypeString, {}},
-    /* Unknown    */ {kTypeInt, {}},
-    /* Silent     */ {kTypeString, {}},
-    /* Drop       */ {kTypeVoid, {kTypeString}},
-    /* Wide       */
-    {kTypeInt,
-     {kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt,
-      kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt,
-      kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt}},
-    /* Odd        */ {kTypeVoid, {34}},
-    /* Reenter    */ {kTypeInt, {kTypeInt}},
-    /* Measure    */ {kTypeInt, {kTypeString, kTypeArrayInt}},
+    {kGetInt, "GetInt", kTypeInt, {}},
+    {kGetFloat, "GetFloat", kTypeFloat, {}},
+    {kRawBool, "RawBool", kTypeBool, {kTypeInt}},
+    {kGetString, "GetString", kTypeString, {}},
+    {kNullString, "NullString", kTypeString, {}},
+    {kUnknown, "Unknown", kTypeInt, {}},
+    {kSilent, "Silent", kTypeString, {}},
+    {kDrop, "Drop", kTypeVoid, {kTypeString}},
+    {kWide, "Wide", kTypeInt, {kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt,
+                               kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt,
+                               kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt,
+                               kTypeInt, kTypeInt, kTypeInt, kTypeInt, kTypeInt}},
+    {kOdd, "Odd", kTypeVoid, {34}},
+    {kReenter, "Reenter", kTypeInt, {kTypeInt}},
+    {kMeasure, "Measure", kTypeInt, {kTypeString, kTypeArrayInt}},
 };
 
 void DeclareTestLibrary(Program& p) {

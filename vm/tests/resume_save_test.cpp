@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
@@ -221,11 +223,14 @@ TEST(CResumeManager, MemoryNamesStayOffTheDiskAndCopiesConvert) {
 
 // ---- files laid down by hand ----
 
+// Written as {offset, function, relative, crc}, or {marker} alone.
 struct Address {
-  int32_t offset = 0;  // negative: a marker, nothing follows
+  Address(int32_t offset = 0, std::string function = "", uint32_t relative = 0, uint32_t crc = 0)
+      : offset(offset), function(std::move(function)), relative(relative), crc(crc) {}
+  int32_t offset;  // negative: a marker, nothing follows
   std::string function;
-  uint32_t relative = 0;
-  uint32_t crc = 0;
+  uint32_t relative;
+  uint32_t crc;
 };
 
 class Bytes : public testsupport::LeBytesOf<Bytes> {

@@ -14,7 +14,7 @@ class SavedBuiltinRegistration {
   explicit SavedBuiltinRegistration(std::string name)
       : name_(std::move(name)),
         dispatch_(hllbinder::CHLLBinder(name_).GetBuiltinDispatch()),
-        functions_(hllbinder::CHLLBinder(name_).GetBuiltinSignatures()) {}
+        functions_(hllbinder::CHLLBinder(name_).GetBuiltinFunctions()) {}
   ~SavedBuiltinRegistration() { hllbinder::RegisterBuiltinDispatch(name_, dispatch_, functions_); }
   SavedBuiltinRegistration(const SavedBuiltinRegistration&) = delete;
   SavedBuiltinRegistration& operator=(const SavedBuiltinRegistration&) = delete;
@@ -22,7 +22,7 @@ class SavedBuiltinRegistration {
  private:
   std::string name_;
   HLLDispatchFunction dispatch_;
-  hll::SignatureTable functions_;
+  hll::FunctionRows functions_;
 };
 
 }  // namespace brelvm::testing

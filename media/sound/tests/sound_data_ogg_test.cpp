@@ -47,7 +47,9 @@ TEST(SoundDataOgg, DecodesLikeAPlainReadLoop) {
     ISoundData* data = vosk::CreateSoundDataFromMemory(c.file.data(), uint32_t(c.file.size()), &f);
     ASSERT_NE(data, nullptr) << c.what;
     EXPECT_EQ(data->GetDataSize(), oggtest::AnnouncedBytes(c.file)) << c.what;
-    if (c.read_starts_at_zero) EXPECT_EQ(data->GetDataSize(), plain.size()) << c.what;
+    if (c.read_starts_at_zero) {
+      EXPECT_EQ(data->GetDataSize(), plain.size()) << c.what;
+    }
     EXPECT_EQ(f.GetFormatTag(), 1u);
     EXPECT_EQ(f.GetChannels(), c.channels) << c.what;
     EXPECT_EQ(f.GetSamplesPerSec(), c.rate) << c.what;

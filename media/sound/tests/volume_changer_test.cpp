@@ -68,7 +68,9 @@ TEST(VolumeChanger, AChannelsVolumeIsTheProductOfItsFactors) {
   changer.OnMuteChanged(5, 1);
   channels.ForEachChannel(
       [](void*, vosk::CSoundChannel* channel) {
-        if (channel->group() >= 5) EXPECT_EQ(channel->player()->GetVolume(), 0.0f);
+        if (channel->group() >= 5) {
+          EXPECT_EQ(channel->player()->GetVolume(), 0.0f);
+        }
       },
       nullptr);
   // Only both flags off silence.

@@ -91,7 +91,8 @@ TEST(PartsEngineComponent, GettersGiveTheNeutralValueOnPartZeroAndTheDefaultOnAN
   for (size_t i = 0; i < std::size(rows); ++i) {
     const GetterRow& row = rows[i];
     SCOPED_TRACE("function " + std::to_string(row.function) + " row " + std::to_string(i));
-    const bool isFloat = partsapi::kPartsEngineSignatures[row.function].result == hll::type::kFloat;
+    const bool isFloat =
+        partsapi::kPartsEngineFunctions[row.function].signature.result == hll::type::kFloat;
     const std::string index = std::to_string(i);
     if (isFloat) {
       EXPECT_EQ(h.vm().Float("zero" + index), row.neutral);
@@ -216,7 +217,7 @@ TEST(PartsEngineComponent, SettersStoreTheirValueAndMarkOnlyAChange) {
   for (size_t i = 0; i < std::size(rows); ++i) {
     const SetterRow& row = rows[i];
     SCOPED_TRACE(row.what);
-    if (partsapi::kPartsEngineSignatures[row.getter].result == hll::type::kFloat) {
+    if (partsapi::kPartsEngineFunctions[row.getter].signature.result == hll::type::kFloat) {
       EXPECT_EQ(h.vm().Float(read(i)), row.expected);
     } else {
       EXPECT_EQ(h.vm().Int(read(i)), int32_t(row.expected));

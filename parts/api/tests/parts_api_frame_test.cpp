@@ -41,7 +41,7 @@ TEST(PartsEngineFrame, ScriptSetsAndReadsAPartValue) {
 // Slots for every parameter of a row: `number` for ints, 0.0 for floats, 1 for bools, and null
 // for every string, array and reference.
 std::vector<uint64_t> NullSlots(int32_t function, int32_t number) {
-  const hll::Signature& row = partsapi::kPartsEngineSignatures[function];
+  const hll::Signature& row = partsapi::kPartsEngineFunctions[function].signature;
   std::vector<uint64_t> slots(size_t(row.count) + 1, 0);
   for (int i = 0; i < row.count; ++i) {
     const int32_t kind = row.parameters[i];
@@ -73,16 +73,17 @@ TEST(PartsEngineFrame, NumbersOutsideTheTableAndCallsWithoutAnEngineAnswerFalse)
 }
 
 // Strings, arrays and references arrive as null interfaces: every function of the library does
-// nothing with them, with part number 0 and with a part number that makes a part.
+// nothing with them, with part number 0 and with a part number that makes a part. Every number
+// of the table has its function: none is refused.
 TEST(PartsEngineFrame, NullStringsArraysAndReferencesAreHarmless) {
   PartsHarness h;
   ASSERT_TRUE(h.StartEngine());
   for (int32_t number : {0, 7}) {
     for (int32_t function = 0; function < partsapi::kPartsEngineFunctionCount; ++function) {
-      SCOPED_TRACE(std::to_string(function) + " " + partsapi::kPartsEngineNames[function]);
+      SCOPED_TRACE(std::to_string(function) + " " + partsapi::kPartsEngineFunctions[function].name);
       std::vector<uint64_t> slots = NullSlots(function, number);
       uint64_t result = 0;
-      PartsEngine_Dispatch(function, slots.data(), &result);
+      EXPECT_TRUE(PartsEngine_Dispatch(function, slots.data(), &result));
     }
   }
   // The engine is still whole: a script still runs against it.
@@ -99,7 +100,7 @@ TEST(PartsEngineFrame, IntegersAtTheEndsOfTheirRangeAreHarmless) {
   ASSERT_TRUE(h.StartEngine());
   for (int32_t number : {INT32_MIN, INT32_MAX}) {
     for (int32_t function = 0; function < partsapi::kPartsEngineFunctionCount; ++function) {
-      SCOPED_TRACE(std::to_string(function) + " " + partsapi::kPartsEngineNames[function]);
+      SCOPED_TRACE(std::to_string(function) + " " + partsapi::kPartsEngineFunctions[function].name);
       std::vector<uint64_t> slots = NullSlots(function, number);
       uint64_t result = 0;
       PartsEngine_Dispatch(function, slots.data(), &result);
@@ -183,8 +184,8 @@ TEST(PartsEngineFrame, DeclarationRows) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_STREQ(partsapi::kPartsEngineNames[row.number], row.name);
-    const hll::Signature& s = partsapi::kPartsEngineSignatures[row.number];
+    EXPECT_STREQ(partsapi::kPartsEngineFunctions[row.number].name, row.name);
+    const hll::Signature& s = partsapi::kPartsEngineFunctions[row.number].signature;
     EXPECT_EQ(s.result, row.result);
     ASSERT_EQ(s.count, row.parameters.size());
     for (size_t i = 0; i < row.parameters.size(); ++i)
@@ -193,8 +194,9 @@ TEST(PartsEngineFrame, DeclarationRows) {
   // Every row is a real declaration with a name of its own.
   std::set<std::string> names;
   for (int32_t n = 0; n < partsapi::kPartsEngineFunctionCount; ++n) {
-    EXPECT_NE(partsapi::kPartsEngineSignatures[n].result, hll::Signature::kNoFunction) << n;
-    EXPECT_TRUE(names.insert(partsapi::kPartsEngineNames[n]).second) << n;
+    EXPECT_NE(partsapi::kPartsEngineFunctions[n].signature.result, hll::Signature::kNoFunction)
+        << n;
+    EXPECT_TRUE(names.insert(partsapi::kPartsEngineFunctions[n].name).second) << n;
   }
 }
 

@@ -274,7 +274,9 @@ TEST_F(CGSpriteTest, DefinitionTreeInExText) {
     auto sprite = MakeCGSprite();
     ASSERT_TRUE(sprite->SetCG("other", 0));
     sprite->SetSurfaceArea(7, 7, 7, 7);
-    if (std::string(c.name) == "old") ASSERT_TRUE(sprite->SetCG("pic", 0));
+    if (std::string(c.name) == "old") {
+      ASSERT_TRUE(sprite->SetCG("pic", 0));
+    }
     sprite->ClearChanged();
     EXPECT_EQ(sprite->LoadFromTree(0, common::CEXTreeReader(reader->GetTreeReader("Sprite"))), c.ok)
         << c.body;

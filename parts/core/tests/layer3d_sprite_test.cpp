@@ -126,7 +126,9 @@ TEST_F(Layer3DTest, EveryCreationFailureReportsAndLeavesNoInstance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::PartsWorld world;
-    if (c.surfaces) ASSERT_TRUE(world.StartSurfaces());
+    if (c.surfaces) {
+      ASSERT_TRUE(world.StartSurfaces());
+    }
     testsupport::TempDir dir;
     testsupport::ScopedEnv env("PLAYHOST_DEBUG_OUTPUT", dir.HostPath("debug.txt"));
     Fake3DEngine engine;

@@ -183,7 +183,9 @@ TEST(LLPartsTest, StateCountsAndTypeCodesOfARecord) {
     EXPECT_EQ(part->IsClipAllowed(), c.clip) << c.what;
     EXPECT_EQ(part->GetSprite(1)->GetType(), c.typeOfState1) << c.what;
     EXPECT_EQ(part->GetSprite(1) == before, c.keepsState1) << c.what;
-    if (c.ok) EXPECT_TRUE(part->IsChanged()) << c.what;
+    if (c.ok) {
+      EXPECT_TRUE(part->IsChanged()) << c.what;
+    }
   }
   // The kept state-1 sprite of a count of 0 still shows its picture; the stand-in of state 1
   // read the named picture.
@@ -456,7 +458,9 @@ TEST(LLPartsRenderTest, AStateChangeShowsTheOtherPictureInTheNextFrame) {
     const int32_t resolved = part->ResolveState(step.state);
     for (uint32_t s = 1; s <= 3; ++s) {
       const pirrow::CSprite* engineSprite = CGOf(part.get(), s)->holder().GetSprite();
-      if (engineSprite != nullptr) EXPECT_EQ(engineSprite->visible, int32_t(s) == resolved);
+      if (engineSprite != nullptr) {
+        EXPECT_EQ(engineSprite->visible, int32_t(s) == resolved);
+      }
     }
     for (uint32_t s = 1; s <= 3; ++s) part->GetSprite(s)->QueuePrepare();
     // Only the shown state's sprite is listed.

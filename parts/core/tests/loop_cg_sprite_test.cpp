@@ -72,7 +72,9 @@ TEST_F(LoopCGSpriteTest, ClockSkipsTheFirstStepAndWraps) {
     s->AdvanceTime(st.step);
     EXPECT_EQ(s->currentFrame(), st.frame % 4);
     EXPECT_EQ(s->elapsed(), st.elapsed);
-    if (st.width != 0) EXPECT_EQ(s->GetWidth(), st.width);
+    if (st.width != 0) {
+      EXPECT_EQ(s->GetWidth(), st.width);
+    }
   }
   // ResetTime skips the next step again but keeps the frame.
   const int32_t frame = s->currentFrame();

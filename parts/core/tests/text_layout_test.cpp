@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/common.h"
@@ -28,13 +29,23 @@ using partsengine::TextSegmentList;
 using texttest::PackFont;
 
 // One segment of a hand-made layout.
+// Written as {text, alignment, font size, ruby, time per character, character space}, the later
+// ones left out where they keep their defaults.
 struct Piece {
+  Piece(std::string text, int32_t alignment = 7, int32_t fontSize = 8, std::string ruby = "",
+        int32_t timePerChar = 0, int32_t charSpace = 0)
+      : text(std::move(text)),
+        alignment(alignment),
+        fontSize(fontSize),
+        ruby(std::move(ruby)),
+        timePerChar(timePerChar),
+        charSpace(charSpace) {}
   std::string text;
-  int32_t alignment = 7;
-  int32_t fontSize = 8;
+  int32_t alignment;
+  int32_t fontSize;
   std::string ruby;
-  int32_t timePerChar = 0;
-  int32_t charSpace = 0;
+  int32_t timePerChar;
+  int32_t charSpace;
 };
 
 TextSegmentList MakeSegments(const std::vector<Piece>& pieces) {

@@ -306,7 +306,9 @@ TEST_F(TextSpriteTest, EveryCutOfTheRecordFailsAndLeavesAUsableSprite) {
     fileimage::CFileImageAnalyser reader(b.bytes.data(), uint32_t(b.bytes.size()));
     EXPECT_EQ(s->Load(1, reader), c.loads) << c.count;
     EXPECT_TRUE(s->GetHighlights().empty()) << c.count;
-    if (c.loads) EXPECT_EQ(s->GetText(), "x") << c.count;
+    if (c.loads) {
+      EXPECT_EQ(s->GetText(), "x") << c.count;
+    }
   }
 }
 

@@ -88,7 +88,9 @@ class FlatSpriteTest : public ::testing::Test {
   CFlatSprite* Make(const std::string& flat = "") {
     auto* sprite = new CFlatSprite(&context_, &engine_);
     made_.push_back(sprite);
-    if (!flat.empty()) EXPECT_TRUE(sprite->SetFlatName(flat));
+    if (!flat.empty()) {
+      EXPECT_TRUE(sprite->SetFlatName(flat));
+    }
     return sprite;
   }
   // Plays forward to the frame through elapsed time (10 frames per second).

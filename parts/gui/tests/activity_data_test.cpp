@@ -548,7 +548,9 @@ TEST_F(ActivityDataTest, FileFormsAndUnpackingEdges) {
     EXPECT_EQ(partsengine::GetActivityFileForm(c.file), c.form);
     std::vector<uint8_t> out;
     EXPECT_EQ(partsengine::UnpackActivityFile(c.file, out), c.unpacks);
-    if (c.unpacks) EXPECT_EQ(out, image);
+    if (c.unpacks) {
+      EXPECT_EQ(out, image);
+    }
   }
 }
 

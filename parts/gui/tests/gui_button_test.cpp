@@ -345,7 +345,9 @@ TEST(ButtonFaceLooksTest, DefaultLooksPerStateWithTheText) {
                   ExpectedLook(m, look, state, state == 3 ? c.x3 : c.x1, state == 3 ? c.y3 : c.y1));
     }
     // A disabled 200 x 30 state: surface, 14 frame steps, text.
-    if (!c.enabled) EXPECT_EQ(face.Steps(2).GetCount(), 16u);
+    if (!c.enabled) {
+      EXPECT_EQ(face.Steps(2).GetCount(), 16u);
+    }
   }
 }
 

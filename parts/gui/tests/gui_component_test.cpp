@@ -431,7 +431,9 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
     }
     EXPECT_EQ(target->view()->GetViewKind(), 10);
     EXPECT_EQ(SpriteTypeOf(target, 1), c.loads ? 13 : 11);
-    if (c.loads) EXPECT_EQ(target->model().alpha, 77);
+    if (c.loads) {
+      EXPECT_EQ(target->model().alpha, 77);
+    }
   }
   reader->Release();
 }

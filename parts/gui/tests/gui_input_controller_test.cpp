@@ -219,7 +219,9 @@ TEST_F(InputControllerTest, EndingADragFromTheScript) {
     stack_->current()->EndInputDrag();
     EXPECT_EQ(input().GetDragTarget(), input().GetBackgroundController());
     EXPECT_EQ(messages_.queue().size(), removed ? 0u : 1u);
-    if (!removed) EXPECT_EQ(messages_.queue().front()->type, 28);
+    if (!removed) {
+      EXPECT_EQ(messages_.queue().front()->type, 28);
+    }
   }
 }
 

@@ -86,7 +86,9 @@ TEST(GUIModel, RecordMatchesBytesLaidDownByHand) {
     EXPECT_EQ(loaded.coordinatesAsRate, 1) << version;  // read as 1, or kept below version 4
     EXPECT_EQ(loaded.stateSounds[2], version < 3 ? "00007" : "se") << version;
     EXPECT_EQ(loaded.stateSounds[0], "");
-    if (version == 11) EXPECT_EQ(SaveOf(loaded), bytes);
+    if (version == 11) {
+      EXPECT_EQ(SaveOf(loaded), bytes);
+    }
   }
 }
 
@@ -329,7 +331,9 @@ TEST(GUIModel, HostileRecordsAreRefusedInBounds) {
       CGUIModel model;
       fileimage::CFileImageAnalyser reader(bytes, c.bytes.size());
       const bool ok = model.Load(version, reader);
-      if (version == 11) EXPECT_FALSE(ok) << c.name << " " << c.bytes.size();
+      if (version == 11) {
+        EXPECT_FALSE(ok) << c.name << " " << c.bytes.size();
+      }
     }
     delete[] bytes;
   }

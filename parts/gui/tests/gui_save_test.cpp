@@ -233,7 +233,9 @@ TEST_F(GUISaveTest, HandLaidImagesOfEveryVersionLoadWithTheirDefaults) {
     EXPECT_TRUE(front->variables[2].boolValue);
     EXPECT_EQ(front->variables[3].stringValue, "hi");
     ASSERT_EQ(scene.messages().incoming().size(), version >= 6 ? 1u : 0u);
-    if (version >= 6) EXPECT_EQ(scene.messages().incoming()[0]->variables[0].kind, 7);
+    if (version >= 6) {
+      EXPECT_EQ(scene.messages().incoming()[0]->variables[0].kind, 7);
+    }
     EXPECT_EQ(scene.activities().Size(), 0u);
     scene.Update(16, false, false);
   }
@@ -256,7 +258,9 @@ TEST_F(GUISaveTest, VisibleFilterWritesAFlagZeroEntryForEachRefusedPart) {
   scene.GetComponent(5)->model().partsValue = 50;
   scene.GetComponent(6)->model().selectable = 0;
   const bool layerBuilt = partsengine::IsSpriteKindBuilt(21);
-  if (layerBuilt) ASSERT_TRUE(scene.GetComponent(7)->SetPartsType(21, 1));
+  if (layerBuilt) {
+    ASSERT_TRUE(scene.GetComponent(7)->SetPartsType(21, 1));
+  }
 
   SaveArray all, visible, part6, part7;
   ASSERT_TRUE(engine_->SaveScene(&all));

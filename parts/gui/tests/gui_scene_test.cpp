@@ -131,7 +131,9 @@ TEST_F(SceneMotionTest, PrepareSortsAndAnswersTheLatestEndOfTheThreeLists) {
       EXPECT_EQ(record.entry.beginTime, record.entry.endTime);
       EXPECT_EQ(motion.motionSounds.sounds()[i]->name(), record.from);
       EXPECT_EQ(motion.motionSounds.sounds()[i]->time_ms(), record.entry.beginTime);
-      if (i > 0) EXPECT_LE(motion.sounds.records[i - 1].entry.beginTime, record.entry.beginTime);
+      if (i > 0) {
+        EXPECT_LE(motion.sounds.records[i - 1].entry.beginTime, record.entry.beginTime);
+      }
     }
   }
 }

@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
   out << "; The PartsEngine library, declared from its function table.\n"
       << ".library PartsEngine\n";
   for (int n = 0; n < partsapi::kPartsEngineFunctionCount; ++n) {
-    const hll::Signature& row = partsapi::kPartsEngineSignatures[n];
+    const hll::Signature& row = partsapi::kPartsEngineFunctions[n].signature;
     // Types by number: the assembler reads a numeric type as the type of that number.
-    out << ".hllfunc " << partsapi::kPartsEngineNames[n] << ' ' << int(row.result) << '\n';
+    out << ".hllfunc " << partsapi::kPartsEngineFunctions[n].name << ' ' << int(row.result) << '\n';
     for (int i = 0; i < row.count; ++i)
       out << ".param a" << i << ' ' << int(row.parameters[i]) << '\n';
   }
