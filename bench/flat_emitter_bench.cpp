@@ -30,7 +30,7 @@ struct EmitterScene {
       auto* key = new partsengine::CFlatKeyDataGraphic;
       key->PosX = float(i);
       key->PosY = 240;
-      layer->GraphicKeys.push_back(key);
+      layer->GraphicKeys.push_back(common::AdoptRef(key));
     }
     emitter = new partsengine::CFlatEmitterData;
     emitter->Life = kLife;

@@ -108,7 +108,7 @@ void BM_PlainKeyLoop(benchmark::State& state) {
     return;
   }
   const partsengine::CPartsProjection root(1024, 768);
-  const std::vector<partsengine::CFlatLayerData*>& layers = data->TimeLine->Layers;
+  const auto& layers = data->TimeLine->Layers;
   std::vector<partsengine::CSpriteSurface> holders(layers.size());
   for (auto& holder : holders) holder.SetSurface(data->GetSurface("pic"));
   int32_t frame = 0;

@@ -25,12 +25,7 @@ constexpr int kHeight = 720;
 constexpr int kSmallWidth = 960;
 constexpr int kSmallHeight = 540;
 
-struct SurfaceRelease {
-  void operator()(ISurface* s) const {
-    if (s != nullptr) s->Release();
-  }
-};
-using SurfacePtr = std::unique_ptr<ISurface, SurfaceRelease>;
+using SurfacePtr = common::Ref<ISurface>;
 
 SurfacePtr Random(ISurface* s, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -38,7 +33,7 @@ SurfacePtr Random(ISurface* s, uint32_t seed) {
     uint8_t* p = s->GetPixelAddress(0, y);
     for (int x = 0; x < s->GetWidth() * 4; ++x) p[x] = uint8_t(rng());
   }
-  return SurfacePtr(s);
+  return SurfacePtr::Adopt(s);
 }
 
 struct Fixture {

@@ -67,28 +67,22 @@ CPartsProjection KindsPart(float x, float y, float rotZ) {
 }
 
 template <class Kind>
-std::vector<Kind*> MakeMany(int n) {
-  std::vector<Kind*> out;
-  for (int i = 0; i < n; ++i) out.push_back(new Kind());
+std::vector<common::Ref<Kind>> MakeMany(int n) {
+  std::vector<common::Ref<Kind>> out;
+  for (int i = 0; i < n; ++i) out.push_back(common::AdoptRef(new Kind()));
   return out;
-}
-
-template <class Kind>
-void ReleaseAll(std::vector<Kind*>& sprites) {
-  for (Kind* s : sprites) s->Release();
 }
 
 void BM_NumeralSetNumber(benchmark::State& state) {
   if (!TheKindsWorld().ok) return state.SkipWithError("no world");
   auto numerals = MakeMany<partsengine::CNumeralSprite>(kNumerals);
-  for (auto* n : numerals) n->SetCG("num%02d");
+  for (const auto& n : numerals) n->SetCG("num%02d");
   int32_t value = 1000000;
   for (auto _ : state) {
     ++value;
-    for (auto* n : numerals) n->SetNumber(value);
+    for (const auto& n : numerals) n->SetNumber(value);
   }
   state.SetItemsProcessed(state.iterations() * kNumerals * 7);
-  ReleaseAll(numerals);
 }
 BENCHMARK(BM_NumeralSetNumber)->Unit(benchmark::kMicrosecond);
 
@@ -98,10 +92,9 @@ void BM_CGSpritesSetCG(benchmark::State& state) {
   bool odd = false;
   for (auto _ : state) {
     odd = !odd;
-    for (auto* s : sprites) s->SetCG(odd ? "num01" : "num02", 0);
+    for (const auto& s : sprites) s->SetCG(odd ? "num01" : "num02", 0);
   }
   state.SetItemsProcessed(state.iterations() * kNumerals * 7);
-  ReleaseAll(sprites);
 }
 BENCHMARK(BM_CGSpritesSetCG)->Unit(benchmark::kMicrosecond);
 
@@ -136,29 +129,27 @@ BENCHMARK(BM_HolderAlphaHitTest);
 void BM_LoopCGFrame(benchmark::State& state) {
   if (!TheKindsWorld().ok) return state.SkipWithError("no world");
   auto loops = MakeMany<partsengine::CLoopCGSprite>(kLoops);
-  for (auto* l : loops) l->SetCG("ef%03d", 0, kFrames, 33);
+  for (const auto& l : loops) l->SetCG("ef%03d", 0, kFrames, 33);
   const CPartsProjection p = KindsPart(200, 200, 0);
   for (auto _ : state) {
-    for (auto* l : loops) {
+    for (const auto& l : loops) {
       l->AdvanceTime(16);
       l->Draw(p);
     }
   }
   state.SetItemsProcessed(state.iterations() * kLoops);
-  ReleaseAll(loops);
 }
 BENCHMARK(BM_LoopCGFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_CGSpriteFrame(benchmark::State& state) {
   if (!TheKindsWorld().ok) return state.SkipWithError("no world");
   auto sprites = MakeMany<partsengine::CCGSprite>(kLoops);
-  for (auto* s : sprites) s->SetCG("ef000", 0);
+  for (const auto& s : sprites) s->SetCG("ef000", 0);
   const CPartsProjection p = KindsPart(200, 200, 0);
   for (auto _ : state) {
-    for (auto* s : sprites) s->Draw(p);
+    for (const auto& s : sprites) s->Draw(p);
   }
   state.SetItemsProcessed(state.iterations() * kLoops);
-  ReleaseAll(sprites);
 }
 BENCHMARK(BM_CGSpriteFrame)->Unit(benchmark::kMicrosecond);
 

@@ -44,16 +44,14 @@ const std::vector<Sample>& Samples() {
 }
 
 struct Tools {
-  Tools() { maker = new canvasmaker::CCanvasMaker; }
-  ~Tools() { maker->Release(); }
-  ICanvasMaker* maker;
+  common::Ref<ICanvasMaker> maker = common::AdoptRef<ICanvasMaker>(new canvasmaker::CCanvasMaker);
   graph::CGraph graph;
 };
 
 void BM_TextCreater(benchmark::State& state) {
   Tools tools;
   textsurface::CTextSurfaceCreater creater;
-  creater.SetCanvasMaker(tools.maker);
+  creater.SetCanvasMaker(tools.maker.get());
   creater.SetGraph(&tools.graph);
   textsurface::CTextSurfaceProperty p;
   p.FontSize = int32_t(state.range(0));
@@ -116,7 +114,7 @@ BENCHMARK(BM_PlainFreeType)->Arg(16)->Arg(32)->Arg(64);
 void BM_CacheHit(benchmark::State& state) {
   Tools tools;
   textsurface::CTextSurfaceManager manager;
-  manager.SetCanvasMaker(tools.maker);
+  manager.SetCanvasMaker(tools.maker.get());
   manager.SetGraph(&tools.graph);
   textsurface::CTextSurfaceProperty p;
   p.FontSize = 32;

@@ -13,7 +13,7 @@
 
 namespace exfile {
 
-class CEXReader : public common::TRefCounted<IEXReader> {
+class CEXReader : public common::RefCounted<IEXReader> {
  public:
   CEXReader() = default;
   ~CEXReader() override = default;

@@ -76,7 +76,7 @@ void ReportArchiveError(ArchiveError message, const std::string& path);
 // a ".." component).
 std::string ArchivePathOf(const std::string& name);
 
-class CKPAFile : public common::TRefCounted<IKPAFile> {
+class CKPAFile : public common::RefCounted<IKPAFile> {
  public:
   CKPAFile() = default;
   CKPAFile(const CKPAFile&) = delete;

@@ -33,7 +33,7 @@ constexpr int32_t kSetFlatAnimation = 3;
 constexpr int32_t kSetActivity = 4;
 constexpr int32_t kSetSound = 5;
 
-class CKPAFactory : public common::TRefCounted<IKPAFactory> {
+class CKPAFactory : public common::RefCounted<IKPAFactory> {
  public:
   CKPAFactory() = default;
   CKPAFactory(const CKPAFactory&) = delete;

@@ -33,31 +33,30 @@ CMainEXFile::~CMainEXFile() {
 }
 
 void CMainEXFile::ReleaseReaders() {
-  std::vector<IEXReader*> held;
+  // Emptied before the readers go, so that nothing finds a reader being destroyed.
+  std::vector<common::Ref<IEXReader>> held;
   held.swap(readers_);
-  for (IEXReader* reader : held) reader->Release();
 }
 
 IEXReader* CMainEXFile::Find(const char* name) const {
-  for (IEXReader* reader : readers_) {
-    if (reader->Exists(name)) return reader;
+  for (const common::Ref<IEXReader>& reader : readers_) {
+    if (reader->Exists(name)) return reader.get();
   }
   return nullptr;
 }
 
 IEXReader* CMainEXFile::GetReader(int32_t index) const {
   if (index < 0 || index >= GetReaderCount()) return nullptr;
-  return readers_[size_t(index)];
+  return readers_[size_t(index)].get();
 }
 
 void CMainEXFile::AddReaderFirst(IEXReader* reader) {
   if (reader == nullptr) return;
-  reader->AddRef();
-  readers_.insert(readers_.begin(), reader);
+  readers_.insert(readers_.begin(), common::RetainRef(reader));
 }
 
 bool CMainEXFile::Reload() {
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (!reader->Reload()) {
       usernotice::ShowError(ENGINE_TEXT("外部定義ファイルの解析に失敗しました。"));
     }
@@ -69,16 +68,16 @@ bool CMainEXFile::Load(bool debug, const std::string& filePath, const std::strin
                        const std::string& lastFolder) {
   ReleaseReaders();
   const std::string binaryPath = common::RemoveExtension(filePath) + ".ex";
-  IEXReader* binary = exfile::CreateEXReaderFromBinaryFile(binaryPath.c_str());
+  auto binary = common::AdoptRef(exfile::CreateEXReaderFromBinaryFile(binaryPath.c_str()));
   if (binary == nullptr) return false;
-  readers_.push_back(binary);
+  readers_.push_back(std::move(binary));
   if (!debug) return true;
-  IEXReader* first = exfile::CreateEXReaderFromTextFolder(firstFolder.c_str());
+  auto first = common::AdoptRef(exfile::CreateEXReaderFromTextFolder(firstFolder.c_str()));
   if (first == nullptr) return false;
-  readers_.insert(readers_.begin(), first);
-  IEXReader* last = exfile::CreateEXReaderFromTextFolder(lastFolder.c_str());
+  readers_.insert(readers_.begin(), std::move(first));
+  auto last = common::AdoptRef(exfile::CreateEXReaderFromTextFolder(lastFolder.c_str()));
   if (last == nullptr) return false;
-  readers_.push_back(last);
+  readers_.push_back(std::move(last));
   return true;
 }
 
@@ -130,14 +129,14 @@ bool CMainEXFile::Exists(const char* name) {
 }
 
 bool CMainEXFile::ArrayElementExists(const char* name, int32_t index) {
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->ArrayElementExists(name, index)) return true;
   }
   return false;
 }
 
 bool CMainEXFile::TableCellExists(const char* name, int32_t row, int32_t column) {
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->TableCellExists(name, row, column)) return true;
   }
   return false;
@@ -145,21 +144,21 @@ bool CMainEXFile::TableCellExists(const char* name, int32_t row, int32_t column)
 
 bool CMainEXFile::TableCellExistsByStringKey(const char* name, const char* key,
                                              const char* column) {
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->TableCellExistsByStringKey(name, key, column)) return true;
   }
   return false;
 }
 
 bool CMainEXFile::TableCellExistsByIntKey(const char* name, int32_t key, const char* column) {
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->TableCellExistsByIntKey(name, key, column)) return true;
   }
   return false;
 }
 
 bool CMainEXFile::TableCellExistsByRow(const char* name, int32_t row, const char* column) {
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->TableCellExistsByRow(name, row, column)) return true;
   }
   return false;
@@ -270,7 +269,7 @@ void CMainEXFile::GetTableStringByRow(const char* name, int32_t row, const char*
 
 int32_t CMainEXFile::GetTreeGroupCount(const char* name) {
   if (name == nullptr) return 0;
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (const int32_t count = reader->GetTreeGroupCount(name)) return count;
   }
   return 0;
@@ -278,7 +277,7 @@ int32_t CMainEXFile::GetTreeGroupCount(const char* name) {
 
 int32_t CMainEXFile::GetTreeEntryCount(const char* name) {
   if (name == nullptr) return 0;
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (const int32_t count = reader->GetTreeEntryCount(name)) return count;
   }
   return 0;
@@ -286,7 +285,7 @@ int32_t CMainEXFile::GetTreeEntryCount(const char* name) {
 
 bool CMainEXFile::GetTreeGroupName(const char* name, int32_t index, IString* out) {
   if (name == nullptr) return false;
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->GetTreeGroupName(name, index, out)) return true;
   }
   return false;
@@ -294,7 +293,7 @@ bool CMainEXFile::GetTreeGroupName(const char* name, int32_t index, IString* out
 
 bool CMainEXFile::GetTreeEntryName(const char* name, int32_t index, IString* out) {
   if (name == nullptr) return false;
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->GetTreeEntryName(name, index, out)) return true;
   }
   return false;
@@ -302,7 +301,7 @@ bool CMainEXFile::GetTreeEntryName(const char* name, int32_t index, IString* out
 
 bool CMainEXFile::GetTreeGroupNames(const char* name, IVMArray* out) {
   if (name == nullptr) return false;
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->GetTreeGroupNames(name, out)) return true;
   }
   return false;
@@ -310,14 +309,14 @@ bool CMainEXFile::GetTreeGroupNames(const char* name, IVMArray* out) {
 
 bool CMainEXFile::GetTreeEntryNames(const char* name, IVMArray* out) {
   if (name == nullptr) return false;
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (reader->GetTreeEntryNames(name, out)) return true;
   }
   return false;
 }
 
 IEXTreeReader* CMainEXFile::GetTreeReader(const char* name) {
-  for (IEXReader* reader : readers_) {
+  for (const common::Ref<IEXReader>& reader : readers_) {
     if (IEXTreeReader* tree = reader->GetTreeReader(name)) return tree;
   }
   return nullptr;

@@ -17,7 +17,7 @@ constexpr InterfaceID IID_IMainEXFile = MakeInterfaceID("7383F8C7-04E0-4AA3-ACB7
 
 namespace mainex {
 
-class CMainEXFile : public common::TRefCounted<IEXReader> {
+class CMainEXFile : public common::RefCounted<IEXReader> {
  public:
   CMainEXFile() = default;
   ~CMainEXFile() override;
@@ -100,7 +100,7 @@ class CMainEXFile : public common::TRefCounted<IEXReader> {
   // The first reader that has the name, or null.
   IEXReader* Find(const char* name) const;
 
-  std::vector<IEXReader*> readers_;  // query order; each holds one reference
+  std::vector<common::Ref<IEXReader>> readers_;  // query order
 };
 
 // The host's subsystem-init step: reads the start ini's code name and the debug mode from the

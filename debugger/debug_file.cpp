@@ -76,9 +76,6 @@ CDebugFile::~CDebugFile() {
 }
 
 void CDebugFile::Clear() {
-  for (SourceFile& source : sources_) {
-    if (source.text != nullptr) source.text->Release();
-  }
   sources_.clear();
   DeletePointerVector(functions_);
   functions_by_name_.clear();
@@ -181,7 +178,7 @@ bool CDebugFile::ReadSourceFiles(fileimage::CFileImageAnalyser& reader) {
     if (length > reader.GetRemaining()) return false;
     IMemory* text = new common::CIMemory;
     // Owned by the entry from here on, so a failure below is released with the rest.
-    source.text = text;
+    source.text = common::AdoptRef(text);
     if (!text->Alloc(int32_t(length + 1)) || !reader.ReadBytes(text->GetData(), length)) {
       return false;
     }
@@ -265,7 +262,7 @@ const char* CDebugFile::GetSourceFileName(int32_t index) {
 
 IMemory* CDebugFile::GetSourceFileText(int32_t index) {
   if (index < 0 || size_t(index) >= sources_.size()) return nullptr;
-  return sources_[size_t(index)].text;
+  return sources_[size_t(index)].text.get();
 }
 
 int32_t CDebugFile::GetNumofVarSource(int32_t list) {

@@ -17,6 +17,7 @@
 #include "debugger/debug_file_records.h"
 #include "debugger/debug_records.h"
 #include "foundation/host_interfaces.h"
+#include "foundation/ref.h"
 
 class IMemory;
 
@@ -68,7 +69,7 @@ class CDebugFile : public IDebugFile, public IDebugMode {
  private:
   struct SourceFile {
     std::string name;
-    IMemory* text = nullptr;  // one reference; null for an empty text
+    common::Ref<IMemory> text;  // null for an empty text
   };
 
   void Clear();

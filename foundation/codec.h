@@ -40,7 +40,7 @@ constexpr InterfaceID IID_ICompressorBest = MakeInterfaceID("06B99829-AC15-40B4-
 
 namespace sprock {
 
-class CZlibCompressor : public common::TRefCounted<ICompressor> {
+class CZlibCompressor : public common::RefCounted<ICompressor> {
  public:
   explicit CZlibCompressor(int32_t level) : level_(level) {}
   IMemory* Compress(const uint8_t* source, uint32_t size) override;
@@ -54,7 +54,7 @@ class CZlibCompressor : public common::TRefCounted<ICompressor> {
   int32_t level_;
 };
 
-class CZlibDecompressor : public common::TRefCounted<IDecompressor> {
+class CZlibDecompressor : public common::RefCounted<IDecompressor> {
  public:
   bool Decompress(uint8_t* destination, uint32_t destination_size, const uint8_t* source,
                   uint32_t source_size) override;

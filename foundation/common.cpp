@@ -16,22 +16,6 @@ void CStringWrapper::Set(const char* text) {
   text_.swap(copy);
 }
 
-int32_t CIMemory::AddRef() {
-  thread::CCriticalLock lock(counter_.section);
-  return ++counter_.count;
-}
-
-int32_t CIMemory::Release() {
-  int32_t result;
-  {
-    thread::CCriticalLock lock(counter_.section);
-    --counter_.count;
-    result = counter_.count < 1 ? 0 : counter_.count;
-  }
-  if (result == 0) delete this;
-  return result;
-}
-
 // A size the heap cannot supply fails like a negative one and leaves the block as it was.
 bool CIMemory::Alloc(int32_t size) {
   if (size < 0) return false;

@@ -51,10 +51,8 @@ class CStringWrapper : public IString {
   std::string text_;
 };
 
-class CIMemory : public IMemory {
+class CIMemory : public RefCounted<IMemory> {
  public:
-  int32_t AddRef() override;
-  int32_t Release() override;
   bool Alloc(int32_t size) override;
   bool Resize(int32_t size) override;
   uint8_t* Clear() override;
@@ -62,7 +60,6 @@ class CIMemory : public IMemory {
   uint8_t* GetData() override { return bytes_.empty() ? nullptr : bytes_.data(); }
 
  private:
-  thread::CRefCounter counter_;
   std::vector<uint8_t> bytes_;
 };
 

@@ -6,14 +6,15 @@
 
 namespace common {
 
-CEXReader::~CEXReader() {
-  if (reader_) reader_->Release();
-}
+CEXReader::CEXReader(IEXReader* reader) : reader_(common::Ref<IEXReader>::Adopt(reader)) {}
+
+CEXReader::~CEXReader() = default;
 
 void CEXReader::Reset(IEXReader* reader) {
   if (reader_ == reader) return;
-  if (reader_) reader_->Release();
-  reader_ = reader;
+  // The held reader goes first, then the new one is taken over.
+  reader_.reset();
+  reader_ = common::Ref<IEXReader>::Adopt(reader);
 }
 
 std::string CEXReader::GetString(const std::string& name) const {

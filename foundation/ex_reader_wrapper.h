@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ref.h"
+
 class IEXReader;
 class IEXTreeReader;
 
@@ -15,14 +17,14 @@ namespace common {
 class CEXReader {
  public:
   // Takes over the caller's reference (may be null).
-  explicit CEXReader(IEXReader* reader = nullptr) : reader_(reader) {}
+  explicit CEXReader(IEXReader* reader = nullptr);
   virtual ~CEXReader();
   CEXReader(const CEXReader&) = delete;
   CEXReader& operator=(const CEXReader&) = delete;
 
   // Releases the reference held and takes over `reader`'s.
   void Reset(IEXReader* reader = nullptr);
-  IEXReader* Get() const { return reader_; }
+  IEXReader* Get() const { return reader_.get(); }
 
   std::string GetString(const std::string& name) const;
   std::string GetArrayString(const std::string& name, int32_t index) const;
@@ -30,7 +32,7 @@ class CEXReader {
   std::string GetTreeChildName(const std::string& name, int32_t index) const;
 
  private:
-  IEXReader* reader_;
+  common::Ref<IEXReader> reader_;
 };
 
 class CEXTreeReader {

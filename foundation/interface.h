@@ -1,9 +1,11 @@
-// The root of every component interface, 16-byte interface IDs, and the plain reference count
-// that most implementations share.
+// The root of every component interface and 16-byte interface IDs. Implementations count their
+// references with common::RefCounted (foundation/ref.h).
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "foundation/ref.h"
 
 struct InterfaceID {
   uint32_t data1;
@@ -49,24 +51,3 @@ class IInterface {
   virtual int32_t Release() = 0;
   virtual ~IInterface() = default;
 };
-
-namespace common {
-
-// AddRef/Release for a plain implementation of an interface: a signed count that starts at 1,
-// no lock. Release destroys the object when the count reaches 0.
-template <class Interface>
-class TRefCounted : public Interface {
- public:
-  int32_t AddRef() override { return ++ref_count_; }
-  int32_t Release() override {
-    const int32_t count = --ref_count_;
-    if (count > 0) return count;
-    delete this;
-    return 0;
-  }
-
- protected:
-  int32_t ref_count_ = 1;
-};
-
-}  // namespace common

@@ -7,10 +7,11 @@
 // shared with worker threads need nothing of their own. With no interface it is a plain counted
 // object.
 //
-// `Ref<T>` owns one reference: `Ref<T>::Adopt(p)` takes over a reference the caller already holds
-// (a fresh object, a getter that hands out an added reference), `Ref<T>::Retain(p)` adds one of
-// its own. It moves without touching the count, copies with an AddRef and releases on reset and
-// destruction. It works for any type with AddRef/Release, counted here or not.
+// `Ref<T>` owns one reference: `Ref<T>::Adopt(p)` (or `AdoptRef(p)`) takes over a reference the
+// caller already holds (a fresh object, a getter that hands out an added reference),
+// `Ref<T>::Retain(p)` (or `RetainRef(p)`) adds one of its own. It moves without touching the count,
+// copies with an AddRef and releases on reset and destruction. It works for any type with
+// AddRef/Release, counted here or not.
 #pragma once
 
 #include <atomic>
@@ -105,5 +106,15 @@ class Ref {
  private:
   T* p_ = nullptr;
 };
+
+// The holder of p's own type, so that a call site need not spell it.
+template <class T>
+[[nodiscard]] Ref<T> AdoptRef(T* p) {
+  return Ref<T>::Adopt(p);
+}
+template <class T>
+[[nodiscard]] Ref<T> RetainRef(T* p) {
+  return Ref<T>::Retain(p);
+}
 
 }  // namespace common

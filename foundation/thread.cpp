@@ -228,12 +228,12 @@ void CWorkerThreadManager::ThreadLoop() {
     }
     CCriticalLock lock(lock_);
     if (jobs_.empty()) continue;
-    IWorkerThread* job = jobs_.front();
+    common::Ref<IWorkerThread> job = std::move(jobs_.front());
     jobs_.pop_front();
     busy_ = true;
     lock.Unlock();
     job->Run();
-    job->Release();
+    job.reset();
     // Cleared under the lock: WaitAll reads the flag under it from another thread.
     CCriticalLock relock(lock_);
     busy_ = false;
@@ -244,7 +244,7 @@ void CWorkerThreadManager::AddJob(IWorkerThread* job) {
   if (job == nullptr) return;
   {
     CCriticalLock lock(lock_);
-    jobs_.push_back(job);
+    jobs_.push_back(common::Ref<IWorkerThread>::Adopt(job));
   }
   job_event_.Set();  // does nothing before Start: the job runs once the worker starts
 }
@@ -282,7 +282,6 @@ void CWorkerThreadManager::StopThread() {
 void CWorkerThreadManager::Clear() {
   StopThread();
   CCriticalLock lock(lock_);
-  for (IWorkerThread* job : jobs_) job->Release();
   jobs_.clear();
 }
 

@@ -78,13 +78,6 @@ class CEvent {
   State* state_ = nullptr;
 };
 
-class CRefCounter {
- public:
-  virtual ~CRefCounter() = default;
-  CCriticalSection section;
-  int32_t count = 1;
-};
-
 // A joinable thread; destroying it waits for the thread to end.
 class CThread {
  public:
@@ -118,7 +111,7 @@ namespace thread {
 
 // A job that calls one member function of one object.
 template <class T>
-class CWorkerThread : public common::TRefCounted<IWorkerThread> {
+class CWorkerThread : public common::RefCounted<IWorkerThread> {
  public:
   CWorkerThread(T* object, void (T::*method)()) : object_(object), method_(method) {}
   void Run() override { (object_->*method_)(); }
@@ -153,7 +146,7 @@ class CWorkerThreadManager {
   void ThreadLoop();
 
   CCriticalSection lock_;
-  std::list<IWorkerThread*> jobs_;
+  std::list<common::Ref<IWorkerThread>> jobs_;
   CEvent stop_event_;
   CEvent job_event_;
   CThread worker_;

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (flat->GetSound(name) == nullptr) std::abort();
     }
     if (flat->TimeLine != nullptr) {
-      for (const partsengine::CFlatLayerData* layer : flat->TimeLine->Layers) {
+      for (const auto& layer : flat->TimeLine->Layers) {
         if (layer->Kind == 3 && layer->GraphicKeys.size() != size_t(layer->FrameCount)) {
           std::abort();
         }

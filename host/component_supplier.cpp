@@ -61,16 +61,6 @@ const SupplierAnswer* SupplierAnswers(int& count) {
   return kAnswers;
 }
 
-int32_t CComponentSupplier::AddRef() {
-  return int32_t(++ref_count_);
-}
-
-int32_t CComponentSupplier::Release() {
-  const uint32_t count = --ref_count_;
-  if (count == 0) delete this;
-  return int32_t(count);
-}
-
 IMainSystem* CComponentSupplier::GetMainSystem() {
   return mainsystem::GetMainSystem();
 }

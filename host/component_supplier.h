@@ -10,17 +10,11 @@
 
 namespace tarn {
 
-// Starts with one reference, owned by the main system. The count is not guarded: the supplier is
-// used on the main thread only.
-class CComponentSupplier : public IComponentSupplier {
+// Starts with one reference, owned by the main system.
+class CComponentSupplier : public common::RefCounted<IComponentSupplier> {
  public:
-  int32_t AddRef() override;
-  int32_t Release() override;
   IMainSystem* GetMainSystem() override;
   void* QueryComponent(const InterfaceID* id) override;
-
- private:
-  uint32_t ref_count_ = 1;
 };
 
 // One row of the supplier's answer table: up to two IDs and the function that answers them

@@ -23,6 +23,8 @@ class CLogStandIn : public ILogOutput {
     target_ = target;
   }
 
+  // The stand-in lives as long as the process: the count is kept for the callers but never
+  // falls below 1, so no Release destroys it.
   int32_t AddRef() override {
     std::lock_guard<std::mutex> hold(lock_);
     return ++refs_;

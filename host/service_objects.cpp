@@ -114,25 +114,23 @@ std::string CEXFile::GetEXString(const std::string& key, const std::string& defa
 
 // ---- VM holder ------------------------------------------------------------------------------
 
+CVM::CVM() = default;
+
 CVM::~CVM() { Release(); }
 
 void CVM::Release() {
-  if (vm_) {
-    vm_->Release();
-    vm_ = nullptr;
-  }
+  vm_.reset();
   brelvm::ReleaseVM();
 }
 
 bool CVM::Create(void* instance) {
   Release();
   if (!brelvm::CreateVM(instance)) return false;
-  vm_ = brelvm::GetVM();
+  vm_ = common::RetainRef(brelvm::GetVM());
   if (!vm_) {
     usernotice::ShowError(ENGINE_TEXT("VMの作成に失敗しました"));
     return false;
   }
-  vm_->AddRef();
   return true;
 }
 

@@ -87,15 +87,16 @@ class CEXFile {
 // The main system's hold on the VM.
 class CVM {
  public:
+  CVM();
   virtual ~CVM();
   // Releases a held VM, creates a new one and takes a reference to it.
   bool Create(void* instance);
   // Releases the held VM and the VM's own global reference.
   void Release();
-  brelvm::IVM* Get() const { return vm_; }
+  brelvm::IVM* Get() const { return vm_.get(); }
 
  private:
-  brelvm::IVM* vm_ = nullptr;
+  common::Ref<brelvm::IVM> vm_;
 };
 
 }  // namespace tarn

@@ -16,14 +16,6 @@ namespace tarn {
 
 namespace {
 
-template <class T>
-void ReleaseAndClear(T*& object) {
-  if (object != nullptr) {
-    object->Release();
-    object = nullptr;
-  }
-}
-
 int32_t PowerOfTwoAtLeast(int32_t size) {
   int32_t p = 1;
   while (p < size && p < (1 << 30)) p *= 2;
@@ -87,18 +79,17 @@ IGraphEngine* CGraphEngineFactory::GetGraphEngine(platform::HWND hwnd, void* ins
                                                   bool debug, IDXOption* options) {
   if (graphEngine_ == nullptr) {
     if (!creator) return nullptr;
-    graphEngine_ =
-        creator(viewWidth, viewHeight, clientWidth, clientHeight, hwnd, instance, options, debug);
+    graphEngine_ = common::AdoptRef(
+        creator(viewWidth, viewHeight, clientWidth, clientHeight, hwnd, instance, options, debug));
     if (graphEngine_ == nullptr) return nullptr;
   }
-  graphEngine_->AddRef();
-  return graphEngine_;
+  return common::Ref<IGraphEngine>(graphEngine_).Detach();
 }
 
 void CGraphEngineFactory::Drop() {
   if (graphEngine_ == nullptr) return;
   graphEngine_->DetachAllPlugins();
-  ReleaseAndClear(graphEngine_);
+  graphEngine_.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,10 +100,10 @@ CSurfaceD3DUpdater::~CSurfaceD3DUpdater() {
 }
 
 void CSurfaceD3DUpdater::Clear() {
-  ReleaseAndClear(quad);
-  ReleaseAndClear(viewport);
-  ReleaseAndClear(renderTexture);
-  ReleaseAndClear(engine);
+  quad.reset();
+  viewport.reset();
+  renderTexture.reset();
+  engine.reset();
   viewWidth = viewHeight = 0;
   textureWidth = textureHeight = 0;
   clientWidth = clientHeight = 0;
@@ -125,8 +116,7 @@ bool CSurfaceD3DUpdater::SetUp(int32_t viewW, int32_t viewH, bool needTex, int32
                                int32_t clientH, IGraphEngine* renderer, uint32_t mode) {
   Clear();
   if (renderer == nullptr) return false;
-  renderer->AddRef();
-  engine = renderer;
+  engine = common::RetainRef(renderer);
   viewWidth = viewW;
   viewHeight = viewH;
   textureWidth = PowerOfTwoAtLeast(viewW);
@@ -138,7 +128,7 @@ bool CSurfaceD3DUpdater::SetUp(int32_t viewW, int32_t viewH, bool needTex, int32
   needTexture = needTex;
 
   if (needTex) {
-    renderTexture = engine->CreateRenderTexture();
+    renderTexture = common::AdoptRef(engine->CreateRenderTexture());
     if (renderTexture == nullptr) return false;
     if (!renderTexture->CreateTarget(textureWidth, textureHeight, 1, kRenderTextureRGBA8, 0,
                                      false)) {
@@ -146,12 +136,12 @@ bool CSurfaceD3DUpdater::SetUp(int32_t viewW, int32_t viewH, bool needTex, int32
           FormatToString(ENGINE_TEXT("レンダリングターゲットの作成に失敗しました\n(%d x %d)"),
                          textureWidth, textureHeight));
     }
-    viewport = engine->CreateViewport();
+    viewport = common::AdoptRef(engine->CreateViewport());
     if (viewport == nullptr) return false;
     viewport->Set(0, 0, viewW, viewH, 0.0f, 1.0f);
   }
 
-  quad = engine->CreateVertexBuffer();
+  quad = common::AdoptRef(engine->CreateVertexBuffer());
   if (quad == nullptr) return false;
   static constexpr uint32_t kKinds[] = {kElementPosition4, kElementColor0, kElementTexCoord0};
   const bool created = quad->Create(4, kKinds, 3, false);
@@ -281,16 +271,15 @@ bool CSurfaceUpdater::PrepareTarget(platform::HWND hwnd, void* instance, uint32_
     return true;
   }
 
-  IGraphEngine* engine = factory_.GetGraphEngine(
-      hwnd, instance, viewWidth_, viewHeight_, clientWidth_, clientHeight_, debugFlag, &dxOption_);
+  auto engine = common::AdoptRef(factory_.GetGraphEngine(
+      hwnd, instance, viewWidth_, viewHeight_, clientWidth_, clientHeight_, debugFlag, &dxOption_));
   if (engine == nullptr) return false;
   bool ok = engine->Initialize();
-  if (ok && !d3d_.SetUp(viewWidth_, viewHeight_, needTexture, clientWidth_, clientHeight_, engine,
-                        presentMode)) {
+  if (ok && !d3d_.SetUp(viewWidth_, viewHeight_, needTexture, clientWidth_, clientHeight_,
+                        engine.get(), presentMode)) {
     failed_ = true;
     ok = false;
   }
-  engine->Release();
   return ok;
 }
 
@@ -328,8 +317,8 @@ bool CSurfaceUpdater::PresentDirect(IGraphEngine* engine) {
 }
 
 bool CSurfaceUpdater::PresentThroughTexture(IGraphEngine* engine) {
-  IRenderTexture* texture = d3d_.renderTexture;
-  IViewport* viewport = d3d_.viewport;
+  IRenderTexture* texture = d3d_.renderTexture.get();
+  IViewport* viewport = d3d_.viewport.get();
   if (viewport == nullptr || d3d_.quad == nullptr) return false;
 
   if (!engine->PreparePlugins()) return false;

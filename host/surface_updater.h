@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/ref.h"
 #include "platform/win_types.h"
 #include "render/graph_engine.h"
 
@@ -51,7 +52,7 @@ class CGraphEngineFactory {
                                int32_t viewHeight, int32_t clientWidth, int32_t clientHeight,
                                bool debug, IDXOption* options);
   // The renderer when it exists, without a reference.
-  IGraphEngine* Get() const { return graphEngine_; }
+  IGraphEngine* Get() const { return graphEngine_.get(); }
   // Detaches every plug-in and lets go of the renderer (the destructor and the shutdown).
   void Drop();
 
@@ -59,7 +60,7 @@ class CGraphEngineFactory {
   Creator creator;
 
  private:
-  IGraphEngine* graphEngine_ = nullptr;
+  common::Ref<IGraphEngine> graphEngine_;
 };
 
 // The render objects of the stretched present: the render texture the plug-ins draw into, its
@@ -90,14 +91,14 @@ class CSurfaceD3DUpdater {
 
   bool IsSetUp() const { return engine != nullptr; }
 
-  IGraphEngine* engine = nullptr;
-  IRenderTexture* renderTexture = nullptr;
-  IViewport* viewport = nullptr;
+  common::Ref<IGraphEngine> engine;
+  common::Ref<IRenderTexture> renderTexture;
+  common::Ref<IViewport> viewport;
   int32_t viewWidth = 0, viewHeight = 0;
   int32_t textureWidth = 0, textureHeight = 0;
   int32_t clientWidth = 0, clientHeight = 0;
   int32_t displayWidth = 0, displayHeight = 0;
-  IVertexBuffer* quad = nullptr;
+  common::Ref<IVertexBuffer> quad;
   bool scaled = false;
   uint32_t presentMode = 0;
   bool needTexture = false;

@@ -253,15 +253,6 @@ uint64_t ProcessWorkingSet() {
   return page > 0 ? resident * uint64_t(page) : 0;
 }
 
-// Releases an interface at the end of a scope.
-struct ReleaseLater {
-  void operator()(IInterface* object) const {
-    if (object != nullptr) object->Release();
-  }
-};
-template <class T>
-using Held = std::unique_ptr<T, ReleaseLater>;
-
 // The picture on the screen, reduced by the divisor, into the array: one element per pixel,
 // the pixel's four bytes (R, G, B, A) read as a little-endian int, rows from the top.
 bool CaptureScreen(IVMArray* pixels, int32_t divisor) {
@@ -273,18 +264,21 @@ bool CaptureScreen(IVMArray* pixels, int32_t divisor) {
   const int32_t height = app->mainWindow->GetViewHeight();
   if (width <= 0 || height <= 0) return false;
 
-  Held<ISurface> view;
-  Held<ISurface> reduced;
+  common::Ref<ISurface> view;
+  common::Ref<ISurface> reduced;
   {
-    Held<ICanvasMaker> maker(canvasmaker::GetCanvasMaker());
+    auto maker = common::AdoptRef(canvasmaker::GetCanvasMaker());
     if (maker == nullptr) return false;
-    view.reset(maker->CreateSurface(width, height, 32));
-    if (divisor != 1) reduced.reset(maker->CreateSurface(width / divisor, height / divisor, 32));
+    view = common::AdoptRef(maker->CreateSurface(width, height, 32));
+    if (divisor != 1) {
+      reduced = common::AdoptRef(maker->CreateSurface(width / divisor, height / divisor, 32));
+    }
   }
   if (view == nullptr || (divisor != 1 && reduced == nullptr)) return false;
   {
     // The one way the host reads the screen back, as the screenshots do.
-    Held<IGraphEngine> engine(static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)));
+    auto engine =
+        common::AdoptRef(static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)));
     if (engine == nullptr || !tarn::CaptureView(engine.get(), view.get())) return false;
   }
   ISurface* picture = view.get();
@@ -617,7 +611,7 @@ bool SystemService_Dispatch(int32_t function, uint64_t* args, uint64_t* result) 
       // The renderer's resource total and its texture switch (mip-level colouring); 0 and
       // nothing done without a renderer.
       IMainSystem* main = mainsystem::GetMainSystem();
-      Held<IGraphEngine> engine(
+      auto engine = common::Ref<IGraphEngine>::Adopt(
           main ? static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)) : nullptr);
       if (function == kSetTextureSwitch) {
         if (engine != nullptr) engine->SetMipmapColoring(hll::Bool(args, 0));

@@ -77,37 +77,7 @@ bool CSurface::CreateAlpha(int32_t width, int32_t height) {
   return Allocate(width, height, false, true);
 }
 
-int32_t CSurface::AddRef() {
-  thread::CCriticalLock lock(lock_);
-  return ++refCount_;
-}
-
-int32_t CSurface::Release() {
-  int32_t count;
-  {
-    thread::CCriticalLock lock(lock_);
-    count = --refCount_;
-  }
-  if (count == 0) delete this;
-  return count;
-}
-
 // ---- CCanvasMaker ---------------------------------------------------------------------------
-
-int32_t CCanvasMaker::AddRef() {
-  thread::CCriticalLock lock(lock_);
-  return ++refCount_;
-}
-
-int32_t CCanvasMaker::Release() {
-  int32_t count;
-  {
-    thread::CCriticalLock lock(lock_);
-    count = --refCount_;
-  }
-  if (count == 0) delete this;
-  return count;
-}
 
 ISurface* CCanvasMaker::CreateSurface(int32_t width, int32_t height, int32_t bitsPerPixel) {
   return MakeSurface([&](CSurface& s) { return s.Create(width, height, bitsPerPixel); });

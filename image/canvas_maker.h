@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 
@@ -12,7 +13,7 @@ namespace canvasmaker {
 
 // Pixels are R, G, B, A bytes; rows start on 16-byte boundaries and 40 spare bytes follow the
 // last row, so the pixel operations may touch whole 16-byte groups at a row's end.
-class CSurface : public ISurface {
+class CSurface : public common::RefCounted<ISurface> {
  public:
   CSurface() = default;
   CSurface(const CSurface&) = delete;
@@ -25,8 +26,6 @@ class CSurface : public ISurface {
   bool CreatePixel(int32_t width, int32_t height, int32_t bitsPerPixel);
   bool CreateAlpha(int32_t width, int32_t height);
 
-  int32_t AddRef() override;
-  int32_t Release() override;
   uint8_t* GetPixelAddress(int32_t x, int32_t y) override {
     return base_ + x * bytesPerPixel_ + static_cast<intptr_t>(y) * pitch_;
   }
@@ -42,8 +41,6 @@ class CSurface : public ISurface {
  private:
   bool Allocate(int32_t width, int32_t height, bool hasPixel, bool hasAlpha);
 
-  int32_t refCount_ = 1;
-  thread::CCriticalSection lock_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t bitsPerPixel_ = 0;
@@ -56,22 +53,16 @@ class CSurface : public ISurface {
 };
 
 // Makes surfaces; keeps no list of them, so a surface may outlive its maker.
-class CCanvasMaker : public ICanvasMaker {
+class CCanvasMaker : public common::RefCounted<ICanvasMaker> {
  public:
   CCanvasMaker() = default;
   CCanvasMaker(const CCanvasMaker&) = delete;
   CCanvasMaker& operator=(const CCanvasMaker&) = delete;
   ~CCanvasMaker() override = default;
 
-  int32_t AddRef() override;
-  int32_t Release() override;
   ISurface* CreateSurface(int32_t width, int32_t height, int32_t bitsPerPixel) override;
   ISurface* CreatePixelSurface(int32_t width, int32_t height, int32_t bitsPerPixel) override;
   ISurface* CreateAlphaSurface(int32_t width, int32_t height) override;
-
- private:
-  int32_t refCount_ = 1;
-  thread::CCriticalSection lock_;
 };
 
 // Replaces the global canvas maker with a new one. True even when no maker could be made (the

@@ -26,20 +26,7 @@ namespace cgmanager {
 
 namespace {
 
-CCGManager* g_cgManager = nullptr;
-
-template <class T>
-void CgReleaseInto(T*& p) {
-  if (p == nullptr) return;
-  p->Release();
-  p = nullptr;
-}
-
-struct CgRelease {
-  void operator()(IInterface* p) const {
-    if (p != nullptr) p->Release();
-  }
-};
+common::Ref<CCGManager> g_cgManager;
 
 // The lookup key of a name: lower case, without its extension. A name with a folder part keeps
 // it and so never matches a key.
@@ -88,9 +75,7 @@ ICGSurface* CgDecodeFile(IImageReader* reader, const std::string& path) {
 
 // ---- CCGCache -------------------------------------------------------------------------------
 
-CCGCache::~CCGCache() {
-  for (Entry& entry : list_) entry.second->Release();
-}
+CCGCache::~CCGCache() = default;
 
 uint64_t CCGCache::CostOf(ISurface* surface) {
   return uint64_t(std::max(surface->GetHeight(), 0)) *
@@ -102,21 +87,17 @@ ISurface* CCGCache::Find(const std::string& name) {
   const auto it = index_.find(name);
   if (it == index_.end()) return nullptr;
   if (it->second != list_.begin()) list_.splice(list_.begin(), list_, it->second);
-  ISurface* surface = it->second->second;
-  surface->AddRef();
-  return surface;
+  return common::Ref<ISurface>(it->second->second).Detach();
 }
 
 bool CCGCache::Add(const std::string& name, ISurface* surface) {
   if (surface == nullptr || index_.count(name) != 0) return false;
-  surface->AddRef();
-  list_.emplace_front(name, surface);
+  list_.emplace_front(name, common::RetainRef(surface));
   index_[name] = list_.begin();
   total_ += CostOf(surface);
   while (total_ > capacity_ && list_.size() >= 2) {
     Entry& last = list_.back();
-    total_ -= CostOf(last.second);
-    last.second->Release();
+    total_ -= CostOf(last.second.get());
     index_.erase(last.first);
     list_.pop_back();
   }
@@ -179,14 +160,14 @@ ISurface* CDebugCGLoader::Load(const std::string& name, IImageReader* reader, IC
   const std::string key = CgKeyOf(name);
   const auto it = files_.find(key);
   if (it == files_.end()) return nullptr;
-  std::unique_ptr<ICGSurface, CgRelease> picture(CgDecodeFile(reader, it->second));
+  common::Ref<ICGSurface> picture = common::AdoptRef(CgDecodeFile(reader, it->second));
   if (picture == nullptr) return nullptr;
   if (decodes != nullptr) ++*decodes;
   // Built from the key, which has no folder part, so the mask lies beside the picture.
   const std::string maskPath = CgMaskPathOf(common::GetFolderWithoutSeparator(it->second), key);
-  if (maskPath.empty()) return picture.release();
+  if (maskPath.empty()) return picture.Detach();
 
-  std::unique_ptr<ICGSurface, CgRelease> mask(CgDecodeFile(reader, maskPath));
+  common::Ref<ICGSurface> mask = common::AdoptRef(CgDecodeFile(reader, maskPath));
   if (mask == nullptr || maker == nullptr || picture->GetBitsPerPixel() != 32 ||
       mask->GetBitsPerPixel() != 32 || !picture->HasPixel() || !mask->HasAlpha() ||
       picture->GetWidth() != mask->GetWidth() || picture->GetHeight() != mask->GetHeight()) {
@@ -219,23 +200,23 @@ CCGManager::~CCGManager() {
 }
 
 void CCGManager::Drop() {
-  CgReleaseInto(cache_);
-  CgReleaseInto(imageReader_);
-  CgReleaseInto(canvasMaker_);
-  CgReleaseInto(kpaFactory_);
+  cache_.reset();
+  imageReader_.reset();
+  canvasMaker_.reset();
+  kpaFactory_.reset();
 }
 
 bool CCGManager::Init() {
   Drop();
   IMainSystem* main = mainsystem::GetMainSystem();
   if (main == nullptr) return false;
-  imageReader_ = imagereader::GetImageReader();
+  imageReader_ = common::AdoptRef(imagereader::GetImageReader());
   if (imageReader_ == nullptr) return false;
-  canvasMaker_ = canvasmaker::GetCanvasMaker();
+  canvasMaker_ = common::AdoptRef(canvasmaker::GetCanvasMaker());
   if (canvasMaker_ == nullptr) return false;
   auto* ini = static_cast<ITarnIni*>(main->QueryInterface(&IID_ITarnIni2));
   if (ini == nullptr) return false;
-  kpaFactory_ = kpafactory::QueryKPAFactory(IID_IKPAFactory);
+  kpaFactory_ = common::AdoptRef(kpafactory::QueryKPAFactory(IID_IKPAFactory));
   if (kpaFactory_ == nullptr) return false;
   auto* mode = static_cast<IDebugMode*>(main->QueryInterface(&IID_IDebugMode));
   debugMode_ = mode != nullptr && mode->IsDebugMode();
@@ -248,7 +229,7 @@ bool CCGManager::Init() {
         FormatToString(ENGINE_TEXT("CGKPAファイル【 %s 】の読み込みに失敗しました"),
                        kpafactory::ArchivePathOf(archive)));
   }
-  cache_ = new (std::nothrow) CCGCache(capacity_);
+  cache_ = common::AdoptRef(new (std::nothrow) CCGCache(capacity_));
   if (cache_ == nullptr) return false;
 
   filesystem::CFilePath first;
@@ -272,26 +253,24 @@ ISurface* CCGManager::GetCG(const char* name) {
     ++counters_.cacheHits;
     return cached;
   }
-  if (ISurface* loose = first_.Load(key, imageReader_, canvasMaker_, &counters_.decodes)) {
-    if (cache_->Add(key, loose)) return loose;
-    loose->Release();
+  // A picture found by name goes to the cache as well; one the cache refuses is dropped.
+  const auto listed = [&](ISurface* found) -> ISurface* {
+    common::Ref<ISurface> held = common::AdoptRef(found);
+    return held && cache_->Add(key, held.get()) ? held.Detach() : nullptr;
+  };
+  if (ISurface* loose =
+          listed(first_.Load(key, imageReader_.get(), canvasMaker_.get(), &counters_.decodes))) {
+    return loose;
   }
-  if (ISurface* packed = LoadFromArchive(name)) {
-    if (cache_->Add(key, packed)) return packed;
-    packed->Release();
-  }
-  if (ISurface* loose = last_.Load(key, imageReader_, canvasMaker_, &counters_.decodes)) {
-    if (cache_->Add(key, loose)) return loose;
-    loose->Release();
-  }
-  return nullptr;
+  if (ISurface* packed = listed(LoadFromArchive(name))) return packed;
+  return listed(last_.Load(key, imageReader_.get(), canvasMaker_.get(), &counters_.decodes));
 }
 
 ISurface* CCGManager::LoadFromArchive(const char* name) {
   if (kpaFactory_ == nullptr) return nullptr;
   IKPAFile* set = kpaFactory_->Get(kpafactory::kSetCG);
   if (set == nullptr || !set->ExistEntry(name)) return nullptr;
-  std::unique_ptr<IMemory, CgRelease> entry(set->LoadEntry(name));
+  common::Ref<IMemory> entry = common::AdoptRef(set->LoadEntry(name));
   if (entry == nullptr || entry->GetSize() < 4 || entry->GetSize() > uint32_t(INT32_MAX)) {
     return nullptr;
   }
@@ -305,11 +284,11 @@ ISurface* CCGManager::LoadFromArchive(const char* name) {
 
 ICGSurface* CCGManager::DecodeDCF(const char* name, const uint8_t* data, int32_t size) {
   if (building_.size() >= kMaxDCFDepth) return nullptr;
-  std::unique_ptr<IDecompressor, CgRelease> decompressor(sprock::CreateDecompressor());
+  common::Ref<IDecompressor> decompressor = common::AdoptRef(sprock::CreateDecompressor());
   if (decompressor == nullptr) return nullptr;
   building_.push_back(name);
   CDCFDecoder decoder(decompressor.get());
-  ICGSurface* picture = decoder.Decode(this, data, size, imageReader_);
+  ICGSurface* picture = decoder.Decode(this, data, size, imageReader_.get());
   building_.pop_back();
   return picture;
 }
@@ -327,23 +306,23 @@ bool CCGManager::ExistCG(const char* name) {
 
 ICGSurface* CCGManager::LoadCGFromFile(const char* path) {
   if (cache_ == nullptr || imageReader_ == nullptr || path == nullptr) return nullptr;
-  return CgDecodeFile(imageReader_, path);
+  return CgDecodeFile(imageReader_.get(), path);
 }
 
 // ---- the global manager ---------------------------------------------------------------------
 
 bool CreateCGManager() {
   DestroyCGManager();
-  g_cgManager = new (std::nothrow) CCGManager;
+  g_cgManager = common::AdoptRef(new (std::nothrow) CCGManager);
   return true;
 }
 
 CCGManager* GetCGManager() {
-  return g_cgManager;
+  return g_cgManager.get();
 }
 
 void DestroyCGManager() {
-  CgReleaseInto(g_cgManager);
+  g_cgManager.reset();
 }
 
 bool InitCGManager() {
@@ -361,7 +340,7 @@ ICGSurface* LoadCGFromFile(const char* path) {
 bool GetCGInfo(const char* name, int32_t* width, int32_t* height, int32_t* bitsPerPixel,
                int32_t* hasPixel, int32_t* hasAlpha) {
   if (g_cgManager == nullptr) return false;
-  std::unique_ptr<ISurface, CgRelease> picture(g_cgManager->GetCG(name));
+  common::Ref<ISurface> picture = common::AdoptRef(g_cgManager->GetCG(name));
   if (picture == nullptr) return false;
   if (width != nullptr) *width = picture->GetWidth();
   if (height != nullptr) *height = picture->GetHeight();

@@ -21,7 +21,7 @@ namespace cgmanager {
 
 // Decoded pictures by name, most recently used first, limited by the bytes of their surfaces.
 // Names are compared byte for byte, as the caller passed them.
-class CCGCache : public common::TRefCounted<IInterface> {
+class CCGCache : public common::RefCounted<IInterface> {
  public:
   explicit CCGCache(uint32_t capacity) : capacity_(capacity) {}
   CCGCache(const CCGCache&) = delete;
@@ -41,7 +41,7 @@ class CCGCache : public common::TRefCounted<IInterface> {
   std::vector<std::string> GetNames() const;
 
  private:
-  using Entry = std::pair<std::string, ISurface*>;
+  using Entry = std::pair<std::string, common::Ref<ISurface>>;
   std::list<Entry> list_;
   // Beside the list, so that a lookup does not walk it; order and eviction are the list's.
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
@@ -75,7 +75,7 @@ class CDebugCGLoader {
   std::map<std::string, std::string> files_;
 };
 
-class CCGManager : public common::TRefCounted<IInterface> {
+class CCGManager : public common::RefCounted<IInterface> {
  public:
   static constexpr uint32_t kCacheCapacity = 16u * 1024 * 1024;
   // DCF pictures whose bases are DCF pictures again: how deep the chain may go.
@@ -104,7 +104,7 @@ class CCGManager : public common::TRefCounted<IInterface> {
 
   bool IsDebugMode() const { return debugMode_; }
   uint32_t GetCapacity() const { return capacity_; }
-  CCGCache* GetCache() { return cache_; }
+  CCGCache* GetCache() { return cache_.get(); }
   const CDebugCGLoader& GetFirstLoader() const { return first_; }
   const CDebugCGLoader& GetLastLoader() const { return last_; }
   const Counters& GetCounters() const { return counters_; }
@@ -117,10 +117,10 @@ class CCGManager : public common::TRefCounted<IInterface> {
 
   uint32_t capacity_ = kCacheCapacity;
   bool debugMode_ = false;
-  IKPAFactory* kpaFactory_ = nullptr;
-  IImageReader* imageReader_ = nullptr;
-  ICanvasMaker* canvasMaker_ = nullptr;
-  CCGCache* cache_ = nullptr;
+  common::Ref<IKPAFactory> kpaFactory_;
+  common::Ref<IImageReader> imageReader_;
+  common::Ref<ICanvasMaker> canvasMaker_;
+  common::Ref<CCGCache> cache_;
   CDebugCGLoader first_;
   CDebugCGLoader last_;
   std::vector<std::string> building_;

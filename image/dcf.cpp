@@ -43,12 +43,6 @@ bool DcfChunk(const uint8_t* data, int32_t size, int64_t* pos, const char* tag,
   return true;
 }
 
-struct DcfRelease {
-  void operator()(IInterface* p) const {
-    if (p != nullptr) p->Release();
-  }
-};
-
 }  // namespace
 
 std::string ScrambleDCFName(const std::string& name) {
@@ -141,14 +135,14 @@ ICGSurface* CDCFDecoder::Decode(CCGManager* manager, const uint8_t* data, int32_
     return nullptr;
   }
   if (!DcfChunk(data, size, &pos, "dcgd", &body, &bodySize)) return nullptr;
-  std::unique_ptr<ICGSurface, DcfRelease> picture(reader->Decode(body, bodySize));
+  auto picture = common::Ref<ICGSurface>::Adopt(reader->Decode(body, bodySize));
   if (picture == nullptr) return nullptr;
   // A base that is being built already (this picture itself, or a loop through other DCF
   // entries) would be fetched without end.
   if (manager->IsBeingBuilt(baseName_)) return nullptr;
-  std::unique_ptr<ISurface, DcfRelease> base(manager->GetCG(baseName_.c_str()));
+  auto base = common::Ref<ISurface>::Adopt(manager->GetCG(baseName_.c_str()));
   if (base == nullptr || !ApplyBaseBlocks(picture.get(), base.get())) return nullptr;
-  return picture.release();
+  return picture.Detach();
 }
 
 }  // namespace cgmanager

@@ -21,10 +21,6 @@ uint32_t BmpU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-struct BmpSurfaceRelease {
-  void operator()(ISurface* s) const { s->Release(); }
-};
-
 }  // namespace
 
 ISurface* CDecodeBMP::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t size) {
@@ -50,7 +46,7 @@ ISurface* CDecodeBMP::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
                    : depth == 24 ? maker->CreatePixelSurface(width, height, 32)
                                  : maker->CreateSurface(width, height, 32);
   if (made == nullptr) return nullptr;
-  std::unique_ptr<ISurface, BmpSurfaceRelease> surface(made);
+  auto surface = common::Ref<ISurface>::Adopt(made);
   uint8_t* const base = surface->GetPixelAddress(0, 0);
   const size_t pitch = size_t(surface->GetPitch());
   for (int32_t row = 0; row < height; ++row) {
@@ -71,7 +67,7 @@ ISurface* CDecodeBMP::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
       }
     }
   }
-  return surface.release();
+  return surface.Detach();
 }
 
 }  // namespace imagereader

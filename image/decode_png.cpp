@@ -93,10 +93,6 @@ struct PNGStructs {
   ~PNGStructs() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-struct PNGSurfaceRelease {
-  void operator()(ISurface* s) const { s->Release(); }
-};
-
 }  // namespace
 
 ISurface* CDecodePNG::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t size) {
@@ -137,7 +133,7 @@ ISurface* CDecodePNG::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
                    : colour ? maker->CreatePixelSurface(width, height, 32)
                             : maker->CreateSurface(width, height, 32);
   if (made == nullptr) return nullptr;
-  std::unique_ptr<ISurface, PNGSurfaceRelease> surface(made);
+  auto surface = common::Ref<ISurface>::Adopt(made);
   uint8_t* const base = surface->GetPixelAddress(0, 0);
   const size_t pitch = size_t(surface->GetPitch());
 
@@ -178,7 +174,7 @@ ISurface* CDecodePNG::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
     }
   };
   if (!PNGReadRows(structs.png, structs.info, &header, rows.data(), &convert)) return nullptr;
-  return surface.release();
+  return surface.Detach();
 }
 
 }  // namespace imagereader

@@ -17,10 +17,6 @@ namespace {
 
 constexpr int32_t kTgaHeaderBytes = 18;
 
-struct TgaSurfaceRelease {
-  void operator()(ISurface* s) const { s->Release(); }
-};
-
 template <int kBytes>
 inline void TgaPut(uint8_t* dst, const uint8_t* src) {
   dst[0] = src[2];
@@ -84,13 +80,13 @@ ISurface* CDecodeTGA::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   ISurface* made = depth == 24 ? maker->CreatePixelSurface(width, height, 32)
                                : maker->CreateSurface(width, height, 32);
   if (made == nullptr) return nullptr;
-  std::unique_ptr<ISurface, TgaSurfaceRelease> surface(made);
+  auto surface = common::Ref<ISurface>::Adopt(made);
   uint8_t* const base = surface->GetPixelAddress(0, 0);
   const size_t pitch = size_t(surface->GetPitch());
   const bool packed = type == 10;
   const bool ok = depth == 24 ? TgaReadRows<3>(data, size, packed, width, height, base, pitch)
                               : TgaReadRows<4>(data, size, packed, width, height, base, pitch);
-  return ok ? surface.release() : nullptr;
+  return ok ? surface.Detach() : nullptr;
 }
 
 }  // namespace imagereader

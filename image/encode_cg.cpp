@@ -34,21 +34,6 @@ bool CBMPInfo::Set(ISurface* surface) {
   return true;
 }
 
-int32_t CApp::AddRef() {
-  thread::CCriticalLock lock(lock_);
-  return ++refCount_;
-}
-
-int32_t CApp::Release() {
-  int32_t result;
-  {
-    thread::CCriticalLock lock(lock_);
-    result = --refCount_;
-  }
-  if (result == 0) delete this;
-  return result;
-}
-
 IMemory* CApp::Encode(ISurface* surface, uint32_t /*unused*/) {
   CBMPInfo info;
   if (!info.Set(surface)) return nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/common.h"
+#include "foundation/ref.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 
@@ -39,20 +40,14 @@ class CBMPInfo {
   int32_t bytesPerPixel = 0;
 };
 
-class CApp : public IEncodeCG {
+class CApp : public common::RefCounted<IEncodeCG> {
  public:
   CApp() = default;
   CApp(const CApp&) = delete;
   CApp& operator=(const CApp&) = delete;
   ~CApp() override = default;
 
-  int32_t AddRef() override;
-  int32_t Release() override;
   IMemory* Encode(ISurface* surface, uint32_t unused) override;
-
- private:
-  int32_t refCount_ = 1;
-  thread::CCriticalSection lock_;
 };
 
 // A new encoder with count 1, owned by the caller; null when it cannot be made.

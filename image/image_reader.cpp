@@ -34,22 +34,6 @@ CCGSurface::~CCGSurface() {
   if (inner_ != nullptr) inner_->Release();
 }
 
-int32_t CCGSurface::AddRef() {
-  thread::CCriticalLock lock(lock_);
-  return ++refCount_;
-}
-
-int32_t CCGSurface::Release() {
-  int32_t count;
-  {
-    thread::CCriticalLock lock(lock_);
-    count = --refCount_;
-    if (count < 1) count = refCount_ = 0;
-  }
-  if (count == 0) delete this;
-  return count;
-}
-
 void CCGSurface::SetInner(ISurface* surface) {
   if (inner_ != nullptr) inner_->Release();
   inner_ = surface;
@@ -63,17 +47,6 @@ CImageReader::CImageReader() {
 
 CImageReader::~CImageReader() {
   LCanvasMaker::Detach();
-}
-
-int32_t CImageReader::AddRef() {
-  return ++refCount_;
-}
-
-int32_t CImageReader::Release() {
-  const int32_t count = --refCount_;
-  if (count > 0) return count;
-  delete this;
-  return 0;
 }
 
 int32_t CImageReader::GetFormat(const uint8_t* data, int32_t size) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/ref.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 
@@ -63,16 +64,13 @@ inline bool CanDeflatedDataHold(int64_t packedBytes, int64_t unpackedBytes) {
 
 // A canvas surface (owned, one reference) and the origin the decoder read. The nine surface
 // operations pass straight to the inner surface.
-class CCGSurface : public ICGSurface {
+class CCGSurface : public common::RefCounted<ICGSurface> {
  public:
   CCGSurface() = default;
   CCGSurface(const CCGSurface&) = delete;
   CCGSurface& operator=(const CCGSurface&) = delete;
   ~CCGSurface() override;
 
-  int32_t AddRef() override;
-  // A count below 1 counts as 0 and destroys the picture.
-  int32_t Release() override;
   uint8_t* GetPixelAddress(int32_t x, int32_t y) override {
     return inner_ != nullptr ? inner_->GetPixelAddress(x, y) : nullptr;
   }
@@ -99,14 +97,12 @@ class CCGSurface : public ICGSurface {
   }
 
  private:
-  int32_t refCount_ = 1;
-  thread::CCriticalSection lock_;
   ISurface* inner_ = nullptr;
   int32_t originX_ = 0;
   int32_t originY_ = 0;
 };
 
-class CImageReader : public IImageReader {
+class CImageReader : public common::RefCounted<IImageReader> {
  public:
   // Making a reader takes a new reference to the global canvas maker for the decoders
   // (LCanvasMaker); destroying it gives that reference up.
@@ -115,13 +111,8 @@ class CImageReader : public IImageReader {
   CImageReader& operator=(const CImageReader&) = delete;
   ~CImageReader() override;
 
-  int32_t AddRef() override;
-  int32_t Release() override;
   ICGSurface* Decode(const uint8_t* data, int32_t size) override;
   int32_t GetFormat(const uint8_t* data, int32_t size) override;
-
- private:
-  int32_t refCount_ = 1;
 };
 
 // The image reader's own reference to the global canvas maker, taken when a reader is made and

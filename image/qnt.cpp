@@ -448,12 +448,6 @@ void QntDecodeAlpha(const uint8_t* alpha, int32_t width, int32_t height, int32_t
   }
 }
 
-struct QntReleaser {
-  void operator()(IInterface* p) const {
-    if (p != nullptr) p->Release();
-  }
-};
-
 }  // namespace
 
 namespace imagereader {
@@ -517,7 +511,7 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   } else {
     made = maker->CreateAlphaSurface(h.width, h.height);
   }
-  std::unique_ptr<ISurface, QntReleaser> surface(made);
+  auto surface = common::Ref<ISurface>::Adopt(made);
   if (surface == nullptr) return nullptr;
 
   const int32_t width2 = (h.width + 1) & ~1;
@@ -526,9 +520,9 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   uint8_t* const base = surface->GetPixelAddress(0, 0);
   const size_t pitch = size_t(surface->GetPitch());
 
-  std::unique_ptr<IDecompressor, QntReleaser> decompressor;
+  common::Ref<IDecompressor> decompressor;
   if (hasColour || hasAlpha) {
-    decompressor.reset(sprock::CreateDecompressor());
+    decompressor = common::Ref<IDecompressor>::Adopt(sprock::CreateDecompressor());
     if (decompressor == nullptr) return nullptr;
   }
   if (hasColour) {
@@ -559,7 +553,7 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   QntReleaseLargeScratch();
   if (originX != nullptr) *originX = h.originX;
   if (originY != nullptr) *originY = h.originY;
-  return surface.release();
+  return surface.Detach();
 }
 
 void JoinQNTBlocks(const uint8_t* blocks, uint8_t* pixels, int32_t width2, int32_t height2) {
@@ -623,8 +617,8 @@ namespace {
 bool QntDeflatePlane(ICompressor* compressor, const std::vector<uint8_t>& plane,
                      std::vector<uint8_t>* file, int32_t* packedSize) {
   if (plane.size() > sprock::CZlibCompressor::kMaxInputSize) return false;
-  std::unique_ptr<IMemory, QntReleaser> packed(
-      compressor->Compress(plane.data(), uint32_t(plane.size())));
+  auto packed =
+      common::Ref<IMemory>::Adopt(compressor->Compress(plane.data(), uint32_t(plane.size())));
   if (packed == nullptr) return false;
   const uint32_t n = packed->GetSize();
   if (n > uint32_t(INT32_MAX) - uint32_t(file->size())) return false;
@@ -662,9 +656,10 @@ bool WriteQNT(const uint8_t* bgra, int32_t pitch, int32_t width, int32_t height,
   const size_t samples = size_t(width2) * size_t(height2);
   try {
     file->assign(kQNTWrittenHeaderSize, 0);
-    std::unique_ptr<ICompressor, QntReleaser> compressor;
+    common::Ref<ICompressor> compressor;
     if (hasPixel || hasAlpha) {
-      compressor.reset(static_cast<ICompressor*>(sprock::CreateCodec(IID_ICompressorBest)));
+      compressor = common::Ref<ICompressor>::Adopt(
+          static_cast<ICompressor*>(sprock::CreateCodec(IID_ICompressorBest)));
       if (compressor == nullptr) return false;
     }
     int32_t colourSize = 0;

@@ -363,15 +363,11 @@ CTextRenderBase::~CTextRenderBase() {
 }
 
 void CTextRenderBase::SetCanvasMaker(ICanvasMaker* maker) {
-  if (maker != nullptr) maker->AddRef();
-  if (canvasMaker_ != nullptr) canvasMaker_->Release();
-  canvasMaker_ = maker;
+  canvasMaker_ = common::RetainRef(maker);
 }
 
 void CTextRenderBase::SetGraph(IGraph* graph) {
-  if (graph != nullptr) graph->AddRef();
-  if (graph_ != nullptr) graph_->Release();
-  graph_ = graph;
+  graph_ = common::RetainRef(graph);
 }
 
 bool CTextRenderBase::PrepareGlyphBuffer(int32_t width, int32_t height) {
@@ -409,13 +405,9 @@ ISurface* CTextRenderBase::ComposeOutput(const CTextSurfaceProperty& property, i
   const int64_t m = std::max(bw, be);
   const int64_t width = int64_t(w) + 2 * m, height = int64_t(h) + 2 * m;
   if (!TextSideUsable(width) || !TextSideUsable(height)) return nullptr;
-  ISurface* output = canvasMaker_->CreateSurface(int32_t(width), int32_t(height), 32);
-  if (output == nullptr) return nullptr;
-  if (!Compose(output, property, bw, be)) {
-    output->Release();
-    return nullptr;
-  }
-  return output;
+  auto output = common::AdoptRef(canvasMaker_->CreateSurface(int32_t(width), int32_t(height), 32));
+  if (output == nullptr || !Compose(output.get(), property, bw, be)) return nullptr;
+  return output.Detach();
 }
 
 bool CTextRenderBase::Compose(ISurface* output, const CTextSurfaceProperty& property, int32_t bw,
@@ -437,17 +429,17 @@ bool CTextRenderBase::Compose(ISurface* output, const CTextSurfaceProperty& prop
   const int32_t tw = bw > 0 ? weight_.Width() / factor_ : usedWidth_ / factor_;
   const int32_t th = bw > 0 ? weight_.Height() / factor_ : usedHeight_ / factor_;
   if (canvasMaker_ == nullptr || tw < 1 || th < 1) return false;
-  ISurface* inner = canvasMaker_->CreateSurface(tw, th, 32);
+  auto inner = common::AdoptRef(canvasMaker_->CreateSurface(tw, th, 32));
   if (inner == nullptr) return false;
-  const bool reduced = bw > 0
-                           ? DownsampleToAlpha(inner, &weight_.Coverage())
-                           : DownsampleToAlpha(inner, glyph, glyph_.pitch, usedWidth_, usedHeight_);
+  const bool reduced =
+      bw > 0 ? DownsampleToAlpha(inner.get(), &weight_.Coverage())
+             : DownsampleToAlpha(inner.get(), glyph, glyph_.pitch, usedWidth_, usedHeight_);
   if (reduced) {
     const int32_t m = std::max(bw, be);
     const int32_t offset = bw > 0 ? m - bw : m;
-    graph_->PaintByAlpha(output, offset, offset, inner, 0, 0, tw, th, font.r, font.g, font.b);
+    graph_->PaintByAlpha(output, offset, offset, inner.get(), 0, 0, tw, th, font.r, font.g, font.b);
   }
-  inner->Release();
+  inner.reset();
   return reduced && DownsampleToAlpha(output, &edge_.Coverage());
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/surface.h"
 #include "foundation/win32_dib_surface.h"
 #include "foundation/win32_font.h"
@@ -128,8 +129,8 @@ class CTextRenderBase {
   // Each holder keeps one reference of the canvas maker; the pixel operations are borrowed.
   void SetCanvasMaker(ICanvasMaker* maker);
   void SetGraph(IGraph* graph);
-  ICanvasMaker* CanvasMaker() const { return canvasMaker_; }
-  IGraph* Graph() const { return graph_; }
+  ICanvasMaker* CanvasMaker() const { return canvasMaker_.get(); }
+  IGraph* Graph() const { return graph_.get(); }
 
   // The 8-bit glyph buffer and its used area (4x the cell).
   win32only::CDIBSurface& GlyphBuffer() { return glyph_; }
@@ -147,8 +148,8 @@ class CTextRenderBase {
                           int32_t be);
   void ResetBuffers();
 
-  ICanvasMaker* canvasMaker_ = nullptr;
-  IGraph* graph_ = nullptr;
+  common::Ref<ICanvasMaker> canvasMaker_;
+  common::Ref<IGraph> graph_;
   win32only::CDIBSurface glyph_;
   int32_t usedWidth_ = 0;
   int32_t usedHeight_ = 0;

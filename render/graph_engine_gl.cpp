@@ -106,15 +106,6 @@ bool CGraphEngine::EnsureShaderManager() {
   return false;
 }
 
-int32_t CGraphEngine::Release() {
-  const int32_t count = --ref_count_;
-  if (count <= 0) {
-    delete this;
-    return 0;
-  }
-  return count;
-}
-
 bool CGraphEngine::CanCallGL() const {
   return deviceCreated_ && window_ != nullptr && platform::IsWindow(window_);
 }
@@ -332,12 +323,12 @@ bool CGraphEngine::ReleaseDeviceObjects() {
   transformedSpriteShader_.ReleaseConstantBuffers();
   spriteShader_.ReleaseConstantBuffers();
   DeleteShaderPrograms();
-  for (CPixelShader* shader : pixelShaders_.Objects()) shader->ReleaseDeviceObjects();
-  for (CVertexShader* shader : vertexShaders_.Objects()) shader->ReleaseDeviceObjects();
-  for (CRenderTarget* target : renderTextures_.Objects()) target->ReleaseDeviceObjects();
-  for (CTexture* texture : textures_.Objects()) texture->ReleaseDeviceObjects();
-  for (CIndexBuffer* buffer : indexBuffers_.Objects()) buffer->ReleaseDeviceObjects();
-  for (CVertexBuffer* buffer : vertexBuffers_.Objects()) buffer->ReleaseDeviceObjects();
+  for (const auto& shader : pixelShaders_.Objects()) shader->ReleaseDeviceObjects();
+  for (const auto& shader : vertexShaders_.Objects()) shader->ReleaseDeviceObjects();
+  for (const auto& target : renderTextures_.Objects()) target->ReleaseDeviceObjects();
+  for (const auto& texture : textures_.Objects()) texture->ReleaseDeviceObjects();
+  for (const auto& buffer : indexBuffers_.Objects()) buffer->ReleaseDeviceObjects();
+  for (const auto& buffer : vertexBuffers_.Objects()) buffer->ReleaseDeviceObjects();
   ReleaseDeviceGL();
   return true;
 }
@@ -345,22 +336,22 @@ bool CGraphEngine::ReleaseDeviceObjects() {
 bool CGraphEngine::RestoreDeviceObjects() {
   if (initializedOnce_ && !Initialize()) return false;
   if (!deviceCreated_) return true;
-  for (CVertexBuffer* buffer : vertexBuffers_.Objects()) {
+  for (const auto& buffer : vertexBuffers_.Objects()) {
     if (!buffer->Restore()) return false;
   }
-  for (CIndexBuffer* buffer : indexBuffers_.Objects()) {
+  for (const auto& buffer : indexBuffers_.Objects()) {
     if (!buffer->Restore()) return false;
   }
-  for (CTexture* texture : textures_.Objects()) {
+  for (const auto& texture : textures_.Objects()) {
     if (texture->HasKeptSurface() && !texture->Restore()) return false;
   }
-  for (CRenderTarget* target : renderTextures_.Objects()) {
+  for (const auto& target : renderTextures_.Objects()) {
     if (!target->Restore()) return false;
   }
-  for (CVertexShader* shader : vertexShaders_.Objects()) {
+  for (const auto& shader : vertexShaders_.Objects()) {
     if (!shader->Restore()) return false;
   }
-  for (CPixelShader* shader : pixelShaders_.Objects()) {
+  for (const auto& shader : pixelShaders_.Objects()) {
     if (!shader->Restore()) return false;
   }
   if (!spriteShader_.Restore() || !transformedSpriteShader_.Restore()) return false;
@@ -445,14 +436,13 @@ void CGraphEngine::CollectGarbage() {
 
 uint32_t CGraphEngine::GetVideoMemoryUsage() {
   uint32_t total = 0;
-  for (CVertexBuffer* buffer : vertexBuffers_.Objects()) total += buffer->GetByteSize();
-  for (CIndexBuffer* buffer : indexBuffers_.Objects()) total += buffer->GetByteSize();
-  for (CTexture* texture : textures_.Objects()) total += texture->GetByteEstimate();
-  for (CRenderTarget* target : renderTextures_.Objects()) total += target->GetByteEstimate();
-  for (CVertexShader* shader : vertexShaders_.Objects())
+  for (const auto& buffer : vertexBuffers_.Objects()) total += buffer->GetByteSize();
+  for (const auto& buffer : indexBuffers_.Objects()) total += buffer->GetByteSize();
+  for (const auto& texture : textures_.Objects()) total += texture->GetByteEstimate();
+  for (const auto& target : renderTextures_.Objects()) total += target->GetByteEstimate();
+  for (const auto& shader : vertexShaders_.Objects())
     total += uint32_t(shader->GetSource().size());
-  for (CPixelShader* shader : pixelShaders_.Objects())
-    total += uint32_t(shader->GetSource().size());
+  for (const auto& shader : pixelShaders_.Objects()) total += uint32_t(shader->GetSource().size());
   return total;
 }
 
@@ -461,7 +451,7 @@ bool CGraphEngine::SetMipmapColoring(bool on) {
   mipmapColoring_ = on;
   if (!deviceCreated_) return true;
   bool ok = true;
-  for (CTexture* texture : textures_.Objects()) {
+  for (const auto& texture : textures_.Objects()) {
     if (!texture->HasKeptSurface()) continue;
     texture->ReleaseDeviceObjects();
     if (!texture->Restore()) ok = false;
@@ -574,30 +564,20 @@ void CGraphEngine::RestoreGLState() {
 
 bool CGraphEngine::CaptureToSurface(ISurface* destination) {
   if (destination == nullptr || !PreparePlugins()) return false;
-  IRenderTexture* target = CreateRenderTexture();
+  auto target = common::Ref<IRenderTexture>::Adopt(CreateRenderTexture());
   if (target == nullptr) return false;
   if (!target->CreateTarget(destination->GetWidth(), destination->GetHeight(), 1,
                             kRenderTextureRGBA8, GetMultisampleLevel(), true)) {
     usernotice::ShowError(ENGINE_TEXT("レンダーターゲットの作成に失敗しました"));
-    target->Release();
     return false;
   }
-  if (!BeginBackBuffer() || !target->Begin()) {
-    target->Release();
-    return false;
-  }
+  if (!BeginBackBuffer() || !target->Begin()) return false;
   if (!Clear(0, 1.0f) || !DrawPlugins()) {
     target->End();
-    target->Release();
     return false;
   }
-  if (!target->End() || !UnbindResources()) {
-    target->Release();
-    return false;
-  }
-  const bool copied = target->CopyToSurface(destination);
-  target->Release();
-  return copied;
+  if (!target->End() || !UnbindResources()) return false;
+  return target->CopyToSurface(destination);
 }
 
 bool CGraphEngine::CopyBackBufferToSurface(ISurface* destination) {
@@ -945,11 +925,8 @@ bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* dra
   if (render == nullptr || draw == nullptr || shader == nullptr) return false;
   const bool specular = shader->GetSpecularMode();
   if (specular && specularTable_.GetTexture() == nullptr) {
-    ICanvasMaker* canvas_maker = canvasmaker::GetCanvasMaker();
-    if (canvas_maker == nullptr) return false;
-    const bool made = specularTable_.Create(this, canvas_maker);
-    canvas_maker->Release();
-    if (!made) return false;
+    auto canvas_maker = common::AdoptRef(canvasmaker::GetCanvasMaker());
+    if (canvas_maker == nullptr || !specularTable_.Create(this, canvas_maker.get())) return false;
   }
   if (!EnsureShaderManager()) return false;
   if (!shaderManager_->SetMeshShader(*render, *draw, *shader, alphaTest_, alphaReference_,

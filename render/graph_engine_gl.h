@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "platform/win_types.h"
 #include "render/detail/object_manager.h"
 #include "render/detail/resources.h"
@@ -26,7 +27,7 @@ namespace graphengined3d11 {
 
 class CShaderManager;
 
-class CGraphEngine final : public IGraphEngine {
+class CGraphEngine final : public common::RefCounted<IGraphEngine> {
  public:
   // Makes no GL object: Initialize does.
   CGraphEngine(int32_t viewWidth, int32_t viewHeight, int32_t backBufferWidth,
@@ -35,9 +36,6 @@ class CGraphEngine final : public IGraphEngine {
   ~CGraphEngine() override;
   CGraphEngine(const CGraphEngine&) = delete;
   CGraphEngine& operator=(const CGraphEngine&) = delete;
-
-  int32_t AddRef() override { return ++ref_count_; }
-  int32_t Release() override;
 
   void ReleaseDevice() override;
   bool Initialize() override;
@@ -222,7 +220,6 @@ class CGraphEngine final : public IGraphEngine {
   template <class Impl, class Interface>
   Interface* Register(graphengine::CGraphicsObjectManager<Impl>& manager);
 
-  int32_t ref_count_ = 1;
   int32_t viewWidth_, viewHeight_;
   int32_t targetWidth_, targetHeight_;
   int32_t backBufferWidth_, backBufferHeight_;

@@ -123,19 +123,17 @@ CSpecularTableTexture::~CSpecularTableTexture() {
 }
 
 void CSpecularTableTexture::Reset() {
-  if (texture_ != nullptr) texture_->Release();
-  texture_ = nullptr;
-  if (surface_ != nullptr) surface_->Release();
-  surface_ = nullptr;
+  texture_.reset();
+  surface_.reset();
 }
 
 bool CSpecularTableTexture::Create(IGraphEngine* renderer, ICanvasMaker* canvas_maker) {
   Reset();
   if (renderer == nullptr || canvas_maker == nullptr) return false;
-  surface_ = canvas_maker->CreatePixelSurface(kSize, kSize, 32);
-  bool made = surface_ != nullptr && FillSpecularTable(surface_, power_);
-  if (made) texture_ = renderer->CreateTexture();
-  made = made && texture_ != nullptr && texture_->Create(surface_, false);
+  surface_ = common::AdoptRef(canvas_maker->CreatePixelSurface(kSize, kSize, 32));
+  bool made = surface_ != nullptr && FillSpecularTable(surface_.get(), power_);
+  if (made) texture_ = common::AdoptRef(renderer->CreateTexture());
+  made = made && texture_ != nullptr && texture_->Create(surface_.get(), false);
   // A failure leaves nothing behind, so that the next specular draw tries again.
   if (!made) Reset();
   return made;

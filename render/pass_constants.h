@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/ref.h"
+
 class ICanvasMaker;
 class IGraphEngine;
 class ISurface;
@@ -58,7 +60,7 @@ class CSpecularTableTexture {
   // Drops what is held, makes a 256 x 256 colour surface with the canvas maker, fills it and
   // makes a texture without mipmaps from it through the renderer.
   bool Create(IGraphEngine* renderer, ICanvasMaker* canvas_maker);
-  ITexture* GetTexture() const { return texture_; }
+  ITexture* GetTexture() const { return texture_.get(); }
   // Lets go of the texture, then the surface.
   void Release() { Reset(); }
   float GetPower() const { return power_; }
@@ -66,8 +68,8 @@ class CSpecularTableTexture {
  private:
   void Reset();
 
-  ISurface* surface_ = nullptr;
-  ITexture* texture_ = nullptr;
+  common::Ref<ISurface> surface_;
+  common::Ref<ITexture> texture_;
   float power_ = kDefaultPower;
 };
 

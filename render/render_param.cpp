@@ -62,9 +62,7 @@ void CRenderParam::SetShadowParam(const CRenderShadowParam& shadow_light) {
 }
 
 void CRenderParam::SetLightParamList(CLightParamList* list) {
-  if (list != nullptr) list->AddRef();
-  if (lightParams_ != nullptr) lightParams_->Release();
-  lightParams_ = list;
+  lightParams_ = common::RetainRef(list);
 }
 
 float CRenderParam::GetLightParam(int32_t index) const {

@@ -140,7 +140,7 @@ namespace teskengine {
 
 // The scene's light parameter block, shared by reference count; its values are read and replaced
 // under its own lock.
-class CLightParamList final : public common::TRefCounted<IInterface> {
+class CLightParamList final : public common::RefCounted<IInterface> {
  public:
   void SetValues(std::vector<float> values);
   // 0 for an index outside the block.
@@ -325,7 +325,7 @@ class CRenderParam final : public IRenderParam {
   int32_t debugMode = 0;
 
  private:
-  CLightParamList* lightParams_ = nullptr;
+  common::Ref<CLightParamList> lightParams_;
 };
 
 struct CRenderConfig {

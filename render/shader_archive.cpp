@@ -7,6 +7,8 @@
 
 namespace graphengine {
 
+CShaderArchive::CShaderArchive() = default;
+
 CShaderArchive::~CShaderArchive() {
   Close();
 }
@@ -17,8 +19,7 @@ void CShaderArchive::Close() {
   memory_.clear();
   memory_.shrink_to_fit();
   table_.clear();
-  if (decompressor_ != nullptr) decompressor_->Release();
-  decompressor_ = nullptr;
+  decompressor_.reset();
 }
 
 bool CShaderArchive::CheckHeader(fileimage::CFileImageAnalyser& reader) {
@@ -46,7 +47,7 @@ bool CShaderArchive::ReadTable(fileimage::CFileImageAnalyser& reader) {
 }
 
 bool CShaderArchive::CreateDecompressor() {
-  decompressor_ = sprock::CreateDecompressor();
+  decompressor_ = common::AdoptRef(sprock::CreateDecompressor());
   return decompressor_ != nullptr;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
+
 class IDecompressor;
 namespace fileimage {
 class CFileImageAnalyser;
@@ -32,7 +34,7 @@ class CShaderArchive {
     uint32_t flags = 0, offset = 0, packedSize = 0, size = 0;
   };
 
-  CShaderArchive() = default;
+  CShaderArchive();
   CShaderArchive(const CShaderArchive&) = delete;
   CShaderArchive& operator=(const CShaderArchive&) = delete;
   virtual ~CShaderArchive();
@@ -67,7 +69,7 @@ class CShaderArchive {
   std::string path_;
   std::vector<uint8_t> memory_;
   std::map<uint32_t, Entry> table_;
-  IDecompressor* decompressor_ = nullptr;
+  common::Ref<IDecompressor> decompressor_;
 };
 
 }  // namespace graphengine

@@ -45,11 +45,10 @@ bool WriteShaderArchive(std::vector<ShaderArchiveEntry> entries, bool compress,
     const uint32_t offset = uint32_t(out.size());
     uint32_t packed_size = size;
     if (compress) {
-      IMemory* packed = compressor.Compress(entry->bytes.data(), size);
+      auto packed = common::AdoptRef(compressor.Compress(entry->bytes.data(), size));
       if (packed == nullptr) return false;
       packed_size = uint32_t(packed->GetSize());
       out.insert(out.end(), packed->GetData(), packed->GetData() + packed_size);
-      packed->Release();
     } else {
       out.insert(out.end(), entry->bytes.begin(), entry->bytes.end());
     }

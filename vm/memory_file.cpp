@@ -147,38 +147,32 @@ bool CWriteFile::SaveToFile(const std::string& path) const {
 
 bool CZlibCompressor::Create(const InterfaceID& id) {
   Set(nullptr);
-  IInterface* codec = sprock::CreateCodec(id);
-  if (codec == nullptr) return false;
-  ICompressor* compressor = dynamic_cast<ICompressor*>(codec);
-  if (compressor == nullptr) {
-    codec->Release();
-    return false;
-  }
+  auto codec = common::Ref<IInterface>::Adopt(sprock::CreateCodec(id));
+  auto* compressor = dynamic_cast<ICompressor*>(codec.get());
+  if (compressor == nullptr) return false;
+  static_cast<void>(codec.Detach());  // the reference goes on with the compressor
   Set(compressor);
   return true;
 }
 
 void CZlibCompressor::Set(ICompressor* compressor) {
-  if (compressor_ != nullptr && compressor_ != compressor) compressor_->Release();
-  compressor_ = compressor;
+  if (compressor_ != compressor) compressor_ = common::Ref<ICompressor>::Adopt(compressor);
 }
 
 bool CZlibDecompressor::Create() {
   Set(nullptr);
-  IInterface* codec = sprock::CreateCodec(IID_IDecompressor);
-  if (codec == nullptr) return false;
-  IDecompressor* decompressor = dynamic_cast<IDecompressor*>(codec);
-  if (decompressor == nullptr) {
-    codec->Release();
-    return false;
-  }
+  auto codec = common::Ref<IInterface>::Adopt(sprock::CreateCodec(IID_IDecompressor));
+  auto* decompressor = dynamic_cast<IDecompressor*>(codec.get());
+  if (decompressor == nullptr) return false;
+  static_cast<void>(codec.Detach());  // the reference goes on with the decompressor
   Set(decompressor);
   return true;
 }
 
 void CZlibDecompressor::Set(IDecompressor* decompressor) {
-  if (decompressor_ != nullptr && decompressor_ != decompressor) decompressor_->Release();
-  decompressor_ = decompressor;
+  if (decompressor_ != decompressor) {
+    decompressor_ = common::Ref<IDecompressor>::Adopt(decompressor);
+  }
 }
 
 // ---- CMemoryFileCompress ----

@@ -16,6 +16,7 @@
 #include "foundation/common.h"
 #include "foundation/fast_memory.h"
 #include "foundation/fileimage.h"
+#include "foundation/ref.h"
 
 namespace brelvm {
 
@@ -135,10 +136,10 @@ class CZlibCompressor {
   bool Create(const InterfaceID& id);
   // Takes over the caller's reference.
   void Set(ICompressor* compressor);
-  ICompressor* Get() const { return compressor_; }
+  ICompressor* Get() const { return compressor_.get(); }
 
  private:
-  ICompressor* compressor_ = nullptr;
+  common::Ref<ICompressor> compressor_;
 };
 
 // Holds one zlib decompressor and releases it when destroyed or replaced.
@@ -151,10 +152,10 @@ class CZlibDecompressor {
 
   bool Create();
   void Set(IDecompressor* decompressor);
-  IDecompressor* Get() const { return decompressor_; }
+  IDecompressor* Get() const { return decompressor_.get(); }
 
  private:
-  IDecompressor* decompressor_ = nullptr;
+  common::Ref<IDecompressor> decompressor_;
 };
 
 // The VM's compressed container:

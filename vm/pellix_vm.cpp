@@ -52,16 +52,6 @@ CPellixVM::~CPellixVM() {
   std::free(stackBase_);
 }
 
-int32_t CPellixVM::AddRef() {
-  return ++refCount_;
-}
-
-int32_t CPellixVM::Release() {
-  const int32_t count = --refCount_;
-  if (count <= 0) delete this;
-  return count;
-}
-
 // ---- value stack ----
 
 void CPellixVM::GrowStack(uint32_t extra) {

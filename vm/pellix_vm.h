@@ -103,7 +103,10 @@ constexpr uint32_t kReturnToNative = 0xFFFFFFFEu;  // -2
 // The system call that pumps window messages (RunUntilSystemCall stops in front of it).
 constexpr uint32_t kSystemCallPumpMessages = 20;
 
-class CPellixVM : public IVM, public IPageHost, public IVMWarningHost, public IVMDebugTarget {
+class CPellixVM : public common::RefCounted<IVM>,
+                  public IPageHost,
+                  public IVMWarningHost,
+                  public IVMDebugTarget {
  public:
   enum RunState : uint32_t { kRunning = 0, kStopped = 1, kEnded = 2 };
 
@@ -112,9 +115,7 @@ class CPellixVM : public IVM, public IPageHost, public IVMWarningHost, public IV
   CPellixVM(const CPellixVM&) = delete;
   CPellixVM& operator=(const CPellixVM&) = delete;
 
-  // IInterface / IVM
-  int32_t AddRef() override;
-  int32_t Release() override;
+  // IVM
   bool Init(IMainSystem* main_system, IInitMainSystem* initializer) override;
   bool Run() override;
   bool RunUntilSystemCall() override;
@@ -449,7 +450,6 @@ class CPellixVM : public IVM, public IPageHost, public IVMWarningHost, public IV
     return pages_.GetPage(number);
   }
 
-  int32_t refCount_ = 1;
   CVMWarningReport warnings_;
   CErrorMsgBox errorBox_;
   HostInterfaces host_;

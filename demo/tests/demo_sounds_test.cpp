@@ -19,18 +19,12 @@ namespace {
 
 using namespace demosounds;
 
-struct DemoRelease {
-  void operator()(IInterface* p) const {
-    if (p != nullptr) p->Release();
-  }
-};
-
 // The decoded sound as interleaved 16-bit samples, with its format.
 std::vector<int16_t> Decode(vosk::CSoundFileList& list, const char* name,
                             vosk::CWaveFormat* format) {
-  std::unique_ptr<IMemory, DemoRelease> file(list.LoadFile(name));
+  auto file = common::Ref<IMemory>::Adopt(list.LoadFile(name));
   if (file == nullptr) return {};
-  std::unique_ptr<ISoundData, DemoRelease> data(
+  auto data = common::Ref<ISoundData>::Adopt(
       vosk::CreateSoundDataFromMemory(file->GetData(), file->GetSize(), format));
   if (data == nullptr) return {};
   std::vector<int16_t> pcm(data->GetDataSize() / 2);

@@ -28,21 +28,10 @@ Bytes SampleText(size_t size) {
   return out;
 }
 
-// Holds one reference and releases it at scope end.
-template <class T>
-struct Ref {
-  T* p;
-  explicit Ref(T* p) : p(p) {}
-  ~Ref() {
-    if (p != nullptr) p->Release();
-  }
-  T* operator->() const { return p; }
-  explicit operator bool() const { return p != nullptr; }
-};
-
 Bytes Compress(int32_t level, const Bytes& input) {
   sprock::CZlibCompressor compressor(level);
-  Ref<IMemory> block(compressor.Compress(input.data(), uint32_t(input.size())));
+  auto block =
+      common::Ref<IMemory>::Adopt(compressor.Compress(input.data(), uint32_t(input.size())));
   if (!block) return {};
   return Bytes(block->GetData(), block->GetData() + block->GetSize());
 }
@@ -214,12 +203,12 @@ TEST(CreateCodec, CreatesTheCodecOfEachInterfaceID) {
       {MakeInterfaceID("06B99829-AC15-40B4-BB0A-A5A49846A261"), false, 9},
   };
   for (const Case& c : cases) {
-    Ref<IInterface> codec(sprock::CreateCodec(c.id));
+    auto codec = common::Ref<IInterface>::Adopt(sprock::CreateCodec(c.id));
     ASSERT_TRUE(codec);
     if (c.decompressor) {
-      EXPECT_NE(dynamic_cast<sprock::CZlibDecompressor*>(codec.p), nullptr);
+      EXPECT_NE(dynamic_cast<sprock::CZlibDecompressor*>(codec.get()), nullptr);
     } else {
-      auto* compressor = dynamic_cast<sprock::CZlibCompressor*>(codec.p);
+      auto* compressor = dynamic_cast<sprock::CZlibCompressor*>(codec.get());
       ASSERT_NE(compressor, nullptr);
       EXPECT_EQ(compressor->level(), c.level);
     }
@@ -230,7 +219,7 @@ TEST(CreateCodec, CreatesTheCodecOfEachInterfaceID) {
   EXPECT_EQ(sprock::CreateCodec(unknown), nullptr);
   EXPECT_EQ(sprock::CreateCodec(MakeInterfaceID("B995A758-BFB0-4F7A-9F17-D23A0FB48A08")), nullptr);
 
-  Ref<IDecompressor> direct(sprock::CreateDecompressor());
+  auto direct = common::Ref<IDecompressor>::Adopt(sprock::CreateDecompressor());
   ASSERT_TRUE(direct);
   EXPECT_EQ(direct->AddRef(), 2);
   EXPECT_EQ(direct->Release(), 1);

@@ -54,7 +54,7 @@ void ExpectCountedLifetime() {
 }
 
 TEST(RefCount, ReleaseOfTheLastReferenceDestroys) {
-  ExpectCountedLifetime<common::TRefCounted<PlainInterface>>();
+  ExpectCountedLifetime<common::RefCounted<PlainInterface>>();
   ExpectCountedLifetime<common::CIMemory>();
 }
 

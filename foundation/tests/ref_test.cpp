@@ -112,6 +112,18 @@ TEST(Ref, MovesKeepTheCountCopiesAddAndResetEmpties) {
   EXPECT_EQ(destroyed, 1);
 }
 
+TEST(Ref, TheDeducingHelpersAdoptAndRetainLikeTheNamedOnes) {
+  int destroyed = 0;
+  auto* square = new CSquare(&destroyed);
+  {
+    common::Ref<CSquare> adopted = common::AdoptRef(square);
+    EXPECT_EQ(square->RefCount(), 1);
+    common::Ref<CSquare> retained = common::RetainRef(square);
+    EXPECT_EQ(square->RefCount(), 2);
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
 TEST(Ref, DetachHandsTheReferenceToTheCaller) {
   int destroyed = 0;
   auto holder = common::Ref<CBlob>::Adopt(new CBlob(&destroyed));

@@ -34,7 +34,7 @@ class JobLog {
 
 // A job that logs its run and its final release, optionally signals that it started and waits
 // on a gate before finishing, and tracks how many jobs run at once.
-class LoggingJob : public IWorkerThread {
+class LoggingJob : public common::RefCounted<IWorkerThread> {
  public:
   LoggingJob(JobLog& log, std::string name, thread::CEvent* started = nullptr,
              thread::CEvent* gate = nullptr, std::atomic<int>* running = nullptr,
@@ -46,15 +46,9 @@ class LoggingJob : public IWorkerThread {
         running_(running),
         max_running_(max_running) {}
 
-  int32_t AddRef() override { return ++refs_; }
-  int32_t Release() override {
-    const int32_t left = --refs_;
-    if (left == 0) {
-      log_.Add("release " + name_);
-      delete this;
-    }
-    return left;
-  }
+  // The final release destroys the job.
+  ~LoggingJob() override { log_.Add("release " + name_); }
+
   void Run() override {
     if (running_ != nullptr) {
       const int now = ++*running_;
@@ -75,7 +69,6 @@ class LoggingJob : public IWorkerThread {
   thread::CEvent* gate_;
   std::atomic<int>* running_;
   std::atomic<int>* max_running_;
-  int32_t refs_ = 1;
 };
 
 using Lines = std::vector<std::string>;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/format.h"
+#include "foundation/ref.h"
 #include "render/graph_engine.h"
 
 namespace hosttest {
@@ -27,16 +28,9 @@ struct CallLog {
 };
 
 template <class Interface>
-class LoggedObject : public Interface {
+class LoggedObject : public common::RefCounted<Interface> {
  public:
   explicit LoggedObject(CallLog& log, std::string prefix) : log_(log), prefix_(std::move(prefix)) {}
-  int32_t AddRef() override { return ++refs; }
-  int32_t Release() override {
-    const int32_t left = --refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  int32_t refs = 1;
 
  protected:
   bool Log(const std::string& op) { return log_.Call(prefix_ + op); }

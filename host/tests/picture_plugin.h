@@ -18,7 +18,7 @@ class Picture final : public canvasmaker::CSurface {
 };
 
 // Draws its picture over the whole view.
-class PicturePlugin final : public common::TRefCounted<IDXPlugin> {
+class PicturePlugin final : public common::RefCounted<IDXPlugin> {
  public:
   PicturePlugin(IGraphEngine* engine, ISurface* picture) : engine_(engine), picture_(picture) {}
   bool Prepare() override { return true; }

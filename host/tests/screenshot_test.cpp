@@ -47,7 +47,7 @@ std::string BitmapHeader(uint32_t width, uint32_t height, uint32_t rowSize) {
 }
 
 // A surface of any depth over memory of its own, rows `pitch` bytes apart.
-class TestSurface : public common::TRefCounted<ISurface> {
+class TestSurface : public common::RefCounted<ISurface> {
  public:
   TestSurface(int32_t w, int32_t h, int32_t bpp, int32_t pitch)
       : w_(w), h_(h), bpp_(bpp), pitch_(pitch), bytes_(size_t(pitch) * size_t(h), 0xEE) {}

@@ -192,9 +192,9 @@ TEST_F(Presenter, SetUpMakesTheRenderObjects) {
                               "CreateViewport", "vp.Set(0,0,1024,768,0,1)", "CreateVertexBuffer",
                               "quad.Create(4,[0,4,6])", "quad.Lock", "quad.Unlock"}));
   EXPECT_EQ(d3d.presentMode, 1u);
-  EXPECT_EQ(engine->refs, 2);  // the set-up keeps its own reference
+  EXPECT_EQ(engine->RefCount(), 2);  // the set-up keeps its own reference
   d3d.Clear();
-  EXPECT_EQ(engine->refs, 1);
+  EXPECT_EQ(engine->RefCount(), 1);
   EXPECT_EQ(d3d.displayWidth, 0);
   EXPECT_EQ(d3d.viewWidth, 0);
   EXPECT_EQ(d3d.engine, nullptr);
@@ -317,7 +317,7 @@ TEST_F(Presenter, DirectPresentWhenClientIsTheView) {
   bool result = false;
   EXPECT_EQ(SecondPresent(0, &result), kDirectFrame);
   EXPECT_TRUE(result);
-  EXPECT_EQ(engine_->refs, 2);  // the factory's and the set-up's
+  EXPECT_EQ(engine_->RefCount(), 2);  // the factory's and the set-up's
 }
 
 TEST_F(Presenter, DirectPresentFailures) {
@@ -524,7 +524,7 @@ TEST_F(Presenter, DeviceFailingToInitializeIsNotAFailure) {
   EXPECT_TRUE(Present());
   EXPECT_FALSE(presenter_->IsFailed());
   EXPECT_EQ(log_.calls, Calls{"Initialize"});
-  EXPECT_EQ(engine_->refs, 1);  // the factory's reference only
+  EXPECT_EQ(engine_->RefCount(), 1);  // the factory's reference only
 }
 
 TEST_F(Presenter, LostDeviceIsResetAndTheQuadWrittenAgain) {
@@ -558,7 +558,7 @@ TEST_F(Presenter, RebuildDevice) {
   EXPECT_EQ(log_.calls, (Calls{"ReleaseDeviceObjects", "RestoreDeviceObjects"}));
   EXPECT_FALSE(presenter_->IsRebuilding());
   EXPECT_FALSE(presenter_->D3D().IsSetUp());  // made again at the next present
-  EXPECT_EQ(engine_->refs, 1);
+  EXPECT_EQ(engine_->RefCount(), 1);
 
   {
     log_.failing = {"RestoreDeviceObjects"};
@@ -628,7 +628,7 @@ TEST_F(Presenter, FactoryMakesOneRendererAndCountsReferences) {
   EXPECT_EQ(createdWith_, "1 2 3 4 1");  // the sizes of the first successful request
   EXPECT_EQ(a, b);
   EXPECT_EQ(factory.Get(), a);
-  EXPECT_EQ(engine_->refs, 3);
+  EXPECT_EQ(engine_->RefCount(), 3);
   a->Release();
   b->Release();
 

@@ -867,7 +867,7 @@ TEST_F(SystemServiceCapture, AFailedScreenCopyGivesZeroAndTheRendererIsReleased)
   EXPECT_EQ(run.results, (std::vector<int32_t>{0, 0}));
   EXPECT_EQ(run.arrays, (std::vector<std::vector<int32_t>>{{7, 8}, {7, 8}}));
   EXPECT_EQ(log.calls, (std::vector<std::string>{"CaptureToSurface", "CaptureToSurface"}));
-  EXPECT_EQ(engine->refs, 1);
+  EXPECT_EQ(engine->RefCount(), 1);
 
   // A copy that works: the surface handed over is the view's size, the reference goes back.
   log.failing.clear();
@@ -880,7 +880,7 @@ TEST_F(SystemServiceCapture, AFailedScreenCopyGivesZeroAndTheRendererIsReleased)
   EXPECT_EQ(run.results, std::vector<int32_t>{1});
   EXPECT_EQ(run.arrays[0].size(), 400u * 300u);
   EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{800, 600}}));
-  EXPECT_EQ(engine->refs, 1);
+  EXPECT_EQ(engine->RefCount(), 1);
   engine->Release();
 }
 

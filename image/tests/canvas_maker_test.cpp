@@ -24,7 +24,7 @@ TEST_F(CanvasMakerTest, PitchIsWidthTimesFourRoundedUpToSixteen) {
     int32_t width, pitch;
   } cases[] = {{1, 16}, {3, 16}, {4, 16}, {5, 32}, {8, 32}, {9, 48}, {640, 2560}, {641, 2576}};
   for (const auto& c : cases) {
-    SurfacePtr s(maker_->CreateSurface(c.width, 2, 32));
+    auto s = SurfacePtr::Adopt(maker_->CreateSurface(c.width, 2, 32));
     ASSERT_NE(s, nullptr) << c.width;
     EXPECT_EQ(s->GetPitch(), c.pitch) << c.width;
     EXPECT_EQ(s->GetPixelAddress(0, 1) - s->GetPixelAddress(0, 0), c.pitch) << c.width;
@@ -33,9 +33,9 @@ TEST_F(CanvasMakerTest, PitchIsWidthTimesFourRoundedUpToSixteen) {
 }
 
 TEST_F(CanvasMakerTest, EachVariantHasItsFlagsAndThirtyTwoBits) {
-  SurfacePtr full(maker_->CreateSurface(3, 2, 32));
-  SurfacePtr pixel(maker_->CreatePixelSurface(3, 2, 32));
-  SurfacePtr alpha(maker_->CreateAlphaSurface(3, 2));
+  auto full = SurfacePtr::Adopt(maker_->CreateSurface(3, 2, 32));
+  auto pixel = SurfacePtr::Adopt(maker_->CreatePixelSurface(3, 2, 32));
+  auto alpha = SurfacePtr::Adopt(maker_->CreateAlphaSurface(3, 2));
   const struct {
     ISurface* surface;
     bool hasPixel, hasAlpha;
@@ -71,7 +71,7 @@ TEST_F(CanvasMakerTest, NewSurfaceIsZeroWithSpareBytesAndAlignedBase) {
   // Alpha-only included: its colour bytes are zero as well.
   for (ISurface* raw : {maker_->CreateSurface(5, 3, 32), maker_->CreatePixelSurface(7, 2, 32),
                         maker_->CreateAlphaSurface(1, 9)}) {
-    SurfacePtr s(raw);
+    auto s = SurfacePtr::Adopt(raw);
     ASSERT_NE(s, nullptr);
     const uint8_t* base = s->GetPixelAddress(0, 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % 16, 0u);
@@ -98,7 +98,7 @@ TEST_F(CanvasMakerTest, EveryRowStartsOnASixteenByteBoundary) {
   for (const Make make : makers) {
     for (int32_t width = 1; width <= 21; ++width) {
       for (int32_t height : {1, 2, 3, 7}) {
-        SurfacePtr s(make(maker_, width, height));
+        auto s = SurfacePtr::Adopt(make(maker_, width, height));
         ASSERT_NE(s, nullptr) << width << "x" << height;
         EXPECT_EQ(s->GetPitch() % 16, 0) << width;
         for (int32_t y = 0; y < height; ++y) {
@@ -111,7 +111,7 @@ TEST_F(CanvasMakerTest, EveryRowStartsOnASixteenByteBoundary) {
 }
 
 TEST_F(CanvasMakerTest, ReferenceCountsAcrossThreads) {
-  SurfacePtr s(maker_->CreateSurface(1, 1, 32));
+  auto s = SurfacePtr::Adopt(maker_->CreateSurface(1, 1, 32));
   EXPECT_EQ(s->AddRef(), 2);
   EXPECT_EQ(s->Release(), 1);
   std::vector<std::thread> threads;
@@ -125,7 +125,7 @@ TEST_F(CanvasMakerTest, ReferenceCountsAcrossThreads) {
   EXPECT_EQ(s->AddRef(), 2);
   EXPECT_EQ(s->Release(), 1);
   // The last Release destroys it (ASan reports a leak otherwise) and answers 0.
-  EXPECT_EQ(s.release()->Release(), 0);
+  EXPECT_EQ(s.Detach()->Release(), 0);
 }
 
 TEST_F(CanvasMakerTest, SurfaceOutlivesItsMaker) {
@@ -148,7 +148,7 @@ TEST(GlobalCanvasMaker, CreateGetDestroy) {
   // The global holds one reference, the caller the other.
   EXPECT_EQ(first->AddRef(), 3);
   EXPECT_EQ(first->Release(), 2);
-  SurfacePtr s(first->CreateSurface(1, 1, 32));
+  auto s = SurfacePtr::Adopt(first->CreateSurface(1, 1, 32));
   EXPECT_NE(s, nullptr);
 
   // A second creation releases the first maker from the global pointer and puts a new one there.

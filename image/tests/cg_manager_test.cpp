@@ -30,7 +30,7 @@ class CGManagerTest : public imagetest::CGManagerFixture {
  protected:
   // The red byte of the top-left pixel, which tells the sources apart.
   static int RedOf(cgmanager::CCGManager* m, const char* name) {
-    SurfacePtr s(m->GetCG(name));
+    auto s = SurfacePtr::Adopt(m->GetCG(name));
     return s == nullptr ? -1 : s->GetPixelAddress(0, 0)[0];
   }
 };
@@ -77,17 +77,17 @@ TEST_F(CGManagerTest, SourcesAreSearchedInOrderAndLooseFoldersOnlyInDebugMode) {
 TEST_F(CGManagerTest, CacheKeepsPicturesByExactNameAndCountsHits) {
   WriteArchive({{"bg01.tga", CgSolidTga(3, 2, 1, 2, 3)}});
   cgmanager::CCGManager* m = Start();
-  SurfacePtr first(m->GetCG("bg01"));
+  auto first = SurfacePtr::Adopt(m->GetCG("bg01"));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(m->GetCounters().decodes, 1u);
-  SurfacePtr again(m->GetCG("bg01"));
+  auto again = SurfacePtr::Adopt(m->GetCG("bg01"));
   EXPECT_EQ(again.get(), first.get());
   EXPECT_EQ(m->GetCounters().cacheHits, 1u);
   // The cache's reference and the two handed out.
   EXPECT_EQ(first->AddRef(), 4);
   first->Release();
   // Another spelling is another cache entry, decoded again from the same archive entry.
-  SurfacePtr upper(m->GetCG("BG01"));
+  auto upper = SurfacePtr::Adopt(m->GetCG("BG01"));
   ASSERT_NE(upper, nullptr);
   EXPECT_NE(upper.get(), first.get());
   EXPECT_EQ(m->GetCounters().decodes, 2u);
@@ -121,18 +121,18 @@ TEST_F(CGManagerTest, CacheEvictsTheOldestBeyondSixteenMiBButNeverTheNewest) {
                 {"huge", CgSolidTga(2048, 2049, 6, 0, 0)}});
   cgmanager::CCGManager* m = Start();
   cgmanager::CCGCache* cache = m->GetCache();
-  for (const char* name : {"a", "b", "c", "d"}) SurfacePtr(m->GetCG(name));
+  for (const char* name : {"a", "b", "c", "d"}) SurfacePtr::Adopt(m->GetCG(name)).reset();
   EXPECT_EQ(cache->GetTotalCost(), 16u * 1024 * 1024);  // exactly full: nothing goes
   EXPECT_EQ(cache->GetNames(), (std::vector<std::string>{"d", "c", "b", "a"}));
-  SurfacePtr(m->GetCG("a"));  // used again: to the front
-  SurfacePtr keptOutside(m->GetCG("b"));
-  SurfacePtr(m->GetCG("e"));  // 8 MiB: pushes out the two least recently used ones
+  SurfacePtr::Adopt(m->GetCG("a")).reset();  // used again: to the front
+  auto keptOutside = SurfacePtr::Adopt(m->GetCG("b"));
+  SurfacePtr::Adopt(m->GetCG("e")).reset();  // 8 MiB: pushes out the two least recently used ones
   EXPECT_EQ(cache->GetNames(), (std::vector<std::string>{"e", "b", "a"}));
   EXPECT_EQ(cache->GetTotalCost(), 16u * 1024 * 1024);
-  SurfacePtr(m->GetCG("huge"));
+  SurfacePtr::Adopt(m->GetCG("huge")).reset();
   EXPECT_EQ(cache->GetNames(), (std::vector<std::string>{"huge"}));
   EXPECT_EQ(cache->GetTotalCost(), 8192u * 2049);
-  SurfacePtr(m->GetCG("c"));
+  SurfacePtr::Adopt(m->GetCG("c")).reset();
   EXPECT_EQ(cache->GetNames(), (std::vector<std::string>{"c"}));
   // An evicted picture lives on with its other holder.
   EXPECT_EQ(keptOutside->GetPixelAddress(0, 0)[0], 2);
@@ -193,7 +193,7 @@ TEST_F(CGManagerTest, MaskInTheSpFolderBecomesTheAlphaOfTheLoosePicture) {
   cgmanager::CCGManager* m = Start(true);
   EXPECT_EQ(m->GetFirstLoader().GetFiles().size(), 2u);  // masks are not pictures
   EXPECT_FALSE(cgmanager::ExistCG("sp\\chara"));
-  SurfacePtr chara(m->GetCG("CHARA"));
+  auto chara = SurfacePtr::Adopt(m->GetCG("CHARA"));
   ASSERT_NE(chara, nullptr);
   EXPECT_TRUE(chara->HasPixel());
   EXPECT_TRUE(chara->HasAlpha());
@@ -211,7 +211,7 @@ TEST_F(CGManagerTest, DamagedArchiveShowsTheNoticeAndTheStartGoesOn) {
   WriteLoose(true, "still.tga", CgSolidTga(1, 1, 1, 1, 1));
   cgmanager::CCGManager* m = Start(true);
   ASSERT_NE(m, nullptr);
-  EXPECT_NE(SurfacePtr(m->GetCG("still")), nullptr);
+  EXPECT_NE(SurfacePtr::Adopt(m->GetCG("still")), nullptr);
   const std::vector<std::string> notices = vm_.Notices();
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(

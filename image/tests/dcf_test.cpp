@@ -41,7 +41,7 @@ TEST_F(DcfTest, FlaggedBlocksComeFromTheBaseAndTheRestFromTheDifference) {
                 {"diff", DcfFile(Diff("base", {0x80, 0}))},
                 {"chain", DcfFile(Diff("diff", {0, 1}))}});
   cgmanager::CCGManager* m = Start();
-  SurfacePtr diff(m->GetCG("diff"));
+  auto diff = SurfacePtr::Adopt(m->GetCG("diff"));
   ASSERT_NE(diff, nullptr);
   for (int32_t y = 0; y < 24; ++y) {
     for (int32_t x = 0; x < 40; ++x) {
@@ -51,7 +51,7 @@ TEST_F(DcfTest, FlaggedBlocksComeFromTheBaseAndTheRestFromTheDifference) {
   }
   // Its base went into the cache on the way; a DCF base is fetched like any other picture.
   m->ResetCounters();
-  SurfacePtr chain(m->GetCG("chain"));
+  auto chain = SurfacePtr::Adopt(m->GetCG("chain"));
   ASSERT_NE(chain, nullptr);
   EXPECT_EQ(m->GetCounters().cacheHits, 1u);  // "diff"
   EXPECT_EQ(CgPixelAt(chain.get(), 0, 0), CgTestPixel(0, 0, 100));
@@ -101,9 +101,9 @@ TEST_F(DcfTest, EntriesThatLieLoopOrDoNotFitTheirBaseGiveNull) {
   WriteArchive(entries);
   cgmanager::CCGManager* m = Start();
   for (const auto& [name, bytes] : bad) {
-    EXPECT_EQ(SurfacePtr(m->GetCG(name.c_str())), nullptr) << name;
+    EXPECT_EQ(SurfacePtr::Adopt(m->GetCG(name.c_str())), nullptr) << name;
   }
-  EXPECT_NE(SurfacePtr(m->GetCG("good")), nullptr);
+  EXPECT_NE(SurfacePtr::Adopt(m->GetCG("good")), nullptr);
 }
 
 TEST_F(DcfTest, NameRotationFollowsTheFormatConstants) {
@@ -130,7 +130,7 @@ TEST_F(DcfTest, NameRotationFollowsTheFormatConstants) {
   d.picture = CgTestTga(16, 16, 9);
   WriteArchive({{"bg.tga", CgTestTga(16, 16, 5)}, {"diff", DcfFile(d)}});
   cgmanager::CCGManager* m = Start();
-  SurfacePtr s(m->GetCG("diff"));
+  auto s = SurfacePtr::Adopt(m->GetCG("diff"));
   formatconst::Set(saved);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(CgPixelAt(s.get(), 15, 15), CgTestPixel(15, 15, 5));

@@ -58,7 +58,8 @@ class GraphTest : public ::testing::Test {
  protected:
   // Random bytes; every fifth source alpha 0 and the next 255, so the special cases occur.
   SurfacePtr Make(int w, int h, bool hasAlpha = true, uint32_t seed = 1) {
-    SurfacePtr s(hasAlpha ? maker_->CreateSurface(w, h, 32) : maker_->CreatePixelSurface(w, h, 32));
+    auto s = SurfacePtr::Adopt(hasAlpha ? maker_->CreateSurface(w, h, 32)
+                                        : maker_->CreatePixelSurface(w, h, 32));
     EXPECT_NE(s, nullptr);
     std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y) {
@@ -80,8 +81,7 @@ class GraphTest : public ::testing::Test {
     return {p[0], p[1], p[2], p[3]};
   }
 
-  std::unique_ptr<ICanvasMaker, void (*)(ICanvasMaker*)> maker_{
-      new canvasmaker::CCanvasMaker, [](ICanvasMaker* m) { m->Release(); }};
+  common::Ref<ICanvasMaker> maker_ = common::AdoptRef<ICanvasMaker>(new canvasmaker::CCanvasMaker);
   graph::CGraph graph_;
 };
 
@@ -310,9 +310,9 @@ TEST_F(GraphTest, BlendByAlphaOfAnOpaqueWhiteOverBlack) {
   };
   for (const auto& c : cases) {
     graph_.Init(c.simd);
-    SurfacePtr dst(c.hasAlpha ? maker_->CreateSurface(1, 1, 32)
-                              : maker_->CreatePixelSurface(1, 1, 32));
-    SurfacePtr src(maker_->CreateSurface(1, 1, 32));
+    auto dst = SurfacePtr::Adopt(c.hasAlpha ? maker_->CreateSurface(1, 1, 32)
+                                            : maker_->CreatePixelSurface(1, 1, 32));
+    auto src = SurfacePtr::Adopt(maker_->CreateSurface(1, 1, 32));
     Set(dst.get(), 0, 0, 0, 0, 0, 77);
     Set(src.get(), 0, 0, 255, 255, 255, 255);
     graph_.BlendByAlpha(dst.get(), 0, 0, src.get(), 0, 0, 1, 1);
@@ -449,8 +449,8 @@ TEST_F(GraphTest, NearestNeighbourResizesFollowTheFixedPointWalk) {
 }
 
 TEST_F(GraphTest, ResampleColorFromThreeToTwoWeighsByOverlap) {
-  SurfacePtr src(maker_->CreateSurface(3, 1, 32));
-  SurfacePtr dst(maker_->CreateSurface(2, 1, 32));
+  auto src = SurfacePtr::Adopt(maker_->CreateSurface(3, 1, 32));
+  auto dst = SurfacePtr::Adopt(maker_->CreateSurface(2, 1, 32));
   Set(src.get(), 0, 0, 10, 200, 255, 1);
   Set(src.get(), 1, 0, 20, 100, 254, 2);
   Set(src.get(), 2, 0, 31, 0, 0, 3);

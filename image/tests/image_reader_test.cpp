@@ -25,12 +25,7 @@ using testsupport::BmpDesc;
 using testsupport::PngDesc;
 using testsupport::TgaDesc;
 
-struct CGRelease {
-  void operator()(ICGSurface* s) const {
-    if (s != nullptr) s->Release();
-  }
-};
-using CGPtr = std::unique_ptr<ICGSurface, CGRelease>;
+using CGPtr = common::Ref<ICGSurface>;
 
 Pixels PixelsOf(ISurface* s) {
   Pixels out;
@@ -62,7 +57,7 @@ class ImageReaderTest : public ::testing::Test {
     canvasmaker::DestroyCanvasMaker();
   }
   CGPtr Decode(const Bytes& file) {
-    return CGPtr(reader_->Decode(file.data(), int32_t(file.size())));
+    return CGPtr::Adopt(reader_->Decode(file.data(), int32_t(file.size())));
   }
   int32_t Format(const Bytes& file) {
     return reader_->GetFormat(file.data(), int32_t(file.size()));
@@ -293,7 +288,7 @@ TEST_F(ImageReaderTest, TGAThatIsShortOrRunsPastARowIsRefused) {
     return testsupport::TgaFile(d);
   };
   auto decode = [](const Bytes& file) {
-    return imagetest::SurfacePtr(imagereader::CDecodeTGA::Decode(
+    return imagetest::SurfacePtr::Adopt(imagereader::CDecodeTGA::Decode(
         imagereader::LCanvasMaker::Get(), file.data(), int32_t(file.size())));
   };
   ASSERT_NE(decode(with([](TgaDesc& d) { d.data = {0x83, 1, 2, 3, 0x83, 1, 2, 3}; })), nullptr);

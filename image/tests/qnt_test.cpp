@@ -20,12 +20,7 @@ using imagetest::SurfacePtr;
 using testsupport::QntFields;
 using testsupport::QntSamples;
 
-struct QntMemoryRelease {
-  void operator()(IMemory* m) const {
-    if (m != nullptr) m->Release();
-  }
-};
-using QntMemoryPtr = std::unique_ptr<IMemory, QntMemoryRelease>;
+using QntMemoryPtr = common::Ref<IMemory>;
 
 // Deterministic samples that exercise every byte value and the 9-bit prediction sum.
 uint8_t QntTestSample(uint32_t i, uint32_t salt) {
@@ -55,7 +50,7 @@ class QntTest : public ::testing::Test {
 
   SurfacePtr Decode(const std::vector<uint8_t>& file, int32_t* ox = nullptr,
                     int32_t* oy = nullptr) {
-    return SurfacePtr(
+    return SurfacePtr::Adopt(
         imagereader::CDecodeQNT::Decode(maker_, file.data(), int32_t(file.size()), ox, oy));
   }
 
@@ -363,7 +358,7 @@ TEST_F(QntTest, EncoderFilesReadBackExactlyWithTheHeaderOfTheFormat) {
                {64, 33}, {7, 6}, {8, 6}, {9, 7}, {11, 10}, {13, 12}};
   for (auto make : makers) {
     for (const auto& size : sizes) {
-      SurfacePtr source(make(maker_, size.width, size.height));
+      auto source = SurfacePtr::Adopt(make(maker_, size.width, size.height));
       ASSERT_NE(source, nullptr);
       const bool hasPixel = source->HasPixel();
       const bool hasAlpha = source->HasAlpha();
@@ -374,7 +369,7 @@ TEST_F(QntTest, EncoderFilesReadBackExactlyWithTheHeaderOfTheFormat) {
         uint8_t* row = source->GetPixelAddress(0, y);
         for (int32_t b = 0; b < size.width * 4; ++b) row[b] = QntTestSample(i++, 3);
       }
-      QntMemoryPtr file(encoder->Encode(source.get(), 0));
+      auto file = QntMemoryPtr::Adopt(encoder->Encode(source.get(), 0));
       ASSERT_NE(file, nullptr);
       // Header: "QNT", 0, version 2, size 68, origin (0, 0), sides, 24 bits, 1, C, A, 24 zeros.
       ASSERT_GE(file->GetSize(), 68u);
@@ -390,7 +385,7 @@ TEST_F(QntTest, EncoderFilesReadBackExactlyWithTheHeaderOfTheFormat) {
       EXPECT_EQ(std::vector<uint8_t>(bytes + 44, bytes + 68), std::vector<uint8_t>(24, 0));
 
       int32_t ox = 5, oy = 5;
-      SurfacePtr back(
+      auto back = SurfacePtr::Adopt(
           imagereader::CDecodeQNT::Decode(maker_, bytes, int32_t(file->GetSize()), &ox, &oy));
       ASSERT_NE(back, nullptr);
       EXPECT_EQ(ox, 0);

@@ -1,17 +1,11 @@
 // A surface that releases itself when the test lets go of it.
 #pragma once
 
-#include <memory>
-
+#include "foundation/ref.h"
 #include "image/canvas_maker.h"
 
 namespace imagetest {
 
-struct SurfaceRelease {
-  void operator()(ISurface* s) const {
-    if (s != nullptr) s->Release();
-  }
-};
-using SurfacePtr = std::unique_ptr<ISurface, SurfaceRelease>;
+using SurfacePtr = common::Ref<ISurface>;
 
 }  // namespace imagetest

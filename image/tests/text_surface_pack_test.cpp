@@ -75,7 +75,7 @@ class TextPack : public ::testing::Test {
 TEST_F(TextPack, FontType510DrawsThePacksGlyph) {
   CTextSurfaceProperty p = Property(510, 8);
   p.FontColor = {1, 2, 3, 255};
-  SurfacePtr s(Creater().Create(p, "A"));
+  auto s = SurfacePtr::Adopt(Creater().Create(p, "A"));
   ASSERT_NE(s, nullptr);
   // A cell of ceil(20 / 4) x 8; the block covers pixels 1..3 of rows 2..5 whole.
   ASSERT_EQ(s->GetWidth(), 5);
@@ -97,7 +97,7 @@ TEST_F(TextPack, MissingGlyphsAndFontsFallBackToAnEmptyGdiCell) {
   // two one-byte characters make no code.
   for (const auto& [type, text] : std::vector<std::pair<int32_t, std::string>>{
            {510, "@"}, {510, "B"}, {520, "A"}, {510, "AB"}}) {
-    SurfacePtr s(Creater().Create(Property(type, 8), text));
+    auto s = SurfacePtr::Adopt(Creater().Create(Property(type, 8), text));
     ASSERT_NE(s, nullptr) << type << " " << text;
     EXPECT_EQ(s->GetWidth(), 4) << text;
     EXPECT_EQ(s->GetHeight(), 8) << text;
@@ -142,7 +142,7 @@ TEST_F(TextPack, TheCacheRendersAtThePackSizeAndStretchesToTheWantedOne) {
   EXPECT_EQ(Creater().GetScaledSize(256, 16), 0);  // font 0 has no sizes
 
   const CTextSurfaceProperty p = Property(510, 16);
-  SurfacePtr s(manager_.GetSurface(p, "A"));
+  auto s = SurfacePtr::Adopt(manager_.GetSurface(p, "A"));
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->GetWidth(), 10);
   ASSERT_EQ(s->GetHeight(), 16);
@@ -152,7 +152,7 @@ TEST_F(TextPack, TheCacheRendersAtThePackSizeAndStretchesToTheWantedOne) {
   // The entry is keyed by the wanted size.
   EXPECT_EQ(manager_.EntryCount(), 1u);
   EXPECT_EQ(manager_.CacheBytes(), 10 * 16 * 4);
-  SurfacePtr again(manager_.GetSurface(p, "A"));
+  auto again = SurfacePtr::Adopt(manager_.GetSurface(p, "A"));
   EXPECT_EQ(again.get(), s.get());
   // A font the pack does not have renders at size 0: nothing.
   EXPECT_EQ(manager_.GetSurface(Property(520, 16), "A"), nullptr);
@@ -162,7 +162,7 @@ TEST_F(TextPack, TheCacheRendersAtThePackSizeAndStretchesToTheWantedOne) {
 TEST_F(TextPack, Types256To509DrawTheGothicFaceAtThePacksSize) {
   // Type 509: font 253 of the pack.
   const CTextSurfaceProperty p = Property(509, 16);
-  SurfacePtr s(manager_.GetSurface(p, "A"));
+  auto s = SurfacePtr::Adopt(manager_.GetSurface(p, "A"));
   ASSERT_NE(s, nullptr);
   // Drawn at the pack's 8 (a GDI cell of 4 x 8, at four times: a 32-pixel face), stretched.
   EXPECT_EQ(Creater().Font().faceName, textsurface::GetFontFaceName(0));
@@ -183,7 +183,7 @@ TEST_F(TextPack, WithoutThePackFileTheGdiSizesHold) {
   int32_t width = -1;
   EXPECT_FALSE(Creater().GetTextWidth(Property(510, 16), "A", width));
   EXPECT_EQ(width, 8);
-  SurfacePtr s(manager_.GetSurface(Property(510, 16), "A"));
+  auto s = SurfacePtr::Adopt(manager_.GetSurface(Property(510, 16), "A"));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetWidth(), 8);
   ExpectEmpty(s.get());
@@ -217,7 +217,7 @@ TEST(TextPackHostile, AGlyphFarWiderThanItsSizeIsNotStretchedPastTheLimit) {
   CTextSurfaceProperty p;
   p.FontType = 510;
   p.FontSize = 1;
-  SurfacePtr small(manager.GetSurface(p, "A"));
+  auto small = SurfacePtr::Adopt(manager.GetSurface(p, "A"));
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->GetWidth(), 16384);
   p.FontSize = 1024;

@@ -94,15 +94,13 @@ std::vector<uint8_t> TextAlphaPlane(ISurface* s) {
 
 class TextRender : public ::testing::Test {
  protected:
-  void TearDown() override { maker_->Release(); }
-
   template <class Creater>
   void Attach(Creater& c) {
-    c.SetCanvasMaker(maker_);
+    c.SetCanvasMaker(maker_.get());
     c.SetGraph(&graph_);
   }
 
-  ICanvasMaker* maker_ = new canvasmaker::CCanvasMaker;
+  common::Ref<ICanvasMaker> maker_ = common::AdoptRef<ICanvasMaker>(new canvasmaker::CCanvasMaker);
   graph::CGraph graph_;
 };
 
@@ -115,7 +113,7 @@ TEST_F(TextRender, DownsampleAveragesEachBlockIntoTheAlphaOnly) {
     for (int32_t x = 0; x < 4; ++x) source[size_t(y) * 16 + size_t(x)] = uint8_t(y * 4 + x);
     for (int32_t x = 4; x < 8; ++x) source[size_t(y) * 16 + size_t(x)] = 255;
   }
-  SurfacePtr dst(maker_->CreateSurface(2, 1, 32));
+  auto dst = SurfacePtr::Adopt(maker_->CreateSurface(2, 1, 32));
   graph_.Fill(dst.get(), 0, 0, 2, 1, 10, 20, 30, 40);
   ASSERT_TRUE(textsurface::DownsampleToAlpha(dst.get(), source.data(), 16, 8, 4));
   EXPECT_EQ(TextAlphaAt(dst.get(), 0, 0), 120 >> 4);
@@ -233,7 +231,7 @@ TEST_F(TextRender, DashOf32By16IsABarOnRowsSevenAndEight) {
   CDashTextSurfaceCreater dash;
   Attach(dash);
   CTextSurfaceProperty p;
-  SurfacePtr s(dash.Create(p, 32, 16));
+  auto s = SurfacePtr::Adopt(dash.Create(p, 32, 16));
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->GetWidth(), 32);
   ASSERT_EQ(s->GetHeight(), 16);
@@ -256,7 +254,7 @@ TEST_F(TextRender, DashWithAnEdgePaintsTheBarOverTheEdgeShape) {
   p.EdgeWeight = 2.0f;
   p.FontColor = {255, 0, 0, 255};
   p.EdgeColor = {0, 0, 255, 255};
-  SurfacePtr s(dash.Create(p, 36, 20));
+  auto s = SurfacePtr::Adopt(dash.Create(p, 36, 20));
   ASSERT_NE(s, nullptr);
   // The bar of a 32 x 16 inner area, grown by a disc of radius 8 (in 4x pixels).
   GlyphPlane bar{128, 64, std::vector<uint8_t>(128 * 64, 0)};
@@ -300,7 +298,7 @@ TEST_F(TextRender, DashWithoutAnInnerAreaIsNull) {
     CTextSurfaceProperty p;
     p.FontWeight = c.weight;
     p.EdgeWeight = c.edge;
-    SurfacePtr s(dash.Create(p, c.width, c.height));
+    auto s = SurfacePtr::Adopt(dash.Create(p, c.width, c.height));
     EXPECT_EQ(s != nullptr, c.made)
         << c.weight << " " << c.edge << " " << c.width << "x" << c.height;
     if (s) {
@@ -331,7 +329,7 @@ TEST_F(TextRender, ACharacterHasItsCellSizeTheFontColourAndTheGlyphsInk) {
   for (const auto& c : cases) {
     CTextSurfaceProperty p;
     p.FontColor = {10, 200, 30, 255};
-    SurfacePtr s(creater.Create(p, c.text));
+    auto s = SurfacePtr::Adopt(creater.Create(p, c.text));
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->GetWidth(), c.width);
     ASSERT_EQ(s->GetHeight(), 16);
@@ -418,7 +416,8 @@ TEST_F(TextRender, ALineOfLatinLettersLeavesNoGapWiderThanTheFacesOwn) {
     for (size_t i = 0; i + 1 < line.size(); ++i) {
       const std::string a = line.substr(i, 1), b = line.substr(i + 1, 1);
       SCOPED_TRACE(a + b);
-      SurfacePtr left(creater.Create(p, a)), right(creater.Create(p, b));
+      auto left = SurfacePtr::Adopt(creater.Create(p, a));
+      auto right = SurfacePtr::Adopt(creater.Create(p, b));
       ASSERT_NE(left, nullptr);
       ASSERT_NE(right, nullptr);
       const InkColumns inkA = SurfaceInk(left.get()), inkB = SurfaceInk(right.get());
@@ -444,7 +443,7 @@ TEST_F(TextRender, WeightAndEdgeGrowTheCharacterAndColourIt) {
   p.EdgeWeight = 3.0f;
   p.FontColor = {255, 0, 0, 255};
   p.EdgeColor = {0, 0, 255, 255};
-  SurfacePtr s(creater.Create(p, "A"));
+  auto s = SurfacePtr::Adopt(creater.Create(p, "A"));
   ASSERT_NE(s, nullptr);
   // m = 3: the cell 8 x 16 grows by 3 on each side.
   ASSERT_EQ(s->GetWidth(), 14);
@@ -469,7 +468,7 @@ TEST_F(TextRender, WeightAndEdgeGrowTheCharacterAndColourIt) {
 
   // An edge not larger than the weight shows no edge colour: the weight shape alone.
   p.EdgeWeight = 1.0f;
-  SurfacePtr noEdge(creater.Create(p, "A"));
+  auto noEdge = SurfacePtr::Adopt(creater.Create(p, "A"));
   ASSERT_NE(noEdge, nullptr);
   ASSERT_EQ(noEdge->GetWidth(), 12);
   EXPECT_EQ(TextAlphaPlane(noEdge.get()), bold);
@@ -496,7 +495,7 @@ TEST_F(TextRender, GrowthIsLimitedByTheFontSizeAndNegativeGrowthShrinks) {
     p.FontSize = c.size;
     p.FontWeight = c.weight;
     p.EdgeWeight = c.edge;
-    SurfacePtr s(creater.Create(p, "A"));
+    auto s = SurfacePtr::Adopt(creater.Create(p, "A"));
     ASSERT_NE(s, nullptr) << c.weight;
     EXPECT_EQ(s->GetWidth(), c.width) << c.weight;
     EXPECT_EQ(s->GetHeight(), c.height) << c.weight;
@@ -565,12 +564,12 @@ TEST_F(TextRender, MeasuringGivesTheCellAndTheGrowthsWithoutOverflow) {
 class TextCache : public TextRender {
  protected:
   void SetUp() override {
-    manager_.SetCanvasMaker(maker_);
+    manager_.SetCanvasMaker(maker_.get());
     manager_.SetGraph(&graph_);
     property_.FontSize = 8;
   }
   SurfacePtr Get(const std::string& text) {
-    return SurfacePtr(manager_.GetSurface(property_, text));
+    return SurfacePtr::Adopt(manager_.GetSurface(property_, text));
   }
 
   CTextSurfaceManager manager_;
@@ -706,16 +705,16 @@ TEST_F(TextGlobals, StartUpNamesThePackAfterTheScriptAndHandsOutTheTools) {
   ASSERT_TRUE(textsurface::InitExternalFonts());
   EXPECT_EQ(textsurface::GetTextSurfaceManager()->Creater().PackPath(),
             vm.host().gameFolder + "codeFont.fnl");
-  SurfacePtr a(textsurface::CTextSurfaceCache::GetSurface("A"));
+  auto a = SurfacePtr::Adopt(textsurface::CTextSurfaceCache::GetSurface("A"));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->GetWidth(), 8);
-  SurfacePtr dash(textsurface::CreateDashTextSurface(32, 16));
+  auto dash = SurfacePtr::Adopt(textsurface::CreateDashTextSurface(32, 16));
   ASSERT_NE(dash, nullptr);
   EXPECT_EQ(TextAlphaAt(dash.get(), 5, 7), 191);
 
   // The script changes the record the manager renders with.
   textsurface::GetCurrentProperty()->FontSize = 24;
-  SurfacePtr big(textsurface::CTextSurfaceCache::GetSurface("A"));
+  auto big = SurfacePtr::Adopt(textsurface::CTextSurfaceCache::GetSurface("A"));
   EXPECT_EQ(big->GetWidth(), 12);
 }
 

@@ -57,13 +57,6 @@ CJoystick::~CJoystick() {
   Destroy();
 }
 
-int32_t CJoystick::Release() {
-  const int32_t count = --refCount_;
-  if (count > 0) return count;
-  delete this;
-  return 0;
-}
-
 void CJoystick::Destroy() {
   devices_.clear();
   system_.reset();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "media/input/input_interfaces.h"
 #include "platform/win_types.h"
 
@@ -50,15 +51,10 @@ class CJoystickDevice {
   float axes_[4] = {};
 };
 
-class CJoystick : public IJoystick {
+class CJoystick : public common::RefCounted<IJoystick> {
  public:
   CJoystick();
   ~CJoystick() override;
-  CJoystick(const CJoystick&) = delete;
-  CJoystick& operator=(const CJoystick&) = delete;
-
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
 
   // Opens every pad attached now. True also with none; false (and no pads) when the platform's
   // joystick support cannot start.
@@ -81,7 +77,6 @@ class CJoystick : public IJoystick {
   bool GetUseJoypad() const { return useJoypad_; }
 
  private:
-  int32_t refCount_ = 1;
   std::unique_ptr<platform::JoypadSystem> system_;
   std::vector<std::unique_ptr<CJoystickDevice>> devices_;
   IDisableScreensaver* screensaver_ = nullptr;

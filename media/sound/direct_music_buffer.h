@@ -22,7 +22,7 @@ class AudioVoice;
 
 namespace vosk {
 
-class CDirectMusicBuffer : public common::TRefCounted<ISoundBuffer> {
+class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
  public:
   explicit CDirectMusicBuffer(const SoundOutput& output);
   ~CDirectMusicBuffer() override;

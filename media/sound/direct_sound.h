@@ -26,7 +26,7 @@ class CNoizeStepBuf {
   platform::AudioVoice* voice_ = nullptr;
 };
 
-class CDirectSound : public common::TRefCounted<ISoundBufferFactory> {
+class CDirectSound : public common::RefCounted<ISoundBufferFactory> {
  public:
   CDirectSound();
   ~CDirectSound() override;

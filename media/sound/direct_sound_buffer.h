@@ -23,7 +23,7 @@ void ShowDeviceLostNotice(bool* shown);
 // True for the formats the buffers play: 1 or 2 channels, 8 or 16 bits, 22050 or 44100 Hz.
 bool IsPlayableFormat(CWaveFormat& format);
 
-class CDirectSoundBuffer : public common::TRefCounted<ISoundBuffer> {
+class CDirectSoundBuffer : public common::RefCounted<ISoundBuffer> {
  public:
   // A decoded sound above this many bytes of PCM is refused by Create.
   static constexpr uint32_t kMaxDecodedBytes = 1u << 30;

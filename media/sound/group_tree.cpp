@@ -43,9 +43,7 @@ CGroupTree::~CGroupTree() {
 
 void CGroupTree::Bind(IEXReader* mainEx) {
   if (mainEx == mainEx_) return;
-  if (mainEx != nullptr) mainEx->AddRef();
-  if (mainEx_ != nullptr) mainEx_->Release();
-  mainEx_ = mainEx;
+  mainEx_ = common::RetainRef(mainEx);
 }
 
 bool CGroupTree::HasGroupTable() const {

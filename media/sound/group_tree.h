@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "foundation/ref.h"
+
 class IEXReader;
 
 namespace vosk {
@@ -32,7 +34,7 @@ class CGroupTree : public IGroupTree {
 
   // Holds one reference to the main EX file (null unbinds), releasing one held before.
   void Bind(IEXReader* mainEx);
-  IEXReader* GetMainEX() const { return mainEx_; }
+  IEXReader* GetMainEX() const { return mainEx_.get(); }
 
   int32_t GetGroupCount() override;
   int32_t GetParentGroup(int32_t group) override;
@@ -48,7 +50,7 @@ class CGroupTree : public IGroupTree {
  private:
   bool HasGroupTable() const;
 
-  IEXReader* mainEx_ = nullptr;
+  common::Ref<IEXReader> mainEx_;
 };
 
 }  // namespace vosk

@@ -54,7 +54,7 @@ class COggFileStream {
   uint32_t position_ = 0;
 };
 
-class CSoundDataOgg : public common::TRefCounted<ISoundData> {
+class CSoundDataOgg : public common::RefCounted<ISoundData> {
  public:
   bool OpenFile(const char* path, uint32_t offset, uint32_t length) override {
     return stream_.OpenFile(path, offset, length);

@@ -11,7 +11,7 @@
 
 namespace vosk {
 
-class CSoundDataWav : public common::TRefCounted<ISoundData> {
+class CSoundDataWav : public common::RefCounted<ISoundData> {
  public:
   CSoundDataWav() = default;
   ~CSoundDataWav() override;

@@ -28,12 +28,6 @@ namespace vosk {
 
 namespace {
 
-struct SflRelease {
-  void operator()(IInterface* p) const {
-    if (p != nullptr) p->Release();
-  }
-};
-
 std::string SflKeyOf(const std::string& name) {
   return common::ToLower(name);
 }
@@ -47,8 +41,8 @@ bool SflReadU16At(filesystem::CFile& file, uint64_t position, uint32_t& out) {
 
 // A whole Ogg file loops: its length in whole frames.
 void SflOggLoopPoints(const std::string& path, int32_t* loopEnd) {
-  std::unique_ptr<ISoundData, SflRelease> data(
-      decodeogg::CreateSoundDataOgg(decodeogg::IID_SoundDataOgg));
+  auto data =
+      common::Ref<ISoundData>::Adopt(decodeogg::CreateSoundDataOgg(decodeogg::IID_SoundDataOgg));
   if (data == nullptr || !data->OpenFile(path.c_str(), 0, 0xFFFFFFFFu)) return;
   CWaveFormat format;
   data->GetFormat(&format);
@@ -206,7 +200,7 @@ CSoundFileKPA::~CSoundFileKPA() {
 }
 
 bool CSoundFileKPA::Open(const std::string& stem) {
-  std::unique_ptr<IKPAFactory, SflRelease> factory(kpafactory::QueryKPAFactory(IID_IKPAFactory));
+  auto factory = common::Ref<IKPAFactory>::Adopt(kpafactory::QueryKPAFactory(IID_IKPAFactory));
   if (factory == nullptr) return false;
   for (const char* suffix : {"Sound.kpa", "Voice.kpa"}) {
     const std::string name = stem + suffix;
@@ -234,11 +228,11 @@ bool CSoundFileKPA::LoadTimeMaps(IKPAFile* set) {
   for (int32_t i = 0; i < count; ++i) names.emplace_back(set->GetFoundName(i));
   bool loaded = false;
   for (const std::string& name : names) {
-    std::unique_ptr<IMemory, SflRelease> file(set->LoadEntry(name.c_str()));
+    auto file = common::Ref<IMemory>::Adopt(set->LoadEntry(name.c_str()));
     if (file == nullptr) continue;
     // The form is told from the bytes, as the EX loader does, so that a valid entry is never
     // first misread in the other form and reported as broken.
-    std::unique_ptr<exfile::CEXReader, SflRelease> reader(new (std::nothrow) exfile::CEXReader);
+    auto reader = common::Ref<exfile::CEXReader>::Adopt(new (std::nothrow) exfile::CEXReader);
     if (reader == nullptr) return false;
     const bool loaded_form = exfile::LooksBinaryEX(file->GetData(), file->GetSize())
                                  ? reader->LoadBinaryMemory(file->GetData(), file->GetSize())
@@ -337,10 +331,10 @@ std::optional<std::string> CSoundFileList::FindNameByNumber(int32_t number) {
 }
 
 uint32_t CSoundFileList::GetLengthMs(const std::string& name) const {
-  std::unique_ptr<IMemory, SflRelease> file(LoadFile(name));
+  auto file = common::Ref<IMemory>::Adopt(LoadFile(name));
   if (file == nullptr) return 0;
   CWaveFormat format;
-  std::unique_ptr<ISoundData, SflRelease> data(
+  auto data = common::Ref<ISoundData>::Adopt(
       CreateSoundDataFromMemory(file->GetData(), file->GetSize(), &format));
   if (data == nullptr) return 0;
   return uint32_t(format.BytesToMs(data->GetDataSize()));

@@ -42,7 +42,7 @@ class ISoundPlayer : public IInterface {
 // `t` of the duration. Types 0 to 7; a larger type is linear.
 float FadeCurve(float t, int32_t type);
 
-class CSoundPlayer : public common::TRefCounted<ISoundPlayer> {
+class CSoundPlayer : public common::RefCounted<ISoundPlayer> {
  public:
   // Takes over the caller's reference to `buffer`. With a step clock the fade thread keeps step
   // with it (tests); otherwise it paces itself by real milliseconds.

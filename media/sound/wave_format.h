@@ -25,7 +25,7 @@ class IWaveFormat : public IInterface {
 namespace vosk {
 
 // Also used by value (embedded or on the stack); its count then plays no part.
-class CWaveFormat : public common::TRefCounted<IWaveFormat> {
+class CWaveFormat : public common::RefCounted<IWaveFormat> {
  public:
   uint32_t GetFormatTag() override { return format_tag_; }
   uint32_t GetChannels() override { return channels_; }

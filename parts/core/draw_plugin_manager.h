@@ -38,6 +38,8 @@ class CDrawD3DPluginManager final : public IDrawD3DPluginManager {
   CDrawD3DPluginManager(const CDrawD3DPluginManager&) = delete;
   CDrawD3DPluginManager& operator=(const CDrawD3DPluginManager&) = delete;
 
+  // The GUI engine owns the manager: the count is kept for the plug-ins' callers, but the last
+  // Release never destroys it (a count below 1 answers 0).
   int32_t AddRef() override { return ++refCount_; }
   int32_t Release() override;
   bool AttachPlugin(int32_t partsNumber, IDrawD3DPlugin* plugin) override;

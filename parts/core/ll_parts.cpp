@@ -18,11 +18,6 @@ bool IsPartState(int64_t state) {
   return state >= 0 && state < int64_t(CLLParts::kStateCount);
 }
 
-void ReleasePartSound(ISound*& sound) {
-  if (sound != nullptr) sound->Release();
-  sound = nullptr;
-}
-
 // The three drawn states with their dump and tree labels.
 struct ShownStateLabel {
   uint32_t state;
@@ -62,23 +57,16 @@ CLLParts::CLLParts(int32_t number, CSoundManager* soundManager, CFlatEngine* fla
       flatEngine_(flatEngine),
       surfaceMaker_(surfaceMaker) {
   const SpriteMakeContext context = MakeContext();
-  for (CSprite*& sprite : sprites_) sprite = CreateSpriteOfType(kSpriteCG, context);
-}
-
-CLLParts::~CLLParts() {
-  ReleasePartSound(cursorOnSound_);
-  ReleasePartSound(keyDownSound_);
-  for (CSprite*& sprite : sprites_) {
-    sprite->Release();
-    sprite = nullptr;
+  for (common::Ref<CSprite>& sprite : sprites_) {
+    sprite = common::AdoptRef(CreateSpriteOfType(kSpriteCG, context));
   }
 }
 
-int32_t CLLParts::Release() {
-  const int32_t count = --refCount_;
-  if (count > 0) return count;
-  delete this;
-  return 0;
+CLLParts::~CLLParts() {
+  // The sounds go before the sprites.
+  cursorOnSound_.reset();
+  keyDownSound_.reset();
+  for (common::Ref<CSprite>& sprite : sprites_) sprite.reset();
 }
 
 SpriteMakeContext CLLParts::MakeContext() const {
@@ -93,20 +81,18 @@ SpriteMakeContext CLLParts::MakeContext() const {
 void CLLParts::SetSpriteType(uint32_t type, uint32_t state) {
   if (state >= kStateCount) return;
   if (sprites_[state]->GetType() == type) return;
-  CSprite* made = CreateSpriteOfType(type, MakeContext());
-  sprites_[state]->Release();
-  sprites_[state] = made;
+  sprites_[state] = common::AdoptRef(CreateSpriteOfType(type, MakeContext()));
   changed_ = true;
 }
 
 CSprite* CLLParts::GetSprite(uint32_t state) const {
-  return state < kStateCount ? sprites_[state] : nullptr;
+  return state < kStateCount ? sprites_[state].get() : nullptr;
 }
 
 CSprite* CLLParts::GetSpriteOfKind(uint32_t type, uint32_t state) {
   if (state >= kStateCount) return nullptr;
   SetSpriteType(type, state);
-  return sprites_[state]->GetType() == type ? sprites_[state] : nullptr;
+  return sprites_[state]->GetType() == type ? sprites_[state].get() : nullptr;
 }
 
 int32_t CLLParts::ResolveState(int32_t state) const {
@@ -121,10 +107,10 @@ int32_t CLLParts::ResolveState(int32_t state) const {
 void CLLParts::SetSoundName(const std::string& name, uint32_t state) {
   if (state >= kStateCount || soundNames_[state] == name) return;
   soundNames_[state] = name;
-  ISound** sound = state == 2 ? &cursorOnSound_ : state == 3 ? &keyDownSound_ : nullptr;
+  common::Ref<ISound>* sound = state == 2 ? &cursorOnSound_ : state == 3 ? &keyDownSound_ : nullptr;
   if (sound == nullptr) return;
-  ReleasePartSound(*sound);
-  if (!name.empty()) *sound = g_partSoundMaker(name);
+  sound->reset();
+  if (!name.empty()) *sound = common::AdoptRef(g_partSoundMaker(name));
 }
 
 std::string CLLParts::GetSoundName(uint32_t state) const {
@@ -143,7 +129,7 @@ void CLLParts::Draw(IPartsComponent& component, const CPartsProjection& parentPr
   for (const ShownStateLabel& entry : kShownStates) {
     CPartsProjection projection(parentProjection);
     projection.show = parentProjection.show && int32_t(entry.state) == shown;
-    CSprite* sprite = sprites_[entry.state];
+    CSprite* sprite = sprites_[entry.state].get();
     sprite->SetSpriteFlag(mipmap);
     sprite->Draw(projection);
     sprite->ClearChanged();
@@ -153,7 +139,7 @@ void CLLParts::Draw(IPartsComponent& component, const CPartsProjection& parentPr
 bool CLLParts::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteBool(clipAllowed_);
   writer.WriteUInt(kStateCount);
-  for (CSprite* sprite : sprites_) {
+  for (const common::Ref<CSprite>& sprite : sprites_) {
     if (!SaveSpriteFramed(*sprite, writer)) return false;
   }
   return true;
@@ -175,7 +161,7 @@ bool CLLParts::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
     uint32_t type = 0;
     if (!reader.ReadUInt(type)) return false;
     SetSpriteType(type, uint32_t(i));
-    CSprite* sprite = sprites_[i];
+    CSprite* sprite = sprites_[i].get();
     // A kind this build cannot make: its record cannot be read by the stand-in CG sprite.
     if (type >= kFirstSpriteType && type <= kLastSpriteType && sprite->GetType() != type) {
       return false;
@@ -190,7 +176,7 @@ bool CLLParts::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ClipAllowedKey(), clipAllowed_ ? 1 : 0));
   const std::string nested = NestedDumpPrefix(prefix);
   for (const ShownStateLabel& entry : kShownStates) {
-    CSprite* sprite = sprites_[entry.state];
+    CSprite* sprite = sprites_[entry.state].get();
     AppendDumpLine(out, prefix, entry.label());
     AppendDumpLine(out, nested, DumpIntLine(PartsTypeKey(), int32_t(sprite->GetType())));
     if (!sprite->DumpText(nested, out)) return false;

@@ -26,17 +26,12 @@ class IPartsComponent;
 using PartSoundMaker = ISound* (*)(const std::string& fileName);
 void SetPartSoundMaker(PartSoundMaker maker);
 
-class CLLParts : public IInterface {
+class CLLParts : public common::RefCounted<IInterface> {
  public:
   static constexpr uint32_t kStateCount = 4;
 
   CLLParts(int32_t number, CSoundManager* soundManager, CFlatEngine* flatEngine,
            CConstructionSurfaceMaker* surfaceMaker);
-  CLLParts(const CLLParts&) = delete;
-  CLLParts& operator=(const CLLParts&) = delete;
-
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
 
   int32_t GetNumber() const { return number_; }
 
@@ -61,8 +56,8 @@ class CLLParts : public IInterface {
 
   void SetSoundName(const std::string& name, uint32_t state);
   std::string GetSoundName(uint32_t state) const;
-  ISound* GetCursorOnSound() const { return cursorOnSound_; }
-  ISound* GetKeyDownSound() const { return keyDownSound_; }
+  ISound* GetCursorOnSound() const { return cursorOnSound_.get(); }
+  ISound* GetKeyDownSound() const { return keyDownSound_.get(); }
 
   // False for a state outside 0..3.
   bool HitTest(int32_t x, int32_t y, int32_t state, const CPartsProjection& projection,
@@ -91,14 +86,13 @@ class CLLParts : public IInterface {
   SpriteMakeContext MakeContext() const;
 
   int32_t number_;
-  int32_t refCount_ = 1;
   std::string soundNames_[kStateCount];
   bool changed_ = true;
   int32_t currentState_ = 1;
   bool clipAllowed_ = true;
-  ISound* cursorOnSound_ = nullptr;
-  ISound* keyDownSound_ = nullptr;
-  CSprite* sprites_[kStateCount] = {};
+  common::Ref<ISound> cursorOnSound_;
+  common::Ref<ISound> keyDownSound_;
+  common::Ref<CSprite> sprites_[kStateCount];
   CSoundManager* soundManager_;
   CFlatEngine* flatEngine_;
   CConstructionSurfaceMaker* surfaceMaker_;

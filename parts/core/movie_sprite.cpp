@@ -26,11 +26,6 @@ int32_t MovieClampByte(int32_t v) {
   return std::clamp<int32_t>(v, 0, 255);
 }
 
-void MovieDropSurface(ISurface*& surface) {
-  if (surface != nullptr) surface->Release();
-  surface = nullptr;
-}
-
 // The settings of a record or a tree, read before the movie is prepared again.
 struct MovieSettings {
   bool created = false;
@@ -97,7 +92,7 @@ int32_t CMovieSprite::GetHeight() {
 
 void CMovieSprite::AdvanceTime(int32_t) {
   if (player_ == nullptr) return;
-  ISurface* target = holder_.PeekSurface() == surfaceA_ ? surfaceB_ : surfaceA_;
+  ISurface* target = holder_.PeekSurface() == surfaceA_ ? surfaceB_.get() : surfaceA_.get();
   // The sprite takes its own reference; the surface it showed keeps the frame it has.
   holder_.SetSurface(target);
   // Two steps in one frame give the sprite back the surface it showed: the renderer must see
@@ -127,17 +122,17 @@ bool CMovieSprite::CreateSurfaces() {
   ReleaseSurfaces();
   const CCanvasMaker& maker = holder_.GetCanvasMaker();
   const int32_t w = player_->GetWidth(), h = player_->GetHeight();
-  surfaceA_ = maker.CreatePixelSurface(w, h);
+  surfaceA_ = common::AdoptRef(maker.CreatePixelSurface(w, h));
   if (surfaceA_ == nullptr) return false;
-  surfaceB_ = maker.CreatePixelSurface(w, h);
+  surfaceB_ = common::AdoptRef(maker.CreatePixelSurface(w, h));
   if (surfaceB_ == nullptr) return false;
-  holder_.SetSurface(surfaceA_);
+  holder_.SetSurface(surfaceA_.get());
   return true;
 }
 
 void CMovieSprite::ReleaseSurfaces() {
-  MovieDropSurface(surfaceA_);
-  MovieDropSurface(surfaceB_);
+  surfaceA_.reset();
+  surfaceB_.reset();
 }
 
 bool CMovieSprite::Play(const std::string& fileName, int32_t soundId, int32_t soundGroup,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ref.h"
 #include "parts/core/sprite.h"
 #include "parts/core/sprite_surface.h"
 
@@ -67,8 +68,8 @@ class CMovieSprite final : public CSpriteBase {
   // The player (borrowed); null while empty.
   vidra::CVidraPlayer* GetPlayer() const { return player_.get(); }
   // The two frame surfaces (borrowed); null while empty.
-  ISurface* GetFrameSurfaceA() const { return surfaceA_; }
-  ISurface* GetFrameSurfaceB() const { return surfaceB_; }
+  ISurface* GetFrameSurfaceA() const { return surfaceA_.get(); }
+  ISurface* GetFrameSurfaceB() const { return surfaceB_.get(); }
   CSpriteSurface& holder() { return holder_; }
 
  private:
@@ -83,8 +84,8 @@ class CMovieSprite final : public CSpriteBase {
   // The steps after reading a record: prepare and start the movie at the saved position.
   bool Restore(bool created, int32_t position);
 
-  ISurface* surfaceA_ = nullptr;
-  ISurface* surfaceB_ = nullptr;
+  common::Ref<ISurface> surfaceA_;
+  common::Ref<ISurface> surfaceB_;
   CSpriteSurface holder_;
   std::string fileName_;
   std::unique_ptr<vidra::CVidraPlayer> player_;

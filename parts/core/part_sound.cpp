@@ -42,16 +42,6 @@ ISound* CSound::Create(const uint8_t* image, int32_t size) {
   return new (std::nothrow) CSound(kMemorySoundSet, std::string(), image, size);
 }
 
-int32_t CSound::AddRef() {
-  return ++refs_;
-}
-
-int32_t CSound::Release() {
-  const int32_t left = --refs_;
-  if (left == 0) delete this;  // the image belongs to its owner
-  return left;
-}
-
 bool CSound::Play() {
   vosk::CClassicStageSound* layer = PartSoundLayer();
   if (layer == nullptr) return false;

@@ -24,7 +24,7 @@ class ISound : public IInterface {
   virtual ~ISound() = default;
 };
 
-class CSound final : public ISound {
+class CSound final : public common::RefCounted<ISound> {
  public:
   // A sound file played by name in set 3; null when no memory.
   static ISound* CreateFromFile(const std::string& name);
@@ -34,8 +34,6 @@ class CSound final : public ISound {
   // play), played in set 2; null when no memory.
   static ISound* Create(const uint8_t* image, int32_t size);
 
-  int32_t AddRef() override;
-  int32_t Release() override;
   // False when the sound engine cannot play the sound (or does not run).
   bool Play() override;
 
@@ -45,7 +43,6 @@ class CSound final : public ISound {
  private:
   CSound(int32_t set_number, std::string name, const uint8_t* image, int32_t size);
 
-  int32_t refs_ = 1;
   int32_t setNumber_;
   std::string name_;
   const uint8_t* image_;

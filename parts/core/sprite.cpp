@@ -75,13 +75,6 @@ bool IsSpriteTypeInTable(uint32_t type) {
 
 }  // namespace
 
-int32_t CSpriteBase::Release() {
-  const int32_t count = --refCount_;
-  if (count > 0) return count;
-  delete this;
-  return 0;
-}
-
 std::string EscapeDumpString(const std::string& value) {
   return common::ReplaceStrings(
       common::ReplaceStrings(common::ReplaceStrings(value, {{"\\", "\\\\"}}), {{"\n", "\\n"}}),

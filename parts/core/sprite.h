@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
+
 namespace common {
 class CEXTreeReader;
 class CRect;
@@ -87,10 +89,8 @@ class CSprite {
 
 // The reference count (starting at 1, the creator's) and the changed flag (starting set) that
 // every kind keeps; kinds derive from this and answer the rest.
-class CSpriteBase : public CSprite {
+class CSpriteBase : public common::RefCounted<CSprite> {
  public:
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
   bool IsChanged() override { return changed_; }
   void ClearChanged() override { changed_ = false; }
 
@@ -98,7 +98,6 @@ class CSpriteBase : public CSprite {
   void SetChanged() { changed_ = true; }
 
  private:
-  int32_t refCount_ = 1;
   bool changed_ = true;
 };
 

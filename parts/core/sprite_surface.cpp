@@ -30,11 +30,6 @@ int64_t HolderClampSide(int64_t v, int64_t limit) {
   return std::clamp<int64_t>(v, 0, limit);
 }
 
-// Drops the creation reference of a surface once it has been handed on.
-void HolderDropSurface(ISurface* surface) {
-  if (surface != nullptr) surface->Release();
-}
-
 // The reference count of a surface, read by adding and dropping one reference.
 int32_t HolderReferenceCount(ISurface* surface) {
   surface->AddRef();
@@ -46,25 +41,21 @@ int32_t HolderReferenceCount(ISurface* surface) {
 CSpriteSurface::CSpriteSurface()
     : canvasMaker_(canvasmaker::GetCanvasMaker()), graph_(graph::GetGraph()) {}
 
-CSpriteSurface::~CSpriteSurface() {
-  if (sprite_ != nullptr) sprite_->Release();
-  sprite_ = nullptr;
-}
+CSpriteSurface::~CSpriteSurface() = default;
 
 void CSpriteSurface::Release() {
-  if (sprite_ != nullptr) sprite_->Release();
-  sprite_ = nullptr;
+  sprite_.reset();
   shown_ = true;
 }
 
 void CSpriteSurface::RecreateSprite() {
   Release();
-  sprite_ = new pirrow::CSprite();
+  sprite_ = common::AdoptRef(new pirrow::CSprite());
 }
 
 pirrow::CSprite* CSpriteSurface::EnsureSprite() {
-  if (sprite_ == nullptr) sprite_ = new pirrow::CSprite();
-  return sprite_;
+  if (sprite_ == nullptr) sprite_ = common::AdoptRef(new pirrow::CSprite());
+  return sprite_.get();
 }
 
 void CSpriteSurface::SetSurface(ISurface* surface) {
@@ -80,14 +71,11 @@ ISurface* CSpriteSurface::GetSurface() {
   if (current == nullptr) return nullptr;
   if (HolderReferenceCount(current) <= 1) return current;
   // Shared (with the CG cache or another holder): draw into a private copy.
-  ISurface* copy = canvasMaker_.CreateLike(current, current->GetWidth(), current->GetHeight());
-  if (copy == nullptr || graph_.Get() == nullptr) {
-    HolderDropSurface(copy);
-    return nullptr;
-  }
-  graph_.Get()->Copy(copy, 0, 0, current, 0, 0, current->GetWidth(), current->GetHeight());
-  sprite_->SetSurface(copy);
-  copy->Release();
+  auto copy =
+      common::AdoptRef(canvasMaker_.CreateLike(current, current->GetWidth(), current->GetHeight()));
+  if (copy == nullptr || graph_.Get() == nullptr) return nullptr;
+  graph_.Get()->Copy(copy.get(), 0, 0, current, 0, 0, current->GetWidth(), current->GetHeight());
+  sprite_->SetSurface(copy.get());
   return sprite_->GetSurface();
 }
 
@@ -95,7 +83,9 @@ void CSpriteSurface::QueuePrepare() {
   if (sprite_ == nullptr || !sprite_->IsVisible() || sprite_->GetSurface() == nullptr ||
       sprite_->GetAlpha() < 1)
     return;
-  if (pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine()) engine->QueueSprite(sprite_);
+  if (pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine()) {
+    engine->QueueSprite(sprite_.get());
+  }
 }
 
 void CSpriteSurface::Draw(const CPartsProjection& p) {
@@ -166,10 +156,9 @@ void CSpriteSurface::Draw(const CPartsProjection& p) {
 
 // ---- loading ------------------------------------------------------------------------------------
 
-bool CSpriteSurface::TakePicture(ISurface* picture) {
+bool CSpriteSurface::TakePicture(common::Ref<ISurface> picture) {
   RecreateSprite();
-  sprite_->SetSurface(picture);
-  picture->Release();
+  sprite_->SetSurface(picture.get());
   return true;
 }
 
@@ -179,9 +168,10 @@ bool CSpriteSurface::LoadCG(const std::string& name) {
     return true;
   }
   cgmanager::CCGManager* manager = cgmanager::GetCGManager();
-  ISurface* picture = manager != nullptr ? manager->GetCG(name.c_str()) : nullptr;
+  auto picture =
+      common::Ref<ISurface>::Adopt(manager != nullptr ? manager->GetCG(name.c_str()) : nullptr);
   if (picture == nullptr) return false;
-  return TakePicture(picture);
+  return TakePicture(std::move(picture));
 }
 
 bool CSpriteSurface::LoadCGFile(const std::string& path) {
@@ -189,9 +179,9 @@ bool CSpriteSurface::LoadCGFile(const std::string& path) {
     Release();
     return true;
   }
-  ISurface* picture = cgmanager::LoadCGFromFile(path.c_str());
+  auto picture = common::Ref<ISurface>::Adopt(cgmanager::LoadCGFromFile(path.c_str()));
   if (picture == nullptr) return false;
-  return TakePicture(picture);
+  return TakePicture(std::move(picture));
 }
 
 // Modes 3 and 4 are asked with a size of 0 x 0, which they refuse: the picture stays unscaled.
@@ -232,7 +222,8 @@ bool CSpriteSurface::LoadCGPart(const std::string& name, const common::CRect& re
     return true;
   }
   cgmanager::CCGManager* manager = cgmanager::GetCGManager();
-  ISurface* picture = manager != nullptr ? manager->GetCG(name.c_str()) : nullptr;
+  auto picture =
+      common::Ref<ISurface>::Adopt(manager != nullptr ? manager->GetCG(name.c_str()) : nullptr);
   if (picture == nullptr) return false;
   const int64_t W = picture->GetWidth(), H = picture->GetHeight();
   int64_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
@@ -246,34 +237,32 @@ bool CSpriteSurface::LoadCGPart(const std::string& name, const common::CRect& re
     y = 0;
   }
   if (y + h > H) h = H - y;
-  ISurface* part = nullptr;
-  if (w >= 1 && h >= 1 && graph_.Get() != nullptr) part = canvasMaker_.CreateLike(picture, w, h);
-  if (part == nullptr) {
-    picture->Release();
-    return false;
+  common::Ref<ISurface> part;
+  if (w >= 1 && h >= 1 && graph_.Get() != nullptr) {
+    part = common::AdoptRef(canvasMaker_.CreateLike(picture.get(), w, h));
   }
-  graph_.Get()->Copy(part, 0, 0, picture, int32_t(x), int32_t(y), int32_t(w), int32_t(h));
-  picture->Release();
-  return TakePicture(part);
+  if (part == nullptr) return false;
+  graph_.Get()->Copy(part.get(), 0, 0, picture.get(), int32_t(x), int32_t(y), int32_t(w),
+                     int32_t(h));
+  picture.reset();
+  return TakePicture(std::move(part));
 }
 
 bool CSpriteSurface::CreateFilledSurface(int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
                                          int32_t a) {
   if (w < 1 || h < 1 || graph_.Get() == nullptr) return false;
-  ISurface* surface = canvasMaker_.CreateSurface(w, h);
+  auto surface = common::AdoptRef(canvasMaker_.CreateSurface(w, h));
   if (surface == nullptr) return false;
-  graph_.Get()->Fill(surface, 0, 0, w, h, r, g, b, a);
-  SetSurface(surface);
-  surface->Release();
+  graph_.Get()->Fill(surface.get(), 0, 0, w, h, r, g, b, a);
+  SetSurface(surface.get());
   return true;
 }
 
 bool CSpriteSurface::CreatePixelSurface(int32_t w, int32_t h) {
   if (h < 1) return false;
-  ISurface* surface = canvasMaker_.CreatePixelSurface(w, h);
+  auto surface = common::AdoptRef(canvasMaker_.CreatePixelSurface(w, h));
   if (surface == nullptr) return false;
-  SetSurface(surface);
-  surface->Release();
+  SetSurface(surface.get());
   return true;
 }
 
@@ -284,10 +273,8 @@ bool CSpriteSurface::CaptureScreen() {
     height = window->GetViewHeight();
   }
   if (width >= 1 && height >= 1 && canvasMaker_.Get() != nullptr) {
-    if (ISurface* surface = canvasMaker_.CreatePixelSurface(width, height)) {
-      SetSurface(surface);
-      surface->Release();
-    }
+    auto surface = common::AdoptRef(canvasMaker_.CreatePixelSurface(width, height));
+    if (surface != nullptr) SetSurface(surface.get());
   }
   FillWithAlpha(0, 0, width, height, 0, 0, 0, 0);
   shown_ = false;
@@ -304,14 +291,13 @@ bool CSpriteSurface::CreateDashPiece(int32_t w, int32_t h, int64_t renderFactor,
   if (w < 1 || h < 1) return false;
   const int64_t renderWidth = int64_t(w) * renderFactor;
   if (renderWidth > kMaxPartsSurfaceSide || h > kMaxPartsSurfaceSide) return false;
-  ISurface* rendered = textsurface::CreateDashTextSurface(int32_t(renderWidth), h);
+  auto rendered = common::AdoptRef(textsurface::CreateDashTextSurface(int32_t(renderWidth), h));
   if (rendered == nullptr) return false;
   bool ok = graph_.Get() != nullptr && CreateFilledSurface(w, h, 0, 0, 0, 0);
   if (ok) {
-    graph_.Get()->Copy(sprite_->GetSurface(), 0, 0, rendered, int32_t(int64_t(w) * pieceX), 0, w,
+    graph_.Get()->Copy(sprite_->GetSurface(), 0, 0, rendered.get(), int32_t(int64_t(w) * pieceX), 0, w,
                        h);
   }
-  rendered->Release();
   return ok;
 }
 
@@ -333,24 +319,23 @@ bool CSpriteSurface::ApplyDeform(Deform kind, int32_t w, int32_t h) {
   const int32_t W = source->GetWidth(), H = source->GetHeight();
   const bool mirror = kind == Deform::MirrorX || kind == Deform::MirrorY;
   if (!mirror && (w < 1 || h < 1)) return false;
-  ISurface* result = canvasMaker_.CreateLike(source, mirror ? W : w, mirror ? H : h);
+  auto result = common::AdoptRef(canvasMaker_.CreateLike(source, mirror ? W : w, mirror ? H : h));
   if (result == nullptr) return false;
   switch (kind) {
     case Deform::MirrorX:
-      graph_.MirrorLeftRight(result, source, W, H);
+      graph_.MirrorLeftRight(result.get(), source, W, H);
       break;
     case Deform::MirrorY:
-      graph_.MirrorTopBottom(result, source, W, H);
+      graph_.MirrorTopBottom(result.get(), source, W, H);
       break;
     case Deform::Nearest:
-      graph_.ResizeNearest(result, source, float(W), float(H));
+      graph_.ResizeNearest(result.get(), source, float(W), float(H));
       break;
     case Deform::Bilinear:
-      graph_.ResizeBilinear(result, source, float(W), float(H));
+      graph_.ResizeBilinear(result.get(), source, float(W), float(H));
       break;
   }
-  sprite_->SetSurface(result);
-  result->Release();
+  sprite_->SetSurface(result.get());
   return true;
 }
 

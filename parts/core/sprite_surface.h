@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ref.h"
 #include "parts/core/surface_services.h"
 
 class ISurface;
@@ -46,7 +47,7 @@ class CSpriteSurface {
   // The sprite's surface as it is (no copy); null without sprite or surface. For reading only.
   ISurface* PeekSurface() const;
   // The sprite, borrowed; null for an empty holder.
-  pirrow::CSprite* GetSprite() const { return sprite_; }
+  pirrow::CSprite* GetSprite() const { return sprite_.get(); }
   // The sprite, made when there is none (a blank sprite without surface).
   pirrow::CSprite* EnsureSprite();
   // Empties the holder: the sprite is released and shown set.
@@ -122,14 +123,14 @@ class CSpriteSurface {
                int32_t b);
   bool ApplyDeform(Deform kind, int32_t w, int32_t h);
   bool ApplyLoadMode(uint32_t mode);
-  bool TakePicture(ISurface* picture);
+  bool TakePicture(common::Ref<ISurface> picture);
   bool CreateDashPiece(int32_t w, int32_t h, int64_t renderFactor, int64_t pieceX);
   // Calls plot(x, y) for each pixel of the line after limiting and clipping; false when the
   // line is rejected (nothing plotted).
   template <class Plot>
   bool WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Plot plot);
 
-  pirrow::CSprite* sprite_ = nullptr;
+  common::Ref<pirrow::CSprite> sprite_;
   CCanvasMaker canvasMaker_;
   CGraph graph_;
   bool shown_ = true;

@@ -33,15 +33,9 @@ bool ReadFlatRun(fileimage::CFileImageAnalyser& in, uint64_t n, const uint8_t*& 
 }
 
 template <class T>
-void ReleaseFlatMap(std::map<std::string, T*>& entries) {
-  for (auto& [name, value] : entries) value->Release();
-  entries.clear();
-}
-
-template <class T>
-T* FindFlatEntry(const std::map<std::string, T*>& entries, const std::string& name) {
+T* FindFlatEntry(const std::map<std::string, common::Ref<T>>& entries, const std::string& name) {
   const auto it = entries.find(CFlatData::NormalizeName(name));
-  return it == entries.end() ? nullptr : it->second;
+  return it == entries.end() ? nullptr : it->second.get();
 }
 
 uint32_t RoundUpToPowerOfTwo(int32_t n) {
@@ -51,6 +45,8 @@ uint32_t RoundUpToPowerOfTwo(int32_t n) {
 }
 
 }  // namespace
+
+CFlatData::CFlatData() = default;
 
 CFlatData::~CFlatData() {
   Clear();
@@ -75,20 +71,15 @@ void CFlatData::Descramble(uint8_t* data, size_t size) {
 }
 
 void CFlatData::Clear() {
-  if (TimeLine != nullptr) TimeLine->Release();
-  TimeLine = nullptr;
-  for (auto& [name, entry] : atlases_) entry.picture->Release();
+  TimeLine.reset();
   atlases_.clear();
-  for (auto& [name, picture] : pictures_) picture->Release();
   pictures_.clear();
-  for (ICGSurface* picture : atlasTextures_) picture->Release();
   atlasTextures_.clear();
   mipmaps_.clear();
-  for (auto& [name, sound] : sounds_) sound->Release();
   sounds_.clear();
-  ReleaseFlatMap(timeLines_);
-  ReleaseFlatMap(stopMotions_);
-  ReleaseFlatMap(emitters_);
+  timeLines_.clear();
+  stopMotions_.clear();
+  emitters_.clear();
   infoText_.clear();
   FPS = 0;
   FrameTime = 0;
@@ -139,7 +130,7 @@ bool CFlatData::ReadHeader(fileimage::CFileImageAnalyser& in, uint32_t size) {
 }
 
 bool CFlatData::ReadTimeLinePayload(const uint8_t* data, uint32_t size,
-                                    CFlatTimeLineData*& out) const {
+                                    common::Ref<CFlatTimeLineData>& out) const {
   const int32_t version = Version > INT32_MAX ? INT32_MAX : int32_t(Version);
   std::vector<uint8_t> unpacked;
   const uint8_t* record = data;
@@ -161,12 +152,9 @@ bool CFlatData::ReadTimeLinePayload(const uint8_t* data, uint32_t size,
     recordSize = unpackedSize;
   }
   fileimage::CFileImageAnalyser in(record, recordSize);
-  auto* timeLine = new CFlatTimeLineData;
-  if (!timeLine->Load(in, version)) {
-    timeLine->Release();
-    return false;
-  }
-  out = timeLine;
+  auto timeLine = common::AdoptRef(new CFlatTimeLineData);
+  if (!timeLine->Load(in, version)) return false;
+  out = std::move(timeLine);
   return true;
 }
 
@@ -199,26 +187,23 @@ bool CFlatData::ReadLibraryEntry(fileimage::CFileImageAnalyser& in, IImageReader
         data += 4;
       }
       const uint32_t pictureLength = Version >= 1 ? length - 4 : length;
-      ICGSurface* picture = reader->Decode(data, int32_t(pictureLength));
+      auto picture = common::AdoptRef(reader->Decode(data, int32_t(pictureLength)));
       if (picture == nullptr) return false;
-      pictures_[name] = picture;
-      mipmaps_[picture] = mipmap;
+      mipmaps_[picture.get()] = mipmap;
+      pictures_[name] = std::move(picture);
       return true;
     }
     case 4: {
-      auto* memory = new common::CIMemory;
-      if (!memory->Alloc(dataLength)) {
-        memory->Release();
-        return false;
-      }
+      auto memory = common::AdoptRef(new common::CIMemory);
+      if (!memory->Alloc(dataLength)) return false;
       std::memcpy(memory->GetData(), data, length);
-      sounds_[name] = memory;
+      sounds_[name] = std::move(memory);
       return true;
     }
     case 5: {
-      CFlatTimeLineData* timeLine = nullptr;
+      common::Ref<CFlatTimeLineData> timeLine;
       if (!ReadTimeLinePayload(data, length, timeLine)) return false;
-      timeLines_[name] = timeLine;
+      timeLines_[name] = std::move(timeLine);
       return true;
     }
     case 6:
@@ -227,20 +212,14 @@ bool CFlatData::ReadLibraryEntry(fileimage::CFileImageAnalyser& in, IImageReader
       if (NamesScrambled) Descramble(record.data(), record.size());
       fileimage::CFileImageAnalyser recordIn(record);
       if (type == 6) {
-        auto* stopMotion = new CFlatStopMotionData;
-        if (!stopMotion->Load(recordIn)) {
-          stopMotion->Release();
-          return false;
-        }
-        stopMotions_[name] = stopMotion;
+        auto stopMotion = common::AdoptRef(new CFlatStopMotionData);
+        if (!stopMotion->Load(recordIn)) return false;
+        stopMotions_[name] = std::move(stopMotion);
       } else {
-        auto* emitter = new CFlatEmitterData;
+        auto emitter = common::AdoptRef(new CFlatEmitterData);
         const int32_t version = Version > INT32_MAX ? INT32_MAX : int32_t(Version);
-        if (!emitter->Load(recordIn, version)) {
-          emitter->Release();
-          return false;
-        }
-        emitters_[name] = emitter;
+        if (!emitter->Load(recordIn, version)) return false;
+        emitters_[name] = std::move(emitter);
       }
       return true;
     }
@@ -274,7 +253,7 @@ bool CFlatData::ReadAtlases(fileimage::CFileImageAnalyser& in, IImageReader* rea
     if (pictureLength > 0) {
       picture = reader->Decode(pictureBytes, pictureLength);
       if (picture == nullptr) return false;
-      atlasTextures_.push_back(picture);
+      atlasTextures_.push_back(common::AdoptRef(picture));
       mipmaps_[picture] = 1;
     }
     int32_t subCount = 0;
@@ -295,8 +274,7 @@ bool CFlatData::ReadAtlases(fileimage::CFileImageAnalyser& in, IImageReader* rea
       std::string name(reinterpret_cast<const char*>(nameBytes), nameLength);
       Descramble(reinterpret_cast<uint8_t*>(name.data()), name.size());
       if (atlases_.count(name) != 0) continue;  // the first entry of a name stays
-      picture->AddRef();
-      atlases_[name] = AtlasEntry{picture, rect};
+      atlases_[name] = AtlasEntry{common::RetainRef(picture), rect};
     }
   }
   return true;
@@ -318,18 +296,17 @@ bool CFlatData::Load(const uint8_t* data, int64_t size) {
     if (is("FLAT") && (chunkSize == 32 || chunkSize == 64)) {
       if (!ReadHeader(in, chunkSize)) return false;
     } else if (is("MTLC")) {
-      CFlatTimeLineData* timeLine = nullptr;
+      common::Ref<CFlatTimeLineData> timeLine;
       if (!ReadTimeLinePayload(payload, chunkSize, timeLine)) return false;
       timeLine->AddRootSoundLayer();
-      if (TimeLine != nullptr) TimeLine->Release();
-      TimeLine = timeLine;
+      TimeLine = std::move(timeLine);
       in.Skip(chunkSize);
     } else if (is("LIBL") || is("TALT")) {
-      IImageReader* reader = imagereader::GetImageReader();
+      auto reader = common::AdoptRef(imagereader::GetImageReader());
       if (reader == nullptr) return false;
-      const bool ok = is("LIBL") ? ReadLibrary(in, reader) : ReadAtlases(in, reader);
-      reader->Release();
-      if (!ok) return false;
+      if (!(is("LIBL") ? ReadLibrary(in, reader.get()) : ReadAtlases(in, reader.get()))) {
+        return false;
+      }
     } else {
       if (is("ELNA")) NamesScrambled = true;
       in.Skip(chunkSize);
@@ -358,9 +335,9 @@ bool CFlatData::ExistsEmitter(const std::string& name) const {
 ICGSurface* CFlatData::GetSurface(const std::string& name) const {
   const std::string key = NormalizeName(name);
   const auto atlas = atlases_.find(key);
-  if (atlas != atlases_.end()) return atlas->second.picture;
+  if (atlas != atlases_.end()) return atlas->second.picture.get();
   const auto picture = pictures_.find(key);
-  return picture == pictures_.end() ? nullptr : picture->second;
+  return picture == pictures_.end() ? nullptr : picture->second.get();
 }
 
 bool CFlatData::IsMipmapped(ICGSurface* picture) const {
@@ -418,24 +395,17 @@ void CFlatData::GetSoundNames(std::vector<std::string>& names) const {
 
 bool CFlatData::AddSound(const std::string& name, const uint8_t* data, size_t size) {
   if (data == nullptr || size == 0 || size > size_t(INT32_MAX)) return false;
-  auto* memory = new common::CIMemory;
-  if (!memory->Alloc(int32_t(size))) {
-    memory->Release();
-    return false;
-  }
+  auto memory = common::AdoptRef(new common::CIMemory);
+  if (!memory->Alloc(int32_t(size))) return false;
   std::memcpy(memory->GetData(), data, size);
-  auto [it, added] = sounds_.emplace(name, memory);
-  if (!added) {
-    it->second->Release();
-    it->second = memory;
-  }
+  sounds_[name] = std::move(memory);
   infoText_.clear();
   return true;
 }
 
 int32_t CFlatData::FindScriptLabelFrame(const std::string& label) const {
   if (TimeLine == nullptr || label.empty()) return -1;
-  for (const CFlatLayerData* layer : TimeLine->Layers) {
+  for (const auto& layer : TimeLine->Layers) {
     if (layer->Kind != CFlatLayerData::kKindScript) continue;
     for (const auto& [frame, key] : layer->ScriptKeys) {
       if (!key->Label.empty() && key->Label == label) return frame;
@@ -467,7 +437,7 @@ const std::string& CFlatData::GetInfoText() {
   for (const auto& [name, picture] : pictures_) {
     const int32_t width = picture->GetWidth();
     const int32_t height = picture->GetHeight();
-    const bool mipmapped = IsMipmapped(picture);
+    const bool mipmapped = IsMipmapped(picture.get());
     // The texture the picture becomes: sides rounded up to powers of two, 4 bytes a pixel, half
     // as much again for the mipmaps.
     double kb = double(RoundUpToPowerOfTwo(width)) * double(RoundUpToPowerOfTwo(height)) * 4.0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/common.h"
+#include "foundation/ref.h"
 #include "parts/flat/flat_records.h"
 
 class ICGSurface;
@@ -25,12 +26,12 @@ class CFileImageAnalyser;
 
 namespace partsengine {
 
-class CFlatData : public CFlatRefCounted {
+class CFlatData : public common::RefCounted<> {
  public:
   // A packed time line never inflates to more than this.
   static constexpr uint32_t kMaxTimeLineBytes = 64u << 20;
 
-  CFlatData() = default;
+  CFlatData();
 
   // Clears (the version too), then reads the chunks. False on a null pointer, a size below 1 or any
   // damaged chunk; what was read before the failure stays in the object.
@@ -79,19 +80,20 @@ class CFlatData : public CFlatRefCounted {
   uint32_t PartsWidth = 0, PartsHeight = 0;
   uint32_t Version = 0;
   bool NamesScrambled = false;
-  CFlatTimeLineData* TimeLine = nullptr;
+  common::Ref<CFlatTimeLineData> TimeLine;
 
  protected:
   ~CFlatData() override;
 
  private:
   struct AtlasEntry {
-    ICGSurface* picture = nullptr;  // one reference per entry
+    common::Ref<ICGSurface> picture;
     common::CRect rect;
   };
 
   bool ReadHeader(fileimage::CFileImageAnalyser& in, uint32_t size);
-  bool ReadTimeLinePayload(const uint8_t* data, uint32_t size, CFlatTimeLineData*& out) const;
+  bool ReadTimeLinePayload(const uint8_t* data, uint32_t size,
+                           common::Ref<CFlatTimeLineData>& out) const;
   bool ReadLibrary(fileimage::CFileImageAnalyser& in, IImageReader* reader);
   bool ReadLibraryEntry(fileimage::CFileImageAnalyser& in, IImageReader* reader);
   bool ReadAtlases(fileimage::CFileImageAnalyser& in, IImageReader* reader);
@@ -99,13 +101,14 @@ class CFlatData : public CFlatRefCounted {
   void ComputeDerived();
 
   std::map<std::string, AtlasEntry> atlases_;
-  std::map<std::string, ICGSurface*> pictures_;
+  std::map<std::string, common::Ref<ICGSurface>> pictures_;
   std::map<ICGSurface*, uint32_t> mipmaps_;
-  std::vector<ICGSurface*> atlasTextures_;  // one reference each, so a flag's key stays alive
-  std::map<std::string, IMemory*> sounds_;
-  std::map<std::string, CFlatTimeLineData*> timeLines_;
-  std::map<std::string, CFlatStopMotionData*> stopMotions_;
-  std::map<std::string, CFlatEmitterData*> emitters_;
+  // Held so that a flag's key stays alive.
+  std::vector<common::Ref<ICGSurface>> atlasTextures_;
+  std::map<std::string, common::Ref<IMemory>> sounds_;
+  std::map<std::string, common::Ref<CFlatTimeLineData>> timeLines_;
+  std::map<std::string, common::Ref<CFlatStopMotionData>> stopMotions_;
+  std::map<std::string, common::Ref<CFlatEmitterData>> emitters_;
   std::string infoText_;
 };
 

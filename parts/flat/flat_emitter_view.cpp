@@ -60,23 +60,22 @@ void CFlatEmitterView::Reset() {
   schedule_.clear();
   scheduleCount_ = scheduleSpan_ = 0;
   lastFrame_ = -1;
-  ReleaseViews();
+  views_.clear();
   particles_.clear();
   trail_.clear();
   bezier_.Clear();
-  if (emitter_ != nullptr) emitter_->Release();
-  emitter_ = nullptr;
-  if (data_ != nullptr) data_->Release();
-  data_ = nullptr;
+  emitter_.reset();
+  data_.reset();
 }
 
 void CFlatEmitterView::Setup(CFlatData* data, CFlatEmitterData* emitter) {
   if (data == nullptr || emitter == nullptr) return;
-  data->AddRef();
-  emitter->AddRef();
+  // Held before Reset, which may drop the last other reference to either.
+  common::Ref<CFlatData> newData = common::RetainRef(data);
+  common::Ref<CFlatEmitterData> newEmitter = common::RetainRef(emitter);
   Reset();
-  data_ = data;
-  emitter_ = emitter;
+  data_ = std::move(newData);
+  emitter_ = std::move(newEmitter);
   // A life below 1 would leave the pool no room for the generator it is about to make; a huge one
   // would keep megabytes of generators that only save seeding time.
   pool_.SetCapacity(std::clamp(emitter->Life, 1, kMaxGenerators));
@@ -490,8 +489,8 @@ void CFlatEmitterView::ShowParticles() {
   for (size_t c = 0; c < particles_.size(); ++c) {
     if (c == views_.size()) {
       auto* view = new CFlatSpriteView(proxy_);
-      view->Setup(data_, pictureName_, framesPerPicture_, playMode_);
-      views_.push_back(view);
+      view->Setup(data_.get(), pictureName_, framesPerPicture_, playMode_);
+      views_.push_back(common::AdoptRef(view));
     }
     views_[c]->SetVisible(true);
     views_[c]->Update(particles_[c].age, particles_[c].projection);
@@ -499,11 +498,11 @@ void CFlatEmitterView::ShowParticles() {
 }
 
 void CFlatEmitterView::HideParticles() {
-  for (CFlatSpriteView* view : views_) view->SetVisible(false);
+  for (const auto& view : views_) view->SetVisible(false);
 }
 
 bool CFlatEmitterView::HitTest(int32_t x, int32_t y, bool flag) const {
-  for (const CFlatSpriteView* view : views_) {
+  for (const auto& view : views_) {
     const CSpriteSurface* picture = view->GetPictureForFrame(view->GetShownFrame());
     if (picture != nullptr && picture->HitTest(x, y, flag)) return true;
   }
@@ -511,12 +510,7 @@ bool CFlatEmitterView::HitTest(int32_t x, int32_t y, bool flag) const {
 }
 
 void CFlatEmitterView::CollectSprites(std::vector<pirrow::CSprite*>& list) const {
-  for (const CFlatSpriteView* view : views_) view->CollectSprites(list);
-}
-
-void CFlatEmitterView::ReleaseViews() {
-  for (CFlatSpriteView* view : views_) view->Release();
-  views_.clear();
+  for (const auto& view : views_) view->CollectSprites(list);
 }
 
 }  // namespace partsengine

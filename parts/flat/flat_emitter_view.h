@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/projection.h"
 #include "parts/flat/flat_records.h"
 #include "parts/flat/random_pool.h"
@@ -45,7 +46,7 @@ struct FlatParticle {
   CPartsProjection projection;  // what the particle's sprite view shows
 };
 
-class CFlatEmitterView : public CFlatRefCounted {
+class CFlatEmitterView : public common::RefCounted<> {
  public:
   static constexpr int32_t kMaxParticles = 65536;
   // The trail never holds more projections than this (a particle older than the trail takes its
@@ -76,8 +77,8 @@ class CFlatEmitterView : public CFlatRefCounted {
   // Answers the curve motion from kept samples (bit-identical to sampling anew).
   void SetBezierCacheEnabled(bool enabled) { cacheBezier_ = enabled; }
 
-  CFlatData* GetData() const { return data_; }
-  CFlatEmitterData* GetEmitter() const { return emitter_; }
+  CFlatData* GetData() const { return data_.get(); }
+  CFlatEmitterData* GetEmitter() const { return emitter_.get(); }
   int32_t GetLastFrame() const { return lastFrame_; }
   const CRandomPool& GetRandomPool() const { return pool_; }
   const std::vector<int32_t>& GetSchedule() const { return schedule_; }
@@ -88,7 +89,7 @@ class CFlatEmitterView : public CFlatRefCounted {
   // The particle views, reused by index (the layer view queues and rebinds them).
   size_t GetParticleViewCount() const { return views_.size(); }
   CFlatSpriteView* GetParticleView(size_t index) const {
-    return index < views_.size() ? views_[index] : nullptr;
+    return index < views_.size() ? views_[index].get() : nullptr;
   }
   const std::string& GetParticlePictureName() const { return pictureName_; }
   int32_t GetParticleFramesPerPicture() const { return framesPerPicture_; }
@@ -119,12 +120,11 @@ class CFlatEmitterView : public CFlatRefCounted {
   FlatPoint3 Curve(const FlatPoint3& p0, const FlatPoint3& p1, const FlatPoint3& p2, int32_t index);
   // Shows the computed particles through their sprite views.
   void ShowParticles();
-  void ReleaseViews();
 
-  CFlatData* data_ = nullptr;
-  CFlatEmitterData* emitter_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatEmitterData> emitter_;
   CFlatProxyData* proxy_ = nullptr;
-  std::vector<CFlatSpriteView*> views_;
+  std::vector<common::Ref<CFlatSpriteView>> views_;
   std::vector<FlatParticle> particles_;
   int32_t lastFrame_ = -1;
   std::vector<int32_t> schedule_;

@@ -22,11 +22,10 @@ bool LoadFlatEntry(IKPAFactory* factory, const std::string& name, std::vector<ui
   if (factory == nullptr) return false;
   IKPAFile* archive = factory->Get(kpafactory::kSetFlatAnimation);
   if (archive == nullptr) return false;
-  IMemory* entry = archive->LoadEntry(name.c_str());
+  auto entry = common::AdoptRef(archive->LoadEntry(name.c_str()));
   if (entry == nullptr) return false;
   const uint8_t* data = entry->GetData();
   out.assign(data, data + (data != nullptr ? entry->GetSize() : 0));
-  entry->Release();
   return true;
 }
 
@@ -35,6 +34,8 @@ bool LoadFlatFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 }  // namespace
+
+CFlatEngine::CFlatEngine() = default;
 
 CFlatEngine::~CFlatEngine() {
   Finalize();
@@ -48,15 +49,13 @@ bool CFlatEngine::Initialize() {
   Finalize();
   // Once flats can be found, parts can show them: kind 20 becomes the flat sprite.
   RegisterFlatSpriteKind();
-  factory_ = kpafactory::QueryKPAFactory(IID_IKPAFactory);
+  factory_ = common::AdoptRef(kpafactory::QueryKPAFactory(IID_IKPAFactory));
   if (factory_ == nullptr) return false;
-  return OpenCodeNameArchive(factory_, kpafactory::kSetFlatAnimation, "Flat.kpa", debugMode_);
+  return OpenCodeNameArchive(factory_.get(), kpafactory::kSetFlatAnimation, "Flat.kpa", debugMode_);
 }
 
 void CFlatEngine::Finalize() {
-  if (factory_ != nullptr) factory_->Release();
-  factory_ = nullptr;
-  for (auto& [key, flat] : cache_) flat->Release();
+  factory_.reset();
   cache_.clear();
 }
 
@@ -70,12 +69,9 @@ std::string CFlatEngine::DebugPath(bool first, const std::string& name) {
 }
 
 CFlatData* CFlatEngine::LoadFrom(const std::vector<uint8_t>& bytes) const {
-  auto* flat = new CFlatData;
-  if (!flat->Load(bytes.data(), int64_t(bytes.size()))) {
-    flat->Release();
-    return nullptr;
-  }
-  return flat;
+  auto flat = common::AdoptRef(new CFlatData);
+  if (!flat->Load(bytes.data(), int64_t(bytes.size()))) return nullptr;
+  return flat.Detach();
 }
 
 CFlatData* CFlatEngine::FindFlat(const std::string& key) const {
@@ -84,7 +80,7 @@ CFlatData* CFlatEngine::FindFlat(const std::string& key) const {
     bytes.clear();
     bool found = false;
     if (place == 1) {
-      found = LoadFlatEntry(factory_, key, bytes);
+      found = LoadFlatEntry(factory_.get(), key, bytes);
     } else if (debugMode_) {
       const std::string base = DebugPath(place == 0, key);
       found = !base.empty() && LoadFlatFile(base + ".flat", bytes);
@@ -99,7 +95,7 @@ bool CFlatEngine::FindSound(const std::string& key, std::vector<uint8_t>& sound)
   for (int place = 0; place < 3; ++place) {
     sound.clear();
     if (place == 1) {
-      if (LoadFlatEntry(factory_, key + ENGINE_TEXT("／効果音"), sound)) return true;
+      if (LoadFlatEntry(factory_.get(), key + ENGINE_TEXT("／効果音"), sound)) return true;
     } else if (debugMode_) {
       const std::string base = DebugPath(place == 0, key);
       if (base.empty()) continue;
@@ -111,8 +107,7 @@ bool CFlatEngine::FindSound(const std::string& key, std::vector<uint8_t>& sound)
 
 void CFlatEngine::Purge() {
   for (auto it = cache_.begin(); it != cache_.end();) {
-    if (it->second->GetRefCount() == 1) {
-      it->second->Release();
+    if (it->second->RefCount() == 1) {
       it = cache_.erase(it);
     } else {
       ++it;
@@ -124,20 +119,13 @@ CFlatData* CFlatEngine::GetFlatData(const std::string& name) {
   const std::string key = MakeKey(name);
   Purge();
   const auto cached = cache_.find(key);
-  if (cached != cache_.end()) {
-    cached->second->AddRef();
-    return cached->second;
-  }
-  CFlatData* flat = FindFlat(key);
+  if (cached != cache_.end()) return common::Ref<CFlatData>(cached->second).Detach();
+  auto flat = common::AdoptRef(FindFlat(key));
   if (flat == nullptr) return nullptr;
   std::vector<uint8_t> sound;
-  if (FindSound(key, sound) && !flat->AddSound("", sound.data(), sound.size())) {
-    flat->Release();
-    return nullptr;
-  }
-  flat->AddRef();
+  if (FindSound(key, sound) && !flat->AddSound("", sound.data(), sound.size())) return nullptr;
   cache_[key] = flat;
-  return flat;
+  return flat.Detach();
 }
 
 bool CFlatEngine::ExistsFlat(const std::string& name) {

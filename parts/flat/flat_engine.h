@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
+
 class IKPAFactory;
 
 namespace partsengine {
@@ -18,7 +20,7 @@ class CFlatData;
 
 class CFlatEngine {
  public:
-  CFlatEngine() = default;
+  CFlatEngine();
   CFlatEngine(const CFlatEngine&) = delete;
   CFlatEngine& operator=(const CFlatEngine&) = delete;
   virtual ~CFlatEngine();
@@ -46,9 +48,9 @@ class CFlatEngine {
   bool FindSound(const std::string& key, std::vector<uint8_t>& sound) const;
   void Purge();
 
-  IKPAFactory* factory_ = nullptr;
+  common::Ref<IKPAFactory> factory_;
   bool debugMode_ = false;
-  std::map<std::string, CFlatData*> cache_;
+  std::map<std::string, common::Ref<CFlatData>> cache_;
 };
 
 }  // namespace partsengine

@@ -18,28 +18,15 @@ namespace partsengine {
 
 namespace {
 
-template <class T>
-void ReleaseFlatRef(T*& object) {
-  if (object == nullptr) return;
-  object->Release();
-  object = nullptr;
-}
-
-template <class T>
-void ReleaseFlatViews(std::vector<T*>& views) {
-  for (T* view : views) view->Release();
-  views.clear();
-}
-
 // The view takes both objects before `reset` drops what it held, so objects it already holds stay
 // alive through the reset.
 template <class A, class B, class ResetFn>
-void HoldFlatPair(A* a, B* b, A*& heldA, B*& heldB, ResetFn reset) {
-  a->AddRef();
-  b->AddRef();
+void HoldFlatPair(A* a, B* b, common::Ref<A>& heldA, common::Ref<B>& heldB, ResetFn reset) {
+  common::Ref<A> newA = common::RetainRef(a);
+  common::Ref<B> newB = common::RetainRef(b);
   reset();
-  heldA = a;
-  heldB = b;
+  heldA = std::move(newA);
+  heldB = std::move(newB);
 }
 
 bool FlatFrameVisited(const std::vector<int64_t>& visited, int64_t frame) {
@@ -55,9 +42,9 @@ CFlatLayerScriptView::~CFlatLayerScriptView() {
 }
 
 void CFlatLayerScriptView::Reset() {
-  ReleaseFlatRef(currentKey_);
-  ReleaseFlatRef(layer_);
-  ReleaseFlatRef(data_);
+  currentKey_.reset();
+  layer_.reset();
+  data_.reset();
 }
 
 void CFlatLayerScriptView::Init(CFlatData* data, CFlatLayerData* layer) {
@@ -72,16 +59,14 @@ void CFlatLayerScriptView::OnFrame(int32_t& frame, bool& jump, bool& stop) {
   CFlatKeyDataScript* key = nullptr;
   if (layer_->Kind == CFlatLayerData::kKindScript) {
     const auto it = layer_->ScriptKeys.find(frame);
-    if (it != layer_->ScriptKeys.end()) key = it->second;
+    if (it != layer_->ScriptKeys.end()) key = it->second.get();
   }
   if (key == nullptr) {
-    ReleaseFlatRef(currentKey_);
+    currentKey_.reset();
     return;
   }
   if (key == currentKey_) return;
-  key->AddRef();
-  ReleaseFlatRef(currentKey_);
-  currentKey_ = key;
+  currentKey_ = common::RetainRef(key);
   if (key->JumpFrame == -1) {
     stop = key->Stop;
   } else {
@@ -100,13 +85,10 @@ CFlatLayerSoundView::~CFlatLayerSoundView() {
 }
 
 void CFlatLayerSoundView::Reset() {
-  ReleaseFlatRef(currentKey_);
-  if (player_ != nullptr) {
-    player_->Release();
-    player_ = nullptr;
-  }
-  ReleaseFlatRef(layer_);
-  ReleaseFlatRef(data_);
+  currentKey_.reset();
+  player_.reset();
+  layer_.reset();
+  data_.reset();
 }
 
 void CFlatLayerSoundView::Init(CFlatData* data, CFlatLayerData* layer) {
@@ -115,15 +97,14 @@ void CFlatLayerSoundView::Init(CFlatData* data, CFlatLayerData* layer) {
   if (!data_->ExistsSound(layer_->SourceName)) return;
   ISound* replacement = proxy_ != nullptr ? proxy_->GetSoundPairSound(layer_->SourceName) : nullptr;
   if (replacement != nullptr) {
-    replacement->AddRef();
-    player_ = replacement;
+    player_ = common::RetainRef(replacement);
     return;
   }
   // The sound refers to the flat's bytes, which the data held here keeps alive.
   IMemory* bytes = data_->GetSound(layer_->SourceName);
   if (bytes == nullptr) return;
-  player_ =
-      MakeFlatSound(bytes->GetData(), int32_t(std::min<uint32_t>(bytes->GetSize(), INT32_MAX)));
+  player_ = common::AdoptRef(
+      MakeFlatSound(bytes->GetData(), int32_t(std::min<uint32_t>(bytes->GetSize(), INT32_MAX))));
 }
 
 void CFlatLayerSoundView::OnFrame(int32_t frame, bool play) {
@@ -131,12 +112,10 @@ void CFlatLayerSoundView::OnFrame(int32_t frame, bool play) {
   CFlatKeyDataSound* key = nullptr;
   if (layer_->Kind == CFlatLayerData::kKindSound) {
     const auto it = layer_->SoundKeys.find(frame);
-    if (it != layer_->SoundKeys.end()) key = it->second;
+    if (it != layer_->SoundKeys.end()) key = it->second.get();
   }
   if (key == currentKey_) return;
-  if (key != nullptr) key->AddRef();
-  ReleaseFlatRef(currentKey_);
-  currentKey_ = key;
+  currentKey_ = common::RetainRef(key);
   if (key != nullptr && player_ != nullptr && play) player_->Play();
 }
 
@@ -153,26 +132,26 @@ CFlatLayerGraphicView::~CFlatLayerGraphicView() {
 void CFlatLayerGraphicView::Reset() {
   lastFrame_ = -1;
   isSprite_ = isTimeLine_ = isEmitter_ = false;
-  ReleaseFlatRef(emitterView_);
-  ReleaseFlatRef(nestedView_);
-  ReleaseFlatRef(spriteView_);
-  ReleaseFlatRef(layer_);
-  ReleaseFlatRef(data_);
+  emitterView_.reset();
+  nestedView_.reset();
+  spriteView_.reset();
+  layer_.reset();
+  data_.reset();
 }
 
 void CFlatLayerGraphicView::MakeNestedView() {
   CFlatTimeLineData* timeLine = data_->GetTimeLine(layer_->SourceName);
   if (timeLine == nullptr || owner_ == nullptr || !owner_->CanNest(timeLine)) return;
-  nestedView_ = new CFlatLayerView(context_, proxy_);
+  nestedView_ = common::AdoptRef(new CFlatLayerView(context_, proxy_));
   nestedView_->AttachToParent(owner_);
-  nestedView_->SetData(data_, timeLine);
+  nestedView_->SetData(data_.get(), timeLine);
 }
 
 void CFlatLayerGraphicView::MakeEmitterView() {
   CFlatEmitterData* emitter = data_->GetEmitter(layer_->SourceName);
   if (emitter == nullptr) return;
-  emitterView_ = new CFlatEmitterView(proxy_);
-  emitterView_->Setup(data_, emitter);
+  emitterView_ = common::AdoptRef(new CFlatEmitterView(proxy_));
+  emitterView_->Setup(data_.get(), emitter);
 }
 
 void CFlatLayerGraphicView::Init(CFlatData* data, CFlatLayerData* layer) {
@@ -181,14 +160,15 @@ void CFlatLayerGraphicView::Init(CFlatData* data, CFlatLayerData* layer) {
   const std::string& source = layer_->SourceName;
   if (data_->ExistsImage(source)) {
     isSprite_ = true;
-    spriteView_ = new CFlatSpriteView(proxy_);
-    spriteView_->Setup(data_, source, 0, CFlatSpriteView::kPlayFirstOnly);
+    spriteView_ = common::AdoptRef(new CFlatSpriteView(proxy_));
+    spriteView_->Setup(data_.get(), source, 0, CFlatSpriteView::kPlayFirstOnly);
   } else if (data_->ExistsStopMotion(source)) {
     isSprite_ = true;
     const CFlatStopMotionData* motion = data_->GetStopMotion(source);
     if (motion != nullptr) {
-      spriteView_ = new CFlatSpriteView(proxy_);
-      spriteView_->Setup(data_, motion->PictureName, motion->FramesPerPicture, motion->PlayMode);
+      spriteView_ = common::AdoptRef(new CFlatSpriteView(proxy_));
+      spriteView_->Setup(data_.get(), motion->PictureName, motion->FramesPerPicture,
+                         motion->PlayMode);
     }
   } else if (data_->ExistsTimeLine(source)) {
     isTimeLine_ = true;
@@ -214,9 +194,9 @@ void CFlatLayerGraphicView::Update(int32_t frame, bool playSounds, bool advance,
     if (spriteView_ != nullptr)
       spriteView_->SetVisible(false);
     else if (nestedView_ != nullptr)
-      ReleaseFlatRef(nestedView_);
+      nestedView_.reset();
     else
-      ReleaseFlatRef(emitterView_);
+      emitterView_.reset();
     return;
   }
   // An undrawn picture needs no projection: skipped frames cost no matrix work.
@@ -231,7 +211,7 @@ void CFlatLayerGraphicView::Update(int32_t frame, bool playSounds, bool advance,
     spriteView_->Update(relative, child);
   } else if (isEmitter_) {
     if (emitterView_ == nullptr) MakeEmitterView();
-    if (emitterView_ != nullptr) emitterView_->Update(frame, advance, layer_, child, draw);
+    if (emitterView_ != nullptr) emitterView_->Update(frame, advance, layer_.get(), child, draw);
   } else {
     if (nestedView_ == nullptr) MakeNestedView();
     if (nestedView_ == nullptr) return;
@@ -275,11 +255,11 @@ void CFlatLayerView::Reset() {
   currentFrame_ = 0;
   atStart_ = true;
   ended_ = false;
-  ReleaseFlatViews(graphicViews_);
-  ReleaseFlatViews(scriptViews_);
-  ReleaseFlatViews(soundViews_);
-  ReleaseFlatRef(timeLine_);
-  ReleaseFlatRef(data_);
+  graphicViews_.clear();
+  scriptViews_.clear();
+  soundViews_.clear();
+  timeLine_.reset();
+  data_.reset();
 }
 
 void CFlatLayerView::SetData(CFlatData* data, CFlatTimeLineData* timeLine) {
@@ -290,25 +270,26 @@ void CFlatLayerView::SetData(CFlatData* data, CFlatTimeLineData* timeLine) {
 
 void CFlatLayerView::CreateLayerViews() {
   if (timeLine_ == nullptr) return;
-  for (CFlatLayerData* layer : timeLine_->Layers) {
+  for (const auto& held : timeLine_->Layers) {
+    CFlatLayerData* layer = held.get();
     switch (layer->Kind) {
       case CFlatLayerData::kKindGraphic: {
         auto* view = new CFlatLayerGraphicView(context_, proxy_, this);
-        graphicViews_.push_back(view);
-        view->Init(data_, layer);
+        graphicViews_.push_back(common::AdoptRef(view));
+        view->Init(data_.get(), layer);
         break;
       }
       case CFlatLayerData::kKindSound: {
         auto* view = new CFlatLayerSoundView(proxy_, context_);
-        soundViews_.push_back(view);
-        view->Init(data_, layer);
+        soundViews_.push_back(common::AdoptRef(view));
+        view->Init(data_.get(), layer);
         break;
       }
       case CFlatLayerData::kKindScript:
         if (data_ != nullptr) {
           auto* view = new CFlatLayerScriptView;
-          scriptViews_.push_back(view);
-          view->Init(data_, layer);
+          scriptViews_.push_back(common::AdoptRef(view));
+          view->Init(data_.get(), layer);
         }
         break;
       default:
@@ -332,7 +313,7 @@ void CFlatLayerView::SetFrame(int32_t frame) {
 
 void CFlatLayerView::RunScriptKeys(int32_t frame) {
   if (ended_) return;
-  for (CFlatLayerScriptView* view : scriptViews_) {
+  for (const auto& view : scriptViews_) {
     int32_t target = frame;
     bool jump = false, stop = false;
     view->OnFrame(target, jump, stop);
@@ -345,7 +326,7 @@ void CFlatLayerView::RunScriptKeys(int32_t frame) {
 
 void CFlatLayerView::FireSoundKeys(int32_t frame, bool play) {
   if (ended_) return;
-  for (CFlatLayerSoundView* view : soundViews_) view->OnFrame(frame, play);
+  for (const auto& view : soundViews_) view->OnFrame(frame, play);
 }
 
 void CFlatLayerView::UpdateGraphicViews(int32_t frame, bool playSounds, bool advance,
@@ -407,7 +388,7 @@ void CFlatLayerView::Refresh(const CPartsProjection& projection) {
 
 void CFlatLayerView::QueueDraw() {
   for (auto it = graphicViews_.rbegin(); it != graphicViews_.rend(); ++it) {
-    CFlatLayerGraphicView* view = *it;
+    CFlatLayerGraphicView* view = it->get();
     if (view->GetSpriteView() != nullptr) view->GetSpriteView()->QueueDraw();
     if (view->GetNestedView() != nullptr) view->GetNestedView()->QueueDraw();
     const CFlatEmitterView* emitter = view->GetEmitterView();
@@ -418,7 +399,7 @@ void CFlatLayerView::QueueDraw() {
 }
 
 void CFlatLayerView::CollectSprites(std::vector<pirrow::CSprite*>& list) const {
-  for (const CFlatLayerGraphicView* view : graphicViews_) {
+  for (const auto& view : graphicViews_) {
     if (view->GetSpriteView() != nullptr) view->GetSpriteView()->CollectSprites(list);
     if (view->GetNestedView() != nullptr) view->GetNestedView()->CollectSprites(list);
     if (view->GetEmitterView() != nullptr) view->GetEmitterView()->CollectSprites(list);
@@ -426,7 +407,7 @@ void CFlatLayerView::CollectSprites(std::vector<pirrow::CSprite*>& list) const {
 }
 
 bool CFlatLayerView::HasDrawable() const {
-  for (const CFlatLayerGraphicView* view : graphicViews_) {
+  for (const auto& view : graphicViews_) {
     if (view->GetSpriteView() != nullptr && view->GetSpriteView()->GetPictureCount() > 0)
       return true;
     if (view->GetNestedView() != nullptr && view->GetNestedView()->HasDrawable()) return true;
@@ -440,7 +421,7 @@ bool CFlatLayerView::HasDrawable() const {
 }
 
 bool CFlatLayerView::HitTest(int32_t x, int32_t y, bool flag) const {
-  for (const CFlatLayerGraphicView* view : graphicViews_) {
+  for (const auto& view : graphicViews_) {
     const CFlatSpriteView* sprite = view->GetSpriteView();
     if (sprite != nullptr) {
       const CSpriteSurface* picture = sprite->GetPictureForFrame(sprite->GetShownFrame());
@@ -454,7 +435,7 @@ bool CFlatLayerView::HitTest(int32_t x, int32_t y, bool flag) const {
 }
 
 void CFlatLayerView::RebindPicture(const std::string& name) {
-  for (CFlatLayerGraphicView* view : graphicViews_) {
+  for (const auto& view : graphicViews_) {
     if (view->GetSpriteView() != nullptr) view->GetSpriteView()->RebindPicture(name);
     if (view->GetNestedView() != nullptr) view->GetNestedView()->RebindPicture(name);
     const CFlatEmitterView* emitter = view->GetEmitterView();
@@ -465,15 +446,15 @@ void CFlatLayerView::RebindPicture(const std::string& name) {
 }
 
 void CFlatLayerView::RebindSound(const std::string& name) {
-  for (CFlatLayerGraphicView* view : graphicViews_) {
+  for (const auto& view : graphicViews_) {
     if (view->GetNestedView() != nullptr) view->GetNestedView()->RebindSound(name);
   }
-  for (CFlatLayerSoundView* view : soundViews_) {
+  for (const auto& view : soundViews_) {
     CFlatLayerData* layer = view->GetLayer();
     if (layer == nullptr || layer->SourceName != name) continue;
-    layer->AddRef();  // Init resets the view, which drops its own reference
-    view->Init(data_, layer);
-    layer->Release();
+    // Init resets the view, which drops its own reference.
+    const common::Ref<CFlatLayerData> held = common::RetainRef(layer);
+    view->Init(data_.get(), layer);
   }
 }
 

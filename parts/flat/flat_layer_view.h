@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/flat/flat_records.h"
 
 namespace pirrow {
@@ -33,7 +34,7 @@ class CFlatLayerView;
 class CPartsProjection;
 class ISound;
 
-class CFlatLayerScriptView : public CFlatRefCounted {
+class CFlatLayerScriptView : public common::RefCounted<> {
  public:
   CFlatLayerScriptView() = default;
   void Init(CFlatData* data, CFlatLayerData* layer);
@@ -43,18 +44,18 @@ class CFlatLayerScriptView : public CFlatRefCounted {
   // frame drops the current key.
   void OnFrame(int32_t& frame, bool& jump, bool& stop);
 
-  CFlatLayerData* GetLayer() const { return layer_; }
+  CFlatLayerData* GetLayer() const { return layer_.get(); }
 
  protected:
   ~CFlatLayerScriptView() override;
 
  private:
-  CFlatData* data_ = nullptr;
-  CFlatLayerData* layer_ = nullptr;
-  CFlatKeyDataScript* currentKey_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatLayerData> layer_;
+  common::Ref<CFlatKeyDataScript> currentKey_;
 };
 
-class CFlatLayerSoundView : public CFlatRefCounted {
+class CFlatLayerSoundView : public common::RefCounted<> {
  public:
   CFlatLayerSoundView(CFlatProxyData* proxy, void* context);
   // The player is the proxy's replacement for the layer's sound, else a sound over the flat's
@@ -64,22 +65,22 @@ class CFlatLayerSoundView : public CFlatRefCounted {
   // A sound key at the frame that is not the current key becomes it and plays when `play`.
   void OnFrame(int32_t frame, bool play);
 
-  CFlatLayerData* GetLayer() const { return layer_; }
-  ISound* GetPlayer() const { return player_; }
+  CFlatLayerData* GetLayer() const { return layer_.get(); }
+  ISound* GetPlayer() const { return player_.get(); }
 
  protected:
   ~CFlatLayerSoundView() override;
 
  private:
-  CFlatData* data_ = nullptr;
-  CFlatLayerData* layer_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatLayerData> layer_;
   CFlatProxyData* proxy_ = nullptr;
   void* context_ = nullptr;
-  ISound* player_ = nullptr;  // one reference
-  CFlatKeyDataSound* currentKey_ = nullptr;
+  common::Ref<ISound> player_;
+  common::Ref<CFlatKeyDataSound> currentKey_;
 };
 
-class CFlatLayerGraphicView : public CFlatRefCounted {
+class CFlatLayerGraphicView : public common::RefCounted<> {
  public:
   // `owner` is the layer view that holds this one (nested views hang below it).
   CFlatLayerGraphicView(void* context, CFlatProxyData* proxy, CFlatLayerView* owner);
@@ -89,9 +90,9 @@ class CFlatLayerGraphicView : public CFlatRefCounted {
               bool draw);
   bool HasKey(int32_t frame) const;
 
-  CFlatSpriteView* GetSpriteView() const { return spriteView_; }
-  CFlatLayerView* GetNestedView() const { return nestedView_; }
-  CFlatEmitterView* GetEmitterView() const { return emitterView_; }
+  CFlatSpriteView* GetSpriteView() const { return spriteView_.get(); }
+  CFlatLayerView* GetNestedView() const { return nestedView_.get(); }
+  CFlatEmitterView* GetEmitterView() const { return emitterView_.get(); }
   bool IsSprite() const { return isSprite_; }
   bool IsTimeLine() const { return isTimeLine_; }
   bool IsEmitter() const { return isEmitter_; }
@@ -107,18 +108,18 @@ class CFlatLayerGraphicView : public CFlatRefCounted {
   void* context_ = nullptr;
   CFlatProxyData* proxy_ = nullptr;
   CFlatLayerView* owner_ = nullptr;
-  CFlatData* data_ = nullptr;
-  CFlatLayerData* layer_ = nullptr;
-  CFlatSpriteView* spriteView_ = nullptr;
-  CFlatLayerView* nestedView_ = nullptr;
-  CFlatEmitterView* emitterView_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatLayerData> layer_;
+  common::Ref<CFlatSpriteView> spriteView_;
+  common::Ref<CFlatLayerView> nestedView_;
+  common::Ref<CFlatEmitterView> emitterView_;
   bool isSprite_ = false;
   bool isTimeLine_ = false;
   bool isEmitter_ = false;
   int32_t lastFrame_ = -1;
 };
 
-class CFlatLayerView : public CFlatRefCounted {
+class CFlatLayerView : public common::RefCounted<> {
  public:
   static constexpr int32_t kMaxNestingDepth = 16;
   static constexpr int32_t kMaxNestedViews = 4096;
@@ -149,10 +150,12 @@ class CFlatLayerView : public CFlatRefCounted {
   bool IsEnded() const { return ended_; }
   void ClearEnded() { ended_ = false; }
   int32_t GetPendingJump() const { return pendingJump_; }
-  CFlatData* GetData() const { return data_; }
-  CFlatTimeLineData* GetTimeLine() const { return timeLine_; }
-  const std::vector<CFlatLayerGraphicView*>& GetGraphicViews() const { return graphicViews_; }
-  const std::vector<CFlatLayerSoundView*>& GetSoundViews() const { return soundViews_; }
+  CFlatData* GetData() const { return data_.get(); }
+  CFlatTimeLineData* GetTimeLine() const { return timeLine_.get(); }
+  const std::vector<common::Ref<CFlatLayerGraphicView>>& GetGraphicViews() const {
+    return graphicViews_;
+  }
+  const std::vector<common::Ref<CFlatLayerSoundView>>& GetSoundViews() const { return soundViews_; }
 
   // Nesting: the layer view this one hangs below (null for a root) and the bounds above.
   void AttachToParent(const CFlatLayerView* parent);
@@ -169,12 +172,12 @@ class CFlatLayerView : public CFlatRefCounted {
   int32_t ClampFrame(int64_t frame) const;
 
   void* context_ = nullptr;
-  CFlatData* data_ = nullptr;
-  CFlatTimeLineData* timeLine_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatTimeLineData> timeLine_;
   CFlatProxyData* proxy_ = nullptr;
-  std::vector<CFlatLayerGraphicView*> graphicViews_;
-  std::vector<CFlatLayerScriptView*> scriptViews_;
-  std::vector<CFlatLayerSoundView*> soundViews_;
+  std::vector<common::Ref<CFlatLayerGraphicView>> graphicViews_;
+  std::vector<common::Ref<CFlatLayerScriptView>> scriptViews_;
+  std::vector<common::Ref<CFlatLayerSoundView>> soundViews_;
   bool atStart_ = true;
   int32_t currentFrame_ = 0;
   bool ended_ = false;

@@ -42,6 +42,8 @@ std::string ProxyQuoted(const std::string& text) {
 
 }  // namespace
 
+CFlatProxyData::CFlatProxyData() = default;
+
 CFlatProxyData::~CFlatProxyData() {
   ClearCGPairs();
   ClearSoundPairs();
@@ -50,11 +52,11 @@ CFlatProxyData::~CFlatProxyData() {
 void CFlatProxyData::AddCGPair(const std::string& name, const std::string& replacement) {
   const std::string key = CFlatData::NormalizeName(name);
   RemoveCGPair(key);
-  ISurface* picture = nullptr;
+  common::Ref<ISurface> picture;
   if (cgmanager::CCGManager* manager = cgmanager::GetCGManager()) {
-    picture = manager->GetCG(replacement.c_str());
+    picture = common::AdoptRef(manager->GetCG(replacement.c_str()));
   }
-  cgPairs_[key] = CGEntry{replacement, picture};
+  cgPairs_[key] = CGEntry{replacement, std::move(picture)};
 }
 
 std::string CFlatProxyData::GetCGPair(const std::string& name) const {
@@ -65,14 +67,10 @@ std::string CFlatProxyData::GetCGPair(const std::string& name) const {
 void CFlatProxyData::RemoveCGPair(const std::string& name) {
   const auto it = cgPairs_.find(CFlatData::NormalizeName(name));
   if (it == cgPairs_.end()) return;
-  if (it->second.picture != nullptr) it->second.picture->Release();
   cgPairs_.erase(it);
 }
 
 void CFlatProxyData::ClearCGPairs() {
-  for (auto& [key, entry] : cgPairs_) {
-    if (entry.picture != nullptr) entry.picture->Release();
-  }
   cgPairs_.clear();
 }
 
@@ -82,7 +80,7 @@ bool CFlatProxyData::ExistsCGPair(const std::string& name) const {
 
 ISurface* CFlatProxyData::GetCGPairPicture(const std::string& name) const {
   const auto it = cgPairs_.find(CFlatData::NormalizeName(name));
-  return it == cgPairs_.end() ? nullptr : it->second.picture;
+  return it == cgPairs_.end() ? nullptr : it->second.picture.get();
 }
 
 void CFlatProxyData::GetCGPairSize(const std::string& name, int32_t& width, int32_t& height) const {
@@ -93,10 +91,10 @@ void CFlatProxyData::GetCGPairSize(const std::string& name, int32_t& width, int3
 }
 
 void CFlatProxyData::AddSoundPair(const std::string& name, const std::string& replacement) {
-  ISound* sound = MakeFlatNamedSound(replacement);
+  auto sound = common::AdoptRef(MakeFlatNamedSound(replacement));
   const std::string key = CFlatData::NormalizeName(name);
   RemoveSoundPair(key);
-  soundPairs_[key] = SoundEntry{replacement, sound};
+  soundPairs_[key] = SoundEntry{replacement, std::move(sound)};
 }
 
 std::string CFlatProxyData::GetSoundPair(const std::string& name) const {
@@ -106,20 +104,16 @@ std::string CFlatProxyData::GetSoundPair(const std::string& name) const {
 
 ISound* CFlatProxyData::GetSoundPairSound(const std::string& name) const {
   const auto it = soundPairs_.find(CFlatData::NormalizeName(name));
-  return it == soundPairs_.end() ? nullptr : it->second.sound;
+  return it == soundPairs_.end() ? nullptr : it->second.sound.get();
 }
 
 void CFlatProxyData::RemoveSoundPair(const std::string& name) {
   const auto it = soundPairs_.find(CFlatData::NormalizeName(name));
   if (it == soundPairs_.end()) return;
-  if (it->second.sound != nullptr) it->second.sound->Release();
   soundPairs_.erase(it);
 }
 
 void CFlatProxyData::ClearSoundPairs() {
-  for (auto& [key, entry] : soundPairs_) {
-    if (entry.sound != nullptr) entry.sound->Release();
-  }
   soundPairs_.clear();
 }
 

@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+#include "foundation/ref.h"
+
 class ISurface;
 
 namespace partsengine {
@@ -32,7 +34,7 @@ namespace partsengine {
 
 class CFlatProxyData {
  public:
-  CFlatProxyData() = default;
+  CFlatProxyData();
   CFlatProxyData(const CFlatProxyData&) = delete;
   CFlatProxyData& operator=(const CFlatProxyData&) = delete;
   virtual ~CFlatProxyData();
@@ -74,12 +76,12 @@ class CFlatProxyData {
  private:
   struct CGEntry {
     std::string replacement;
-    ISurface* picture = nullptr;  // one reference, or null
+    common::Ref<ISurface> picture;  // null when the CG manager has none
   };
 
   struct SoundEntry {
     std::string replacement;
-    ISound* sound = nullptr;  // one reference, or null when there was no memory
+    common::Ref<ISound> sound;  // null when there was no memory
   };
 
   void* context_ = nullptr;

@@ -136,16 +136,12 @@ bool CFlatKeyDataScript::Load(fileimage::CFileImageAnalyser& in) {
   }
 }
 
-CFlatLayerData::~CFlatLayerData() {
-  for (CFlatKeyDataGraphic* key : GraphicKeys) key->Release();
-  for (auto& [frame, key] : SoundKeys) key->Release();
-  for (auto& [frame, key] : ScriptKeys) key->Release();
-}
+CFlatLayerData::~CFlatLayerData() = default;
 
 CFlatKeyDataGraphic* CFlatLayerData::GetGraphicKey(int32_t frame) const {
   const int64_t index = int64_t(frame) - StartFrame;
   if (index < 0 || index >= int64_t(GraphicKeys.size())) return nullptr;
-  return GraphicKeys[size_t(index)];
+  return GraphicKeys[size_t(index)].get();
 }
 
 bool CFlatLayerData::Load(fileimage::CFileImageAnalyser& in, int32_t version) {
@@ -157,7 +153,7 @@ bool CFlatLayerData::Load(fileimage::CFileImageAnalyser& in, int32_t version) {
     GraphicKeys.reserve(size_t(FrameCount));
     for (int32_t i = 0; i < FrameCount; ++i) {
       auto* key = new CFlatKeyDataGraphic;
-      GraphicKeys.push_back(key);
+      GraphicKeys.push_back(common::AdoptRef(key));
       if (!key->Load(in, version)) return false;
     }
     return true;
@@ -174,11 +170,11 @@ bool CFlatLayerData::Load(fileimage::CFileImageAnalyser& in, int32_t version) {
       if (!in.ReadInt(frame)) return false;
       if (Kind == kKindSound) {
         if (SoundKeys.count(frame) != 0) return false;
-        SoundKeys[frame] = new CFlatKeyDataSound;
+        SoundKeys[frame] = common::AdoptRef(new CFlatKeyDataSound);
       } else {
         if (ScriptKeys.count(frame) != 0) return false;
         auto* key = new CFlatKeyDataScript;
-        ScriptKeys[frame] = key;
+        ScriptKeys[frame] = common::AdoptRef(key);
         if (!key->Load(in)) return false;
       }
     }
@@ -186,12 +182,10 @@ bool CFlatLayerData::Load(fileimage::CFileImageAnalyser& in, int32_t version) {
   return true;
 }
 
-CFlatTimeLineData::~CFlatTimeLineData() {
-  for (CFlatLayerData* layer : Layers) layer->Release();
-}
+CFlatTimeLineData::~CFlatTimeLineData() = default;
 
 void CFlatTimeLineData::AddLayer(CFlatLayerData* layer) {
-  Layers.push_back(layer);
+  Layers.push_back(common::AdoptRef(layer));
   const int64_t last = int64_t(layer->StartFrame) + layer->FrameCount - 1;
   if (last > EndFrame) EndFrame = last > INT32_MAX ? INT32_MAX : int32_t(last);
 }
@@ -202,12 +196,9 @@ bool CFlatTimeLineData::Load(fileimage::CFileImageAnalyser& in, int32_t version)
   if (count < 1) return true;
   if (!CountFits(in, count, kMinLayerBytes)) return false;
   for (int32_t i = 0; i < count; ++i) {
-    auto* layer = new CFlatLayerData;
-    if (!layer->Load(in, version)) {
-      layer->Release();
-      return false;
-    }
-    AddLayer(layer);
+    auto layer = common::AdoptRef(new CFlatLayerData);
+    if (!layer->Load(in, version)) return false;
+    AddLayer(layer.Detach());
   }
   return true;
 }
@@ -218,7 +209,7 @@ void CFlatTimeLineData::AddRootSoundLayer() {
   layer->Name = ENGINE_TEXT("ルートサウンドレイヤ");
   layer->StartFrame = 0;
   layer->FrameCount = 1;
-  layer->SoundKeys[0] = new CFlatKeyDataSound;
+  layer->SoundKeys[0] = common::AdoptRef(new CFlatKeyDataSound);
   AddLayer(layer);
   if (EndFrame < 0) EndFrame = 0;
 }

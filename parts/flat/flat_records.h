@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/projection.h"
 
 namespace fileimage {
@@ -20,33 +21,11 @@ class CFileImageAnalyser;
 
 namespace partsengine {
 
-// A reference count starting at 1; the last Release destroys the object.
-class CFlatRefCounted {
- public:
-  CFlatRefCounted() = default;
-  CFlatRefCounted(const CFlatRefCounted&) = delete;
-  CFlatRefCounted& operator=(const CFlatRefCounted&) = delete;
-  virtual int32_t AddRef() { return ++refCount_; }
-  virtual int32_t Release() {
-    const int32_t count = --refCount_;
-    if (count > 0) return count;
-    delete this;
-    return 0;
-  }
-  int32_t GetRefCount() const { return refCount_; }
-
- protected:
-  virtual ~CFlatRefCounted() = default;
-
- private:
-  int32_t refCount_ = 1;
-};
-
 // A string in a field of its length rounded up to a multiple of 4: u32 n, then the field. The
 // text is the field's bytes up to the first zero byte.
 bool ReadFlatPaddedString(fileimage::CFileImageAnalyser& in, std::string& out);
 
-class CFlatKeyData : public CFlatRefCounted {
+class CFlatKeyData : public common::RefCounted<> {
  public:
   // 0 graphic, 1 sound, 2 script.
   virtual int32_t GetKeyType() const = 0;
@@ -93,7 +72,7 @@ class CFlatKeyDataScript : public CFlatKeyData {
   std::string Label;
 };
 
-class CFlatLayerData : public CFlatRefCounted {
+class CFlatLayerData : public common::RefCounted<> {
  public:
   static constexpr int32_t kKindGraphic = 3;
   static constexpr int32_t kKindSound = 4;
@@ -108,15 +87,15 @@ class CFlatLayerData : public CFlatRefCounted {
   std::string SourceName;
   int32_t StartFrame = 0;
   int32_t FrameCount = 0;
-  std::vector<CFlatKeyDataGraphic*> GraphicKeys;      // index = frame - StartFrame
-  std::map<int32_t, CFlatKeyDataSound*> SoundKeys;    // by frame
-  std::map<int32_t, CFlatKeyDataScript*> ScriptKeys;  // by frame
+  std::vector<common::Ref<CFlatKeyDataGraphic>> GraphicKeys;      // index = frame - StartFrame
+  std::map<int32_t, common::Ref<CFlatKeyDataSound>> SoundKeys;    // by frame
+  std::map<int32_t, common::Ref<CFlatKeyDataScript>> ScriptKeys;  // by frame
 
  protected:
   ~CFlatLayerData() override;
 };
 
-class CFlatTimeLineData : public CFlatRefCounted {
+class CFlatTimeLineData : public common::RefCounted<> {
  public:
   // A layer count below 1 gives an empty time line.
   bool Load(fileimage::CFileImageAnalyser& in, int32_t version);
@@ -125,14 +104,14 @@ class CFlatTimeLineData : public CFlatRefCounted {
   // The layer that plays the flat's own sound (stored under the empty name) from frame 0.
   void AddRootSoundLayer();
 
-  std::vector<CFlatLayerData*> Layers;
+  std::vector<common::Ref<CFlatLayerData>> Layers;
   int32_t EndFrame = -1;
 
  protected:
   ~CFlatTimeLineData() override;
 };
 
-class CFlatStopMotionData : public CFlatRefCounted {
+class CFlatStopMotionData : public common::RefCounted<> {
  public:
   // False when FramesPerPicture is below 1.
   bool Load(fileimage::CFileImageAnalyser& in);
@@ -142,7 +121,7 @@ class CFlatStopMotionData : public CFlatRefCounted {
   int32_t PlayMode = 0;  // 0 once, 1 loop, 2 back and forth, 3 first picture only
 };
 
-class CFlatEmitterData : public CFlatRefCounted {
+class CFlatEmitterData : public common::RefCounted<> {
  public:
   // Ranges from data version 1, inherit switches from 2 (10 for the origin, 3 for the position),
   // link flags from 6. The reciprocals are 0 where the value is 0 or below.

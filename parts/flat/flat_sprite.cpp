@@ -39,12 +39,10 @@ CSprite* MakeFlatSpriteKind(const SpriteMakeContext& context) {
 CFlatSprite::CFlatSprite(void* context, CFlatEngine* engine)
     : engine_(engine), context_(context != nullptr ? context : this) {
   proxy_.SetContext(context_);
-  view_ = new CFlatView(context_, &proxy_);
+  view_ = common::AdoptRef(new CFlatView(context_, &proxy_));
 }
 
-CFlatSprite::~CFlatSprite() {
-  view_->Release();
-}
+CFlatSprite::~CFlatSprite() = default;
 
 void CFlatSprite::ClearChanged() {
   view_->Update();
@@ -110,10 +108,9 @@ bool CFlatSprite::SetFlatName(const std::string& name) {
   if (engine_ == nullptr) return false;
   if (name == name_) return true;
   if (!name.empty()) {
-    CFlatData* data = engine_->GetFlatData(name);
+    auto data = common::AdoptRef(engine_->GetFlatData(name));
     if (data == nullptr) return false;
-    view_->SetData(data);
-    data->Release();
+    view_->SetData(data.get());
   } else {
     view_->Reset();
   }

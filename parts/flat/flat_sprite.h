@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/common.h"
+#include "foundation/ref.h"
 #include "parts/core/sprite.h"
 #include "parts/flat/flat_proxy_data.h"
 
@@ -79,7 +80,7 @@ class CFlatSprite final : public CSpriteBase {
   common::CRect area_;
   CFlatProxyData proxy_;
   CFlatEngine* engine_ = nullptr;
-  CFlatView* view_ = nullptr;
+  common::Ref<CFlatView> view_;
   void* context_ = nullptr;
 };
 

@@ -41,10 +41,7 @@ void CFlatSpriteView::Reset() {
   pictures_.clear();
   names_.clear();
   atlasRects_.clear();
-  if (data_ != nullptr) {
-    data_->Release();
-    data_ = nullptr;
-  }
+  data_.reset();
 }
 
 ISurface* CFlatSpriteView::LookUpSurface(const std::string& name) const {
@@ -85,9 +82,9 @@ void CFlatSpriteView::BindPicture(const std::string& name) {
 void CFlatSpriteView::Setup(CFlatData* data, const std::string& name, int32_t framesPerPicture,
                             int32_t playMode) {
   if (data == nullptr) return;
-  data->AddRef();  // before Reset: the data may be the one held now
+  common::Ref<CFlatData> held = common::RetainRef(data);  // the data may be the one held now
   Reset();
-  data_ = data;
+  data_ = std::move(held);
   if (playMode == kPlayFirstOnly) {
     BindPicture(name);
     return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/common.h"
+#include "foundation/ref.h"
 #include "parts/flat/flat_records.h"
 
 class ISurface;
@@ -28,7 +29,7 @@ class CFlatProxyData;
 class CPartsProjection;
 class CSpriteSurface;
 
-class CFlatSpriteView : public CFlatRefCounted {
+class CFlatSpriteView : public common::RefCounted<> {
  public:
   static constexpr int32_t kPlayOnce = 0;
   static constexpr int32_t kPlayLoop = 1;
@@ -65,7 +66,7 @@ class CFlatSpriteView : public CFlatRefCounted {
   int32_t GetFramesPerPicture() const { return framesPerPicture_; }
   int32_t GetPlayMode() const { return playMode_; }
   int32_t GetShownFrame() const { return shownFrame_; }
-  CFlatData* GetData() const { return data_; }
+  CFlatData* GetData() const { return data_.get(); }
 
  protected:
   ~CFlatSpriteView() override;
@@ -77,7 +78,7 @@ class CFlatSpriteView : public CFlatRefCounted {
   void BindPicture(const std::string& name);
   void StoreAtlasRect(size_t index, const std::string& name);
 
-  CFlatData* data_ = nullptr;
+  common::Ref<CFlatData> data_;
   CFlatProxyData* proxy_ = nullptr;
   std::vector<CSpriteSurface*> pictures_;
   std::vector<std::string> names_;

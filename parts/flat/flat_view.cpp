@@ -26,12 +26,6 @@ CFlatView::~CFlatView() {
   Reset();
 }
 
-int32_t CFlatView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
-}
-
 void CFlatView::Reset() {
   SkipCount = 0;
   Stopped = false;
@@ -39,29 +33,22 @@ void CFlatView::Reset() {
   RewindPending = true;
   ElapsedMs = 0;
   LastFrame = 0;
-  if (root_ != nullptr) {
-    root_->Release();
-    root_ = nullptr;
-  }
-  if (data_ != nullptr) {
-    data_->Release();
-    data_ = nullptr;
-  }
+  root_.reset();
+  data_.reset();
 }
 
 void CFlatView::SetData(CFlatData* data) {
   if (data == nullptr || data == data_) return;
   Reset();
-  data->AddRef();
-  data_ = data;
+  data_ = common::RetainRef(data);
   const int32_t width = int32_t(std::min<uint32_t>(data->ViewWidth, INT32_MAX));
   const int32_t height = int32_t(std::min<uint32_t>(data->ViewHeight, INT32_MAX));
   // A flat without a view size keeps the default camera.
   if (width > 0 && height > 0)
     camera_.SetPerspective(width, height,
                            FlatFieldOfView(data->WidthInMetres, data->CameraDistance));
-  root_ = new CFlatLayerView(context_, proxy_);
-  if (data->TimeLine != nullptr) root_->SetData(data, data->TimeLine);
+  root_ = common::AdoptRef(new CFlatLayerView(context_, proxy_));
+  if (data->TimeLine != nullptr) root_->SetData(data, data->TimeLine.get());
 }
 
 int32_t CFlatView::TargetFrame() const {
@@ -115,7 +102,7 @@ bool CFlatView::Seek(int32_t frame) {
 
 void CFlatView::SkipToEnd() {
   if (root_ == nullptr) return;
-  const CFlatTimeLineData* timeLine = data_ != nullptr ? data_->TimeLine : nullptr;
+  const CFlatTimeLineData* timeLine = data_ != nullptr ? data_->TimeLine.get() : nullptr;
   const int64_t limit = timeLine != nullptr ? int64_t(timeLine->EndFrame) - 1 : -1;
   const int64_t last = std::min<int64_t>(limit, int64_t(LastFrame) + kMaxStepsPerUpdate);
   for (int64_t count = LastFrame; count < last; ++count) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ref.h"
 #include "parts/core/projection.h"
 
 namespace partsengine {
@@ -18,7 +19,7 @@ class CFlatData;
 class CFlatLayerView;
 class CFlatProxyData;
 
-class CFlatView {
+class CFlatView : public common::RefCounted<> {
  public:
   static constexpr int32_t kDefaultViewWidth = 1024;
   static constexpr int32_t kDefaultViewHeight = 768;
@@ -27,11 +28,6 @@ class CFlatView {
   static constexpr int32_t kMaxStepsPerUpdate = 1 << 16;
 
   CFlatView(void* context, CFlatProxyData* proxy);
-  CFlatView(const CFlatView&) = delete;
-  CFlatView& operator=(const CFlatView&) = delete;
-
-  int32_t AddRef() { return ++refCount_; }
-  int32_t Release();
 
   void Reset();
   // Nothing for null or the data already set; else resets, takes the camera of the flat's view
@@ -48,8 +44,8 @@ class CFlatView {
   // The frame that ElapsedMs has reached at the flat's frame rate (0 without data or frame rate).
   int32_t TargetFrame() const;
 
-  CFlatData* GetData() const { return data_; }
-  CFlatLayerView* GetRootLayerView() const { return root_; }
+  CFlatData* GetData() const { return data_.get(); }
+  CFlatLayerView* GetRootLayerView() const { return root_.get(); }
   const CProjection& GetCamera() const { return camera_; }
   CPartsProjection& RootProjection() { return rootProjection_; }
 
@@ -61,14 +57,13 @@ class CFlatView {
   int32_t SkipCount = 0;
 
  protected:
-  virtual ~CFlatView();
+  ~CFlatView() override;
 
  private:
-  int32_t refCount_ = 1;
-  CFlatData* data_ = nullptr;
+  common::Ref<CFlatData> data_;
   CFlatProxyData* proxy_ = nullptr;
   CProjection camera_;
-  CFlatLayerView* root_ = nullptr;
+  common::Ref<CFlatLayerView> root_;
   void* context_ = nullptr;
   CPartsProjection rootProjection_;
 };

@@ -75,7 +75,7 @@ void CGUIComponent::InstallMaker() {
 CGUIComponent::CGUIComponent(int32_t number, CGUIComponentList* list, CLLPartsFactory* factory,
                              CGUIComponent* owner)
     : number_(number), tree_(this, list, &model_), list_(list), owner_(owner), factory_(factory) {
-  view_ = new CGUIPartsView(factory_, list_, this);
+  view_ = common::AdoptRef<CGUIView>(new CGUIPartsView(factory_, list_, this));
   zsort_ = std::make_unique<CZSortData>(this);
 }
 
@@ -91,14 +91,7 @@ CGUIComponent::~CGUIComponent() {
   if (model_.parentNumber > 0) {
     if (CGUIComponent* parent = Find(model_.parentNumber)) parent->model_.RemoveChild(number_);
   }
-  if (view_ != nullptr) view_->Release();
-  view_ = nullptr;
-}
-
-int32_t CGUIComponent::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  view_.reset();
 }
 
 CGUIComponent* CGUIComponent::Find(int32_t number) const {
@@ -140,7 +133,7 @@ void CGUIComponent::SetPosition(float x, float y) {
 
 void CGUIComponent::MarkSettingsChanged() {
   if (view_ != nullptr && view_->GetViewKind() == kViewParts) {
-    static_cast<CGUIPartsView*>(view_)->GetParts()->SetChanged();
+    static_cast<CGUIPartsView*>(view_.get())->GetParts()->SetChanged();
   }
 }
 
@@ -154,8 +147,9 @@ bool CGUIComponent::FindTotalZ(int32_t number, int32_t& totalZ) {
 // ---- view kind and type ----
 
 void CGUIComponent::ReplaceView(CGUIView* view) {
-  if (view_ != nullptr) view_->Release();
-  view_ = view;
+  // The old view goes before the new one is held.
+  view_.reset();
+  view_ = common::AdoptRef(view);
 }
 
 void CGUIComponent::InstallFreshPartsView() {
@@ -163,11 +157,11 @@ void CGUIComponent::InstallFreshPartsView() {
 }
 
 CGUIView* CGUIComponent::GetViewOfKind(int32_t kind) {
-  if (view_ != nullptr && view_->GetViewKind() == kind) return view_;
+  if (view_ != nullptr && view_->GetViewKind() == kind) return view_.get();
   CGUIView* made = MakeGUIView(kind, factory_, list_, this);
   if (made == nullptr) return nullptr;
   ReplaceView(made);
-  return view_;
+  return view_.get();
 }
 
 CGUIPartsView* CGUIComponent::GetPartsView() {
@@ -315,7 +309,7 @@ bool CGUIComponent::IsCheckBoxLinkOn() {
   CGUIComponent* linked = Find(model_.checkBoxShowLink);
   if (linked == nullptr || linked->view_ == nullptr) return true;
   if (linked->view_->GetComponentType(1) != kViewCheckBox) return true;
-  auto* check = dynamic_cast<IGUICheckState*>(linked->view_);
+  auto* check = dynamic_cast<IGUICheckState*>(linked->view_.get());
   return check == nullptr || check->IsChecked();
 }
 
@@ -507,7 +501,7 @@ void CGUIComponent::CollectSpriteNumbers(std::vector<int32_t>& out, int32_t stat
     if (number >= 0) out.push_back(number);
   };
   if (view_->GetViewKind() == kViewParts) {
-    if (IsComponentState(state)) add(static_cast<CGUIPartsView*>(view_)->GetParts(), state);
+    if (IsComponentState(state)) add(static_cast<CGUIPartsView*>(view_.get())->GetParts(), state);
     return;
   }
   std::vector<CPartsController*> controllers;

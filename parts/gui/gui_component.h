@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/core/gui_seam.h"
 #include "parts/core/projection.h"
@@ -56,20 +57,15 @@ class CGUIComponentTreeUnit {
   CGUIModel* model_;
 };
 
-class CGUIComponent final : public CEventObserverBase, public IPartsComponent {
+class CGUIComponent final : public CEventObserverBase, public common::RefCounted<IPartsComponent> {
  public:
   static constexpr int32_t kOnCursorFadeTime = 100;
 
   CGUIComponent(int32_t number, CGUIComponentList* list, CLLPartsFactory* factory,
                 CGUIComponent* owner);
-  CGUIComponent(const CGUIComponent&) = delete;
-  CGUIComponent& operator=(const CGUIComponent&) = delete;
 
   // Installs the maker through which the parts core's blocks create components.
   static void InstallMaker();
-
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
 
   // ---- the parts core's seam ----
   pirrow::CSprite* GetFirstEngineSprite() override;
@@ -97,7 +93,7 @@ class CGUIComponent final : public CEventObserverBase, public IPartsComponent {
   // part's changed flag, which the controller clears after each frame. Control views rebuild
   // from their own models and keep no such mark.
   void MarkSettingsChanged() override;
-  IGUIView* GetView() override { return view_; }
+  IGUIView* GetView() override { return view_.get(); }
   int32_t GetZ() override { return model_.posZ; }
   int32_t GetParentPartsNumber() override { return model_.parentNumber; }
   bool FindTotalZ(int32_t number, int32_t& totalZ) override;
@@ -120,7 +116,7 @@ class CGUIComponent final : public CEventObserverBase, public IPartsComponent {
   CGUIView* GetLayoutBoxView() { return GetViewOfKind(kViewLayoutBox); }
   CGUIView* GetRadioButtonBoxView() { return GetViewOfKind(kViewRadioButtonBox); }
   CGUIPartsView* GetPartsView();
-  CGUIView* view() const { return view_; }
+  CGUIView* view() const { return view_.get(); }
 
   // ---- geometry ----
   int32_t GetTotalZ();
@@ -206,9 +202,8 @@ class CGUIComponent final : public CEventObserverBase, public IPartsComponent {
   void ForEachDescendant(F&& f);
 
   int32_t number_;
-  int32_t refCount_ = 1;
   CGUIComponentTreeUnit tree_;
-  CGUIView* view_ = nullptr;
+  common::Ref<CGUIView> view_;
   CGUIComponentList* list_;
   CGUIComponent* owner_;
   CLLPartsFactory* factory_;

@@ -23,15 +23,6 @@ namespace partsengine {
 
 namespace {
 
-// Releases an interface reference at the end of a scope.
-template <class T>
-struct ReleaseOnExit {
-  T* object;
-  ~ReleaseOnExit() {
-    if (object != nullptr) object->Release();
-  }
-};
-
 CGUIEngine* g_guiEngine = nullptr;
 
 }  // namespace
@@ -231,13 +222,13 @@ bool CGUIEngine::CopyIntsToArray(const std::vector<int32_t>& values, IVMArray* a
 bool CGUIEngine::CompressToArray(const std::vector<uint8_t>& bytes, IVMArray* array) {
   if (bytes.empty()) return true;
   if (array == nullptr || bytes.size() > sprock::CZlibCompressor::kMaxInputSize) return false;
-  ReleaseOnExit<IInterface> codec{sprock::CreateCodec(IID_ICompressor)};
-  if (codec.object == nullptr) return false;
-  auto* compressor = static_cast<ICompressor*>(codec.object);
-  ReleaseOnExit<IMemory> block{
-      compressor->Compress(bytes.data(), static_cast<uint32_t>(bytes.size()))};
-  if (block.object == nullptr) return false;
-  const uint64_t packed = block.object->GetSize();
+  auto codec = common::Ref<IInterface>::Adopt(sprock::CreateCodec(IID_ICompressor));
+  if (codec == nullptr) return false;
+  auto* compressor = static_cast<ICompressor*>(codec.get());
+  auto block = common::Ref<IMemory>::Adopt(
+      compressor->Compress(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  if (block == nullptr) return false;
+  const uint64_t packed = block->GetSize();
   const uint64_t padded = (packed + 3) / 4 * 4;
   const uint64_t elements = padded / 4 + 1;
   if (elements > static_cast<uint64_t>(INT32_MAX)) return false;
@@ -248,7 +239,7 @@ bool CGUIEngine::CompressToArray(const std::vector<uint8_t>& bytes, IVMArray* ar
   data[0] = static_cast<int32_t>(bytes.size());
   // Element by element so that the padding bytes of the last one are zero.
   std::memset(data + 1, 0, static_cast<size_t>(padded));
-  std::memcpy(data + 1, block.object->GetData(), static_cast<size_t>(packed));
+  std::memcpy(data + 1, block->GetData(), static_cast<size_t>(packed));
   return true;
 }
 
@@ -263,8 +254,8 @@ bool CGUIEngine::DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* arra
   if (size <= 0 || size > kMaxUncompressedSize) return false;
   if (static_cast<uint64_t>(size) > packed * kMaxInflateRatio) return false;
   if (packed > UINT32_MAX) return false;
-  ReleaseOnExit<IDecompressor> decompressor{sprock::CreateDecompressor()};
-  if (decompressor.object == nullptr) return false;
+  auto decompressor = common::Ref<IDecompressor>::Adopt(sprock::CreateDecompressor());
+  if (decompressor == nullptr) return false;
   std::vector<uint8_t> out;
   try {
     out.resize(static_cast<size_t>(size));
@@ -272,8 +263,8 @@ bool CGUIEngine::DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* arra
     return false;
   }
   const auto* source = reinterpret_cast<const uint8_t*>(data + 1);
-  if (!decompressor.object->Decompress(out.data(), static_cast<uint32_t>(size), source,
-                                       static_cast<uint32_t>(packed))) {
+  if (!decompressor->Decompress(out.data(), static_cast<uint32_t>(size), source,
+                                static_cast<uint32_t>(packed))) {
     return false;
   }
   bytes = std::move(out);

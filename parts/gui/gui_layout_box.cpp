@@ -143,12 +143,6 @@ CGUILayoutBoxView::CGUILayoutBoxView(CLLPartsFactory*, CGUIComponentList*, CGUIC
   if (component != nullptr) AddObserver(component);
 }
 
-int32_t CGUILayoutBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
-}
-
 // A failed load still re-attaches the view, so that later model changes keep reaching it.
 bool CGUILayoutBoxView::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
   model_.updateTarget = nullptr;

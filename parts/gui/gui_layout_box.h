@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/gui/gui_view.h"
 
@@ -47,17 +48,12 @@ class CGUILayoutBoxModel {
   }
 };
 
-class CGUILayoutBoxView final : public CGUIView,
+class CGUILayoutBoxView final : public common::RefCounted<CGUIView>,
                                 public CEventObserverBase,
                                 public IUpdateEvent,
                                 public IGUIViewLoader {
  public:
   CGUILayoutBoxView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUILayoutBoxView(const CGUILayoutBoxView&) = delete;
-  CGUILayoutBoxView& operator=(const CGUILayoutBoxView&) = delete;
-
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
 
   int32_t GetComponentType(int32_t) override { return kViewLayoutBox; }
   int32_t GetViewKind() override { return kViewLayoutBox; }
@@ -115,7 +111,6 @@ class CGUILayoutBoxView final : public CGUIView,
   void PlaceStacked(bool vertical, bool messageWindowShown);
   void PlaceFree();
 
-  int32_t refCount_ = 1;
   CGUILayoutBoxModel model_;
   CGUIComponent* component_;
   CGUIUpdateHold hold_;

@@ -51,12 +51,6 @@ CGUIPartsView::~CGUIPartsView() {
   if (parts_ != nullptr) parts_->Release();
 }
 
-int32_t CGUIPartsView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
-}
-
 IPartsComponent* CGUIPartsView::GetComponent() {
   return component_;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/gui/gui_view.h"
 
@@ -22,17 +23,12 @@ class CCharSpriteProperty;
 class CConstructionProcess;
 class CLLParts;
 
-class CGUIPartsView final : public CGUIView,
+class CGUIPartsView final : public common::RefCounted<CGUIView>,
                             public CEventObserverBase,
                             public IGUIPartsView,
                             public IGUIViewLoader {
  public:
   CGUIPartsView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
-  CGUIPartsView(const CGUIPartsView&) = delete;
-  CGUIPartsView& operator=(const CGUIPartsView&) = delete;
-
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
 
   int32_t GetComponentType(int32_t state) override;
   CSprite* GetStateSprite(int32_t state) override;
@@ -108,7 +104,6 @@ class CGUIPartsView final : public CGUIView,
   ~CGUIPartsView() override;
   void ForgetComponent();
 
-  int32_t refCount_ = 1;
   bool newlyCreated_ = true;
   bool focus_ = false;
   CLLParts* parts_ = nullptr;

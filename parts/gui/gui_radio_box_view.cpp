@@ -21,12 +21,6 @@ CGUIRadioButtonBoxView::~CGUIRadioButtonBoxView() {
   model_.SetListener(nullptr);
 }
 
-int32_t CGUIRadioButtonBoxView::Release() {
-  const int32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
-}
-
 CGUICheckBoxView* CGUIRadioButtonBoxView::MemberCheckBox(int32_t number) const {
   if (number <= 0 || list_ == nullptr || !list_->Exists(number)) return nullptr;
   CGUIComponent* member = list_->Get(number);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/gui/gui_radio_box.h"
 #include "parts/gui/gui_view.h"
@@ -18,18 +19,13 @@ namespace partsengine {
 class CGUICheckBoxView;
 class CGUIComponent;
 
-class CGUIRadioButtonBoxView final : public CGUIView,
+class CGUIRadioButtonBoxView final : public common::RefCounted<CGUIView>,
                                      public CEventObserverBase,
                                      public IUpdateEvent,
                                      public IGUIViewLoader {
  public:
   CGUIRadioButtonBoxView(CLLPartsFactory* factory, CGUIComponentList* list,
                          CGUIComponent* component);
-  CGUIRadioButtonBoxView(const CGUIRadioButtonBoxView&) = delete;
-  CGUIRadioButtonBoxView& operator=(const CGUIRadioButtonBoxView&) = delete;
-
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
 
   int32_t GetComponentType(int32_t) override { return kViewRadioButtonBox; }
   int32_t GetViewKind() override { return kViewRadioButtonBox; }
@@ -88,7 +84,6 @@ class CGUIRadioButtonBoxView final : public CGUIView,
   // The check box view of an existing member, or null; never converts the member's view.
   CGUICheckBoxView* MemberCheckBox(int32_t number) const;
 
-  int32_t refCount_ = 1;
   CGUIRadioButtonBoxModel model_;
   CGUIComponent* component_;
   CGUIComponentList* list_;

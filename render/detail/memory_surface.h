@@ -9,7 +9,7 @@
 
 namespace graphengined3d11 {
 
-class CSurface final : public common::TRefCounted<ISurface> {
+class CSurface final : public common::RefCounted<ISurface> {
  public:
   // Each false when a side is below 1. Pitch = width * 4 rounded up to 16; memory zero-filled.
   bool CreatePixelAlpha(int32_t width, int32_t height) { return Make(width, height, true, true); }

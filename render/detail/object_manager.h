@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "foundation/ref.h"
+
 namespace graphengine {
 
 template <class Impl>
@@ -19,19 +21,16 @@ class CGraphicsObjectManager {
   virtual ~CGraphicsObjectManager() { Clear(); }
 
   // Takes over the object's first reference.
-  void Add(Impl* object) { objects_.push_back(object); }
+  void Add(Impl* object) { objects_.push_back(common::Ref<Impl>::Adopt(object)); }
   void AddCandidate(Impl* object) { candidates_.insert(object); }
 
   // Destroys the candidates that nobody but this list holds any more.
   void CollectGarbage() {
     if (candidates_.empty()) return;
     for (Impl* candidate : candidates_) {
-      candidate->AddRef();
-      if (candidate->Release() != 1) continue;
-      auto it = std::find(objects_.begin(), objects_.end(), candidate);
-      if (it == objects_.end()) continue;
-      objects_.erase(it);
-      candidate->Release();
+      if (candidate->RefCount() != 1) continue;
+      auto it = Find(candidate);
+      if (it != objects_.end()) objects_.erase(it);
     }
     candidates_.clear();
   }
@@ -39,22 +38,25 @@ class CGraphicsObjectManager {
   // Lets go of every object. Objects still held elsewhere are cut loose from the renderer first,
   // so that their later Release touches nothing of it.
   void Clear() {
-    std::vector<Impl*> objects;
+    std::vector<common::Ref<Impl>> objects;
     objects.swap(objects_);
     candidates_.clear();
-    for (Impl* object : objects) {
+    for (common::Ref<Impl>& object : objects) {
       object->DetachFromEngine();
-      object->Release();
+      object.reset();
     }
   }
 
-  const std::vector<Impl*>& Objects() const { return objects_; }
-  bool IsListed(const Impl* object) const {
-    return std::find(objects_.begin(), objects_.end(), object) != objects_.end();
-  }
+  const std::vector<common::Ref<Impl>>& Objects() const { return objects_; }
+  bool IsListed(const Impl* object) const { return Find(object) != objects_.end(); }
 
  private:
-  std::vector<Impl*> objects_;
+  auto Find(const Impl* object) const {
+    return std::find_if(objects_.begin(), objects_.end(),
+                        [object](const common::Ref<Impl>& held) { return held.get() == object; });
+  }
+
+  std::vector<common::Ref<Impl>> objects_;
   std::set<Impl*> candidates_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "render/graph_engine.h"
 
 namespace graphengined3d11 {
@@ -38,19 +39,13 @@ void NoteReleaseCandidate(CGraphEngine* engine, CViewport* object);
 // The reference count every resource shares: a Release that leaves only the renderer's list
 // holding the object makes it a garbage-collection candidate.
 template <class Impl, class Interface>
-class TResource : public Interface {
+class TResource : public common::RefCounted<Interface> {
  public:
   explicit TResource(CGraphEngine* engine) : engine_(engine) {}
-  TResource(const TResource&) = delete;
-  TResource& operator=(const TResource&) = delete;
 
-  int32_t AddRef() override { return ++ref_count_; }
   int32_t Release() override {
-    const int32_t count = --ref_count_;
-    if (count <= 0) {
-      delete this;
-      return 0;
-    }
+    const int32_t count = common::RefCounted<Interface>::Release();
+    // Still alive: only the last release destroys, and that one leaves 0.
     if (count == 1 && engine_ != nullptr) NoteReleaseCandidate(engine_, static_cast<Impl*>(this));
     return count;
   }
@@ -63,7 +58,6 @@ class TResource : public Interface {
 
  protected:
   CGraphEngine* engine_;
-  int32_t ref_count_ = 1;
 };
 
 class CTexture final : public TResource<CTexture, ITexture> {
@@ -96,7 +90,7 @@ class CTexture final : public TResource<CTexture, ITexture> {
 
  private:
   uint32_t texture_ = 0;
-  ISurface* surface_ = nullptr;
+  common::Ref<ISurface> surface_;
   int32_t width_ = 0, height_ = 0;
   bool hasPixel_ = false, hasAlpha_ = false, mipmaps_ = false;
   int32_t levelCount_ = 0;

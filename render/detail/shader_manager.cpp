@@ -85,21 +85,18 @@ void ShowArchiveFailure(bool vertexStage, uint32_t number) {
 // The cached shader of `number` with one more reference. A number that failed once answers null
 // quietly until the manager is cleared; otherwise `make` builds the shader and the cache keeps it.
 template <class Shader, class Make>
-Shader* GetCachedShader(std::map<uint32_t, Shader*>& cache, std::set<uint32_t>& failed,
+Shader* GetCachedShader(std::map<uint32_t, common::Ref<Shader>>& cache, std::set<uint32_t>& failed,
                         uint32_t number, Make&& make) {
   if (const auto it = cache.find(number); it != cache.end()) {
-    it->second->AddRef();
-    return it->second;
+    return common::Ref<Shader>(it->second).Detach();
   }
   if (failed.count(number) != 0) return nullptr;
-  Shader* shader = make();
+  auto shader = common::Ref<Shader>::Adopt(make());
   if (shader == nullptr) {
     failed.insert(number);
     return nullptr;
   }
-  cache.emplace(number, shader);
-  shader->AddRef();
-  return shader;
+  return common::Ref<Shader>(cache.emplace(number, std::move(shader)).first->second).Detach();
 }
 
 }  // namespace
@@ -136,19 +133,15 @@ bool CShaderManager::Init() {
 }
 
 void CShaderManager::ReleaseCurrent() {
-  if (currentPixel_ != nullptr) currentPixel_->Release();
-  currentPixel_ = nullptr;
-  if (currentVertex_ != nullptr) currentVertex_->Release();
-  currentVertex_ = nullptr;
+  currentPixel_.reset();
+  currentVertex_.reset();
 }
 
 void CShaderManager::Clear() {
   ReleaseCurrent();
   key_.Reset();
   for (CConstantBuffer& buffer : constantBuffers_) buffer.Release();
-  for (auto& [number, shader] : pixelCache_) shader->Release();
   pixelCache_.clear();
-  for (auto& [number, shader] : vertexCache_) shader->Release();
   vertexCache_.clear();
   failedVertexNumbers_.clear();
   failedPixelNumbers_.clear();
@@ -245,23 +238,15 @@ CPixelShader* CShaderManager::MakePixelShader(uint32_t number, bool bicubic) {
 
 CVertexShader* CShaderManager::CreateVertexShader(uint32_t number, const uint8_t* text,
                                                   size_t size) {
-  CVertexShader* shader = engine_->CreateVertexShaderObject();
-  if (shader == nullptr) return nullptr;
-  if (!shader->Create(text, size, InputKindsOf(number))) {
-    shader->Release();
-    return nullptr;
-  }
-  return shader;
+  auto shader = common::AdoptRef(engine_->CreateVertexShaderObject());
+  if (shader == nullptr || !shader->Create(text, size, InputKindsOf(number))) return nullptr;
+  return shader.Detach();
 }
 
 CPixelShader* CShaderManager::CreatePixelShader(const uint8_t* text, size_t size) {
-  CPixelShader* shader = engine_->CreatePixelShaderObject();
-  if (shader == nullptr) return nullptr;
-  if (!shader->Create(text, size)) {
-    shader->Release();
-    return nullptr;
-  }
-  return shader;
+  auto shader = common::AdoptRef(engine_->CreatePixelShaderObject());
+  if (shader == nullptr || !shader->Create(text, size)) return nullptr;
+  return shader.Detach();
 }
 
 // --- the debug compile path ---
@@ -283,13 +268,13 @@ bool CShaderManager::ReadDebugShaderText(uint32_t number, bool vertex, std::stri
 CVertexShader* CShaderManager::CompileVertexShader(uint32_t number) {
   std::string main_path, text;
   if (!ReadDebugShaderText(number, true, main_path, text)) return nullptr;
-  CVertexShader* shader = engine_->CreateVertexShaderObject();
+  auto shader = common::AdoptRef(engine_->CreateVertexShaderObject());
   if (shader == nullptr) return nullptr;
   if (shader->Create(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                      InputKindsOf(number))) {
-    return shader;
+    return shader.Detach();
   }
-  shader->Release();
+  shader.reset();
   if (!GetLastShaderCompileLog().empty()) {
     usernotice::ShowError(
         FormatToString(ENGINE_TEXT("頂点シェーダファイル【 %s 】\nのコンパイルに失敗しました\n%s"),
@@ -301,10 +286,12 @@ CVertexShader* CShaderManager::CompileVertexShader(uint32_t number) {
 CPixelShader* CShaderManager::CompilePixelShader(uint32_t number) {
   std::string main_path, text;
   if (!ReadDebugShaderText(number, false, main_path, text)) return nullptr;
-  CPixelShader* shader = engine_->CreatePixelShaderObject();
+  auto shader = common::AdoptRef(engine_->CreatePixelShaderObject());
   if (shader == nullptr) return nullptr;
-  if (shader->Create(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return shader;
-  shader->Release();
+  if (shader->Create(reinterpret_cast<const uint8_t*>(text.data()), text.size())) {
+    return shader.Detach();
+  }
+  shader.reset();
   if (!GetLastShaderCompileLog().empty()) {
     usernotice::ShowError(FormatToString(
         ENGINE_TEXT("ピクセルシェーダファイル【 %s 】\nのコンパイルに失敗しました\n%s\n%s"),
@@ -317,13 +304,13 @@ CPixelShader* CShaderManager::CompilePixelShader(uint32_t number) {
 
 bool CShaderManager::SelectVertexShader(const IShaderParam& param) {
   if (currentVertex_ != nullptr) return false;
-  currentVertex_ = GetVertexShader(param);
+  currentVertex_ = common::AdoptRef(GetVertexShader(param));
   return currentVertex_ != nullptr && currentVertex_->Apply();
 }
 
 bool CShaderManager::SelectPixelShader(const IShaderParam& param, bool alphaTest) {
   if (currentPixel_ != nullptr) return false;
-  currentPixel_ = GetPixelShader(param, alphaTest);
+  currentPixel_ = common::AdoptRef(GetPixelShader(param, alphaTest));
   return currentPixel_ != nullptr && currentPixel_->Apply();
 }
 

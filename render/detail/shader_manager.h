@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "foundation/ref.h"
 #include "render/detail/shader_objects.h"
 #include "render/shader_archive.h"
 #include "render/shader_param.h"
@@ -74,8 +75,8 @@ class CShaderManager {
     return constantBuffers_[size_t(index)];
   }
   const graphengine::CShaderParam& GetKey() const { return key_; }
-  const CVertexShader* GetCurrentVertexShader() const { return currentVertex_; }
-  const CPixelShader* GetCurrentPixelShader() const { return currentPixel_; }
+  const CVertexShader* GetCurrentVertexShader() const { return currentVertex_.get(); }
+  const CPixelShader* GetCurrentPixelShader() const { return currentPixel_.get(); }
   size_t GetCachedVertexShaderCount() const { return vertexCache_.size(); }
   size_t GetCachedPixelShaderCount() const { return pixelCache_.size(); }
   const graphengine::CShaderArchive& GetArchive() const { return archive_; }
@@ -112,11 +113,11 @@ class CShaderManager {
   bool compilerAvailable_ = false;
   graphengine::CShaderArchive archive_;
   bool foreignArchiveLogged_ = false;
-  CVertexShader* currentVertex_ = nullptr;
-  CPixelShader* currentPixel_ = nullptr;
+  common::Ref<CVertexShader> currentVertex_;
+  common::Ref<CPixelShader> currentPixel_;
   graphengine::CShaderParam key_;
-  std::map<uint32_t, CVertexShader*> vertexCache_;
-  std::map<uint32_t, CPixelShader*> pixelCache_;
+  std::map<uint32_t, common::Ref<CVertexShader>> vertexCache_;
+  std::map<uint32_t, common::Ref<CPixelShader>> pixelCache_;
   std::set<uint32_t> failedVertexNumbers_;
   std::set<uint32_t> failedPixelNumbers_;
   std::array<CConstantBuffer, 6> constantBuffers_;

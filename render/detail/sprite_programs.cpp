@@ -71,8 +71,6 @@ bool CSpriteShaderBase::Open(const uint8_t* archive, size_t size, CGraphEngine* 
 
 void CSpriteShaderBase::Release() {
   ReleaseConstantBuffers();
-  for (auto& [number, shader] : vertexShaders_) shader->Release();
-  for (auto& [number, shader] : pixelShaders_) shader->Release();
   vertexShaders_.clear();
   pixelShaders_.clear();
   archive_.Close();
@@ -93,30 +91,22 @@ bool CSpriteShaderBase::Restore() {
 CVertexShader* CSpriteShaderBase::GetVertexShader(uint32_t number,
                                                   const std::vector<uint32_t>& kinds) {
   const auto it = vertexShaders_.find(number);
-  if (it != vertexShaders_.end()) return it->second;
+  if (it != vertexShaders_.end()) return it->second.get();
   std::vector<uint8_t> text;
   if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
-  CVertexShader* shader = engine_->CreateVertexShaderObject();
-  if (!shader->Create(text.data(), text.size(), kinds)) {
-    shader->Release();
-    return nullptr;
-  }
-  vertexShaders_.emplace(number, shader);
-  return shader;
+  auto shader = common::AdoptRef(engine_->CreateVertexShaderObject());
+  if (!shader->Create(text.data(), text.size(), kinds)) return nullptr;
+  return vertexShaders_.emplace(number, std::move(shader)).first->second.get();
 }
 
 CPixelShader* CSpriteShaderBase::GetPixelShader(uint32_t number) {
   const auto it = pixelShaders_.find(number);
-  if (it != pixelShaders_.end()) return it->second;
+  if (it != pixelShaders_.end()) return it->second.get();
   std::vector<uint8_t> text;
   if (engine_ == nullptr || !archive_.Read(number, text)) return nullptr;
-  CPixelShader* shader = engine_->CreatePixelShaderObject();
-  if (!shader->Create(text.data(), text.size())) {
-    shader->Release();
-    return nullptr;
-  }
-  pixelShaders_.emplace(number, shader);
-  return shader;
+  auto shader = common::AdoptRef(engine_->CreatePixelShaderObject());
+  if (!shader->Create(text.data(), text.size())) return nullptr;
+  return pixelShaders_.emplace(number, std::move(shader)).first->second.get();
 }
 
 // --- sprites ---

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "render/detail/shader_objects.h"
 #include "render/shader_archive.h"
 
@@ -43,11 +44,11 @@ class CSpriteShaderBase {
   // The cached shader of a number, or null.
   const CVertexShader* FindVertexShader(uint32_t number) const {
     const auto it = vertexShaders_.find(number);
-    return it != vertexShaders_.end() ? it->second : nullptr;
+    return it != vertexShaders_.end() ? it->second.get() : nullptr;
   }
   const CPixelShader* FindPixelShader(uint32_t number) const {
     const auto it = pixelShaders_.find(number);
-    return it != pixelShaders_.end() ? it->second : nullptr;
+    return it != pixelShaders_.end() ? it->second.get() : nullptr;
   }
   size_t GetCachedPixelShaderCount() const { return pixelShaders_.size(); }
   const CConstantBuffer& GetVertexConstants() const { return vertexConstants_; }
@@ -61,8 +62,8 @@ class CSpriteShaderBase {
 
   CGraphEngine* engine_ = nullptr;
   graphengine::CShaderArchive archive_;
-  std::map<uint32_t, CVertexShader*> vertexShaders_;
-  std::map<uint32_t, CPixelShader*> pixelShaders_;
+  std::map<uint32_t, common::Ref<CVertexShader>> vertexShaders_;
+  std::map<uint32_t, common::Ref<CPixelShader>> pixelShaders_;
   CConstantBuffer vertexConstants_;
   CConstantBuffer pixelConstants_;
   uint32_t pixelConstantSize_ = 0;

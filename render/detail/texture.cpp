@@ -25,17 +25,6 @@ void UploadLevel(GLint level, ISurface* surface) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-// Owns one reference of a memory surface.
-struct SurfaceRef {
-  CSurface* surface = new CSurface;
-  SurfaceRef() = default;
-  SurfaceRef(const SurfaceRef&) = delete;
-  SurfaceRef(SurfaceRef&& other) noexcept : surface(other.surface) { other.surface = nullptr; }
-  ~SurfaceRef() {
-    if (surface != nullptr) surface->Release();
-  }
-};
-
 }  // namespace
 
 CTexture::~CTexture() {
@@ -66,20 +55,20 @@ bool CTexture::Create(ISurface* surface, bool mipmaps) {
   const int32_t levels = mipmaps ? CountLevels(w, h) : 1;
 
   // Level 0, then each level from the one before (or in its debug colour).
-  std::vector<SurfaceRef> made;
+  std::vector<common::Ref<CSurface>> made;
   made.reserve(size_t(levels));
   ISurface* previous = surface;
   if (coloring) {
-    made.emplace_back();
-    if (!made.back().surface->CreateLike(surface)) return false;
-    graph->FillColor(made.back().surface, 0, 0, w, h, kLevelColors[0][0], kLevelColors[0][1],
+    made.push_back(common::AdoptRef(new CSurface));
+    if (!made.back()->CreateLike(surface)) return false;
+    graph->FillColor(made.back().get(), 0, 0, w, h, kLevelColors[0][0], kLevelColors[0][1],
                      kLevelColors[0][2]);
-    previous = made.back().surface;
+    previous = made.back().get();
   }
   std::vector<ISurface*> level_data{previous};
   for (int32_t level = 1; level < levels; ++level) {
-    made.emplace_back();
-    CSurface* next = made.back().surface;
+    made.push_back(common::AdoptRef(new CSurface));
+    CSurface* next = made.back().get();
     if (!next->CreatePixelAlpha(w >> level, h >> level)) return false;
     if (coloring) {
       const auto& color = kLevelColors[level < 3 ? level : 3];
@@ -106,8 +95,7 @@ bool CTexture::Create(ISurface* surface, bool mipmaps) {
     return false;
   }
 
-  surface->AddRef();
-  surface_ = surface;
+  surface_ = common::RetainRef(surface);
   width_ = w;
   height_ = h;
   hasPixel_ = surface->HasPixel();
@@ -128,8 +116,7 @@ void CTexture::ReleaseDeviceObjects() {
 
 void CTexture::Free() {
   ReleaseDeviceObjects();
-  if (surface_ != nullptr) surface_->Release();
-  surface_ = nullptr;
+  surface_.reset();
   width_ = height_ = 0;
   hasPixel_ = hasAlpha_ = mipmaps_ = false;
   levelCount_ = 0;
@@ -137,17 +124,12 @@ void CTexture::Free() {
 }
 
 bool CTexture::Restore() {
-  ISurface* surface = surface_;
-  if (surface == nullptr) return true;
+  if (surface_ == nullptr) return true;
   const bool mipmaps = mipmaps_;
-  surface_ = nullptr;  // the walk takes the texture's reference over
-  const bool ok = Create(surface, mipmaps);
-  if (ok) {
-    surface->Release();
-    return true;
-  }
+  common::Ref<ISurface> surface = std::move(surface_);  // the walk takes the reference over
+  if (Create(surface.get(), mipmaps)) return true;
   // A failed re-creation keeps the surface (and its reference), so a later restore tries again.
-  surface_ = surface;
+  surface_ = std::move(surface);
   mipmaps_ = mipmaps;
   return false;
 }

@@ -4,11 +4,7 @@
 namespace graphengine {
 
 int32_t CCachedTexture::Release() {
-  const int32_t count = --ref_count_;
-  if (count < 1) {
-    delete this;
-    return 0;
-  }
+  const int32_t count = RefCounted::Release();
   if (count == 1 && manager_ != nullptr) manager_->candidates_.insert(this);
   return count;
 }
@@ -17,47 +13,37 @@ ITexture* CTextureManager::GetTexture(ISurface* surface, bool mipmaps) {
   if (engine_ == nullptr || surface == nullptr) return nullptr;
   auto it = entries_.find(surface);
   const uint32_t generation = surface->GetContentGeneration();
-  if (it != entries_.end() && (it->second->mipmaps_ || !mipmaps) &&
-      it->second->generation_ == generation) {
-    it->second->AddRef();
-    return it->second;
+  if (it != entries_.end() && (it->second.texture->mipmaps_ || !mipmaps) &&
+      it->second.texture->generation_ == generation) {
+    return common::Ref<ITexture>(it->second.texture).Detach();
   }
-  ITexture* texture = engine_->CreateTexture();
-  if (texture == nullptr) return nullptr;
-  if (!texture->Create(surface, mipmaps)) {
-    texture->Release();
-    return nullptr;
-  }
+  auto texture = common::Ref<ITexture>::Adopt(engine_->CreateTexture());
+  if (texture == nullptr || !texture->Create(surface, mipmaps)) return nullptr;
   CCachedTexture* cached;
   if (it != entries_.end()) {
-    cached = it->second;
-    cached->inner_->Release();
-    texture->AddRef();
+    cached = it->second.texture.get();
     cached->inner_ = texture;
     cached->mipmaps_ = mipmaps;
     cached->generation_ = generation;
   } else {
-    texture->AddRef();
-    cached = new CCachedTexture(this, texture, mipmaps, generation);
-    entries_.emplace(surface, cached);
-    surface->AddRef();
+    auto made = common::AdoptRef(new CCachedTexture(this, texture.get(), mipmaps, generation));
+    cached = made.get();
+    entries_.emplace(surface, Entry{common::RetainRef(surface), std::move(made)});
   }
   cached->AddRef();
-  texture->Release();
   return cached;
 }
 
 void CTextureManager::Purge() {
   if (candidates_.empty()) return;
   for (CCachedTexture* candidate : candidates_) {
-    candidate->AddRef();
-    if (candidate->Release() != 1) continue;
+    if (candidate->RefCount() != 1) continue;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->second != candidate) continue;
-      ISurface* surface = it->first;
+      if (it->second.texture != candidate) continue;
+      // The entry goes before the references it held are let go.
+      Entry held = std::move(it->second);
       entries_.erase(it);
-      surface->Release();
-      candidate->Release();
+      held.surface.reset();
       break;
     }
   }
@@ -66,12 +52,12 @@ void CTextureManager::Purge() {
 
 void CTextureManager::Clear() {
   candidates_.clear();
-  std::map<ISurface*, CCachedTexture*> entries;
+  std::map<ISurface*, Entry> entries;
   entries.swap(entries_);
-  for (auto& [surface, cached] : entries) {
-    surface->Release();
-    cached->manager_ = nullptr;
-    cached->Release();
+  for (auto& [key, held] : entries) {
+    held.surface.reset();
+    held.texture->manager_ = nullptr;
+    held.texture.reset();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "foundation/ref.h"
 #include "render/graph_engine.h"
 
 namespace graphengine {
@@ -15,13 +16,16 @@ namespace graphengine {
 class CTextureManager;
 
 // What the cache hands out: forwards to a renderer texture; users cannot re-create or free it.
-class CCachedTexture final : public ITexture {
+class CCachedTexture final : public common::RefCounted<ITexture> {
  public:
+  // Holds a reference of its own to the inner texture.
   CCachedTexture(CTextureManager* manager, ITexture* inner, bool mipmaps, uint32_t generation)
-      : manager_(manager), inner_(inner), mipmaps_(mipmaps), generation_(generation) {}
-  ~CCachedTexture() override { inner_->Release(); }
+      : manager_(manager),
+        inner_(common::RetainRef(inner)),
+        mipmaps_(mipmaps),
+        generation_(generation) {}
 
-  int32_t AddRef() override { return ++ref_count_; }
+  // Leaving only the cache's reference makes the texture a candidate for the next purge.
   int32_t Release() override;
   bool Create(ISurface*, bool) override { return false; }
   void Free() override {}
@@ -38,9 +42,8 @@ class CCachedTexture final : public ITexture {
 
  private:
   friend class CTextureManager;
-  int32_t ref_count_ = 1;
   CTextureManager* manager_;
-  ITexture* inner_;
+  common::Ref<ITexture> inner_;
   bool mipmaps_;
   // The surface's content generation the texture was made from.
   uint32_t generation_;
@@ -62,8 +65,13 @@ class CTextureManager {
 
  private:
   friend class CCachedTexture;
+  // The cache holds a reference to each surface it made a texture for, and one to the texture.
+  struct Entry {
+    common::Ref<ISurface> surface;
+    common::Ref<CCachedTexture> texture;
+  };
   IGraphEngine* engine_;
-  std::map<ISurface*, CCachedTexture*> entries_;
+  std::map<ISurface*, Entry> entries_;
   std::set<CCachedTexture*> candidates_;
 };
 

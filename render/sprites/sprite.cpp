@@ -26,12 +26,6 @@ CTexture::~CTexture() {
   ReleaseInterface(source);
 }
 
-int32_t CTexture::Release() {
-  const int32_t count = --refCount;
-  if (count < 1) delete this;
-  return count;
-}
-
 void CTexture::Set(ITexture* newTexture, ISurface* newSource) {
   if (newTexture == texture && newSource == source) return;
   ReleaseInterface(texture);
@@ -56,12 +50,6 @@ CSprite::~CSprite() {
   ReleaseInterface(textureSource_);
   if (texture_ != nullptr) texture_->Release();
   texture_ = nullptr;
-}
-
-int32_t CSprite::Release() {
-  const int32_t count = --refCount;
-  if (count < 1) delete this;
-  return count;
 }
 
 void CSprite::SetSurface(ISurface* newSurface) {

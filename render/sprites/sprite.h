@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/ref.h"
+
 class IGraphEngine;
 class ISurface;
 class ITexture;
@@ -28,19 +30,14 @@ class IDrawD3DPlugin {
 namespace pirrow {
 
 // A renderer texture made from a sprite's surface.
-class CTexture {
+class CTexture : public common::RefCounted<> {
  public:
   CTexture() = default;
-  virtual ~CTexture();
-  CTexture(const CTexture&) = delete;
-  CTexture& operator=(const CTexture&) = delete;
+  ~CTexture() override;
 
-  int32_t AddRef() { return ++refCount; }
-  int32_t Release();
   // Holds the pair (one reference each); nothing when both equal the held pair.
   void Set(ITexture* texture, ISurface* source);
 
-  int32_t refCount = 1;
   ITexture* texture = nullptr;
   ISurface* source = nullptr;
   uint8_t mipmaps = 0;
@@ -69,19 +66,13 @@ inline constexpr int32_t kMaxSpriteTextureSide = 2048;
 // A sprite record. The parts engine fills it through this face (picture, place, colours, blend
 // mode, filter, clipper, drawable) and hands it to the sprite engine's list; only the renderer
 // reads and writes its fields. The accessors are inline: the batch reads them for every sprite of
-// every frame.
-class CSprite {
+// every frame. Counted: the last Release destroys the sprite.
+class CSprite : public common::RefCounted<> {
  public:
   CSprite();
-  virtual ~CSprite();
+  ~CSprite() override;
   CSprite(const CSprite&) = delete;
   CSprite& operator=(const CSprite&) = delete;
-
-  int32_t AddRef() { return ++refCount; }
-  // Destroys the sprite when the count falls below 1.
-  int32_t Release();
-  // The references held now (for tests).
-  int32_t RefCount() const { return refCount; }
 
   // The picture; the size follows it and a texture made from the previous picture is dropped.
   void SetSurface(ISurface* surface);
@@ -157,7 +148,6 @@ class CSprite {
  private:
   void ReplaceAlphaClipper(CSprite* clipper);
 
-  int32_t refCount = 1;
   const CSprite* identity_ = this;
   int32_t z_ = 0;
   int32_t width_ = 0, height_ = 0;

@@ -50,12 +50,6 @@ CDXPlugin::~CDXPlugin() {
   Detach();
 }
 
-int32_t CDXPlugin::Release() {
-  const int32_t count = --refCount_;
-  if (count <= 0) delete this;
-  return count;
-}
-
 bool CDXPlugin::Draw() {
   return owner_ == nullptr || owner_->DrawView();
 }

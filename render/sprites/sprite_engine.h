@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ref.h"
 #include "render/graph_engine.h"
 #include "render/sprites/sprite.h"
 #include "render/transitions/view_transition.h"
@@ -36,13 +37,11 @@ class CFPS {
 };
 
 // The engine's face towards the renderer.
-class CDXPlugin final : public IDXPlugin {
+class CDXPlugin final : public common::RefCounted<IDXPlugin> {
  public:
   explicit CDXPlugin(CClassicStageEngine* owner) : owner_(owner) {}
   ~CDXPlugin() override;
 
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override;
   bool Prepare() override { return true; }
   bool Draw() override;
   bool Detach() override;
@@ -51,7 +50,6 @@ class CDXPlugin final : public IDXPlugin {
   IGraphEngine* renderer = nullptr;  // one reference
 
  private:
-  int32_t refCount_ = 1;
   CClassicStageEngine* owner_;
 };
 

@@ -36,7 +36,7 @@ TEST(GraphEngine, InitializeWithoutWindowFailsAndMakesNothing) {
 }
 
 // A plug-in that detaches itself from the renderer, as drawing subsystems do.
-class SelfRemovingPlugin final : public common::TRefCounted<IDXPlugin> {
+class SelfRemovingPlugin final : public common::RefCounted<IDXPlugin> {
  public:
   explicit SelfRemovingPlugin(IGraphEngine* engine) : engine_(engine) {}
   bool Prepare() override { return true; }

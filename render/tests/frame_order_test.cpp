@@ -10,7 +10,7 @@
 namespace rendertest {
 namespace frameordertest {
 
-class RecordingPlugin final : public common::TRefCounted<IDXPlugin> {
+class RecordingPlugin final : public common::RefCounted<IDXPlugin> {
  public:
   RecordingPlugin(std::string name, std::vector<std::string>& log)
       : name_(std::move(name)), log_(log) {}

@@ -15,7 +15,7 @@
 namespace rendertest {
 
 // A 32-bit surface with a padded pitch (to catch code that assumes width * 4).
-class TestSurface final : public common::TRefCounted<ISurface> {
+class TestSurface final : public common::RefCounted<ISurface> {
  public:
   TestSurface(int32_t width, int32_t height)
       : width_(width),
@@ -55,12 +55,9 @@ class TestSurface final : public common::TRefCounted<ISurface> {
   std::vector<uint8_t> memory_;
 };
 
-struct SurfaceDeleter {
-  void operator()(ISurface* s) const { s->Release(); }
-};
-using SurfacePtr = std::unique_ptr<TestSurface, SurfaceDeleter>;
+using SurfacePtr = common::Ref<TestSurface>;
 inline SurfacePtr MakeSurface(int32_t w, int32_t h) {
-  return SurfacePtr(new TestSurface(w, h));
+  return SurfacePtr::Adopt(new TestSurface(w, h));
 }
 
 // A picture with a distinct colour in each corner and every pixel different from its neighbours,
@@ -99,7 +96,7 @@ class RenderTest : public ::testing::Test {
 };
 
 // A plug-in that runs a function as its Draw.
-class FunctionPlugin final : public common::TRefCounted<IDXPlugin> {
+class FunctionPlugin final : public common::RefCounted<IDXPlugin> {
  public:
   explicit FunctionPlugin(std::function<bool()> draw) : draw_(std::move(draw)) {}
   bool Prepare() override {

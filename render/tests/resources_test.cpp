@@ -352,7 +352,7 @@ TEST_F(ResourceTest, RendererSurfacesKeepTheirFlagsAndReadBackExactly) {
   for (int32_t y = 0; y < 3; ++y)
     EXPECT_EQ(std::memcmp(copy->GetPixelAddress(0, y), picture->GetPixelAddress(0, y), 20), 0) << y;
   // CreateLike follows the flags: colour only, alpha only, neither.
-  struct FlagSurface final : common::TRefCounted<ISurface> {
+  struct FlagSurface final : common::RefCounted<ISurface> {
     bool pixel, alpha;
     FlagSurface(bool p, bool a) : pixel(p), alpha(a) {}
     uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }

@@ -11,7 +11,7 @@
 namespace {
 
 // Only the alpha flag of a texture matters to the selection.
-class FakeSelectionTexture final : public common::TRefCounted<ITexture> {
+class FakeSelectionTexture final : public common::RefCounted<ITexture> {
  public:
   explicit FakeSelectionTexture(bool alpha) : alpha_(alpha) {}
   bool Create(ISurface*, bool) override { return false; }

@@ -359,7 +359,7 @@ TEST(SpriteEngineWithoutRenderer, BuildsFailWithTheirNotice) {
   mainsystem::DestroyRegistry();
 }
 
-class BytesMemory final : public common::TRefCounted<IMemory> {
+class BytesMemory final : public common::RefCounted<IMemory> {
  public:
   explicit BytesMemory(std::string bytes) : bytes_(std::move(bytes)) {}
   bool Alloc(int32_t) override { return false; }

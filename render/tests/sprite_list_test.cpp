@@ -26,10 +26,10 @@ constexpr uint32_t kSpriteClearArgb = 0xFF204060;  // background R 0x20, G 0x40,
 constexpr uint32_t kSpriteClearRgba = 0x204060FF;
 
 // A surface whose alpha flag the test chooses.
-class FlaggedSurface final : public common::TRefCounted<ISurface> {
+class FlaggedSurface final : public common::RefCounted<ISurface> {
  public:
-  FlaggedSurface(int32_t w, int32_t h, bool alpha) : inner_(new TestSurface(w, h)), alpha_(alpha) {}
-  ~FlaggedSurface() override { inner_->Release(); }
+  FlaggedSurface(int32_t w, int32_t h, bool alpha)
+      : inner_(common::AdoptRef(new TestSurface(w, h))), alpha_(alpha) {}
   uint8_t* GetPixelAddress(int32_t x, int32_t y) override { return inner_->GetPixelAddress(x, y); }
   uint8_t* GetAlphaAddress(int32_t, int32_t) override { return nullptr; }
   int32_t GetWidth() override { return inner_->GetWidth(); }
@@ -43,19 +43,16 @@ class FlaggedSurface final : public common::TRefCounted<ISurface> {
   void Set(int32_t x, int32_t y, uint32_t rgba) { inner_->Set(x, y, rgba); }
 
  private:
-  TestSurface* inner_;
+  common::Ref<TestSurface> inner_;
   bool alpha_;
 };
 
-struct SpriteDeleter {
-  void operator()(CSprite* s) const { s->Release(); }
-};
-using SpritePtr = std::unique_ptr<CSprite, SpriteDeleter>;
+using SpritePtr = common::Ref<CSprite>;
 
 // A sprite showing the whole surface at pixel (x, y) of a view of kViewW x kViewH; every corner's
 // position is multiplied by w, which must not move it.
 SpritePtr MakeSpriteAt(ISurface* surface, float x, float y, float w = 1.0f) {
-  SpritePtr s(new CSprite());
+  auto s = SpritePtr::Adopt(new CSprite());
   s->SetSurface(surface);
   const float sw = float(surface->GetWidth()), sh = float(surface->GetHeight());
   auto corner = [&](float px, float py, float u, float v) {
@@ -394,7 +391,7 @@ TEST_F(SpriteListTest, TextureIsMadeAgainWhenTheSurfaceOrMipmapsChange) {
   plain->Release();
 
   // A copy shares the surface but makes its own texture.
-  SpritePtr copy(new CSprite());
+  auto copy = SpritePtr::Adopt(new CSprite());
   copy->CopyFrom(*sprite);
   EXPECT_EQ(copy->GetSurface(), sprite->GetSurface());
   EXPECT_EQ(copy->GetTexture(), nullptr);

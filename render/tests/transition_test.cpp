@@ -260,14 +260,11 @@ class TransitionTest : public RenderTest {
   }
 
   bool Begin(int32_t type) {
-    transition_.reset(new viewtrans::CDXTransition());
+    transition_ = common::AdoptRef(new viewtrans::CDXTransition());
     return transition_->Create(engine_, kTransW, kTransH, 0) && transition_->Begin(type);
   }
 
-  struct Releaser {
-    void operator()(viewtrans::CDXTransition* t) const { t->Release(); }
-  };
-  std::unique_ptr<viewtrans::CDXTransition, Releaser> transition_;
+  common::Ref<viewtrans::CDXTransition> transition_;
   SurfacePtr oldPicture_, newPicture_;
 };
 
@@ -574,7 +571,7 @@ TEST_F(TransitionTest, AnyProgressFromTheScriptDrawsSafely) {
 }
 
 TEST_F(TransitionTest, LifeCycleOfTheTransitionObject) {
-  transition_.reset(new viewtrans::CDXTransition());
+  transition_ = common::AdoptRef(new viewtrans::CDXTransition());
   viewtrans::CDXTransition& t = *transition_;
   // Nothing can start before a renderer was given.
   EXPECT_FALSE(t.Begin(1));

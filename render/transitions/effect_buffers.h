@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/ref.h"
 #include "render/graph_engine.h"
 
 namespace viewtrans {
@@ -14,14 +15,7 @@ inline constexpr uint32_t kFlatVertexKinds[3] = {kElementPosition4, kElementColo
 
 // A vertex buffer of `count` vertices of the given element kinds (dynamic when the effect
 // rewrites it every frame), or null when the count is out of range or the buffer cannot be made.
-IVertexBuffer* MakeEffectBuffer(IGraphEngine* renderer, int64_t count, const uint32_t* kinds,
-                                int32_t kindCount, bool dynamic);
-
-// Releases the object, if there is one, and forgets it.
-template <class Object>
-void DropEffectObject(Object*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
+common::Ref<IVertexBuffer> MakeEffectBuffer(IGraphEngine* renderer, int64_t count,
+                                            const uint32_t* kinds, int32_t kindCount, bool dynamic);
 
 }  // namespace viewtrans

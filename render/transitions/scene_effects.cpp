@@ -116,8 +116,8 @@ CDXTransitionPolyExplosion::~CDXTransitionPolyExplosion() {
 }
 
 bool CDXTransitionPolyExplosion::Release() {
-  DropEffectObject(background_);
-  DropEffectObject(shardBuffer_);
+  background_.reset();
+  shardBuffer_.reset();
   shards_.clear();
   return true;
 }
@@ -275,7 +275,7 @@ CDXTransitionRotate::~CDXTransitionRotate() {
 }
 
 bool CDXTransitionRotate::Release() {
-  DropEffectObject(buffer_);
+  buffer_.reset();
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/math_kit.h"
+#include "foundation/ref.h"
 #include "render/transitions/transition_effects.h"
 
 namespace viewtrans {
@@ -74,8 +75,8 @@ class CDXTransitionPolyExplosion final : public CDXTransitionType {
   math::Matrix projection_{};
   std::vector<Shard> shards_;
   float z_ = 0.0f, x_ = 0.0f, y_ = 0.0f;
-  IVertexBuffer* shardBuffer_ = nullptr;
-  IVertexBuffer* background_ = nullptr;
+  common::Ref<IVertexBuffer> shardBuffer_;
+  common::Ref<IVertexBuffer> background_;
 };
 
 class CDXTransitionRotate final : public CDXTransitionType {
@@ -96,7 +97,7 @@ class CDXTransitionRotate final : public CDXTransitionType {
   float near_ = 10.0f, far_ = 100.0f;
   math::Matrix projection_{};
   math::Vector3 corners_[4] = {};
-  IVertexBuffer* buffer_ = nullptr;
+  common::Ref<IVertexBuffer> buffer_;
 };
 
 }  // namespace viewtrans

@@ -124,12 +124,13 @@ bool DrawOverFullPicture(IGraphEngine* renderer, float W, float H, CVertexBuffer
                          ITexture* fullPicture, CVertexBuffer& shaped, Write&& writeShaped,
                          const TopLayer& top) {
   const bool half = renderer->NeedsHalfPixelOffset();
-  return WriteBuffer(full.buffer, full.count, half,
+  return WriteBuffer(full.buffer.get(), full.count, half,
                      [&](VertexWriter& w) { w.FullQuad(0, 0, W, H); }) &&
-         WriteBuffer(shaped.buffer, shaped.count, half, writeShaped) &&
-         DrawPictureLayer(renderer, fullPicture, kFilterPoint, full.buffer, Layer::kOpaque,
+         WriteBuffer(shaped.buffer.get(), shaped.count, half, writeShaped) &&
+         DrawPictureLayer(renderer, fullPicture, kFilterPoint, full.buffer.get(), Layer::kOpaque,
                           Shape::kStrip) &&
-         DrawPictureLayer(renderer, top.picture, top.filter, shaped.buffer, top.layer, top.shape);
+         DrawPictureLayer(renderer, top.picture, top.filter, shaped.buffer.get(), top.layer,
+                          top.shape);
 }
 
 // The intersection of the lines a-b and c-d; `fallback` when they are parallel.
@@ -146,15 +147,14 @@ Point2 LineIntersection(Point2 a, Point2 b, Point2 c, Point2 d, Point2 fallback)
 
 }  // namespace
 
-IVertexBuffer* MakeEffectBuffer(IGraphEngine* renderer, int64_t count, const uint32_t* kinds,
-                                int32_t kindCount, bool dynamic) {
+common::Ref<IVertexBuffer> MakeEffectBuffer(IGraphEngine* renderer, int64_t count,
+                                            const uint32_t* kinds, int32_t kindCount,
+                                            bool dynamic) {
   if (renderer == nullptr || count <= 0 || count > std::numeric_limits<int32_t>::max()) {
     return nullptr;
   }
-  IVertexBuffer* buffer = renderer->CreateVertexBuffer();
-  if (buffer == nullptr) return nullptr;
-  if (!buffer->Create(int32_t(count), kinds, kindCount, dynamic)) {
-    buffer->Release();
+  auto buffer = common::Ref<IVertexBuffer>::Adopt(renderer->CreateVertexBuffer());
+  if (buffer == nullptr || !buffer->Create(int32_t(count), kinds, kindCount, dynamic)) {
     return nullptr;
   }
   return buffer;
@@ -168,7 +168,7 @@ CVertexBuffer::~CVertexBuffer() {
 }
 
 void CVertexBuffer::Free() {
-  DropEffectObject(buffer);
+  buffer.reset();
   count = 0;
 }
 
@@ -206,8 +206,8 @@ CDXTransitionCrossFade::~CDXTransitionCrossFade() {
 bool CDXTransitionCrossFade::Create(IGraphEngine* renderer, int32_t width, int32_t height) {
   width_ = width;
   height_ = height;
-  DropEffectObject(front_);
-  DropEffectObject(back_);
+  front_.reset();
+  back_.reset();
   front_ = MakeEffectBuffer(renderer, 4, kFlatVertexKinds, 3, true);
   if (front_ == nullptr) return false;
   back_ = MakeEffectBuffer(renderer, 4, kFlatVertexKinds, 3, true);
@@ -215,8 +215,8 @@ bool CDXTransitionCrossFade::Create(IGraphEngine* renderer, int32_t width, int32
 }
 
 bool CDXTransitionCrossFade::Release() {
-  DropEffectObject(back_);
-  DropEffectObject(front_);
+  back_.reset();
+  front_.reset();
   return true;
 }
 
@@ -226,11 +226,12 @@ bool CDXTransitionCrossFade::Draw(IGraphEngine* renderer, ITexture* newPicture,
   const bool half = renderer->NeedsHalfPixelOffset();
   const float x1 = float(width_), y1 = float(height_);
   const uint32_t colour = AlphaColour(TruncToInt(double(progress) * 255.0));
-  return WriteBuffer(back_, 4, half, [&](VertexWriter& w) { w.FullQuad(0, 0, x1, y1); }) &&
-         WriteBuffer(front_, 4, half, [&](VertexWriter& w) { w.FullQuad(0, 0, x1, y1, colour); }) &&
-         DrawPictureLayer(renderer, oldPicture, kFilterPoint, back_, Layer::kOpaque,
+  return WriteBuffer(back_.get(), 4, half, [&](VertexWriter& w) { w.FullQuad(0, 0, x1, y1); }) &&
+         WriteBuffer(front_.get(), 4, half,
+                     [&](VertexWriter& w) { w.FullQuad(0, 0, x1, y1, colour); }) &&
+         DrawPictureLayer(renderer, oldPicture, kFilterPoint, back_.get(), Layer::kOpaque,
                           Shape::kStrip) &&
-         DrawPictureLayer(renderer, newPicture, kFilterPoint, front_, Layer::kBlended,
+         DrawPictureLayer(renderer, newPicture, kFilterPoint, front_.get(), Layer::kBlended,
                           Shape::kStrip);
 }
 
@@ -392,11 +393,13 @@ bool CDXTransitionCrossFadeUneuneY::Draw(IGraphEngine* renderer, ITexture* newPi
       }
     }
   };
-  return WriteBuffer(b_.buffer, b_.count, half, [&](VertexWriter& w) { writeRows(w, false); }) &&
-         WriteBuffer(a_.buffer, a_.count, half, [&](VertexWriter& w) { writeRows(w, true); }) &&
-         DrawPictureLayer(renderer, oldPicture, kFilterPoint, b_.buffer, Layer::kBlended,
+  return WriteBuffer(b_.buffer.get(), b_.count, half,
+                     [&](VertexWriter& w) { writeRows(w, false); }) &&
+         WriteBuffer(a_.buffer.get(), a_.count, half,
+                     [&](VertexWriter& w) { writeRows(w, true); }) &&
+         DrawPictureLayer(renderer, oldPicture, kFilterPoint, b_.buffer.get(), Layer::kBlended,
                           Shape::kList) &&
-         DrawPictureLayer(renderer, newPicture, kFilterPoint, a_.buffer, Layer::kBlended,
+         DrawPictureLayer(renderer, newPicture, kFilterPoint, a_.buffer.get(), Layer::kBlended,
                           Shape::kList);
 }
 
@@ -511,13 +514,13 @@ bool CDXTransitionStretchLR::Draw(IGraphEngine* renderer, ITexture* newPicture,
   const float top = 0, bottom = float(height_);
   ITexture* leftPicture = fromRight_ ? oldPicture : newPicture;
   ITexture* rightPicture = fromRight_ ? newPicture : oldPicture;
-  return WriteBuffer(a_.buffer, a_.count, half,
+  return WriteBuffer(a_.buffer.get(), a_.count, half,
                      [&](VertexWriter& w) { w.FullQuad(0, top, split, bottom); }) &&
-         WriteBuffer(b_.buffer, b_.count, half,
+         WriteBuffer(b_.buffer.get(), b_.count, half,
                      [&](VertexWriter& w) { w.FullQuad(split, top, float(width_), bottom); }) &&
-         DrawPictureLayer(renderer, rightPicture, kFilterLinear, b_.buffer, Layer::kOpaque,
+         DrawPictureLayer(renderer, rightPicture, kFilterLinear, b_.buffer.get(), Layer::kOpaque,
                           Shape::kStrip) &&
-         DrawPictureLayer(renderer, leftPicture, kFilterLinear, a_.buffer, Layer::kOpaque,
+         DrawPictureLayer(renderer, leftPicture, kFilterLinear, a_.buffer.get(), Layer::kOpaque,
                           Shape::kStrip);
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "foundation/ref.h"
+
 class IGraphEngine;
 class ITexture;
 class IVertexBuffer;
@@ -44,7 +46,7 @@ class CVertexBuffer {
   bool Create(IGraphEngine* renderer, int32_t count);
   void Free();
 
-  IVertexBuffer* buffer = nullptr;
+  common::Ref<IVertexBuffer> buffer;
   int32_t count = 0;
 };
 
@@ -71,8 +73,8 @@ class CDXTransitionCrossFade final : public CDXTransitionType {
             float progress) override;
 
  private:
-  IVertexBuffer* front_ = nullptr;
-  IVertexBuffer* back_ = nullptr;
+  common::Ref<IVertexBuffer> front_;
+  common::Ref<IVertexBuffer> back_;
   int32_t width_ = 0, height_ = 0;
 };
 

@@ -86,12 +86,10 @@ CDXTransitionType* MakeTransitionEffect(int32_t type) {
 namespace {
 
 // A view-sized RGBA image with the renderer's sample count, or null.
-IRenderTexture* MakeImage(IGraphEngine* renderer, int32_t width, int32_t height) {
-  IRenderTexture* image = renderer->CreateRenderTexture();
-  if (image == nullptr) return nullptr;
-  if (!image->CreateTarget(width, height, 1, kRenderTextureRGBA8, renderer->GetMultisampleLevel(),
-                           true)) {
-    image->Release();
+common::Ref<IRenderTexture> MakeImage(IGraphEngine* renderer, int32_t width, int32_t height) {
+  auto image = common::Ref<IRenderTexture>::Adopt(renderer->CreateRenderTexture());
+  if (image == nullptr || !image->CreateTarget(width, height, 1, kRenderTextureRGBA8,
+                                               renderer->GetMultisampleLevel(), true)) {
     return nullptr;
   }
   return image;
@@ -113,10 +111,10 @@ bool EndImage(bool running, IRenderTexture* image) {
 
 CDXTransition::~CDXTransition() {
   End();
-  DropEffectObject(oldImage_);
-  DropEffectObject(newImage_);
-  if (renderer_ != nullptr) renderer_->Release();
-  renderer_ = nullptr;
+  // The images go before the renderer that made them.
+  oldImage_.reset();
+  newImage_.reset();
+  renderer_.reset();
 }
 
 bool CDXTransition::Create(IGraphEngine* renderer, int32_t viewWidth, int32_t viewHeight,
@@ -124,16 +122,13 @@ bool CDXTransition::Create(IGraphEngine* renderer, int32_t viewWidth, int32_t vi
   if (created_ && viewWidth == width_ && viewHeight == height_ && option == option_) return true;
   End();
   if (renderer == nullptr) return false;
-  if (renderer_ == nullptr) {
-    renderer_ = renderer;
-    renderer_->AddRef();
-  }
+  if (renderer_ == nullptr) renderer_ = common::RetainRef(renderer);
   created_ = false;
   option_ = 0;
-  DropEffectObject(newImage_);
+  newImage_.reset();
   newImage_ = MakeImage(renderer, viewWidth, viewHeight);
   if (newImage_ == nullptr) return false;
-  DropEffectObject(oldImage_);
+  oldImage_.reset();
   oldImage_ = MakeImage(renderer, viewWidth, viewHeight);
   if (oldImage_ == nullptr) return false;
   width_ = viewWidth;
@@ -148,7 +143,7 @@ bool CDXTransition::Begin(int32_t type) {
   if (running_ || effect_ != nullptr || renderer_ == nullptr) return false;
   effect_ = MakeTransitionEffect(type);
   if (effect_ == nullptr) return false;
-  if (!effect_->Create(renderer_, width_, height_)) {
+  if (!effect_->Create(renderer_.get(), width_, height_)) {
     delete effect_;
     effect_ = nullptr;
     return false;
@@ -167,25 +162,25 @@ bool CDXTransition::End() {
 }
 
 bool CDXTransition::BeginNewImage(IGraphEngine* renderer) {
-  return BeginImage(running_, newImage_, renderer);
+  return BeginImage(running_, newImage_.get(), renderer);
 }
 
 bool CDXTransition::EndNewImage() {
-  return EndImage(running_, newImage_);
+  return EndImage(running_, newImage_.get());
 }
 
 bool CDXTransition::BeginOldImage(IGraphEngine* renderer) {
-  return BeginImage(running_, oldImage_, renderer);
+  return BeginImage(running_, oldImage_.get(), renderer);
 }
 
 bool CDXTransition::EndOldImage() {
-  return EndImage(running_, oldImage_);
+  return EndImage(running_, oldImage_.get());
 }
 
 bool CDXTransition::Draw(IGraphEngine* renderer) {
   if (!running_ || effect_ == nullptr || renderer == nullptr) return false;
   renderer->Clear(0xFF000000, 1.0f);
-  return effect_->Draw(renderer, newImage_, oldImage_, progress_);
+  return effect_->Draw(renderer, newImage_.get(), oldImage_.get(), progress_);
 }
 
 }  // namespace viewtrans

@@ -41,7 +41,7 @@ class CDXTransitionType;
 // numbers outside 1 to 60.
 CDXTransitionType* MakeTransitionEffect(int32_t type);
 
-class CDXTransition final : public common::TRefCounted<IViewTransitionD3D9> {
+class CDXTransition final : public common::RefCounted<IViewTransitionD3D9> {
  public:
   CDXTransition() = default;
   ~CDXTransition() override;
@@ -62,19 +62,19 @@ class CDXTransition final : public common::TRefCounted<IViewTransitionD3D9> {
 
   float progress() const { return progress_; }
   CDXTransitionType* effect() const { return effect_; }
-  IRenderTexture* newImage() const { return newImage_; }
-  IRenderTexture* oldImage() const { return oldImage_; }
+  IRenderTexture* newImage() const { return newImage_.get(); }
+  IRenderTexture* oldImage() const { return oldImage_.get(); }
 
  private:
   bool created_ = false;
   uint32_t option_ = 0;
-  IRenderTexture* newImage_ = nullptr;
-  IRenderTexture* oldImage_ = nullptr;
+  common::Ref<IRenderTexture> newImage_;
+  common::Ref<IRenderTexture> oldImage_;
   bool running_ = false;
   CDXTransitionType* effect_ = nullptr;
   float progress_ = 0.0f;
   int32_t width_ = 0, height_ = 0;
-  IGraphEngine* renderer_ = nullptr;  // one reference, from the first Create
+  common::Ref<IGraphEngine> renderer_;  // from the first Create
 };
 
 }  // namespace viewtrans

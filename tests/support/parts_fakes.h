@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/gui_seam.h"
 #include "parts/core/projection.h"
 #include "parts/core/sprite.h"
@@ -67,21 +68,16 @@ class NullPartsComponent : public partsengine::IPartsComponent {
 
 // A GUI component for the parts list and the part: every call is appended to a shared journal
 // as "<what> <number>", so a test can check the order across components, listener and ID manager.
-class FakePartsComponent final : public NullPartsComponent {
+class FakePartsComponent final : public common::RefCounted<NullPartsComponent> {
  public:
   FakePartsComponent(int32_t number, std::vector<std::string>* journal)
       : number(number), journal(journal) {}
-
-  int32_t AddRef() override { return ++count; }
-  int32_t Release() override {
-    const int32_t left = --count;
-    if (left == 0) {
-      Note("destroy");
-      if (onDestroy) onDestroy(this);
-      delete this;
-    }
-    return left;
+  // Reached by the last Release (or the end of a test's own instance).
+  ~FakePartsComponent() override {
+    Note("destroy");
+    if (onDestroy) onDestroy(this);
   }
+
   void AddObserver(IEventObserver* o) override {
     observer = o;
     Note("observe");
@@ -113,7 +109,6 @@ class FakePartsComponent final : public NullPartsComponent {
 
   int32_t number;
   std::vector<std::string>* journal;
-  int32_t count = 1;
   int32_t partsValue = -1;
   bool ownsController = false;
   uint8_t mipmap = 0;

@@ -75,7 +75,7 @@ class FakeSound : public vidra::IMovieSoundLayer {
 
 // A surface over exactly the bytes its rows need (the last row without padding), so that a write
 // past it is caught; padding bytes start as 0xEE.
-class BufferSurface : public common::TRefCounted<ISurface> {
+class BufferSurface : public common::RefCounted<ISurface> {
  public:
   BufferSurface(int w, int h, int pitch)
       : w_(w), h_(h), pitch_(pitch), bytes(size_t(pitch) * (h - 1) + size_t(w) * 4, 0xEE) {}

@@ -19,13 +19,9 @@ IEXReader* GroupTreeEx(const std::string& utf8) {
   return exfile::CreateEXReaderFromText(text.data(), text.size());
 }
 
-struct ExHolder {
-  explicit ExHolder(const std::string& utf8) : reader(GroupTreeEx(utf8)) {}
-  ~ExHolder() {
-    if (reader != nullptr) reader->Release();
-  }
-  IEXReader* reader;
-};
+common::Ref<IEXReader> HeldGroupTreeEx(const std::string& utf8) {
+  return common::AdoptRef(GroupTreeEx(utf8));
+}
 
 std::string GroupRows(int32_t from, int32_t to, const char* extra = "") {
   std::string rows;
@@ -38,13 +34,13 @@ TEST(GroupTree, GroupTableGivesCountParentsAndDefaultVolumes) {
   soundtest::SoundHost host;
   host.ini.volumeInfo = {{"ignored", 10}};
   vosk::CGroupTree tree;
-  ExHolder full(
+  auto full = HeldGroupTreeEx(
       "Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム, int 対応音声グループ番号)\n"
       "{\n" +
       GroupRows(0, 6, ", -1") +
       "7, 0.7, 2;\n9, 0.9, 0;\n8, 0.25, }\n");  // a short last row: 8 lacks the voice column
-  ASSERT_NE(full.reader, nullptr);
-  tree.Bind(full.reader);
+  ASSERT_NE(full.get(), nullptr);
+  tree.Bind(full.get());
   EXPECT_EQ(tree.GetGroupCount(), 10);
   // Groups up to 5 hang under the master; above, a voice group under 5, the others under 3.
   const std::vector<std::pair<int32_t, int32_t>> parents = {{0, 0}, {1, 0}, {5, 0}, {-4, 0}, {6, 3},
@@ -56,25 +52,29 @@ TEST(GroupTree, GroupTableGivesCountParentsAndDefaultVolumes) {
   EXPECT_FLOAT_EQ(tree.GetDefaultVolume(10), 0.8f);  // no row
 
   // The rows that have the default volume, counted from 0: a gap at 4 gives 4 groups.
-  ExHolder gap("Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム)\n{\n" +
-               GroupRows(0, 3) + GroupRows(5, 9) + "}\n");
-  tree.Bind(gap.reader);
+  auto gap =
+      HeldGroupTreeEx("Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム)\n{\n" +
+                      GroupRows(0, 3) + GroupRows(5, 9) + "}\n");
+  tree.Bind(gap.get());
   EXPECT_EQ(tree.GetGroupCount(), 4);
   // Row 4 present but without the column (a short last row): 4 groups as well.
-  ExHolder shortRow("Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム)\n{\n" +
-                    GroupRows(0, 3) + GroupRows(5, 9) + "4, }\n");
-  ASSERT_NE(shortRow.reader, nullptr);
-  tree.Bind(shortRow.reader);
+  auto shortRow =
+      HeldGroupTreeEx("Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム)\n{\n" +
+                      GroupRows(0, 3) + GroupRows(5, 9) + "4, }\n");
+  ASSERT_NE(shortRow.get(), nullptr);
+  tree.Bind(shortRow.get());
   EXPECT_EQ(tree.GetGroupCount(), 4);
   EXPECT_FLOAT_EQ(tree.GetDefaultVolume(4), 0.8f);
   EXPECT_FLOAT_EQ(tree.GetDefaultVolume(5), 0.5f);
-  ExHolder noColumn("Ｅ＿サウンドグループ設定(key int g, float 音量) { 0, 1.0; 1, 1.0; }\n");
-  tree.Bind(noColumn.reader);
+  auto noColumn =
+      HeldGroupTreeEx("Ｅ＿サウンドグループ設定(key int g, float 音量) { 0, 1.0; 1, 1.0; }\n");
+  tree.Bind(noColumn.get());
   EXPECT_EQ(tree.GetGroupCount(), 0);
   EXPECT_FLOAT_EQ(tree.GetDefaultVolume(1), 0.8f);
-  ExHolder empty("Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム) skipped\n");
-  ASSERT_NE(empty.reader, nullptr);
-  tree.Bind(empty.reader);
+  auto empty =
+      HeldGroupTreeEx("Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム) skipped\n");
+  ASSERT_NE(empty.get(), nullptr);
+  tree.Bind(empty.get());
   EXPECT_EQ(tree.GetGroupCount(), 0);
 }
 
@@ -94,10 +94,10 @@ TEST(GroupTree, WithoutAGroupTableTheIniListAndTheParentTableAnswer) {
     EXPECT_FLOAT_EQ(tree.GetDefaultVolume(c.group), c.volume) << c.group;
   }
 
-  ExHolder parents(
+  auto parents = HeldGroupTreeEx(
       "Ｅ＿ＳＥボリューム計算(key int g, int 親サウンドグループ番号) { 7, 5; 5, 0; 6, }\n"
       "other = 1\n");
-  tree.Bind(parents.reader);
+  tree.Bind(parents.get());
   EXPECT_EQ(tree.GetGroupCount(), 4);
   const std::vector<std::pair<int32_t, int32_t>> links = {{7, 5}, {5, 0}, {6, -1}, {2, -1}};
   for (const auto& [group, parent] : links) EXPECT_EQ(tree.GetParentGroup(group), parent) << group;
@@ -117,27 +117,27 @@ TEST(GroupTree, InternalVolumesAndTheirDefaults) {
                               tree.GetInternalVolume(-1), tree.GetMovieInternalVolume()};
   };
   EXPECT_EQ(internal(), (std::vector<float>{1.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.5f}));
-  ExHolder all(
+  auto all = HeldGroupTreeEx(
       "Ｅ＿サウンド＿内部ボリューム＿ＢＧＭ = 0.25\n"
       "Ｅ＿サウンド＿内部ボリューム＿効果音 = 0.75\n"
       "Ｅ＿サウンド＿内部ボリューム＿音声 = 0.125\n"
       "Ｅ＿サウンド＿内部ボリューム＿ムービー = 0.3\n"
       "Ｅ＿ムービー内部ボリューム率 = 90\n");
-  tree.Bind(all.reader);
+  tree.Bind(all.get());
   EXPECT_EQ(internal(), (std::vector<float>{1.0f, 0.25f, 0.75f, 0.125f, 0.125f, 0.3f}));
-  ExHolder rate("Ｅ＿ムービー内部ボリューム率 = 40\n");
-  tree.Bind(rate.reader);
+  auto rate = HeldGroupTreeEx("Ｅ＿ムービー内部ボリューム率 = 40\n");
+  tree.Bind(rate.get());
   EXPECT_FLOAT_EQ(tree.GetMovieInternalVolume(), 0.4f);
-  ExHolder none("nothing = 1\n");
-  tree.Bind(none.reader);
+  auto none = HeldGroupTreeEx("nothing = 1\n");
+  tree.Bind(none.get());
   EXPECT_EQ(internal(), (std::vector<float>{1.0f, 0.5f, 0.5f, 1.0f, 1.0f, 0.5f}));
 
   // The tree holds one reference while bound.
-  none.reader->AddRef();
-  EXPECT_EQ(none.reader->Release(), 2);
+  none.get()->AddRef();
+  EXPECT_EQ(none.get()->Release(), 2);
   tree.Bind(nullptr);
-  none.reader->AddRef();
-  EXPECT_EQ(none.reader->Release(), 1);
+  none.get()->AddRef();
+  EXPECT_EQ(none.get()->Release(), 1);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using soundtest::ManualOutput;
 
 // A factory whose buffers can never be made.
-class RefusingFactory : public common::TRefCounted<vosk::ISoundBufferFactory> {
+class RefusingFactory : public common::RefCounted<vosk::ISoundBufferFactory> {
  public:
   vosk::ISoundBuffer* CreateBuffer(bool) override { return nullptr; }
 };

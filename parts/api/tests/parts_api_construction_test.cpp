@@ -488,15 +488,9 @@ TEST(PartsEngineConstructionFunctions, BuiltStepsReadBackAsTheirCpuDrawing) {
 // A part sound that writes its name into the list of plays.
 std::vector<std::string> g_partSoundPlays;
 
-class ListedPartSound final : public partsengine::ISound {
+class ListedPartSound final : public common::RefCounted<partsengine::ISound> {
  public:
   explicit ListedPartSound(std::string name) : name_(std::move(name)) {}
-  int32_t AddRef() override { return ++count_; }
-  int32_t Release() override {
-    if (--count_ > 0) return count_;
-    delete this;
-    return 0;
-  }
   bool Play() override {
     g_partSoundPlays.push_back(name_);
     return true;
@@ -504,7 +498,6 @@ class ListedPartSound final : public partsengine::ISound {
 
  private:
   std::string name_;
-  int32_t count_ = 1;
 };
 
 partsengine::ISound* MakeListedPartSound(const std::string& name) {

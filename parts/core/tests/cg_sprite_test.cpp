@@ -28,12 +28,9 @@ using testsupport::LeBytes;
 using testsupport::PartsPicture;
 
 // Holds the creator's reference of a sprite for the test's scope.
-struct CGSpriteRef {
-  CGSpriteRef() : sprite(new CCGSprite()) {}
-  ~CGSpriteRef() { sprite->Release(); }
-  CCGSprite* operator->() const { return sprite; }
-  CCGSprite* sprite;
-};
+common::Ref<CCGSprite> MakeCGSprite() {
+  return common::AdoptRef(new CCGSprite());
+}
 
 uint32_t CGPixel(ISurface* s, int32_t x, int32_t y) {
   const uint8_t* p = s->GetPixelAddress(x, y);
@@ -81,7 +78,7 @@ TEST_F(CGSpriteTest, RecordLaidByHandRoundTripsAndEveryCutFails) {
   ASSERT_EQ(empty.size(), 21u);
 
   for (const auto* bytes : {&record, &empty}) {
-    CGSpriteRef sprite;
+    auto sprite = MakeCGSprite();
     sprite->ClearChanged();
     fileimage::CFileImageAnalyser in(*bytes);
     ASSERT_TRUE(sprite->Load(0, in));
@@ -92,12 +89,12 @@ TEST_F(CGSpriteTest, RecordLaidByHandRoundTripsAndEveryCutFails) {
     EXPECT_EQ(out.GetBytes(), *bytes);
     for (size_t cut = 0; cut < bytes->size(); ++cut) {
       const std::vector<uint8_t> part(bytes->begin(), bytes->begin() + cut);
-      CGSpriteRef fresh;
+      auto fresh = MakeCGSprite();
       fileimage::CFileImageAnalyser shortIn(part);
       EXPECT_FALSE(fresh->Load(0, shortIn)) << "cut at " << cut;
     }
   }
-  CGSpriteRef loaded;
+  auto loaded = MakeCGSprite();
   fileimage::CFileImageAnalyser in(record);
   ASSERT_TRUE(loaded->Load(0, in));
   EXPECT_EQ(loaded->GetCGName(), "pic");
@@ -106,7 +103,7 @@ TEST_F(CGSpriteTest, RecordLaidByHandRoundTripsAndEveryCutFails) {
   EXPECT_EQ(loaded->GetWidth(), 30);
 
   // A record naming a missing CG fails after reading the whole record.
-  CGSpriteRef missing;
+  auto missing = MakeCGSprite();
   const std::vector<uint8_t> absent =
       LeBytes().Text("absent").U32(0).I32(0).I32(0).I32(0).I32(0).bytes;
   fileimage::CFileImageAnalyser absentIn(absent);
@@ -115,7 +112,7 @@ TEST_F(CGSpriteTest, RecordLaidByHandRoundTripsAndEveryCutFails) {
 }
 
 TEST_F(CGSpriteTest, SameNameLoadsOnceAndModeOneMirrors) {
-  CGSpriteRef sprite;
+  auto sprite = MakeCGSprite();
   EXPECT_TRUE(sprite->SetCG("", 0));
   EXPECT_FALSE(sprite->HasSurface());
   ASSERT_TRUE(sprite->SetCG("pic", 0));
@@ -165,7 +162,7 @@ TEST_F(CGSpriteTest, MissingAndEscapingNamesWriteTheLineAndFail) {
   };
   for (const Case& c : cases) {
     DebugLines lines;
-    CGSpriteRef sprite;
+    auto sprite = MakeCGSprite();
     sprite->ClearChanged();
     EXPECT_EQ(sprite->SetCG(c.name, 0), c.width != 0) << c.name;
     if (c.width != 0) {
@@ -193,7 +190,7 @@ TEST_F(CGSpriteTest, VisibleAreaTable) {
       {{-10, -5, 200, 30}, 100, 30}, {{90, 40, 30, 30}, 10, 10}, {{0, 0, 1, 0}, 100, 50},
       {{150, 60, 5, 5}, -50, -10},
   };
-  CGSpriteRef sprite;
+  auto sprite = MakeCGSprite();
   ASSERT_TRUE(sprite->SetCG("pic", 0));
   for (const Case& c : cases) {
     int32_t w = 0, h = 0;
@@ -216,7 +213,7 @@ TEST_F(CGSpriteTest, VisibleAreaTable) {
   ASSERT_TRUE(sprite->SetCG("other", 0));
   EXPECT_EQ(sprite->GetWidth(), 8 - 10);
   // An empty sprite is 0 x 0.
-  CGSpriteRef empty;
+  auto empty = MakeCGSprite();
   EXPECT_EQ(empty->GetWidth(), 0);
   EXPECT_EQ(empty->GetHeight(), 0);
 }
@@ -225,7 +222,7 @@ TEST_F(CGSpriteTest, DumpIsByteExactInGbk) {
   // A picture name holding a quote, a backslash (a folder) and a line feed.
   const std::string name = "<save>q\"\\x\ny.tga";
   WriteSaveFile("q\"/x\ny.tga", PictureFile(4, 2));
-  CGSpriteRef sprite;
+  auto sprite = MakeCGSprite();
   ASSERT_TRUE(sprite->SetCG(name, 2));
   sprite->SetSurfaceArea(1, 2, 3, 4);
   std::string out = "head";
@@ -238,7 +235,7 @@ TEST_F(CGSpriteTest, DumpIsByteExactInGbk) {
       "4]\r\n";
   EXPECT_EQ(out, expected);
 
-  CGSpriteRef fresh;
+  auto fresh = MakeCGSprite();
   std::string blank;
   ASSERT_TRUE(fresh->DumpText("", blank));
   EXPECT_EQ(blank, ENGINE_TEXT("ＣＧ名") + " = \"\"\r\n" + ENGINE_TEXT("変形") + " = 0\r\n" +
@@ -274,7 +271,7 @@ TEST_F(CGSpriteTest, DefinitionTreeInExText) {
     const std::string text = "#EX\r\nSprite\r\n" + common::TextFromUtf8(c.body) + "#EOF\r\n";
     auto* reader = new exfile::CEXReader;
     ASSERT_TRUE(reader->LoadTextMemory(text.data(), text.size())) << c.body;
-    CGSpriteRef sprite;
+    auto sprite = MakeCGSprite();
     ASSERT_TRUE(sprite->SetCG("other", 0));
     sprite->SetSurfaceArea(7, 7, 7, 7);
     if (std::string(c.name) == "old") {

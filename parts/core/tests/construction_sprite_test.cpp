@@ -31,15 +31,9 @@ using testsupport::LeBytes;
 using testsupport::PartsPicture;
 
 // Holds the creator's reference of a sprite for the test's scope.
-struct ConstructionRef {
-  explicit ConstructionRef(CConstructionSurfaceMaker* maker)
-      : sprite(new CConstructionSprite(maker)) {}
-  ~ConstructionRef() { sprite->Release(); }
-  ConstructionRef(const ConstructionRef&) = delete;
-  ConstructionRef& operator=(const ConstructionRef&) = delete;
-  CConstructionSprite* operator->() const { return sprite; }
-  CConstructionSprite* sprite;
-};
+common::Ref<CConstructionSprite> MakeConstructionSprite(CConstructionSurfaceMaker* maker) {
+  return common::AdoptRef(new CConstructionSprite(maker));
+}
 
 uint32_t ConstructionPixel(ISurface* s, int32_t x, int32_t y) {
   const uint8_t* p = s->GetPixelAddress(x, y);
@@ -105,11 +99,11 @@ TEST_F(ConstructionSpriteTest, AppendersClearOrAppendWithTheirFixedValues) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ConstructionRef sprite(&maker_);
+    auto sprite = MakeConstructionSprite(&maker_);
     sprite->AddCreateSurface(4, 4);
     sprite->AddFill(4, 4, 9, 9, 9);
     sprite->ClearChanged();
-    EXPECT_TRUE(c.add(*sprite.sprite));
+    EXPECT_TRUE(c.add(*sprite.get()));
     const size_t count = sprite->GetProcessList().GetCount();
     ASSERT_EQ(count, c.clears ? 1u : 3u);
     CConstructionProcess expected;
@@ -122,7 +116,7 @@ TEST_F(ConstructionSpriteTest, AppendersClearOrAppendWithTheirFixedValues) {
     EXPECT_FALSE(sprite->IsChanged());
   }
 
-  ConstructionRef missing(&maker_);
+  auto missing = MakeConstructionSprite(&maker_);
   missing->AddCreateSurface(4, 4);
   missing->AddFill(4, 4, 9, 9, 9);
   EXPECT_FALSE(missing->AddCreateCGSurface("absent"));
@@ -130,7 +124,7 @@ TEST_F(ConstructionSpriteTest, AppendersClearOrAppendWithTheirFixedValues) {
 }
 
 TEST_F(ConstructionSpriteTest, GetProcessOutsideTheListGivesADefaultStep) {
-  ConstructionRef sprite(&maker_);
+  auto sprite = MakeConstructionSprite(&maker_);
   sprite->AddCreateSurface(4, 4);
   sprite->AddFill(2, 2, 1, 2, 3);
   EXPECT_EQ(sprite->GetProcess(0).command, 0);
@@ -141,7 +135,7 @@ TEST_F(ConstructionSpriteTest, GetProcessOutsideTheListGivesADefaultStep) {
 }
 
 TEST_F(ConstructionSpriteTest, BuildShowsTheListAndSharesTheCachedSurface) {
-  ConstructionRef sprite(&maker_);
+  auto sprite = MakeConstructionSprite(&maker_);
   sprite->AddCreateSurface(100, 20);
   sprite->AddFill(10, 10, 255, 0, 0);
   EXPECT_FALSE(sprite->HasSurface());
@@ -158,7 +152,7 @@ TEST_F(ConstructionSpriteTest, BuildShowsTheListAndSharesTheCachedSurface) {
   EXPECT_EQ(ConstructionPixel(built, 10, 9), 0x000000FFu);
 
   // An equal list elsewhere shows the same surface object.
-  ConstructionRef twin(&maker_);
+  auto twin = MakeConstructionSprite(&maker_);
   twin->AddCreateSurface(100, 20);
   twin->AddFill(10, 10, 255, 0, 0);
   ASSERT_TRUE(twin->Build());
@@ -174,7 +168,7 @@ TEST_F(ConstructionSpriteTest, BuildShowsTheListAndSharesTheCachedSurface) {
 
 TEST_F(ConstructionSpriteTest, FailedStepsAndMissingMakerReportFalse) {
   // A failing step after a creation shows what was drawn before it.
-  ConstructionRef partial(&maker_);
+  auto partial = MakeConstructionSprite(&maker_);
   partial->AddCreateSurface(8, 8);
   partial->AddFill(2, 2, 0, 255, 0);
   partial->AddCopyCG("absent", 4, 4, 4, 4);
@@ -183,7 +177,7 @@ TEST_F(ConstructionSpriteTest, FailedStepsAndMissingMakerReportFalse) {
   EXPECT_EQ(ConstructionPixel(partial->holder().PeekSurface(), 1, 1), 0x00FF00FFu);
 
   // Nothing made: the old picture is gone and the holder stays empty.
-  ConstructionRef nothing(&maker_);
+  auto nothing = MakeConstructionSprite(&maker_);
   nothing->AddCreateSurface(8, 8);
   ASSERT_TRUE(nothing->Build());
   nothing->AddCreateSurface(0, 8);
@@ -191,7 +185,7 @@ TEST_F(ConstructionSpriteTest, FailedStepsAndMissingMakerReportFalse) {
   EXPECT_FALSE(nothing->HasSurface());
   EXPECT_EQ(nothing->GetSurfaceNumber(), -1);
 
-  ConstructionRef makerless(nullptr);
+  auto makerless = MakeConstructionSprite(nullptr);
   makerless->AddCreateSurface(8, 8);
   makerless->ClearChanged();
   EXPECT_FALSE(makerless->Build());
@@ -200,7 +194,7 @@ TEST_F(ConstructionSpriteTest, FailedStepsAndMissingMakerReportFalse) {
 }
 
 TEST_F(ConstructionSpriteTest, WidthAndHeightFollowTheSurfaceArea) {
-  ConstructionRef sprite(&maker_);
+  auto sprite = MakeConstructionSprite(&maker_);
   sprite->AddCreatePixelSurface(200, 100);
   ASSERT_TRUE(sprite->Build());
   struct Case {
@@ -252,17 +246,17 @@ std::vector<uint8_t> TwoStepRecord() {
 TEST_F(ConstructionSpriteTest, RecordIsByteExactAndReloadsIntoAnEqualPicture) {
   const std::vector<uint8_t> record = TwoStepRecord();
   ASSERT_EQ(record.size(), 64u);
-  ConstructionRef source(&maker_);
+  auto source = MakeConstructionSprite(&maker_);
   source->AddCreateSurface(100, 50);
   CConstructionProcess fill;
   fill.SetFill(10, 10, 20, 20, 255, 0, 0);
   source->GetProcessList().Append(fill);
   ASSERT_TRUE(source->Build());
-  EXPECT_EQ(kindtest::SavedRecord(*source.sprite), record);
+  EXPECT_EQ(kindtest::SavedRecord(*source.get()), record);
 
   // A separate maker, so that the picture is drawn again rather than shared.
   CConstructionSurfaceMaker otherMaker;
-  ConstructionRef loaded(&otherMaker);
+  auto loaded = MakeConstructionSprite(&otherMaker);
   fileimage::CFileImageAnalyser reader(record);
   ASSERT_TRUE(loaded->Load(0, reader));
   EXPECT_TRUE(reader.IsEnd());
@@ -280,19 +274,19 @@ TEST_F(ConstructionSpriteTest, RecordIsByteExactAndReloadsIntoAnEqualPicture) {
   // The area comes last and is applied after the build.
   const std::vector<uint8_t> withArea =
       LeBytes().I32(1).I32(1).I32(30).I32(40).I32(5).I32(6).I32(7).I32(8).bytes;
-  ConstructionRef area(&maker_);
+  auto area = MakeConstructionSprite(&maker_);
   fileimage::CFileImageAnalyser areaReader(withArea);
   ASSERT_TRUE(area->Load(0, areaReader));
   EXPECT_TRUE(area->GetSurfaceArea().IsEqual(common::CRect(5, 6, 7, 8)));
   EXPECT_EQ(area->GetWidth(), 7);
-  EXPECT_EQ(kindtest::SavedRecord(*area.sprite), withArea);
+  EXPECT_EQ(kindtest::SavedRecord(*area.get()), withArea);
 }
 
 TEST_F(ConstructionSpriteTest, RecordCutAtEveryOffsetFailsWithoutANewPicture) {
   const std::vector<uint8_t> record = TwoStepRecord();
   for (size_t cut = 0; cut < record.size(); ++cut) {
     SCOPED_TRACE(cut);
-    ConstructionRef sprite(&maker_);
+    auto sprite = MakeConstructionSprite(&maker_);
     fileimage::CFileImageAnalyser reader(record.data(), cut);
     EXPECT_FALSE(sprite->Load(0, reader));
     EXPECT_FALSE(sprite->HasSurface());
@@ -302,14 +296,14 @@ TEST_F(ConstructionSpriteTest, RecordCutAtEveryOffsetFailsWithoutANewPicture) {
   }
   // A count far beyond the record reserves nothing and fails at the end.
   const std::vector<uint8_t> huge = LeBytes().I32(0x7FFFFFFF).I32(-1).I32(30).bytes;
-  ConstructionRef sprite(&maker_);
+  auto sprite = MakeConstructionSprite(&maker_);
   fileimage::CFileImageAnalyser reader(huge);
   EXPECT_FALSE(sprite->Load(0, reader));
   EXPECT_EQ(sprite->GetProcessList().GetCount(), 2u);
 }
 
 TEST_F(ConstructionSpriteTest, DumpListsEveryStepUnderItsNumber) {
-  ConstructionRef sprite(&maker_);
+  auto sprite = MakeConstructionSprite(&maker_);
   sprite->AddCreateSurface(4, 3);
   sprite->SetSurfaceArea(1, 2, 3, 4);
   std::string out;
@@ -358,7 +352,7 @@ TEST_F(ConstructionSpriteTest, TreeReadsTheStepsBuildsAndSetsTheArea) {
   const kindtest::Trees trees({{"Full", full}, {"None", none}});
   ASSERT_TRUE(trees.ok());
 
-  ConstructionRef sprite(&maker_);
+  auto sprite = MakeConstructionSprite(&maker_);
   sprite->SetSurfaceArea(1, 1, 1, 1);
   ASSERT_TRUE(sprite->LoadFromTree(0, trees.Node("Full")));
   ASSERT_EQ(sprite->GetProcessList().GetCount(), 2u);
@@ -423,7 +417,7 @@ TEST(ConstructionSpriteRender, ButtonLookReadsBackPixelExact) {
                               })}}));
   ASSERT_TRUE(world.StartSprites());
   CConstructionSurfaceMaker maker;
-  ConstructionRef button(&maker);
+  auto button = MakeConstructionSprite(&maker);
   button->AddCreateSurface(48, 20);
   button->AddGradient(48, 20, 40, 60, 200, 10, 20, 90);
   button->AddDrawRect(0, 0, 48, 20, 250, 250, 250);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/core/gui_seam.h"
 #include "parts/core/ll_parts.h"
@@ -174,15 +175,9 @@ class ScopedTimelineSounds {
   ScopedTimelineSounds& operator=(const ScopedTimelineSounds&) = delete;
 
  private:
-  class Sound final : public partsengine::ISound {
+  class Sound final : public common::RefCounted<partsengine::ISound> {
    public:
     explicit Sound(std::string name) : name_(std::move(name)) {}
-    int32_t AddRef() override { return ++refs_; }
-    int32_t Release() override {
-      const int32_t left = --refs_;
-      if (left == 0) delete this;
-      return left;
-    }
     bool Play() override {
       if (Out()) Out()->push_back("sound " + name_);
       return true;
@@ -190,7 +185,6 @@ class ScopedTimelineSounds {
 
    private:
     std::string name_;
-    int32_t refs_ = 1;
   };
   static Timeline*& Out() {
     static Timeline* out = nullptr;

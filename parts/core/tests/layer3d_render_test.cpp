@@ -95,10 +95,9 @@ TEST(Layer3DRenderTest, TheLayerDrawsBetweenThePartsBeforeAndAfterIt) {
       q.sprite->Draw(CPartsProjection::MakeChild(root, q.values));
       q.sprite->QueuePrepare();
     }
-    ISurface* captured = world.CaptureFrame();
+    auto shot = common::Ref<ISurface>::Adopt(world.CaptureFrame());
+    ISurface* captured = shot.get();
     ASSERT_NE(captured, nullptr);
-    std::unique_ptr<ISurface, void (*)(ISurface*)> shot(captured,
-                                                        [](ISurface* s) { s->Release(); });
     EXPECT_EQ(LayerFrameRgb(captured, 10, 10), 0x0000FFu);   // the layer over red
     EXPECT_EQ(LayerFrameRgb(captured, 120, 60), 0x0000FFu);  // the layer alone
     EXPECT_EQ(LayerFrameRgb(captured, 160, 10), 0x00FF00u);  // green over the layer

@@ -83,7 +83,7 @@ TEST_F(Layer3DTest, CreateBindsAnInstanceToThePartAndDestroyReleasesIt) {
   EXPECT_EQ(sprite->GetWidth(), 1);
   EXPECT_EQ(sprite->GetHeight(), 1);
   EXPECT_EQ(sprite->GetDrawable(), engine_.Instance(0));
-  EXPECT_EQ(engine_.Instance(0)->refs, 2);  // the table's and the sprite's
+  EXPECT_EQ(engine_.Instance(0)->RefCount(), 2);  // the table's and the sprite's
   EXPECT_EQ(engine_.Instance(0)->boundNumber, 5);
   EXPECT_FALSE(layer->HitTest(0, 0, partsengine::CPartsProjection(), false));
   EXPECT_EQ(layer->GetWidth(), 0);
@@ -339,7 +339,7 @@ TEST_F(Layer3DTest, ReleasingAnEngineBoundElsewhereClearsEveryPart) {
   ASSERT_TRUE(layer7->Create());  // instance 1 on part 7
   FakeInstance* instance = engine_.Instance(1);
   ASSERT_TRUE(manager_.AttachPlugin(8, instance));  // part 8 now draws instance 1 as well
-  EXPECT_EQ(instance->refs, 3);
+  EXPECT_EQ(instance->RefCount(), 3);
   ASSERT_TRUE(layer7->Destroy());
   EXPECT_EQ(layer8->GetEngineSprite()->GetDrawable(), nullptr);
   EXPECT_EQ(engine_.Instance(1), nullptr);

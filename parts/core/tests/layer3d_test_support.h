@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/ref.h"
 #include "parts/core/draw_plugin_manager.h"
 #include "parts/core/gui_seam.h"
 #include "parts/core/layer3d_engine.h"
@@ -25,18 +26,11 @@ namespace layer3dtest {
 
 using Journal = std::vector<std::string>;
 
-class FakeInstance final : public IDrawD3DPlugin {
+class FakeInstance final : public common::RefCounted<IDrawD3DPlugin> {
  public:
   FakeInstance(int32_t index, Journal* journal) : index(index), journal(journal) {}
-  int32_t AddRef() override { return ++refs; }
-  int32_t Release() override {
-    const int32_t left = --refs;
-    if (left == 0) {
-      Note("destroy");
-      delete this;
-    }
-    return left;
-  }
+  // Reached by the last Release.
+  ~FakeInstance() override { Note("destroy"); }
   bool Update() override {
     Note("update");
     return true;
@@ -49,7 +43,6 @@ class FakeInstance final : public IDrawD3DPlugin {
     journal->push_back(std::string(what) + " " + std::to_string(index));
   }
 
-  int32_t refs = 1;
   int32_t index;
   int32_t boundNumber = 0;
   uint32_t value = 0;

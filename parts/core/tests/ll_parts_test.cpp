@@ -32,12 +32,9 @@ using testsupport::LeBytes;
 using testsupport::PartsPicture;
 using testsupport::ScopedSpriteKind;
 
-struct PartRef {
-  explicit PartRef(int32_t number = 7) : part(new CLLParts(number, nullptr, nullptr, nullptr)) {}
-  ~PartRef() { part->Release(); }
-  CLLParts* operator->() const { return part; }
-  CLLParts* part;
-};
+common::Ref<CLLParts> MakePart(int32_t number = 7) {
+  return common::AdoptRef(new CLLParts(number, nullptr, nullptr, nullptr));
+}
 
 CCGSprite* CGOf(CLLParts* part, uint32_t state) {
   CSprite* sprite = part->GetSprite(state);
@@ -116,12 +113,12 @@ CSprite* MakeJournalKind(const partsengine::SpriteMakeContext&) {
 TEST(LLPartsTest, NewPartRecordRoundTripsAndEveryCutFails) {
   const std::vector<uint8_t> record = NewPartRecord();
   {
-    PartRef part;
+    auto part = MakePart();
     fileimage::CFileImageMaker out;
     ASSERT_TRUE(part->Save(out));
     EXPECT_EQ(out.GetBytes(), record);
   }
-  PartRef part;
+  auto part = MakePart();
   part->SetClipAllowed(false);
   part->ClearChanged();
   fileimage::CFileImageAnalyser in(record);
@@ -131,7 +128,7 @@ TEST(LLPartsTest, NewPartRecordRoundTripsAndEveryCutFails) {
   EXPECT_TRUE(part->IsChanged());
   for (size_t cut = 0; cut < record.size(); ++cut) {
     const std::vector<uint8_t> bytes(record.begin(), record.begin() + cut);
-    PartRef fresh;
+    auto fresh = MakePart();
     fileimage::CFileImageAnalyser shortIn(bytes);
     EXPECT_FALSE(fresh->Load(0, shortIn)) << "cut at " << cut;
   }
@@ -177,8 +174,8 @@ TEST(LLPartsTest, StateCountsAndTypeCodesOfARecord) {
       {"a kind not built", unbuilt.bytes, false, true, 11, false},
   };
   for (const Case& c : cases) {
-    PartRef part;
-    ASSERT_TRUE(CGOf(part.part, 1)->SetCG("pic", 0));
+    auto part = MakePart();
+    ASSERT_TRUE(CGOf(part.get(), 1)->SetCG("pic", 0));
     CSprite* before = part->GetSprite(1);
     part->ClearChanged();
     fileimage::CFileImageAnalyser in(c.bytes);
@@ -192,19 +189,19 @@ TEST(LLPartsTest, StateCountsAndTypeCodesOfARecord) {
   }
   // The kept state-1 sprite of a count of 0 still shows its picture; the stand-in of state 1
   // read the named picture.
-  PartRef kept;
-  ASSERT_TRUE(CGOf(kept.part, 1)->SetCG("pic", 0));
+  auto kept = MakePart();
+  ASSERT_TRUE(CGOf(kept.get(), 1)->SetCG("pic", 0));
   fileimage::CFileImageAnalyser zero(cases[0].bytes);
   ASSERT_TRUE(kept->Load(0, zero));
-  EXPECT_EQ(CGOf(kept.part, 1)->GetCGName(), "pic");
-  PartRef loaded;
+  EXPECT_EQ(CGOf(kept.get(), 1)->GetCGName(), "pic");
+  auto loaded = MakePart();
   fileimage::CFileImageAnalyser oddIn(odd.bytes);
   ASSERT_TRUE(loaded->Load(0, oddIn));
-  EXPECT_EQ(CGOf(loaded.part, 1)->GetCGName(), "pic");
+  EXPECT_EQ(CGOf(loaded.get(), 1)->GetCGName(), "pic");
 }
 
 TEST(LLPartsTest, DumpOfANewPartIsByteExact) {
-  PartRef part;
+  auto part = MakePart();
   std::string out;
   ASSERT_TRUE(part->DumpText("", out));
   auto cg = [](const std::string& prefix) {
@@ -239,30 +236,30 @@ TEST(LLPartsTest, DefinitionTreeInExText) {
       "#EOF\r\n");
   auto* reader = new exfile::CEXReader;
   ASSERT_TRUE(reader->LoadTextMemory(text.data(), text.size()));
-  PartRef part;
+  auto part = MakePart();
   part->SetClipAllowed(false);
   CSprite* normal = part->GetSprite(1);
   CSprite* keyDown = part->GetSprite(3);
-  ASSERT_TRUE(CGOf(part.part, 3)->SetCG("pic", 0));
+  ASSERT_TRUE(CGOf(part.get(), 3)->SetCG("pic", 0));
   part->ClearChanged();
   ASSERT_TRUE(part->LoadFromTree(0, common::CEXTreeReader(reader->GetTreeReader("Parts"))));
   EXPECT_TRUE(part->IsClipAllowed());
   EXPECT_TRUE(part->IsChanged());
   // A CG state keeps its sprite and reads its picture.
   EXPECT_EQ(part->GetSprite(1), normal);
-  EXPECT_EQ(CGOf(part.part, 1)->GetCGName(), "pic");
+  EXPECT_EQ(CGOf(part.get(), 1)->GetCGName(), "pic");
   ASSERT_EQ(part->GetSprite(2)->GetType(), 17u);
   EXPECT_EQ(static_cast<JournalKind*>(part->GetSprite(2))->value, 5);
   // No type key: a fresh, empty CG sprite.
   EXPECT_NE(part->GetSprite(3), keyDown);
-  EXPECT_EQ(CGOf(part.part, 3)->GetCGName(), "");
+  EXPECT_EQ(CGOf(part.get(), 3)->GetCGName(), "");
 
   // No clip key clears the flag; a state whose picture is missing ends the load with false.
   const std::string broken =
       common::TextFromUtf8("#EX\r\nParts\r\n*通常状態\r\n**\tＣＧ名 = \"absent\"\r\n#EOF\r\n");
   auto* reader2 = new exfile::CEXReader;
   ASSERT_TRUE(reader2->LoadTextMemory(broken.data(), broken.size()));
-  PartRef other;
+  auto other = MakePart();
   other->ClearChanged();
   EXPECT_FALSE(other->LoadFromTree(0, common::CEXTreeReader(reader2->GetTreeReader("Parts"))));
   EXPECT_FALSE(other->IsClipAllowed());
@@ -289,7 +286,7 @@ TEST(LLPartsTest, ResolveStateTable) {
       {false, {true, true, true, true}, 100, 1},  {false, {true, true, true, true}, INT32_MIN, 1},
   };
   for (const Case& c : cases) {
-    PartRef part;
+    auto part = MakePart();
     for (uint32_t s = 0; s < 4; ++s) {
       part->SetSpriteType(17, s);
       static_cast<JournalKind*>(part->GetSprite(s))->hasSurface = c.surface[s];
@@ -305,7 +302,7 @@ TEST(LLPartsTest, ResolveStateTable) {
   }
 
   // States of 4 or more: no sprite, no accessor, no sound name, no replacement.
-  PartRef part;
+  auto part = MakePart();
   for (uint32_t state : {4u, 5u, 0xFFFFFFFFu}) {
     EXPECT_EQ(part->GetSprite(state), nullptr);
     EXPECT_EQ(part->GetSpriteOfKind(17, state), nullptr);
@@ -322,8 +319,8 @@ TEST(LLPartsTest, SpriteReplacementKeepsALikeKindAndAccessorsAnswerTheirKind) {
   testsupport::PartsWorld world;
   ASSERT_TRUE(world.StartCG({{"pic", PartsPicture::Pattern(4, 2)}}));
   ScopedSpriteKind noFlat(20, nullptr);
-  PartRef part;
-  ASSERT_TRUE(CGOf(part.part, 1)->SetCG("pic", 0));
+  auto part = MakePart();
+  ASSERT_TRUE(CGOf(part.get(), 1)->SetCG("pic", 0));
   CSprite* before = part->GetSprite(1);
   part->ClearChanged();
   part->SetSpriteType(11, 1);
@@ -332,7 +329,7 @@ TEST(LLPartsTest, SpriteReplacementKeepsALikeKindAndAccessorsAnswerTheirKind) {
   part->SetSpriteType(0, 1);
   EXPECT_NE(part->GetSprite(1), before);
   EXPECT_TRUE(part->IsChanged());
-  EXPECT_EQ(CGOf(part.part, 1)->GetCGName(), "");
+  EXPECT_EQ(CGOf(part.get(), 1)->GetCGName(), "");
 
   // Without its row the flat accessor answers null and the slot holds a CG sprite; with it the
   // slot is the flat sprite.
@@ -352,19 +349,10 @@ int g_soundsMade = 0;
 int g_soundsAlive = 0;
 std::vector<std::string> g_soundNames;
 
-class FakePartSound final : public partsengine::ISound {
+class FakePartSound final : public common::RefCounted<partsengine::ISound> {
  public:
-  int32_t AddRef() override { return ++count_; }
-  int32_t Release() override {
-    if (--count_ > 0) return count_;
-    delete this;
-    return 0;
-  }
   bool Play() override { return false; }
   ~FakePartSound() override { --g_soundsAlive; }
-
- private:
-  int32_t count_ = 1;
 };
 
 partsengine::ISound* MakeFakePartSound(const std::string& name) {
@@ -379,7 +367,7 @@ TEST(LLPartsTest, SoundNamesMakeTheSoundOnceAndEmptyReleasesIt) {
   g_soundsMade = g_soundsAlive = 0;
   g_soundNames.clear();
   {
-    PartRef part;
+    auto part = MakePart();
     part->SetSoundName("on.wav", 2);
     part->SetSoundName("on.wav", 2);
     EXPECT_EQ(g_soundsMade, 1);
@@ -408,7 +396,7 @@ TEST(LLPartsTest, DrawUpdatesStatesOneToThreeShowingOnlyTheResolvedOne) {
   ScopedSpriteKind journal(17, &MakeJournalKind);
   g_journalType = 17;
   JournalKind::Reset();
-  PartRef part;
+  auto part = MakePart();
   for (uint32_t s = 0; s < 4; ++s) part->SetSpriteType(17, s);  // #1 .. #4
   static_cast<JournalKind*>(part->GetSprite(3))->hasSurface = false;
   part->SetCurrentState(3);
@@ -425,7 +413,7 @@ TEST(LLPartsTest, DrawUpdatesStatesOneToThreeShowingOnlyTheResolvedOne) {
   g_journal.clear();
   part->Draw(component, hidden);
   EXPECT_EQ(g_journal[4], "#3 draw hidden");
-  EXPECT_EQ(component.count, 1);
+  EXPECT_EQ(component.RefCount(), 1);
 }
 
 uint32_t OpaqueRed(int32_t, int32_t) {
@@ -447,9 +435,9 @@ TEST(LLPartsRenderTest, AStateChangeShowsTheOtherPictureInTheNextFrame) {
   ASSERT_TRUE(world.StartSprites());
   pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
   ASSERT_NE(engine, nullptr);
-  PartRef part;
-  ASSERT_TRUE(CGOf(part.part, 1)->SetCG("red", 0));
-  ASSERT_TRUE(CGOf(part.part, 2)->SetCG("blue", 0));
+  auto part = MakePart();
+  ASSERT_TRUE(CGOf(part.get(), 1)->SetCG("red", 0));
+  ASSERT_TRUE(CGOf(part.get(), 2)->SetCG("blue", 0));
   testsupport::FakePartsComponent component(7, nullptr);
   const CPartsProjection root(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
   partsengine::PartValues at;
@@ -469,7 +457,7 @@ TEST(LLPartsRenderTest, AStateChangeShowsTheOtherPictureInTheNextFrame) {
     // Hidden states are kept up to date but invisible.
     const int32_t resolved = part->ResolveState(step.state);
     for (uint32_t s = 1; s <= 3; ++s) {
-      const pirrow::CSprite* engineSprite = CGOf(part.part, s)->holder().GetSprite();
+      const pirrow::CSprite* engineSprite = CGOf(part.get(), s)->holder().GetSprite();
       if (engineSprite != nullptr) {
         EXPECT_EQ(engineSprite->IsVisible(), int32_t(s) == resolved);
       }
@@ -478,7 +466,7 @@ TEST(LLPartsRenderTest, AStateChangeShowsTheOtherPictureInTheNextFrame) {
     // Only the shown state's sprite is listed.
     ASSERT_EQ(engine->GetQueuedSprites().size(), 1u) << step.state;
     EXPECT_EQ(engine->GetQueuedSprites()[0],
-              CGOf(part.part, uint32_t(part->ResolveState(step.state)))->holder().GetSprite());
+              CGOf(part.get(), uint32_t(part->ResolveState(step.state)))->holder().GetSprite());
     ISurface* frame = world.CaptureFrame();
     ASSERT_NE(frame, nullptr);
     for (int32_t y = 40; y < 50; ++y) {

@@ -100,7 +100,7 @@ TEST_F(PartsListTest, CreateAndRemoveKeepTheirOrder) {
   EXPECT_EQ(g_contextSeen, 0x55u);
   EXPECT_EQ(list.Get(10005), c);
   EXPECT_EQ(g_listJournal, (std::vector<std::string>{"observe 10005", "add 10005 id held"}));
-  EXPECT_EQ(Fake(c)->count, 1);
+  EXPECT_EQ(Fake(c)->RefCount(), 1);
 
   g_listJournal.clear();
   EXPECT_TRUE(list.RemoveParts(10005));

@@ -31,14 +31,6 @@ uint32_t FrameRgb(ISurface* s, int32_t x, int32_t y) {
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-struct SurfaceRef {
-  explicit SurfaceRef(ISurface* s) : surface(s) {}
-  ~SurfaceRef() {
-    if (surface != nullptr) surface->Release();
-  }
-  ISurface* surface;
-};
-
 class HolderRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,23 +83,22 @@ TEST_F(HolderRenderTest, PointFilteredPictureIsPixelExact) {
                         {"top-bottom mirror", flipped}};
   for (const Case& c : cases) {
     CPartsProjection p;
-    SurfaceRef frame(Render(c.part, &p));
-    ASSERT_NE(frame.surface, nullptr) << c.name;
+    auto frame = common::AdoptRef(Render(c.part, &p));
+    ASSERT_NE(frame.get(), nullptr) << c.name;
     // Each picture pixel lands, unchanged, on the screen pixel under its mapped centre...
     for (int32_t j = 0; j < 50; ++j) {
       for (int32_t i = 0; i < 100; ++i) {
         float x = float(i) + 0.5f, y = float(j) + 0.5f;
         ScreenOf(p, x, y);
-        ASSERT_EQ(FrameRgb(frame.surface, int32_t(std::floor(x)), int32_t(std::floor(y))),
+        ASSERT_EQ(FrameRgb(frame.get(), int32_t(std::floor(x)), int32_t(std::floor(y))),
                   OpaquePixel(i, j) >> 8)
             << c.name << " picture pixel " << i << "," << j;
       }
     }
     // ... and nothing else is drawn.
     int32_t ink = 0;
-    for (int32_t y = 0; y < frame.surface->GetHeight(); ++y) {
-      for (int32_t x = 0; x < frame.surface->GetWidth(); ++x)
-        ink += FrameRgb(frame.surface, x, y) != 0;
+    for (int32_t y = 0; y < frame->GetHeight(); ++y) {
+      for (int32_t x = 0; x < frame->GetWidth(); ++x) ink += FrameRgb(frame.get(), x, y) != 0;
     }
     EXPECT_EQ(ink, 100 * 50) << c.name;
   }
@@ -121,8 +112,8 @@ TEST_F(HolderRenderTest, PerspectiveInkBoxAndHalfAlpha) {
   turned.rotY = 60;
   turned.textureFiltering = 0;
   CPartsProjection p;
-  SurfaceRef frame(Render(turned, &p));
-  ASSERT_NE(frame.surface, nullptr);
+  auto frame = common::AdoptRef(Render(turned, &p));
+  ASSERT_NE(frame.get(), nullptr);
   float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
   for (const auto& corner : {std::pair{-50.f, -25.f}, {50.f, -25.f}, {-50.f, 25.f}, {50.f, 25.f}}) {
     float x = corner.first, y = corner.second;
@@ -133,9 +124,9 @@ TEST_F(HolderRenderTest, PerspectiveInkBoxAndHalfAlpha) {
     bottom = std::max(bottom, y);
   }
   int32_t inkLeft = INT32_MAX, inkRight = -1, inkTop = INT32_MAX, inkBottom = -1;
-  for (int32_t y = 0; y < frame.surface->GetHeight(); ++y) {
-    for (int32_t x = 0; x < frame.surface->GetWidth(); ++x) {
-      if (FrameRgb(frame.surface, x, y) == 0) continue;
+  for (int32_t y = 0; y < frame->GetHeight(); ++y) {
+    for (int32_t x = 0; x < frame->GetWidth(); ++x) {
+      if (FrameRgb(frame.get(), x, y) == 0) continue;
       inkLeft = std::min(inkLeft, x);
       inkRight = std::max(inkRight, x + 1);
       inkTop = std::min(inkTop, y);
@@ -153,11 +144,11 @@ TEST_F(HolderRenderTest, PerspectiveInkBoxAndHalfAlpha) {
   half.posY = 20;
   half.alpha = 128;
   half.textureFiltering = 0;
-  SurfaceRef blended(Render(half));
-  ASSERT_NE(blended.surface, nullptr);
+  auto blended = common::AdoptRef(Render(half));
+  ASSERT_NE(blended.get(), nullptr);
   for (int32_t j = 0; j < 50; j += 7) {
     for (int32_t i = 0; i < 100; i += 9) {
-      const uint32_t got = FrameRgb(blended.surface, 10 + i, 20 + j);
+      const uint32_t got = FrameRgb(blended.get(), 10 + i, 20 + j);
       const uint32_t want = OpaquePixel(i, j) >> 8;
       for (int c = 0; c < 3; ++c) {
         const int g = int((got >> (16 - 8 * c)) & 0xFF), w = int((want >> (16 - 8 * c)) & 0xFF);

@@ -28,14 +28,9 @@ using partsengine::CTextSprite;
 using texttest::PackFont;
 
 // One reference, released at the end of the scope.
-struct TextSpriteRef {
-  TextSpriteRef() : sprite(new CTextSprite()) {}
-  ~TextSpriteRef() { sprite->Release(); }
-  TextSpriteRef(const TextSpriteRef&) = delete;
-  TextSpriteRef& operator=(const TextSpriteRef&) = delete;
-  CTextSprite* operator->() const { return sprite; }
-  CTextSprite* sprite;
-};
+common::Ref<CTextSprite> MakeTextSprite() {
+  return common::AdoptRef(new CTextSprite());
+}
 
 std::string Gbk(const char* utf8) {
   return common::TextFromUtf8(utf8);
@@ -91,15 +86,15 @@ TEST_F(TextSpriteTest, SettersStoreAndLayOutOnlyWhereTheyShould) {
       {"clock", [](CTextSprite& s) { s.AdvanceTime(5); }, false, false},
   };
   for (const Case& c : cases) {
-    TextSpriteRef s;
-    Prepare(*s.sprite);
-    c.apply(*s.sprite);
+    auto s = MakeTextSprite();
+    Prepare(*s.get());
+    c.apply(*s.get());
     EXPECT_EQ(s->IsChanged(), c.changed) << c.name;
-    EXPECT_EQ(LaidOut(*s.sprite), c.laidOut) << c.name;
+    EXPECT_EQ(LaidOut(*s.get()), c.laidOut) << c.name;
   }
 
-  TextSpriteRef s;
-  Prepare(*s.sprite);
+  auto s = MakeTextSprite();
+  Prepare(*s.get());
   s->SetSurfaceArea(5, 6, 7, 8);
   s->SetSurfaceArea(0, 0, 100, -1);
   EXPECT_TRUE(s->GetSurfaceArea().IsEqual(common::CRect(5, 6, 7, 8)));
@@ -113,8 +108,8 @@ TEST_F(TextSpriteTest, SettersStoreAndLayOutOnlyWhereTheyShould) {
 }
 
 TEST_F(TextSpriteTest, TimingChangesWaitForTheNextLayout) {
-  TextSpriteRef s;
-  Prepare(*s.sprite);
+  auto s = MakeTextSprite();
+  Prepare(*s.get());
   s->SetTimePerChar(40);
   EXPECT_EQ(s->Segments()[0]->GetEndTime(), 0);
   s->Rebuild();
@@ -126,7 +121,7 @@ TEST_F(TextSpriteTest, TimingChangesWaitForTheNextLayout) {
 }
 
 TEST_F(TextSpriteTest, TextGrowsAndLosesItsFirstLine) {
-  TextSpriteRef s;
+  auto s = MakeTextSprite();
   s->SetFontProperty(PackFont());
   s->SetTagsEnabled(true);
   // A tag split over two additions works once the text is whole.
@@ -143,7 +138,7 @@ TEST_F(TextSpriteTest, TextGrowsAndLosesItsFirstLine) {
     std::string text, after;
   } const cases[] = {{"ab", "ab"}, {"\n", ""}, {"a\nb\nc", "b\nc"}, {"", ""}};
   for (const Case& c : cases) {
-    TextSpriteRef t;
+    auto t = MakeTextSprite();
     t->SetText(c.text);
     t->RemoveFirstLine();
     EXPECT_EQ(t->GetText(), c.after) << c.text;
@@ -151,7 +146,7 @@ TEST_F(TextSpriteTest, TextGrowsAndLosesItsFirstLine) {
 }
 
 TEST_F(TextSpriteTest, DrawMeasuresAndHitTestsTheLaidOutText) {
-  TextSpriteRef s;
+  auto s = MakeTextSprite();
   s->SetFontProperty(PackFont());
   s->SetText("ab\nc");
   EXPECT_TRUE(s->HasSurface());
@@ -208,7 +203,7 @@ std::vector<uint8_t> HandRecord() {
 
 TEST_F(TextSpriteTest, RecordRoundTripAndDumpAreByteExact) {
   const std::vector<uint8_t> record = HandRecord();
-  TextSpriteRef s;
+  auto s = MakeTextSprite();
   s->ClearChanged();
   fileimage::CFileImageAnalyser reader(record.data(), uint32_t(record.size()));
   ASSERT_TRUE(s->Load(1, reader));
@@ -270,7 +265,7 @@ TEST_F(TextSpriteTest, RecordRoundTripAndDumpAreByteExact) {
 
   // A reloaded sprite dumps the same.
   fileimage::CFileImageAnalyser again(writer.GetBytes().data(), uint32_t(writer.GetBytes().size()));
-  TextSpriteRef copy;
+  auto copy = MakeTextSprite();
   ASSERT_TRUE(copy->Load(1, again));
   std::string copyDump;
   copy->DumpText("P", copyDump);
@@ -281,7 +276,7 @@ TEST_F(TextSpriteTest, EveryCutOfTheRecordFailsAndLeavesAUsableSprite) {
   const std::vector<uint8_t> record = HandRecord();
   const partsengine::CPartsProjection projection(1024, 768);
   for (size_t cut = 0; cut < record.size(); ++cut) {
-    TextSpriteRef s;
+    auto s = MakeTextSprite();
     s->SetText("keep");
     fileimage::CFileImageAnalyser reader(record.data(), uint32_t(cut));
     EXPECT_FALSE(s->Load(1, reader)) << cut;
@@ -306,7 +301,7 @@ TEST_F(TextSpriteTest, EveryCutOfTheRecordFailsAndLeavesAUsableSprite) {
     partsengine::CTextDecoration().Save(decorations);
     b.Raw(decorations.GetBytes()).Raw({0}).I32(0).I32(0).I32(7).I32(0).I32(0).I32(0).I32(0);
     b.I32(c.count).Text("x").Raw({0}).Raw({1});
-    TextSpriteRef s;
+    auto s = MakeTextSprite();
     s->AddHighlight(1, 1, 1, 1, 1);
     fileimage::CFileImageAnalyser reader(b.bytes.data(), uint32_t(b.bytes.size()));
     EXPECT_EQ(s->Load(1, reader), c.loads) << c.count;
@@ -348,7 +343,7 @@ TEST_F(TextSpriteTest, DefinitionTreeReadsSettingsAndMissingDashKeyTurnsJoiningO
   IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
   ASSERT_NE(reader, nullptr);
 
-  TextSpriteRef s;
+  auto s = MakeTextSprite();
   ASSERT_TRUE(s->LoadFromTree(0, common::CEXTreeReader(reader->GetTreeReader("Full"))));
   EXPECT_TRUE(s->GetShowLineBreaks());
   EXPECT_EQ(s->GetTimePerChar(), 30);
@@ -367,7 +362,7 @@ TEST_F(TextSpriteTest, DefinitionTreeReadsSettingsAndMissingDashKeyTurnsJoiningO
   EXPECT_EQ(s->GetRubyFontProperty().size, 0);
   EXPECT_EQ(s->Segments().size(), 1u);
 
-  TextSpriteRef fresh;
+  auto fresh = MakeTextSprite();
   EXPECT_TRUE(fresh->GetDashJoin());
   ASSERT_TRUE(fresh->LoadFromTree(0, common::CEXTreeReader(reader->GetTreeReader("Bare"))));
   EXPECT_FALSE(fresh->GetDashJoin());

@@ -36,7 +36,7 @@ struct EmitterFixture {
       auto* key = new CFlatKeyDataGraphic;
       key->PosX = float(10 * i);
       key->PosY = 5;
-      layer->GraphicKeys.push_back(key);
+      layer->GraphicKeys.push_back(common::AdoptRef(key));
     }
     emitter = new CFlatEmitterData;
     emitter->Life = 4;
@@ -610,7 +610,7 @@ TEST(FlatEmitterViewTest, HostileValuesPlay) {
         e.Gravity = true;
         break;
       case 2:  // NaN positions and directions
-        for (CFlatKeyDataGraphic* key : f.layer->GraphicKeys) key->PosX = nan;
+        for (const auto& key : f.layer->GraphicKeys) key->PosX = nan;
         e.DirectionMode = 2;
         e.Spread = 90;
         e.MotionMode = 1;

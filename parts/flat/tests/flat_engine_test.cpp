@@ -100,7 +100,7 @@ TEST_F(FlatEngineTest, KeysFoldAndUnheldFlatsArePurgedAtTheNextLookup) {
   ASSERT_NE(a, nullptr);
   CFlatData* b = engine_.GetFlatData("anim");
   EXPECT_EQ(a, b);
-  EXPECT_EQ(a->GetRefCount(), 3);  // the cache and two users
+  EXPECT_EQ(a->RefCount(), 3);  // the cache and two users
   b->Release();
   a->Release();
   EXPECT_EQ(engine_.GetCachedCount(), 1u);  // not before the next lookup

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/part_sound.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_sound_maker.h"
@@ -19,23 +20,16 @@ using testsupport::FlatBytes;
 inline constexpr int32_t kFlatVersion = 11;
 
 // A recording sound: Play appends its label to the log.
-class RecordedSound final : public partsengine::ISound {
+class RecordedSound final : public common::RefCounted<partsengine::ISound> {
  public:
   RecordedSound(std::string label, std::vector<std::string>* log)
       : label_(std::move(label)), log_(log) {}
-  int32_t AddRef() override { return ++refs_; }
-  int32_t Release() override {
-    const int32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   bool Play() override {
     log_->push_back(label_);
     return true;
   }
 
  private:
-  int32_t refs_ = 1;
   std::string label_;
   std::vector<std::string>* log_;
 };

@@ -12,19 +12,17 @@ namespace {
 
 using testsupport::LeBytes;
 
-// Owns one reference of a record for the length of a test.
+// A new record, held for the length of a test.
 template <class T>
-struct Held {
-  T* p = new T;
-  ~Held() { p->Release(); }
-  T* operator->() { return p; }
-};
+common::Ref<T> NewRecord() {
+  return common::AdoptRef(new T);
+}
 
 // Whether a new record of type T loads from the bytes at that data version.
 template <class T>
 bool LoadsFrom(const std::vector<uint8_t>& bytes, int32_t version) {
   fileimage::CFileImageAnalyser in(bytes);
-  Held<T> record;
+  auto record = NewRecord<T>();
   return record->Load(in, version);
 }
 
@@ -91,7 +89,7 @@ TEST(FlatRecordsTest, GraphicKeyFieldsFollowTheDataVersion) {
     const std::vector<uint8_t> bytes = HandGraphicKey(c.version);
     ASSERT_EQ(bytes.size(), c.size);
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatKeyDataGraphic> key;
+    auto key = NewRecord<CFlatKeyDataGraphic>();
     ASSERT_TRUE(key->Load(in, c.version)) << c.version;
     EXPECT_TRUE(in.IsEnd()) << c.version;
     EXPECT_EQ(key->PosX, c.posX);
@@ -126,7 +124,7 @@ TEST(FlatRecordsTest, GraphicKeyProjectionIsAChildOfTheScreenWithTheKeyValues) {
     SCOPED_TRACE(c.version);
     const std::vector<uint8_t> bytes = HandGraphicKey(c.version);
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatKeyDataGraphic> key;
+    auto key = NewRecord<CFlatKeyDataGraphic>();
     ASSERT_TRUE(key->Load(in, c.version));
     const CPartsProjection& p = key->Projection;
     EXPECT_EQ(p.camera.width, 640);
@@ -181,7 +179,7 @@ TEST(FlatRecordsTest, ScriptKeyTagsSetJumpStopAndLabel) {
   };
   for (const Case& c : cases) {
     fileimage::CFileImageAnalyser in(c.bytes);
-    Held<CFlatKeyDataScript> key;
+    auto key = NewRecord<CFlatKeyDataScript>();
     EXPECT_EQ(key->Load(in), c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(key->JumpFrame, c.jump);
@@ -202,7 +200,7 @@ TEST(FlatRecordsTest, LayersReadTheKeysOfTheirKind) {
   {
     const auto bytes = HandLayerHead(7, 2, 9).U32(0xDEADBEEF).bytes;
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatLayerData> layer;
+    auto layer = NewRecord<CFlatLayerData>();
     ASSERT_TRUE(layer->Load(in, 5));
     EXPECT_EQ(in.GetRemaining(), 4u);
     EXPECT_EQ(layer->Name, "layer");
@@ -214,7 +212,7 @@ TEST(FlatRecordsTest, LayersReadTheKeysOfTheirKind) {
     for (int i = 0; i < 3; ++i) b.Raw(HandGraphicKey(5));
     b.U32(0xDEADBEEF);
     fileimage::CFileImageAnalyser in(b.bytes);
-    Held<CFlatLayerData> layer;
+    auto layer = NewRecord<CFlatLayerData>();
     ASSERT_TRUE(layer->Load(in, 5));
     EXPECT_EQ(in.GetRemaining(), 4u);
     ASSERT_EQ(layer->GraphicKeys.size(), 3u);
@@ -226,7 +224,7 @@ TEST(FlatRecordsTest, LayersReadTheKeysOfTheirKind) {
   {
     const auto bytes = HandLayerHead(4, 0, 5).I32(2).I32(4).I32(1).bytes;
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatLayerData> layer;
+    auto layer = NewRecord<CFlatLayerData>();
     ASSERT_TRUE(layer->Load(in, 5));
     EXPECT_EQ(layer->SoundKeys.size(), 2u);
     EXPECT_EQ(layer->SoundKeys.count(4), 1u);
@@ -235,7 +233,7 @@ TEST(FlatRecordsTest, LayersReadTheKeysOfTheirKind) {
   {
     const auto bytes = HandLayerHead(5, 0, 5).I32(-3).bytes;  // count below 1: no keys
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatLayerData> layer;
+    auto layer = NewRecord<CFlatLayerData>();
     ASSERT_TRUE(layer->Load(in, 5));
     EXPECT_TRUE(layer->ScriptKeys.empty());
   }
@@ -265,13 +263,13 @@ TEST(FlatRecordsTest, TimeLineEndFrameAndRootSoundLayer) {
   {
     const auto bytes = LeBytes().I32(0).bytes;
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatTimeLineData> timeLine;
+    auto timeLine = NewRecord<CFlatTimeLineData>();
     ASSERT_TRUE(timeLine->Load(in, 5));
     EXPECT_EQ(timeLine->EndFrame, -1);
     timeLine->AddRootSoundLayer();
     EXPECT_EQ(timeLine->EndFrame, 0);
     ASSERT_EQ(timeLine->Layers.size(), 1u);
-    const CFlatLayerData* root = timeLine->Layers[0];
+    const CFlatLayerData* root = timeLine->Layers[0].get();
     EXPECT_EQ(root->Kind, 4);
     EXPECT_EQ(root->Name,
               "\xa5\xeb\xa9\x60\xa5\xc8\xa5\xb5\xa5\xa6\xa5\xf3\xa5\xc9\xa5\xec\xa5\xa4\xa5\xe4");
@@ -284,7 +282,7 @@ TEST(FlatRecordsTest, TimeLineEndFrameAndRootSoundLayer) {
     const auto bytes =
         LeBytes().I32(2).Raw(HandLayerHead(7, 0, 5).bytes).Raw(HandLayerHead(7, 10, 2).bytes).bytes;
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatTimeLineData> timeLine;
+    auto timeLine = NewRecord<CFlatTimeLineData>();
     ASSERT_TRUE(timeLine->Load(in, 5));
     EXPECT_EQ(timeLine->EndFrame, 11);
     timeLine->AddRootSoundLayer();
@@ -305,7 +303,7 @@ TEST(FlatRecordsTest, StopMotionNeedsAtLeastOneFramePerPicture) {
     const auto bytes =
         LeBytes().Raw(testsupport::FlatPaddedString("walk\\01")).I32(c.frames).I32(2).bytes;
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatStopMotionData> stopMotion;
+    auto stopMotion = NewRecord<CFlatStopMotionData>();
     EXPECT_EQ(stopMotion->Load(in), c.ok) << c.frames;
     if (!c.ok) continue;
     EXPECT_EQ(stopMotion->PictureName, "walk\\01");
@@ -326,7 +324,7 @@ TEST(FlatRecordsTest, EmitterVersionZeroKeepsTheDefaultsOfLaterFields) {
   b.I32(4).I32(0).I32(2).I32(99).I32(1).F32(7).F32(8).F32(9);
   b.Raw(testsupport::FlatPaddedString("dots"));
   fileimage::CFileImageAnalyser in(b.bytes);
-  Held<CFlatEmitterData> e;
+  auto e = NewRecord<CFlatEmitterData>();
   ASSERT_TRUE(e->Load(in, 0));
   EXPECT_TRUE(in.IsEnd());
   EXPECT_EQ(e->OriginPosMode, 5);
@@ -372,7 +370,7 @@ TEST(FlatRecordsTest, EmitterFieldsArriveAtEveryVersion) {
   for (int32_t v = 0; v <= 12; ++v) {
     const std::vector<uint8_t> bytes = testsupport::FlatEmitterRecord(w, v);
     fileimage::CFileImageAnalyser in(bytes);
-    Held<CFlatEmitterData> e;
+    auto e = NewRecord<CFlatEmitterData>();
     ASSERT_TRUE(e->Load(in, v)) << v;
     EXPECT_TRUE(in.IsEnd()) << v;
     EXPECT_EQ(e->OriginPosMode, v >= 1 ? 7 : 5) << v;

@@ -199,12 +199,12 @@ TEST_F(FlatSpriteTest, EdgeCases) {
       {"a rewind rebuilds the layers and plays from frame 0",
        [](CFlatSprite& s) {
          PlayTo(s, 5);
-         CFlatLayerGraphicView* before = s.View().GetRootLayerView()->GetGraphicViews().at(0);
+         CFlatLayerGraphicView* before = s.View().GetRootLayerView()->GetGraphicViews().at(0).get();
          const size_t count = s.View().GetRootLayerView()->GetGraphicViews().size();
          s.ResetTime();
          EXPECT_TRUE(s.View().RewindPending);
          ASSERT_EQ(s.View().GetRootLayerView()->GetGraphicViews().size(), count);
-         EXPECT_NE(s.View().GetRootLayerView()->GetGraphicViews().at(0), before);
+         EXPECT_NE(s.View().GetRootLayerView()->GetGraphicViews().at(0).get(), before);
          EXPECT_NE(s.View().GetRootLayerView()->GetData(), nullptr);
          s.ClearChanged();
          EXPECT_EQ(RootFrame(s), 0);

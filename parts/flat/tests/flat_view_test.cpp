@@ -78,7 +78,7 @@ class FlatViewTest : public ::testing::Test {
   }
   CFlatLayerView* Root() { return view_->GetRootLayerView(); }
   // The picture layer's view (the first layer).
-  CFlatLayerGraphicView* PictureLayer() { return Root()->GetGraphicViews().at(0); }
+  CFlatLayerGraphicView* PictureLayer() { return Root()->GetGraphicViews().at(0).get(); }
   // The relative frame the picture layer drew last.
   int32_t DrawnFrame() { return PictureLayer()->GetSpriteView()->GetShownFrame(); }
 
@@ -462,7 +462,7 @@ TEST_F(FlatViewTest, NestedTimeLineStartsWithItsKeyAndMovesWithItsParent) {
   recipe.library.push_back(
       {"inner", 5, testsupport::FlatTimeLinePayload(inner, flatplaytest::kFlatVersion)});
   Play(recipe);
-  CFlatLayerGraphicView* layer = Root()->GetGraphicViews().at(0);
+  CFlatLayerGraphicView* layer = Root()->GetGraphicViews().at(0).get();
   ASSERT_TRUE(layer->IsTimeLine());
   for (int32_t ms : {0, 34, 67}) UpdateAt(ms);
   EXPECT_EQ(layer->GetNestedView(), nullptr) << "released while the layer has no key";
@@ -482,7 +482,7 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
     recipe.layers.insert(recipe.layers.begin(), flatplaytest::MovingLayer("missing", 0, 5));
     Play(recipe);
     UpdateAt(0);
-    CFlatLayerGraphicView* missing = Root()->GetGraphicViews().at(0);
+    CFlatLayerGraphicView* missing = Root()->GetGraphicViews().at(0).get();
     EXPECT_FALSE(missing->IsSprite() || missing->IsTimeLine() || missing->IsEmitter());
     EXPECT_EQ(Root()->GetGraphicViews().size(), 2u);
     EXPECT_TRUE(Root()->HasDrawable());

@@ -276,14 +276,13 @@ using partsengine::CGUIPlainCG;
 using partsengine::CLLParts;
 
 struct FacePart {
-  FacePart() : part(new CLLParts(4, nullptr, nullptr, nullptr)) {}
-  ~FacePart() { part->Release(); }
+  FacePart() : part(common::AdoptRef(new CLLParts(4, nullptr, nullptr, nullptr))) {}
   FacePart(const FacePart&) = delete;
   FacePart& operator=(const FacePart&) = delete;
   const partsengine::CConstructionProcessList& Steps(uint32_t state) {
     return part->GetSpriteAs<CConstructionSprite>(state)->GetProcessList();
   }
-  CLLParts* part;
+  common::Ref<CLLParts> part;
 };
 
 // Surface, the look's steps, then the text step at (x, y).

@@ -127,14 +127,13 @@ TEST(GUICheckBoxModelTest, DumpAndTreeKeys) {
 }
 
 struct CheckPart {
-  CheckPart() : part(new CLLParts(6, nullptr, nullptr, nullptr)) {}
-  ~CheckPart() { part->Release(); }
+  CheckPart() : part(common::AdoptRef(new CLLParts(6, nullptr, nullptr, nullptr))) {}
   CheckPart(const CheckPart&) = delete;
   CheckPart& operator=(const CheckPart&) = delete;
   const partsengine::CConstructionProcessList& Steps(uint32_t state) {
     return part->GetSpriteAs<CConstructionSprite>(state)->GetProcessList();
   }
-  CLLParts* part;
+  common::Ref<CLLParts> part;
 };
 
 int32_t CheckTenWide(const CCharSpriteProperty&, const std::string&) {

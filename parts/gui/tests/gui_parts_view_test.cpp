@@ -242,14 +242,6 @@ uint32_t RgbAt(ISurface* s, int32_t x, int32_t y) {
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-struct FrameRef {
-  explicit FrameRef(ISurface* s) : surface(s) {}
-  ~FrameRef() {
-    if (surface != nullptr) surface->Release();
-  }
-  ISurface* surface;
-};
-
 class PartsViewDrawTest : public PartsViewTest {
  protected:
   void SetUp() override {
@@ -311,9 +303,9 @@ TEST_F(PartsViewDrawTest, PictureSitsWhereEachOriginModePutsIt) {
     part->model().originMode = mode;
     int32_t ox = 0, oy = 0;
     CGUIComponent::OriginOffset(mode, kWidth, kHeight, ox, oy);
-    FrameRef frame(Draw({part}));
-    ASSERT_NE(frame.surface, nullptr);
-    ExpectPictureAt(frame.surface, 100 + ox, 80 + oy, 255);
+    auto frame = common::AdoptRef(Draw({part}));
+    ASSERT_NE(frame.get(), nullptr);
+    ExpectPictureAt(frame.get(), 100 + ox, 80 + oy, 255);
     float quad[8];
     part->ProjectQuad(quad, 1);
     // The projection's matrices leave a rounding error far below a pixel.
@@ -336,10 +328,10 @@ TEST_F(PartsViewDrawTest, ChildAddsItsParentsPositionAndAlphaBlends) {
   child->model().posX = 200;
   child->model().posY = 100;
   child->model().alpha = 128;
-  FrameRef frame(Draw({parent}));
-  ASSERT_NE(frame.surface, nullptr);
-  ExpectPictureAt(frame.surface, 40, 30, 255);
-  ExpectPictureAt(frame.surface, 240, 130, 128);
+  auto frame = common::AdoptRef(Draw({parent}));
+  ASSERT_NE(frame.get(), nullptr);
+  ExpectPictureAt(frame.get(), 40, 30, 255);
+  ExpectPictureAt(frame.get(), 240, 130, 128);
   EXPECT_NEAR(child->GetProjectedOriginX(), 240.0f, 1e-3);
   EXPECT_NEAR(child->GetProjectedOriginY(), 130.0f, 1e-3);
 }

@@ -25,14 +25,13 @@ using partsengine::CLLParts;
 
 struct PlainPart {
   explicit PlainPart(partsengine::CConstructionSurfaceMaker* maker = nullptr)
-      : part(new CLLParts(3, nullptr, nullptr, maker)) {}
-  ~PlainPart() { part->Release(); }
+      : part(common::AdoptRef(new CLLParts(3, nullptr, nullptr, maker))) {}
   PlainPart(const PlainPart&) = delete;
   PlainPart& operator=(const PlainPart&) = delete;
   CConstructionSprite* State(uint32_t state) {
     return part->GetSpriteAs<CConstructionSprite>(state);
   }
-  CLLParts* part;
+  common::Ref<CLLParts> part;
 };
 
 // --- the generator: the look's formulas written out once more, plainly
