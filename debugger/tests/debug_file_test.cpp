@@ -257,6 +257,13 @@ TEST(DebugFileLoad, UnreadableFileFails) {
   // superuser too, as permission bits would not.
   DebugFolder folder;
   folder.Write(testsupport::WriteDebugFile(ThreeFiles()));
+  // Readable, the file loads and switches debug mode on; the load also readies what a load needs
+  // once per process (the code-page converter's tables), which the child could not open.
+  {
+    debugfile::CDebugFile readable;
+    ASSERT_TRUE(readable.Load(folder.Path()));
+    EXPECT_TRUE(readable.IsDebugMode());
+  }
   const std::optional<bool> loaded =
       testsupport::RunWithRefusedFileCalls(testsupport::FileRefusal::kUnreadableFiles, [&] {
         debugfile::CDebugFile file;
@@ -264,10 +271,6 @@ TEST(DebugFileLoad, UnreadableFileFails) {
       });
   ASSERT_TRUE(loaded.has_value()) << "the child could not refuse the calls";
   EXPECT_FALSE(*loaded);
-  // Readable, the same file loads and switches debug mode on.
-  debugfile::CDebugFile file;
-  EXPECT_TRUE(file.Load(folder.Path()));
-  EXPECT_TRUE(file.IsDebugMode());
 }
 
 TEST(DebugFileLoad, NameIsFoundIgnoringCaseOnDisk) {
