@@ -382,8 +382,11 @@ TEST_F(CFileTest, SaveFileKeepsTheOldFileWhenWritingFails) {
 TEST_F(CFileTest, SaveFileKeepsTheOldFileInAReadOnlyFolder) {
   // The folder takes no new entry, the file in it stays writable: the kernel refuses the new
   // entries to the superuser too, as folder permissions would not.
-  tmp_.WriteFile("ro/save.dat", "old");
+  // The first save here also readies what a save needs once per process (the code-page
+  // converter's tables), which the child could not open.
+  tmp_.MakeFolder("ro");
   const std::string path = tmp_.engine() + "\\ro\\save.dat";
+  ASSERT_TRUE(filesystem::SaveFile(path, "old", 3));
   const std::optional<bool> saved =
       testsupport::RunWithRefusedFileCalls(testsupport::FileRefusal::kReadOnlyFolders,
                                            [&] { return filesystem::SaveFile(path, "new", 3); });
