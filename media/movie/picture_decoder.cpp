@@ -237,6 +237,21 @@ void InverseTransform(int32_t* k, int16_t* samples) {
 
 namespace {
 
+// Clears a 16-byte aligned area with plain vector stores: the string instruction that compilers
+// pick for a clear of a few hundred bytes costs more to start than the stores do.
+template <size_t kBytes>
+inline void ClearAligned(void* area) {
+  static_assert(kBytes % 16 == 0);
+#if defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128();
+  auto* out = static_cast<__m128i*>(area);
+#pragma GCC unroll 16
+  for (size_t i = 0; i < kBytes / 16; ++i) _mm_store_si128(out + i, zero);
+#else
+  std::memset(area, 0, kBytes);
+#endif
+}
+
 inline void FillBlock(int16_t* samples, int32_t coefficient0) {
   const int16_t v = int16_t(coefficient0 / 256);
   for (int i = 0; i < 64; ++i) samples[i] = v;
@@ -246,7 +261,8 @@ inline void FillBlock(int16_t* samples, int32_t coefficient0) {
 
 bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_value, int32_t q,
                       const uint8_t* intra_matrix, int16_t* samples) {
-  alignas(16) int32_t coefficients[64] = {};
+  alignas(16) int32_t coefficients[64];
+  ClearAligned<sizeof(coefficients)>(coefficients);
   coefficients[0] = kPrescale[0] * ClampOdd(dc_value);
   bool any_ac = false;
   int position = 1;
@@ -270,7 +286,8 @@ bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_va
 
 bool DecodeNonIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t q,
                          const uint8_t* non_intra_matrix, int16_t* samples) {
-  alignas(16) int32_t coefficients[64] = {};
+  alignas(16) int32_t coefficients[64];
+  ClearAligned<sizeof(coefficients)>(coefficients);
   int run = 0, level = 0;
   DecodeCoefficient(tables.coef_first, reader, run, level);  // the first table has no end code
   int position = run;
@@ -520,7 +537,7 @@ bool CMacroBlockDecoder::DecodeMacroBlock(CBitReader& reader, int r_size) {
         return false;
       }
     } else {
-      std::memset(blocks[b], 0, sizeof(blocks[b]));
+      ClearAligned<sizeof(blocks[b])>(blocks[b]);
     }
   }
   return true;
