@@ -137,16 +137,32 @@ namespace {
 // over all columns at once, a transpose, the row pass, a transpose back. Exact while every column
 // result stays within +-2^20 (the 32-bit bound of the generic row pass); other blocks go the
 // generic way. Samples keep their low 16 bits, as the generic conversion does.
+// The constants live in memory, where the instructions take them as operands: built in registers
+// they were rebuilt (move, insert, broadcast) at nearly every use for want of registers.
+struct alignas(32) TransformConstants {
+  int32_t c128[8], c473[8], c196[8], c362[8];
+};
+constexpr TransformConstants kTransformConstants = {{128, 128, 128, 128, 128, 128, 128, 128},
+                                                    {473, 473, 473, 473, 473, 473, 473, 473},
+                                                    {196, 196, 196, 196, 196, 196, 196, 196},
+                                                    {362, 362, 362, 362, 362, 362, 362, 362}};
+
+__attribute__((target("avx2"))) inline __m256i Constant8(const int32_t (&lanes)[8]) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
 __attribute__((target("avx2"))) inline __m256i RoundDown256x8(__m256i x) {
-  const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(128));
-  const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(y, 31), _mm256_set1_epi32(255));
+  const __m256i y = _mm256_add_epi32(x, Constant8(kTransformConstants.c128));
+  // 255 for a negative sum, 0 otherwise.
+  const __m256i bias = _mm256_srli_epi32(_mm256_srai_epi32(y, 31), 24);
   return _mm256_srai_epi32(_mm256_add_epi32(y, bias), 8);
 }
 
 template <bool kRowPass>
 __attribute__((target("avx2"))) inline void PassX8(__m256i* x) {
-  const __m256i k473 = _mm256_set1_epi32(473), k196 = _mm256_set1_epi32(196);
-  const __m256i k362 = _mm256_set1_epi32(362);
+  const __m256i k473 = Constant8(kTransformConstants.c473);
+  const __m256i k196 = Constant8(kTransformConstants.c196);
+  const __m256i k362 = Constant8(kTransformConstants.c362);
   const __m256i t = _mm256_add_epi32(x[2], x[6]);
   const __m256i z10 = _mm256_sub_epi32(x[5], x[3]);
   const __m256i z12 = _mm256_sub_epi32(x[1], x[7]);
@@ -159,7 +175,7 @@ __attribute__((target("avx2"))) inline void PassX8(__m256i* x) {
                        s);
   const __m256i d362 = _mm256_mullo_epi32(k362, d);
   const __m256i b = kRowPass ? RoundDown256x8(d362)
-                             : _mm256_srai_epi32(_mm256_add_epi32(d362, _mm256_set1_epi32(128)), 8);
+                             : _mm256_srai_epi32(_mm256_add_epi32(d362, Constant8(kTransformConstants.c128)), 8);
   const __m256i c = _mm256_sub_epi32(a, b);
   const __m256i e =
       _mm256_sub_epi32(RoundDown256x8(_mm256_mullo_epi32(k362, _mm256_sub_epi32(x[2], x[6]))), t);
@@ -473,9 +489,16 @@ void Predict(int16_t* dst, const int16_t* ref, int plane_width, int plane_height
   }
   // A vector that reaches outside the reference: its samples repeat the nearest edge sample.
   int16_t edge[17 * 17];
+  const bool columns_inside = sx >= 0 && sx + need_w <= plane_width;
   for (int j = 0; j < need_h; ++j) {
     const int16_t* row = ref + size_t(std::clamp(sy + j, 0, plane_height - 1)) * size_t(plane_width);
-    for (int i = 0; i < need_w; ++i) edge[j * 17 + i] = row[std::clamp(sx + i, 0, plane_width - 1)];
+    if (columns_inside) {
+      std::memcpy(edge + j * 17, row + sx, size_t(need_w) * sizeof(int16_t));
+    } else {
+      for (int i = 0; i < need_w; ++i) {
+        edge[j * 17 + i] = row[std::clamp(sx + i, 0, plane_width - 1)];
+      }
+    }
   }
   PredictDispatch<kAdd>(out, plane_width, edge, 17, size, half_x, half_y);
 }
