@@ -77,7 +77,8 @@ const Movie& MovieOf(int width) {
   return width == 640 ? vga : hd;
 }
 
-// Arguments: the width, and 1 for AVX2 where the processor has it, 0 for the generic code only.
+// Arguments: the width, and 1 for the vector code (SSE2 motion compensation, the AVX2 transform
+// where the processor has it), 0 for the generic code only.
 void BM_Decode(benchmark::State& state) {
   const Movie& m = MovieOf(int(state.range(0)));
   vidra::SetSimdEnabled(state.range(1) != 0);

@@ -5,14 +5,17 @@
 # is not.
 #
 # When the benchmark was built with libavcodec's development files, both decoders run in the same
-# process the same way (a fresh decoder per pass over the 60 pictures, CPU time, one thread), and
-# their repetitions are interleaved in random order; the figures are the medians. Otherwise the
-# peer is the ffmpeg program decoding to null (its user time), ours the benchmark's CPU time.
+# process the same way (a fresh decoder per pass over the 60 pictures, CPU time, one thread), in
+# random order within each repetition; each repetition is its own process, and the figures are
+# the medians. Otherwise the peer is the ffmpeg program decoding to null (its user time). A second
+# build folder (another commit's Release build) adds its decoder as "before", its processes
+# alternating with the others.
 #
-#   bench/movie_vs_ffmpeg.sh [BUILD_DIR] [REPETITIONS]
+#   bench/movie_vs_ffmpeg.sh [BUILD_DIR] [REPETITIONS] [BEFORE_BUILD_DIR]
 set -euo pipefail
 build=${1:-build-bench}
 repetitions=${2:-3}
+before=${3:+$3/bin/bench_movie_bench}
 bin="$build/bin/bench_movie_bench"
 [ -x "$bin" ] || { echo "no $bin: configure with -DCMAKE_BUILD_TYPE=Release -DPLAYHOST_BENCH=ON" >&2; exit 1; }
 work=$(mktemp -d)
@@ -41,9 +44,15 @@ for info in "$work"/*.txt; do
   done
 done
 
-PLAYHOST_MOVIE_BENCH_PEER="$work" "$bin" --benchmark_filter='BM_(Peer)?Decode/' \
-  --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-  --benchmark_out="$work/runs.json" --benchmark_out_format=json > /dev/null
+for r in $(seq "$repetitions"); do
+  if [ -n "$before" ]; then
+    "$before" --benchmark_filter='BM_Decode/' --benchmark_out="$work/before-$r.json" \
+      --benchmark_out_format=json > /dev/null 2>&1
+  fi
+  PLAYHOST_MOVIE_BENCH_PEER="$work" "$bin" --benchmark_filter='BM_(Peer)?Decode/' \
+    --benchmark_enable_random_interleaving=true --benchmark_out="$work/runs-$r.json" \
+    --benchmark_out_format=json > /dev/null 2>&1
+done
 
 loops=10
 cli_fps() {  # the ffmpeg program's rate on one stem, from its user time
@@ -57,33 +66,38 @@ cli_fps() {  # the ffmpeg program's rate on one stem, from its user time
 echo
 echo "fps = pictures decoded per second on one thread, median of $repetitions; 'C' = without"
 echo "CPU-specific code (ours: no vector code; ffmpeg: CPU flags 0). Ratios are ours / ffmpeg."
-printf '%-10s %7s %7s %9s %9s %9s %9s %9s %11s %11s\n' size Mbit/s "ff Mb/s" ours "ours C" ffmpeg "ffmpeg C" "ours/ff" "ours/ff C" "C/ff C"
+printf '%-10s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s\n' size Mbit/s "ff Mb/s" before "before C" ours "ours C" ffmpeg "ffmpeg C" "ours/ff" "ours/ff C"
 for info in "$work"/*.txt; do
   read -r w h frames bps < "$info"
   stem="$work/${w}x${h}"
   peer=""
   peer_c=""
-  if ! grep -q "BM_PeerDecode/$w/" "$work/runs.json"; then
+  if ! grep -q "BM_PeerDecode/$w/" "$work/runs-1.json"; then
     peer=$(cli_fps "$stem" "$frames")
     peer_c=$(cli_fps "$stem" "$frames" -cpuflags 0)
   fi
-  python3 - "$work/runs.json" "$w" "$h" "$stem.m1v" "$frames" "$peer" "$peer_c" <<'PY'
-import json, os, statistics, sys
-path, w, h, m1v, frames, peer, peer_c = sys.argv[1:]
-runs = {}
-for b in json.load(open(path))["benchmarks"]:
-    if b.get("run_type") == "iteration" and "error_occurred" not in b:
-        runs.setdefault(b["run_name"], []).append(b)
-def median(name):
-    return statistics.median(r["items_per_second"] for r in runs[name])
-ours, ours_c = median(f"BM_Decode/{w}/1"), median(f"BM_Decode/{w}/0")
+  python3 - "$work" "$w" "$h" "$stem.m1v" "$frames" "$peer" "$peer_c" <<'PY'
+import glob, json, os, statistics, sys
+work, w, h, m1v, frames, peer, peer_c = sys.argv[1:]
+def load(pattern):
+    runs = {}
+    for path in sorted(glob.glob(os.path.join(work, pattern))):
+        for b in json.load(open(path))["benchmarks"]:
+            if b.get("run_type") == "iteration" and "error_occurred" not in b:
+                runs.setdefault(b["run_name"], []).append(b)
+    return runs
+runs, before = load("runs-*.json"), load("before-*.json")
+def median(table, name):
+    return statistics.median(r["items_per_second"] for r in table[name]) if name in table else float("nan")
+ours, ours_c = median(runs, f"BM_Decode/{w}/1"), median(runs, f"BM_Decode/{w}/0")
+old, old_c = median(before, f"BM_Decode/{w}/1"), median(before, f"BM_Decode/{w}/0")
 if f"BM_PeerDecode/{w}/1" in runs:
-    ff, ff_c, how = median(f"BM_PeerDecode/{w}/1"), median(f"BM_PeerDecode/{w}/0"), "in-process"
+    ff, ff_c, how = median(runs, f"BM_PeerDecode/{w}/1"), median(runs, f"BM_PeerDecode/{w}/0"), "in-process"
 else:
     ff, ff_c, how = float(peer), float(peer_c), "ffmpeg program"
 mbit = runs[f"BM_Decode/{w}/1"][0]["Mbit/s"]
 ff_mbit = os.path.getsize(m1v) * 8 / (int(frames) / 30) / 1e6
-print(f"{w+'x'+h:<10} {mbit:7.2f} {ff_mbit:7.2f} {ours:9.1f} {ours_c:9.1f} {ff:9.1f} {ff_c:9.1f} "
-      f"{ours/ff:11.2f} {ours/ff_c:11.2f} {ours_c/ff_c:11.2f}   (peer: {how})")
+print(f"{w+'x'+h:<10} {mbit:7.2f} {ff_mbit:7.2f} {old:9.1f} {old_c:9.1f} {ours:9.1f} {ours_c:9.1f} "
+      f"{ff:9.1f} {ff_c:9.1f} {ours/ff:9.2f} {ours/ff_c:11.2f}   (peer: {how})")
 PY
 done
