@@ -36,7 +36,6 @@ constexpr int32_t kQNTWrittenHeaderSize = 68;
 constexpr int32_t kQNTWrittenVersion = 2;
 constexpr int32_t kQNTBitsPerPixel = 24;
 // Deflate's largest ratio of output to input bytes.
-constexpr int64_t kQNTMostInflation = 1032;
 
 int32_t QntReadI32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -499,8 +498,8 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   // A zlib stream packs at most about 1032 bytes into one, so a plane too small for its picture
   // is refused before any memory is taken for it.
   const int64_t planeSamples = int64_t((h.width + 1) & ~1) * int64_t((h.height + 1) & ~1);
-  if ((hasColour && planeSamples * 3 > (int64_t(h.colourSize) + 1) * kQNTMostInflation) ||
-      (hasAlpha && planeSamples > (int64_t(h.alphaSize) + 1) * kQNTMostInflation)) {
+  if ((hasColour && planeSamples * 3 > (int64_t(h.colourSize) + 1) * kDeflateMostInflation) ||
+      (hasAlpha && planeSamples > (int64_t(h.alphaSize) + 1) * kDeflateMostInflation)) {
     return nullptr;
   }
   ISurface* made;

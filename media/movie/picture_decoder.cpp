@@ -602,6 +602,13 @@ void CPictureDecoder::ForgetReference() {
   reference_ = nullptr;
 }
 
+bool CPictureDecoder::CanHoldPicture(bool intra, size_t size, const CFrameBuffer& frame) const {
+  if (header_ == nullptr) return false;
+  if (!intra) return reference_ != nullptr && reference_ != &frame && size >= 5;
+  constexpr uint64_t kLeastIntraBitsPerMacroBlock = 25;
+  return uint64_t(size) >= 4 + (uint64_t(count_) * kLeastIntraBitsPerMacroBlock + 7) / 8;
+}
+
 void CPictureDecoder::PrepareFrame(CFrameBuffer& frame) {
   if (!frame.HasSize(columns_ * 16, rows_ * 16)) frame.Resize(columns_ * 16, rows_ * 16);
 }

@@ -106,6 +106,12 @@ class CPictureDecoder {
                               uint32_t& time_ms);
   void ForgetReference();
   CFrameBuffer* GetReference() const { return reference_; }
+  // Whether a payload of this many bytes can hold a whole picture of its kind, asked before the
+  // frame is sized for it: an intra picture carries its time and at least 25 bits a macroblock
+  // (a quantiser flag, and a DC size and an end code of two bits or more in each of six blocks);
+  // a predicted one its time and a byte of motion settings, and it needs a reference that is not
+  // the frame itself. A short chunk must not cost a whole frame.
+  bool CanHoldPicture(bool intra, size_t size, const CFrameBuffer& frame) const;
 
   int GetAlignedWidth() const { return columns_ * 16; }
   int GetAlignedHeight() const { return rows_ * 16; }
