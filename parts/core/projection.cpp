@@ -159,8 +159,10 @@ CPartsProjection::CPartsProjection(int32_t screenWidth, int32_t screenHeight)
   math::MatrixSetIdentity(&worldMatrix);
 }
 
-CPartsProjection::CPartsProjection(const CPartsProjection& parent) : camera() {
-  math::MatrixSetIdentity(&worldMatrix);
+// The camera and the world matrix start as the parent's copies rather than as identities that
+// Assign overwrites at once: a child is made per part and frame.
+CPartsProjection::CPartsProjection(const CPartsProjection& parent)
+    : camera(parent.camera), worldMatrix(parent.worldMatrix) {
   Assign(parent);
 }
 
