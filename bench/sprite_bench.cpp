@@ -4,6 +4,8 @@
 //   the list renderer (vertices written into its ring, one draw per run) against one buffer
 //   filled from the CPU and one draw per texture run with the same shader math. Counters: draw
 //   calls per frame and the CPU time per frame spent writing vertices;
+// - the vertex work of that list alone (written and handed to GL, no drawing) against the same
+//   quads written by hand into one array uploaded into one buffer;
 // - the wavy cross-fade (type 39, 36 x H vertices a frame) against the same rows written and
 //   drawn by hand.
 // Both sides wait for the frame to finish (glFinish). Run headless:
@@ -59,12 +61,8 @@ double Microseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
 }
 
-void BM_SpriteListFrame(benchmark::State& state) {
-  Scene& s = Shared();
-  if (!s.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
+// The scene's 500 sprites with their textures made.
+pirrow::SpriteList MakeSprites(Scene& s) {
   pirrow::SpriteList list;
   for (int32_t i = 0; i < kSprites; ++i) {
     auto sprite = common::AdoptRef(new pirrow::CSprite());
@@ -80,6 +78,16 @@ void BM_SpriteListFrame(benchmark::State& state) {
     sprite->MakeTexture(s.engine);
     list.push_back(std::move(sprite));
   }
+  return list;
+}
+
+void BM_SpriteListFrame(benchmark::State& state) {
+  Scene& s = Shared();
+  if (!s.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  pirrow::SpriteList list = MakeSprites(s);
   pirrow::CSpriteListRenderer renderer;
   renderer.SetView(0, 0, kViewW, kViewH);
   double buildMicros = 0;
@@ -180,6 +188,66 @@ void Restore(Scene& s) {
   s.engine->ResetRenderState();
 }
 
+// The vertex work alone, frame after frame: the list renderer writing and handing over the 500
+// sprites' vertices, against the same quads written by hand into one array and one buffer.
+void BM_SpriteListVertices(benchmark::State& state) {
+  Scene& s = Shared();
+  if (!s.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  pirrow::SpriteList list = MakeSprites(s);
+  pirrow::CSpriteListRenderer renderer;
+  renderer.SetView(0, 0, kViewW, kViewH);
+  for (auto _ : state) {
+    if (!renderer.Prepare(kViewW, kViewH, list, s.engine)) {
+      state.SkipWithError("build failed");
+      break;
+    }
+  }
+  glFinish();
+  renderer.ReleaseBuffers();
+  list.clear();
+  s.engine->CollectGarbage();
+  state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_SpriteListVertices)->Unit(benchmark::kMicrosecond);
+
+struct HandVertex {
+  float x, y, z, u, v;
+};
+
+// Six vertices for each of the scene's quads from its pixel corners.
+void WriteHandVertices(const Scene& s, HandVertex* v) {
+  for (int32_t i = 0; i < kSprites; ++i) {
+    const float x0 = s.positions[size_t(i)].x * 2 / kViewW - 1;
+    const float y0 = 1 - s.positions[size_t(i)].y * 2 / kViewH;
+    const float x1 = x0 + float(kSide) * 2 / kViewW, y1 = y0 - float(kSide) * 2 / kViewH;
+    const HandVertex c[4] = {
+        {x0, y0, 0.5f, 0, 0}, {x1, y0, 0.5f, 1, 0}, {x0, y1, 0.5f, 0, 1}, {x1, y1, 0.5f, 1, 1}};
+    for (int k : {0, 1, 2, 2, 1, 3}) *v++ = c[k];
+  }
+}
+
+void BM_HandWrittenVertices(benchmark::State& state) {
+  Scene& s = Shared();
+  if (!s.ok) {
+    state.SkipWithError("no renderer");
+    return;
+  }
+  HandTarget target;
+  std::vector<HandVertex> vertices(size_t(kSprites) * 6);
+  for (auto _ : state) {
+    WriteHandVertices(s, vertices.data());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(HandVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+  }
+  glFinish();
+  Restore(s);
+  state.SetItemsProcessed(state.iterations() * kSprites);
+}
+BENCHMARK(BM_HandWrittenVertices)->Unit(benchmark::kMicrosecond);
+
 // The same 500 quads by hand: six vertices each written from the pixel corners into one CPU
 // array, uploaded into one buffer, one draw per texture run; the sprite shader's opaque path.
 void BM_HandWrittenSpriteFrame(benchmark::State& state) {
@@ -203,9 +271,7 @@ void main() { vec4 t = texture(DecaleMap, uv); FragColor = vec4(t.rgb, t.a); }
   HandTarget target;
   std::vector<GLuint> textures;
   for (graphengined3d11::CSurface* surface : s.surfaces) textures.push_back(MakeTexture(surface));
-  struct Vertex {
-    float x, y, z, u, v;
-  };
+  using Vertex = HandVertex;
   std::vector<Vertex> vertices(size_t(kSprites) * 6);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
@@ -217,15 +283,7 @@ void main() { vec4 t = texture(DecaleMap, uv); FragColor = vec4(t.rgb, t.a); }
   double buildMicros = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    Vertex* v = vertices.data();
-    for (int32_t i = 0; i < kSprites; ++i) {
-      const float x0 = s.positions[size_t(i)].x * 2 / kViewW - 1;
-      const float y0 = 1 - s.positions[size_t(i)].y * 2 / kViewH;
-      const float x1 = x0 + float(kSide) * 2 / kViewW, y1 = y0 - float(kSide) * 2 / kViewH;
-      const Vertex c[4] = {
-          {x0, y0, 0.5f, 0, 0}, {x1, y0, 0.5f, 1, 0}, {x0, y1, 0.5f, 0, 1}, {x1, y1, 0.5f, 1, 1}};
-      for (int k : {0, 1, 2, 2, 1, 3}) *v++ = c[k];
-    }
+    WriteHandVertices(s, vertices.data());
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
     buildMicros += Microseconds(std::chrono::steady_clock::now() - start);

@@ -131,6 +131,11 @@ class IVertexBuffer : public IInterface {
   virtual bool IsCreated() = 0;
   virtual void* Lock() = 0;
   virtual bool Unlock() = 0;
+  // Fills the first `count` vertices from the caller's memory, as Lock, a copy and Unlock would,
+  // without a CPU copy of the buffer: a caller that writes its vertices into an area of its own,
+  // kept from frame to frame, hands them over here. False for a fixed buffer or a count over the
+  // buffer's.
+  virtual bool Write(const void* vertices, int32_t count) = 0;
   virtual int32_t GetCount() = 0;
   virtual bool Bind() = 0;
   virtual bool DrawTriangles(int32_t startVertex, int32_t triangleCount) = 0;

@@ -110,6 +110,12 @@ class FakeVertexBuffer : public LoggedObject<IVertexBuffer> {
     ++writes;
     return Log("Unlock");
   }
+  bool Write(const void* vertices, int32_t n) override {
+    if (!Log("Write") || n < 0 || n > count) return false;
+    if (n > 0) std::memcpy(bytes.data(), vertices, size_t(n * stride));
+    ++writes;
+    return true;
+  }
   int32_t GetCount() override { return count; }
   bool Bind() override { return Log("Bind"); }
   bool DrawTriangles(int32_t, int32_t) override { return false; }

@@ -76,6 +76,7 @@ bool CVertexBuffer::Make(int32_t count, const uint32_t* kinds, int32_t kindCount
   if (glGetError() != GL_NO_ERROR) return false;
 
   kinds_.assign(kinds, kinds + kindCount);
+  stride_ = stride;
   byteSize_ = uint32_t(bytes);
   count_ = count;
   flag_ = flag;
@@ -102,6 +103,7 @@ void CVertexBuffer::DeleteObjects() {
 void CVertexBuffer::Free() {
   DeleteObjects();
   kinds_.clear();
+  stride_ = 0;
   data_.clear();
   staging_.clear();
   byteSize_ = 0;
@@ -143,6 +145,23 @@ bool CVertexBuffer::Unlock() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
   locked_ = false;
+  hasData_ = true;
+  return true;
+}
+
+bool CVertexBuffer::Write(const void* vertices, int32_t count) {
+  if (buffer_ == 0 || !data_.empty() || count < 0 || count > count_) return false;
+  if (count > 0 && vertices == nullptr) return false;
+  if (engine_ != nullptr && engine_->CanCallGL()) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    // A fresh store of the full size (the one in use stays with the draws that read it), then
+    // only the vertices given.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(byteSize_), nullptr, GL_DYNAMIC_DRAW);
+    if (count > 0) {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size_t(stride_) * size_t(count)), vertices);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
   hasData_ = true;
   return true;
 }

@@ -157,6 +157,7 @@ class CVertexBuffer final : public TResource<CVertexBuffer, IVertexBuffer> {
   bool IsCreated() override { return buffer_ != 0; }
   void* Lock() override;
   bool Unlock() override;
+  bool Write(const void* vertices, int32_t count) override;
   int32_t GetCount() override { return count_; }
   bool Bind() override;
   bool DrawTriangles(int32_t startVertex, int32_t triangleCount) override;
@@ -180,6 +181,7 @@ class CVertexBuffer final : public TResource<CVertexBuffer, IVertexBuffer> {
   uint32_t buffer_ = 0;
   uint32_t vertexArray_ = 0;
   std::vector<uint32_t> kinds_;
+  uint32_t stride_ = 0;
   std::vector<uint8_t> data_;     // kept for buffers made with data
   std::vector<uint8_t> staging_;  // what Lock hands out
   uint32_t byteSize_ = 0;

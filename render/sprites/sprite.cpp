@@ -122,6 +122,8 @@ bool CSprite::MakeTexture(IGraphEngine* renderer) {
   }
   texture_ = common::AdoptRef(new CTexture());
   texture_->Set(made.get(), surface_.get());
+  inverseTextureWidth_ = 1.0f / float(made->GetWidth());
+  inverseTextureHeight_ = 1.0f / float(made->GetHeight());
   texture_->mipmaps = mipmaps_;
   texture_->generation = surface_->GetContentGeneration();
   return true;
@@ -221,14 +223,16 @@ bool CSprite::SetShader(IGraphEngine* renderer, int32_t offsetX, int32_t offsetY
 
 void CSprite::WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offsetX, int32_t offsetY,
                             int32_t viewWidth, int32_t viewHeight, IGraphEngine* renderer) {
+  WriteVertices(cursor, index, offsetX, offsetY, viewWidth, viewHeight,
+                renderer != nullptr && renderer->NeedsHalfPixelOffset());
+}
+
+void CSprite::WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offsetX, int32_t offsetY,
+                            int32_t viewWidth, int32_t viewHeight, bool halfPixel) {
   firstVertex_ = 0;
   if (texture_ == nullptr) return;
-  ITexture* t = texture_->texture.get();
-  const float texW = t != nullptr ? float(t->GetWidth()) : 0.0f;
-  const float texH = t != nullptr ? float(t->GetHeight()) : 0.0f;
   const float hw = float(coordWidth_) * 0.5f, hh = float(coordHeight_) * 0.5f;
   const float hvw = float(viewWidth) * 0.5f, hvh = float(viewHeight) * 0.5f;
-  const bool halfPixel = renderer != nullptr && renderer->NeedsHalfPixelOffset();
   static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
   for (int k : kOrder) {
     const Float4& c = corners_[k];
@@ -238,8 +242,13 @@ void CSprite::WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offse
       X -= c.w * 0.5f / hvw;
       Y += c.w * 0.5f / hvh;
     }
-    **cursor = {X,   Y,   c.z, texCoords_[k][0] * (1.0f / texW), texCoords_[k][1] * (1.0f / texH),
-                c.w, 0.0f};
+    **cursor = {X,
+                Y,
+                c.z,
+                texCoords_[k][0] * inverseTextureWidth_,
+                texCoords_[k][1] * inverseTextureHeight_,
+                c.w,
+                0.0f};
     ++*cursor;
   }
   firstVertex_ = *index;
@@ -284,16 +293,24 @@ bool CSpriteListRenderer::WriteVertices(const SpriteList& list, int32_t vw, int3
                                         IGraphEngine* renderer) {
   if (list.empty()) return true;
   if (current == nullptr) return false;
-  void* memory = current->Lock();
-  if (memory == nullptr) return false;
-  auto* cursor = static_cast<SpriteVertex*>(memory);
+  if (vertices_.size() < 6 * list.size()) vertices_.resize(6 * list.size());
+  SpriteVertex* cursor = vertices_.data();
   int32_t index = 0;
-  for (const common::Ref<CSprite>& s : list) {
-    // The parts engine's holders may leave a null entry: it has nothing to write.
-    if (s == nullptr) continue;
-    s->WriteVertices(&cursor, &index, offsetX, offsetY, vw, vh, renderer);
+  const bool halfPixel = renderer != nullptr && renderer->NeedsHalfPixelOffset();
+  // The sprites lie apart on the heap and come cold after a frame's rasterising: each one's
+  // lines are asked for a few sprites ahead.
+  constexpr size_t kAhead = 4;
+  const size_t n = list.size();
+  for (size_t i = 0; i < n && i < kAhead; ++i) {
+    if (list[i] != nullptr) list[i]->PrefetchVertexData();
   }
-  return current->Unlock();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n && list[i + kAhead] != nullptr) list[i + kAhead]->PrefetchVertexData();
+    // The parts engine's holders may leave a null entry: it has nothing to write.
+    if (list[i] == nullptr) continue;
+    list[i]->WriteVertices(&cursor, &index, offsetX, offsetY, vw, vh, halfPixel);
+  }
+  return current->Write(vertices_.data(), index);
 }
 
 bool CSpriteListRenderer::Prepare(int32_t vw, int32_t vh, const SpriteList& list,

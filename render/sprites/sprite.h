@@ -121,6 +121,14 @@ class CSprite : public common::RefCounted<> {
   // Writes six vertices at the cursor and advances it and the index; nothing without texture.
   void WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offsetX, int32_t offsetY,
                      int32_t viewWidth, int32_t viewHeight, IGraphEngine* renderer);
+  // The same with the renderer's half-pixel answer asked once for a whole list.
+  void WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offsetX, int32_t offsetY,
+                     int32_t viewWidth, int32_t viewHeight, bool halfPixel);
+  // Asks the cache for the lines WriteVertices reads, ahead of the sprite's turn in a list.
+  void PrefetchVertexData() const {
+    __builtin_prefetch(corners_);
+    __builtin_prefetch(reinterpret_cast<const char*>(corners_) + 64);
+  }
 
   // The sprite this one was copied from (itself when it is no copy).
   const CSprite* GetIdentity() const { return identity_; }
@@ -148,6 +156,18 @@ class CSprite : public common::RefCounted<> {
  private:
   void ReplaceAlphaClipper(CSprite* clipper);
 
+  // What WriteVertices reads, together on two cache lines: a list's sprites are read once a
+  // frame, after the rasteriser has emptied the cache.
+  alignas(64) Float4 corners_[4] = {};
+  float texCoords_[4][2] = {};
+  int32_t coordWidth_ = 0, coordHeight_ = 0;
+  // The reciprocal of the texture's size, taken when the texture record is made (a record is
+  // made again whenever the surface, its content or the mipmaps change, the only ways the
+  // size can change).
+  float inverseTextureWidth_ = 0, inverseTextureHeight_ = 0;
+  int32_t firstVertex_ = 0;
+  common::Ref<CTexture> texture_;
+
   const CSprite* identity_ = this;
   int32_t z_ = 0;
   int32_t width_ = 0, height_ = 0;
@@ -155,10 +175,7 @@ class CSprite : public common::RefCounted<> {
   int32_t blendMode_ = 0;
   common::Ref<CSprite> alphaClipper_;
   bool visible_ = true;
-  Float4 corners_[4] = {};
   Float4 pixelCorners_[4] = {};
-  int32_t coordWidth_ = 0, coordHeight_ = 0;
-  float texCoords_[4][2] = {};
   uint32_t colour_[4] = {255, 255, 255, 255};
   uint32_t addColour_[4] = {0, 0, 0, 0};
   int32_t filterMode_ = 1;
@@ -166,9 +183,7 @@ class CSprite : public common::RefCounted<> {
   uint8_t mipmaps_ = 0;
   common::Ref<ISurface> surface_;
   common::Ref<IDrawD3DPlugin> drawable_;
-  common::Ref<CTexture> texture_;
   common::Ref<ISurface> textureSource_;
-  int32_t firstVertex_ = 0;
   // The texture was dropped by SetSurface while the source stayed: make it again.
   bool textureDropped_ = false;
 };
@@ -207,6 +222,11 @@ class CSpriteListRenderer {
   int32_t offsetX = 0, offsetY = 0, viewWidth = 0, viewHeight = 0;
   // Batch draws issued by the last Draw (for tests and measurements).
   int32_t lastDrawCalls = 0;
+
+ private:
+  // The vertices of the list being built. One area for every buffer of the ring, kept from frame
+  // to frame: it stays in the cache and is never allocated again once the list stops growing.
+  std::vector<SpriteVertex> vertices_;
 };
 
 }  // namespace pirrow

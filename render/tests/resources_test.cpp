@@ -2,6 +2,9 @@
 // garbage collection and the memory estimate.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "image/graph.h"
 #include "render/detail/memory_surface.h"
 #include "render/tests/render_fixture.h"
@@ -141,6 +144,38 @@ TEST_F(ResourceTest, BufferEdgeCases) {
   EXPECT_TRUE(indices->HasData());
   EXPECT_EQ(engine_->GetVideoMemoryUsage(), 12u);
   indices->Release();
+}
+
+// Write hands over vertices from the caller's memory: only into a writable buffer made, never
+// past its count, and it marks the buffer written as Unlock does.
+TEST_F(ResourceTest, VertexWriteTakesOnlyWhatAWritableBufferHolds) {
+  Start(4, 4, 4, 4);
+  const std::vector<uint8_t> vertices(7 * 28, 0x3F);
+  struct Case {
+    const char* name;
+    bool create, fixed;
+    bool give;  // the vertices, or null
+    int32_t count;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"not made", false, false, true, 1, false},      {"all six", true, false, true, 6, true},
+      {"fewer", true, false, true, 2, true},           {"none", true, false, false, 0, true},
+      {"one over", true, false, true, 7, false},       {"negative", true, false, true, -1, false},
+      {"null vertices", true, false, false, 1, false}, {"fixed buffer", true, true, true, 6, false},
+  };
+  for (const Case& c : cases) {
+    auto buffer = common::AdoptRef(engine_->CreateVertexBuffer());
+    ASSERT_NE(buffer, nullptr);
+    if (c.create) {
+      ASSERT_TRUE(c.fixed ? buffer->CreateWithData(6, kQuadKinds, 3, vertices.data())
+                          : buffer->Create(6, kQuadKinds, 3, true))
+          << c.name;
+    }
+    const bool hadData = buffer->HasData();
+    EXPECT_EQ(buffer->Write(c.give ? vertices.data() : nullptr, c.count), c.ok) << c.name;
+    EXPECT_EQ(buffer->HasData(), c.ok || hadData) << c.name;
+  }
 }
 
 TEST_F(ResourceTest, IndexedDrawThroughEitherBindOrder) {
