@@ -29,9 +29,9 @@ inline int32_t ClampOdd(int32_t v) {
   return v;
 }
 
-// The transform and the motion compensation use AVX2 where the processor has it; the generic
-// code gives the same samples everywhere. Tests and benchmarks switch AVX2 off with
-// SetSimdEnabled(false); IsSimdEnabled says whether it is in use.
+// The transform uses AVX2 where the processor has it, the motion compensation SSE2 on every x86-64
+// processor; the generic code gives the same samples everywhere. Tests and benchmarks switch the
+// vector code off with SetSimdEnabled(false); IsSimdEnabled says whether it is in use.
 void SetSimdEnabled(bool enabled);
 bool IsSimdEnabled();
 
@@ -119,7 +119,8 @@ class CPictureDecoder {
  private:
   void PrepareFrame(CFrameBuffer& frame);
   void StoreMacroBlock(CFrameBuffer& frame, int index);
-  void PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy, bool add);
+  void PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy);
+  void AddCodedBlocks(CFrameBuffer& frame, int index);
   void CopyMacroBlock(CFrameBuffer& frame, int index);
   void MakeReference(CFrameBuffer& frame);
 

@@ -35,11 +35,10 @@ bool UnpackActivityFile(const std::vector<uint8_t>& bytes, std::vector<uint8_t>&
       uint64_t(size) > packed * uint64_t(kDeflateMostInflation)) {
     return false;
   }
-  IDecompressor* decompressor = sprock::CreateDecompressor();
+  const auto decompressor = common::AdoptRef(sprock::CreateDecompressor());
   if (decompressor == nullptr) return false;
   image.resize(size);
   const bool ok = decompressor->Decompress(image.data(), size, bytes.data() + 4, uint32_t(packed));
-  decompressor->Release();
   if (!ok) image.clear();
   return ok;
 }

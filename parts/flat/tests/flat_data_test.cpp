@@ -49,16 +49,16 @@ class FlatDataTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
     ASSERT_TRUE(imagereader::CreateImageReader());
-    flat_ = new CFlatData;
+    flat_ = common::AdoptRef(new CFlatData);
   }
   void TearDown() override {
-    flat_->Release();
+    flat_.reset();
     imagereader::DestroyImageReader();
     canvasmaker::DestroyCanvasMaker();
   }
   bool Load(const FlatBytes& bytes) { return flat_->Load(bytes.data(), int64_t(bytes.size())); }
 
-  CFlatData* flat_ = nullptr;
+  common::Ref<CFlatData> flat_;
 };
 
 TEST_F(FlatDataTest, HeaderFormsAndTheirDerivedValues) {
