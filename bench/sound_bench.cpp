@@ -3,10 +3,10 @@
 // samples in the device's buffer, and the CPU that playing buffers' threads cost while idle.
 //
 // Peers run in the same program: compare BM_Mixer32Voices with BM_SdlMix32Preconverted (CPU per
-// voice-second), BM_StaticCreateOgg3Min with BM_PlainOvRead3Min (goal: at least 0.95 x its
-// speed), BM_IdleCpu16Buffers with BM_IdleCpuDeviceOnly, and BM_SoundFileListOgg3Min (the
-// file found by name in the sound archive and decoded whole) with BM_PlainOvReadInto3Min;
-// BM_SoundFileListLoadFile3Min is the archive read alone.
+// voice-second), BM_StaticCreateOgg3Min with BM_PlainOvRead3Min, an ov_read loop into a kept buffer
+// (goal: at least 0.9 x its speed), BM_IdleCpu16Buffers with BM_IdleCpuDeviceOnly, and
+// BM_SoundFileListOgg3Min (the file found by name in the sound archive and decoded whole) with
+// BM_PlainOvReadInto3Min; BM_SoundFileListLoadFile3Min is the archive read alone.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -125,10 +125,30 @@ void BM_StaticCreateOgg3Min(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticCreateOgg3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The peer of a static buffer's create: a plain ov_read loop into one buffer kept across
+// iterations, sized from the stated length once.
 void BM_PlainOvRead3Min(benchmark::State& state) {
   const auto& file = ThreeMinuteOgg();
+  std::vector<uint8_t> pcm(size_t(oggtest::AnnouncedBytes(file)));
   for (auto _ : state) {
-    auto pcm = oggtest::DecodePlain(file);
+    oggtest::PlainSource source{&file};
+    OggVorbis_File vf;
+    const ov_callbacks callbacks{oggtest::PlainSource::Read, oggtest::PlainSource::Seek, nullptr,
+                                 oggtest::PlainSource::Tell};
+    if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    size_t done = 0;
+    int section = 0;
+    long got = 0;
+    while (done < pcm.size() &&
+           (got = ov_read(&vf, reinterpret_cast<char*>(pcm.data() + done),
+                          int(std::min<size_t>(4096, pcm.size() - done)), 0, 2, 1, &section)) > 0) {
+      done += size_t(got);
+    }
+    ov_clear(&vf);
+    if (done != pcm.size()) state.SkipWithError("short decode");
     benchmark::DoNotOptimize(pcm.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 180 * 176400);

@@ -3,14 +3,18 @@
 // reached; loop count 0 lets the voice loop by itself until Stop.
 //
 // On purpose: every pass after the first measures its end guard from 0 (the first pass may start
-// at a seek position, later ones start at the beginning); Create reads the PCM in steps so that a
-// header that claims more than the file holds allocates nothing for the missing part, and refuses
-// more than 1 GiB of PCM.
+// at a seek position, later ones start at the beginning); Create decodes the PCM into one buffer
+// sized from the stated length but bounded by the file's size at first, growing only as decoded
+// bytes arrive, so that a header that claims more than the file holds allocates little for the
+// missing part, and refuses more than 1 GiB of PCM. With no device the PCM is decoded (every byte
+// must be there) but not kept.
 #include "media/sound/direct_sound_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/debug_output.h"
@@ -24,7 +28,11 @@ namespace vosk {
 
 namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// The least the PCM buffer starts at.
 constexpr uint32_t kReadStep = 1u << 20;
+// Compressed sound gives about ten PCM bytes per file byte at usual rates and rarely more than
+// thirty; a stated length above this many per file byte is believed only as far as data comes.
+constexpr uint64_t kFirstPcmPerFileByte = 64;
 // The longest wait of the playback thread: a device that goes away signals nothing, so its loss
 // is looked for at least this often.
 constexpr uint32_t kDeviceCheckMs = 100;
@@ -74,6 +82,51 @@ bool CDirectSoundBuffer::Free() {
   return true;
 }
 
+namespace {
+
+// All `decoded` bytes of the sound into one buffer sized from the stated length, but no larger
+// at first than kFirstPcmPerFileByte PCM bytes per byte of the file, so that a header claiming
+// more than the file holds costs little for the missing part: past that first size the buffer
+// grows by doubling as decoded bytes really arrive. False when the data ends short.
+bool DecodeWhole(ISoundData* sound, uint32_t decoded, uint32_t fileSize,
+                 std::unique_ptr<uint8_t[]>* out) {
+  const uint64_t firstSize = std::min<uint64_t>(decoded, uint64_t(fileSize) * kFirstPcmPerFileByte);
+  uint32_t capacity = uint32_t(std::max<uint64_t>(firstSize, std::min(kReadStep, decoded)));
+  std::unique_ptr<uint8_t[]> pcm(new (std::nothrow) uint8_t[capacity]);
+  for (uint32_t done = 0; pcm != nullptr && done < decoded;) {
+    if (done == capacity) {
+      capacity = uint32_t(std::min<uint64_t>(uint64_t(capacity) * 2, decoded));
+      std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[capacity]);
+      if (larger != nullptr) std::memcpy(larger.get(), pcm.get(), done);
+      pcm = std::move(larger);
+      if (pcm == nullptr) break;
+    }
+    const uint32_t want = capacity - done;
+    uint32_t got = 0;
+    if (!sound->Read(pcm.get() + done, want, &got) || got != want) pcm.reset();
+    done += want;
+  }
+  *out = std::move(pcm);
+  return *out != nullptr;
+}
+
+// With no device nothing will play the PCM, but Create still answers whether all of it is there:
+// it is decoded through one step-sized buffer and dropped.
+bool DecodeAndDrop(ISoundData* sound, uint32_t decoded) {
+  const uint32_t step = std::min(kReadStep, decoded);
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[step]);
+  if (buffer == nullptr) return false;
+  for (uint32_t done = 0; done < decoded;) {
+    const uint32_t want = std::min(step, decoded - done);
+    uint32_t got = 0;
+    if (!sound->Read(buffer.get(), want, &got) || got != want) return false;
+    done += want;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
   Free();
   ISoundData* sound = CreateSoundDataFromMemory(data, size, &format_);
@@ -83,17 +136,12 @@ bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
     sound->Release();
     return false;
   }
-  // Steps of 1 MiB, so that memory follows the bytes that are really there.
-  std::vector<std::unique_ptr<uint8_t[]>> pcm;
-  for (uint32_t done = 0; done < decoded;) {
-    const uint32_t want = std::min<uint32_t>(kReadStep, decoded - done);
-    pcm.emplace_back(new uint8_t[want]);
-    uint32_t got = 0;
-    if (!sound->Read(pcm.back().get(), want, &got) || got != want) {
-      sound->Release();
-      return false;
-    }
-    done += want;
+  std::unique_ptr<uint8_t[]> pcm;
+  const bool whole = output_.device == nullptr ? DecodeAndDrop(sound, decoded)
+                                               : DecodeWhole(sound, decoded, size, &pcm);
+  if (!whole) {
+    sound->Release();
+    return false;
   }
   sound->Release();
   if (!IsPlayableFormat(format_)) return false;
@@ -121,10 +169,7 @@ bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
     return false;
   }
   // The whole voice is one part (the lock starts at 0 and covers its size).
-  for (size_t i = 0; i < pcm.size(); ++i) {
-    const uint32_t at = uint32_t(i) * kReadStep;
-    std::memcpy(part1 + at, pcm[i].get(), std::min<uint32_t>(kReadStep, decoded - at));
-  }
+  std::memcpy(part1, pcm.get(), decoded);
   voice->Unlock();
   // The stop notification: every stop of the voice, natural or explicit, signals the end event.
   voice->SetStopHandler([this] { signals_.Set(kEndEvent); });

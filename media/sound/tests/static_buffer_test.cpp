@@ -2,15 +2,20 @@
 // start position; passes counted with and without a device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "foundation/engine_text.h"
 #include "foundation/window_interfaces.h"
 #include "media/sound/direct_sound.h"
 #include "media/sound/direct_sound_buffer.h"
+#include "media/sound/signal_set.h"
+#include "media/sound/tests/ogg_encoder.h"
 #include "media/sound/tests/sound_harness.h"
 #include "platform/audio.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/audio_measure.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
@@ -283,6 +288,79 @@ TEST(StaticBuffer, OversizedOrLyingSizesAreRefusedBeforeAllocating) {
     EXPECT_FALSE(b->Create(wav.data(), uint32_t(wav.size()))) << c.what;
     EXPECT_EQ(b->GetLength(), 0u);
     b->Release();
+  }
+}
+
+// The Ogg page CRC: polynomial 0x04C11DB7, no reflection, start 0, over the page with its CRC
+// field zero.
+uint32_t OggPageCrc(const uint8_t* page, size_t size) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= uint32_t(page[i]) << 24;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// The file with the granule position of its last page (the stated length in samples) replaced.
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> file, uint64_t granule) {
+  size_t last = 0;
+  for (size_t i = 0; i + 27 <= file.size(); ++i) {
+    if (file[i] == 'O' && file[i + 1] == 'g' && file[i + 2] == 'g' && file[i + 3] == 'S') last = i;
+  }
+  uint8_t* page = file.data() + last;
+  size_t size = 27 + page[26];
+  for (int k = 0; k < page[26]; ++k) size += page[27 + k];
+  for (int k = 0; k < 8; ++k) page[6 + k] = uint8_t(granule >> (8 * k));
+  for (int k = 0; k < 4; ++k) page[22 + k] = 0;
+  const uint32_t crc = OggPageCrc(page, size);
+  for (int k = 0; k < 4; ++k) page[22 + k] = uint8_t(crc >> (8 * k));
+  return file;
+}
+
+// An Ogg file whose last page states more samples than its packets hold plays what the packets
+// hold (the encoder's last block pads a few milliseconds past the true end), never the claim, and
+// its PCM buffer follows the data rather than the claim; one that states fewer decodes to the
+// stated length. The true length decodes whole.
+TEST(StaticBuffer, OggWhoseStatedLengthLiesDecodesOnlyWhatIsThere) {
+  constexpr long kFrames = 22050;  // half a second at 44100 Hz, stereo
+  const std::vector<uint8_t> tone = oggtest::EncodeTone(2, 44100, kFrames, 440);
+  ASSERT_EQ(oggtest::AnnouncedBytes(tone), uint64_t(kFrames) * 4);
+  const struct {
+    const char* what;
+    uint64_t granule;
+    uint32_t fromMs, toMs;  // the length played
+  } cases[] = {
+      {"the true length", kFrames, 500, 500},           {"a quarter second", kFrames / 2, 250, 250},
+      {"one sample more", kFrames + 1, 500, 500},       {"twice as long", kFrames * 2, 500, 520},
+      {"700 MiB of PCM", (700ull << 20) / 4, 500, 520},
+  };
+  // With a device the PCM is kept for the voice; without one it is decoded and dropped.
+  vosk::CStepClock clock;
+  for (const auto& c : cases) {
+    for (bool device : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.what << (device ? "" : ", no device"));
+      const std::vector<uint8_t> file = WithLastGranule(tone, c.granule);
+      ManualOutput out;
+      vosk::ISoundBufferFactory* factory =
+          device ? out.factory : vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
+      vosk::ISoundBuffer* b = factory->CreateBuffer(false);
+      bool created = false;
+      const auto create = [&] { created = b->Create(file.data(), uint32_t(file.size())); };
+      if (testsupport::AllocationWatch::Available()) {
+        // At most the PCM that is there twice over, or the least start size of 1 MiB.
+        const size_t largest = testsupport::AllocationWatch::LargestDuring(create);
+        EXPECT_LE(largest, std::max<size_t>(size_t(kFrames) * 4 * 2, size_t(1) << 20));
+      } else {
+        create();
+      }
+      EXPECT_TRUE(created);
+      EXPECT_GE(b->GetLength(), c.fromMs);
+      EXPECT_LE(b->GetLength(), c.toMs);
+      b->Release();
+      if (!device) factory->Release();
+    }
   }
 }
 
