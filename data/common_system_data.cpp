@@ -89,7 +89,7 @@ bool CCommonSystemData::Save() {
   if (path.empty()) return false;
   std::vector<uint8_t> file;
   if (!BuildImage(file)) return false;
-  if (!filesystem::SaveVectorToFile(path, file)) {
+  if (!filesystem::SaveVectorToFileIfChanged(path, file)) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("セーブファイル【 %s 】\nの保存に失敗しました"), path));
   }

@@ -15,7 +15,9 @@
 ; effect and starts its two seconds again), the arrow keys move the player's sprite, Escape ends
 ; the game. The end of the soft effect and of the click's are logged too. Without input for five
 ; seconds (or when the player closes the window) it ends by itself; at the end it logs the frame
-; rate the sprite engine counted. Every frame it builds, the plain ones and the transition's, it
+; rate the sprite engine counted. All its times run on its own clock, which moves on with the time
+; between frames but at most a quarter second a frame: on a slow, busy machine every scene still
+; gets its frames, and the demo plays the same course, only slower. Every frame it builds, the plain ones and the transition's, it
 ; presents in the window (SystemService.PresentScreen), as a game does.
 .library OutputLog
 .hllfunc OpenLog int
@@ -194,6 +196,9 @@
 .global clickPlaying int = 0
 .global lastFrame int = 0
 .global now int = 0
+.global clock int = 0
+.global realLast int = 0
+.global realStart int = 0
 .global scene int = 1
 .global changes int = 0
 .global turn int = 0
@@ -306,10 +311,24 @@ measured:
   PUSH 0
   CALLHLL VoskSoundEngine Fade
   POP
-  ; start = system.GetTime()
+  ; the demo's clock starts at 0 (start) with the machine's time noted
+  PUSHGLOBALPAGE
+  PUSH global:realLast
+  CALLSYS system.GetTime
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:realStart
+  PUSHGLOBALPAGE
+  PUSH global:realLast
+  REF
+  ASSIGN
+  POP
   PUSHGLOBALPAGE
   PUSH global:start
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  REF
   ASSIGN
   POP
   PUSHGLOBALPAGE
@@ -339,9 +358,12 @@ measured:
 wait:
   ; one step of the parts engine with the time since the last one: it fills the sprite list with
   ; the parts it shows and queues the messages of their controls
+  CALLFUNC Tick
   PUSHGLOBALPAGE
   PUSH global:now
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  REF
   ASSIGN
   POP
   CALLHLL PartsEngine ClearMessages
@@ -418,7 +440,9 @@ framed:
   CALLHLL SystemService PresentScreen
   POP
   ; every two seconds the effect, in multi-channel set 2
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  REF
   PUSHGLOBALPAGE
   PUSH global:start
   REF
@@ -432,6 +456,19 @@ framed:
   S_PUSH "demo_effect"
   CALLHLL VoskSoundEngine PlayFileInSet
   POP
+  ; the machine's time since the start, which the capture's timing of the effect is held to
+  PUSHGLOBALPAGE
+  PUSH global:log
+  REF
+  S_PUSH "The ticking effect sounds %d ms after the start."
+  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:realStart
+  REF
+  MINUS
+  PUSH 2
+  S_MOD
+  CALLHLL OutputLog WriteLog
   PUSHGLOBALPAGE
   PUSH global:nextEffect
   PUSH 2000
@@ -653,7 +690,9 @@ up_heldDown:
   ASSIGN
   POP
 done_heldDown:
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  REF
   PUSHGLOBALPAGE
   PUSH global:deadline
   REF
@@ -760,11 +799,61 @@ finish:
   CALLHLL OutputLog WriteLog
   RETURN
 
+; the demo's clock moves on by the machine's time since the last frame, by a quarter second at most
+.function Tick void
+.local real int
+.local step int
+  PUSHLOCALPAGE
+  PUSH local:real
+  CALLSYS system.GetTime
+  ASSIGN
+  POP
+  PUSHLOCALPAGE
+  PUSH local:step
+  PUSHLOCALPAGE
+  PUSH local:real
+  REF
+  PUSHGLOBALPAGE
+  PUSH global:realLast
+  REF
+  MINUS
+  ASSIGN
+  POP
+  PUSHLOCALPAGE
+  PUSH local:step
+  REF
+  PUSH 250
+  GT
+  IFZ stepKept
+  PUSHLOCALPAGE
+  PUSH local:step
+  PUSH 250
+  ASSIGN
+  POP
+stepKept:
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  PUSHLOCALPAGE
+  PUSH local:step
+  REF
+  PLUSA
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:realLast
+  PUSHLOCALPAGE
+  PUSH local:real
+  REF
+  ASSIGN
+  POP
+  RETURN
+
 ; the game ends five seconds after the last reaction (or the start)
 .function ExtendDeadline void
   PUSHGLOBALPAGE
   PUSH global:deadline
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  REF
   PUSH 5000
   PLUS
   ASSIGN
@@ -796,7 +885,9 @@ finish:
   POP
   PUSHGLOBALPAGE
   PUSH global:nextEffect
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  REF
   PUSHGLOBALPAGE
   PUSH global:start
   REF
@@ -960,7 +1051,9 @@ notFourth:
   POP
   PUSHGLOBALPAGE
   PUSH global:transStart
-  CALLSYS system.GetTime
+  PUSHGLOBALPAGE
+  PUSH global:clock
+  REF
   ASSIGN
   POP
 noTransition:

@@ -349,6 +349,24 @@ bool SaveVectorToFile(const std::string& path, const std::vector<uint8_t>& bytes
   return SaveFile(path, bytes.data(), int32_t(bytes.size()));
 }
 
+namespace {
+
+// The file at `path` holds exactly `bytes` (false when it cannot be read).
+bool FileHolds(const std::string& path, const std::vector<uint8_t>& bytes) {
+  CFile file;
+  if (!file.Open(path) || file.GetSize() != bytes.size()) return false;
+  std::vector<uint8_t> held(bytes.size());
+  const bool read = held.empty() || file.Read(held.data(), uint32_t(held.size()));
+  return file.Close() && read && held == bytes;
+}
+
+}  // namespace
+
+bool SaveVectorToFileIfChanged(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (FileHolds(path, bytes)) return true;
+  return SaveVectorToFile(path, bytes);
+}
+
 uint32_t GetFileSize(const std::string& path) {
   CFile file;
   if (!file.Open(path)) return 0;

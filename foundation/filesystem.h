@@ -107,6 +107,10 @@ IMemory* LoadFileToMemory(const std::string& path);
 // lost to a failed write.
 bool SaveFile(const std::string& path, const void* data, int32_t size);
 bool SaveVectorToFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// SaveVectorToFile for a file that is saved again and again with mostly the same content (the
+// settings saved at every quit): when the file already holds exactly these bytes nothing is
+// written, which spares the temporary file, its flushes and the rename.
+bool SaveVectorToFileIfChanged(const std::string& path, const std::vector<uint8_t>& bytes);
 uint32_t GetFileSize(const std::string& path);
 // The one entry the path names (a regular file, respectively a folder; links are followed).
 // '*' and '?' are ordinary characters here, never a search pattern.

@@ -74,7 +74,7 @@ bool CMsgSkip::Save() {
   image.WriteInt(messageCount_);
   image.WriteInt(int32_t(flags_.size()));
   image.WriteBytes(flags_.data(), int32_t(flags_.size()));
-  if (!filesystem::SaveVectorToFile(filePath_, image.GetBytes())) {
+  if (!filesystem::SaveVectorToFileIfChanged(filePath_, image.GetBytes())) {
     usernotice::ShowError(
         FormatToString(ENGINE_TEXT("セーブファイル【 %s 】\nの保存に失敗しました"), filePath_));
     return false;

@@ -37,7 +37,7 @@ bool IsSettingsFile(const std::string& path) {
 }
 
 bool SaveBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return filesystem::SaveVectorToFile(path, bytes);
+  return filesystem::SaveVectorToFileIfChanged(path, bytes);
 }
 
 // Reads the four bytes of a tag such as "SSF\0" and compares them.
@@ -172,7 +172,8 @@ std::string CWindowSetting::Serialize() const {
 bool CWindowSetting::Save(const std::string& folder) const {
   const std::string path = folder + fileName;
   const std::string bytes = Serialize();
-  if (!filesystem::SaveFile(path, bytes.data(), int32_t(bytes.size()))) {
+  if (!filesystem::SaveVectorToFileIfChanged(path,
+                                             std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("セーブファイル【 %s 】\nの保存に失敗しました"), path));
   }

@@ -1,10 +1,12 @@
 // The HTTP client on libcurl. Nothing about a request (its URL, its body) goes to any output.
+// libcurl (with its TLS libraries, a few MiB and milliseconds) is loaded when the first request
+// starts, not with the program: most runs never download anything.
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace platform {
 namespace {
@@ -48,9 +50,45 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The libcurl calls the client makes, found in the library once it is loaded.
+struct Curl {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+template <class Function>
+bool Find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Loads libcurl and starts it, once; null when it is missing or incomplete (every request then
+// fails as one that found no server).
+const Curl* LoadCurl() {
+  static const Curl* loaded = []() -> const Curl* {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Curl curl;
+    if (!Find(library, "curl_global_init", curl.global_init) ||
+        !Find(library, "curl_easy_init", curl.easy_init) ||
+        !Find(library, "curl_easy_setopt", curl.easy_setopt) ||
+        !Find(library, "curl_easy_perform", curl.easy_perform) ||
+        !Find(library, "curl_easy_getinfo", curl.easy_getinfo) ||
+        !Find(library, "curl_easy_cleanup", curl.easy_cleanup) ||
+        !Find(library, "curl_slist_append", curl.slist_append) ||
+        !Find(library, "curl_slist_free_all", curl.slist_free_all) ||
+        curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      return nullptr;
+    }
+    return &curl;
+  }();
+  return loaded;
 }
 
 }  // namespace
@@ -58,53 +96,54 @@ void GlobalInit() {
 HttpOutcome HttpFetch(const HttpRequest& request, const HttpSink& sink,
                       const HttpCancelCheck& cancelled) {
   HttpOutcome outcome;
-  GlobalInit();
-  CURL* curl = curl_easy_init();
+  const Curl* api = LoadCurl();
+  if (api == nullptr) return outcome;
+  CURL* curl = api->easy_init();
   if (curl == nullptr) return outcome;
   Transfer transfer{&sink, &cancelled, request.max_body, std::max<size_t>(request.chunk_size, 1)};
   curl_slist* headers = nullptr;
   for (const std::string& line : request.extra_headers) {
-    headers = curl_slist_append(headers, line.c_str());
+    headers = api->slist_append(headers, line.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, request.max_redirects);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_body));
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, long(std::max<size_t>(transfer.chunk_size, 1024)));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  api->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api->easy_setopt(curl, CURLOPT_MAXREDIRS, request.max_redirects);
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+  api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.max_body));
+  api->easy_setopt(curl, CURLOPT_BUFFERSIZE, long(std::max<size_t>(transfer.chunk_size, 1024)));
+  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
   // A connection that stays silent for a minute is given up.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-  if (!request.agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, request.agent.c_str());
-  if (!request.referrer.empty()) curl_easy_setopt(curl, CURLOPT_REFERER, request.referrer.c_str());
-  if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  if (!request.agent.empty()) api->easy_setopt(curl, CURLOPT_USERAGENT, request.agent.c_str());
+  if (!request.referrer.empty()) api->easy_setopt(curl, CURLOPT_REFERER, request.referrer.c_str());
+  if (headers != nullptr) api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (request.method == "POST") {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
+    api->easy_setopt(curl, CURLOPT_POST, 1L);
+    api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    api->easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.c_str());
   } else {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = api->easy_perform(curl);
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   outcome.status = status;
   outcome.completed = code == CURLE_OK;
   outcome.cancelled = transfer.stopped;
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  api->slist_free_all(headers);
+  api->easy_cleanup(curl);
   return outcome;
 }
 

@@ -1,5 +1,6 @@
 // The demo game with SDL's disk audio driver: the capture holds the music from its first notes
-// (C in the melody and the bass) and, two seconds after the music began, the 880 Hz effect. On a
+// (C in the melody and the bass) and the 880 Hz effect at the moment the demo logs playing it,
+// two seconds of its own clock after the start (later on a machine too slow for its frames). On a
 // real X server (the CTest entry demo_input_x11) real key and mouse events sent with xdotool make
 // the demo react: the log shows each reaction, Space plays the effect softly (at a level neither
 // the ticking effect nor a click ever has), Escape ends it.
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,15 +27,23 @@ constexpr double kRate = 44100.0;
 using demotest::DemoRun;
 using testsupport::Xdotool;
 
-int RunDemo(const std::string& capture) {
-  DemoRun run(capture);
-  return run.Wait();
+// The machine's milliseconds from the start to the first ticking effect, as the demo logs them;
+// -1 when the log has no such line.
+int64_t FirstEffectAfterMs(const std::string& log) {
+  static const std::string kLine = "The ticking effect sounds ";
+  const size_t at = log.find(kLine);
+  if (at == std::string::npos) return -1;
+  return std::strtoll(log.c_str() + at + kLine.size(), nullptr, 10);
 }
 
-TEST(DemoCapture, MusicFromTheStartAndTheEffectTwoSecondsLater) {
+TEST(DemoCapture, MusicFromTheStartAndTheEffectWhenTheDemoPlaysIt) {
   testsupport::TempDir dir;
   const std::string path = dir.HostPath("mix.raw");
-  ASSERT_EQ(RunDemo(path), 0);
+  DemoRun run(path, dir.HostPath("demo.log"));
+  ASSERT_EQ(run.Wait(), 0) << run.Log();
+  // The demo's clock never runs ahead of the machine's: its two seconds are at least two real ones.
+  const int64_t playedMs = FirstEffectAfterMs(run.Log());
+  ASSERT_GE(playedMs, 2000) << run.Log();
   const std::vector<int16_t> mix = testsupport::ReadDiskCapture(path);
   const auto left = StereoChannel(mix, 0);
   const auto right = StereoChannel(mix, 1);
@@ -52,10 +63,11 @@ TEST(DemoCapture, MusicFromTheStartAndTheEffectTwoSecondsLater) {
     }
   }
   ASSERT_LT(burst, right.size()) << "no 880 Hz burst";
-  // Two seconds after the music, within the pacing of a busy machine.
+  // Two seconds after the music at the earliest, and no later than the demo played it, within the
+  // pacing of a busy machine.
   const double after = double(burst - onset) / kRate;
   EXPECT_GT(after, 1.7);
-  EXPECT_LT(after, 2.8);
+  EXPECT_LT(after, double(playedMs) / 1000.0 + 0.8);
 }
 
 // The amplitude of the 880 Hz effect over 50 ms windows every 10 ms, from `from` on. The effect is

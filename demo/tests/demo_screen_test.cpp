@@ -64,8 +64,9 @@ TEST(DemoScreen, PlaysByItselfThroughSceneChangesAndEnds) {
   const size_t built = log.find("The title screen is built.");
   ASSERT_NE(built, std::string::npos) << log;
   EXPECT_EQ(log.find("could not"), std::string::npos) << log;
-  // The ticking effect comes every two seconds and the demo ends five seconds after its start:
-  // two scene changes, each logged at its start and at its end, in order.
+  // The ticking effect comes every two seconds of the demo's clock and the demo ends five seconds
+  // of it after its start, however slowly its frames come: two scene changes, each logged at its
+  // start and at its end, in order.
   ASSERT_EQ(ChangesBegun(log), 2) << log;
   size_t at = built;
   for (int32_t change = 1; change <= 2; ++change) {

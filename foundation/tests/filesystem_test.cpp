@@ -358,6 +358,50 @@ TEST_F(CFileTest, SaveFileWritesAndReplaces) {
   EXPECT_FALSE(filesystem::SaveFile("Q:\\save.dat", "x", 1));
 }
 
+// A settings file saved at every quit is written only when its bytes differ from the file's: an
+// unchanged one keeps its inode (the safe replace would make a new one), any change is written.
+TEST_F(CFileTest, SaveIfChangedWritesOnlyADifferentContent) {
+  struct Case {
+    const char* name;
+    bool exists;
+    std::string held;
+    std::string saved;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the same bytes", true, "TWS-abc", "TWS-abc", false},
+      {"both empty", true, "", "", false},
+      {"one byte changed", true, "TWS-abc", "TWS-abd", true},
+      {"shorter", true, "TWS-abc", "TWS-ab", true},
+      {"longer", true, "TWS-abc", "TWS-abcd", true},
+      {"now empty", true, "abc", "", true},
+      {"no file yet", false, "", "abc", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tmp_.engine() + "\\setting.dat";
+    std::filesystem::remove(tmp_.HostPath("setting.dat"));
+    ino_t before = 0;
+    if (c.exists) {
+      tmp_.WriteFile("setting.dat", c.held);
+      struct stat st {};
+      ASSERT_EQ(::stat(tmp_.HostPath("setting.dat").c_str(), &st), 0);
+      before = st.st_ino;
+    }
+    ASSERT_TRUE(filesystem::SaveVectorToFileIfChanged(
+        path, std::vector<uint8_t>(c.saved.begin(), c.saved.end())));
+    EXPECT_EQ(tmp_.ReadFile("setting.dat"), c.saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(tmp_.HostPath("setting.dat").c_str(), &st), 0);
+    if (c.exists) {
+      EXPECT_EQ(st.st_ino != before, c.written);
+    }
+  }
+  // A folder in the file's place is never taken for the same content.
+  tmp_.MakeFolder("dir.dat");
+  EXPECT_FALSE(filesystem::SaveVectorToFileIfChanged(tmp_.engine() + "\\dir.dat", {}));
+}
+
 TEST_F(CFileTest, SaveFileKeepsTheOldFileWhenWritingFails) {
   const std::string path = tmp_.engine() + "\\save.dat";
   ASSERT_TRUE(filesystem::SaveFile(path, "old contents", 12));

@@ -232,8 +232,10 @@ std::string CMouseCursor::SerializeSetting() const {
 bool CMouseCursor::SaveSetting(const std::string& folder) const {
   const std::string path = folder + kSettingFileName;
   const std::string bytes = SerializeSetting();
-  // Written beside the old file and renamed over it: a failed write keeps the player's settings.
-  if (!filesystem::SaveFile(path, bytes.data(), int32_t(bytes.size()))) {
+  // Written beside the old file and renamed over it (a failed write keeps the player's settings),
+  // and only when it changed.
+  if (!filesystem::SaveVectorToFileIfChanged(path,
+                                             std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("セーブファイル【 %s 】\nの保存に失敗しました"), path));
   }

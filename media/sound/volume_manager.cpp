@@ -118,7 +118,7 @@ bool CSoundVolumeManager::Save() {
   }
   const std::string path = GetPath();
   const std::string folder = path.substr(0, path.size() - std::string("\\Volume.sav").size());
-  if (!filesystem::CreateFolderRecursive(folder) || !filesystem::SaveVectorToFile(path, bytes)) {
+  if (!filesystem::CreateFolderRecursive(folder) || !filesystem::SaveVectorToFileIfChanged(path, bytes)) {
     ShowSaveFileNotice("セーブファイル【 %s 】\nの保存に失敗しました", path);
     return false;
   }

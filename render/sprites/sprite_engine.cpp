@@ -275,9 +275,17 @@ bool CClassicStageEngine::DrawFrame() {
   return true;
 }
 
+// A frame's build is the engine's own step, reached whether or not the frame is presented: the
+// renderer destroys here what the frames before let go, so a game that builds without presenting
+// does not pile up released textures and buffers.
+void CClassicStageEngine::CollectRendererGarbage() {
+  if (plugin_ != nullptr && plugin_->renderer != nullptr) plugin_->renderer->CollectGarbage();
+}
+
 bool CClassicStageEngine::BuildView() {
   fps_.CountFrame();
   if (scene_ == nullptr || plugin_ == nullptr) return false;
+  CollectRendererGarbage();
   if (!scene_->Build(plugin_->renderer.get(), viewOffsetX_, viewOffsetY_, ViewWidth(),
                      ViewHeight())) {
     return usernotice::ShowError(ENGINE_TEXT("Direct3Dビューの構築に失敗しました"));
@@ -309,6 +317,7 @@ bool CClassicStageEngine::BeginTransition(int32_t type) {
 bool CClassicStageEngine::UpdateTransition(float progress) {
   fps_.CountFrame();
   if (scene_ == nullptr || plugin_ == nullptr || scene_->transition == nullptr) return false;
+  CollectRendererGarbage();
   if (!scene_->Build(plugin_->renderer.get(), viewOffsetX_, viewOffsetY_, ViewWidth(),
                      ViewHeight())) {
     return false;

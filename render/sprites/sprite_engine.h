@@ -124,6 +124,7 @@ class CClassicStageEngine {
   // ---- frames, pacing and transitions (the script library) ----
   bool DrawFrame();
   bool BuildView();
+  void CollectRendererGarbage();
   bool DrawView();
   bool BeginTransition(int32_t type);
   bool UpdateTransition(float progress);

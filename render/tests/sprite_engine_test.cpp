@@ -267,6 +267,22 @@ TEST_F(SpriteEngineTest, SkippingSuspendingAndForcing) {
   EXPECT_EQ(sprites_->GetFrameCounter().frames, 14u);
 }
 
+// A game may build frame after frame without presenting any (a window that is hidden, a script
+// that presents only now and then). The textures of pictures it has let go must still go: each
+// frame here shows a new picture, and the renderer's lists stay as short as one frame needs.
+TEST_F(SpriteEngineTest, FramesBuiltWithoutAPresentReleaseTheirResources) {
+  AppendRedSprite();
+  ASSERT_TRUE(sprites_->DrawFrame());
+  const size_t texturesAfterOneFrame = engine_->GetTextureCount();
+  for (int frame = 0; frame < 50; ++frame) {
+    sprites_->BeginFrame();
+    AppendSprite(0x00FF00FF + uint32_t(frame) * 0x01000000u, 100, 50);
+    ASSERT_TRUE(sprites_->DrawFrame()) << frame;
+  }
+  // The last frame's picture and at most the one before it (let go while that frame was built).
+  EXPECT_LE(engine_->GetTextureCount(), texturesAfterOneFrame + 1);
+}
+
 TEST_F(SpriteEngineTest, FramesPerSecondChangeOncePerSecondOfFrames) {
   sprites_->SetDrawSuspended(true);  // counted, not built
   stage_.time = 999;
