@@ -75,8 +75,8 @@ bool CVoskSoundEngine::Start() {
     return false;
   }
   callbacks->SetCallback(&finalizer_);
-  movie_sound_ = std::make_unique<CMovieSoundLayer>(layer_.get());
-  vidra::SetMovieSoundLayer(movie_sound_.get());
+  movieSound_ = std::make_unique<CMovieSoundLayer>(layer_.get());
+  vidra::SetMovieSoundLayer(movieSound_.get());
   initialised_ = true;
   initialising_ = false;
   return true;
@@ -97,7 +97,7 @@ bool CVoskSoundEngine::BindHostInterfaces() {
 }
 
 bool CVoskSoundEngine::CreateSoundLayer(ITimer* clock) {
-  changer_ = std::make_unique<CVolumeChanger>(play_in_background_, window_active_, groups_.get());
+  changer_ = std::make_unique<CVolumeChanger>(playInBackground_, windowActive_, groups_.get());
   layer_ = std::make_unique<CClassicStageSound>(changer_.get());
   if (!layer_->Init(factory_, clock, g_output.own ? g_output.step_clock : nullptr)) return false;
   for (uint32_t group = 0; group < volumes_->GetGroupCount(); ++group) {
@@ -109,10 +109,10 @@ bool CVoskSoundEngine::CreateSoundLayer(ITimer* clock) {
 }
 
 void CVoskSoundEngine::Terminate() {
-  if (movie_sound_ != nullptr && vidra::GetMovieSoundLayer() == movie_sound_.get()) {
+  if (movieSound_ != nullptr && vidra::GetMovieSoundLayer() == movieSound_.get()) {
     vidra::SetMovieSoundLayer(nullptr);
   }
-  movie_sound_.reset();
+  movieSound_.reset();
   layer_.reset();
   changer_.reset();
   if (factory_ != nullptr) factory_->Release();
@@ -130,28 +130,28 @@ void CVoskSoundEngine::Finalize() {
 
 void CVoskSoundEngine::ReapplyVolumes() {
   if (changer_ == nullptr) return;
-  changer_->set_play_in_background(play_in_background_);
-  changer_->set_window_active(window_active_);
+  changer_->set_play_in_background(playInBackground_);
+  changer_->set_window_active(windowActive_);
   changer_->ApplyToAll();
 }
 
 void CVoskSoundEngine::SetPlayInBackground(bool play) {
   thread::CCriticalLock lock(lock_);
-  if (play == play_in_background_) return;
-  play_in_background_ = play;
+  if (play == playInBackground_) return;
+  playInBackground_ = play;
   ReapplyVolumes();
 }
 
 void CVoskSoundEngine::SetWindowActive(bool active) {
   thread::CCriticalLock lock(lock_);
-  if (active == window_active_) return;
-  window_active_ = active;
+  if (active == windowActive_) return;
+  windowActive_ = active;
   ReapplyVolumes();
 }
 
 float CVoskSoundEngine::GetGroupVolume(int32_t group) {
   if (changer_ == nullptr) return 1.0f;
-  if (!play_in_background_ && !window_active_) return 0.0f;
+  if (!playInBackground_ && !windowActive_) return 0.0f;
   return changer_->group_volume().GetEffectiveVolume(group);
 }
 

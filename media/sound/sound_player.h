@@ -76,16 +76,16 @@ class CSoundPlayer : public common::RefCounted<ISoundPlayer> {
   void FadeLoop();
 
   ITimer* clock_;
-  CStepClock* step_clock_;
-  bool stop_after_ = false;
-  int32_t duration_ms_ = 0;
+  CStepClock* stepClock_;
+  bool stopAfter_ = false;
+  int32_t durationMs_ = 0;
   float target_ = 0.0f;
   // Read when the fade starts, before its thread runs.
-  float start_volume_ = 0.0f;
-  uint32_t start_ms_ = 0;
+  float startVolume_ = 0.0f;
+  uint32_t startMs_ = 0;
   int32_t curve_ = 0;
-  thread::CThread fade_thread_;
-  CSignalSet stop_event_;
+  thread::CThread fadeThread_;
+  CSignalSet stopEvent_;
   ISoundBuffer* buffer_;
 };
 

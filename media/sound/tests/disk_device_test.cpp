@@ -40,13 +40,13 @@ class DiskDevice : public ::testing::Test {
   std::vector<int16_t> CloseAndReadCapture() {
     factory_->Release();
     factory_ = nullptr;
-    return testsupport::ReadDiskCapture(capture_path_);
+    return testsupport::ReadDiskCapture(capturePath_);
   }
 
   testsupport::TempDir dir_;
-  const std::string capture_path_ = dir_.HostPath("mix.raw");
+  const std::string capturePath_ = dir_.HostPath("mix.raw");
   testsupport::ScopedEnv driver_{"SDL_AUDIODRIVER", "disk"};
-  testsupport::ScopedEnv file_{"SDL_DISKAUDIOFILE", capture_path_};
+  testsupport::ScopedEnv file_{"SDL_DISKAUDIOFILE", capturePath_};
   testsupport::ScopedEnv choice_{"PLAYHOST_AUDIO", nullptr};
   DiskTestClock clock_;
   vosk::ISoundBufferFactory* factory_ = nullptr;
