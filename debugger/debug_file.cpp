@@ -21,6 +21,7 @@
 #include "foundation/common.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/ref.h"
 
 namespace debugfile {
 
@@ -119,13 +120,15 @@ bool CDebugFile::LoadImage(const uint8_t* data, size_t size) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  IDecompressor* decompressor = sprock::CreateDecompressor();
-  if (decompressor == nullptr) return false;
   uint32_t produced = 0;
-  const bool inflated = decompressor->Decompress(body.data(), uint32_t(body.size()), packed,
-                                                 uint32_t(packed_size), &produced);
-  decompressor->Release();
-  if (!inflated) return false;
+  {
+    const auto decompressor = common::AdoptRef(sprock::CreateDecompressor());
+    if (decompressor == nullptr) return false;
+    if (!decompressor->Decompress(body.data(), uint32_t(body.size()), packed, uint32_t(packed_size),
+                                  &produced)) {
+      return false;
+    }
+  }
 
   fileimage::CFileImageAnalyser reader(body);
   if (!ReadBody(version, reader)) {

@@ -61,8 +61,7 @@ bool CDirectMusicBuffer::Free() {
   Stop();
   playPosition_ = 0;
   length_ = 0;
-  if (data_ != nullptr) data_->Release();
-  data_ = nullptr;
+  data_.reset();
   {
     std::lock_guard<std::recursive_mutex> lock(outputLock_);
     if (ring_ != nullptr) output_.device->DestroyVoice(ring_);
@@ -75,7 +74,7 @@ bool CDirectMusicBuffer::Free() {
 
 bool CDirectMusicBuffer::Create(const void* data, uint32_t size) {
   Free();
-  data_ = CreateSoundDataFromMemory(data, size, &format_);
+  data_ = common::AdoptRef(CreateSoundDataFromMemory(data, size, &format_));
   if (data_ == nullptr) return false;
   if (!IsPlayableFormat(format_)) return false;
   const uint32_t block = format_.GetBlockSize();

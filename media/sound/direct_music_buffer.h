@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 #include "media/sound/signal_set.h"
 #include "media/sound/sound_buffer.h"
@@ -73,7 +74,7 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
   uint32_t ringSize_ = 1;
   platform::AudioVoice* ring_ = nullptr;
   std::vector<uint8_t> memoryRing_;  // the ring without a device
-  ISoundData* data_ = nullptr;
+  common::Ref<ISoundData> data_;
   std::atomic<int32_t> loopCount_{0};
   int32_t passesDone_ = 0;
   uint32_t loopStart_ = 0;

@@ -16,6 +16,7 @@
 #include "foundation/debug_output.h"
 #include "foundation/engine_text.h"
 #include "foundation/host_interfaces.h"
+#include "foundation/ref.h"
 #include "foundation/usernotice.h"
 #include "media/sound/sound_data.h"
 #include "platform/audio.h"
@@ -76,26 +77,20 @@ bool CDirectSoundBuffer::Free() {
 
 bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
   Free();
-  ISoundData* sound = CreateSoundDataFromMemory(data, size, &format_);
+  auto sound = common::AdoptRef(CreateSoundDataFromMemory(data, size, &format_));
   if (sound == nullptr) return false;
   const uint32_t decoded = sound->GetDataSize();
-  if (decoded == 0 || decoded > kMaxDecodedBytes) {
-    sound->Release();
-    return false;
-  }
+  if (decoded == 0 || decoded > kMaxDecodedBytes) return false;
   // Steps of 1 MiB, so that memory follows the bytes that are really there.
   std::vector<std::unique_ptr<uint8_t[]>> pcm;
   for (uint32_t done = 0; done < decoded;) {
     const uint32_t want = std::min<uint32_t>(kReadStep, decoded - done);
     pcm.emplace_back(new uint8_t[want]);
     uint32_t got = 0;
-    if (!sound->Read(pcm.back().get(), want, &got) || got != want) {
-      sound->Release();
-      return false;
-    }
+    if (!sound->Read(pcm.back().get(), want, &got) || got != want) return false;
     done += want;
   }
-  sound->Release();
+  sound.reset();
   if (!IsPlayableFormat(format_)) return false;
   dataSize_ = decoded;
   length_ = uint32_t(format_.BytesToMs(decoded));

@@ -26,11 +26,9 @@ int32_t FirstFreeKey(const Map& map, int32_t start, int32_t end) {
 // ---- CSoundChannel
 
 CSoundChannel::CSoundChannel(ISoundPlayer* player, bool streaming)
-    : player_(player), streaming_(streaming), group_(streaming ? 1 : 2) {}
+    : player_(common::AdoptRef(player)), streaming_(streaming), group_(streaming ? 1 : 2) {}
 
-CSoundChannel::~CSoundChannel() {
-  player_->Release();
-}
+CSoundChannel::~CSoundChannel() = default;
 
 bool CSoundChannel::OpenBytes(const void* data, uint32_t size) {
   if (!player_->Create(data, size)) return false;
@@ -71,13 +69,11 @@ CSoundChannelList::~CSoundChannelList() {
     }
     channels_.clear();
   }
-  if (factory_ != nullptr) factory_->Release();
 }
 
 bool CSoundChannelList::Init(ISoundBufferFactory* factory, ITimer* clock, CStepClock* step_clock) {
   if (factory_ != nullptr || factory == nullptr) return false;
-  factory->AddRef();
-  factory_ = factory;
+  factory_ = common::RetainRef(factory);
   clock_ = clock;
   stepClock_ = step_clock;
   return true;
@@ -85,7 +81,7 @@ bool CSoundChannelList::Init(ISoundBufferFactory* factory, ITimer* clock, CStepC
 
 CSoundChannel* CSoundChannelList::CreateChannel(bool streaming) {
   if (factory_ == nullptr) return nullptr;
-  ISoundBuffer* buffer = factory_->CreateBuffer(streaming);
+  ISoundBuffer* buffer = factory_->CreateBuffer(streaming);  // the player adopts it
   if (buffer == nullptr) return nullptr;
   auto* channel = new CSoundChannel(new CSoundPlayer(buffer, clock_, stepClock_), streaming);
   thread::CCriticalLock lock(lock_);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 
 class ITimer;
@@ -44,7 +45,7 @@ class CSoundChannel {
   bool Open(const std::string& name, const void* data, uint32_t size);
   bool OpenMemory(const void* data, uint32_t size);
 
-  ISoundPlayer* player() const { return player_; }
+  ISoundPlayer* player() const { return player_.get(); }
   bool streaming() const { return streaming_; }
   int32_t group() const { return group_; }
   void set_group(int32_t group) { group_ = group; }
@@ -56,7 +57,7 @@ class CSoundChannel {
  private:
   bool OpenBytes(const void* data, uint32_t size);
 
-  ISoundPlayer* player_;
+  common::Ref<ISoundPlayer> player_;
   bool streaming_;
   int32_t group_;
   float volume_ = 1.0f;
@@ -83,7 +84,7 @@ class CSoundChannelList {
   size_t Count();
 
  private:
-  ISoundBufferFactory* factory_ = nullptr;
+  common::Ref<ISoundBufferFactory> factory_;
   ITimer* clock_ = nullptr;
   CStepClock* stepClock_ = nullptr;
   thread::CCriticalSection lock_;

@@ -5,6 +5,7 @@
 #include "foundation/ex_reader.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
+#include "foundation/ref.h"
 #include "foundation/startup_ini.h"
 #include "media/sound/classic_stage_sound.h"
 #include "media/sound/group_tree.h"
@@ -63,8 +64,9 @@ bool CVoskSoundEngine::Start() {
     Terminate();
     return false;
   }
-  factory_ = g_output.own ? CreateDirectSoundOn(g_output.device, clock, g_output.step_clock)
-                          : CreateDirectSound();
+  factory_ = common::AdoptRef(g_output.own
+                                  ? CreateDirectSoundOn(g_output.device, clock, g_output.step_clock)
+                                  : CreateDirectSound());
   if (factory_ == nullptr || !CreateSoundLayer(clock)) {
     Terminate();
     return false;
@@ -83,10 +85,11 @@ bool CVoskSoundEngine::Start() {
 }
 
 bool CVoskSoundEngine::BindHostInterfaces() {
-  auto* main_ex = mainsystem::QueryMain<IEXReader>(IID_IMainEXFile);
-  if (main_ex == nullptr) return false;
-  groups_->Bind(main_ex);  // the tree keeps its own reference
-  main_ex->Release();
+  {
+    const auto mainEx = common::AdoptRef(mainsystem::QueryMain<IEXReader>(IID_IMainEXFile));
+    if (mainEx == nullptr) return false;
+    groups_->Bind(mainEx.get());  // the tree keeps its own reference
+  }
   volumes_->Bind(mainsystem::QueryMain<IDorvPath>(IID_IDorvPath),
                  mainsystem::QueryMain<ITarnIni>(IID_ITarnIni), groups_.get());
   volumes_->ResetToDefaults();
@@ -99,7 +102,9 @@ bool CVoskSoundEngine::BindHostInterfaces() {
 bool CVoskSoundEngine::CreateSoundLayer(ITimer* clock) {
   changer_ = std::make_unique<CVolumeChanger>(playInBackground_, windowActive_, groups_.get());
   layer_ = std::make_unique<CClassicStageSound>(changer_.get());
-  if (!layer_->Init(factory_, clock, g_output.own ? g_output.step_clock : nullptr)) return false;
+  if (!layer_->Init(factory_.get(), clock, g_output.own ? g_output.step_clock : nullptr)) {
+    return false;
+  }
   for (uint32_t group = 0; group < volumes_->GetGroupCount(); ++group) {
     changer_->OnVolumeChanged(int32_t(group), volumes_->GetVolume(group));
     changer_->OnMuteChanged(int32_t(group), volumes_->GetMute(group) ? 1 : 0);
@@ -115,8 +120,7 @@ void CVoskSoundEngine::Terminate() {
   movieSound_.reset();
   layer_.reset();
   changer_.reset();
-  if (factory_ != nullptr) factory_->Release();
-  factory_ = nullptr;
+  factory_.reset();
   groups_->Bind(nullptr);
   volumes_->ClearCallbacks();
   volumes_->Save();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 #include "media/sound/sound_channel.h"
 
@@ -92,7 +93,7 @@ class CVoskSoundEngine : public IFinalizable {
   bool windowActive_ = true;
   std::unique_ptr<CSoundVolumeManager> volumes_;
   std::unique_ptr<CGroupTree> groups_;
-  ISoundBufferFactory* factory_ = nullptr;
+  common::Ref<ISoundBufferFactory> factory_;
   std::unique_ptr<CVolumeChanger> changer_;
   std::unique_ptr<CClassicStageSound> layer_;
   // The movie player's view of the layer, registered with it while the engine runs.

@@ -49,7 +49,10 @@ float FadeCurve(float t, int32_t type) {
 }
 
 CSoundPlayer::CSoundPlayer(ISoundBuffer* buffer, ITimer* clock, CStepClock* step_clock)
-    : clock_(clock), stepClock_(step_clock), stopEvent_(step_clock), buffer_(buffer) {
+    : clock_(clock),
+      stepClock_(step_clock),
+      stopEvent_(step_clock),
+      buffer_(common::AdoptRef(buffer)) {
   stopEvent_.Reset(kFadeStop);
 }
 
@@ -57,7 +60,7 @@ CSoundPlayer::~CSoundPlayer() {
   StopFade();
   Stop();
   buffer_->Free();
-  buffer_->Release();
+  buffer_.reset();
   stopEvent_.Reset(kFadeStop);
   if (fadeThread_.Exists()) fadeThread_.Join();
 }

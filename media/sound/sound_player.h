@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/interface.h"
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 #include "media/sound/signal_set.h"
 
@@ -69,7 +70,7 @@ class CSoundPlayer : public common::RefCounted<ISoundPlayer> {
   bool StopFade() override;
   bool StartFadeThread() override;
 
-  ISoundBuffer* buffer() const { return buffer_; }
+  ISoundBuffer* buffer() const { return buffer_.get(); }
 
  private:
   static uint32_t FadeThread(void* self);
@@ -86,7 +87,7 @@ class CSoundPlayer : public common::RefCounted<ISoundPlayer> {
   int32_t curve_ = 0;
   thread::CThread fadeThread_;
   CSignalSet stopEvent_;
-  ISoundBuffer* buffer_;
+  common::Ref<ISoundBuffer> buffer_;
 };
 
 }  // namespace vosk
