@@ -5,8 +5,11 @@
 // decode spends beyond those three is the bitstream (the code tables and dequantisation).
 //
 // The peer is ffmpeg's MPEG-1 decoder on an MPEG-1 stream of the same pictures, size, GOP and bit
-// rate: bench/movie_vs_ffmpeg.sh makes it from the raw pictures this program writes when
-// PLAYHOST_MOVIE_BENCH_YUV names a folder, and prints both rates side by side.
+// rate: bench/movie_vs_ffmpeg.sh makes it from the raw pictures this program writes (and then
+// stops) when PLAYHOST_MOVIE_BENCH_YUV names a folder. Built with libavcodec's development files,
+// this program also decodes that stream in-process (BM_PeerDecode, the folder named by
+// PLAYHOST_MOVIE_BENCH_PEER), timed exactly as ours is, so that the script can interleave both
+// sides' repetitions; without them the script times the ffmpeg program instead.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,13 @@
 #include "media/movie/vidra_player.h"
 #include "platform/host_path.h"
 #include "tests/support/vidra_writer.h"
+
+#if defined(PLAYHOST_BENCH_LIBAVCODEC)
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
+}
+#endif
 
 namespace {
 
@@ -67,7 +77,8 @@ const Movie& MovieOf(int width) {
   return width == 640 ? vga : hd;
 }
 
-// Arguments: the width, and 1 for AVX2 where the processor has it, 0 for the generic code only.
+// Arguments: the width, and 1 for the vector code (SSE2 motion compensation, the AVX2 transform
+// where the processor has it), 0 for the generic code only.
 void BM_Decode(benchmark::State& state) {
   const Movie& m = MovieOf(int(state.range(0)));
   vidra::SetSimdEnabled(state.range(1) != 0);
@@ -90,6 +101,106 @@ void BM_Decode(benchmark::State& state) {
   state.counters["simd"] = vidra::IsSimdEnabled() ? 1 : 0;
   vidra::SetSimdEnabled(true);
 }
+
+#if defined(PLAYHOST_BENCH_LIBAVCODEC)
+
+// The peer's stream cut into pictures by its parser once, each followed by the zero padding the
+// decoder reads past a packet's end.
+struct PeerPacket {
+  std::vector<uint8_t> bytes;
+  int size = 0;
+};
+
+std::vector<PeerPacket> LoadPeerPackets(int width, int height) {
+  std::vector<PeerPacket> packets;
+  const char* folder = std::getenv("PLAYHOST_MOVIE_BENCH_PEER");
+  if (folder == nullptr) return packets;
+  const std::string path =
+      std::string(folder) + "/" + std::to_string(width) + "x" + std::to_string(height) + ".m1v";
+  std::vector<uint8_t> stream;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) stream.insert(stream.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+  if (stream.empty()) return packets;
+  const size_t size = stream.size();
+  stream.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+  AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG1VIDEO);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  const uint8_t* data = stream.data();
+  int left = int(size);
+  for (;;) {
+    uint8_t* out = nullptr;
+    int out_size = 0;
+    const int used = av_parser_parse2(parser, context, &out, &out_size, data, left, AV_NOPTS_VALUE,
+                                      AV_NOPTS_VALUE, 0);
+    if (out_size > 0) {
+      PeerPacket packet;
+      packet.bytes.assign(out, out + out_size);
+      packet.bytes.resize(size_t(out_size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+      packet.size = out_size;
+      packets.push_back(std::move(packet));
+    }
+    if (left == 0) break;  // the flush call just made
+    data += used;
+    left -= used;
+  }
+  av_parser_close(parser);
+  avcodec_free_context(&context);
+  return packets;
+}
+
+// Arguments as for BM_Decode: 1 lets ffmpeg use the processor's SIMD code, 0 forces its C code
+// (as its -cpuflags 0 does). One thread, a fresh decoder each time, every picture received.
+void BM_PeerDecode(benchmark::State& state) {
+  const Movie& m = MovieOf(int(state.range(0)));
+  const std::vector<PeerPacket> packets = LoadPeerPackets(m.width, m.height);
+  if (packets.empty()) {
+    state.SkipWithError("no peer stream: run bench/movie_vs_ffmpeg.sh");
+    return;
+  }
+  av_force_cpu_flags(state.range(1) != 0 ? -1 : 0);
+  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG1VIDEO);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int64_t decoded = 0;
+  for (auto _ : state) {
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+      state.SkipWithError("the peer decoder does not open");
+      avcodec_free_context(&context);
+      break;
+    }
+    for (const PeerPacket& p : packets) {
+      packet->data = const_cast<uint8_t*>(p.bytes.data());
+      packet->size = p.size;
+      avcodec_send_packet(context, packet);
+      while (avcodec_receive_frame(context, frame) == 0) ++decoded;
+    }
+    avcodec_send_packet(context, nullptr);
+    while (avcodec_receive_frame(context, frame) == 0) ++decoded;
+    avcodec_free_context(&context);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  av_force_cpu_flags(-1);
+  if (decoded != int64_t(state.iterations()) * kFrames) {
+    state.SkipWithError("the peer did not decode every picture");
+    return;
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  double bytes = 0;
+  for (const PeerPacket& p : packets) bytes += p.size;
+  state.counters["Mbit/s"] = bytes * 8.0 / (double(kFrames) / kFps) / 1e6;
+}
+
+BENCHMARK(BM_PeerDecode)->ArgsProduct({{640, 1280}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+#endif
 
 // Every 8x8 block of a picture through the transform, with a few low-frequency coefficients each
 // (as in the movies above).
@@ -186,7 +297,10 @@ void ExportPictures(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* folder = std::getenv("PLAYHOST_MOVIE_BENCH_YUV")) ExportPictures(folder);
+  if (const char* folder = std::getenv("PLAYHOST_MOVIE_BENCH_YUV")) {
+    ExportPictures(folder);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

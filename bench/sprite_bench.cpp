@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bench/headless_renderer.h"
@@ -64,9 +65,9 @@ void BM_SpriteListFrame(benchmark::State& state) {
     state.SkipWithError("no renderer");
     return;
   }
-  std::vector<pirrow::CSprite*> list;
+  pirrow::SpriteList list;
   for (int32_t i = 0; i < kSprites; ++i) {
-    auto* sprite = new pirrow::CSprite();
+    auto sprite = common::AdoptRef(new pirrow::CSprite());
     sprite->SetSurface(s.surfaces[size_t(i / kRun)]);
     const float x = s.positions[size_t(i)].x, y = s.positions[size_t(i)].y;
     auto corner = [](float px, float py, float u, float v) {
@@ -77,7 +78,7 @@ void BM_SpriteListFrame(benchmark::State& state) {
                               corner(x + kSide, y + kSide, kSide, kSide), kViewW, kViewH);
     sprite->SetFilterMode(0);
     sprite->MakeTexture(s.engine);
-    list.push_back(sprite);
+    list.push_back(std::move(sprite));
   }
   pirrow::CSpriteListRenderer renderer;
   renderer.SetView(0, 0, kViewW, kViewH);
@@ -98,7 +99,7 @@ void BM_SpriteListFrame(benchmark::State& state) {
   }
   s.engine->UnbindResources();
   renderer.ReleaseBuffers();
-  for (pirrow::CSprite* sprite : list) sprite->Release();
+  list.clear();
   s.engine->CollectGarbage();
   const double frames = double(state.iterations());
   state.counters["draws_per_frame"] = frames > 0 ? double(drawCalls) / frames : 0;

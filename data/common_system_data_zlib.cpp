@@ -52,7 +52,7 @@ StoreFileStatus UnpackStoreFile(const char* magic, const uint8_t* data, size_t s
   }
   if (unpacked == 0 || packed == 0) return StoreFileStatus::kNoBody;
   if (packed > reader.GetRemaining()) return StoreFileStatus::kBadBody;
-  if (uint64_t(unpacked) > uint64_t(packed) * kMaxInflateRatio) return StoreFileStatus::kBadBody;
+  if (uint64_t(unpacked) > uint64_t(packed) * uint64_t(kDeflateMostInflation)) return StoreFileStatus::kBadBody;
   std::vector<uint8_t> buffer(unpacked);
   if (!decompressor.Get()->Decompress(buffer.data(), unpacked, reader.GetPosition(), packed)) {
     return StoreFileStatus::kBadBody;

@@ -52,10 +52,6 @@ class CZlibDecompressor {
 };
 
 constexpr size_t kStoreHeaderSize = 16;
-// Deflate never packs more than about 1032 bytes into one; an unpacked size beyond that ratio
-// cannot be honest and is refused before anything is allocated for it.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
 // Compresses `inner` and lays out the whole file. False when no compressor can be made, the
 // image is too large for the format or compression fails.
 bool PackStoreFile(const char* magic, const std::vector<uint8_t>& inner,

@@ -88,7 +88,7 @@ bool CEXBinaryAnalyser::ReadData(Reader& in, int32_t count) {
   // The body must inflate to exactly its stated size; a size no stream of this length could
   // produce is refused before anything is allocated for it.
   if (unpackedSize > kMaxUnpackedSize ||
-      uint64_t(unpackedSize) > uint64_t(packedSize) * kMaxInflateRatio + 64) {
+      uint64_t(unpackedSize) > uint64_t(packedSize) * uint64_t(kDeflateMostInflation) + 64) {
     log_.AppendError(DataMessage());
     return false;
   }

@@ -36,7 +36,6 @@ class CEXBinaryAnalyser {
  public:
   // Bounds that keep a damaged or hostile image from asking for unbounded memory or stack.
   static constexpr uint32_t kMaxUnpackedSize = 256u << 20;
-  static constexpr uint32_t kMaxInflateRatio = 1032;  // deflate's best case is about 1032:1
   static constexpr int kMaxNesting = 128;
 
   CEXBinaryAnalyser(CDefineDataFactory& store, CDebugOutputWrapper& log)

@@ -25,7 +25,6 @@ constexpr uint32_t kVersion = 2;
 constexpr char kMagic[8] = {'V', 'a', 'r', 'e', 'A', 'r', 'c', 'h'};
 // Deflate never packs better than 1032 to 1: a stated table size beyond that cannot be filled
 // by the stream, so the buffer is never made larger than what the packed bytes can give.
-constexpr uint64_t kMaxInflateRatio = 1032;
 // Fixed part of a table entry besides the name field: L, P, two stored words, offset, size.
 constexpr uint32_t kEntryFixedSize = 24;
 
@@ -90,7 +89,7 @@ bool ReadHeader(filesystem::CFile& file, Header& out) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const uint64_t bound = uint64_t(packedSize) * kMaxInflateRatio + 64;
+  const uint64_t bound = uint64_t(packedSize) * uint64_t(kDeflateMostInflation) + 64;
   if (!out.table.Allocate(size_t(std::min<uint64_t>(unpackedSize, bound)))) return false;
   if (!file.Read(packed.data(), packedSize)) return false;
 

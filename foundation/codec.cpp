@@ -1,6 +1,6 @@
-// zlib codecs: one deflate call into a worst-case block; inflating into the caller's buffer
-// piece by piece with the checksum kept here. Each call builds its own stream, so the objects
-// hold no state but the level.
+// zlib codecs: one deflate call into a buffer kept per thread, copied into a block of the
+// stream's size; inflating into the caller's buffer piece by piece with the checksum kept here.
+// Each call builds its own stream, so the objects hold no state but the level.
 
 #include "foundation/codec.h"
 
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #if defined(__SSE2__)
@@ -16,49 +18,78 @@
 
 namespace sprock {
 
+namespace {
+
+// Deflate's output goes into a buffer kept between calls on this thread and is copied into a
+// block of its exact size: a fresh worst-case block for every call, cleared and mostly unused,
+// cost more than the compression of a typical save. A buffer above kKeptDeflateBytes is given
+// back after its call.
+constexpr size_t kKeptDeflateBytes = size_t(16) << 20;
+thread_local std::unique_ptr<uint8_t[]> t_deflateOut;
+thread_local size_t t_deflateOutBytes = 0;
+
+uint8_t* DeflateBuffer(size_t bytes) {
+  if (bytes > t_deflateOutBytes) {
+    t_deflateOut.reset();
+    t_deflateOutBytes = 0;
+    t_deflateOut.reset(new (std::nothrow) uint8_t[bytes]);
+    if (t_deflateOut == nullptr) return nullptr;
+    t_deflateOutBytes = bytes;
+  }
+  return t_deflateOut.get();
+}
+
+void ReleaseLargeDeflateBuffer() {
+  if (t_deflateOutBytes <= kKeptDeflateBytes) return;
+  t_deflateOut.reset();
+  t_deflateOutBytes = 0;
+}
+
+// The block holding `size` bytes from `data`, or null.
+IMemory* BlockOf(const uint8_t* data, size_t size) {
+  common::CIMemory* block = new (std::nothrow) common::CIMemory;
+  if (block == nullptr) return nullptr;
+  bool allocated = false;
+  try {
+    allocated = block->Alloc(int32_t(size));
+  } catch (const std::bad_alloc&) {
+  }
+  if (!allocated) {
+    block->Release();
+    return nullptr;
+  }
+  if (size != 0) std::memcpy(block->GetData(), data, size);
+  return block;
+}
+
+}  // namespace
+
 IMemory* CZlibCompressor::Compress(const uint8_t* source, uint32_t size) {
-  // 2 * size + 1024 always holds the whole stream, so a single deflate call finishes; above
-  // kMaxInputSize that figure no longer fits a block size and the call fails rather than wrap.
+  // Inputs whose worst case (2 * size + 1024) would not fit a block size are refused rather
+  // than wrapped; deflateBound, below that figure, is room enough for one deflate call to finish.
   if (size > kMaxInputSize) return nullptr;
   if (source == nullptr && size != 0) return nullptr;
-  const int32_t capacity = int32_t(2u * size + 1024u);
 
   z_stream stream{};
   if (deflateInit2(&stream, level_, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return nullptr;
   }
-  common::CIMemory* block = new (std::nothrow) common::CIMemory;
-  if (block == nullptr) {
+  const size_t capacity = size_t(deflateBound(&stream, size));
+  uint8_t* const out = DeflateBuffer(capacity);
+  if (out == nullptr) {
     deflateEnd(&stream);
     return nullptr;
   }
-  bool allocated = false;
-  try {
-    allocated = block->Alloc(capacity);
-  } catch (const std::bad_alloc&) {
-  }
-  if (!allocated) {
-    block->Release();
-    deflateEnd(&stream);
-    return nullptr;
-  }
-
   stream.next_in = const_cast<Bytef*>(source);
   stream.avail_in = size;
-  stream.next_out = block->GetData();
-  stream.avail_out = block->GetSize();
+  stream.next_out = out;
+  stream.avail_out = uInt(capacity);
   const int result = deflate(&stream, Z_FINISH);
-  if (result != Z_STREAM_END) {
-    // With the worst-case block, anything short of the stream end is a failure.
-    block->Release();
-    deflateEnd(&stream);
-    return nullptr;
-  }
-  const bool resized = block->Resize(int32_t(stream.total_out));
-  if (deflateEnd(&stream) != Z_OK || !resized) {
-    block->Release();
-    return nullptr;
-  }
+  const size_t produced = size_t(stream.total_out);
+  // With room for the bound, anything short of the stream end is a failure.
+  const bool ended = result == Z_STREAM_END;
+  IMemory* block = deflateEnd(&stream) == Z_OK && ended ? BlockOf(out, produced) : nullptr;
+  ReleaseLargeDeflateBuffer();
   return block;
 }
 

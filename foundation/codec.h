@@ -29,6 +29,14 @@ class IDecompressor : public IInterface {
                           uint32_t source_size, uint32_t* produced) = 0;
 };
 
+// Deflate never packs more than about 1032 bytes into one. A stated unpacked size beyond
+// packed bytes x this cannot be honest: readers refuse it before allocating its buffer.
+constexpr int64_t kDeflateMostInflation = 1032;
+
+inline bool DeflateCanGive(uint64_t packedBytes, uint64_t unpackedBytes) {
+  return unpackedBytes <= packedBytes * uint64_t(kDeflateMostInflation);
+}
+
 constexpr InterfaceID IID_IDecompressor = MakeInterfaceID("EDC55CD4-613C-43B9-A515-EC5472F5690C");
 // Compressors by level: zlib's default (-1), stored (0), fastest (1), best (9).
 constexpr InterfaceID IID_ICompressor = MakeInterfaceID("F5AAE46B-53A2-40DF-B6DE-BAD5E407EA57");

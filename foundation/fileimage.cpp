@@ -88,6 +88,38 @@ bool CFileImageAnalyser::ReadBytes(void* destination, uint32_t n) {
   return true;
 }
 
+namespace {
+
+// The buffer handed from one maker to the next on a thread; one above kKeptMakerBytes is not
+// kept. t_spareGone tells a maker destroyed during the thread's exit, after the spare itself,
+// to leave it alone (a plain bool needs no destruction, so it can still be read then).
+constexpr size_t kKeptMakerBytes = size_t(16) << 20;
+struct SpareMakerBuffer {
+  std::vector<uint8_t> bytes;
+  ~SpareMakerBuffer();
+};
+thread_local bool t_spareGone = false;
+thread_local SpareMakerBuffer t_spare;
+SpareMakerBuffer::~SpareMakerBuffer() {
+  t_spareGone = true;
+}
+
+}  // namespace
+
+CFileImageMaker::CFileImageMaker() {
+  if (t_spareGone) return;
+  bytes_.swap(t_spare.bytes);
+  bytes_.clear();
+}
+
+CFileImageMaker::~CFileImageMaker() {
+  if (t_spareGone || bytes_.capacity() > kKeptMakerBytes ||
+      bytes_.capacity() <= t_spare.bytes.capacity()) {
+    return;
+  }
+  bytes_.swap(t_spare.bytes);
+}
+
 void CFileImageMaker::WriteBool(bool value) {
   bytes_.push_back(value ? 1 : 0);
 }
@@ -97,9 +129,11 @@ void CFileImageMaker::WriteInt(int32_t value) {
 }
 
 void CFileImageMaker::WriteUInt(uint32_t value) {
-  const uint8_t le[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                         uint8_t(value >> 24)};
-  bytes_.insert(bytes_.end(), le, le + 4);
+  uint8_t* at = Extend(4);
+  at[0] = uint8_t(value);
+  at[1] = uint8_t(value >> 8);
+  at[2] = uint8_t(value >> 16);
+  at[3] = uint8_t(value >> 24);
 }
 
 void CFileImageMaker::WriteFloat(float value) {
@@ -107,19 +141,19 @@ void CFileImageMaker::WriteFloat(float value) {
 }
 
 void CFileImageMaker::WriteFixedString(const std::string& text) {
-  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
 }
 
 void CFileImageMaker::WriteString(const std::string& text) {
   const size_t length = std::strlen(text.c_str());
-  bytes_.insert(bytes_.end(), text.begin(), text.begin() + ptrdiff_t(length));
-  bytes_.push_back(0);
+  uint8_t* at = Extend(length + 1);
+  std::memcpy(at, text.data(), length);
+  at[length] = 0;
 }
 
 void CFileImageMaker::WriteBytes(const void* data, int32_t n) {
   if (data == nullptr || n <= 0) return;
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  bytes_.insert(bytes_.end(), p, p + n);
+  std::memcpy(Extend(size_t(n)), data, size_t(n));
 }
 
 }  // namespace fileimage

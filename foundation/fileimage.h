@@ -62,7 +62,13 @@ class CFileImageAnalyser {
 // Appends values to an owned byte vector; no write can fail (memory exhaustion aside).
 class CFileImageMaker {
  public:
-  virtual ~CFileImageMaker() = default;
+  // A maker starts on the buffer the last one on its thread left behind (emptied), and leaves
+  // its own for the next: records are written again and again at about the same size, and
+  // growing a fresh buffer to that size each time cost as much as writing the record.
+  CFileImageMaker();
+  CFileImageMaker(const CFileImageMaker&) = default;
+  CFileImageMaker& operator=(const CFileImageMaker&) = default;
+  virtual ~CFileImageMaker();
 
   void WriteBool(bool value);
   void WriteInt(int32_t value);
@@ -80,6 +86,13 @@ class CFileImageMaker {
   const std::vector<uint8_t>& GetBytes() const { return bytes_; }
 
  private:
+  // Room for n more bytes at the end; the caller writes them all.
+  uint8_t* Extend(size_t n) {
+    const size_t at = bytes_.size();
+    bytes_.resize(at + n);
+    return bytes_.data() + at;
+  }
+
   std::vector<uint8_t> bytes_;
 };
 

@@ -12,18 +12,36 @@
 // `Ref<T>::Retain(p)` (or `RetainRef(p)`) adds one of its own. It moves without touching the count,
 // copies with an AddRef and releases on reset and destruction. It works for any type with
 // AddRef/Release, counted here or not.
+//
+// `RefCountOf(p)` reads the count of an object counted by `RefCounted`, reached through any of its
+// interfaces (for copy on write and caches that drop what only they hold).
 #pragma once
 
 #include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace common {
 
+// The count of every `RefCounted`, whatever its interfaces: one base that `RefCountOf` can reach.
+class RefCountBase {
+ public:
+  // The references held now (for tests and debugger texts; stale as soon as it is read when other
+  // threads hold references).
+  int32_t RefCount() const { return count_.load(std::memory_order_relaxed); }
+
+ protected:
+  RefCountBase() = default;
+  ~RefCountBase() = default;
+
+  std::atomic<int32_t> count_{1};
+};
+
 template <class... Interfaces>
-class RefCounted : public Interfaces... {
+class RefCounted : public Interfaces..., public RefCountBase {
  public:
   RefCounted() = default;
   RefCounted(const RefCounted&) = delete;
@@ -38,16 +56,19 @@ class RefCounted : public Interfaces... {
     return left;
   }
 
-  // The references held now (for tests and debugger texts; stale as soon as it is read when other
-  // threads hold references).
-  int32_t RefCount() const { return count_.load(std::memory_order_relaxed); }
+  using RefCountBase::RefCount;
 
  protected:
   virtual ~RefCounted() = default;
-
- private:
-  std::atomic<int32_t> count_{1};
 };
+
+// The references held on the object p points at when it is counted by `RefCounted`; -1 when p is
+// null or its object is counted some other way (its count cannot be read).
+template <class T>
+requires std::is_polymorphic_v<T> int32_t RefCountOf(const T* p) {
+  const auto* counted = dynamic_cast<const RefCountBase*>(p);
+  return counted != nullptr ? counted->RefCount() : -1;
+}
 
 template <class T>
 class Ref {
@@ -72,13 +93,12 @@ class Ref {
   }
   Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   template <class U>
-    requires std::convertible_to<U*, T*>
-  Ref(const Ref<U>& other) : p_(other.get()) {
+  requires std::convertible_to<U*, T*> Ref(const Ref<U>& other) : p_(other.get()) {
     if (p_) p_->AddRef();
   }
   template <class U>
-    requires std::convertible_to<U*, T*>
-  Ref(Ref<U>&& other) noexcept : p_(other.Detach()) {}
+  requires std::convertible_to<U*, T*> Ref(Ref<U>&& other)
+  noexcept : p_(other.Detach()) {}
 
   ~Ref() { reset(); }
 

@@ -44,4 +44,21 @@ class ICanvasMaker : public IInterface {
   virtual ISurface* CreatePixelSurface(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
   // An alpha-only surface, always 32-bit.
   virtual ISurface* CreateAlphaSurface(int32_t width, int32_t height) = 0;
+
+  // Which of the creators above a surface for filling stands for.
+  enum class SurfaceContent { kFull, kPixel, kAlpha };
+  // A 32-bit surface that the caller writes whole, every byte of every pixel, before anyone else
+  // sees it (a decoder): the maker may leave the pixels unset rather than clear them first. A
+  // maker with nothing better to offer gives the plain surface.
+  virtual ISurface* CreateSurfaceToFill(SurfaceContent content, int32_t width, int32_t height) {
+    switch (content) {
+      case SurfaceContent::kFull:
+        return CreateSurface(width, height, 32);
+      case SurfaceContent::kPixel:
+        return CreatePixelSurface(width, height, 32);
+      case SurfaceContent::kAlpha:
+        break;
+    }
+    return CreateAlphaSurface(width, height);
+  }
 };

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "foundation/ref.h"
 #include "foundation/surface.h"
@@ -25,6 +25,9 @@ class CSurface : public common::RefCounted<ISurface> {
   bool Create(int32_t width, int32_t height, int32_t bitsPerPixel);
   bool CreatePixel(int32_t width, int32_t height, int32_t bitsPerPixel);
   bool CreateAlpha(int32_t width, int32_t height);
+  // A surface of the given content whose pixels are left unset for a caller that writes them
+  // all; the bytes past each row's pixels and after the last row are still 0.
+  bool CreateToFill(ICanvasMaker::SurfaceContent content, int32_t width, int32_t height);
 
   uint8_t* GetPixelAddress(int32_t x, int32_t y) override {
     return base_ + x * bytesPerPixel_ + static_cast<intptr_t>(y) * pitch_;
@@ -39,7 +42,7 @@ class CSurface : public common::RefCounted<ISurface> {
   bool HasAlpha() override { return hasAlpha_; }
 
  private:
-  bool Allocate(int32_t width, int32_t height, bool hasPixel, bool hasAlpha);
+  bool Allocate(int32_t width, int32_t height, bool hasPixel, bool hasAlpha, bool clear);
 
   int32_t width_ = 0;
   int32_t height_ = 0;
@@ -48,7 +51,7 @@ class CSurface : public common::RefCounted<ISurface> {
   int32_t pitch_ = 0;
   bool hasPixel_ = false;
   bool hasAlpha_ = false;
-  std::vector<uint8_t> storage_;
+  std::unique_ptr<uint8_t[]> storage_;
   uint8_t* base_ = nullptr;
 };
 
@@ -63,6 +66,7 @@ class CCanvasMaker : public common::RefCounted<ICanvasMaker> {
   ISurface* CreateSurface(int32_t width, int32_t height, int32_t bitsPerPixel) override;
   ISurface* CreatePixelSurface(int32_t width, int32_t height, int32_t bitsPerPixel) override;
   ISurface* CreateAlphaSurface(int32_t width, int32_t height) override;
+  ISurface* CreateSurfaceToFill(SurfaceContent content, int32_t width, int32_t height) override;
 };
 
 // Replaces the global canvas maker with a new one. True even when no maker could be made (the

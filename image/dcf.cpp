@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t kDCFBlockSide = 16;
 // Deflate's largest ratio of output to input bytes: a block map cannot unpack to more.
-constexpr int64_t kDCFMostInflation = 1032;
 
 int32_t DcfI32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -77,7 +76,7 @@ bool CDCFDecoder::ReadBlockFlags(const uint8_t* body, int32_t size) {
   if (decompressor_ == nullptr || size < 4) return false;
   const int32_t unpacked = DcfI32(body);
   // The map holds at least its count; a length the stream could never reach is damage.
-  if (unpacked < 4 || unpacked > (int64_t(size) - 4 + 1) * kDCFMostInflation) return false;
+  if (unpacked < 4 || unpacked > (int64_t(size) - 4 + 1) * kDeflateMostInflation) return false;
   std::vector<uint8_t> map;
   try {
     map.resize(size_t(unpacked));

@@ -54,24 +54,27 @@ struct PNGHeader {
   size_t rowBytes;
 };
 
-// Reads the signature and the header chunks and sets the transformations. False on any error.
+// Reads the signature and the header chunks and sets the transformations: the high byte of a
+// 16-bit sample, and for RGB an opaque fourth byte, so that colour rows come out as the
+// surface's R, G, B, A and are read straight into it. False on any error.
 bool PNGReadInfo(png_structp png, png_infop info, PNGHeader* header) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
   png_read_info(png, info);
   png_get_IHDR(png, info, &header->width, &header->height, &header->depth, &header->colourType,
                &header->interlace, nullptr, nullptr);
-  png_set_bgr(png);
+  if (header->depth == 16) png_set_strip_16(png);
+  if (header->colourType == PNG_COLOR_TYPE_RGB) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   if (header->interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
   png_read_update_info(png, info);
   header->rowBytes = png_get_rowbytes(png, info);
   return true;
 }
 
-// Reads every row: into `rows` (one buffer each) for an interlaced picture, else one row at a
-// time into rows[0], handing each to the converter. False on any error.
+// Reads every row into rows[y]: all at once for an interlaced picture, else one at a time, each
+// handed to the converter as soon as it is read. False on any error.
 template <class Convert>
-bool PNGReadRows(png_structp png, png_infop info, const PNGHeader* header, png_bytepp rows,
+bool PNGReadRows(png_structp png, const PNGHeader* header, png_bytepp rows,
                  const Convert* convert) {
   if (setjmp(png_jmpbuf(png))) return false;
   if (header->interlace != PNG_INTERLACE_NONE) {
@@ -79,8 +82,8 @@ bool PNGReadRows(png_structp png, png_infop info, const PNGHeader* header, png_b
     for (png_uint_32 y = 0; y < header->height; ++y) (*convert)(rows[y], y);
   } else {
     for (png_uint_32 y = 0; y < header->height; ++y) {
-      png_read_row(png, rows[0], nullptr);
-      (*convert)(rows[0], y);
+      png_read_row(png, rows[y], nullptr);
+      (*convert)(rows[y], y);
     }
   }
   png_read_end(png, nullptr);
@@ -120,60 +123,52 @@ ISurface* CDecodePNG::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   if (!IsPictureSizeAllowed(header.width, header.height)) return nullptr;
   const size_t sampleBytes = size_t(depth / 8);
   const size_t channels = mask ? 1 : colour ? 3 : 4;
-  if (header.rowBytes != size_t(width) * channels * sampleBytes) return nullptr;
+  // After the transformations: one byte a pixel for a mask, four for the others.
+  if (header.rowBytes != size_t(width) * (mask ? 1 : 4)) return nullptr;
   // The header has been read up to the first image chunk's data, so what is left of the file
   // bounds the compressed rows. Their samples (the filter bytes left out, which also covers the
   // interlaced passes) must fit in what that many deflated bytes can give.
-  if (!CanDeflatedDataHold(int64_t(source.size - source.pos),
-                           int64_t(header.rowBytes) * int64_t(height))) {
+  const int64_t fileRowBytes = int64_t(width) * int64_t(channels * sampleBytes);
+  if (!CanDeflatedDataHold(int64_t(source.size - source.pos), fileRowBytes * int64_t(height))) {
     return nullptr;
   }
 
-  ISurface* made = mask     ? maker->CreateAlphaSurface(width, height)
-                   : colour ? maker->CreatePixelSurface(width, height, 32)
-                            : maker->CreateSurface(width, height, 32);
+  // Every path below writes all four bytes of every pixel, or fails and drops the surface.
+  using Content = ICanvasMaker::SurfaceContent;
+  ISurface* made = maker->CreateSurfaceToFill(mask     ? Content::kAlpha
+                                              : colour ? Content::kPixel
+                                                       : Content::kFull,
+                                              width, height);
   if (made == nullptr) return nullptr;
   auto surface = common::Ref<ISurface>::Adopt(made);
   uint8_t* const base = surface->GetPixelAddress(0, 0);
   const size_t pitch = size_t(surface->GetPitch());
 
+  // Colour rows go straight into the surface; mask rows through a buffer (one row, or the whole
+  // picture when interlaced) and out as white with the sample as alpha.
   std::vector<uint8_t> buffer;
   std::vector<png_bytep> rows;
   const bool interlaced = header.interlace != PNG_INTERLACE_NONE;
   try {
-    buffer.resize(header.rowBytes * (interlaced ? size_t(height) : 1));
-    rows.resize(interlaced ? size_t(height) : 1);
+    if (mask) buffer.resize(header.rowBytes * (interlaced ? size_t(height) : 1));
+    rows.resize(size_t(height));
   } catch (const std::exception&) {
     return nullptr;
   }
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = buffer.data() + y * header.rowBytes;
-
-  // Samples are B, G, R (and A), the high byte of a 16-bit sample first.
+  for (size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = !mask        ? base + y * pitch
+              : interlaced ? buffer.data() + y * header.rowBytes
+                           : buffer.data();
+  }
   const auto convert = [&](const uint8_t* src, png_uint_32 y) {
+    if (!mask) return;
     uint8_t* dst = base + size_t(y) * pitch;
-    if (mask) {
-      for (int32_t x = 0; x < width; ++x, src += sampleBytes, dst += 4) {
-        dst[0] = dst[1] = dst[2] = 255;
-        dst[3] = src[0];
-      }
-    } else if (colour) {
-      const size_t step = 3 * sampleBytes;
-      for (int32_t x = 0; x < width; ++x, src += step, dst += 4) {
-        dst[0] = src[2 * sampleBytes];
-        dst[1] = src[sampleBytes];
-        dst[2] = src[0];
-        dst[3] = 255;
-      }
-    } else {
-      for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-        dst[3] = src[3];
-      }
+    for (int32_t x = 0; x < width; ++x, dst += 4) {
+      dst[0] = dst[1] = dst[2] = 255;
+      dst[3] = src[x];
     }
   };
-  if (!PNGReadRows(structs.png, structs.info, &header, rows.data(), &convert)) return nullptr;
+  if (!PNGReadRows(structs.png, &header, rows.data(), &convert)) return nullptr;
   return surface.Detach();
 }
 

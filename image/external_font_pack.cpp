@@ -26,7 +26,6 @@ constexpr uint64_t kSizeEntryBytes = 8;
 constexpr uint64_t kGlyphEntryBytes = 10;
 
 constexpr uint32_t kPackHeaderBytes = 16;
-constexpr uint64_t kMaxInflateRatio = 1032;
 
 // Reads fields from the index, each one only when it lies inside.
 class PackIndexCursor {
@@ -206,7 +205,7 @@ bool CExternalFontPack::GetGlyph(int32_t font, int32_t size, int32_t code, int32
   // Deflate expands at most 1032 times, so a record asking more of its bytes cannot inflate
   // to its bitmap: refused before the bitmap is allocated.
   if (bitmapBytes > kMaxGlyphBitmapBytes ||
-      bitmapBytes > uint64_t(record->compressedSize) * kMaxInflateRatio) {
+      bitmapBytes > uint64_t(record->compressedSize) * uint64_t(kDeflateMostInflation)) {
     return false;
   }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/codec.h"
 #include "foundation/ref.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
@@ -54,10 +55,8 @@ inline bool IsPictureSizeAllowed(int64_t width, int64_t height) {
          width * height <= kMaxPicturePixels;
 }
 
-// Deflate's largest ratio of output to input bytes (a 258-byte match in two bits). A picture
-// whose packed data, at this ratio, cannot give the bytes of its rows is refused before its
-// surface is made: a small file must not cost a large allocation.
-constexpr int64_t kDeflateMostInflation = 1032;
+// A picture whose packed data, at deflate's largest ratio, cannot give the bytes of its rows is
+// refused before its surface is made: a small file must not cost a large allocation.
 inline bool CanDeflatedDataHold(int64_t packedBytes, int64_t unpackedBytes) {
   return packedBytes >= 0 && unpackedBytes <= packedBytes * kDeflateMostInflation;
 }

@@ -36,7 +36,6 @@ constexpr int32_t kQNTWrittenHeaderSize = 68;
 constexpr int32_t kQNTWrittenVersion = 2;
 constexpr int32_t kQNTBitsPerPixel = 24;
 // Deflate's largest ratio of output to input bytes.
-constexpr int64_t kQNTMostInflation = 1032;
 
 int32_t QntReadI32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -259,7 +258,9 @@ void QntInterleaveBlockRow(const uint8_t* pr, const uint8_t* pg, const uint8_t* 
 }
 
 // Two rows of the alpha plane as interleaved words, the sample in byte 3: word 2t is the upper
-// row's column t, word 2t + 1 the lower row's.
+// row's column t, word 2t + 1 the lower row's. kMerge: the words already hold the colour
+// residuals of the same pixels (byte 3 zero), and the alpha is added into them.
+template <bool kMerge>
 void QntInterleaveAlphaRows(const uint8_t* upper, const uint8_t* lower, size_t count,
                             uint32_t* words) {
   const __m128i zero = _mm_setzero_si128();
@@ -270,21 +271,30 @@ void QntInterleaveAlphaRows(const uint8_t* upper, const uint8_t* lower, size_t c
     const __m128i pairs[2] = {_mm_unpacklo_epi8(a0, a1), _mm_unpackhi_epi8(a0, a1)};
     for (const __m128i& v : pairs) {
       const __m128i low = _mm_unpacklo_epi8(zero, v), high = _mm_unpackhi_epi8(zero, v);
-      _mm_storeu_si128(out++, _mm_unpacklo_epi16(zero, low));
-      _mm_storeu_si128(out++, _mm_unpackhi_epi16(zero, low));
-      _mm_storeu_si128(out++, _mm_unpacklo_epi16(zero, high));
-      _mm_storeu_si128(out++, _mm_unpackhi_epi16(zero, high));
+      const __m128i four[4] = {_mm_unpacklo_epi16(zero, low), _mm_unpackhi_epi16(zero, low),
+                               _mm_unpacklo_epi16(zero, high), _mm_unpackhi_epi16(zero, high)};
+      for (const __m128i& w : four) {
+        _mm_storeu_si128(out, kMerge ? _mm_or_si128(_mm_loadu_si128(out), w) : w);
+        ++out;
+      }
     }
   }
 }
 
-// Rows y to y + 3 (y >= 1) of the colour (the whole pixel, byte 3 0xFF) or of the alpha (byte 3
-// only). upperWords and lowerWords: the residuals of rows y, y + 1 and of rows y + 2, y + 3 as
-// interleaved words, with kQntWordSlack words of room on both sides.
-template <bool kAlpha>
+// What a pass of QntFourRows rebuilds: the colour (the whole pixel, byte 3 0xFF), the alpha
+// (byte 3 only, the colour stays) or both at once (the whole pixel).
+enum class QntPass { kColour, kAlpha, kBoth };
+
+// Rows y to y + 3 (y >= 1) of the pass's channels. upperWords and lowerWords: the residuals of
+// rows y, y + 1 and of rows y + 2, y + 3 as interleaved words, with kQntWordSlack words of room on
+// both sides.
+template <QntPass kPass>
 void QntFourRows(const uint32_t* upperWords, const uint32_t* lowerWords, int32_t width,
                  uint8_t* row0, size_t pitch) {
-  const __m128i flip = _mm_set1_epi32(kAlpha ? int32_t(0xFF000000u) : 0x00FFFFFF);
+  constexpr bool kAlpha = kPass == QntPass::kAlpha;
+  const __m128i flip = _mm_set1_epi32(kPass == QntPass::kAlpha    ? int32_t(0xFF000000u)
+                                      : kPass == QntPass::kColour ? 0x00FFFFFF
+                                                                  : -1);
   const uint8_t* up = row0 - pitch;
   __m128i previous = flip;
   __m128i group[4];
@@ -351,15 +361,16 @@ void QntFourRows(const uint32_t* upperWords, const uint32_t* lowerWords, int32_t
 }
 #endif
 
-// The colour plane straight into the surface, a row of blocks at a time; padding samples only
-// ever predict other padding samples, so they are skipped.
-void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32_t width2,
-                     int32_t height2, uint8_t* base, size_t pitch, uint32_t* words) {
+// Rows [y, end) of the colour plane straight into the surface (y even; end even or the
+// picture's height), a row of blocks at a time; padding samples only ever predict other padding
+// samples, so they are skipped.
+void QntColourRows(const uint8_t* blocks, int32_t width, int32_t y, int32_t end, int32_t width2,
+                   int32_t height2, uint8_t* base, size_t pitch, uint32_t* words) {
   const size_t plane = size_t(width2) * size_t(height2);
   const size_t blockRow = size_t(width2) * 2;
-  for (int32_t y = 0; y < height; y += 2) {
+  for (; y < end; y += 2) {
 #if defined(__SSE2__)
-    if (y >= 2 && y + 3 < height && width >= kQntWideMinWidth && words != nullptr) {
+    if (y >= 2 && y + 3 < end && width >= kQntWideMinWidth && words != nullptr) {
       const uint8_t* pb = blocks + size_t(y >> 1) * blockRow;
       uint32_t* upperWords = words + kQntWordSlack;
       uint32_t* lowerWords = upperWords + blockRow + 2 * kQntWordSlack;
@@ -367,16 +378,18 @@ void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32
       QntInterleaveBlockRow(pr, pb + plane, pb, blockRow, upperWords);
       QntInterleaveBlockRow(pr + blockRow, pb + blockRow + plane, pb + blockRow, blockRow,
                             lowerWords);
-      QntFourRows<false>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
+      QntFourRows<QntPass::kColour>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
       y += 2;
       continue;
     }
+#else
+    (void)words;
 #endif
     const uint8_t* pb = blocks + size_t(y >> 1) * blockRow;
     const uint8_t* pg = pb + plane;
     const uint8_t* pr = pg + plane;
     uint8_t* d0 = base + size_t(y) * pitch;
-    const bool lowerRow = y + 1 < height;
+    const bool lowerRow = y + 1 < end;
     uint8_t* d1 = lowerRow ? d0 + pitch : d0;
     const uint8_t* up = y > 0 ? d0 - pitch : d0;
     if (y == 0) {
@@ -393,31 +406,33 @@ void QntDecodeColour(const uint8_t* blocks, int32_t width, int32_t height, int32
   }
 }
 
-// The alpha plane (row by row, width2 samples a row) into byte 3 of each pixel; rows in pairs
-// as for the colour.
-void QntDecodeAlpha(const uint8_t* alpha, int32_t width, int32_t height, int32_t width2,
-                    uint8_t* base, size_t pitch, uint32_t* words) {
+// Rows [y, end) of the alpha plane (row by row, width2 samples a row) into byte 3 of each pixel;
+// rows in pairs as for the colour.
+void QntAlphaRows(const uint8_t* alpha, int32_t width, int32_t y, int32_t end, int32_t width2,
+                  uint8_t* base, size_t pitch, uint32_t* words) {
   uint8_t* const alphaBase = base + 3;
-  uint8_t a = alpha[0];
-  alphaBase[0] = a;
-  for (int32_t x = 1; x < width; ++x) alphaBase[size_t(x) * 4] = a = uint8_t(a - alpha[x]);
-  int32_t y = 1;
+  if (y == 0) {
+    uint8_t a = alpha[0];
+    alphaBase[0] = a;
+    for (int32_t x = 1; x < width; ++x) alphaBase[size_t(x) * 4] = a = uint8_t(a - alpha[x]);
+    y = 1;
+  }
 #if defined(__SSE2__)
   if (width >= kQntWideMinWidth && words != nullptr) {
     uint32_t* upperWords = words + kQntWordSlack;
     uint32_t* lowerWords = upperWords + 2 * size_t(width2) + 2 * kQntWordSlack;
-    for (; y + 3 < height; y += 4) {
+    for (; y + 3 < end; y += 4) {
       const uint8_t* row = alpha + size_t(y) * size_t(width2);
-      QntInterleaveAlphaRows(row, row + width2, size_t(width2), upperWords);
-      QntInterleaveAlphaRows(row + 2 * size_t(width2), row + 3 * size_t(width2), size_t(width2),
-                             lowerWords);
-      QntFourRows<true>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
+      QntInterleaveAlphaRows<false>(row, row + width2, size_t(width2), upperWords);
+      QntInterleaveAlphaRows<false>(row + 2 * size_t(width2), row + 3 * size_t(width2),
+                                    size_t(width2), lowerWords);
+      QntFourRows<QntPass::kAlpha>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
     }
   }
 #else
   (void)words;
 #endif
-  for (; y + 1 < height; y += 2) {
+  for (; y + 1 < end; y += 2) {
     const uint8_t* s0 = alpha + size_t(y) * size_t(width2);
     const uint8_t* s1 = s0 + width2;
     uint8_t* d0 = alphaBase + size_t(y) * pitch;
@@ -435,17 +450,49 @@ void QntDecodeAlpha(const uint8_t* alpha, int32_t width, int32_t height, int32_t
       d1[px] = a1;
     }
   }
-  if (y < height) {
+  if (y < end) {
     const uint8_t* src = alpha + size_t(y) * size_t(width2);
     uint8_t* d = alphaBase + size_t(y) * pitch;
     const uint8_t* up = d - pitch;
-    a = uint8_t(up[0] - src[0]);
+    uint8_t a = uint8_t(up[0] - src[0]);
     d[0] = a;
     for (int32_t x = 1; x < width; ++x) {
       const size_t px = size_t(x) * 4;
       d[px] = a = uint8_t(((unsigned(a) + up[px]) >> 1) - src[x]);
     }
   }
+}
+
+// Both planes into the surface. Colour and alpha follow the same prediction, so where the wide
+// loop runs, one pass rebuilds the whole pixel from the two planes' residuals together rather
+// than going over the surface once for each; the rows around it go plane by plane.
+void QntDecodeBoth(const uint8_t* blocks, const uint8_t* alpha, int32_t width, int32_t height,
+                   int32_t width2, int32_t height2, uint8_t* base, size_t pitch, uint32_t* words) {
+  int32_t y = 0;
+#if defined(__SSE2__)
+  if (width >= kQntWideMinWidth && height >= 6) {
+    QntColourRows(blocks, width, 0, 2, width2, height2, base, pitch, nullptr);
+    QntAlphaRows(alpha, width, 0, 2, width2, base, pitch, nullptr);
+    const size_t plane = size_t(width2) * size_t(height2);
+    const size_t blockRow = size_t(width2) * 2;
+    uint32_t* upperWords = words + kQntWordSlack;
+    uint32_t* lowerWords = upperWords + blockRow + 2 * kQntWordSlack;
+    for (y = 2; y + 3 < height; y += 4) {
+      const uint8_t* pb = blocks + size_t(y >> 1) * blockRow;
+      const uint8_t* pr = pb + 2 * plane;
+      QntInterleaveBlockRow(pr, pb + plane, pb, blockRow, upperWords);
+      QntInterleaveBlockRow(pr + blockRow, pb + blockRow + plane, pb + blockRow, blockRow,
+                            lowerWords);
+      const uint8_t* row = alpha + size_t(y) * size_t(width2);
+      QntInterleaveAlphaRows<true>(row, row + width2, size_t(width2), upperWords);
+      QntInterleaveAlphaRows<true>(row + 2 * size_t(width2), row + 3 * size_t(width2),
+                                   size_t(width2), lowerWords);
+      QntFourRows<QntPass::kBoth>(upperWords, lowerWords, width, base + size_t(y) * pitch, pitch);
+    }
+  }
+#endif
+  QntColourRows(blocks, width, y, height, width2, height2, base, pitch, words);
+  QntAlphaRows(alpha, width, y, height, width2, base, pitch, words);
 }
 
 }  // namespace
@@ -499,15 +546,20 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   // A zlib stream packs at most about 1032 bytes into one, so a plane too small for its picture
   // is refused before any memory is taken for it.
   const int64_t planeSamples = int64_t((h.width + 1) & ~1) * int64_t((h.height + 1) & ~1);
-  if ((hasColour && planeSamples * 3 > (int64_t(h.colourSize) + 1) * kQNTMostInflation) ||
-      (hasAlpha && planeSamples > (int64_t(h.alphaSize) + 1) * kQNTMostInflation)) {
+  if ((hasColour && planeSamples * 3 > (int64_t(h.colourSize) + 1) * kDeflateMostInflation) ||
+      (hasAlpha && planeSamples > (int64_t(h.alphaSize) + 1) * kDeflateMostInflation)) {
     return nullptr;
   }
+  // With a colour plane every pixel is written whole (the colour pass stores byte 3 too), so
+  // the surface need not be cleared first; an alpha-only picture writes byte 3 alone and a
+  // picture with neither plane nothing, and those keep the cleared surface.
+  using Content = ICanvasMaker::SurfaceContent;
   ISurface* made;
   if (hasColour || !hasAlpha) {
     if (h.bitsPerPixel != kQNTBitsPerPixel) return nullptr;
-    made = hasAlpha ? maker->CreateSurface(h.width, h.height, 32)
-                    : maker->CreatePixelSurface(h.width, h.height, 32);
+    made = !hasColour ? maker->CreatePixelSurface(h.width, h.height, 32)
+                      : maker->CreateSurfaceToFill(hasAlpha ? Content::kFull : Content::kPixel,
+                                                   h.width, h.height);
   } else {
     made = maker->CreateAlphaSurface(h.width, h.height);
   }
@@ -519,36 +571,40 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   const size_t samples = size_t(width2) * size_t(height2);
   uint8_t* const base = surface->GetPixelAddress(0, 0);
   const size_t pitch = size_t(surface->GetPitch());
+  if (!hasColour && !hasAlpha) {
+    if (originX != nullptr) *originX = h.originX;
+    if (originY != nullptr) *originY = h.originY;
+    return surface.Detach();
+  }
 
-  common::Ref<IDecompressor> decompressor;
-  if (hasColour || hasAlpha) {
-    decompressor = common::Ref<IDecompressor>::Adopt(sprock::CreateDecompressor());
-    if (decompressor == nullptr) return nullptr;
+  auto decompressor = common::Ref<IDecompressor>::Adopt(sprock::CreateDecompressor());
+  if (decompressor == nullptr) return nullptr;
+  // One buffer: the colour plane, the alpha plane (each with room for the wide loops' reads past
+  // its last row), then two rows of blocks as words with room on both sides.
+  const size_t colourBytes =
+      hasColour ? (samples * 3 + kQntPlaneSlack + 15) & ~size_t(15) : size_t(0);
+  const size_t alphaBytes = hasAlpha ? (samples + kQntPlaneSlack + 15) & ~size_t(15) : size_t(0);
+  const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
+  uint8_t* const scratch = QntScratch(colourBytes + alphaBytes + wordCount * 4);
+  if (scratch == nullptr) return nullptr;
+  uint8_t* const blocks = scratch;
+  uint8_t* const alpha = scratch + colourBytes;
+  auto* const words = reinterpret_cast<uint32_t*>(scratch + colourBytes + alphaBytes);
+  if (hasColour && !QntInflatePlane(decompressor.get(), data + h.headerSize, h.colourSize, blocks,
+                                    samples * 3)) {
+    return nullptr;
   }
-  if (hasColour) {
-    // The planes, room for the wide loops' reads past the last row, then two rows of blocks as
-    // words with room on both sides.
-    const size_t planeBytes = (samples * 3 + kQntPlaneSlack + 15) & ~size_t(15);
-    const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
-    uint8_t* blocks = QntScratch(planeBytes + wordCount * 4);
-    if (blocks == nullptr || !QntInflatePlane(decompressor.get(), data + h.headerSize, h.colourSize,
-                                              blocks, samples * 3)) {
-      return nullptr;
-    }
-    QntDecodeColour(blocks, h.width, h.height, width2, height2, base, pitch,
-                    reinterpret_cast<uint32_t*>(blocks + planeBytes));
+  if (hasAlpha &&
+      !QntInflatePlane(decompressor.get(), data + h.headerSize + (hasColour ? h.colourSize : 0),
+                       h.alphaSize, alpha, samples)) {
+    return nullptr;
   }
-  if (hasAlpha) {
-    const size_t planeBytes = (samples + kQntPlaneSlack + 15) & ~size_t(15);
-    const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
-    uint8_t* alpha = QntScratch(planeBytes + wordCount * 4);
-    if (alpha == nullptr ||
-        !QntInflatePlane(decompressor.get(), data + h.headerSize + (hasColour ? h.colourSize : 0),
-                         h.alphaSize, alpha, samples)) {
-      return nullptr;
-    }
-    QntDecodeAlpha(alpha, h.width, h.height, width2, base, pitch,
-                   reinterpret_cast<uint32_t*>(alpha + planeBytes));
+  if (hasColour && hasAlpha) {
+    QntDecodeBoth(blocks, alpha, h.width, h.height, width2, height2, base, pitch, words);
+  } else if (hasColour) {
+    QntColourRows(blocks, h.width, 0, h.height, width2, height2, base, pitch, words);
+  } else {
+    QntAlphaRows(alpha, h.width, 0, h.height, width2, base, pitch, words);
   }
   QntReleaseLargeScratch();
   if (originX != nullptr) *originX = h.originX;

@@ -15,7 +15,7 @@ packages=(
 )
 # Peers that only the benchmarks use (bench/movie_vs_ffmpeg.sh): on request.
 if [ "${PLAYHOST_BENCH_PEERS:-0}" = "1" ]; then
-  packages+=(ffmpeg)
+  packages+=(ffmpeg libavcodec-dev libavutil-dev)
 fi
 
 missing=()

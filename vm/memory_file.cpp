@@ -226,7 +226,7 @@ bool CMemoryFileCompress::Unpack(const uint8_t* file, uint32_t file_size,
   const uint32_t size = GetU32(p + 4);
   const uint32_t packed_size = file_size - kHeaderSize;
   // A stated size that the stream could never produce is refused before the buffer is sized.
-  if (size > kMaxDataSize || uint64_t(size) > uint64_t(packed_size) * kMaxInflateRatio) {
+  if (size > kMaxDataSize || uint64_t(size) > uint64_t(packed_size) * uint64_t(kDeflateMostInflation)) {
     return false;
   }
   if (!out.Resize(size)) {

@@ -172,9 +172,6 @@ class CMemoryFileCompress {
   // No save of the VM comes near this; a larger stated size is a damaged or forged file and is
   // refused before anything is allocated.
   static constexpr uint32_t kMaxDataSize = 0x40000000;  // 1 GiB
-  // Deflate cannot expand data by more than this factor, so a stated size beyond it is a lie.
-  static constexpr uint64_t kMaxInflateRatio = 1032;
-
   CMemoryFileCompress(uint8_t first_letter, uint8_t second_letter)
       : letters_{first_letter, second_letter} {}
   CMemoryFileCompress(const CMemoryFileCompress&) = delete;

@@ -27,7 +27,6 @@ namespace {
 constexpr size_t kContainerHeaderSize = 16;
 // Deflate cannot expand data by more than about 1032 to 1, so a larger unpacked size is a lie that
 // must not be allocated.
-constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
 
 uint32_t ReadWord(const uint8_t* p) {
@@ -145,7 +144,7 @@ bool CPlbFile::ParseImage(const uint8_t* data, size_t size, const std::string& p
   const uint32_t packed_size = ReadWord(data + 12);
   std::vector<uint8_t> unpacked;
   bool unpacked_ok = packed_size <= size - kContainerHeaderSize &&
-                     unpacked_size <= uint64_t(packed_size) * kMaxInflateRatio + kInflateSlack;
+                     unpacked_size <= uint64_t(packed_size) * uint64_t(kDeflateMostInflation) + kInflateSlack;
   if (unpacked_ok) {
     unpacked.resize(unpacked_size);
     sprock::CZlibDecompressor inflater;

@@ -64,6 +64,45 @@ TEST(CZlibCompressor, OutputIsAPlainZlibStreamTheSystemZlibInflates) {
   }
 }
 
+// Saved games hold these streams, so they stay byte for byte what zlib's own one-call
+// compression gives at the same level, for text, noise that does not compress (stored blocks) and
+// runs, at sizes around the deflate window and the kept output buffer's growth.
+TEST(CZlibCompressor, StreamIsByteForByteWhatCompress2Writes) {
+  const auto noise = [](size_t size) {
+    Bytes out(size);
+    uint32_t state = 2463534242u;
+    for (uint8_t& b : out) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      b = uint8_t(state);
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    Bytes input;
+  } inputs[] = {
+      {"empty", {}},
+      {"one byte", {7}},
+      {"text 40000", SampleText(40000)},
+      {"noise 70000", noise(70000)},
+      {"zeros 300000", Bytes(300000, 0)},
+      {"text 500000", SampleText(500000)},
+      {"noise 100", noise(100)},
+  };
+  for (const auto& in : inputs) {
+    for (int32_t level : {-1, 0, 1, 9}) {
+      uLongf size = compressBound(uLong(in.input.size()));
+      Bytes want(size);
+      ASSERT_EQ(compress2(want.data(), &size, in.input.data(), uLong(in.input.size()), level),
+                Z_OK);
+      want.resize(size);
+      EXPECT_EQ(Compress(level, in.input), want) << in.what << " level " << level;
+    }
+  }
+}
+
 TEST(CZlibCompressor, LevelsDifferObservably) {
   const Bytes input = SampleText(100);
   const Bytes stored = Compress(0, input);

@@ -62,6 +62,39 @@ TEST(RefCounted, EveryInterfaceSlotSharesOneCountAndTheLastReleaseDestroys) {
   EXPECT_EQ(destroyed, 1);
 }
 
+// An interface counted by hand rather than through RefCounted: its count cannot be read.
+class CHandCountedShape final : public IShape {
+ public:
+  int32_t AddRef() override { return ++count_; }
+  int32_t Release() override { return --count_; }
+  int Sides() const override { return 3; }
+
+ private:
+  int32_t count_ = 1;
+};
+
+TEST(RefCounted, TheCountReadsThroughEveryInterfaceAndOnlyForCountedObjects) {
+  int destroyed = 0;
+  const auto square = common::AdoptRef(new CSquare(&destroyed));
+  const auto copy = square;
+  const auto blob = common::AdoptRef(new CBlob(&destroyed));
+  CHandCountedShape triangle;
+  struct Case {
+    const char* name;
+    int32_t count;
+    int32_t expected;
+  } cases[] = {
+      {"square as a shape", common::RefCountOf<IShape>(square.get()), 2},
+      {"square as a name", common::RefCountOf<INamed>(square.get()), 2},
+      {"square as itself", common::RefCountOf(square.get()), 2},
+      {"a plain counted object", common::RefCountOf(blob.get()), 1},
+      {"counted by hand", common::RefCountOf<IShape>(&triangle), -1},
+      {"null", common::RefCountOf<IShape>(nullptr), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.count, c.expected) << c.name;
+  EXPECT_EQ(triangle.AddRef(), 2) << "reading did not touch the hand count";
+}
+
 TEST(RefCounted, APlainCountedObjectStartsWithItsCreatorsReference) {
   int destroyed = 0;
   auto* blob = new CBlob(&destroyed);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -83,6 +84,49 @@ TEST_F(CanvasMakerTest, NewSurfaceIsZeroWithSpareBytesAndAlignedBase) {
     uint8_t* last = s->GetPixelAddress(0, s->GetHeight() - 1);
     for (int i = 0; i < s->GetPitch() + 16; ++i) last[i] = 0xAB;
   }
+}
+
+// A surface for filling has the flags of its plain twin, and what lies past each row's pixels
+// and after the last row is 0 as on a cleared surface (the 16-byte group loops read it); a
+// surface just freed with other bytes in it is made first, so reused memory would show.
+TEST_F(CanvasMakerTest, SurfaceToFillIsZeroPastItsPixels) {
+  using Content = ICanvasMaker::SurfaceContent;
+  const struct {
+    Content content;
+    bool hasPixel, hasAlpha;
+  } contents[] = {
+      {Content::kFull, true, true}, {Content::kPixel, true, false}, {Content::kAlpha, false, true}};
+  for (const auto& c : contents) {
+    for (int32_t width : {1, 3, 4, 5, 8, 13}) {
+      for (int32_t height : {1, 4}) {
+        SCOPED_TRACE(::testing::Message() << int(c.content) << " " << width << "x" << height);
+        {
+          auto used = SurfacePtr::Adopt(maker_->CreateSurface(width, height, 32));
+          ASSERT_NE(used, nullptr);
+          std::memset(used->GetPixelAddress(0, 0), 0xAB, size_t(used->GetPitch()) * height + 40);
+        }
+        auto s = SurfacePtr::Adopt(maker_->CreateSurfaceToFill(c.content, width, height));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->HasPixel(), c.hasPixel);
+        EXPECT_EQ(s->HasAlpha(), c.hasAlpha);
+        EXPECT_EQ(s->GetWidth(), width);
+        EXPECT_EQ(s->GetHeight(), height);
+        EXPECT_EQ(s->GetBitsPerPixel(), 32);
+        EXPECT_EQ(s->GetPitch(), (width * 4 + 15) & ~15);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(s->GetPixelAddress(0, 0)) % 16, 0u);
+        std::vector<uint8_t> past;
+        for (int32_t y = 0; y < height; ++y) {
+          const uint8_t* row = s->GetPixelAddress(0, y);
+          past.insert(past.end(), row + width * 4, row + s->GetPitch());
+        }
+        const uint8_t* end = s->GetPixelAddress(0, height);
+        past.insert(past.end(), end, end + 40);
+        EXPECT_EQ(past, std::vector<uint8_t>(past.size(), 0));
+      }
+    }
+  }
+  EXPECT_EQ(maker_->CreateSurfaceToFill(Content::kFull, 0, 4), nullptr);
+  EXPECT_EQ(maker_->CreateSurfaceToFill(Content::kAlpha, 4, -1), nullptr);
 }
 
 TEST_F(CanvasMakerTest, EveryRowStartsOnASixteenByteBoundary) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/canvas_maker.h"
+#include "image/tests/prefilled_canvas_maker.h"
 #include "image/tests/surface_ptr.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/picture_bytes.h"
@@ -385,6 +386,46 @@ TEST_F(ImageReaderTest, PNGOfEachAcceptedKindDecodesExactly) {
   }
 }
 
+// The decoder asks for a surface it fills itself: every pixel byte of every accepted kind, rows
+// read straight into the surface or through the mask's buffer, interlaced or not, is its own.
+TEST(PNGSurfaceFill, EveryPixelByteIsWrittenWhateverTheSurfaceHeld) {
+  const struct {
+    const char* what;
+    int colourType, depth, channels;
+  } kinds[] = {{"grey 8", 0, 8, 1}, {"grey 16", 0, 16, 1}, {"palette 8", 3, 8, 1},
+               {"RGB 8", 2, 8, 3},  {"RGB 16", 2, 16, 3},  {"RGBA 8", 6, 8, 4}};
+  const struct { int32_t width, height; } sizes[] = {{1, 1}, {5, 3}, {4, 4}, {9, 7}, {17, 2}};
+  for (const auto& kind : kinds) {
+    for (const auto& size : sizes) {
+      for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << kind.what << " " << size.width << "x" << size.height
+                                          << (interlaced ? " interlaced" : ""));
+        PngDesc d;
+        d.width = size.width;
+        d.height = size.height;
+        d.colourType = kind.colourType;
+        d.depth = kind.depth;
+        d.interlaced = interlaced;
+        d.rows = PngSamples(size.width, size.height, kind.channels, kind.depth);
+        const Bytes file = testsupport::PngFile(d);
+        ASSERT_FALSE(file.empty());
+        imagetest::PrefilledCanvasMaker clear(0x00), dirty(0xCD);
+        auto decode = [&file](ICanvasMaker* maker) {
+          return common::Ref<ISurface>::Adopt(
+              imagereader::CDecodePNG::Decode(maker, file.data(), int32_t(file.size())));
+        };
+        auto fromClear = decode(&clear);
+        auto fromDirty = decode(&dirty);
+        ASSERT_NE(fromClear, nullptr);
+        ASSERT_NE(fromDirty, nullptr);
+        EXPECT_EQ(dirty.made, 1);
+        EXPECT_EQ(imagetest::SurfaceBytes(fromDirty.get()),
+                  imagetest::SurfaceBytes(fromClear.get()));
+      }
+    }
+  }
+}
+
 TEST_F(ImageReaderTest, PNGOfOtherKindsOrDamagedIsRefused) {
   auto file = [](int colourType, int depth, int channels, int32_t w = 4, int32_t h = 2) {
     PngDesc d;
@@ -462,6 +503,10 @@ class CountingCanvasMaker : public canvasmaker::CCanvasMaker {
   ISurface* CreateAlphaSurface(int32_t w, int32_t h) override {
     ++asked;
     return CCanvasMaker::CreateAlphaSurface(w, h);
+  }
+  ISurface* CreateSurfaceToFill(SurfaceContent content, int32_t w, int32_t h) override {
+    ++asked;
+    return CCanvasMaker::CreateSurfaceToFill(content, w, h);
   }
   int asked = 0;
 };

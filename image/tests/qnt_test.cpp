@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/canvas_maker.h"
 #include "image/encode_cg.h"
+#include "image/tests/prefilled_canvas_maker.h"
 #include "image/tests/surface_ptr.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/qnt_writer.h"
@@ -312,6 +314,56 @@ TEST_F(QntTest, AStreamShortOfItsPlaneLeavesTheRestOfThePlaneZero) {
       for (int32_t x = 0; x < c.width; ++x) got.push_back(PixelAt(s.get(), x, y));
     }
     EXPECT_EQ(got, c.want);
+  }
+}
+
+// The decoder may be handed a surface whose pixels are not cleared: every pixel byte must be its
+// own on every path (both planes through the wide loops and around them, one plane, none,
+// streams that end short), so a file decodes to the same bytes whatever its surface held.
+TEST(QntSurfaceFill, EveryPixelByteIsWrittenWhateverTheSurfaceHeld) {
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> file;
+  };
+  std::vector<Case> cases;
+  for (int32_t width : {1, 2, 3, 7, 8, 9, 17}) {
+    for (int32_t height : {1, 2, 3, 5, 6, 7, 9, 13}) {
+      for (int mix = 0; mix < 4; ++mix) {
+        const bool colour = mix & 1, alpha = mix & 2;
+        QntFields fields;
+        if (!colour) fields.bitsPerPixel = alpha ? 8 : 24;
+        fields.width = width;
+        fields.height = height;
+        cases.push_back({std::to_string(width) + "x" + std::to_string(height) + " colour " +
+                             std::to_string(colour) + " alpha " + std::to_string(alpha),
+                         colour || alpha ? testsupport::QntFileOf(
+                                               fields, QntTestPicture(width, height, colour, alpha))
+                                         : testsupport::QntFile(fields, {}, {})});
+      }
+    }
+  }
+  for (int32_t width : {9, 16}) {
+    QntFields fields;
+    fields.width = width;
+    fields.height = 10;
+    cases.push_back({"both planes short at " + std::to_string(width),
+                     testsupport::QntFile(fields, StoredZlib({10, 3, 5, 0, 60, 7, 1}),
+                                          StoredZlib({200, 10, 20}))});
+    cases.push_back({"colour short at " + std::to_string(width),
+                     testsupport::QntFile(fields, StoredZlib({90, 1, 2}), {})});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    imagetest::PrefilledCanvasMaker clear(0x00), dirty(0xCD);
+    auto decode = [&c](ICanvasMaker* maker) {
+      return SurfacePtr::Adopt(imagereader::CDecodeQNT::Decode(
+          maker, c.file.data(), int32_t(c.file.size()), nullptr, nullptr));
+    };
+    SurfacePtr fromClear = decode(&clear);
+    SurfacePtr fromDirty = decode(&dirty);
+    ASSERT_NE(fromClear, nullptr);
+    ASSERT_NE(fromDirty, nullptr);
+    EXPECT_EQ(imagetest::SurfaceBytes(fromDirty.get()), imagetest::SurfaceBytes(fromClear.get()));
   }
 }
 

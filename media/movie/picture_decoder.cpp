@@ -36,7 +36,11 @@ void SetSimdEnabled(bool enabled) {
 }
 
 bool IsSimdEnabled() {
-  return UseAvx2();
+#if defined(__x86_64__)
+  return g_simd_enabled.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
 }
 
 const uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
@@ -133,16 +137,32 @@ namespace {
 // over all columns at once, a transpose, the row pass, a transpose back. Exact while every column
 // result stays within +-2^20 (the 32-bit bound of the generic row pass); other blocks go the
 // generic way. Samples keep their low 16 bits, as the generic conversion does.
+// The constants live in memory, where the instructions take them as operands: built in registers
+// they were rebuilt (move, insert, broadcast) at nearly every use for want of registers.
+struct alignas(32) TransformConstants {
+  int32_t c128[8], c473[8], c196[8], c362[8];
+};
+constexpr TransformConstants kTransformConstants = {{128, 128, 128, 128, 128, 128, 128, 128},
+                                                    {473, 473, 473, 473, 473, 473, 473, 473},
+                                                    {196, 196, 196, 196, 196, 196, 196, 196},
+                                                    {362, 362, 362, 362, 362, 362, 362, 362}};
+
+__attribute__((target("avx2"))) inline __m256i Constant8(const int32_t (&lanes)[8]) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+}
+
 __attribute__((target("avx2"))) inline __m256i RoundDown256x8(__m256i x) {
-  const __m256i y = _mm256_add_epi32(x, _mm256_set1_epi32(128));
-  const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(y, 31), _mm256_set1_epi32(255));
+  const __m256i y = _mm256_add_epi32(x, Constant8(kTransformConstants.c128));
+  // 255 for a negative sum, 0 otherwise.
+  const __m256i bias = _mm256_srli_epi32(_mm256_srai_epi32(y, 31), 24);
   return _mm256_srai_epi32(_mm256_add_epi32(y, bias), 8);
 }
 
 template <bool kRowPass>
 __attribute__((target("avx2"))) inline void PassX8(__m256i* x) {
-  const __m256i k473 = _mm256_set1_epi32(473), k196 = _mm256_set1_epi32(196);
-  const __m256i k362 = _mm256_set1_epi32(362);
+  const __m256i k473 = Constant8(kTransformConstants.c473);
+  const __m256i k196 = Constant8(kTransformConstants.c196);
+  const __m256i k362 = Constant8(kTransformConstants.c362);
   const __m256i t = _mm256_add_epi32(x[2], x[6]);
   const __m256i z10 = _mm256_sub_epi32(x[5], x[3]);
   const __m256i z12 = _mm256_sub_epi32(x[1], x[7]);
@@ -155,7 +175,7 @@ __attribute__((target("avx2"))) inline void PassX8(__m256i* x) {
                        s);
   const __m256i d362 = _mm256_mullo_epi32(k362, d);
   const __m256i b = kRowPass ? RoundDown256x8(d362)
-                             : _mm256_srai_epi32(_mm256_add_epi32(d362, _mm256_set1_epi32(128)), 8);
+                             : _mm256_srai_epi32(_mm256_add_epi32(d362, Constant8(kTransformConstants.c128)), 8);
   const __m256i c = _mm256_sub_epi32(a, b);
   const __m256i e =
       _mm256_sub_epi32(RoundDown256x8(_mm256_mullo_epi32(k362, _mm256_sub_epi32(x[2], x[6]))), t);
@@ -233,6 +253,21 @@ void InverseTransform(int32_t* k, int16_t* samples) {
 
 namespace {
 
+// Clears a 16-byte aligned area with plain vector stores: the string instruction that compilers
+// pick for a clear of a few hundred bytes costs more to start than the stores do.
+template <size_t kBytes>
+inline void ClearAligned(void* area) {
+  static_assert(kBytes % 16 == 0);
+#if defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128();
+  auto* out = static_cast<__m128i*>(area);
+#pragma GCC unroll 16
+  for (size_t i = 0; i < kBytes / 16; ++i) _mm_store_si128(out + i, zero);
+#else
+  std::memset(area, 0, kBytes);
+#endif
+}
+
 inline void FillBlock(int16_t* samples, int32_t coefficient0) {
   const int16_t v = int16_t(coefficient0 / 256);
   for (int i = 0; i < 64; ++i) samples[i] = v;
@@ -242,7 +277,8 @@ inline void FillBlock(int16_t* samples, int32_t coefficient0) {
 
 bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_value, int32_t q,
                       const uint8_t* intra_matrix, int16_t* samples) {
-  alignas(16) int32_t coefficients[64] = {};
+  alignas(16) int32_t coefficients[64];
+  ClearAligned<sizeof(coefficients)>(coefficients);
   coefficients[0] = kPrescale[0] * ClampOdd(dc_value);
   bool any_ac = false;
   int position = 1;
@@ -266,7 +302,8 @@ bool DecodeIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t dc_va
 
 bool DecodeNonIntraBlock(CBitReader& reader, const VlcTables& tables, int32_t q,
                          const uint8_t* non_intra_matrix, int16_t* samples) {
-  alignas(16) int32_t coefficients[64] = {};
+  alignas(16) int32_t coefficients[64];
+  ClearAligned<sizeof(coefficients)>(coefficients);
   int run = 0, level = 0;
   DecodeCoefficient(tables.coef_first, reader, run, level);  // the first table has no end code
   int position = run;
@@ -322,51 +359,83 @@ inline void PredictArea(int16_t* dst, int dst_stride, const int16_t* src, int sr
 
 #if defined(__x86_64__)
 
-// The four cases with AVX2, eight samples at a time in 32-bit lanes (the sums of 16-bit samples
-// need 17 bits), the same truncating divisions, the prediction added in 16 bits as above.
-__attribute__((target("avx2"))) inline __m256i Widen8(const int16_t* p) {
-  return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+// The four cases with SSE2 (every x86-64 processor has it), eight samples a register and exact for
+// every 16-bit sample: the shifts give the floor of each average over its full-width sum, and a
+// last step moves a negative inexact result up by one to the generic code's truncation.
+inline __m128i Load8(const int16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store8(int16_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// (a + b + 1) / 2. The unsigned average of the samples biased by 2^15 is the floor over the
+// 17-bit sum; it is one short when the sum + 1 is negative and odd (a + b even).
+inline __m128i HalfAverage(__m128i a, __m128i b) {
+  const __m128i bias = _mm_set1_epi16(int16_t(-32768));
+  const __m128i floor =
+      _mm_xor_si128(_mm_avg_epu16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias)), bias);
+  const __m128i even = _mm_andnot_si128(_mm_xor_si128(a, b), _mm_set1_epi16(1));
+  return _mm_add_epi16(floor, _mm_and_si128(_mm_srli_epi16(floor, 15), even));
+}
+
+// A row's two horizontal neighbours split as 4 * high + low: the sum of the highs of four samples
+// fits 16 bits, the lows stay below 16.
+struct QuarterRow {
+  __m128i high, low;
+};
+
+inline QuarterRow SplitRow(__m128i a, __m128i b) {
+  const __m128i three = _mm_set1_epi16(3);
+  return {_mm_add_epi16(_mm_srai_epi16(a, 2), _mm_srai_epi16(b, 2)),
+          _mm_add_epi16(_mm_and_si128(a, three), _mm_and_si128(b, three))};
+}
+
+// (a + b + c + d + 2) / 4 from the split rows: floor = highs + (lows + 2) >> 2, one short when the
+// sum + 2 is negative and not a multiple of four.
+inline __m128i QuarterAverage(const QuarterRow& top, const QuarterRow& bottom) {
+  const __m128i low = _mm_add_epi16(_mm_add_epi16(top.low, bottom.low), _mm_set1_epi16(2));
+  const __m128i floor = _mm_add_epi16(_mm_add_epi16(top.high, bottom.high), _mm_srai_epi16(low, 2));
+  const __m128i exact = _mm_cmpeq_epi16(_mm_and_si128(low, _mm_set1_epi16(3)), _mm_setzero_si128());
+  return _mm_add_epi16(floor, _mm_andnot_si128(exact, _mm_srli_epi16(floor, 15)));
+}
+
+template <bool kAdd>
+inline void Emit8(int16_t* out, __m128i p) {
+  Store8(out, kAdd ? _mm_add_epi16(Load8(out), p) : p);
 }
 
 template <bool kAdd, bool kHalfX, bool kHalfY>
-__attribute__((target("avx2"))) void PredictAreaAvx2(int16_t* dst, int dst_stride,
-                                                     const int16_t* src, int src_stride, int size) {
-  if (!kHalfX && !kHalfY) {
-    // Whole samples: the 16-bit sum wraps exactly as the generic code's does.
-    for (int j = 0; j < size; ++j) {
-      const int16_t* a = src + j * src_stride;
-      int16_t* out = dst + j * dst_stride;
-      for (int i = 0; i < size; i += 8) {
-        __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        if (kAdd) p = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)), p);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), p);
+void PredictAreaSse2(int16_t* dst, int dst_stride, const int16_t* src, int src_stride, int size) {
+  for (int i = 0; i < size; i += 8) {
+    const int16_t* a = src + i;
+    int16_t* out = dst + i;
+    if (kHalfX && kHalfY) {
+      QuarterRow top = SplitRow(Load8(a), Load8(a + 1));
+      for (int j = 0; j < size; ++j) {
+        a += src_stride;
+        const QuarterRow bottom = SplitRow(Load8(a), Load8(a + 1));
+        Emit8<kAdd>(out, QuarterAverage(top, bottom));
+        top = bottom;
+        out += dst_stride;
       }
-    }
-    return;
-  }
-  for (int j = 0; j < size; ++j) {
-    const int16_t* a = src + j * src_stride;
-    const int16_t* c = a + src_stride;
-    int16_t* out = dst + j * dst_stride;
-    for (int i = 0; i < size; i += 8) {
-      __m256i p = Widen8(a + i);
-      if (kHalfX && kHalfY) {
-        p = _mm256_add_epi32(_mm256_add_epi32(p, Widen8(a + i + 1)),
-                             _mm256_add_epi32(Widen8(c + i), Widen8(c + i + 1)));
-        p = _mm256_add_epi32(p, _mm256_set1_epi32(2));
-        p = _mm256_add_epi32(p, _mm256_and_si256(_mm256_srai_epi32(p, 31), _mm256_set1_epi32(3)));
-        p = _mm256_srai_epi32(p, 2);
-      } else if (kHalfX || kHalfY) {
-        p = _mm256_add_epi32(p, Widen8(kHalfX ? a + i + 1 : c + i));
-        p = _mm256_add_epi32(p, _mm256_set1_epi32(1));
-        p = _mm256_add_epi32(p, _mm256_srli_epi32(p, 31));
-        p = _mm256_srai_epi32(p, 1);
+    } else if (kHalfY) {
+      __m128i top = Load8(a);
+      for (int j = 0; j < size; ++j) {
+        a += src_stride;
+        const __m128i bottom = Load8(a);
+        Emit8<kAdd>(out, HalfAverage(top, bottom));
+        top = bottom;
+        out += dst_stride;
       }
-      __m128i p16 = _mm_packs_epi32(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
-      if (kAdd) {
-        p16 = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)), p16);
+    } else {
+      // Whole samples add in 16 bits, wrapping as the generic code's sum does.
+      for (int j = 0; j < size; ++j) {
+        Emit8<kAdd>(out, kHalfX ? HalfAverage(Load8(a), Load8(a + 1)) : Load8(a));
+        a += src_stride;
+        out += dst_stride;
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), p16);
     }
   }
 }
@@ -377,17 +446,17 @@ template <bool kAdd>
 inline void PredictDispatch(int16_t* dst, int dst_stride, const int16_t* src, int src_stride,
                             int size, bool half_x, bool half_y) {
 #if defined(__x86_64__)
-  if (UseAvx2()) {
+  if (g_simd_enabled.load(std::memory_order_relaxed)) {
     if (half_x) {
       if (half_y) {
-        PredictAreaAvx2<kAdd, true, true>(dst, dst_stride, src, src_stride, size);
+        PredictAreaSse2<kAdd, true, true>(dst, dst_stride, src, src_stride, size);
       } else {
-        PredictAreaAvx2<kAdd, true, false>(dst, dst_stride, src, src_stride, size);
+        PredictAreaSse2<kAdd, true, false>(dst, dst_stride, src, src_stride, size);
       }
     } else if (half_y) {
-      PredictAreaAvx2<kAdd, false, true>(dst, dst_stride, src, src_stride, size);
+      PredictAreaSse2<kAdd, false, true>(dst, dst_stride, src, src_stride, size);
     } else {
-      PredictAreaAvx2<kAdd, false, false>(dst, dst_stride, src, src_stride, size);
+      PredictAreaSse2<kAdd, false, false>(dst, dst_stride, src, src_stride, size);
     }
     return;
   }
@@ -420,11 +489,15 @@ void Predict(int16_t* dst, const int16_t* ref, int plane_width, int plane_height
   }
   // A vector that reaches outside the reference: its samples repeat the nearest edge sample.
   int16_t edge[17 * 17];
+  const bool columns_inside = sx >= 0 && sx + need_w <= plane_width;
   for (int j = 0; j < need_h; ++j) {
-    const int ry = std::clamp(sy + j, 0, plane_height - 1);
-    for (int i = 0; i < need_w; ++i) {
-      const int rx = std::clamp(sx + i, 0, plane_width - 1);
-      edge[j * 17 + i] = ref[size_t(ry) * size_t(plane_width) + size_t(rx)];
+    const int16_t* row = ref + size_t(std::clamp(sy + j, 0, plane_height - 1)) * size_t(plane_width);
+    if (columns_inside) {
+      std::memcpy(edge + j * 17, row + sx, size_t(need_w) * sizeof(int16_t));
+    } else {
+      for (int i = 0; i < need_w; ++i) {
+        edge[j * 17 + i] = row[std::clamp(sx + i, 0, plane_width - 1)];
+      }
     }
   }
   PredictDispatch<kAdd>(out, plane_width, edge, 17, size, half_x, half_y);
@@ -487,7 +560,7 @@ bool CMacroBlockDecoder::DecodeMacroBlock(CBitReader& reader, int r_size) {
         return false;
       }
     } else {
-      std::memset(blocks[b], 0, sizeof(blocks[b]));
+      ClearAligned<sizeof(blocks[b])>(blocks[b]);
     }
   }
   return true;
@@ -529,6 +602,13 @@ void CPictureDecoder::ForgetReference() {
   reference_ = nullptr;
 }
 
+bool CPictureDecoder::CanHoldPicture(bool intra, size_t size, const CFrameBuffer& frame) const {
+  if (header_ == nullptr) return false;
+  if (!intra) return reference_ != nullptr && reference_ != &frame && size >= 5;
+  constexpr uint64_t kLeastIntraBitsPerMacroBlock = 25;
+  return uint64_t(size) >= 4 + (uint64_t(count_) * kLeastIntraBitsPerMacroBlock + 7) / 8;
+}
+
 void CPictureDecoder::PrepareFrame(CFrameBuffer& frame) {
   if (!frame.HasSize(columns_ * 16, rows_ * 16)) frame.Resize(columns_ * 16, rows_ * 16);
 }
@@ -544,6 +624,14 @@ namespace {
 inline void StoreBlock(int16_t* plane, int stride, int x, int y, const int16_t* block) {
   int16_t* out = plane + size_t(y) * size_t(stride) + size_t(x);
   for (int r = 0; r < 8; ++r) std::memcpy(out + size_t(r) * stride, block + r * 8, 16);
+}
+
+// The residual of one block onto the prediction, wrapping in 16 bits.
+inline void AddBlock(int16_t* out, int stride, const int16_t* block) {
+  for (int r = 0; r < 8; ++r) {
+    int16_t* row = out + size_t(r) * size_t(stride);
+    for (int c = 0; c < 8; ++c) row[c] = int16_t(uint16_t(row[c]) + uint16_t(block[r * 8 + c]));
+  }
 }
 
 inline void CopyArea(int16_t* dst, const int16_t* src, int stride, int x, int y, int size) {
@@ -569,21 +657,38 @@ void CPictureDecoder::StoreMacroBlock(CFrameBuffer& frame, int index) {
   StoreBlock(frame.cr_plane.data(), w / 2, x / 2, y / 2, blocks[5]);
 }
 
-void CPictureDecoder::PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy, bool add) {
+void CPictureDecoder::PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy) {
   const CFrameBuffer& ref = *reference_;
   const int x = (index % columns_) * 16;
   const int y = (index / columns_) * 16;
   const int w = frame.width;
   const int h = frame.height;
-  auto predict = add ? AddPrediction : PutPrediction;
-  predict(frame.y_plane.data(), ref.y_plane.data(), w, h, x, y, 16, vx >> 1, vy >> 1, (vx & 1) != 0,
-          (vy & 1) != 0);
+  PutPrediction(frame.y_plane.data(), ref.y_plane.data(), w, h, x, y, 16, vx >> 1, vy >> 1,
+                (vx & 1) != 0, (vy & 1) != 0);
   const int hx = vx / 2;
   const int ky = vy / 2;
-  predict(frame.cb_plane.data(), ref.cb_plane.data(), w / 2, h / 2, x / 2, y / 2, 8, hx >> 1,
-          ky >> 1, (hx & 1) != 0, (ky & 1) != 0);
-  predict(frame.cr_plane.data(), ref.cr_plane.data(), w / 2, h / 2, x / 2, y / 2, 8, hx >> 1,
-          ky >> 1, (hx & 1) != 0, (ky & 1) != 0);
+  PutPrediction(frame.cb_plane.data(), ref.cb_plane.data(), w / 2, h / 2, x / 2, y / 2, 8, hx >> 1,
+                ky >> 1, (hx & 1) != 0, (ky & 1) != 0);
+  PutPrediction(frame.cr_plane.data(), ref.cr_plane.data(), w / 2, h / 2, x / 2, y / 2, 8, hx >> 1,
+                ky >> 1, (hx & 1) != 0, (ky & 1) != 0);
+}
+
+void CPictureDecoder::AddCodedBlocks(CFrameBuffer& frame, int index) {
+  const int x = (index % columns_) * 16;
+  const int y = (index / columns_) * 16;
+  const int w = frame.width;
+  const int pattern = macroblock_.pattern;
+  const auto& blocks = macroblock_.blocks;
+  int16_t* const planes[6] = {frame.y_plane.data(), frame.y_plane.data(), frame.y_plane.data(),
+                              frame.y_plane.data(), frame.cb_plane.data(), frame.cr_plane.data()};
+  for (int b = 0; b < 6; ++b) {
+    if ((pattern & (32 >> b)) == 0) continue;
+    const bool luma = b < 4;
+    const int stride = luma ? w : w / 2;
+    const int bx = luma ? x + (b & 1) * 8 : x / 2;
+    const int by = luma ? y + (b >> 1) * 8 : y / 2;
+    AddBlock(planes[b] + size_t(by) * size_t(stride) + size_t(bx), stride, blocks[b]);
+  }
 }
 
 void CPictureDecoder::CopyMacroBlock(CFrameBuffer& frame, int index) {
@@ -634,12 +739,10 @@ bool CPictureDecoder::DecodePredictedPicture(CFrameBuffer& frame, const uint8_t*
       const int scale = full_pel ? 2 : 1;
       const int vx = macroblock_.motion[0] * scale;
       const int vy = macroblock_.motion[1] * scale;
-      if (macroblock_.pattern == 0) {
-        PredictMacroBlock(frame, index, vx, vy, false);
-      } else {
-        StoreMacroBlock(frame, index);
-        PredictMacroBlock(frame, index, vx, vy, true);
-      }
+      // The prediction first, then the residual of the coded blocks only: the same 16-bit sums
+      // as adding the prediction to all six blocks, without the uncoded ones' zeros.
+      PredictMacroBlock(frame, index, vx, vy);
+      AddCodedBlocks(frame, index);
     }
     const int64_t k = macroblock_.skip_run;
     if (k > 0) {

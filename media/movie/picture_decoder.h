@@ -29,9 +29,9 @@ inline int32_t ClampOdd(int32_t v) {
   return v;
 }
 
-// The transform and the motion compensation use AVX2 where the processor has it; the generic
-// code gives the same samples everywhere. Tests and benchmarks switch AVX2 off with
-// SetSimdEnabled(false); IsSimdEnabled says whether it is in use.
+// The transform uses AVX2 where the processor has it, the motion compensation SSE2 on every x86-64
+// processor; the generic code gives the same samples everywhere. Tests and benchmarks switch the
+// vector code off with SetSimdEnabled(false); IsSimdEnabled says whether it is in use.
 void SetSimdEnabled(bool enabled);
 bool IsSimdEnabled();
 
@@ -106,6 +106,12 @@ class CPictureDecoder {
                               uint32_t& time_ms);
   void ForgetReference();
   CFrameBuffer* GetReference() const { return reference_; }
+  // Whether a payload of this many bytes can hold a whole picture of its kind, asked before the
+  // frame is sized for it: an intra picture carries its time and at least 25 bits a macroblock
+  // (a quantiser flag, and a DC size and an end code of two bits or more in each of six blocks);
+  // a predicted one its time and a byte of motion settings, and it needs a reference that is not
+  // the frame itself. A short chunk must not cost a whole frame.
+  bool CanHoldPicture(bool intra, size_t size, const CFrameBuffer& frame) const;
 
   int GetAlignedWidth() const { return columns_ * 16; }
   int GetAlignedHeight() const { return rows_ * 16; }
@@ -113,7 +119,8 @@ class CPictureDecoder {
  private:
   void PrepareFrame(CFrameBuffer& frame);
   void StoreMacroBlock(CFrameBuffer& frame, int index);
-  void PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy, bool add);
+  void PredictMacroBlock(CFrameBuffer& frame, int index, int vx, int vy);
+  void AddCodedBlocks(CFrameBuffer& frame, int index);
   void CopyMacroBlock(CFrameBuffer& frame, int index);
   void MakeReference(CFrameBuffer& frame);
 

@@ -155,6 +155,14 @@ bool CVidraDecoder::ReadPicture(CFrameBuffer& frame, uint32_t& time_ms) {
     }
     payload_.resize(size);
     if (size > 0 && !file_.Read(payload_.data(), size)) return false;
+    // A picture its chunk cannot hold, or a predicted one with nothing to predict from, is
+    // passed over before the frame is sized: decoding resumes at the next intra picture.
+    if (!pictures_.CanHoldPicture(intra, size, frame)) {
+      need_intra_ = true;
+      continue;
+    }
+    // Sized and cleared: a picture that fails part-way leaves zeros, not an older picture.
+    frame.Resize(pictures_.GetAlignedWidth(), pictures_.GetAlignedHeight());
     if (intra) {
       pictures_.DecodeIntraPicture(frame, payload_.data(), payload_.size(), time_ms);
     } else {

@@ -37,8 +37,10 @@ class CVidraDecoder {
     return file_.IsOpen() && (file_.GetPosition() < file_.GetSize() || pendingSeek_.load() != 0);
   }
 
-  // Reads and decodes the next picture into the frame. False when no picture chunk could be read;
-  // a picture that fails to decode part-way is still delivered (true), as far as it went. The last
+  // Reads and decodes the next picture into the frame, sized and cleared first. False when no
+  // picture chunk could be read; a picture that fails to decode part-way is still delivered
+  // (true), as far as it went; a chunk too short for its picture, and a predicted picture with no
+  // reference, are passed over until the next intra picture, the frame untouched. The last
   // complete picture's frame stays the reference for the next predicted one (and loses its flag
   // at the next Open or jump), so frames handed in must live as long as the decoder reads.
   bool ReadPicture(CFrameBuffer& frame, uint32_t& time_ms);

@@ -289,9 +289,7 @@ uint32_t CVidraPlayer::DecodeThread() {
         frame = TakeFreeFrame();
       }
       if (frame == nullptr) break;
-      // A free frame is touched by nobody else: its planes are cleared outside the lock.
-      const CPictureDecoder& pictures = decoder_.GetPictureDecoder();
-      frame->Resize(pictures.GetAlignedWidth(), pictures.GetAlignedHeight());
+      // A free frame is touched by nobody else: the decoder sizes and clears it outside the lock.
       uint32_t time_ms = 0;
       if (!decoder_.ReadPicture(*frame, time_ms)) {
         thread::CCriticalLock lock(lock_);

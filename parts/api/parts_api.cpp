@@ -78,9 +78,8 @@ void* QueryDrawD3DPluginManager(const InterfaceID* id) {
   if (engine == nullptr || id == nullptr || !IsEqualInterfaceID(*id, IID_IDrawD3DPluginManager)) {
     return nullptr;
   }
-  IDrawD3DPluginManager& manager = engine->GetPluginManager();
-  manager.AddRef();
-  return &manager;
+  // The caller owns the reference handed out with it.
+  return common::RetainRef(&engine->GetPluginManager()).Detach();
 }
 
 }  // namespace partsapi

@@ -221,7 +221,7 @@ class SurfaceHandleTable {
     if (surface == nullptr) return 0;
     const std::vector<ISurface*> shown = ShownSurfaces();
     for (size_t i = 0; i < kSlots; ++i) {
-      if (slots_[i].surface != nullptr && !SurfaceListed(shown, slots_[i].surface)) Free(i);
+      if (slots_[i].surface != nullptr && !SurfaceListed(shown, slots_[i].surface.get())) Free(i);
     }
     size_t chosen = kSlots;
     for (size_t i = 0; i < kSlots; ++i) {
@@ -238,8 +238,7 @@ class SurfaceHandleTable {
       }
       Free(chosen);
     }
-    surface->AddRef();
-    slots_[chosen].surface = surface;
+    slots_[chosen].surface = common::RetainRef(surface);
     slots_[chosen].handedOut = ++clock_;
     return HandleAt(chosen);
   }
@@ -251,11 +250,11 @@ class SurfaceHandleTable {
     if (index < 1 || index > kSlots) return nullptr;
     Slot& slot = slots_[index - 1];
     if (slot.surface == nullptr || slot.generation != (bits >> 8)) return nullptr;
-    if (!SurfaceListed(ShownSurfaces(), slot.surface)) {
+    if (!SurfaceListed(ShownSurfaces(), slot.surface.get())) {
       Free(index - 1);
       return nullptr;
     }
-    return slot.surface;
+    return slot.surface.get();
   }
 
  private:
@@ -263,15 +262,14 @@ class SurfaceHandleTable {
   static constexpr uint32_t kGenerations = (1u << 23) - 1;
 
   struct Slot {
-    ISurface* surface = nullptr;
+    common::Ref<ISurface> surface;
     uint32_t generation = 1;
     uint64_t handedOut = 0;
   };
 
   void Free(size_t index) {
     Slot& slot = slots_[index];
-    if (slot.surface != nullptr) slot.surface->Release();
-    slot.surface = nullptr;
+    slot.surface.reset();
     slot.generation = slot.generation % kGenerations + 1;
   }
   int32_t HandleAt(size_t index) const {

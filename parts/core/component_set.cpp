@@ -16,22 +16,23 @@ CComponentSet::CComponentSet(uint32_t context, CGUIComponentList* componentList,
 
 CComponentSet::~CComponentSet() {
   // Taken out first, so that nothing a component does while it goes reaches a half-empty set.
-  std::vector<IPartsComponent*> components;
+  std::vector<common::Ref<IPartsComponent>> components;
   components.swap(components_);
   results_.clear();
-  for (IPartsComponent* component : components) {
+  for (common::Ref<IPartsComponent>& component : components) {
     component->RemoveObserver(this);
-    component->Release();
+    component.reset();
   }
 }
 
 IPartsComponent* CComponentSet::AddComponent() {
-  IPartsComponent* component = MakePartsComponent(1, componentList_, context_, owner_);
+  auto component = common::AdoptRef(MakePartsComponent(1, componentList_, context_, owner_));
   if (!component) return nullptr;
-  components_.push_back(component);
+  IPartsComponent* added = component.get();
+  components_.push_back(std::move(component));
   results_.push_back(-1);
-  component->AddObserver(this);
-  return component;
+  added->AddObserver(this);
+  return added;
 }
 
 void CComponentSet::RemoveComponent(IPartsComponent* component) {
@@ -39,10 +40,11 @@ void CComponentSet::RemoveComponent(IPartsComponent* component) {
   const auto found = std::find(components_.begin(), components_.end(), component);
   if (found == components_.end()) return;
   const size_t index = static_cast<size_t>(found - components_.begin());
+  // The set's reference goes after the observer is removed.
+  const common::Ref<IPartsComponent> removed = std::move(*found);
   components_.erase(found);
   results_.erase(results_.begin() + static_cast<std::ptrdiff_t>(index));
   component->RemoveObserver(this);
-  component->Release();
 }
 
 int32_t CComponentSet::SumPositiveResults() const {
@@ -55,7 +57,7 @@ int32_t CComponentSet::SumPositiveResults() const {
 
 void CComponentSet::SetSelected(IPartsComponent* selected) {
   for (size_t i = 0; i < components_.size(); ++i) {
-    IPartsComponent* component = components_[i];
+    IPartsComponent* component = components_[i].get();
     if (IGUIView* view = component->GetView()) view->Select(component == selected);
   }
 }
@@ -70,7 +72,7 @@ bool CComponentSet::DispatchToViews(int32_t x, int32_t y, int32_t state) {
 
 void CComponentSet::ForEachComponent(const std::function<void(IPartsComponent*)>& fn) {
   if (!fn) return;
-  for (size_t i = 0; i < components_.size(); ++i) fn(components_[i]);
+  for (size_t i = 0; i < components_.size(); ++i) fn(components_[i].get());
 }
 
 void CComponentSet::UpdateMouse() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/events.h"
 
 namespace partsengine {
@@ -44,7 +45,7 @@ class CComponentSet : public CEventObserverBase {
   // Once per update of the owner view: the enter, over and leave of the whole set.
   void UpdateMouse();
 
-  const std::vector<IPartsComponent*>& GetComponents() const { return components_; }
+  const std::vector<common::Ref<IPartsComponent>>& GetComponents() const { return components_; }
   const std::vector<int32_t>& GetResults() const { return results_; }
   int32_t GetTotal() const { return total_; }
 
@@ -57,7 +58,7 @@ class CComponentSet : public CEventObserverBase {
   // The index of the component that sent an event; -1 when the sender is not in the set.
   int IndexOfSender(IEventSender* sender) const;
 
-  std::vector<IPartsComponent*> components_;
+  std::vector<common::Ref<IPartsComponent>> components_;
   int32_t total_ = -1;
   std::vector<int32_t> results_;  // index-aligned with components_
   uint32_t context_;

@@ -183,10 +183,9 @@ bool CConstructionSprite::Build() {
   SetChanged();
   if (maker_ == nullptr) return false;
   bool failed = false;
-  ISurface* surface = maker_->Run(steps_, failed);
+  const auto surface = common::AdoptRef(maker_->Run(steps_, failed));
   if (surface == nullptr) return false;
-  holder_.SetSurface(surface);
-  surface->Release();
+  holder_.SetSurface(surface.get());
   return !failed;
 }
 

@@ -316,12 +316,7 @@ bool ExecuteConstructionStep(CSpriteSurface& target, const CConstructionProcess&
 
 // ---- the maker ----------------------------------------------------------------------------------
 
-CConstructionSurfaceMaker::~CConstructionSurfaceMaker() {
-  for (Entry& entry : cache_) {
-    if (entry.surface != nullptr) entry.surface->Release();
-  }
-  cache_.clear();
-}
+CConstructionSurfaceMaker::~CConstructionSurfaceMaker() = default;
 
 ISurface* CConstructionSurfaceMaker::Run(const CConstructionProcessList& list, bool& failed) {
   failed = false;
@@ -329,9 +324,8 @@ ISurface* CConstructionSurfaceMaker::Run(const CConstructionProcessList& list, b
   for (const Entry& entry : cache_) {
     if (!entry.list.Equals(list)) continue;
     if (entry.surface == nullptr) break;
-    entry.surface->AddRef();
     failed = entry.failed;
-    return entry.surface;
+    return common::Ref<ISurface>(entry.surface).Detach();
   }
 
   CSpriteSurface holder;
@@ -341,15 +335,14 @@ ISurface* CConstructionSurfaceMaker::Run(const CConstructionProcessList& list, b
     failed = !ExecuteConstructionStep(holder, step);
   }
 
-  ISurface* surface = holder.PeekSurface();
+  common::Ref<ISurface> surface = common::RetainRef(holder.PeekSurface());
   if (surface == nullptr) {
     failed = true;
     return nullptr;
   }
-  surface->AddRef();
   holder.Release();
-  AddToCache(surface, list, failed);
-  return surface;
+  AddToCache(surface.get(), list, failed);
+  return surface.Detach();
 }
 
 void CConstructionSurfaceMaker::AddToCache(ISurface* surface, const CConstructionProcessList& list,
@@ -359,21 +352,14 @@ void CConstructionSurfaceMaker::AddToCache(ISurface* surface, const CConstructio
   for (const Entry& entry : cache_) {
     if (entry.surface != nullptr && entry.list.Equals(list)) return;
   }
-  surface->AddRef();
-  cache_.push_back(Entry{list, surface, failed});
+  cache_.push_back(Entry{list, common::RetainRef(surface), failed});
 }
 
-// The reference count of each entry's surface is probed by releasing the cache's reference: a
-// count of 0 means the cache held the last one, and the surface is gone with it.
+// An entry whose surface is held by the cache alone goes, and the surface with it. A surface whose
+// count cannot be read is kept: it may still be shown.
 void CConstructionSurfaceMaker::PurgeCache() {
-  std::erase_if(cache_, [](Entry& entry) {
-    if (entry.surface == nullptr) return true;
-    if (entry.surface->Release() > 0) {
-      entry.surface->AddRef();
-      return false;
-    }
-    entry.surface = nullptr;
-    return true;
+  std::erase_if(cache_, [](const Entry& entry) {
+    return entry.surface == nullptr || common::RefCountOf(entry.surface.get()) == 1;
   });
 }
 

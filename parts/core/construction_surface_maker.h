@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/construction_process.h"
 
 class ISurface;
@@ -39,7 +40,7 @@ class CConstructionSurfaceMaker {
  private:
   struct Entry {
     CConstructionProcessList list;
-    ISurface* surface = nullptr;
+    common::Ref<ISurface> surface;
     bool failed = false;
   };
 

@@ -73,16 +73,16 @@ bool ExecuteConstructionTextStep(CSpriteSurface& target, const CConstructionProc
       const int64_t w = n * cell + std::max<int64_t>(n - 1, 0) * charSpace;
       // A bar wider than any surface the parts engine makes is refused like one that cannot be
       // made (the spacing comes from data).
-      ISurface* bar = nullptr;
+      common::Ref<ISurface> bar;
       if (w > 0 && cell > 0 && w <= kMaxPartsSurfaceSide && cell <= kMaxPartsSurfaceSide)
-        bar = textsurface::CreateDashTextSurface(int32_t(w), int32_t(cell));
+        bar = common::AdoptRef(textsurface::CreateDashTextSurface(int32_t(w), int32_t(cell)));
       if (bar == nullptr) {
         failed = true;
         break;
       }
       CSpriteSurface dash;
-      dash.SetSurface(bar);
-      bar->Release();
+      dash.SetSurface(bar.get());
+      bar.reset();
       const int64_t drawn = std::min(w, W - px);
       DrawConstructionPiece(operation, target, dash, TextStepSaturate(px), TextStepSaturate(py),
                             TextStepSaturate(drawn), TextStepSaturate(std::min(cell, H - py)));
@@ -91,9 +91,8 @@ bool ExecuteConstructionTextStep(CSpriteSurface& target, const CConstructionProc
       continue;
     }
     // A character the cache cannot render draws nothing and measures 0.
-    if (ISurface* rendered = textsurface::CTextSurfaceCache::GetSurface(ch)) {
-      glyph.SetSurface(rendered);
-      rendered->Release();
+    if (const auto rendered = common::AdoptRef(textsurface::CTextSurfaceCache::GetSurface(ch))) {
+      glyph.SetSurface(rendered.get());
     } else {
       glyph.Release();
     }

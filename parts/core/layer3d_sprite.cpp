@@ -80,15 +80,14 @@ void C3DLayerSprite::CollectSurfaces(std::vector<pirrow::CSprite*>& out) {
 
 bool C3DLayerSprite::Create() {
   Destroy();
-  ISurface* surface = holder_.GetCanvasMaker().CreatePixelSurface(1, 1);
+  const auto surface = common::AdoptRef(holder_.GetCanvasMaker().CreatePixelSurface(1, 1));
   if (surface == nullptr) {
     DebugOutput(ENGINE_TEXT("【３Ｄレイヤパーツ】スプライトの作成に失敗しました。"));
     return false;
   }
   // The 1 x 1 surface only lets the sprite take part in drawing; the plug-in draws what shows.
   if (holder_.GetSprite() == nullptr) holder_.RecreateSprite();
-  holder_.SetSurface(surface);
-  surface->Release();
+  holder_.SetSurface(surface.get());
   I3DLayerEngine* engine = Get3DLayerEngine();
   const int32_t index = engine != nullptr ? engine->CreateEngine() : -1;
   if (index == -1) {

@@ -7,11 +7,11 @@
 namespace partsengine {
 
 CMotionSound::CMotionSound(const std::string& name, int32_t time_ms)
-    : name_(name), time_(time_ms), sound_(CSound::CreateFromFileInSet(name, kMemorySoundSet)) {}
+    : name_(name),
+      time_(time_ms),
+      sound_(common::AdoptRef(CSound::CreateFromFileInSet(name, kMemorySoundSet))) {}
 
-CMotionSound::~CMotionSound() {
-  if (sound_ != nullptr) sound_->Release();
-}
+CMotionSound::~CMotionSound() = default;
 
 CMotionSoundList::~CMotionSoundList() = default;
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
+
 namespace partsengine {
 
 class ISound;
@@ -30,14 +32,14 @@ class CMotionSound {
   const std::string& name() const { return name_; }
   int32_t time_ms() const { return time_; }
   // Null when the sound object could not be made.
-  ISound* sound() const { return sound_; }
+  ISound* sound() const { return sound_.get(); }
   bool played() const { return played_; }
   void set_played(bool played) { played_ = played; }
 
  private:
   std::string name_;
   int32_t time_;
-  ISound* sound_;
+  common::Ref<ISound> sound_;
   bool played_ = false;
 };
 

@@ -86,10 +86,9 @@ bool CNumeralSprite::LoadGlyph(CSpriteSurface& holder, int32_t index) {
       property_.ApplyToTextSurface(*current);
       const std::string& text =
           fullWidth_ ? FullWidthGlyphTexts()[size_t(index)] : HalfWidthGlyphTexts()[size_t(index)];
-      ISurface* surface = textsurface::CTextSurfaceCache::GetSurface(text);
+      const auto surface = common::AdoptRef(textsurface::CTextSurfaceCache::GetSurface(text));
       if (surface == nullptr) return false;
-      holder.SetSurface(surface);
-      surface->Release();
+      holder.SetSurface(surface.get());
       return true;
     }
     default:

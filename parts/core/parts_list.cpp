@@ -27,7 +27,7 @@ IPartsComponent* MakePartsComponent(int32_t number, CGUIComponentList* owner, ui
 CPartsList::CPartsList(int32_t base, CGUIComponentList* owner, IEventObserver* observer,
                        uint32_t context, common::CIDManager* idManager)
     : base_(base),
-      slots_(size_t(kBlockSize), nullptr),
+      slots_(size_t(kBlockSize)),
       owner_(owner),
       observer_(observer),
       context_(context),
@@ -42,17 +42,18 @@ bool CPartsList::InBlock(int32_t number) const {
 }
 
 IPartsComponent* CPartsList::Get(int32_t number) const {
-  return InBlock(number) ? slots_[size_t(int64_t(number) - base_)] : nullptr;
+  return InBlock(number) ? slots_[size_t(int64_t(number) - base_)].get() : nullptr;
 }
 
 IPartsComponent* CPartsList::CreateParts(int32_t number) {
   if (!InBlock(number)) return nullptr;
-  IPartsComponent*& slot = slots_[size_t(int64_t(number) - base_)];
-  if (slot != nullptr) return slot;
-  IPartsComponent* component = MakePartsComponent(number, owner_, context_, nullptr);
-  if (component == nullptr) return nullptr;
-  component->AddObserver(observer_);
-  slot = component;
+  common::Ref<IPartsComponent>& slot = slots_[size_t(int64_t(number) - base_)];
+  if (slot != nullptr) return slot.get();
+  auto made = common::AdoptRef(MakePartsComponent(number, owner_, context_, nullptr));
+  if (made == nullptr) return nullptr;
+  made->AddObserver(observer_);
+  IPartsComponent* component = made.get();
+  slot = std::move(made);
   if (idManager_ != nullptr) idManager_->ReserveID(number);
   if (listener_ != nullptr) listener_->OnAddParts(component);
   return component;
@@ -60,15 +61,15 @@ IPartsComponent* CPartsList::CreateParts(int32_t number) {
 
 bool CPartsList::RemoveParts(int32_t number) {
   if (!InBlock(number)) return false;
-  IPartsComponent*& slot = slots_[size_t(int64_t(number) - base_)];
-  IPartsComponent* component = slot;
+  common::Ref<IPartsComponent>& slot = slots_[size_t(int64_t(number) - base_)];
+  IPartsComponent* component = slot.get();
   if (component == nullptr) return false;
   if (listener_ != nullptr) listener_->OnRemoveParts(component);
   component->RemoveObserver(observer_);
-  // The slot is cleared before the release, so a destructor that comes back to this list finds
+  // The slot is emptied before the release, so a destructor that comes back to this list finds
   // no dangling entry.
-  slot = nullptr;
-  component->Release();
+  common::Ref<IPartsComponent> removed = std::move(slot);
+  removed.reset();
   if (idManager_ != nullptr) idManager_->ReleaseID(number);
   return true;
 }
@@ -81,14 +82,14 @@ void CPartsList::RemoveAll() {
 
 void CPartsList::RemoveAllWithoutController() {
   for (int32_t i = 0; i < count_; ++i) {
-    IPartsComponent* component = slots_[size_t(i)];
+    IPartsComponent* component = slots_[size_t(i)].get();
     if (component != nullptr && !component->OwnsController()) RemoveParts(base_ + i);
   }
 }
 
 void CPartsList::RemoveAllAndCollectValues(std::vector<int32_t>& values) {
   for (int32_t i = 0; i < count_; ++i) {
-    IPartsComponent* component = slots_[size_t(i)];
+    IPartsComponent* component = slots_[size_t(i)].get();
     if (component == nullptr) continue;
     const int32_t value = component->GetPartsValue();
     if (RemoveParts(base_ + i)) values.push_back(value);
@@ -101,7 +102,7 @@ void CPartsList::RemovePartsList(const std::vector<int32_t>& numbers) {
 
 void CPartsList::ForEachParts(const std::function<void(IPartsComponent*)>& function) {
   for (int32_t i = 0; i < count_; ++i) {
-    if (IPartsComponent* component = slots_[size_t(i)]) function(component);
+    if (IPartsComponent* component = slots_[size_t(i)].get()) function(component);
   }
 }
 

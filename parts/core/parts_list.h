@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/ref.h"
+
 class IEventObserver;
 
 namespace common {
@@ -71,7 +73,7 @@ class CPartsList {
 
   int32_t count_ = kBlockSize;
   int32_t base_;
-  std::vector<IPartsComponent*> slots_;
+  std::vector<common::Ref<IPartsComponent>> slots_;
   CGUIComponentList* owner_;
   IEventObserver* observer_;
   IPartsListListener* listener_ = nullptr;

@@ -175,27 +175,18 @@ CPartsProjection::~CPartsProjection() {
 }
 
 void CPartsProjection::SetAlphaClipper(IClipperComponent* clipper) {
-  if (clipper == alphaClipper_ && clipperCounted_) return;
-  if (clipper) clipper->AddRef();
-  IClipperComponent* old = alphaClipper_;
-  const bool oldCounted = clipperCounted_;
+  if (clipper == alphaClipper_ && countedClipper_ == clipper) return;
+  countedClipper_ = common::RetainRef(clipper);
   alphaClipper_ = clipper;
-  clipperCounted_ = true;
-  if (old && oldCounted) old->Release();
 }
 
 void CPartsProjection::HoldClipperWithoutCount() {
-  if (alphaClipper_ == nullptr || !clipperCounted_) return;
-  clipperCounted_ = false;
-  alphaClipper_->Release();
+  countedClipper_.reset();
 }
 
 void CPartsProjection::SetClipperSprite(pirrow::CSprite* sprite) {
-  if (sprite == clipperSprite_) return;
-  if (sprite) sprite->AddRef();
-  pirrow::CSprite* old = clipperSprite_;
-  clipperSprite_ = sprite;
-  if (old) old->Release();
+  if (sprite == clipperSprite_.get()) return;
+  clipperSprite_ = common::RetainRef(sprite);
 }
 
 // The clipper becomes `clipper` when it is not null, and the clipper sprite then follows the
@@ -282,7 +273,7 @@ void CPartsProjection::Compose(const CPartsProjection& other) {
   for (int i = 0; i < 4; ++i) sourceRect[i] = other.sourceRect[i];
   originPosMode = other.originPosMode;
   if (other.alphaClipper_) SetAlphaClipper(other.alphaClipper_);
-  if (other.clipperSprite_) SetClipperSprite(other.clipperSprite_);
+  if (other.clipperSprite_) SetClipperSprite(other.clipperSprite_.get());
   // Copied first: other may be this projection.
   const std::vector<TransformRecord> added = other.records;
   for (const TransformRecord& r : added) AddRecord(r);

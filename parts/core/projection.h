@@ -12,6 +12,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/math_kit.h"
+#include "foundation/ref.h"
 
 namespace pirrow {
 class CSprite;
@@ -131,7 +132,7 @@ class CPartsProjection {
   void HoldClipperWithoutCount();
   void SetClipperSprite(pirrow::CSprite* sprite);
   IClipperComponent* GetAlphaClipper() const { return alphaClipper_; }
-  pirrow::CSprite* GetClipperSprite() const { return clipperSprite_; }
+  pirrow::CSprite* GetClipperSprite() const { return clipperSprite_.get(); }
 
   CProjection camera;
   float vanishingPoint[2] = {0, 0};
@@ -153,9 +154,11 @@ class CPartsProjection {
   void AddRecord(const TransformRecord& record);
   void TakeClipperFrom(IClipperComponent* clipper);
 
+  // The clipper pointed at, and the reference held on it: the same pointer, or empty while the
+  // clipper is held without a count.
   IClipperComponent* alphaClipper_ = nullptr;
-  bool clipperCounted_ = true;
-  pirrow::CSprite* clipperSprite_ = nullptr;
+  common::Ref<IClipperComponent> countedClipper_;
+  common::Ref<pirrow::CSprite> clipperSprite_;
 };
 
 }  // namespace partsengine

@@ -30,12 +30,6 @@ int64_t HolderClampSide(int64_t v, int64_t limit) {
   return std::clamp<int64_t>(v, 0, limit);
 }
 
-// The reference count of a surface, read by adding and dropping one reference.
-int32_t HolderReferenceCount(ISurface* surface) {
-  surface->AddRef();
-  return surface->Release();
-}
-
 }  // namespace
 
 CSpriteSurface::CSpriteSurface()
@@ -69,8 +63,10 @@ ISurface* CSpriteSurface::PeekSurface() const {
 ISurface* CSpriteSurface::GetSurface() {
   ISurface* current = PeekSurface();
   if (current == nullptr) return nullptr;
-  if (HolderReferenceCount(current) <= 1) return current;
-  // Shared (with the CG cache or another holder): draw into a private copy.
+  // The sprite holds the only reference: the surface is ours to draw into.
+  if (common::RefCountOf(current) == 1) return current;
+  // Shared (with the CG cache or another holder), or of a count that cannot be read: draw into a
+  // private copy.
   auto copy =
       common::AdoptRef(canvasMaker_.CreateLike(current, current->GetWidth(), current->GetHeight()));
   if (copy == nullptr || graph_.Get() == nullptr) return nullptr;
@@ -295,8 +291,8 @@ bool CSpriteSurface::CreateDashPiece(int32_t w, int32_t h, int64_t renderFactor,
   if (rendered == nullptr) return false;
   bool ok = graph_.Get() != nullptr && CreateFilledSurface(w, h, 0, 0, 0, 0);
   if (ok) {
-    graph_.Get()->Copy(sprite_->GetSurface(), 0, 0, rendered.get(), int32_t(int64_t(w) * pieceX), 0, w,
-                       h);
+    graph_.Get()->Copy(sprite_->GetSurface(), 0, 0, rendered.get(), int32_t(int64_t(w) * pieceX), 0,
+                       w, h);
   }
   return ok;
 }

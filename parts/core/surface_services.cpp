@@ -18,9 +18,9 @@ bool PartsSidesAllowed(int64_t width, int64_t height) {
 
 }  // namespace
 
-CCanvasMaker::~CCanvasMaker() {
-  if (maker_ != nullptr) maker_->Release();
-}
+CCanvasMaker::CCanvasMaker(ICanvasMaker* maker) : maker_(common::AdoptRef(maker)) {}
+
+CCanvasMaker::~CCanvasMaker() = default;
 
 ISurface* CCanvasMaker::CreateSurface(int64_t width, int64_t height) const {
   if (maker_ == nullptr || !PartsSidesAllowed(width, height)) return nullptr;
@@ -47,9 +47,9 @@ ISurface* CCanvasMaker::CreateLike(ISurface* like, int64_t width, int64_t height
   return nullptr;
 }
 
-CGraph::~CGraph() {
-  if (graph_ != nullptr) graph_->Release();
-}
+CGraph::CGraph(IGraph* graph) : graph_(common::AdoptRef(graph)) {}
+
+CGraph::~CGraph() = default;
 
 void CGraph::MirrorLeftRight(ISurface* dst, ISurface* src, int32_t w, int32_t h) const {
   if (graph_ == nullptr) return;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/ref.h"
+
 class ICanvasMaker;
 class IGraph;
 class ISurface;
@@ -19,12 +21,12 @@ inline constexpr int64_t kMaxPartsSurfaceSide = 16384;
 class CCanvasMaker {
  public:
   // Keeps the pointer and the reference the caller gives (null: no canvas maker).
-  explicit CCanvasMaker(ICanvasMaker* maker) : maker_(maker) {}
+  explicit CCanvasMaker(ICanvasMaker* maker);
   CCanvasMaker(const CCanvasMaker&) = delete;
   CCanvasMaker& operator=(const CCanvasMaker&) = delete;
   virtual ~CCanvasMaker();
 
-  ICanvasMaker* Get() const { return maker_; }
+  ICanvasMaker* Get() const { return maker_.get(); }
 
   // The three formats, each a new reference or null. Sides below 1 or above
   // kMaxPartsSurfaceSide are refused here; the canvas maker refuses what it cannot make.
@@ -36,17 +38,18 @@ class CCanvasMaker {
   ISurface* CreateLike(ISurface* like, int64_t width, int64_t height) const;
 
  private:
-  ICanvasMaker* maker_;
+  common::Ref<ICanvasMaker> maker_;
 };
 
 class CGraph {
  public:
-  explicit CGraph(IGraph* graph) : graph_(graph) {}
+  // Keeps the pointer and the reference the caller gives (null: no pixel operations).
+  explicit CGraph(IGraph* graph);
   CGraph(const CGraph&) = delete;
   CGraph& operator=(const CGraph&) = delete;
   virtual ~CGraph();
 
-  IGraph* Get() const { return graph_; }
+  IGraph* Get() const { return graph_.get(); }
 
   // The w x h area from src (0, 0) to dst (0, 0): colour data, then alpha data.
   void MirrorLeftRight(ISurface* dst, ISurface* src, int32_t w, int32_t h) const;
@@ -56,7 +59,7 @@ class CGraph {
   void ResizeBilinear(ISurface* dst, ISurface* src, float srcW, float srcH) const;
 
  private:
-  IGraph* graph_;
+  common::Ref<IGraph> graph_;
 };
 
 // The path service's save root; empty without main system or path service.

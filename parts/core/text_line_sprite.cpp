@@ -146,9 +146,8 @@ void CTextLineSprite::BuildHolders(HolderList& list, const std::string& text, bo
       i = runEnd - 1;
       continue;
     }
-    if (ISurface* glyph = textsurface::CTextSurfaceCache::GetSurface(chars[i])) {
-      list.back()->SetSurface(glyph);
-      glyph->Release();
+    if (const auto glyph = common::AdoptRef(textsurface::CTextSurfaceCache::GetSurface(chars[i]))) {
+      list.back()->SetSurface(glyph.get());
     }
   }
 }

@@ -141,6 +141,8 @@ bool CFlatData::ReadTimeLinePayload(const uint8_t* data, uint32_t size,
     if (!header.ReadUInt(unpackedSize)) return false;
     // The record starts with its layer count, so it is never shorter than 4 bytes.
     if (unpackedSize < 4 || unpackedSize > kMaxTimeLineBytes) return false;
+    // A size its packed bytes cannot give is refused before its buffer is made.
+    if (!DeflateCanGive(size - 4, unpackedSize)) return false;
     unpacked.resize(unpackedSize);
     sprock::CZlibDecompressor inflater;
     uint32_t produced = 0;

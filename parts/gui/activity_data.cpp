@@ -234,14 +234,13 @@ void CActivityData::ReleaseExtension() {
 }
 
 void CActivityData::RegisterExtensionReader(const void* data, size_t size) {
-  IEXReader* reader = exfile::CreateEXReaderFromText(data, size);
+  const auto reader = common::AdoptRef(exfile::CreateEXReaderFromText(data, size));
   if (reader == nullptr) return;
   const int32_t id = mainex::CreateEXReaderID();
   if (id >= 0) {
-    mainex::RegisterEXReader(id, reader);
+    mainex::RegisterEXReader(id, reader.get());
     extensionReader_ = id;
   }
-  reader->Release();
 }
 
 void CActivityData::SetExtension(const std::string& text) {
@@ -449,21 +448,10 @@ class ActivityTreeLoader {
   std::vector<PartVisit> visits_;
 };
 
-// An EX reader over the file's bytes (text or binary), released on scope exit.
-class ScopedActivityReader {
- public:
-  explicit ScopedActivityReader(const std::vector<uint8_t>& bytes)
-      : reader_(exfile::CreateEXReaderFromMemory(bytes.data(), bytes.size())) {}
-  ~ScopedActivityReader() {
-    if (reader_ != nullptr) reader_->Release();
-  }
-  ScopedActivityReader(const ScopedActivityReader&) = delete;
-  ScopedActivityReader& operator=(const ScopedActivityReader&) = delete;
-  IEXReader* get() const { return reader_; }
-
- private:
-  IEXReader* reader_;
-};
+// An EX reader over the file's bytes (text or binary); empty when they do not read.
+common::Ref<IEXReader> OpenActivityReader(const std::vector<uint8_t>& bytes) {
+  return common::AdoptRef(exfile::CreateEXReaderFromMemory(bytes.data(), bytes.size()));
+}
 
 std::string ReadEXString(IEXReader* reader, const std::string& key) {
   common::CStringWrapper text;
@@ -476,7 +464,7 @@ std::string ReadEXString(IEXReader* reader, const std::string& key) {
 bool CActivityData::LoadFromEX(const std::vector<uint8_t>& bytes, const ActivityParts* scene) {
   CGUIComponentList* list = ListOf(scene);
   if (list == nullptr) return false;
-  ScopedActivityReader reader(bytes);
+  const common::Ref<IEXReader> reader = OpenActivityReader(bytes);
   if (reader.get() == nullptr) return false;
   const int32_t partsVersion = reader.get()->GetInt(KeyPartsVersion().c_str());
   version_ = reader.get()->GetInt(KeyVersion().c_str());
@@ -641,7 +629,7 @@ bool CActivityData::LoadFromPackedImage(int32_t componentVersion,
 bool CActivityData::ReconcileWithEX(const std::vector<uint8_t>& bytes, const ActivityParts* scene) {
   CGUIComponentList* list = ListOf(scene);
   if (list == nullptr) return false;
-  ScopedActivityReader holder(bytes);
+  const common::Ref<IEXReader> holder = OpenActivityReader(bytes);
   IEXReader* reader = holder.get();
   if (reader == nullptr) return false;
   // The extension reader is made from the file's extension text, as a fresh load makes it, so a

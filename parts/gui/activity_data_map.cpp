@@ -17,7 +17,6 @@ namespace {
 
 constexpr size_t kMinActivityFileSize = 6;
 // Deflate packs at most about 1032 bytes into one: a larger claim cannot be honest.
-constexpr uint64_t kActivityInflateRatio = 1032;
 
 }  // namespace
 
@@ -33,14 +32,13 @@ bool UnpackActivityFile(const std::vector<uint8_t>& bytes, std::vector<uint8_t>&
                         uint32_t(bytes[3]) << 24;
   const uint64_t packed = bytes.size() - 4;
   if (size == 0 || size > kMaxActivityImageSize || packed > UINT32_MAX ||
-      uint64_t(size) > packed * kActivityInflateRatio) {
+      uint64_t(size) > packed * uint64_t(kDeflateMostInflation)) {
     return false;
   }
-  IDecompressor* decompressor = sprock::CreateDecompressor();
+  const auto decompressor = common::AdoptRef(sprock::CreateDecompressor());
   if (decompressor == nullptr) return false;
   image.resize(size);
   const bool ok = decompressor->Decompress(image.data(), size, bytes.data() + 4, uint32_t(packed));
-  decompressor->Release();
   if (!ok) image.clear();
   return ok;
 }

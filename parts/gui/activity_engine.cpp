@@ -24,11 +24,10 @@ bool ReadActivityEntry(IKPAFactory* factory, const std::string& name, std::vecto
   if (factory == nullptr) return false;
   IKPAFile* archive = factory->Get(kpafactory::kSetActivity);
   if (archive == nullptr || !archive->ExistEntry(name.c_str())) return false;
-  IMemory* entry = archive->LoadEntry(name.c_str());
+  const auto entry = common::AdoptRef(archive->LoadEntry(name.c_str()));
   if (entry == nullptr) return false;
   const uint8_t* data = entry->GetData();
   out.assign(data, data + (data != nullptr ? entry->GetSize() : 0));
-  entry->Release();
   return true;
 }
 
@@ -62,21 +61,22 @@ bool IsLinkEntry(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+CActivityEngine::CActivityEngine() = default;
+
 CActivityEngine::~CActivityEngine() {
   Finalize();
 }
 
 void CActivityEngine::Finalize() {
-  if (factory_ != nullptr) factory_->Release();
-  factory_ = nullptr;
+  factory_.reset();
   debugMode_ = false;
 }
 
 bool CActivityEngine::Initialize() {
   Finalize();
-  factory_ = kpafactory::QueryKPAFactory(IID_IKPAFactory);
+  factory_ = common::AdoptRef(kpafactory::QueryKPAFactory(IID_IKPAFactory));
   if (factory_ == nullptr) return false;
-  return OpenCodeNameArchive(factory_, kpafactory::kSetActivity, kArchiveSuffix, debugMode_);
+  return OpenCodeNameArchive(factory_.get(), kpafactory::kSetActivity, kArchiveSuffix, debugMode_);
 }
 
 std::string CActivityEngine::LoosePath(bool first, const std::string& name) {
@@ -95,7 +95,7 @@ bool CActivityEngine::ReadActivityFile(const std::string& name, std::vector<uint
     const std::string first = LoosePath(true, name);
     if (!first.empty() && filesystem::IsExistFile(first)) return filesystem::LoadFile(first, out);
   }
-  if (ReadActivityEntry(factory_, name, out)) return true;
+  if (ReadActivityEntry(factory_.get(), name, out)) return true;
   out.clear();
   if (debugMode_) {
     const std::string last = LoosePath(false, name);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
+
 class IKPAFactory;
 
 namespace partsengine {
@@ -23,7 +25,7 @@ class CActivityEngine {
   static constexpr const char* kArchiveSuffix = "Pact.kpa";
   static constexpr const char* kFileExtension = ".pact";
 
-  CActivityEngine() = default;
+  CActivityEngine();
   virtual ~CActivityEngine();
   CActivityEngine(const CActivityEngine&) = delete;
   CActivityEngine& operator=(const CActivityEngine&) = delete;
@@ -50,7 +52,7 @@ class CActivityEngine {
   static std::string LoosePath(bool first, const std::string& name);
 
  private:
-  IKPAFactory* factory_ = nullptr;
+  common::Ref<IKPAFactory> factory_;
   bool debugMode_ = false;
 };
 

@@ -9,7 +9,7 @@ namespace {
 
 // The pieces are the components the set made, and the set makes only GUI components.
 CGUIComponent* PieceAt(const CComponentSet& set, size_t index) {
-  return static_cast<CGUIComponent*>(set.GetComponents()[index]);
+  return static_cast<CGUIComponent*>(set.GetComponents()[index].get());
 }
 
 size_t WalkLength(const CComponentSet& set, size_t count) {

@@ -33,7 +33,6 @@ CPartsProjection OwnerProjection(CGUIComponent* owner, bool projectionFlag) {
 
 void TakeForController(CGUIComponent* component, CGUIController* controller) {
   if (component == nullptr) return;
-  component->AddRef();
   component->SetOwnedByController(true);
   component->SetController(controller);
 }
@@ -44,10 +43,13 @@ void TakeForController(CGUIComponent* component, CGUIController* controller) {
 
 CGUIController::CGUIController(CGUIComponent* background, CGUIComponent* owner,
                                CGUIComponentList* list, CGUIMessageList* messages)
-    : owner_(owner), list_(list), background_(background), input_(background) {
+    : owner_(common::RetainRef(owner)),
+      list_(list),
+      background_(common::RetainRef(background)),
+      input_(background) {
   if (messages != nullptr) input_.subject().AddObserver(messages);
-  TakeForController(owner_, this);
-  TakeForController(background_, this);
+  TakeForController(owner, this);
+  TakeForController(background, this);
 }
 
 CGUIController::~CGUIController() {
@@ -68,11 +70,11 @@ CGUIController::~CGUIController() {
   }
   if (owner_ != nullptr) {
     owner_->SetController(nullptr);
-    owner_->Release();
+    owner_.reset();
   }
   if (background_ != nullptr) {
     background_->SetController(nullptr);
-    background_->Release();
+    background_.reset();
   }
 }
 
@@ -132,7 +134,7 @@ void CGUIController::Frame(int32_t elapsed, bool skipScaled, const int32_t* step
     focusedNumber_ = focused ? focused->GetPartsNumber() : 0;
   }
 
-  owner_->UpdateTree(elapsed, skipScaled, OwnerProjection(owner_, projectionFlag));
+  owner_->UpdateTree(elapsed, skipScaled, OwnerProjection(owner_.get(), projectionFlag));
 
   for (CZSortData* entry : sorted_) {
     auto* c = static_cast<CGUIComponent*>(entry->component);
@@ -170,7 +172,8 @@ int32_t CGUIController::FindFirstActiveParts() {
 }
 
 void CGUIController::UpdateTreeOnly(bool projectionFlag) {
-  if (owner_ != nullptr) owner_->UpdateTree(0, false, OwnerProjection(owner_, projectionFlag));
+  if (owner_ != nullptr)
+    owner_->UpdateTree(0, false, OwnerProjection(owner_.get(), projectionFlag));
 }
 
 bool CGUIController::LoadInputState(fileimage::CFileImageAnalyser& reader) {

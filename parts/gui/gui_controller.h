@@ -78,8 +78,8 @@ class CGUIController {
 
   // The owner's number; 0 without an owner.
   int32_t GetID() const;
-  CGUIComponent* owner() const { return owner_; }
-  CGUIComponent* background() const { return background_; }
+  CGUIComponent* owner() const { return owner_.get(); }
+  CGUIComponent* background() const { return background_.get(); }
   CGUIInputController& input() { return input_; }
   CGUIComponent* focused() const { return focused_; }
 
@@ -88,9 +88,9 @@ class CGUIController {
              bool projectionFlag, bool isCurrent, const std::string& backgroundClickSound);
   void GatherSorted();
 
-  CGUIComponent* owner_;
+  common::Ref<CGUIComponent> owner_;
   CGUIComponentList* list_;
-  CGUIComponent* background_;
+  common::Ref<CGUIComponent> background_;
   CGUIInputController input_;
   CGUIComponent* focused_ = nullptr;
   // The focused component's number: a focused part removed between frames is forgotten.

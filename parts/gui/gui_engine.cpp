@@ -252,7 +252,7 @@ bool CGUIEngine::DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* arra
   const int64_t size = data[0];
   const uint64_t packed = (elements - 1) * 4;
   if (size <= 0 || size > kMaxUncompressedSize) return false;
-  if (static_cast<uint64_t>(size) > packed * kMaxInflateRatio) return false;
+  if (static_cast<uint64_t>(size) > packed * uint64_t(kDeflateMostInflation)) return false;
   if (packed > UINT32_MAX) return false;
   auto decompressor = common::Ref<IDecompressor>::Adopt(sprock::CreateDecompressor());
   if (decompressor == nullptr) return false;

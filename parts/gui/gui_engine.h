@@ -113,10 +113,6 @@ class CGUIEngine final : public IPartsGUIEngine {
   // The largest image DecompressFromArray accepts. Save data chooses element 0, so the output
   // size is checked before anything is allocated.
   static constexpr int64_t kMaxUncompressedSize = int64_t{64} * 1024 * 1024;
-  // deflate never packs more than this many output bytes into one input byte (its longest match,
-  // 258 bytes, costs at least two bits); a size above count x ratio cannot be the stream's.
-  static constexpr int64_t kMaxInflateRatio = 1032;
-
   // An empty vector leaves the array as it is and succeeds; otherwise the array is resized to the
   // vector's length (false when it refuses) and the integers copied in order.
   static bool CopyIntsToArray(const std::vector<int32_t>& values, IVMArray* array);

@@ -60,7 +60,8 @@ int32_t OutermostNumber(CPartsController* pc) {
 
 }  // namespace
 
-CGUIInputController::CGUIInputController(CGUIComponent* background) : background_(background) {
+CGUIInputController::CGUIInputController(CGUIComponent* background)
+    : background_(common::RetainRef(background)) {
   // Only the whole-screen events go out through the own subject.
   for (bool& muted : subject_.muted) muted = true;
   for (EventId passes : {kEventMouseMove, kEventMouseWheel, kEventClick, kEventKeyDown,
@@ -71,9 +72,7 @@ CGUIInputController::CGUIInputController(CGUIComponent* background) : background
   InitBackground();
 }
 
-CGUIInputController::~CGUIInputController() {
-  if (background_ != nullptr) background_->Release();
-}
+CGUIInputController::~CGUIInputController() = default;
 
 void CGUIInputController::ClearTargets() {
   pressTarget_ = dropTarget_ = dragTarget_ = background_pc_;
@@ -89,10 +88,9 @@ void CGUIInputController::Reset() {
   dragStartX_ = dragStartY_ = 0;
   cancelled_ = false;
   swipeStartWidth_ = kDefaultSwipeStartWidth;
-  if (auto* ex = mainsystem::QueryMain<IEXReader>(IID_IMainEXFile)) {
+  if (const auto ex = common::AdoptRef(mainsystem::QueryMain<IEXReader>(IID_IMainEXFile))) {
     const char* name = ENGINE_TEXT("Ｅ＿スワイプ開始幅").c_str();
     if (ex->Exists(name)) swipeStartWidth_ = ex->GetInt(name);
-    ex->Release();
   }
   if (swipeStartWidth_ < 1) swipeStartWidth_ = kDefaultSwipeStartWidth;
 }
@@ -100,7 +98,6 @@ void CGUIInputController::Reset() {
 void CGUIInputController::InitBackground() {
   background_pc_ = nullptr;
   if (background_ != nullptr) {
-    background_->AddRef();
     if (CGUIPartsView* view = background_->GetPartsView()) {
       background_pc_ = view->GetController();
       background_->model().posZ = 0;

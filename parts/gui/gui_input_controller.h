@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/core/parts_controller.h"
 
@@ -83,7 +84,7 @@ class CGUIInputController final : public IEventSender {
   void ClearTargets();
   int32_t DraggedNumber() const;
 
-  CGUIComponent* background_;
+  common::Ref<CGUIComponent> background_;
   CPartsController* background_pc_ = nullptr;
   int32_t clickedNumber_ = 0;
   int32_t lastX_ = 0, lastY_ = 0;

@@ -218,8 +218,8 @@ void CGUIListBoxView::FrameLayout() {
   const bool selectionShown = p <= s && s < p + v;
   const bool hoverShown = cursorOn && p <= hovered_ && hovered_ < p + v;
 
-  for (IPartsComponent* piece : set_->GetComponents()) {
-    CGUIModel& mine = static_cast<CGUIComponent*>(piece)->model();
+  for (const common::Ref<IPartsComponent>& piece : set_->GetComponents()) {
+    CGUIModel& mine = static_cast<CGUIComponent*>(piece.get())->model();
     if (mine.mipmap != owner.mipmap) mine.mipmap = owner.mipmap;
     if (mine.skipRate != owner.skipRate) mine.skipRate = owner.skipRate;
     if (mine.swipe != owner.swipe) mine.swipe = owner.swipe;
@@ -285,10 +285,10 @@ void CGUIListBoxView::Update(int32_t elapsed, bool skipScaled, const CPartsProje
     return;
   }
   if (projection.show && component_ != nullptr) FrameLayout();
-  // Copied: a rebuild during the walk may add or remove rows.
-  const std::vector<IPartsComponent*> pieces = set_->GetComponents();
-  for (IPartsComponent* piece : pieces) {
-    static_cast<CGUIComponent*>(piece)->UpdateTree(elapsed, skipScaled, projection);
+  // Copied, and held: a rebuild during the walk may add or remove rows.
+  const std::vector<common::Ref<IPartsComponent>> pieces = set_->GetComponents();
+  for (const common::Ref<IPartsComponent>& piece : pieces) {
+    static_cast<CGUIComponent*>(piece.get())->UpdateTree(elapsed, skipScaled, projection);
   }
   SendFirstUpdateOnce();
 }

@@ -38,9 +38,10 @@ CGUIPartsView::CGUIPartsView(CLLPartsFactory* factory, CGUIComponentList* list,
                              CGUIComponent* component)
     : list_(list), component_(component) {
   const int32_t number = component != nullptr ? component->GetPartsNumber() : 0;
-  parts_ = new CLLParts(number, factory != nullptr ? factory->GetSoundManager() : nullptr,
-                        factory != nullptr ? factory->GetFlatEngine() : nullptr,
-                        factory != nullptr ? factory->GetSurfaceMaker() : nullptr);
+  parts_ = common::AdoptRef(
+      new CLLParts(number, factory != nullptr ? factory->GetSoundManager() : nullptr,
+                   factory != nullptr ? factory->GetFlatEngine() : nullptr,
+                   factory != nullptr ? factory->GetSurfaceMaker() : nullptr));
   controller_ = std::make_unique<CPartsController>(this);
   controller_->GetSubject().AddObserver(this);
   if (component != nullptr) AddObserver(component);
@@ -48,7 +49,7 @@ CGUIPartsView::CGUIPartsView(CLLPartsFactory* factory, CGUIComponentList* list,
 
 CGUIPartsView::~CGUIPartsView() {
   controller_.reset();
-  if (parts_ != nullptr) parts_->Release();
+  parts_.reset();
 }
 
 IPartsComponent* CGUIPartsView::GetComponent() {

@@ -60,7 +60,7 @@ class CGUIPartsView final : public common::RefCounted<CGUIView>,
 
   // IGUIPartsView: the parts controller's way in.
   IPartsComponent* GetComponent() override;
-  CLLParts* GetParts() override { return parts_; }
+  CLLParts* GetParts() override { return parts_.get(); }
   void SetState(uint32_t state) override { SetState(int32_t(state > 4 ? 4 : state)); }
 
   CPartsController* GetController() const { return controller_.get(); }
@@ -106,7 +106,7 @@ class CGUIPartsView final : public common::RefCounted<CGUIView>,
 
   bool newlyCreated_ = true;
   bool focus_ = false;
-  CLLParts* parts_ = nullptr;
+  common::Ref<CLLParts> parts_;
   std::unique_ptr<CPartsController> controller_;
   CGUIComponentList* list_;
   CGUIComponent* component_;

@@ -264,11 +264,9 @@ bool SaveSceneThumbnail(const std::string& path, int32_t width) {
   pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
   IEncodeCG* encoder = engine != nullptr ? engine->GetEncoder() : nullptr;
   if (encoder == nullptr) return false;
-  IMemory* block = encoder->Encode(target, 0);
+  const auto block = common::AdoptRef(encoder->Encode(target, 0));
   if (block == nullptr) return false;
-  const bool written = pirrow::WriteMemoryToFile(path, block);
-  block->Release();
-  return written;
+  return pirrow::WriteMemoryToFile(path, block.get());
 }
 
 }  // namespace partsengine

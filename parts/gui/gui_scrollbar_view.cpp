@@ -37,10 +37,9 @@ bool SameScrollRate(float a, float b) {
 
 // The part of a flat's parts size along the axis; 0 when the flat cannot be had.
 int32_t FlatPartsExtent(CFlatEngine* engine, const std::string& name, bool vertical) {
-  CFlatData* data = engine->GetFlatData(name);
+  const auto data = common::AdoptRef(engine->GetFlatData(name));
   if (data == nullptr) return 0;
   const uint32_t extent = vertical ? data->PartsHeight : data->PartsWidth;
-  data->Release();
   return extent > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(extent);
 }
 

@@ -1,6 +1,8 @@
 // Sprites, their textures and the batched drawing of a sprite list.
 #include "render/sprites/sprite.h"
 
+#include <algorithm>
+
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 #include "foundation/usernotice.h"
@@ -10,30 +12,22 @@ namespace pirrow {
 
 namespace {
 
-template <class T>
-void ReleaseInterface(T*& p) {
-  if (p != nullptr) p->Release();
-  p = nullptr;
-}
-
 constexpr uint32_t kSpriteElementKinds[3] = {kElementPosition3, kElementTexCoord0,
                                              kElementTexCoord1};
 
 }  // namespace
 
 CTexture::~CTexture() {
-  ReleaseInterface(texture);
-  ReleaseInterface(source);
+  texture.reset();
+  source.reset();
 }
 
 void CTexture::Set(ITexture* newTexture, ISurface* newSource) {
-  if (newTexture == texture && newSource == source) return;
-  ReleaseInterface(texture);
-  ReleaseInterface(source);
-  texture = newTexture;
-  source = newSource;
-  if (texture != nullptr) texture->AddRef();
-  if (source != nullptr) source->AddRef();
+  if (newTexture == texture.get() && newSource == source.get()) return;
+  texture.reset();
+  source.reset();
+  texture = common::RetainRef(newTexture);
+  source = common::RetainRef(newSource);
 }
 
 CSprite::CSprite() {
@@ -42,25 +36,20 @@ CSprite::CSprite() {
 }
 
 CSprite::~CSprite() {
-  if (drawable_ != nullptr) drawable_->Release();
-  drawable_ = nullptr;
-  ReleaseInterface(surface_);
-  if (alphaClipper_ != nullptr) alphaClipper_->Release();
-  alphaClipper_ = nullptr;
-  ReleaseInterface(textureSource_);
-  if (texture_ != nullptr) texture_->Release();
-  texture_ = nullptr;
+  // The held objects go in this order, whatever order the members are declared in.
+  drawable_.reset();
+  surface_.reset();
+  alphaClipper_.reset();
+  textureSource_.reset();
+  texture_.reset();
 }
 
 void CSprite::SetSurface(ISurface* newSurface) {
-  if (newSurface != nullptr) newSurface->AddRef();
-  ReleaseInterface(surface_);
-  surface_ = newSurface;
+  surface_ = common::RetainRef(newSurface);
   width_ = surface_ != nullptr ? surface_->GetWidth() : 0;
   height_ = surface_ != nullptr ? surface_->GetHeight() : 0;
   if (texture_ != nullptr) {
-    texture_->Release();
-    texture_ = nullptr;
+    texture_.reset();
     // The source may still equal the surface: remember that the texture went, so that the next
     // build makes it again instead of taking the "size check failed" early exit.
     textureDropped_ = true;
@@ -85,15 +74,11 @@ void CSprite::SetDrawParameters(const SpriteCorner& c0, const SpriteCorner& c1,
 }
 
 void CSprite::ReplaceAlphaClipper(CSprite* clipper) {
-  if (clipper != nullptr) clipper->AddRef();
-  if (alphaClipper_ != nullptr) alphaClipper_->Release();
-  alphaClipper_ = clipper;
+  alphaClipper_ = common::RetainRef(clipper);
 }
 
 void CSprite::SetDrawable(IDrawD3DPlugin* newDrawable) {
-  if (newDrawable != nullptr) newDrawable->AddRef();
-  if (drawable_ != nullptr) drawable_->Release();
-  drawable_ = newDrawable;
+  drawable_ = common::RetainRef(newDrawable);
 }
 
 bool CSprite::CheckTextureSize(ISurface* s) {
@@ -122,27 +107,23 @@ bool CSprite::MakeTexture(IGraphEngine* renderer) {
   }
   textureDropped_ = false;
 
-  if (surface_ != nullptr) surface_->AddRef();
-  ReleaseInterface(textureSource_);
   textureSource_ = surface_;
-  if (texture_ != nullptr) texture_->Release();
-  texture_ = nullptr;
+  texture_.reset();
 
-  if (!CheckTextureSize(surface_)) {
+  if (!CheckTextureSize(surface_.get())) {
     usernotice::ShowInfo(FormatToString(
         ENGINE_TEXT("テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：%d】"), z_));
     return true;
   }
-  ITexture* made = renderer->GetSurfaceTexture(surface_, mipmaps_ != 0);
+  const auto made = common::AdoptRef(renderer->GetSurfaceTexture(surface_.get(), mipmaps_ != 0));
   if (made == nullptr) {
     usernotice::ShowError(ENGINE_TEXT("テクスチャの作成に失敗しました"));
     return false;
   }
-  texture_ = new CTexture();
-  texture_->Set(made, surface_);
+  texture_ = common::AdoptRef(new CTexture());
+  texture_->Set(made.get(), surface_.get());
   texture_->mipmaps = mipmaps_;
   texture_->generation = surface_->GetContentGeneration();
-  made->Release();
   return true;
 }
 
@@ -169,14 +150,8 @@ void CSprite::CopyFrom(const CSprite& source) {
   yuvTexture_ = source.yuvTexture_;
   mipmaps_ = source.mipmaps_;
 
-  if (source.alphaClipper_ != nullptr) source.alphaClipper_->AddRef();
-  if (alphaClipper_ != nullptr) alphaClipper_->Release();
   alphaClipper_ = source.alphaClipper_;
-  if (source.surface_ != nullptr) source.surface_->AddRef();
-  ReleaseInterface(surface_);
   surface_ = source.surface_;
-  if (source.drawable_ != nullptr) source.drawable_->AddRef();
-  if (drawable_ != nullptr) drawable_->Release();
   drawable_ = source.drawable_;
 }
 
@@ -205,7 +180,7 @@ bool CSprite::BindAlphaClipper(int32_t offsetX, int32_t offsetY, Float4* rect, f
       alphaClipper_->texture_->texture == nullptr) {
     return false;
   }
-  ITexture* clip = alphaClipper_->texture_->texture;
+  ITexture* clip = alphaClipper_->texture_->texture.get();
   if (!clip->Bind(1, kFilterPoint, alphaClipper_->texture_->mipmaps, true)) return false;
   const int32_t sw = alphaClipper_->surface_ != nullptr ? alphaClipper_->surface_->GetWidth() : 0;
   const int32_t sh = alphaClipper_->surface_ != nullptr ? alphaClipper_->surface_->GetHeight() : 0;
@@ -248,7 +223,7 @@ void CSprite::WriteVertices(SpriteVertex** cursor, int32_t* index, int32_t offse
                             int32_t viewWidth, int32_t viewHeight, IGraphEngine* renderer) {
   firstVertex_ = 0;
   if (texture_ == nullptr) return;
-  ITexture* t = texture_->texture;
+  ITexture* t = texture_->texture.get();
   const float texW = t != nullptr ? float(t->GetWidth()) : 0.0f;
   const float texH = t != nullptr ? float(t->GetHeight()) : 0.0f;
   const float hw = float(coordWidth_) * 0.5f, hh = float(coordHeight_) * 0.5f;
@@ -276,9 +251,6 @@ CSpriteListRenderer::~CSpriteListRenderer() {
 }
 
 void CSpriteListRenderer::ReleaseBuffers() {
-  for (IVertexBuffer* b : ring) {
-    if (b != nullptr) b->Release();
-  }
   ring.clear();
   current = nullptr;
 }
@@ -287,14 +259,13 @@ bool CSpriteListRenderer::NextVertexBuffer(IGraphEngine* renderer) {
   if (ring.empty()) {
     if (renderer == nullptr) return false;
     for (int i = 0; i < kRingSize; ++i) {
-      IVertexBuffer* b = renderer->CreateVertexBuffer();
+      auto b = common::AdoptRef(renderer->CreateVertexBuffer());
       if (b == nullptr) return false;
-      ring.push_back(b);
+      ring.push_back(std::move(b));
     }
   }
-  current = ring.front();
-  ring.erase(ring.begin());
-  ring.push_back(current);
+  std::rotate(ring.begin(), ring.begin() + 1, ring.end());
+  current = ring.back().get();
   return true;
 }
 
@@ -317,7 +288,7 @@ bool CSpriteListRenderer::WriteVertices(const SpriteList& list, int32_t vw, int3
   if (memory == nullptr) return false;
   auto* cursor = static_cast<SpriteVertex*>(memory);
   int32_t index = 0;
-  for (CSprite* s : list) {
+  for (const common::Ref<CSprite>& s : list) {
     // The parts engine's holders may leave a null entry: it has nothing to write.
     if (s == nullptr) continue;
     s->WriteVertices(&cursor, &index, offsetX, offsetY, vw, vh, renderer);
@@ -349,7 +320,8 @@ bool CSpriteListRenderer::Draw(const SpriteList& list, IGraphEngine* renderer) {
   // counted here rather than read from the sprite: a sprite listed twice keeps only the place
   // of its last entry, and a batch starting there would run past the vertices written.
   int32_t next = 0;
-  for (CSprite* s : list) {
+  for (const common::Ref<CSprite>& held : list) {
+    CSprite* s = held.get();
     if (s == nullptr) continue;
     const int32_t at = next;
     if (s->GetTexture() != nullptr) next += 6;

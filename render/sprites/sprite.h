@@ -38,8 +38,8 @@ class CTexture : public common::RefCounted<> {
   // Holds the pair (one reference each); nothing when both equal the held pair.
   void Set(ITexture* texture, ISurface* source);
 
-  ITexture* texture = nullptr;
-  ISurface* source = nullptr;
+  common::Ref<ITexture> texture;
+  common::Ref<ISurface> source;
   uint8_t mipmaps = 0;
   // The source's content generation when the texture was made.
   uint32_t generation = 0;
@@ -100,7 +100,7 @@ class CSprite : public common::RefCounted<> {
   // Holds one reference to the clipper (null: none). Inline for the common case of no change:
   // the parts engine sets it at every draw.
   void SetAlphaClipper(CSprite* clipper) {
-    if (clipper != alphaClipper_) ReplaceAlphaClipper(clipper);
+    if (clipper != alphaClipper_.get()) ReplaceAlphaClipper(clipper);
   }
   // Holds one reference to the drawable (null: none).
   void SetDrawable(IDrawD3DPlugin* drawable);
@@ -129,7 +129,7 @@ class CSprite : public common::RefCounted<> {
   int32_t GetHeight() const { return height_; }
   int32_t GetAlpha() const { return alpha_; }
   int32_t GetBlendMode() const { return blendMode_; }
-  CSprite* GetAlphaClipper() const { return alphaClipper_; }
+  CSprite* GetAlphaClipper() const { return alphaClipper_.get(); }
   bool IsVisible() const { return visible_; }
   const Float4& GetCorner(int k) const { return corners_[k]; }
   const Float4& GetPixelCorner(int k) const { return pixelCorners_[k]; }
@@ -141,9 +141,9 @@ class CSprite : public common::RefCounted<> {
   int32_t GetFilterMode() const { return filterMode_; }
   uint8_t GetYuvTexture() const { return yuvTexture_; }
   uint8_t GetMipmaps() const { return mipmaps_; }
-  ISurface* GetSurface() const { return surface_; }
-  IDrawD3DPlugin* GetDrawable() const { return drawable_; }
-  CTexture* GetTexture() const { return texture_; }
+  ISurface* GetSurface() const { return surface_.get(); }
+  IDrawD3DPlugin* GetDrawable() const { return drawable_.get(); }
+  CTexture* GetTexture() const { return texture_.get(); }
 
  private:
   void ReplaceAlphaClipper(CSprite* clipper);
@@ -153,7 +153,7 @@ class CSprite : public common::RefCounted<> {
   int32_t width_ = 0, height_ = 0;
   int32_t alpha_ = 255;
   int32_t blendMode_ = 0;
-  CSprite* alphaClipper_ = nullptr;
+  common::Ref<CSprite> alphaClipper_;
   bool visible_ = true;
   Float4 corners_[4] = {};
   Float4 pixelCorners_[4] = {};
@@ -164,16 +164,17 @@ class CSprite : public common::RefCounted<> {
   int32_t filterMode_ = 1;
   uint8_t yuvTexture_ = 0;
   uint8_t mipmaps_ = 0;
-  ISurface* surface_ = nullptr;
-  IDrawD3DPlugin* drawable_ = nullptr;
-  CTexture* texture_ = nullptr;
-  ISurface* textureSource_ = nullptr;
+  common::Ref<ISurface> surface_;
+  common::Ref<IDrawD3DPlugin> drawable_;
+  common::Ref<CTexture> texture_;
+  common::Ref<ISurface> textureSource_;
   int32_t firstVertex_ = 0;
   // The texture was dropped by SetSurface while the source stayed: make it again.
   bool textureDropped_ = false;
 };
 
-using SpriteList = std::vector<CSprite*>;
+// A list of sprites in drawing order, one reference each (null entries are allowed and skipped).
+using SpriteList = std::vector<common::Ref<CSprite>>;
 
 // Vertex data and batched drawing of one list.
 class CSpriteListRenderer {
@@ -201,8 +202,8 @@ class CSpriteListRenderer {
     offsetX = x, offsetY = y, viewWidth = w, viewHeight = h;
   }
 
-  std::vector<IVertexBuffer*> ring;
-  IVertexBuffer* current = nullptr;
+  std::vector<common::Ref<IVertexBuffer>> ring;
+  IVertexBuffer* current = nullptr;  // one of the ring's
   int32_t offsetX = 0, offsetY = 0, viewWidth = 0, viewHeight = 0;
   // Batch draws issued by the last Draw (for tests and measurements).
   int32_t lastDrawCalls = 0;

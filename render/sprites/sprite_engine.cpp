@@ -1,6 +1,8 @@
 // The sprite engine, its plug-in and scene renderer, captures and the frame pacing.
 #include "render/sprites/sprite_engine.h"
 
+#include <utility>
+
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
@@ -17,13 +19,6 @@ namespace pirrow {
 namespace {
 
 CClassicStageEngine* g_engine = nullptr;
-
-void ReleaseList(SpriteList& list) {
-  for (CSprite* s : list) {
-    if (s != nullptr) s->Release();
-  }
-  list.clear();
-}
 
 }  // namespace
 
@@ -57,10 +52,9 @@ bool CDXPlugin::Draw() {
 bool CDXPlugin::Detach() {
   if (owner_ != nullptr && owner_->scene_ != nullptr) owner_->scene_->Clear();
   if (renderer != nullptr) {
-    IGraphEngine* held = renderer;
-    renderer = nullptr;
+    // Empty before the renderer hears of it, so that a call back finds no renderer.
+    const common::Ref<IGraphEngine> held = std::move(renderer);
     held->RemovePlugin(this);
-    held->Release();
   }
   return true;
 }
@@ -72,7 +66,7 @@ CSceneRenderer::~CSceneRenderer() {
 }
 
 bool CSceneRenderer::PrepareSprites(const SpriteList& list, IGraphEngine* renderer) {
-  for (CSprite* s : list) {
+  for (const common::Ref<CSprite>& s : list) {
     if (s == nullptr) continue;
     if (!s->MakeTexture(renderer)) {
       return usernotice::ShowError(ENGINE_TEXT("スプライト用テクスチャの作成に失敗しました"));
@@ -82,7 +76,7 @@ bool CSceneRenderer::PrepareSprites(const SpriteList& list, IGraphEngine* render
           ENGINE_TEXT("アルファクリッパースプライト用テクスチャの作成に失敗しました"));
     }
   }
-  for (CSprite* s : list) {
+  for (const common::Ref<CSprite>& s : list) {
     if (s != nullptr && s->GetDrawable() != nullptr && !s->GetDrawable()->Update()) {
       return usernotice::ShowError(ENGINE_TEXT("Direct3Dプラグインのビルドに失敗しました"));
     }
@@ -130,29 +124,28 @@ bool CSceneRenderer::Draw(IGraphEngine* renderer) {
 
 bool CSceneRenderer::TakeSnapshot() {
   ClearSnapshot();
-  for (CSprite* s : current) {
+  for (const common::Ref<CSprite>& s : current) {
     if (s == nullptr) continue;
-    auto* copy = new (std::nothrow) CSprite();
+    auto copy = common::AdoptRef(new (std::nothrow) CSprite());
     if (copy == nullptr) return false;
     copy->CopyFrom(*s);
-    snapshot.push_back(copy);
+    snapshot.push_back(std::move(copy));
   }
   return true;
 }
 
 void CSceneRenderer::ClearSnapshot() {
-  ReleaseList(snapshot);
+  snapshot.clear();
 }
 
 void CSceneRenderer::ClearSprites() {
-  ReleaseList(current);
+  current.clear();
 }
 
 void CSceneRenderer::Clear() {
   currentRenderer.ReleaseBuffers();
   snapshotRenderer.ReleaseBuffers();
-  if (transition != nullptr) transition->Release();
-  transition = nullptr;
+  transition.reset();
   built = false;
   ClearSnapshot();
   ClearSprites();
@@ -160,7 +153,7 @@ void CSceneRenderer::Clear() {
 
 void ReleaseSpriteResources(CSceneRenderer* scene) {
   if (scene == nullptr) return;
-  for (CSprite* s : scene->snapshot) {
+  for (const common::Ref<CSprite>& s : scene->snapshot) {
     if (s != nullptr) s->SetDrawable(nullptr);
   }
 }
@@ -168,12 +161,11 @@ void ReleaseSpriteResources(CSceneRenderer* scene) {
 // ---- engine -------------------------------------------------------------------------------------
 
 CClassicStageEngine::~CClassicStageEngine() {
-  if (plugin_ != nullptr) plugin_->Release();
-  plugin_ = nullptr;
+  // The plug-in's last release clears the scene, so it goes before the scene.
+  plugin_.reset();
   delete scene_;
   scene_ = nullptr;
-  if (encoder_ != nullptr) encoder_->Release();
-  encoder_ = nullptr;
+  encoder_.reset();
 }
 
 bool CClassicStageEngine::Init() {
@@ -182,8 +174,7 @@ bool CClassicStageEngine::Init() {
   mainWindow_ = static_cast<IMainWindow3*>(main->QueryInterface(&IID_IMainWindow3));
   timer_ = static_cast<ITimer*>(main->QueryInterface(&IID_ITimer));
   if (mainWindow_ == nullptr || timer_ == nullptr) return false;
-  if (encoder_ != nullptr) encoder_->Release();
-  encoder_ = encodecg::CreateEncoder();
+  encoder_ = common::AdoptRef(encodecg::CreateEncoder());
   if (encoder_ == nullptr) return false;
   fps_.timer = timer_;
   fps_.frames = 0;
@@ -196,24 +187,24 @@ bool CClassicStageEngine::Init() {
 }
 
 bool CClassicStageEngine::CreateRenderObjects() {
-  if (plugin_ != nullptr) plugin_->Release();
-  plugin_ = nullptr;
+  plugin_.reset();
   delete scene_;
   scene_ = nullptr;
 
-  plugin_ = new (std::nothrow) CDXPlugin(this);
+  plugin_ = common::AdoptRef(new (std::nothrow) CDXPlugin(this));
   if (plugin_ == nullptr) return false;
   if (plugin_->renderer == nullptr) {
-    auto* renderer = mainsystem::QueryMain<IGraphEngine>(IID_IGraphEngine);
-    if (renderer == nullptr) return false;
-    plugin_->renderer = renderer;  // the reference of the answer
-    if (!renderer->Initialize()) return false;
+    // The answer carries a reference: the plug-in keeps it.
+    plugin_->renderer = common::AdoptRef(mainsystem::QueryMain<IGraphEngine>(IID_IGraphEngine));
+    if (plugin_->renderer == nullptr) return false;
+    if (!plugin_->renderer->Initialize()) return false;
   }
-  if (!plugin_->renderer->AddPlugin(plugin_)) return false;
+  if (!plugin_->renderer->AddPlugin(plugin_.get())) return false;
   scene_ = new (std::nothrow) CSceneRenderer();
   if (scene_ == nullptr) return false;
   scene_->Clear();
-  scene_->transition = new (std::nothrow) viewtrans::CDXTransition();
+  scene_->transition =
+      common::Ref<IViewTransitionD3D9>::Adopt(new (std::nothrow) viewtrans::CDXTransition());
   if (scene_->transition == nullptr) return false;
   return true;
 }
@@ -232,9 +223,7 @@ void CClassicStageEngine::ReleaseSpriteResources() {
 }
 
 IEncodeCG* CClassicStageEngine::ExchangeEncoder(IEncodeCG* encoder) {
-  IEncodeCG* held = encoder_;
-  encoder_ = encoder;
-  return held;
+  return std::exchange(encoder_, common::AdoptRef(encoder)).Detach();
 }
 
 int32_t CClassicStageEngine::ViewWidth() {
@@ -289,7 +278,8 @@ bool CClassicStageEngine::DrawFrame() {
 bool CClassicStageEngine::BuildView() {
   fps_.CountFrame();
   if (scene_ == nullptr || plugin_ == nullptr) return false;
-  if (!scene_->Build(plugin_->renderer, viewOffsetX_, viewOffsetY_, ViewWidth(), ViewHeight())) {
+  if (!scene_->Build(plugin_->renderer.get(), viewOffsetX_, viewOffsetY_, ViewWidth(),
+                     ViewHeight())) {
     return usernotice::ShowError(ENGINE_TEXT("Direct3Dビューの構築に失敗しました"));
   }
   return true;
@@ -297,7 +287,7 @@ bool CClassicStageEngine::BuildView() {
 
 bool CClassicStageEngine::DrawView() {
   if (scene_ == nullptr) return true;
-  if (!scene_->Draw(plugin_ != nullptr ? plugin_->renderer : nullptr)) {
+  if (!scene_->Draw(plugin_ != nullptr ? plugin_->renderer.get() : nullptr)) {
     return usernotice::ShowError(ENGINE_TEXT("Direct3Dビューの描画に失敗しました"));
   }
   return true;
@@ -310,7 +300,7 @@ bool CClassicStageEngine::BeginTransition(int32_t type) {
     if (!options->GetOption(0, &option)) option = 0;
   }
   if (scene_->transition == nullptr || plugin_ == nullptr) return false;
-  if (!scene_->transition->Create(plugin_->renderer, ViewWidth(), ViewHeight(), option)) {
+  if (!scene_->transition->Create(plugin_->renderer.get(), ViewWidth(), ViewHeight(), option)) {
     return false;
   }
   return scene_->transition->Begin(type);
@@ -319,7 +309,8 @@ bool CClassicStageEngine::BeginTransition(int32_t type) {
 bool CClassicStageEngine::UpdateTransition(float progress) {
   fps_.CountFrame();
   if (scene_ == nullptr || plugin_ == nullptr || scene_->transition == nullptr) return false;
-  if (!scene_->Build(plugin_->renderer, viewOffsetX_, viewOffsetY_, ViewWidth(), ViewHeight())) {
+  if (!scene_->Build(plugin_->renderer.get(), viewOffsetX_, viewOffsetY_, ViewWidth(),
+                     ViewHeight())) {
     return false;
   }
   scene_->transition->SetProgress(progress);
@@ -396,16 +387,12 @@ bool CaptureScreen(ISurface* target) {
   if (target == nullptr || g_engine == nullptr) return false;
   IMainSystem* main = mainsystem::GetMainSystem();
   if (main == nullptr) return false;
-  auto* renderer = static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine));
+  const auto renderer =
+      common::AdoptRef(static_cast<IGraphEngine*>(main->QueryInterface(&IID_IGraphEngine)));
   if (renderer == nullptr) return false;
-  if (!g_engine->BuildView()) {
-    renderer->Release();
-    return false;
-  }
+  if (!g_engine->BuildView()) return false;
   if (g_engine->keepSnapshot_ && g_engine->scene_ != nullptr) g_engine->scene_->TakeSnapshot();
-  const bool ok = renderer->CaptureToSurface(target);
-  renderer->Release();
-  return ok;
+  return renderer->CaptureToSurface(target);
 }
 
 bool WriteMemoryToFile(const std::string& path, IMemory* memory) {

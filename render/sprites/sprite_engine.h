@@ -47,7 +47,7 @@ class CDXPlugin final : public common::RefCounted<IDXPlugin> {
   bool Detach() override;
   bool IsDrawing() override { return true; }
 
-  IGraphEngine* renderer = nullptr;  // one reference
+  common::Ref<IGraphEngine> renderer;
 
  private:
   CClassicStageEngine* owner_;
@@ -74,7 +74,7 @@ class CSceneRenderer {
   bool built = false;
   CSpriteListRenderer currentRenderer;
   CSpriteListRenderer snapshotRenderer;
-  IViewTransitionD3D9* transition = nullptr;  // one reference; null after Clear
+  common::Ref<IViewTransitionD3D9> transition;  // null after Clear
   SpriteList current;
   SpriteList snapshot;
 };
@@ -106,8 +106,7 @@ class CClassicStageEngine {
   // drawing order. False (nothing held) without a scene or for null.
   bool QueueSprite(CSprite* sprite) {
     if (scene_ == nullptr || sprite == nullptr) return false;
-    sprite->AddRef();
-    scene_->current.push_back(sprite);
+    scene_->current.push_back(common::RetainRef(sprite));
     return true;
   }
   // The sprites collected for the next frame (empty without a scene).
@@ -118,7 +117,7 @@ class CClassicStageEngine {
   int32_t GetViewOffsetX() const { return viewOffsetX_; }
   int32_t GetViewOffsetY() const { return viewOffsetY_; }
   // The CG encoder of captures (null before Init).
-  IEncodeCG* GetEncoder() const { return encoder_; }
+  IEncodeCG* GetEncoder() const { return encoder_.get(); }
   // Puts another encoder in place and hands the held one (and its reference) to the caller.
   IEncodeCG* ExchangeEncoder(IEncodeCG* encoder);
 
@@ -156,7 +155,7 @@ class CClassicStageEngine {
 
   // ---- looking inside (tests and measurements) ----
   const CSceneRenderer* GetScene() const { return scene_; }
-  CDXPlugin* GetPlugin() const { return plugin_; }
+  CDXPlugin* GetPlugin() const { return plugin_.get(); }
   const CFPS& GetFrameCounter() const { return fps_; }
   // The clock of the frame counter (Init gives it the host's timer).
   void SetFrameTimer(ITimer* timer) { fps_.timer = timer; }
@@ -174,12 +173,12 @@ class CClassicStageEngine {
   uint32_t Now();
 
   IMainWindow2* mainWindow_ = nullptr;
-  IEncodeCG* encoder_ = nullptr;
+  common::Ref<IEncodeCG> encoder_;
   ITimer* timer_ = nullptr;
   int32_t viewOffsetX_ = 0, viewOffsetY_ = 0;
   CSceneRenderer* scene_ = nullptr;
   bool keepSnapshot_ = true;
-  CDXPlugin* plugin_ = nullptr;
+  common::Ref<CDXPlugin> plugin_;
   CFPS fps_;
   LimiterWindow limiter_;
   bool pauseWhileInactive_ = false;

@@ -77,7 +77,7 @@ class SpriteListTest : public RenderTest {
 
   // Builds the list (textures, vertices) and draws it over the clear colour; the frame read back.
   SurfacePtr BuildAndDraw(const SpriteList& list) {
-    for (CSprite* s : list) {
+    for (const SpritePtr& s : list) {
       if (s != nullptr) {
         EXPECT_TRUE(s->MakeTexture(engine_));
       }
@@ -186,7 +186,7 @@ TEST_F(SpriteListTest, SpriteLandsWhereItsCornersSayWithEachBlendMode) {
     sprite->SetAlpha(c.alpha);
     sprite->SetColour(c.colour[0], c.colour[1], c.colour[2], 255);
     listRenderer_.SetView(c.offsetX, c.offsetY, kViewW, kViewH);
-    SurfacePtr frame = BuildAndDraw({sprite.get()});
+    SurfacePtr frame = BuildAndDraw({sprite});
     ExpectRect(frame.get(), 100 + c.offsetX, 50 + c.offsetY, 4, 4, ExpectedPixel(c));
     EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   }
@@ -206,7 +206,7 @@ TEST_F(SpriteListTest, YuvSpriteTakesLumaAtItsTexelAndChromaAtHalfTheCoordinate)
   SpritePtr sprite = MakeSpriteAt(picture, 100, 50);
   picture->Release();
   sprite->SetYuvTexture(1);
-  SurfacePtr frame = BuildAndDraw({sprite.get()});
+  SurfacePtr frame = BuildAndDraw({sprite});
   for (int32_t j = 0; j < kSide; ++j) {
     for (int32_t i = 0; i < kSide; ++i) {
       const double Y = double(texel(i, j) >> 24) / 255;
@@ -233,7 +233,7 @@ TEST_F(SpriteListTest, NullEntriesAreSkippedWithoutSplittingARun) {
   surface->Fill(0xFF0000FF);
   SpritePtr a = MakeSpriteAt(surface, 100, 50), b = MakeSpriteAt(surface, 120, 60);
   surface->Release();
-  SurfacePtr frame = BuildAndDraw({nullptr, a.get(), nullptr, nullptr, b.get(), nullptr});
+  SurfacePtr frame = BuildAndDraw({nullptr, a, nullptr, nullptr, b, nullptr});
   EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   for (int32_t y = 0; y < kViewH; ++y) {
     for (int32_t x = 0; x < kViewW; ++x) {
@@ -260,7 +260,7 @@ TEST_F(SpriteListTest, AlphaClipperMasksByItsTextureInViewPixels) {
   mask->Release();
   ASSERT_TRUE(clipper->MakeTexture(engine_));
   sprite->SetAlphaClipper(clipper.get());
-  SurfacePtr frame = BuildAndDraw({sprite.get()});
+  SurfacePtr frame = BuildAndDraw({sprite});
   ExpectRect(frame.get(), 100, 50, 2, 4, 0xFF0000FF);
 }
 
@@ -270,18 +270,18 @@ TEST_F(SpriteListTest, BatchesFollowRunsOfEqualDrawingValues) {
   SpritePtr a = MakeSpriteAt(surface, 10, 10), b = MakeSpriteAt(surface, 20, 10),
             c = MakeSpriteAt(surface, 30, 10);
   surface->Release();
-  SurfacePtr frame = BuildAndDraw({a.get(), b.get(), c.get()});
+  SurfacePtr frame = BuildAndDraw({a, b, c});
   EXPECT_EQ(a->GetTexture()->texture,
             b->GetTexture()->texture);  // one renderer texture per surface
   EXPECT_EQ(listRenderer_.lastDrawCalls, 1);
   EXPECT_TRUE(Near(frame->Get(31, 11), 0x00FF00FF));
 
   b->SetAlpha(254);  // splits the run: a | b | c
-  BuildAndDraw({a.get(), b.get(), c.get()});
+  BuildAndDraw({a, b, c});
   EXPECT_EQ(listRenderer_.lastDrawCalls, 3);
   b->SetAlpha(255);
   b->SetAddColour(0, 0, 0, 1);  // a compared value the shader sees
-  BuildAndDraw({a.get(), b.get(), c.get()});
+  BuildAndDraw({a, b, c});
   EXPECT_EQ(listRenderer_.lastDrawCalls, 3);
 }
 
@@ -304,7 +304,7 @@ TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
   }
   {
     testsupport::NoticeCapture notices;
-    SurfacePtr frame = BuildAndDraw({before.get(), big.get(), high.get(), after.get(), edge.get()});
+    SurfacePtr frame = BuildAndDraw({before, big, high, after, edge});
     EXPECT_EQ(notices.Notices(),
               (std::vector<std::string>{
                   "テクスチャの幅が2048pxを超えています。",
@@ -320,7 +320,7 @@ TEST_F(SpriteListTest, OversizeSurfaceIsRefusedOnceAndTheOthersStillDraw) {
     EXPECT_TRUE(Near(frame->Get(319, 200), 0x0000FFFF));
   }
   testsupport::NoticeCapture quiet;
-  BuildAndDraw({before.get(), big.get(), high.get(), after.get()});
+  BuildAndDraw({before, big, high, after});
   EXPECT_TRUE(quiet.Notices().empty());
 }
 
@@ -356,7 +356,7 @@ TEST_F(SpriteListTest, DrawableDrawsInItsPlaceAndTheListBufferIsBoundAgain) {
   SpritePtr sprite = MakeSpriteAt(red, 100, 50);
   red->Release();
   holder->SetDrawable(&drawable);
-  SurfacePtr frame = BuildAndDraw({holder.get(), sprite.get()});
+  SurfacePtr frame = BuildAndDraw({holder, sprite});
   EXPECT_EQ(drawable.draws, 1);
   EXPECT_TRUE(Near(frame->Get(0, 0), 0x0000FFFF));  // the holder itself is not drawn
   EXPECT_TRUE(Near(frame->Get(319, 239), 0x0000FFFF));
@@ -413,9 +413,9 @@ TEST_F(SpriteListTest, RingOfFiveBuffersThatNeverShrink) {
 
   SurfacePtr picture = MakeSurface(2, 2);
   SpritePtr a = MakeSpriteAt(picture.get(), 0, 0), b = MakeSpriteAt(picture.get(), 2, 0);
-  ASSERT_TRUE(listRenderer_.ReserveVertices({a.get(), b.get()}));
+  ASSERT_TRUE(listRenderer_.ReserveVertices({a, b}));
   EXPECT_EQ(listRenderer_.current->GetCount(), 12);
-  ASSERT_TRUE(listRenderer_.ReserveVertices({a.get()}));
+  ASSERT_TRUE(listRenderer_.ReserveVertices({a}));
   EXPECT_EQ(listRenderer_.current->GetCount(), 12);
   // An empty list writes nothing and leaves the buffer unlocked.
   EXPECT_TRUE(listRenderer_.WriteVertices({}, kViewW, kViewH, engine_));

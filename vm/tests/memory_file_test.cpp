@@ -139,7 +139,7 @@ TEST_F(MemoryFileCompressTest, AbsurdStatedSizeIsRefusedBeforeAllocating) {
   const std::string stream = ZlibCompress("abc");
   const uint32_t sizes[] = {0xFFFFFFFFu, CMemoryFileCompress::kMaxDataSize + 1,
                             // Beyond what deflate can expand this short stream to.
-                            uint32_t(stream.size() * CMemoryFileCompress::kMaxInflateRatio + 1)};
+                            uint32_t(stream.size() * kDeflateMostInflation + 1)};
   for (uint32_t size : sizes) {
     dir_.WriteFile("huge.dat", "GD" + std::string("\x01\x01", 2) + U32(size) + stream);
     memory::CFastMemory out;

@@ -1,12 +1,14 @@
 // Encoder-made movies (synthetic sequences, intra and predicted pictures, skip runs with escapes,
 // r_size 0 to 3, half- and full-pel vectors, intra macroblocks in predicted pictures, escape
-// levels) decode close to their sources, picture after picture.
+// levels) decode close to their sources, picture after picture, and to the same samples with and
+// without the vector code.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 #include "media/movie/frame_buffer.h"
+#include "media/movie/picture_decoder.h"
 #include "media/movie/vidra_decoder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vidra_writer.h"
@@ -143,6 +145,43 @@ TEST_P(MovieRoundTripTest, DecodesCloseToTheSource) {
     }
     EXPECT_GE(worst, 38.0);
     EXPECT_FALSE(decoder.HasMoreData());
+  }
+}
+
+// The vector code (motion compensation, transform) and the generic code decode every picture of
+// every sequence to the same samples, read back plane by plane.
+TEST_P(MovieRoundTripTest, VectorAndGenericCodeDecodeTheSameSamples) {
+  testsupport::TempDir dir;
+  const Scenario& sc = GetParam();
+  const int aligned_w = (sc.width + 15) / 16 * 16, aligned_h = (sc.height + 15) / 16 * 16;
+  std::vector<testsupport::YuvPicture> pictures;
+  for (int i = 0; i < 30; ++i) {
+    pictures.push_back(
+        testsupport::MakeTestPicture(sc.scene, aligned_w, aligned_h, i, sc.dx, sc.dy, 11));
+  }
+  const std::vector<uint8_t> bytes =
+      testsupport::EncodeMovie(pictures, sc.width, sc.height, sc.options).Build();
+  dir.WriteFile("m.vdr", std::string(bytes.begin(), bytes.end()));
+
+  std::vector<std::vector<int16_t>> planes[2];
+  for (int simd = 0; simd < 2; ++simd) {
+    vidra::SetSimdEnabled(simd != 0);
+    vidra::CVidraDecoder decoder;
+    ASSERT_TRUE(decoder.Open(dir.engine() + "\\m.vdr"));
+    vidra::CFrameBuffer frames[2];
+    for (int i = 0; i < 30; ++i) {
+      uint32_t time = 0;
+      vidra::CFrameBuffer& frame = frames[i & 1];
+      ASSERT_TRUE(decoder.ReadPicture(frame, time)) << i;
+      planes[simd].push_back(frame.y_plane);
+      planes[simd].push_back(frame.cb_plane);
+      planes[simd].push_back(frame.cr_plane);
+    }
+  }
+  vidra::SetSimdEnabled(true);
+  ASSERT_EQ(planes[0].size(), planes[1].size());
+  for (size_t i = 0; i < planes[0].size(); ++i) {
+    ASSERT_EQ(planes[0][i], planes[1][i]) << "picture " << i / 3 << " plane " << i % 3;
   }
 }
 

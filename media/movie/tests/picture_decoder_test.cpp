@@ -198,6 +198,53 @@ TEST_P(MovieMotionTest, NegativeSamplesRoundTowardZero) {
   }
 }
 
+// The vector motion compensation against the generic code over every half-pel case, both area
+// sizes, areas at the corners and edges of the plane and vectors reaching inside, across and far
+// outside it, on samples that include the 16-bit extremes (where a sum overflows 16 bits and
+// negative averages must round toward zero).
+TEST(MovieMotionSimdTest, VectorCodeMatchesTheGenericCode) {
+  constexpr int kW = 64, kH = 48;
+  std::mt19937 rng(11);
+  std::vector<int16_t> random(size_t(kW) * kH), extremes(size_t(kW) * kH), small(size_t(kW) * kH);
+  for (size_t i = 0; i < random.size(); ++i) {
+    random[i] = int16_t(rng());
+    extremes[i] = (rng() & 1) ? int16_t(-32768) : int16_t(32767 - int(rng() % 3));
+    small[i] = int16_t(int(rng() % 9) - 6);
+  }
+  struct Place {
+    int x, y;
+  };
+  const Place places[] = {{0, 0}, {16, 16}, {48, 0}, {0, 32}, {48, 32}, {24, 8}};
+  const int offsets[][2] = {{0, 0},  {1, -1},  {-1, 2},   {-7, -5},   {15, 15},
+                            {16, 0}, {0, -17}, {-64, 47}, {300, -90}, {-2000, 2000}};
+  for (const auto* samples : {&random, &extremes, &small}) {
+    for (int size : {16, 8}) {
+      for (const Place& place : places) {
+        if (place.x + size > kW || place.y + size > kH) continue;
+        for (const auto& o : offsets) {
+          for (int halves = 0; halves < 4; ++halves) {
+            for (bool add : {false, true}) {
+              const bool hx = (halves & 1) != 0, hy = (halves & 2) != 0;
+              std::vector<int16_t> out[2];
+              for (int simd = 0; simd < 2; ++simd) {
+                vidra::SetSimdEnabled(simd != 0);
+                out[simd] = extremes;  // what the prediction is added to
+                (add ? vidra::AddPrediction : vidra::PutPrediction)(
+                    out[simd].data(), samples->data(), kW, kH, place.x, place.y, size, o[0], o[1],
+                    hx, hy);
+              }
+              vidra::SetSimdEnabled(true);
+              ASSERT_EQ(out[0], out[1])
+                  << "size " << size << " at " << place.x << "," << place.y << " offset " << o[0]
+                  << "," << o[1] << " halves " << hx << hy << " add " << add;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(MovieMacroBlockTest, VectorPredictorWrapsAround) {
   // r_size 1, predictor 30, delta +4: 34 is above 31 and wraps to -30.
   VidraBitWriter w;

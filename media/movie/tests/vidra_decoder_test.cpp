@@ -327,6 +327,47 @@ TEST_F(MovieStreamTest, SeeksJumpToIndexedPicturesAndSkipPredictedOnes) {
   EXPECT_FALSE(decoder_.ReadPicture(frames_[0], time));
 }
 
+TEST_F(MovieStreamTest, PicturesTheirChunksCannotHoldArePassedOverBeforeTheFrameIsSized) {
+  // A 32 x 32 intra picture has four macroblocks: its time and at least 13 bytes more.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::vector<uint8_t>>> spoil;  // chunk index, payload
+    std::vector<uint32_t> times;                              // what is delivered, in order
+  };
+  const std::vector<uint8_t> time_only = LeBytes().U32(0).bytes;
+  const std::vector<uint8_t> one_short(16, 0);
+  const Case cases[] = {
+      {"an intra picture of its time alone", {{0, time_only}}, {300, 400, 500}},
+      {"an intra picture one byte short", {{0, one_short}}, {300, 400, 500}},
+      {"an empty predicted picture", {{1, {}}}, {0, 300, 400, 500}},
+      {"every intra picture empty", {{0, {}}, {3, {}}}, {}},
+  };
+  for (const Case& c : cases) {
+    testsupport::VidraFile spoiled = file_;
+    for (const auto& [index, payload] : c.spoil) spoiled.chunks[size_t(index)].payload = payload;
+    vidra::CVidraDecoder decoder;
+    ASSERT_TRUE(decoder.Open(Write(dir_, "short.vdr", spoiled.Build()))) << c.name;
+    vidra::CFrameBuffer frames[2];
+    std::vector<uint32_t> times;
+    uint32_t time = 0;
+    for (int i = 0; decoder.ReadPicture(frames[i & 1], time); ++i) times.push_back(time);
+    EXPECT_EQ(times, c.times) << c.name;
+    if (c.times.empty()) {
+      EXPECT_EQ(frames[0].y_plane.size(), 0u) << c.name << ": no frame was sized";
+    }
+  }
+
+  // A stream that opens on a predicted picture has nothing to predict from: passed over.
+  testsupport::VidraFile opens_predicted = file_;
+  opens_predicted.chunks[0].tag = "PPIC";
+  vidra::CVidraDecoder decoder;
+  ASSERT_TRUE(decoder.Open(Write(dir_, "predicted.vdr", opens_predicted.Build())));
+  vidra::CFrameBuffer frame;
+  uint32_t time = 0;
+  ASSERT_TRUE(decoder.ReadPicture(frame, time));
+  EXPECT_EQ(time, 300u);
+}
+
 TEST_F(MovieStreamTest, BrokenChunksEndTheStreamAndBrokenPicturesAreDelivered) {
   testsupport::VidraFile spoiled = file_;
   // Picture 1 fails part-way (a run past the end of its first block); picture 2 is an unknown

@@ -239,7 +239,7 @@ TEST(PartsEngineCGFunctions, SetPartsCGShowsThePicturePixelForPixel) {
                 partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
                                               testsupport::kPartsScreenHeight));
   c->view()->PrepareDraw();
-  ISurface* frame = h.world().CaptureFrame();
+  const auto frame = common::AdoptRef(h.world().CaptureFrame());
   ASSERT_NE(frame, nullptr);
   for (int32_t y = 0; y < kH; ++y) {
     for (int32_t x = 0; x < kW; ++x) {
@@ -248,7 +248,6 @@ TEST(PartsEngineCGFunctions, SetPartsCGShowsThePicturePixelForPixel) {
       EXPECT_EQ(got, PartsPicture::PatternPixel(x, y) >> 8) << x << "," << y;
     }
   }
-  frame->Release();
 }
 
 }  // namespace

@@ -30,11 +30,11 @@
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
+#include "tests/support/luma_step_movie.h"
 #include "tests/support/parts_harness.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/sound_engine_run.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/vidra_writer.h"
 #include "tests/support/wav_writer.h"
 
 namespace {
@@ -294,20 +294,8 @@ TEST(PartsEngineConstructionFunctions, MovieEndsAfterItsLength) {
   PartsHarness h;
   ASSERT_TRUE(h.world().StartSurfaces());
   ASSERT_TRUE(h.StartEngine());
-  std::vector<testsupport::YuvPicture> pictures;
-  for (int32_t i = 0; i < kFrames; ++i) {
-    testsupport::YuvPicture p(16, 16);
-    std::fill(p.y.begin(), p.y.end(), uint8_t(40 + 40 * i));
-    std::fill(p.cb.begin(), p.cb.end(), uint8_t(90));
-    std::fill(p.cr.begin(), p.cr.end(), uint8_t(160));
-    pictures.push_back(std::move(p));
-  }
-  testsupport::VidraMovieOptions options;
-  options.gop = 2;
-  options.frame_ms = kFrameMs;
-  testsupport::VidraFile file = testsupport::EncodeMovie(pictures, 16, 16, options);
-  file.length_ms = kFrames * kFrameMs;
-  const std::vector<uint8_t> bytes = file.Build();
+  const std::vector<uint8_t> bytes =
+      testsupport::MakeLumaStepMovie(16, 16, kFrames, kFrameMs).Build();
   h.world().dir().WriteFile("m.vdr", std::string(bytes.begin(), bytes.end()));
   const std::string path = h.world().dir().engine() + "\\m.vdr";
   h.world().host().time = 0;
@@ -364,20 +352,8 @@ TEST(PartsEngineConstructionFunctions, AMovieShowsItsCurrentPictureWithBothUpdat
   ASSERT_TRUE(h.world().StartSprites());
   ASSERT_TRUE(h.StartInput());
   ASSERT_TRUE(h.StartEngine());
-  std::vector<testsupport::YuvPicture> pictures;
-  for (int32_t i = 0; i < kFrames; ++i) {
-    testsupport::YuvPicture p(kSide, kSide);
-    std::fill(p.y.begin(), p.y.end(), uint8_t(40 + 40 * i));
-    std::fill(p.cb.begin(), p.cb.end(), uint8_t(90));
-    std::fill(p.cr.begin(), p.cr.end(), uint8_t(160));
-    pictures.push_back(std::move(p));
-  }
-  testsupport::VidraMovieOptions options;
-  options.gop = 2;
-  options.frame_ms = kFrameMs;
-  testsupport::VidraFile file = testsupport::EncodeMovie(pictures, kSide, kSide, options);
-  file.length_ms = kFrames * kFrameMs;
-  const std::vector<uint8_t> bytes = file.Build();
+  const std::vector<uint8_t> bytes =
+      testsupport::MakeLumaStepMovie(kSide, kSide, kFrames, kFrameMs).Build();
   h.world().dir().WriteFile("m.vdr", std::string(bytes.begin(), bytes.end()));
   h.world().host().time = 0;
   {
@@ -414,11 +390,11 @@ TEST(PartsEngineConstructionFunctions, AMovieShowsItsCurrentPictureWithBothUpdat
     const uint8_t* chroma = shown->GetPixelAddress(kSide / 4, kSide / 4);
     const uint32_t want = MovieScreenRgb(luma[0], chroma[1], chroma[2]);
     shownLuma.push_back(luma[0]);
-    ISurface* screen = h.world().CaptureFrame();
+    auto screen = common::AdoptRef(h.world().CaptureFrame());
     ASSERT_NE(screen, nullptr);
     const uint8_t* p = screen->GetPixelAddress(kSide / 2, kSide / 2);
     const uint32_t got = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    screen->Release();
+    screen.reset();
     for (int shift : {0, 8, 16}) {
       EXPECT_NEAR(int((got >> shift) & 255), int((want >> shift) & 255), 3)
           << std::hex << "got " << got << " want " << want;
@@ -472,7 +448,7 @@ TEST(PartsEngineConstructionFunctions, BuiltStepsReadBackAsTheirCpuDrawing) {
                 partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
                                               testsupport::kPartsScreenHeight));
   c->view()->PrepareDraw();
-  ISurface* frame = h.world().CaptureFrame();
+  const auto frame = common::AdoptRef(h.world().CaptureFrame());
   ASSERT_NE(frame, nullptr);
   for (int32_t y = 0; y < 4; ++y) {
     for (int32_t x = 0; x < 6; ++x) {
@@ -482,7 +458,6 @@ TEST(PartsEngineConstructionFunctions, BuiltStepsReadBackAsTheirCpuDrawing) {
       EXPECT_EQ(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], want) << x << "," << y;
     }
   }
-  frame->Release();
 }
 
 // A part sound that writes its name into the list of plays.

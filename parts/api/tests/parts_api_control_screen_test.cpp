@@ -270,7 +270,7 @@ TEST_F(ControlScreen, EachControlIsDrawnWhereTheScriptPlacedIt) {
   ASSERT_NO_FATAL_FAILURE(BuildScreen());
   // The drawing frame: the sprites the last update prepared.
   Frame();
-  ISurface* frame = h_.world().CaptureFrame();
+  const auto frame = common::AdoptRef(h_.world().CaptureFrame());
   ASSERT_NE(frame, nullptr);
 
   auto* button = ViewOf<partsengine::CGUIButtonView>(kButton);
@@ -302,21 +302,21 @@ TEST_F(ControlScreen, EachControlIsDrawnWhereTheScriptPlacedIt) {
     EXPECT_LE(at(box->box()).second + ShownSurface(box->box())->GetHeight(), y + checkH_);
   }
 
-  ExpectPiecesAt(frame, {kButtonX, kButtonY, kButtonW, kButtonH}, {button->face()}, "button");
+  ExpectPiecesAt(frame.get(), {kButtonX, kButtonY, kButtonW, kButtonH}, {button->face()}, "button");
   // The boxes only: their labels are text sprites beside them. B shows its checked look.
-  ExpectPiecesAt(frame, {kCheckX, kCheckAY, checkW_, checkH_}, {a->box()}, "check box A");
-  ExpectPiecesAt(frame, {kCheckX, kCheckBY, checkW_, checkH_}, {b->box()}, "check box B");
+  ExpectPiecesAt(frame.get(), {kCheckX, kCheckAY, checkW_, checkH_}, {a->box()}, "check box A");
+  ExpectPiecesAt(frame.get(), {kCheckX, kCheckBY, checkW_, checkH_}, {b->box()}, "check box B");
   EXPECT_NE(ShownSurface(a->box()), ShownSurface(b->box()));
   // The list box's scroll bar along its right edge, and the background strip beside it where
   // no item text reaches.
-  ExpectPiecesAt(frame, {kListX + kListW - kScrollbarWidth, kListY, kScrollbarWidth, kListH},
+  ExpectPiecesAt(frame.get(), {kListX + kListW - kScrollbarWidth, kListY, kScrollbarWidth, kListH},
                  {bar->track(), bar->prevButton(), bar->nextButton(), bar->bar()},
                  "list box scroll bar");
-  ExpectPiecesAt(frame, {kListX + kListW - kScrollbarWidth - 40, kListY, 40, kListH},
+  ExpectPiecesAt(frame.get(), {kListX + kListW - kScrollbarWidth - 40, kListY, 40, kListH},
                  {list->background()}, "list box background");
   // The text box's background to the right of its text.
-  ExpectPiecesAt(frame, {kTextX + kTextW / 2, kTextY, kTextW / 2, kTextH}, {text->background()},
-                 "text box background");
+  ExpectPiecesAt(frame.get(), {kTextX + kTextW / 2, kTextY, kTextW / 2, kTextH},
+                 {text->background()}, "text box background");
   // Nothing is drawn in the gaps between the controls.
   for (const auto& [x, y] :
        std::vector<std::pair<int32_t, int32_t>>{{kButtonX - 1, kButtonY - 1},
@@ -325,9 +325,8 @@ TEST_F(ControlScreen, EachControlIsDrawnWhereTheScriptPlacedIt) {
                                                 {kListX + kListW, kListY + kListH},
                                                 {kTextX, kTextY - 1},
                                                 {kTextX + kTextW, kTextY + kTextH}}) {
-    EXPECT_EQ(FrameRgb(frame, x, y), 0u) << x << "," << y;
+    EXPECT_EQ(FrameRgb(frame.get(), x, y), 0u) << x << "," << y;
   }
-  frame->Release();
 }
 
 TEST_F(ControlScreen, ClicksAndKeysComeBackAsMessages) {

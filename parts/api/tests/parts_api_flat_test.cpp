@@ -328,7 +328,7 @@ TEST(PartsEngineFlat, AFlatShownByScriptDrawsTheFrameReachedByTheScriptsSteps) {
   const int32_t k = kSteps - 1;
   ASSERT_EQ(h.vm().Int("frame"), k);
 
-  ISurface* frame = h.world().CaptureFrame();
+  auto frame = common::AdoptRef(h.world().CaptureFrame());
   ASSERT_NE(frame, nullptr);
   const int32_t x0 = 100 + 10 + 7 * k, y0 = 80 + 20 + 3 * k;
   int32_t stray = 0;
@@ -343,7 +343,7 @@ TEST(PartsEngineFlat, AFlatShownByScriptDrawsTheFrameReachedByTheScriptsSteps) {
       }
     }
   }
-  frame->Release();
+  frame.reset();
   EXPECT_EQ(stray, 0) << "pixels drawn outside the picture";
 
   // The debugger's sprite list of that state reaches the same picture at the same place.

@@ -312,16 +312,15 @@ TEST_F(GaugeReadBack, HorizontalGaugeAtHalfShowsHalfTheWidth) {
   s.Store("cg", 454, {3, PartsArg::Text("bar"), 1}).Store("rate", 456, {3, 1.0f, 2.0f, 1});
   ASSERT_TRUE(h_.Run(s));
   ASSERT_EQ(h_.vm().Int("cg"), 1);
-  ISurface* frame = DrawPart(3, 10, 20);
+  const auto frame = common::AdoptRef(DrawPart(3, 10, 20));
   ASSERT_NE(frame, nullptr);
-  const uint32_t background = RgbAt(frame, 600, 600);
+  const uint32_t background = RgbAt(frame.get(), 600, 600);
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 8; ++x) {
       const uint32_t want = x < 4 ? Opaque(x, y) >> 8 : background;
-      EXPECT_EQ(RgbAt(frame, 10 + x, 20 + y), want) << x << "," << y;
+      EXPECT_EQ(RgbAt(frame.get(), 10 + x, 20 + y), want) << x << "," << y;
     }
   }
-  frame->Release();
 }
 
 TEST_F(GaugeReadBack, NumeralOfDigitCGsShowsTheDigitsAtItsPositions) {
@@ -345,7 +344,7 @@ TEST_F(GaugeReadBack, NumeralOfDigitCGsShowsTheDigitsAtItsPositions) {
   ASSERT_EQ(h_.vm().Int("number"), 1);
   auto* numeral = PartsOf(h_, 3)->GetSpriteAs<CNumeralSprite>(1);
   ASSERT_EQ(numeral->holders().size(), 3u);
-  ISurface* frame = DrawPart(3, 50, 40);
+  const auto frame = common::AdoptRef(DrawPart(3, 50, 40));
   ASSERT_NE(frame, nullptr);
   // 3 (5 wide), one pixel of space, 0 (2 wide), a pixel, 7 (9 wide).
   int32_t pen = 0;
@@ -355,12 +354,11 @@ TEST_F(GaugeReadBack, NumeralOfDigitCGsShowsTheDigitsAtItsPositions) {
       for (int32_t x = 0; x < d + 2; ++x) {
         const uint32_t want =
             uint32_t(20 * d + 10) << 16 | uint32_t(x * 16) << 8 | uint32_t(y * 64);
-        EXPECT_EQ(RgbAt(frame, 50 + pen + x, 40 + y), want) << x << "," << y;
+        EXPECT_EQ(RgbAt(frame.get(), 50 + pen + x, 40 + y), want) << x << "," << y;
       }
     }
     pen += d + 2 + 1;
   }
-  frame->Release();
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ TEST(PartsEngineTextFunctions, TextInksItsBox) {
   const int32_t w = text->GetWidth(), ht = text->GetHeight();
   ASSERT_GT(w, 0);
   ASSERT_GT(ht, 0);
-  ISurface* frame = h.world().CaptureFrame();
+  auto frame = common::AdoptRef(h.world().CaptureFrame());
   ASSERT_NE(frame, nullptr);
   int32_t inside = 0, outside = 0;
   for (int32_t y = 20; y < 30 + ht + 10; ++y) {
@@ -317,7 +317,7 @@ TEST(PartsEngineTextFunctions, TextInksItsBox) {
       if (ink) ++(inBox ? inside : outside);
     }
   }
-  frame->Release();
+  frame.reset();
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
 }

@@ -269,7 +269,7 @@ TEST_F(CGSpriteTest, DefinitionTreeInExText) {
   };
   for (const Case& c : cases) {
     const std::string text = "#EX\r\nSprite\r\n" + common::TextFromUtf8(c.body) + "#EOF\r\n";
-    auto* reader = new exfile::CEXReader;
+    const auto reader = common::AdoptRef(new exfile::CEXReader);
     ASSERT_TRUE(reader->LoadTextMemory(text.data(), text.size())) << c.body;
     auto sprite = MakeCGSprite();
     ASSERT_TRUE(sprite->SetCG("other", 0));
@@ -284,7 +284,6 @@ TEST_F(CGSpriteTest, DefinitionTreeInExText) {
     EXPECT_EQ(sprite->GetDeformMode(), c.mode) << c.body;
     EXPECT_TRUE(sprite->GetSurfaceArea().IsEqual(c.area)) << c.body;
     EXPECT_EQ(sprite->IsChanged(), c.ok) << c.body;
-    reader->Release();
   }
 }
 

@@ -119,7 +119,9 @@ TEST_F(ComponentSetTest, RemovalKeepsResultsAtTheirComponents) {
   FakeGUIComponent& b = Part(1);
   set->RemoveComponent(&b);
   EXPECT_EQ(set->GetResults(), (std::vector<int32_t>{10, 30}));
-  EXPECT_EQ(set->GetComponents(), (std::vector<IPartsComponent*>{&Part(0), &Part(2)}));
+  std::vector<IPartsComponent*> left;
+  for (const auto& component : set->GetComponents()) left.push_back(component.get());
+  EXPECT_EQ(left, (std::vector<IPartsComponent*>{&Part(0), &Part(2)}));
   EXPECT_EQ(b.refs, 0) << "released";
   EXPECT_TRUE(b.subject.GetObservers().empty()) << "no longer observed";
   Leave(2);

@@ -539,7 +539,8 @@ TEST(ConstructionProcess, TreeReadsEveryKeyAndClampsOnlyFontColours) {
   fillOnly.Add(Entry(t("全体"), ExValue::Int(2)));  // only 1 is true
   const std::vector<uint8_t> image = testsupport::MakeExImage(
       {{"Full", ExValue::Tree(full)}, {"FillOnly", ExValue::Tree(fillOnly)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto reader =
+      common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
 
   CConstructionProcess expectedFull;
@@ -576,7 +577,6 @@ TEST(ConstructionProcess, TreeReadsEveryKeyAndClampsOnlyFontColours) {
     EXPECT_TRUE(loaded.LoadFromTree(common::CEXTreeReader(reader->GetTreeReader(c.tree))));
     EXPECT_TRUE(loaded.Equals(c.expected)) << loaded.ToString() << "\n" << c.expected.ToString();
   }
-  reader->Release();
 }
 
 }  // namespace

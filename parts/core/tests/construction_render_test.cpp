@@ -48,7 +48,7 @@ TEST_F(ConstructionRenderTest, AButtonLookIsDrawnPixelExact) {
 
   partsengine::CConstructionSurfaceMaker maker;
   bool failed = true;
-  ISurface* built = maker.Run(look, failed);
+  const auto built = common::AdoptRef(maker.Run(look, failed));
   ASSERT_NE(built, nullptr);
   EXPECT_FALSE(failed);
   ASSERT_TRUE(built->HasAlpha());
@@ -57,7 +57,7 @@ TEST_F(ConstructionRenderTest, AButtonLookIsDrawnPixelExact) {
     for (int32_t x = 0; x < 60; ++x) ASSERT_EQ(built->GetPixelAddress(x, y)[3], 255);
 
   partsengine::CSpriteSurface holder;
-  holder.SetSurface(built);
+  holder.SetSurface(built.get());
   PartValues part;
   part.posX = 30;
   part.posY = 40;
@@ -65,17 +65,15 @@ TEST_F(ConstructionRenderTest, AButtonLookIsDrawnPixelExact) {
   const CPartsProjection root(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
   holder.Draw(CPartsProjection::MakeChild(root, part));
   holder.QueuePrepare();
-  ISurface* frame = world_.CaptureFrame();
+  const auto frame = common::AdoptRef(world_.CaptureFrame());
   ASSERT_NE(frame, nullptr);
   for (int32_t y = 0; y < frame->GetHeight(); ++y) {
     for (int32_t x = 0; x < frame->GetWidth(); ++x) {
       const bool inside = x >= 30 && x < 90 && y >= 40 && y < 60;
-      const uint32_t expected = inside ? LookFrameRgb(built, x - 30, y - 40) : 0;
-      ASSERT_EQ(LookFrameRgb(frame, x, y), expected) << x << "," << y;
+      const uint32_t expected = inside ? LookFrameRgb(built.get(), x - 30, y - 40) : 0;
+      ASSERT_EQ(LookFrameRgb(frame.get(), x, y), expected) << x << "," << y;
     }
   }
-  frame->Release();
-  built->Release();
 }
 
 }  // namespace

@@ -379,10 +379,10 @@ TEST_F(ConstructionSpriteTest, KindFactoryRowAndPartsFactoryMaker) {
   EXPECT_TRUE(partsengine::IsSpriteKindBuilt(partsengine::kSpriteConstruction));
   partsengine::SpriteMakeContext context;
   context.surfaceMaker = factory.GetSurfaceMaker();
-  partsengine::CSprite* made =
-      partsengine::CreateSpriteOfType(partsengine::kSpriteConstruction, context);
+  auto made =
+      common::AdoptRef(partsengine::CreateSpriteOfType(partsengine::kSpriteConstruction, context));
   ASSERT_EQ(made->GetType(), 18u);
-  auto* construction = static_cast<CConstructionSprite*>(made);
+  auto* construction = static_cast<CConstructionSprite*>(made.get());
   EXPECT_EQ(construction->GetMaker(), factory.GetSurfaceMaker());
   construction->AddCreateSurface(3, 2);
   EXPECT_TRUE(construction->Build());
@@ -391,16 +391,15 @@ TEST_F(ConstructionSpriteTest, KindFactoryRowAndPartsFactoryMaker) {
   construction->CollectSurfaces(surfaces);
   ASSERT_EQ(surfaces.size(), 1u);
   EXPECT_EQ(surfaces[0], construction->holder().GetSprite());
-  made->Release();
+  made.reset();
 
   // A part made with the factory's services hands the maker to its construction sprites.
-  auto* part = new partsengine::CLLParts(5, factory.GetSoundManager(), factory.GetFlatEngine(),
-                                         factory.GetSurfaceMaker());
+  const auto part = common::AdoptRef(new partsengine::CLLParts(
+      5, factory.GetSoundManager(), factory.GetFlatEngine(), factory.GetSurfaceMaker()));
   CConstructionSprite* state2 = part->GetSpriteAs<CConstructionSprite>(2);
   ASSERT_NE(state2, nullptr);
   EXPECT_EQ(state2->GetType(), 18u);
   EXPECT_EQ(state2->GetMaker(), factory.GetSurfaceMaker());
-  part->Release();
 }
 
 }  // namespace
@@ -434,12 +433,13 @@ TEST(ConstructionSpriteRender, ButtonLookReadsBackPixelExact) {
                                            testsupport::kPartsScreenHeight);
   button->Draw(partsengine::CPartsProjection::MakeChild(root, values));
   button->QueuePrepare();
-  ISurface* frame = world.CaptureFrame();
+  const auto frame = common::AdoptRef(world.CaptureFrame());
   ASSERT_NE(frame, nullptr);
   for (int32_t y = 0; y < 20; ++y) {
     for (int32_t x = 0; x < 48; ++x) {
       // Opaque everywhere, so the colour shows unchanged.
-      ASSERT_EQ(ConstructionPixel(frame, 30 + x, 40 + y) | 0xFFu, ConstructionPixel(built, x, y))
+      ASSERT_EQ(ConstructionPixel(frame.get(), 30 + x, 40 + y) | 0xFFu,
+                ConstructionPixel(built, x, y))
           << x << "," << y;
     }
   }
@@ -450,7 +450,6 @@ TEST(ConstructionSpriteRender, ButtonLookReadsBackPixelExact) {
                                                   uint32_t(200 + 10 * -110 / 20) << 8 | 0xFFu);
   EXPECT_EQ(ConstructionPixel(built, 2, 3),
             uint32_t(0x20 + 60) << 24 | uint32_t(0x40 + 60) << 16 | 0x8000u | 0xFFu);
-  frame->Release();
 }
 
 }  // namespace

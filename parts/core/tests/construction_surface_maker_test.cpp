@@ -341,7 +341,7 @@ TEST_F(ConstructionMakerTest, ExecutorsDrawTheirFormulas) {
   for (const ExecutorCase& c : cases) {
     SCOPED_TRACE(c.name);
     bool failed = false;
-    ISurface* s = RunFresh(c.steps, failed);
+    const auto s = common::AdoptRef(RunFresh(c.steps, failed));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(failed, c.failed);
     EXPECT_EQ(s->HasAlpha(), c.alphaMap);
@@ -350,10 +350,9 @@ TEST_F(ConstructionMakerTest, ExecutorsDrawTheirFormulas) {
     const uint32_t mask = c.alphaMap ? 0xFFFFFFFFu : 0xFFFFFF00u;
     for (int32_t y = 0; y < s->GetHeight(); ++y) {
       for (int32_t x = 0; x < s->GetWidth(); ++x) {
-        ASSERT_EQ(MakerPixel(s, x, y) & mask, c.expected(x, y) & mask) << x << "," << y;
+        ASSERT_EQ(MakerPixel(s.get(), x, y) & mask, c.expected(x, y) & mask) << x << "," << y;
       }
     }
-    s->Release();
   }
 }
 
@@ -476,10 +475,10 @@ TEST_F(ConstructionMakerTest, FailuresWriteTheirTextAndEndTheRun) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     bool failed = false;
-    ISurface* s = RunFresh(c.steps, failed);
+    auto s = common::AdoptRef(RunFresh(c.steps, failed));
     EXPECT_TRUE(failed);
     EXPECT_EQ(s != nullptr, c.surface);
-    if (s != nullptr) s->Release();
+    s.reset();
     EXPECT_EQ(debug_.Take(), std::string(c.message));
   }
 }
@@ -495,11 +494,12 @@ TEST_F(ConstructionMakerTest, EmptyListsAndListsWithoutSteps) {
   EXPECT_TRUE(failed);
   EXPECT_EQ(maker.GetCacheCount(), 0u);
   // Steps that are no steps are skipped in a list that draws.
-  ISurface* s = maker.Run(ListOf({Create(-1, 9, 9), Surface(3, 2), Create(25, 1, 1)}), failed);
+  auto s = common::AdoptRef(
+      maker.Run(ListOf({Create(-1, 9, 9), Surface(3, 2), Create(25, 1, 1)}), failed));
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(failed);
   EXPECT_EQ(s->GetWidth(), 3);
-  s->Release();
+  s.reset();
   EXPECT_EQ(debug_.Take(), "");
 }
 
@@ -508,36 +508,33 @@ TEST_F(ConstructionMakerTest, EqualListsShareOneSurfaceUntilTheLastHolderLetsGo)
   const auto red = With([](CConstructionProcess& s) { s.SetFill(10, 10, 20, 20, 255, 0, 0); });
   const CConstructionProcessList a = ListOf({Surface(100, 50), red});
   bool failed = true;
-  ISurface* first = maker.Run(a, failed);
+  auto first = common::AdoptRef(maker.Run(a, failed));
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(failed);
-  EXPECT_EQ(MakerPixel(first, 10, 10), Rgba(255, 0, 0, 255));
-  EXPECT_EQ(MakerPixel(first, 9, 10), Rgba(0, 0, 0, 255));
-  ISurface* second = maker.Run(ListOf({Surface(100, 50), red}), failed);
+  EXPECT_EQ(MakerPixel(first.get(), 10, 10), Rgba(255, 0, 0, 255));
+  EXPECT_EQ(MakerPixel(first.get(), 9, 10), Rgba(0, 0, 0, 255));
+  auto second = common::AdoptRef(maker.Run(ListOf({Surface(100, 50), red}), failed));
   EXPECT_EQ(second, first);
   EXPECT_FALSE(failed);
   EXPECT_EQ(maker.GetCacheCount(), 1u);
-  second->Release();
+  second.reset();
 
   // Another list while the first surface is still held: both stay.
   const CConstructionProcessList b = ListOf({Surface(4, 4)});
-  ISurface* other = maker.Run(b, failed);
+  const auto other = common::AdoptRef(maker.Run(b, failed));
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other, first);
   EXPECT_EQ(maker.GetCacheCount(), 2u);
 
   // The last outside reference goes: the entry stays until the next insertion drops it.
-  first->Release();
+  first.reset();
   EXPECT_EQ(maker.GetCacheCount(), 2u);
-  ISurface* third = maker.Run(ListOf({Surface(5, 5)}), failed);
+  const auto third = common::AdoptRef(maker.Run(ListOf({Surface(5, 5)}), failed));
   ASSERT_NE(third, nullptr);
   EXPECT_EQ(maker.GetCacheCount(), 2u);  // b and the new one
   // b is still cached and shared.
-  ISurface* again = maker.Run(b, failed);
+  const auto again = common::AdoptRef(maker.Run(b, failed));
   EXPECT_EQ(again, other);
-  again->Release();
-  other->Release();
-  third->Release();
 }
 
 TEST_F(ConstructionMakerTest, AFailedRunIsCachedAndStillReportsFailureOnAHit) {
@@ -547,41 +544,37 @@ TEST_F(ConstructionMakerTest, AFailedRunIsCachedAndStillReportsFailureOnAHit) {
               With([](CConstructionProcess& s) { s.SetFill(8, 8, 1, 1, 1, 1, 1); }),
               With([](CConstructionProcess& s) { s.SetFill(0, 4, 8, 4, 7, 7, 7); })});
   bool failed = false;
-  ISurface* s = maker.Run(broken, failed);
+  const auto s = common::AdoptRef(maker.Run(broken, failed));
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(failed);
   // Drawn up to the failure, nothing after it.
-  EXPECT_EQ(MakerPixel(s, 0, 0), Rgba(9, 9, 9, 255));
-  EXPECT_EQ(MakerPixel(s, 0, 7), Rgba(0, 0, 0, 255));
+  EXPECT_EQ(MakerPixel(s.get(), 0, 0), Rgba(9, 9, 9, 255));
+  EXPECT_EQ(MakerPixel(s.get(), 0, 7), Rgba(0, 0, 0, 255));
   const std::string message = debug_.Take();
   EXPECT_EQ(
       message,
       std::string(
           "【構築手順】塗りつぶしに失敗しました。Ｘ：8 Ｙ：8 幅：1 高さ：1 Ｒ：1 Ｇ：1 Ｂ：1\n"));
-  ISurface* hit = maker.Run(broken, failed);
+  const auto hit = common::AdoptRef(maker.Run(broken, failed));
   EXPECT_EQ(hit, s);
   EXPECT_TRUE(failed);
   EXPECT_EQ(debug_.Take(), "");  // a hit draws nothing and writes nothing
-  hit->Release();
-  s->Release();
 }
 
 TEST_F(ConstructionMakerTest, DrawingOnACGSurfaceLeavesTheCachedCGAlone) {
   bool failed = true;
-  ISurface* s = RunFresh(
+  const auto s = common::AdoptRef(RunFresh(
       {CGSurface("pat"), With([](CConstructionProcess& st) { st.SetFill(0, 0, 4, 4, 1, 2, 3); })},
-      failed);
+      failed));
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(failed);
   EXPECT_EQ(s->GetWidth(), 64);
-  EXPECT_EQ(MakerPixel(s, 0, 0), Rgba(1, 2, 3, Channel(PartsPicture::PatternPixel(0, 0), 3)));
-  EXPECT_EQ(MakerPixel(s, 4, 0), PartsPicture::PatternPixel(4, 0));
-  ISurface* cg = cgmanager::GetCGManager()->GetCG("pat");
+  EXPECT_EQ(MakerPixel(s.get(), 0, 0), Rgba(1, 2, 3, Channel(PartsPicture::PatternPixel(0, 0), 3)));
+  EXPECT_EQ(MakerPixel(s.get(), 4, 0), PartsPicture::PatternPixel(4, 0));
+  const auto cg = common::AdoptRef(cgmanager::GetCGManager()->GetCG("pat"));
   ASSERT_NE(cg, nullptr);
   EXPECT_NE(cg, s);
-  EXPECT_EQ(MakerPixel(cg, 0, 0), PartsPicture::PatternPixel(0, 0));
-  cg->Release();
-  s->Release();
+  EXPECT_EQ(MakerPixel(cg.get(), 0, 0), PartsPicture::PatternPixel(0, 0));
 }
 
 // ---- CG-part steps and the draw operations ------------------------------------------------------
@@ -694,56 +687,54 @@ TEST_F(ConstructionMakerTest, CGPartsPasteWithTheirDrawOperations) {
        }},
   };
   bool failed = true;
-  ISurface* plain = RunFresh(base, failed);
+  const auto plain = common::AdoptRef(RunFresh(base, failed));
   ASSERT_NE(plain, nullptr);
   ASSERT_FALSE(failed);
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ISurface* s = RunFresh(c.steps, failed);
+    const auto s = common::AdoptRef(RunFresh(c.steps, failed));
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(failed);
     EXPECT_EQ(debug_.Take(), "");
     for (int32_t y = 0; y < 80; ++y) {
       for (int32_t x = 0; x < 80; ++x) {
-        ASSERT_EQ(MakerPixel(s, x, y), c.expected(x, y, MakerPixel(plain, x, y))) << x << "," << y;
+        ASSERT_EQ(MakerPixel(s.get(), x, y), c.expected(x, y, MakerPixel(plain.get(), x, y)))
+            << x << "," << y;
       }
     }
-    s->Release();
   }
-  plain->Release();
 }
 
 TEST_F(ConstructionMakerTest, CopyOntoAPixelOnlySurfaceKeepsItsAlpha) {
   using P = CConstructionProcess;
   bool failed = true;
-  ISurface* s = RunFresh(
-      {PixelSurface(20, 20), Part(&P::SetCGPartCopy, "pat", 2, 3, 4, 4, 0, 0, 4, 4, 1)}, failed);
+  const auto s = common::AdoptRef(RunFresh(
+      {PixelSurface(20, 20), Part(&P::SetCGPartCopy, "pat", 2, 3, 4, 4, 0, 0, 4, 4, 1)}, failed));
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(failed);
   for (int32_t y = 0; y < 20; ++y) {
     for (int32_t x = 0; x < 20; ++x) {
       const bool in = x >= 2 && x < 6 && y >= 3 && y < 7;
       // Colour only: the fourth byte of a surface without an alpha map carries nothing.
-      ASSERT_EQ(MakerPixel(s, x, y) & 0xFFFFFF00u, in ? Pat(x - 2, y - 3) & 0xFFFFFF00u : 0u)
+      ASSERT_EQ(MakerPixel(s.get(), x, y) & 0xFFFFFF00u, in ? Pat(x - 2, y - 3) & 0xFFFFFF00u : 0u)
           << x << "," << y;
     }
   }
-  s->Release();
 }
 
 TEST_F(ConstructionMakerTest, BilinearScalingFillsTheDestination) {
   using P = CConstructionProcess;
   bool failed = true;
-  ISurface* s = RunFresh(
-      {Surface(40, 40), Part(&P::SetCGPartScaledCopy, "pat", 0, 0, 30, 20, 0, 0, 8, 8, 2)}, failed);
+  const auto s = common::AdoptRef(
+      RunFresh({Surface(40, 40), Part(&P::SetCGPartScaledCopy, "pat", 0, 0, 30, 20, 0, 0, 8, 8, 2)},
+               failed));
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(failed);
   // The scaled piece covers exactly 30 x 20: its alpha comes from the CG (never 255 in the first
   // rows of the pattern), the rest of the target stays opaque black.
-  EXPECT_NE(MakerPixel(s, 29, 19), Rgba(0, 0, 0, 255));
-  EXPECT_EQ(MakerPixel(s, 30, 0), Rgba(0, 0, 0, 255));
-  EXPECT_EQ(MakerPixel(s, 0, 20), Rgba(0, 0, 0, 255));
-  s->Release();
+  EXPECT_NE(MakerPixel(s.get(), 29, 19), Rgba(0, 0, 0, 255));
+  EXPECT_EQ(MakerPixel(s.get(), 30, 0), Rgba(0, 0, 0, 255));
+  EXPECT_EQ(MakerPixel(s.get(), 0, 20), Rgba(0, 0, 0, 255));
 }
 
 TEST_F(ConstructionMakerTest, CGPartFailuresNameTheStepsOwnValues) {
@@ -781,11 +772,11 @@ TEST_F(ConstructionMakerTest, CGPartFailuresNameTheStepsOwnValues) {
       CConstructionProcess step;
       (step.*kind.setter)(f.cg, f.dx, f.dy, f.dw, f.dh, f.sx, f.sy, f.sw, f.sh, 1);
       bool failed = false;
-      ISurface* s = RunFresh({Surface(20, 20), step, Surface(1, 1)}, failed);
+      auto s = common::AdoptRef(RunFresh({Surface(20, 20), step, Surface(1, 1)}, failed));
       ASSERT_NE(s, nullptr);
       EXPECT_TRUE(failed);
       EXPECT_EQ(s->GetWidth(), 20);  // the later creation did not run
-      s->Release();
+      s.reset();
       const std::string expected = std::string(
           std::string("【構築手順】") + kind.what + "に失敗しました。切り取りＸ：" +
           std::to_string(f.sx) + " 切り取りＹ：" + std::to_string(f.sy) + " 切り取り幅：" +
@@ -800,11 +791,12 @@ TEST_F(ConstructionMakerTest, CGPartFailuresNameTheStepsOwnValues) {
 TEST_F(ConstructionMakerTest, ScaledPiecesAboveTheSideLimitAreRefused) {
   using P = CConstructionProcess;
   bool failed = false;
-  ISurface* s = RunFresh(
-      {Surface(4, 4), Part(&P::SetCGPartScaledCopy, "pat", 0, 0, 16385, 2, 0, 0, 4, 4, 1)}, failed);
+  auto s = common::AdoptRef(
+      RunFresh({Surface(4, 4), Part(&P::SetCGPartScaledCopy, "pat", 0, 0, 16385, 2, 0, 0, 4, 4, 1)},
+               failed));
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(failed);
-  s->Release();
+  s.reset();
   EXPECT_EQ(debug_.Take(),
             std::string("【構築手順】ＣＧ部分拡大縮小コピーに失敗しました。切り取りＸ：0 "
                         "切り取りＹ：0 切り取り幅：4 切り取り高さ：4 貼り付けＸ：0 "

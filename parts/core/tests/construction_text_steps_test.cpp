@@ -95,21 +95,15 @@ class ConstructionTextTest : public texttest::TextWorldTest {
   // The glyph the cache gives for the font; the test holds one reference.
   ISurface* Glyph(const CCharSpriteProperty& font, const std::string& ch) {
     font.ApplyToTextSurface(*textsurface::GetCurrentProperty());
-    ISurface* g = textsurface::CTextSurfaceCache::GetSurface(ch);
-    held_.push_back(g);
-    return g;
+    held_.push_back(common::AdoptRef(textsurface::CTextSurfaceCache::GetSurface(ch)));
+    return held_.back().get();
   }
   ISurface* Dash(const CCharSpriteProperty& font, int32_t w, int32_t h) {
     font.ApplyToTextSurface(*textsurface::GetCurrentProperty());
-    ISurface* d = textsurface::CreateDashTextSurface(w, h);
-    held_.push_back(d);
-    return d;
+    held_.push_back(common::AdoptRef(textsurface::CreateDashTextSurface(w, h)));
+    return held_.back().get();
   }
-  void TearDown() override {
-    for (ISurface* s : held_) {
-      if (s != nullptr) s->Release();
-    }
-  }
+  void TearDown() override { held_.clear(); }
 
   // A base picture whose colour varies by row and whose alpha differs above and below row 6.
   std::vector<CConstructionProcess> Base(bool alphaMap, int32_t w, int32_t h) {
@@ -150,7 +144,7 @@ class ConstructionTextTest : public texttest::TextWorldTest {
             << x << "," << y;
   }
 
-  std::vector<ISurface*> held_;
+  std::vector<common::Ref<ISurface>> held_;
   constructiontest::DebugChannel debug_;
 };
 
@@ -182,18 +176,18 @@ TEST_F(ConstructionTextTest, CharactersFollowThePenAndLineFeeds) {
   for (const TextOpCase& c : kTextOps) {
     SCOPED_TRACE(c.name);
     bool failed = true;
-    ISurface* plain = Run(Base(c.alphaMap, 16, 24), failed);
+    const auto plain = common::AdoptRef(Run(Base(c.alphaMap, 16, 24), failed));
     ASSERT_NE(plain, nullptr);
     std::vector<CConstructionProcess> steps = Base(c.alphaMap, 16, 24);
     CConstructionProcess write;
     (write.*c.setter)(3, 2, text, font, 2, 4);
     steps.push_back(write);
-    ISurface* s = Run(steps, failed);
+    const auto s = common::AdoptRef(Run(steps, failed));
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(failed);
     EXPECT_EQ(debug_.Take(), "");
 
-    Canvas expected = CanvasOf(plain);
+    Canvas expected = CanvasOf(plain.get());
     const int32_t wa = Glyph(font, "a")->GetWidth(), wb = Glyph(font, "b")->GetWidth();
     const int32_t wc = Glyph(font, "c")->GetWidth();
     EXPECT_EQ(wb, texttest::PackWidth("b"));
@@ -202,9 +196,7 @@ TEST_F(ConstructionTextTest, CharactersFollowThePenAndLineFeeds) {
     const int32_t line2 = 2 + cell + 4;
     expected.Put(c.op, c.alphaMap, Glyph(font, "c"), 3, line2, 99, 99);
     expected.Put(c.op, c.alphaMap, Glyph(font, "x"), 3 + wc + 2, line2, 99, 99);
-    ExpectPicture(s, expected);
-    s->Release();
-    plain->Release();
+    ExpectPicture(s.get(), expected);
   }
 }
 
@@ -252,25 +244,23 @@ TEST_F(ConstructionTextTest, DashRunsAreOneBarAndMoveThePenByTheirDrawnWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bool failed = true;
-    ISurface* plain = Run(Base(true, c.width, 10), failed);
+    const auto plain = common::AdoptRef(Run(Base(true, c.width, 10), failed));
     ASSERT_NE(plain, nullptr);
     std::vector<CConstructionProcess> steps = Base(true, c.width, 10);
     CConstructionProcess write;
     write.SetTextDraw(c.x, 1, c.text, font, c.charSpace, 0);
     steps.push_back(write);
-    ISurface* s = Run(steps, failed);
+    const auto s = common::AdoptRef(Run(steps, failed));
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(failed);
-    Canvas expected = CanvasOf(plain);
+    Canvas expected = CanvasOf(plain.get());
     for (const Case::Piece& p : c.pieces) {
       if (p.glyph.empty())
         expected.Put(Op::Blend, true, Dash(font, p.bw, cell), p.x, 1, p.dw, cell);
       else
         expected.Put(Op::Blend, true, Glyph(font, p.glyph), p.x, 1, p.dw, 99);
     }
-    ExpectPicture(s, expected);
-    s->Release();
-    plain->Release();
+    ExpectPicture(s.get(), expected);
   }
 }
 
@@ -295,11 +285,11 @@ TEST_F(ConstructionTextTest, DashRunsThatCannotBeMadeFailTheStep) {
     CConstructionProcess later;
     later.SetFill(0, 0, 1, 1, 1, 2, 3);
     bool failed = false;
-    ISurface* s = Run({TextSurfaceStep(0, 4, 4), write, later}, failed);
+    auto s = common::AdoptRef(Run({TextSurfaceStep(0, 4, 4), write, later}, failed));
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(failed);
-    EXPECT_EQ(TextStepPixel(s, 0, 0), TextStepRgba(0, 0, 0, 255));  // the fill did not run
-    s->Release();
+    EXPECT_EQ(TextStepPixel(s.get(), 0, 0), TextStepRgba(0, 0, 0, 255));  // the fill did not run
+    s.reset();
     EXPECT_EQ(debug_.Take(), "【構築手順】テキスト書き込みに失敗しました。Ｘ：7 Ｙ：-3 テキスト：" +
                                  common::TextToUtf8(c.text) + "\n");
   }
@@ -313,22 +303,20 @@ TEST_F(ConstructionTextTest, ACharacterWithoutAGlyphDrawsNothingAndMeasuresZero)
   const int32_t cell = font.ComputeMetric();
   ASSERT_EQ(Glyph(font, "a"), nullptr);
   bool failed = true;
-  ISurface* plain = Run(Base(true, 30, 10), failed);
+  const auto plain = common::AdoptRef(Run(Base(true, 30, 10), failed));
   ASSERT_NE(plain, nullptr);
   std::vector<CConstructionProcess> steps = Base(true, 30, 10);
   CConstructionProcess write;
   write.SetTextDrawCopy(2, 1, "ba" + kDash, font, 3, 0);
   steps.push_back(write);
-  ISurface* s = Run(steps, failed);
+  const auto s = common::AdoptRef(Run(steps, failed));
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(failed);
   EXPECT_EQ(debug_.Take(), "");
-  Canvas expected = CanvasOf(plain);
+  Canvas expected = CanvasOf(plain.get());
   // Each character without a glyph moves the pen by the spacing only.
   expected.Put(Op::Copy, true, Dash(font, cell, cell), 2 + 3 + 3, 1, 30 - 8, 10 - 1);
-  ExpectPicture(s, expected);
-  s->Release();
-  plain->Release();
+  ExpectPicture(s.get(), expected);
 }
 
 TEST_F(ConstructionTextTest, EmptyTextAndMissingSurface) {
@@ -338,11 +326,11 @@ TEST_F(ConstructionTextTest, EmptyTextAndMissingSurface) {
   write.SetTextDraw(0, 0, "", font, 0, 0);
   textsurface::GetCurrentProperty()->FontSize = 99;
   bool failed = true;
-  ISurface* s = Run({TextSurfaceStep(0, 3, 3), write}, failed);
+  auto s = common::AdoptRef(Run({TextSurfaceStep(0, 3, 3), write}, failed));
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(failed);
-  EXPECT_EQ(TextStepPixel(s, 1, 1), TextStepRgba(0, 0, 0, 255));
-  s->Release();
+  EXPECT_EQ(TextStepPixel(s.get(), 1, 1), TextStepRgba(0, 0, 0, 255));
+  s.reset();
   // The shared text properties keep the step's font.
   EXPECT_EQ(textsurface::GetCurrentProperty()->FontSize, 12);
   EXPECT_EQ(textsurface::GetCurrentProperty()->FontType, texttest::kPackFontType);

@@ -73,8 +73,9 @@ TEST_F(GaugeSpriteTest, DrawCutsTheVisibleAreaByTheRatio) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CGaugeSprite* gauge = c.vertical ? static_cast<CGaugeSprite*>(new CVGaugeSprite())
-                                     : static_cast<CGaugeSprite*>(new CHGaugeSprite());
+    const auto gauge =
+        common::AdoptRef(c.vertical ? static_cast<CGaugeSprite*>(new CVGaugeSprite())
+                                    : static_cast<CGaugeSprite*>(new CHGaugeSprite()));
     ASSERT_TRUE(gauge->SetCG(c.vertical ? "col" : "bar"));
     gauge->SetRate(c.numerator, c.denominator);
     gauge->SetSurfaceArea(c.area.x, c.area.y, c.area.width, c.area.height);
@@ -94,7 +95,6 @@ TEST_F(GaugeSpriteTest, DrawCutsTheVisibleAreaByTheRatio) {
         partsengine::ApplySurfaceArea(c.vertical ? 30 : 201, c.vertical ? 80 : 40, c.area);
     EXPECT_EQ(gauge->GetWidth(), whole.width);
     EXPECT_EQ(gauge->GetHeight(), whole.height);
-    gauge->Release();
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(GaugeSpriteTest, VerticalGaugeReadsBackPixelExact) {
   gauge->SetRate(25, 100);
   gauge->Draw(GaugePart(10, 20));
   gauge->QueuePrepare();
-  ISurface* frame = world_.CaptureFrame();
+  auto frame = common::AdoptRef(world_.CaptureFrame());
   ASSERT_NE(frame, nullptr);
   // Rows 60..79 of the CG at screen rows 80..99; nothing above them.
   for (int32_t y = 10; y < 110; ++y) {
@@ -117,7 +117,7 @@ TEST_F(GaugeSpriteTest, VerticalGaugeReadsBackPixelExact) {
       ASSERT_EQ(got, want) << x << "," << y;
     }
   }
-  frame->Release();
+  frame.reset();
   // The hit test follows the cut.
   EXPECT_TRUE(gauge->HitTest(15, 85, GaugePart(10, 20), false));
   EXPECT_FALSE(gauge->HitTest(15, 70, GaugePart(10, 20), false));

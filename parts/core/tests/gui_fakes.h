@@ -201,22 +201,23 @@ class FakePartsView final : public partsengine::IGUIPartsView {
   FakePartsView(Timeline* out, FakeGUIComponent* component)
       : component_(component),
         out_(out),
-        part_(new partsengine::CLLParts(component->number, nullptr, nullptr, nullptr)) {
+        part_(common::AdoptRef(
+            new partsengine::CLLParts(component->number, nullptr, nullptr, nullptr))) {
     part_->SetSoundName("cursor.ogg", 2);
     part_->SetSoundName("press.ogg", 3);
   }
-  ~FakePartsView() { part_->Release(); }
+  ~FakePartsView() = default;
   FakePartsView(const FakePartsView&) = delete;
   FakePartsView& operator=(const FakePartsView&) = delete;
 
   partsengine::IPartsComponent* GetComponent() override { return component_; }
-  partsengine::CLLParts* GetParts() override { return part_; }
+  partsengine::CLLParts* GetParts() override { return part_.get(); }
   void SetState(uint32_t state) override { out_->push_back("state " + std::to_string(state)); }
 
  private:
   FakeGUIComponent* component_;
   Timeline* out_;
-  partsengine::CLLParts* part_;
+  common::Ref<partsengine::CLLParts> part_;
 };
 
 // Makes components for the component maker while it lives and keeps them for the test; records

@@ -14,6 +14,7 @@
 #include "foundation/ex_reader.h"
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
+#include "foundation/ref.h"
 #include "parts/core/sprite.h"
 #include "tests/support/ex_writer.h"
 
@@ -23,15 +24,14 @@ namespace kindtest {
 template <class Kind>
 class Owned {
  public:
-  Owned() : sprite_(new Kind()) {}
-  ~Owned() { sprite_->Release(); }
+  Owned() : sprite_(common::AdoptRef(new Kind())) {}
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-  Kind* operator->() const { return sprite_; }
+  Kind* operator->() const { return sprite_.get(); }
   Kind& operator*() const { return *sprite_; }
 
  private:
-  Kind* sprite_;
+  common::Ref<Kind> sprite_;
 };
 
 inline std::string T(const char* utf8) {
@@ -58,10 +58,7 @@ class Trees {
     for (const auto& [name, node] : trees)
       definitions.emplace_back(name, testsupport::ExValue::Tree(node));
     image_ = testsupport::MakeExImage(definitions);
-    reader_ = exfile::CreateEXReaderFromBinary(image_.data(), image_.size());
-  }
-  ~Trees() {
-    if (reader_ != nullptr) reader_->Release();
+    reader_ = common::AdoptRef(exfile::CreateEXReaderFromBinary(image_.data(), image_.size()));
   }
   Trees(const Trees&) = delete;
   Trees& operator=(const Trees&) = delete;
@@ -74,7 +71,7 @@ class Trees {
 
  private:
   std::vector<uint8_t> image_;
-  IEXReader* reader_ = nullptr;
+  common::Ref<IEXReader> reader_;
 };
 
 // Every proper prefix of a whole record fails to load into a fresh sprite of the kind; the whole

@@ -37,13 +37,13 @@ bool PaintBlueRectangle(IGraphEngine* renderer, float x, float y, float w, float
   };
   const LayerQuadVertex quad[4] = {vertex(x, y), vertex(x + w, y), vertex(x, y + h),
                                    vertex(x + w, y + h)};
-  IVertexBuffer* buffer = renderer->CreateVertexBuffer();
+  auto buffer = common::AdoptRef(renderer->CreateVertexBuffer());
   if (buffer == nullptr) return false;
   const bool ok =
       buffer->CreateWithData(4, kLayerQuadKinds, 3, quad) &&
       renderer->SetTransformedSpriteShader(false, true, false, false, false, 0xFFFFFFFF) &&
       buffer->Bind() && buffer->DrawTriangleStrip();
-  buffer->Release();
+  buffer.reset();
   return ok;
 }
 

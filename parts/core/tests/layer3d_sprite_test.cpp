@@ -156,8 +156,7 @@ TEST_F(Layer3DTest, DestroyFailuresReportAndKeepTheInstance) {
   EXPECT_NE(layer->GetEngineSprite(), nullptr);
   engine_.failRelease = false;
   // The entry is emptied behind the sprite's back: it can no longer be unbound.
-  engine_.table[0]->Release();
-  engine_.table[0] = nullptr;
+  engine_.table[0].reset();
   EXPECT_FALSE(layer->Destroy());
   EXPECT_EQ(layer->GetEngineIndex(), 0);
   EXPECT_EQ(DebugText(),

@@ -56,8 +56,8 @@ class Fake3DEngine final : public partsengine::I3DLayerEngine {
   Fake3DEngine() { partsengine::Register3DLayerEngine(this); }
   ~Fake3DEngine() {
     partsengine::Register3DLayerEngine(nullptr);
-    for (FakeInstance* instance : table)
-      if (instance != nullptr) instance->Release();
+    // Before the journal the instances write into as they go.
+    table.clear();
   }
   Fake3DEngine(const Fake3DEngine&) = delete;
   Fake3DEngine& operator=(const Fake3DEngine&) = delete;
@@ -67,20 +67,21 @@ class Fake3DEngine final : public partsengine::I3DLayerEngine {
     size_t index = 0;
     while (index < table.size() && table[index] != nullptr) ++index;
     if (index == table.size()) table.push_back(nullptr);
-    table[index] = new FakeInstance(int32_t(index), &journal);
+    table[index] = common::AdoptRef(new FakeInstance(int32_t(index), &journal));
     journal.push_back("create " + std::to_string(index));
     return int32_t(index);
   }
   bool ReleaseEngine(int32_t index) override {
     if (failRelease || index < 0 || size_t(index) >= table.size()) return false;
-    FakeInstance* instance = table[size_t(index)];
+    FakeInstance* instance = table[size_t(index)].get();
     if (instance == nullptr) return true;
     if (manager != nullptr) {
       manager->DetachPlugin(instance->boundNumber);
       manager->RemovePlugin(instance);
     }
-    table[size_t(index)] = nullptr;
-    instance->Release();
+    // The entry is emptied before the instance goes.
+    common::Ref<FakeInstance> released = std::move(table[size_t(index)]);
+    released.reset();
     return true;
   }
   IDrawD3DPlugin* GetPlugin(int32_t index) override { return Instance(index); }
@@ -113,10 +114,10 @@ class Fake3DEngine final : public partsengine::I3DLayerEngine {
   IDrawD3DPluginManager* GetPluginManager() override { return manager; }
 
   FakeInstance* Instance(int32_t index) const {
-    return index >= 0 && size_t(index) < table.size() ? table[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < table.size() ? table[size_t(index)].get() : nullptr;
   }
 
-  std::vector<FakeInstance*> table;
+  std::vector<common::Ref<FakeInstance>> table;
   IDrawD3DPluginManager* manager = nullptr;
   Journal journal;
   bool failCreate = false;
@@ -144,14 +145,14 @@ class PartView final : public partsengine::IGUIView {
 class PartComponent final : public testsupport::NullPartsComponent {
  public:
   explicit PartComponent(int32_t number)
-      : part(new partsengine::CLLParts(number, nullptr, nullptr, nullptr)), view(part) {}
-  ~PartComponent() { part->Release(); }
+      : part(common::AdoptRef(new partsengine::CLLParts(number, nullptr, nullptr, nullptr))),
+        view(part.get()) {}
   PartComponent(const PartComponent&) = delete;
   PartComponent& operator=(const PartComponent&) = delete;
   int32_t GetPartsNumber() override { return part->GetNumber(); }
   partsengine::IGUIView* GetView() override { return hasView ? &view : nullptr; }
 
-  partsengine::CLLParts* part;
+  common::Ref<partsengine::CLLParts> part;
   PartView view;
   bool hasView = true;
 };

@@ -234,7 +234,7 @@ TEST(LLPartsTest, DefinitionTreeInExText) {
       "**\tパーツタイプ = 17\r\n"
       "**\tvalue = 5\r\n"
       "#EOF\r\n");
-  auto* reader = new exfile::CEXReader;
+  const auto reader = common::AdoptRef(new exfile::CEXReader);
   ASSERT_TRUE(reader->LoadTextMemory(text.data(), text.size()));
   auto part = MakePart();
   part->SetClipAllowed(false);
@@ -257,14 +257,12 @@ TEST(LLPartsTest, DefinitionTreeInExText) {
   // No clip key clears the flag; a state whose picture is missing ends the load with false.
   const std::string broken =
       common::TextFromUtf8("#EX\r\nParts\r\n*通常状態\r\n**\tＣＧ名 = \"absent\"\r\n#EOF\r\n");
-  auto* reader2 = new exfile::CEXReader;
+  const auto reader2 = common::AdoptRef(new exfile::CEXReader);
   ASSERT_TRUE(reader2->LoadTextMemory(broken.data(), broken.size()));
   auto other = MakePart();
   other->ClearChanged();
   EXPECT_FALSE(other->LoadFromTree(0, common::CEXTreeReader(reader2->GetTreeReader("Parts"))));
   EXPECT_FALSE(other->IsClipAllowed());
-  reader->Release();
-  reader2->Release();
 }
 
 TEST(LLPartsTest, ResolveStateTable) {
@@ -467,15 +465,14 @@ TEST(LLPartsRenderTest, AStateChangeShowsTheOtherPictureInTheNextFrame) {
     ASSERT_EQ(engine->GetQueuedSprites().size(), 1u) << step.state;
     EXPECT_EQ(engine->GetQueuedSprites()[0],
               CGOf(part.get(), uint32_t(part->ResolveState(step.state)))->holder().GetSprite());
-    ISurface* frame = world.CaptureFrame();
+    const auto frame = common::AdoptRef(world.CaptureFrame());
     ASSERT_NE(frame, nullptr);
     for (int32_t y = 40; y < 50; ++y) {
       for (int32_t x = 30; x < 50; ++x)
-        ASSERT_EQ(FrameRgbAt(frame, x, y), step.rgb) << step.state << " at " << x << "," << y;
+        ASSERT_EQ(FrameRgbAt(frame.get(), x, y), step.rgb) << step.state << " at " << x << "," << y;
     }
-    EXPECT_EQ(FrameRgbAt(frame, 50, 40), 0u);
-    EXPECT_EQ(FrameRgbAt(frame, 29, 40), 0u);
-    frame->Release();
+    EXPECT_EQ(FrameRgbAt(frame.get(), 50, 40), 0u);
+    EXPECT_EQ(FrameRgbAt(frame.get(), 29, 40), 0u);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "parts/core/tests/kind_test_support.h"
 #include "render/sprites/sprite.h"
 #include "tests/support/le_bytes.h"
+#include "tests/support/luma_step_movie.h"
 #include "tests/support/parts_world.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -107,20 +108,7 @@ class MovieSpriteTest : public ::testing::Test {
 
   // A movie of flat pictures whose luminance tells them apart (40 + 40 i), one every kFrameMs.
   std::string WriteMovie(const std::string& name, int32_t w, int32_t h, bool withSound = false) {
-    const int aw = (w + 15) / 16 * 16, ah = (h + 15) / 16 * 16;
-    std::vector<testsupport::YuvPicture> pictures;
-    for (int i = 0; i < kFrames; ++i) {
-      testsupport::YuvPicture p(aw, ah);
-      std::fill(p.y.begin(), p.y.end(), uint8_t(40 + 40 * i));
-      std::fill(p.cb.begin(), p.cb.end(), uint8_t(90));
-      std::fill(p.cr.begin(), p.cr.end(), uint8_t(160));
-      pictures.push_back(std::move(p));
-    }
-    testsupport::VidraMovieOptions options;
-    options.gop = 2;
-    options.frame_ms = kFrameMs;
-    testsupport::VidraFile file = testsupport::EncodeMovie(pictures, w, h, options);
-    file.length_ms = kFrames * kFrameMs;
+    testsupport::VidraFile file = testsupport::MakeLumaStepMovie(w, h, kFrames, kFrameMs);
     if (withSound) file.sound = testsupport::MakeWavFile(8000, 1, 8000);
     const std::vector<uint8_t> bytes = file.Build();
     world_.dir().WriteFile(name, std::string(bytes.begin(), bytes.end()));
@@ -176,7 +164,8 @@ TEST_F(MovieSpriteTest, EachStepAfterTheStartShowsThePlayersFrameAndLeavesTheOth
   ASSERT_TRUE(sprite->Start());
   vidra::CVidraPlayer* player = sprite->GetPlayer();
   WaitForPictures(player, kFrames);
-  ISurface* plain = sprite->holder().GetCanvasMaker().CreatePixelSurface(100, 60);
+  const auto plain =
+      common::AdoptRef(sprite->holder().GetCanvasMaker().CreatePixelSurface(100, 60));
   ASSERT_NE(plain, nullptr);
   std::vector<uint8_t> previous;
   ISurface* previousSurface = nullptr;
@@ -189,9 +178,9 @@ TEST_F(MovieSpriteTest, EachStepAfterTheStartShowsThePlayersFrameAndLeavesTheOth
     ISurface* shown = sprite->holder().GetSprite()->GetSurface();
     ASSERT_TRUE(shown == sprite->GetFrameSurfaceA() || shown == sprite->GetFrameSurfaceB());
     EXPECT_NE(shown, previousSurface);
-    ASSERT_TRUE(player->DrawFrame(plain));
+    ASSERT_TRUE(player->DrawFrame(plain.get()));
     const std::vector<uint8_t> frame = MovieColourBytes(shown, 100, 60);
-    EXPECT_EQ(frame, MovieColourBytes(plain, 100, 60));
+    EXPECT_EQ(frame, MovieColourBytes(plain.get(), 100, 60));
     // The luminance of picture `step`.
     EXPECT_NEAR(frame[0], 40 + 40 * step, 2);
     if (previousSurface != nullptr) {
@@ -200,7 +189,6 @@ TEST_F(MovieSpriteTest, EachStepAfterTheStartShowsThePlayersFrameAndLeavesTheOth
     previous = frame;
     previousSurface = shown;
   }
-  plain->Release();
 }
 
 TEST_F(MovieSpriteTest, PlayWithTheSameNameRestartsWithoutReopening) {
@@ -423,19 +411,18 @@ TEST_F(MovieSpriteTest, AFrameReadBackThroughTheRendererShowsItsColours) {
   at.textureFiltering = 0;
   sprite->Draw(CPartsProjection::MakeChild(root, at));
   sprite->QueuePrepare();
-  ISurface* frame = world_.CaptureFrame();
+  const auto frame = common::AdoptRef(world_.CaptureFrame());
   ASSERT_NE(frame, nullptr);
   for (int32_t y = 0; y < 32; y += 5) {
     for (int32_t x = 0; x < 48; x += 7) {
       const uint8_t* luma = shown->GetPixelAddress(x, y);
       const uint8_t* chroma = shown->GetPixelAddress(x / 2, y / 2);
       const uint32_t want = MovieExpectedRgb(luma[0], chroma[1], chroma[2]);
-      const uint32_t got = MovieFrameRgb(frame, 100 + x, 40 + y);
+      const uint32_t got = MovieFrameRgb(frame.get(), 100 + x, 40 + y);
       EXPECT_TRUE(MovieNear(got, want))
           << x << "," << y << " got " << std::hex << got << " want " << want;
     }
   }
-  frame->Release();
 }
 
 }  // namespace

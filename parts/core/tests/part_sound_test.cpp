@@ -94,7 +94,7 @@ TEST_F(PartSound, NamedSoundsPlayInSetThreeAndImagesInSetTwo) {
 
 TEST_F(PartSound, ReplayWithinFiftyMillisecondsIsRefusedAndAtSixtyHeard) {
   partsengine::InitPartsSoundSets();
-  ISound* sound = CSound::CreateFromFile("click");
+  const auto sound = common::AdoptRef(CSound::CreateFromFile("click"));
   ASSERT_NE(sound, nullptr);
   ASSERT_TRUE(sound->Play());
   const auto first = RenderMs(40);
@@ -106,12 +106,11 @@ TEST_F(PartSound, ReplayWithinFiftyMillisecondsIsRefusedAndAtSixtyHeard) {
   EXPECT_EQ(second.back(), Heard(3000));
   EXPECT_EQ(both.back(), Heard(6000));
   EXPECT_EQ(PlayingSets(), (std::vector<int32_t>{3, 3}));
-  sound->Release();
 }
 
 TEST_F(PartSound, APartsCursorOnAndKeyDownSoundsPlayByNameInSetThree) {
   partsengine::InitPartsSoundSets();
-  auto* part = new partsengine::CLLParts(1, nullptr, nullptr, nullptr);
+  const auto part = common::AdoptRef(new partsengine::CLLParts(1, nullptr, nullptr, nullptr));
   part->SetSoundName("click", 2);
   part->SetSoundName("click", 3);
   for (ISound* sound : {part->GetCursorOnSound(), part->GetKeyDownSound()}) {
@@ -121,7 +120,6 @@ TEST_F(PartSound, APartsCursorOnAndKeyDownSoundsPlayByNameInSetThree) {
   EXPECT_TRUE(part->GetCursorOnSound()->Play());
   RenderMs(2);
   EXPECT_EQ(PlayingSets(), (std::vector<int32_t>{3}));
-  part->Release();
 }
 
 TEST_F(PartSound, ManagerEmptiesSetsTwoAndThreeOnly) {
@@ -168,10 +166,10 @@ TEST(PartSoundWithoutEngine, NothingPlaysAndNothingBreaks) {
   partsengine::FadeOutPartsSounds();
   { partsengine::CSoundManager manager; }
   const uint8_t image[4] = {};
-  for (ISound* sound : {CSound::CreateFromFile("click"), CSound::Create(image, 4)}) {
+  for (const common::Ref<ISound>& sound : {common::AdoptRef(CSound::CreateFromFile("click")),
+                                           common::AdoptRef(CSound::Create(image, 4))}) {
     ASSERT_NE(sound, nullptr);
     EXPECT_FALSE(sound->Play());
-    sound->Release();
   }
 }
 

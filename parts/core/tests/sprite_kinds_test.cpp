@@ -70,11 +70,10 @@ TEST(SpriteKindsTest, ReleaseDestroysAtZeroOnly) {
 }
 
 TEST(SpriteKindsTest, NewSpriteIsChangedUntilCleared) {
-  CSprite* sprite = new partsengine::CCGSprite();
+  const auto sprite = common::AdoptRef(new partsengine::CCGSprite());
   EXPECT_TRUE(sprite->IsChanged());
   sprite->ClearChanged();
   EXPECT_FALSE(sprite->IsChanged());
-  sprite->Release();
 }
 
 TEST(SpriteKindsTest, EscapeRunsTheThreeReplacementsInOrder) {
@@ -107,11 +106,10 @@ TEST(SpriteKindsTest, DumpLinesUseLabelEqualsValueAndCrLf) {
 }
 
 TEST(SpriteKindsTest, FramedSaveWritesTheTypeCodeBeforeTheRecord) {
-  CSprite* sprite = new CountedKind();
+  const auto sprite = common::AdoptRef(new CountedKind());
   fileimage::CFileImageMaker writer;
-  EXPECT_TRUE(partsengine::SaveSpriteFramed(*sprite, writer));
+  EXPECT_TRUE(partsengine::SaveSpriteFramed(*sprite.get(), writer));
   EXPECT_EQ(writer.GetBytes(), testsupport::LeBytes().U32(12).I32(7).bytes);
-  sprite->Release();
 }
 
 TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
@@ -122,10 +120,9 @@ TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
       emptyMovie(22, nullptr);
   // Unregistered rows and codes outside the table make CG sprites.
   for (uint32_t type : {0u, 10u, 11u, 12u, 20u, 22u, 23u, 0xFFFFFFFFu}) {
-    CSprite* sprite = CreateSpriteOfType(type, context);
+    const auto sprite = common::AdoptRef(CreateSpriteOfType(type, context));
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->GetType(), 11u) << type;
-    sprite->Release();
   }
   EXPECT_TRUE(partsengine::IsSpriteKindBuilt(11));
   EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
@@ -134,16 +131,16 @@ TEST(SpriteKindsTest, FactoryRowsFallBackToTheCGSprite) {
   // Row 11 and codes outside the table cannot be taken over.
   EXPECT_EQ(partsengine::RegisterSpriteKind(11, &MakeCountedKind), nullptr);
   EXPECT_EQ(partsengine::RegisterSpriteKind(23, &MakeCountedKind), nullptr);
-  CSprite* loop = CreateSpriteOfType(12, context);
+  auto loop = common::AdoptRef(CreateSpriteOfType(12, context));
   EXPECT_EQ(loop->GetType(), 12u);
   EXPECT_EQ(g_lastContext.partsNumber, 42);
-  loop->Release();
-  CSprite* cg = CreateSpriteOfType(11, context);
+  loop.reset();
+  auto cg = common::AdoptRef(CreateSpriteOfType(11, context));
   EXPECT_EQ(cg->GetType(), 11u);
-  cg->Release();
-  CSprite* outside = CreateSpriteOfType(23, context);
+  cg.reset();
+  auto outside = common::AdoptRef(CreateSpriteOfType(23, context));
   EXPECT_EQ(outside->GetType(), 11u);
-  outside->Release();
+  outside.reset();
   EXPECT_EQ(partsengine::RegisterSpriteKind(12, nullptr), &MakeCountedKind);
   EXPECT_FALSE(partsengine::IsSpriteKindBuilt(12));
 }
@@ -161,18 +158,16 @@ TEST(SpriteKindsTest, EveryKindOfThisLibraryMakesItself) {
   for (uint32_t type : {11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 21u, 22u}) {
     SCOPED_TRACE(type);
     EXPECT_TRUE(partsengine::IsSpriteKindBuilt(type));
-    CSprite* sprite = CreateSpriteOfType(type, context);
+    const auto sprite = common::AdoptRef(CreateSpriteOfType(type, context));
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->GetType(), type);
-    sprite->Release();
   }
-  CSprite* layer = CreateSpriteOfType(partsengine::kSprite3DLayer, context);
-  EXPECT_EQ(static_cast<partsengine::C3DLayerSprite*>(layer)->GetPartsNumber(), 77);
-  layer->Release();
+  auto layer = common::AdoptRef(CreateSpriteOfType(partsengine::kSprite3DLayer, context));
+  EXPECT_EQ(static_cast<partsengine::C3DLayerSprite*>(layer.get())->GetPartsNumber(), 77);
+  layer.reset();
   testsupport::ScopedSpriteKind emptyFlat(20, nullptr);
-  CSprite* flat = CreateSpriteOfType(20, context);
+  const auto flat = common::AdoptRef(CreateSpriteOfType(20, context));
   EXPECT_EQ(flat->GetType(), 11u);
-  flat->Release();
 }
 
 }  // namespace

@@ -467,7 +467,7 @@ TEST_F(HolderTest, DashPiecesAreCutFromTheRenderedBar) {
                         {"middle", &CSpriteSurface::CreateDashMiddlePiece, 3, 1},
                         {"tail", &CSpriteSurface::CreateDashTailPiece, 2, 1}};
   for (const Case& c : cases) {
-    ISurface* bar = textsurface::CreateDashTextSurface(16 * c.pieces, 16);
+    const auto bar = common::AdoptRef(textsurface::CreateDashTextSurface(16 * c.pieces, 16));
     ASSERT_NE(bar, nullptr) << c.name;
     CSpriteSurface h;
     ASSERT_TRUE((h.*c.make)(16, 16)) << c.name;
@@ -477,13 +477,12 @@ TEST_F(HolderTest, DashPiecesAreCutFromTheRenderedBar) {
     ExpectPixels(
         h,
         [&](int32_t x, int32_t y) {
-          const uint32_t p = HolderPixel(bar, 16 * c.from + x, y);
+          const uint32_t p = HolderPixel(bar.get(), 16 * c.from + x, y);
           inked |= (p & 0xFFu) != 0;
           return p;
         },
         c.name);
     EXPECT_TRUE(inked) << c.name;
-    bar->Release();
   }
   // The bar stops short of its ends: only the head starts clear, only the tail ends clear.
   CSpriteSurface head, tail;
@@ -615,9 +614,9 @@ TEST_F(HolderTest, DrawWritesCornersAndTextureCoordinates) {
 }
 
 TEST_F(HolderTest, DrawWritesTheSpriteValuesAndBalancesTheClipper) {
-  pirrow::CSprite* clipSprite = new pirrow::CSprite();
+  const auto clipSprite = common::AdoptRef(new pirrow::CSprite());
   testsupport::FakeClipperComponent clipper;
-  clipper.sprite = clipSprite;
+  clipper.sprite = clipSprite.get();
   {
     CSpriteSurface h;
     ASSERT_TRUE(h.LoadCG("pic"));
@@ -632,7 +631,7 @@ TEST_F(HolderTest, DrawWritesTheSpriteValuesAndBalancesTheClipper) {
     p.drawFilter = 2;
     p.textureFiltering = 0;
     p.SetAlphaClipper(&clipper);
-    p.SetClipperSprite(clipSprite);
+    p.SetClipperSprite(clipSprite.get());
     h.Draw(p);
     h.Draw(p);  // the same clipper again adds nothing
     const pirrow::CSprite* s = h.GetSprite();
@@ -663,32 +662,27 @@ TEST_F(HolderTest, DrawWritesTheSpriteValuesAndBalancesTheClipper) {
   }
   EXPECT_EQ(clipSprite->RefCount(), 1);
   EXPECT_EQ(clipper.count, 1);
-  clipSprite->Release();
 }
 
 TEST_F(HolderTest, ReferencesBalanceThroughLoadsCopiesAndEnd) {
   cgmanager::CCGManager* manager = cgmanager::GetCGManager();
   ASSERT_NE(manager, nullptr);
-  ISurface* cached = manager->GetCache()->Find("pic");
-  ASSERT_EQ(cached, nullptr);  // nothing loaded yet
-  pirrow::CSprite* kept = nullptr;
+  ASSERT_EQ(manager->GetCache()->Find("pic"), nullptr);  // nothing loaded yet
+  common::Ref<ISurface> cached;
+  common::Ref<pirrow::CSprite> kept;
   {
     CSpriteSurface a, b;
     ASSERT_TRUE(a.LoadCG("pic"));
     ASSERT_TRUE(b.LoadCG("pic"));
-    cached = a.PeekSurface();
-    cached->AddRef();
+    cached = common::RetainRef(a.PeekSurface());
     ASSERT_TRUE(a.Fill(0, 0, 1, 1, 0, 0, 0));  // a copies; b still shares
-    kept = b.GetSprite();
-    kept->AddRef();  // as the render list would
+    kept = common::RetainRef(b.GetSprite());   // as the render list would
   }
   EXPECT_EQ(kept->RefCount(), 1);  // the holder let go of it; the list's reference remains
-  EXPECT_EQ(kept->GetSurface(), cached);
-  kept->Release();
+  EXPECT_EQ(kept->GetSurface(), cached.get());
+  kept.reset();
   // Only the cache and the test hold the picture now.
-  cached->AddRef();
-  EXPECT_EQ(cached->Release(), 2);
-  cached->Release();
+  EXPECT_EQ(common::RefCountOf(cached.get()), 2);
 }
 
 }  // namespace

@@ -37,16 +37,16 @@ TEST(SurfaceServices, CanvasMakerKeepsFormatsAndRefusesSides) {
                           {"colour only", &CCanvasMaker::CreatePixelSurface, true, false},
                           {"alpha only", &CCanvasMaker::CreateAlphaSurface, false, true}};
   for (const Case& c : formats) {
-    ISurface* made = (maker.*c.make)(3, 2);
+    const auto made = common::AdoptRef((maker.*c.make)(3, 2));
     ASSERT_NE(made, nullptr) << c.name;
     EXPECT_EQ(made->HasPixel(), c.colour) << c.name;
     EXPECT_EQ(made->HasAlpha(), c.alpha) << c.name;
-    ISurface* like = maker.CreateLike(made, 5, 4);
+    auto like = common::AdoptRef(maker.CreateLike(made.get(), 5, 4));
     ASSERT_NE(like, nullptr) << c.name;
     EXPECT_EQ(like->GetWidth(), 5) << c.name;
     EXPECT_EQ(like->HasPixel(), c.colour) << c.name;
     EXPECT_EQ(like->HasAlpha(), c.alpha) << c.name;
-    like->Release();
+    like.reset();
     for (const auto& [w, h] : {std::pair<int64_t, int64_t>{0, 1},
                                {1, 0},
                                {16385, 1},
@@ -54,22 +54,20 @@ TEST(SurfaceServices, CanvasMakerKeepsFormatsAndRefusesSides) {
                                {int64_t(INT_MAX) + 1, 1},
                                {INT_MIN, INT_MIN}}) {
       EXPECT_EQ((maker.*c.make)(w, h), nullptr) << c.name << " " << w << " x " << h;
-      EXPECT_EQ(maker.CreateLike(made, w, h), nullptr) << c.name << " " << w << " x " << h;
+      EXPECT_EQ(maker.CreateLike(made.get(), w, h), nullptr) << c.name << " " << w << " x " << h;
     }
-    made->Release();
   }
-  ISurface* edge = maker.CreatePixelSurface(16384, 1);
+  auto edge = common::AdoptRef(maker.CreatePixelSurface(16384, 1));
   ASSERT_NE(edge, nullptr);
-  edge->Release();
+  edge.reset();
 
   // Without the global services the holders do nothing.
   const CCanvasMaker none(nullptr);
   EXPECT_EQ(none.CreateSurface(4, 4), nullptr);
   const CGraph noGraph(nullptr);
-  ISurface* s = maker.CreateSurface(2, 2);
-  noGraph.MirrorLeftRight(s, s, 2, 2);
-  noGraph.ResizeBilinear(s, s, 2, 2);
-  s->Release();
+  const auto s = common::AdoptRef(maker.CreateSurface(2, 2));
+  noGraph.MirrorLeftRight(s.get(), s.get(), 2, 2);
+  noGraph.ResizeBilinear(s.get(), s.get(), 2, 2);
 }
 
 TEST(SurfaceServices, MirrorsTurnColourAndAlpha) {
@@ -77,7 +75,7 @@ TEST(SurfaceServices, MirrorsTurnColourAndAlpha) {
   ASSERT_TRUE(world.StartSurfaces());
   const CCanvasMaker maker(canvasmaker::GetCanvasMaker());
   const CGraph graph(graph::GetGraph());
-  ISurface* src = maker.CreateSurface(3, 2);
+  const auto src = common::AdoptRef(maker.CreateSurface(3, 2));
   for (int32_t y = 0; y < 2; ++y) {
     for (int32_t x = 0; x < 3; ++x) {
       uint8_t* p = src->GetPixelAddress(x, y);
@@ -87,10 +85,10 @@ TEST(SurfaceServices, MirrorsTurnColourAndAlpha) {
       p[3] = uint8_t(10 * x + y);
     }
   }
-  ISurface* lr = maker.CreateLike(src, 3, 2);
-  ISurface* tb = maker.CreateLike(src, 3, 2);
-  graph.MirrorLeftRight(lr, src, 3, 2);
-  graph.MirrorTopBottom(tb, src, 3, 2);
+  const auto lr = common::AdoptRef(maker.CreateLike(src.get(), 3, 2));
+  const auto tb = common::AdoptRef(maker.CreateLike(src.get(), 3, 2));
+  graph.MirrorLeftRight(lr.get(), src.get(), 3, 2);
+  graph.MirrorTopBottom(tb.get(), src.get(), 3, 2);
   for (int32_t y = 0; y < 2; ++y) {
     for (int32_t x = 0; x < 3; ++x) {
       const uint8_t* a = lr->GetPixelAddress(x, y);
@@ -101,9 +99,6 @@ TEST(SurfaceServices, MirrorsTurnColourAndAlpha) {
       EXPECT_EQ(b[3], 10 * x + (1 - y));
     }
   }
-  lr->Release();
-  tb->Release();
-  src->Release();
 }
 
 }  // namespace

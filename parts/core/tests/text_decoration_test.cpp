@@ -241,7 +241,8 @@ TEST(TextDecoration, TreeReadsEveryKeyAndMissingKeysGiveZero) {
   sizeOnly.Add(Entry(t("フォントサイズ"), ExValue::Int(20)));
   const std::vector<uint8_t> image = testsupport::MakeExImage(
       {{"Full", ExValue::Tree(full)}, {"SizeOnly", ExValue::Tree(sizeOnly)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto reader =
+      common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
 
   struct Case {
@@ -264,7 +265,6 @@ TEST(TextDecoration, TreeReadsEveryKeyAndMissingKeysGiveZero) {
     EXPECT_EQ(d.charSpace, c.charSpace);
     EXPECT_EQ(d.lineSpace, c.lineSpace);
   }
-  reader->Release();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class TextRenderTest : public texttest::TextWorldTest {
 };
 
 TEST_F(TextRenderTest, TwoLinesWithHighlightAndWindowArePixelExact) {
-  CTextSprite* sprite = new CTextSprite();
+  const auto sprite = common::AdoptRef(new CTextSprite());
   sprite->SetFontProperty(texttest::PackFont(255, 0, 0));
   sprite->SetCharSpace(2);
   sprite->SetLineSpace(2);
@@ -53,7 +53,7 @@ TEST_F(TextRenderTest, TwoLinesWithHighlightAndWindowArePixelExact) {
   sprite->SetHighlight(1, 2, 0, 0, 255);
   sprite->SetSurfaceArea(3, 0, 14, 18);
   sprite->AdvanceTime(1);
-  ISurface* frame = Render(*sprite, 100, 50);
+  const auto frame = common::AdoptRef(Render(*sprite.get(), 100, 50));
   ASSERT_NE(frame, nullptr);
 
   // The laid-out text: line 1 "a" at 0, "b" at 6, "c" at 14 (8 high); line 2 "d" at 0 from
@@ -77,22 +77,20 @@ TEST_F(TextRenderTest, TwoLinesWithHighlightAndWindowArePixelExact) {
     for (int32_t x = 0; x < frame->GetWidth(); ++x) {
       const bool inside = x >= 100 && x < 114 && y >= 50 && y < 68;
       const uint32_t expected = inside ? laidOut(x - 100 + 3, y - 50) : 0;
-      ASSERT_EQ(TextFrameRgb(frame, x, y), expected) << x << "," << y;
+      ASSERT_EQ(TextFrameRgb(frame.get(), x, y), expected) << x << "," << y;
     }
   }
-  frame->Release();
-  sprite->Release();
 }
 
 TEST_F(TextRenderTest, SystemFaceInkLiesAtTheLaidOutPositions) {
-  CTextSprite* sprite = new CTextSprite();
+  const auto sprite = common::AdoptRef(new CTextSprite());
   partsengine::CCharSpriteProperty face;  // type 0: a system face
   face.size = 24;
   sprite->SetFontProperty(face);
   sprite->SetCharSpace(6);
   sprite->SetText("HIL");
   sprite->AdvanceTime(1);
-  ISurface* frame = Render(*sprite, 200, 100);
+  const auto frame = common::AdoptRef(Render(*sprite.get(), 200, 100));
   ASSERT_NE(frame, nullptr);
 
   const auto& chars = sprite->Segments()[0]->MainChars();
@@ -110,7 +108,7 @@ TEST_F(TextRenderTest, SystemFaceInkLiesAtTheLaidOutPositions) {
   std::vector<int32_t> inkPerGlyph(spans.size(), 0);
   for (int32_t y = 0; y < frame->GetHeight(); ++y) {
     for (int32_t x = 0; x < frame->GetWidth(); ++x) {
-      if (TextFrameRgb(frame, x, y) == 0) continue;
+      if (TextFrameRgb(frame.get(), x, y) == 0) continue;
       ASSERT_TRUE(y >= 100 && y < 100 + height) << x << "," << y;
       bool placed = false;
       for (size_t k = 0; k < spans.size(); ++k) {
@@ -123,8 +121,6 @@ TEST_F(TextRenderTest, SystemFaceInkLiesAtTheLaidOutPositions) {
     }
   }
   for (size_t k = 0; k < spans.size(); ++k) EXPECT_GT(inkPerGlyph[k], 0) << k;
-  frame->Release();
-  sprite->Release();
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ TEST_F(TextSegmentTest, DashRunsBecomeHeadMiddleAndTailPieces) {
   // The pieces are cut from bars drawn by the service with the same properties.
   PackFont().ApplyToTextSurface(*textsurface::GetCurrentProperty());
   auto bar = [](int32_t width) { return textsurface::CreateDashTextSurface(width, 8); };
-  ISurface* two = bar(16);
-  ISurface* three = bar(24);
+  const auto two = common::AdoptRef(bar(16));
+  const auto three = common::AdoptRef(bar(24));
   ASSERT_NE(two, nullptr);
   ASSERT_NE(three, nullptr);
   auto expectPiece = [](const partsengine::CSpriteSurface& holder, ISurface* from, int32_t fromX,
@@ -124,15 +124,15 @@ TEST_F(TextSegmentTest, DashRunsBecomeHeadMiddleAndTailPieces) {
 
   auto joined = Segment("a" + kDash + kDash + kDash + "b");
   ASSERT_EQ(joined->MainChars().size(), 5u);
-  expectPiece(*joined->MainChars()[1], two, 0, "head");
-  expectPiece(*joined->MainChars()[2], three, 8, "middle");
-  expectPiece(*joined->MainChars()[3], two, 8, "tail");
+  expectPiece(*joined->MainChars()[1], two.get(), 0, "head");
+  expectPiece(*joined->MainChars()[2], three.get(), 8, "middle");
+  expectPiece(*joined->MainChars()[3], two.get(), 8, "tail");
   EXPECT_EQ(joined->GetMainWidth(), 4 + 3 * 8 + 6);
 
   auto pair = Segment(kDash + kDash);
   ASSERT_EQ(pair->MainChars().size(), 2u);
-  expectPiece(*pair->MainChars()[0], two, 0, "pair head");
-  expectPiece(*pair->MainChars()[1], two, 8, "pair tail");
+  expectPiece(*pair->MainChars()[0], two.get(), 0, "pair head");
+  expectPiece(*pair->MainChars()[1], two.get(), 8, "pair tail");
 
   auto apart = Segment(kDash + kDash + kDash, false);
   ASSERT_EQ(apart->MainChars().size(), 3u);
@@ -141,8 +141,6 @@ TEST_F(TextSegmentTest, DashRunsBecomeHeadMiddleAndTailPieces) {
   auto single = Segment("a" + kDash + "b");
   ASSERT_EQ(single->MainChars().size(), 3u);
   expectGlyph(*single->MainChars()[1], "single dash");
-  two->Release();
-  three->Release();
 }
 
 TEST_F(TextSegmentTest, HoldersWithoutGlyphMeasureZeroAndArePassedOver) {

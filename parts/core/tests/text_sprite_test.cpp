@@ -340,7 +340,8 @@ TEST_F(TextSpriteTest, DefinitionTreeReadsSettingsAndMissingDashKeyTurnsJoiningO
   bare.Add(Entry(Gbk("テキスト"), ExValue::String("cd")));
   const std::vector<uint8_t> image =
       testsupport::MakeExImage({{"Full", ExValue::Tree(full)}, {"Bare", ExValue::Tree(bare)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto reader =
+      common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
 
   auto s = MakeTextSprite();
@@ -369,18 +370,16 @@ TEST_F(TextSpriteTest, DefinitionTreeReadsSettingsAndMissingDashKeyTurnsJoiningO
   EXPECT_EQ(fresh->GetText(), "cd");
   EXPECT_EQ(fresh->GetAlignment(), 0);
   EXPECT_TRUE(fresh->GetHighlights().empty());
-  reader->Release();
 }
 
 TEST_F(TextSpriteTest, KindFactoryMakesTextSprites) {
-  partsengine::CSprite* made =
-      partsengine::CreateSpriteOfType(partsengine::kSpriteText, partsengine::SpriteMakeContext());
+  const auto made = common::AdoptRef(
+      partsengine::CreateSpriteOfType(partsengine::kSpriteText, partsengine::SpriteMakeContext()));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetType(), 13u);
   EXPECT_TRUE(partsengine::IsSpriteKindBuilt(13));
   EXPECT_TRUE(made->IsChanged());
   EXPECT_FALSE(made->HasSurface());
-  made->Release();
 }
 
 }  // namespace

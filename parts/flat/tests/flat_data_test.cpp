@@ -3,11 +3,13 @@
 // test writer; then a table of hostile files.
 #include <gtest/gtest.h>
 
+#include "foundation/codec.h"
 #include "foundation/common.h"
 #include "foundation/format_constants.h"
 #include "image/canvas_maker.h"
 #include "image/image_reader.h"
 #include "parts/flat/flat_data.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/flat_writer.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/png_writer.h"
@@ -47,16 +49,16 @@ class FlatDataTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
     ASSERT_TRUE(imagereader::CreateImageReader());
-    flat_ = new CFlatData;
+    flat_ = common::AdoptRef(new CFlatData);
   }
   void TearDown() override {
-    flat_->Release();
+    flat_.reset();
     imagereader::DestroyImageReader();
     canvasmaker::DestroyCanvasMaker();
   }
   bool Load(const FlatBytes& bytes) { return flat_->Load(bytes.data(), int64_t(bytes.size())); }
 
-  CFlatData* flat_ = nullptr;
+  common::Ref<CFlatData> flat_;
 };
 
 TEST_F(FlatDataTest, HeaderFormsAndTheirDerivedValues) {
@@ -431,6 +433,37 @@ TEST_F(FlatDataTest, HostileFilesAreRefused) {
   }
   EXPECT_FALSE(flat_->Load(nullptr, 4));
   EXPECT_FALSE(flat_->Load(png.data(), 0));
+}
+
+TEST_F(FlatDataTest, ATimeLineItsPackedBytesCannotGiveIsRefusedBeforeItsBuffer) {
+  if (!testsupport::AllocationWatch::Available()) GTEST_SKIP() << "needs a sanitizer runtime";
+  const FlatBytes v4 = testsupport::FlatHeaderChunk32({30, 8, 8, 1, 1, 8, 8, 4});
+  const FlatBytes stream = testsupport::DeflateBest(testsupport::FlatTimeLineRecord({}, 4));
+  struct Case {
+    const char* name;
+    uint32_t statedSize;
+    bool fitsTheRatio;
+  };
+  // 60 MiB is under the time-line cap but far past what a few dozen packed bytes can give.
+  const Case cases[] = {
+      {"60 MiB from a few bytes", 60u << 20, false},
+      {"just past the ratio", uint32_t(stream.size() * kDeflateMostInflation + 1), false},
+      {"at the ratio", uint32_t(stream.size() * kDeflateMostInflation), true},
+  };
+  for (const Case& c : cases) {
+    const FlatBytes file = testsupport::FlatJoin(
+        {v4, HandChunk("MTLC", LeBytes().U32(c.statedSize).Raw(stream).bytes)});
+    bool loaded = true;
+    const size_t largest =
+        testsupport::AllocationWatch::LargestDuring([&] { loaded = Load(file); });
+    // The stream inflates to far fewer bytes than stated: refused either way.
+    EXPECT_FALSE(loaded) << c.name;
+    if (c.fitsTheRatio) {
+      EXPECT_GE(largest, c.statedSize) << c.name << ": a plausible size gets its buffer";
+    } else {
+      EXPECT_LT(largest, c.statedSize) << c.name << ": refused before its buffer";
+    }
+  }
 }
 
 TEST_F(FlatDataTest, NamesAreNormalisedOutsideDoubleByteCharacters) {

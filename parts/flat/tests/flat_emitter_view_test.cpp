@@ -23,12 +23,12 @@ namespace {
 // A data object, a graphic layer with a key at every frame and an emitter, made in memory.
 struct EmitterFixture {
   explicit EmitterFixture(int32_t frameCount, int32_t startFrame = 0) {
-    data = new CFlatData;
+    data = common::AdoptRef(new CFlatData);
     data->FPS = 2;
     data->FrameTime = 0.5f;
     data->PixelsPerMetre = 100.0f;
     data->MetresPerPixel = 0.01f;
-    layer = new CFlatLayerData;
+    layer = common::AdoptRef(new CFlatLayerData);
     layer->Kind = CFlatLayerData::kKindGraphic;
     layer->StartFrame = startFrame;
     layer->FrameCount = frameCount;
@@ -38,7 +38,7 @@ struct EmitterFixture {
       key->PosY = 5;
       layer->GraphicKeys.push_back(common::AdoptRef(key));
     }
-    emitter = new CFlatEmitterData;
+    emitter = common::AdoptRef(new CFlatEmitterData);
     emitter->Life = 4;
     emitter->InvLife = 0.25f;
     emitter->ParticleCount = 8;
@@ -48,27 +48,22 @@ struct EmitterFixture {
     emitter->Speed = 2;
     emitter->TrailMode = 1;
   }
-  ~EmitterFixture() {
-    if (view != nullptr) view->Release();
-    emitter->Release();
-    layer->Release();
-    data->Release();
-  }
+  // Released in the reverse order: the view, the emitter, the layer, the data.
   CFlatEmitterView& View() {
     if (view == nullptr) {
-      view = new CFlatEmitterView(nullptr);
-      view->Setup(data, emitter);
+      view = common::AdoptRef(new CFlatEmitterView(nullptr));
+      view->Setup(data.get(), emitter.get());
     }
     return *view;
   }
   void Play(int32_t frame, const CPartsProjection& projection) {
-    View().Update(frame, true, layer, projection, true);
+    View().Update(frame, true, layer.get(), projection, true);
   }
 
-  CFlatData* data;
-  CFlatLayerData* layer;
-  CFlatEmitterData* emitter;
-  CFlatEmitterView* view = nullptr;
+  common::Ref<CFlatData> data;
+  common::Ref<CFlatLayerData> layer;
+  common::Ref<CFlatEmitterData> emitter;
+  common::Ref<CFlatEmitterView> view;
 };
 
 uint32_t EmitterBits(float v) {
@@ -391,17 +386,15 @@ TEST(FlatEmitterViewTest, CurveMotionSeeksTheTargetPixel) {
       {testsupport::FlatHeaderChunk64(h),
        testsupport::FlatLibraryChunk(
            {{"goal", 2, testsupport::FlatPictureData(testsupport::PngFile(png), 1, 12)}}, true)});
-  auto* loaded = new CFlatData;
+  auto loaded = common::AdoptRef(new CFlatData);
   ASSERT_TRUE(loaded->Load(file.data(), int64_t(file.size())));
   ASSERT_NE(loaded->GetSurface("goal"), nullptr);
 
   for (const int32_t mode : {1, 2}) {
     EmitterFixture f(8);
-    loaded->AddRef();
     loaded->FrameTime = 0.5f;
     loaded->PixelsPerMetre = 100.0f;
     loaded->MetresPerPixel = 0.01f;
-    f.data->Release();
     f.data = loaded;
     CFlatEmitterData& e = *f.emitter;
     e.Life = 4;
@@ -429,7 +422,7 @@ TEST(FlatEmitterViewTest, CurveMotionSeeksTheTargetPixel) {
       EXPECT_EQ(p.displacement.y, (point.y - p0.y) * 0.01f) << mode << " age " << p.age;
     }
   }
-  loaded->Release();
+  loaded.reset();
   imagereader::DestroyImageReader();
   canvasmaker::DestroyCanvasMaker();
 }
@@ -468,15 +461,14 @@ TEST(FlatEmitterViewTest, AFrameLooksTheSameHoweverItIsReached) {
     EXPECT_EQ(Fingerprint(f.View().GetParticles()), played) << motion;
 
     // A new view that goes straight to the frame, with cached curve samples.
-    auto* fresh = new CFlatEmitterView(nullptr);
+    const auto fresh = common::AdoptRef(new CFlatEmitterView(nullptr));
     fresh->SetBezierCacheEnabled(true);
-    fresh->Setup(f.data, f.emitter);
-    fresh->Update(10, true, f.layer, screen, true);
+    fresh->Setup(f.data.get(), f.emitter.get());
+    fresh->Update(10, true, f.layer.get(), screen, true);
     EXPECT_EQ(Fingerprint(fresh->GetParticles()), played) << motion;
-    fresh->Update(11, true, f.layer, screen, true);
-    fresh->Update(10, true, f.layer, screen, true);
+    fresh->Update(11, true, f.layer.get(), screen, true);
+    fresh->Update(10, true, f.layer.get(), screen, true);
     EXPECT_EQ(Fingerprint(fresh->GetParticles()), played) << motion;
-    fresh->Release();
   }
 }
 
@@ -502,7 +494,8 @@ TEST(FlatEmitterViewTest, TrailModesPickTheParentProjection) {
     ASSERT_FALSE(particles.empty());
     for (const FlatParticle& p : particles) {
       CPartsProjection parent(shown[size_t(mode == 2 ? p.birthFrame : 5)]);
-      parent.AddLocalOffset(0, CFlatEmitterView::GravityDrop(*f.emitter, 0.5f, p.age) * 100.0f);
+      parent.AddLocalOffset(0,
+                            CFlatEmitterView::GravityDrop(*f.emitter.get(), 0.5f, p.age) * 100.0f);
       PartValues v;
       v.posX = (p.offset.x + p.displacement.x) * 100.0f;
       v.posY = (p.offset.y + p.displacement.y) * 100.0f;
@@ -537,15 +530,15 @@ TEST(FlatEmitterViewTest, SpanAndVisibilityEdges) {
     EXPECT_EQ(f.View().GetParticles().size(), 9u);
     EXPECT_EQ(f.View().GetParticleViewCount(), 9u);
     // Before the layer's start nothing happens.
-    f.View().Update(1, true, f.layer, screen, true);
+    f.View().Update(1, true, f.layer.get(), screen, true);
     EXPECT_EQ(f.View().GetLastFrame(), 5);
     // A projection that is not shown hides the particles and keeps LastFrame.
     CPartsProjection hidden(640, 480);
     hidden.show = false;
-    f.View().Update(6, true, f.layer, hidden, true);
+    f.View().Update(6, true, f.layer.get(), hidden, true);
     EXPECT_EQ(f.View().GetLastFrame(), 5);
     // Without draw only the trail moves.
-    f.View().Update(6, true, f.layer, screen, false);
+    f.View().Update(6, true, f.layer.get(), screen, false);
     EXPECT_EQ(f.View().GetLastFrame(), 6);
     EXPECT_EQ(f.View().GetParticles().size(), 9u);
   }

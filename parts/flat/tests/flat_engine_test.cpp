@@ -55,10 +55,10 @@ class FlatEngineTest : public ::testing::Test {
   }
   // The FPS of the flat found under the name, 0 when none is found.
   uint32_t FpsOf(const std::string& name) {
-    CFlatData* flat = engine_.GetFlatData(name);
+    auto flat = common::AdoptRef(engine_.GetFlatData(name));
     if (flat == nullptr) return 0;
     const uint32_t fps = flat->FPS;
-    flat->Release();
+    flat.reset();
     return fps;
   }
 
@@ -96,18 +96,17 @@ TEST_F(FlatEngineTest, KeysFoldAndUnheldFlatsArePurgedAtTheNextLookup) {
   WriteArchive({{"anim", FlatFrom(5)}, {"other", FlatFrom(6)}});
   Start(false);
   EXPECT_EQ(CFlatEngine::MakeKey("Dir\\Anim.FLAT"), "dir\\anim");
-  CFlatData* a = engine_.GetFlatData("Anim.FLAT");
+  auto a = common::AdoptRef(engine_.GetFlatData("Anim.FLAT"));
   ASSERT_NE(a, nullptr);
-  CFlatData* b = engine_.GetFlatData("anim");
+  auto b = common::AdoptRef(engine_.GetFlatData("anim"));
   EXPECT_EQ(a, b);
   EXPECT_EQ(a->RefCount(), 3);  // the cache and two users
-  b->Release();
-  a->Release();
+  b.reset();
+  a.reset();
   EXPECT_EQ(engine_.GetCachedCount(), 1u);  // not before the next lookup
-  CFlatData* c = engine_.GetFlatData("other");
+  const auto c = common::AdoptRef(engine_.GetFlatData("other"));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(engine_.GetCachedCount(), 1u);  // "anim" is gone, "other" is in
-  c->Release();
 }
 
 TEST_F(FlatEngineTest, TheFlatsOwnSoundIsStoredUnderTheEmptyName) {
@@ -126,7 +125,7 @@ TEST_F(FlatEngineTest, TheFlatsOwnSoundIsStoredUnderTheEmptyName) {
     const char* sound;  // null: no sound
   } cases[] = {{"anim", "RIFFwave"}, {"quiet", nullptr}, {"loose", "OggS"}, {"both", "RIFF"}};
   for (const auto& c : cases) {
-    CFlatData* flat = engine_.GetFlatData(c.name);
+    const auto flat = common::AdoptRef(engine_.GetFlatData(c.name));
     ASSERT_NE(flat, nullptr) << c.name;
     IMemory* sound = flat->GetSound("");
     if (c.sound == nullptr) {
@@ -136,7 +135,6 @@ TEST_F(FlatEngineTest, TheFlatsOwnSoundIsStoredUnderTheEmptyName) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(sound->GetData()), sound->GetSize()),
                 c.sound);
     }
-    flat->Release();
   }
   // An empty sound file refuses the flat.
   EXPECT_EQ(engine_.GetFlatData("empty"), nullptr);

@@ -56,14 +56,14 @@ class FlatPlayRenderTest : public ::testing::Test {
         "pic.tga", kPicW, kPicH, PartsPicture::FromPixels(kPicW, kPicH, FlatOpaquePixel)));
     data_ = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data_, nullptr);
-    view_ = new CFlatView(&context_, &proxy_);
+    view_ = common::AdoptRef(new CFlatView(&context_, &proxy_));
     view_->RootProjection() =
         CPartsProjection(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
-    view_->SetData(data_);
+    view_->SetData(data_.get());
   }
   void TearDown() override {
-    if (view_ != nullptr) view_->Release();
-    if (data_ != nullptr) data_->Release();
+    view_.reset();
+    data_.reset();
   }
   size_t QueuedCount() {
     pirrow::CClassicStageEngine* engine = pirrow::GetSpriteEngine();
@@ -74,8 +74,8 @@ class FlatPlayRenderTest : public ::testing::Test {
   testsupport::PartsWorld world_;
   int32_t context_ = 0;
   CFlatProxyData proxy_;
-  CFlatData* data_ = nullptr;
-  CFlatView* view_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatView> view_;
 };
 
 TEST_F(FlatPlayRenderTest, FrameOfTheTimeIsDrawnAtItsKeyPosition) {
@@ -86,13 +86,13 @@ TEST_F(FlatPlayRenderTest, FrameOfTheTimeIsDrawnAtItsKeyPosition) {
   ASSERT_EQ(view_->GetRootLayerView()->GetCurrentFrame(), 4);
   view_->GetRootLayerView()->QueueDraw();
   ASSERT_EQ(QueuedCount(), 1u);
-  ISurface* frame = world_.CaptureFrame();
+  const auto frame = common::AdoptRef(world_.CaptureFrame());
   ASSERT_NE(frame, nullptr);
   const int32_t x0 = 10 + 7 * 4, y0 = 20 + 3 * 4;
   int32_t ink = 0;
   for (int32_t y = 0; y < frame->GetHeight(); ++y) {
     for (int32_t x = 0; x < frame->GetWidth(); ++x) {
-      const uint32_t got = FlatFrameRgb(frame, x, y);
+      const uint32_t got = FlatFrameRgb(frame.get(), x, y);
       const bool inside = x >= x0 && x < x0 + kPicW && y >= y0 && y < y0 + kPicH;
       if (inside) {
         ASSERT_EQ(got, FlatOpaquePixel(x - x0, y - y0) >> 8) << "screen " << x << "," << y;
@@ -102,7 +102,6 @@ TEST_F(FlatPlayRenderTest, FrameOfTheTimeIsDrawnAtItsKeyPosition) {
     }
   }
   EXPECT_EQ(ink, 0) << "pixels drawn outside the picture";
-  frame->Release();
 }
 
 TEST_F(FlatPlayRenderTest, OnlyShownPicturesWithAlphaAreQueued) {

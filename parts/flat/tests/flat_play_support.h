@@ -77,13 +77,10 @@ inline FlatBytes BuildFlat(FlatRecipe recipe) {
 }
 
 // Null when the bytes do not load.
-inline partsengine::CFlatData* LoadFlat(const FlatRecipe& recipe) {
+inline common::Ref<partsengine::CFlatData> LoadFlat(const FlatRecipe& recipe) {
   const FlatBytes bytes = BuildFlat(recipe);
-  auto* data = new partsengine::CFlatData;
-  if (!data->Load(bytes.data(), int64_t(bytes.size()))) {
-    data->Release();
-    return nullptr;
-  }
+  auto data = common::AdoptRef(new partsengine::CFlatData);
+  if (!data->Load(bytes.data(), int64_t(bytes.size()))) return nullptr;
   return data;
 }
 

@@ -202,7 +202,7 @@ TEST_F(FlatProxyDataTest, TheDumpReadsBackAsADefinitionTree) {
   std::string text = "#EX\r\nSprite\r\n";
   ASSERT_TRUE(proxy.DumpText(text, "*"));
   text += "#EOF\r\n";
-  auto* reader = new exfile::CEXReader;
+  const auto reader = common::AdoptRef(new exfile::CEXReader);
   ASSERT_TRUE(reader->LoadTextMemory(text.data(), text.size())) << text;
   CFlatProxyData read;
   read.AddCGPair("stale", "x");
@@ -213,7 +213,6 @@ TEST_F(FlatProxyDataTest, TheDumpReadsBackAsADefinitionTree) {
   EXPECT_EQ(read.GetCGPair("stale"), "");
   EXPECT_EQ(read.GetSoundPair("s"), "t");
   EXPECT_EQ(read.GetSpeedFactor(), 1.5f);
-  reader->Release();
 }
 
 }  // namespace

@@ -82,12 +82,12 @@ class FlatSpriteTest : public ::testing::Test {
     ASSERT_TRUE(engine_.Initialize());
   }
   void TearDown() override {
-    for (CFlatSprite* sprite : made_) sprite->Release();
+    made_.clear();
     engine_.Finalize();
   }
   CFlatSprite* Make(const std::string& flat = "") {
     auto* sprite = new CFlatSprite(&context_, &engine_);
-    made_.push_back(sprite);
+    made_.push_back(common::AdoptRef(sprite));
     if (!flat.empty()) {
       EXPECT_TRUE(sprite->SetFlatName(flat));
     }
@@ -107,7 +107,7 @@ class FlatSpriteTest : public ::testing::Test {
   flatplaytest::SoundRecorder sounds_;
   CFlatEngine engine_;
   int32_t context_ = 0;
-  std::vector<CFlatSprite*> made_;
+  std::vector<common::Ref<CFlatSprite>> made_;
 };
 
 TEST_F(FlatSpriteTest, EdgeCases) {
@@ -233,7 +233,7 @@ TEST_F(FlatSpriteTest, EdgeCases) {
 
 TEST_F(FlatSpriteTest, WithoutAnEngineEveryNameIsRefused) {
   auto* sprite = new CFlatSprite(&context_, nullptr);
-  made_.push_back(sprite);
+  made_.push_back(common::AdoptRef(sprite));
   EXPECT_FALSE(sprite->SetFlatName("anim"));
   EXPECT_FALSE(sprite->SetFlatName(""));
   EXPECT_EQ(sprite->GetWidth(), 0);
@@ -273,12 +273,12 @@ TEST_F(FlatSpriteTest, RecordMatchesTheBytesAndRoundTrips) {
   EXPECT_TRUE(read->IsChanged());
   // The load runs on towards the end frame as a fresh view's SkipToEnd does, without a sound.
   CFlatProxyData peerProxy;
-  auto* peer = new CFlatView(&context_, &peerProxy);
+  auto peer = common::AdoptRef(new CFlatView(&context_, &peerProxy));
   peer->SetData(read->View().GetData());
   peer->SkipToEnd();
   EXPECT_GT(RootFrame(*read), 0);
   EXPECT_EQ(RootFrame(*read), peer->GetRootLayerView()->GetCurrentFrame());
-  peer->Release();
+  peer.reset();
   EXPECT_TRUE(sounds_.Take().empty());
 }
 
@@ -353,7 +353,7 @@ TEST_F(FlatSpriteTest, TreeSetsFlatFrameAndSkipsANegativeArea) {
     SCOPED_TRACE(c.name);
     const std::string text = "#EX\r\nSprite\r\n*" + kNameKey + " = \"anim\"\r\n*" + kAreaKey +
                              " = " + c.area + "\r\n*" + kFrameKey + " = 6\r\n#EOF\r\n";
-    auto* reader = new exfile::CEXReader;
+    const auto reader = common::AdoptRef(new exfile::CEXReader);
     ASSERT_TRUE(reader->LoadTextMemory(text.data(), text.size())) << text;
     CFlatSprite* sprite = Make();
     sprite->SetSurfaceArea(9, 9, 9, 9);
@@ -361,14 +361,12 @@ TEST_F(FlatSpriteTest, TreeSetsFlatFrameAndSkipsANegativeArea) {
     EXPECT_EQ(sprite->GetFlatName(), "anim");
     EXPECT_EQ(AreaOf(sprite->GetSurfaceArea()), c.expected);
     EXPECT_EQ(sprite->GetCurrentFrame(), 6);
-    reader->Release();
   }
   // A name the engine cannot find fails the tree.
   const std::string missing = "#EX\r\nSprite\r\n*" + kNameKey + " = \"gone\"\r\n#EOF\r\n";
-  auto* reader = new exfile::CEXReader;
+  const auto reader = common::AdoptRef(new exfile::CEXReader);
   ASSERT_TRUE(reader->LoadTextMemory(missing.data(), missing.size()));
   EXPECT_FALSE(Make()->LoadFromTree(0, common::CEXTreeReader(reader->GetTreeReader("Sprite"))));
-  reader->Release();
 }
 
 TEST_F(FlatSpriteTest, TheKindFactoryMakesFlatSprites) {
@@ -377,12 +375,12 @@ TEST_F(FlatSpriteTest, TheKindFactoryMakesFlatSprites) {
   ASSERT_TRUE(IsSpriteKindBuilt(kSpriteFlat));
   SpriteMakeContext context;
   context.flatEngine = &engine_;
-  CSprite* made = CreateSpriteOfType(kSpriteFlat, context);
+  auto made = common::AdoptRef(CreateSpriteOfType(kSpriteFlat, context));
   ASSERT_EQ(made->GetType(), 20u);
-  auto* flat = static_cast<CFlatSprite*>(made);
+  auto* flat = static_cast<CFlatSprite*>(made.get());
   EXPECT_TRUE(flat->SetFlatName("anim"));
   EXPECT_EQ(flat->GetWidth(), 80);
-  made->Release();
+  made.reset();
   RegisterSpriteKind(kSpriteFlat, previous);
 }
 
@@ -420,7 +418,7 @@ TEST_F(FlatSpriteTest, APartRecordWithAFlatStateLoadsAndRefusesCutAndLyingRecord
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* parts = new CLLParts(1, nullptr, &engine_, nullptr);
+    const auto parts = common::AdoptRef(new CLLParts(1, nullptr, &engine_, nullptr));
     fileimage::CFileImageAnalyser in(c.bytes);
     EXPECT_EQ(parts->Load(3, in), c.loads);
     if (c.loads) {
@@ -430,11 +428,10 @@ TEST_F(FlatSpriteTest, APartRecordWithAFlatStateLoadsAndRefusesCutAndLyingRecord
       ASSERT_TRUE(parts->Save(out));
       EXPECT_EQ(out.GetBytes(), c.bytes);
     }
-    parts->Release();
   }
   // The whole record's flat is there and shows; the missing one keeps its name only.
   {
-    auto* parts = new CLLParts(1, nullptr, &engine_, nullptr);
+    const auto parts = common::AdoptRef(new CLLParts(1, nullptr, &engine_, nullptr));
     fileimage::CFileImageAnalyser in(whole);
     ASSERT_TRUE(parts->Load(3, in));
     auto* flat = static_cast<CFlatSprite*>(parts->GetSprite(1));
@@ -442,14 +439,12 @@ TEST_F(FlatSpriteTest, APartRecordWithAFlatStateLoadsAndRefusesCutAndLyingRecord
     EXPECT_NE(flat->View().GetData(), nullptr);
     EXPECT_EQ(flat->Proxy().GetCGPair("pic"), "alt");
     EXPECT_EQ(flat->Proxy().GetSpeedFactor(), 0.5f);
-    parts->Release();
   }
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + int64_t(cut));
-    auto* parts = new CLLParts(1, nullptr, &engine_, nullptr);
+    const auto parts = common::AdoptRef(new CLLParts(1, nullptr, &engine_, nullptr));
     fileimage::CFileImageAnalyser in(bytes);
     EXPECT_FALSE(parts->Load(3, in)) << "cut at " << cut;
-    parts->Release();
   }
   RegisterSpriteKind(kSpriteFlat, previous);
 }

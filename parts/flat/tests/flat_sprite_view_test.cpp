@@ -31,11 +31,11 @@ class FlatSpriteViewTest : public ::testing::Test {
     recipe.atlases.push_back(atlas);
     data_ = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data_, nullptr);
-    view_ = new CFlatSpriteView(&proxy_);
+    view_ = common::AdoptRef(new CFlatSpriteView(&proxy_));
   }
   void TearDown() override {
-    if (view_ != nullptr) view_->Release();
-    if (data_ != nullptr) data_->Release();
+    view_.reset();
+    data_.reset();
   }
 
   // The index of the picture the frame shows; -1 for none.
@@ -49,8 +49,8 @@ class FlatSpriteViewTest : public ::testing::Test {
 
   testsupport::PartsWorld world_;
   CFlatProxyData proxy_;
-  CFlatData* data_ = nullptr;
-  CFlatSpriteView* view_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatSpriteView> view_;
 };
 
 TEST_F(FlatSpriteViewTest, StopMotionRunsEndAtTheFirstMissingNumber) {
@@ -67,7 +67,7 @@ TEST_F(FlatSpriteViewTest, StopMotionRunsEndAtTheFirstMissingNumber) {
       {"none.png", {}},
   };
   for (const Case& c : cases) {
-    view_->Setup(data_, c.name, 1, CFlatSpriteView::kPlayLoop);
+    view_->Setup(data_.get(), c.name, 1, CFlatSpriteView::kPlayLoop);
     std::vector<std::string> got;
     for (size_t i = 0; i < view_->GetPictureCount(); ++i) got.push_back(view_->GetPictureName(i));
     EXPECT_EQ(got, c.pictures) << c.name;
@@ -103,7 +103,7 @@ TEST_F(FlatSpriteViewTest, PlayModesPickThePictureOfTheFrame) {
       {"single picture", "atl", 1, 1, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    view_->Setup(data_, c.picture, c.framesPerPicture, c.playMode);
+    view_->Setup(data_.get(), c.picture, c.framesPerPicture, c.playMode);
     ASSERT_GT(view_->GetPictureCount(), 0u) << c.name;
     for (size_t f = 0; f < c.pictures.size(); ++f)
       EXPECT_EQ(PictureAt(int32_t(f)), c.pictures[f]) << c.name << " frame " << f;
@@ -122,13 +122,13 @@ TEST_F(FlatSpriteViewTest, PlayModesPickThePictureOfTheFrame) {
 }
 
 TEST_F(FlatSpriteViewTest, NothingBoundWithoutFramesPerPictureOrData) {
-  view_->Setup(data_, "walk.PNG", 0, CFlatSpriteView::kPlayLoop);
+  view_->Setup(data_.get(), "walk.PNG", 0, CFlatSpriteView::kPlayLoop);
   EXPECT_EQ(view_->GetPictureCount(), 0u);
   EXPECT_EQ(view_->GetPictureForFrame(0), nullptr);
   view_->Update(3, CPartsProjection(640, 480));
   EXPECT_EQ(view_->GetShownFrame(), 0);
   // Play mode 3 binds the name even when nothing has it; the picture has no surface.
-  view_->Setup(data_, "nothing.png", 0, CFlatSpriteView::kPlayFirstOnly);
+  view_->Setup(data_.get(), "nothing.png", 0, CFlatSpriteView::kPlayFirstOnly);
   ASSERT_EQ(view_->GetPictureCount(), 1u);
   EXPECT_EQ(view_->GetPicture(0)->GetSprite()->GetSurface(), nullptr);
   EXPECT_EQ(view_->GetFramesPerPicture(), 1);
@@ -139,7 +139,7 @@ TEST_F(FlatSpriteViewTest, NothingBoundWithoutFramesPerPictureOrData) {
 }
 
 TEST_F(FlatSpriteViewTest, AtlasEntriesDrawTheirPartOfTheTexture) {
-  view_->Setup(data_, "atl", 0, CFlatSpriteView::kPlayFirstOnly);
+  view_->Setup(data_.get(), "atl", 0, CFlatSpriteView::kPlayFirstOnly);
   ASSERT_EQ(view_->GetPictureCount(), 1u);
   const pirrow::CSprite* sprite = view_->GetPicture(0)->GetSprite();
   EXPECT_EQ(sprite->GetSurface(), data_->GetSurface("atl"));
@@ -183,14 +183,14 @@ TEST_F(FlatSpriteViewTest, AtlasEntriesDrawTheirPartOfTheTexture) {
 TEST_F(FlatSpriteViewTest, ReplacementPicturesAndRebinding) {
   common::CRect rect;
   EXPECT_FALSE(view_->GetAtlasRect("atl", rect)) << "no data yet";
-  view_->Setup(data_, "atl", 0, CFlatSpriteView::kPlayFirstOnly);
+  view_->Setup(data_.get(), "atl", 0, CFlatSpriteView::kPlayFirstOnly);
   ASSERT_TRUE(view_->GetAtlasRect("atl", rect));
   EXPECT_EQ(rect.x, 64);
   // Bound while the proxy replaces the entry: the replacement, drawn whole.
   proxy_.AddCGPair("atl", "replacement");
   ASSERT_NE(proxy_.GetCGPairPicture("atl"), nullptr);
   EXPECT_FALSE(view_->GetAtlasRect("atl", rect));
-  view_->Setup(data_, "atl", 0, CFlatSpriteView::kPlayFirstOnly);
+  view_->Setup(data_.get(), "atl", 0, CFlatSpriteView::kPlayFirstOnly);
   const pirrow::CSprite* sprite = view_->GetPicture(0)->GetSprite();
   EXPECT_EQ(sprite->GetSurface(), proxy_.GetCGPairPicture("atl"));
   EXPECT_FALSE(view_->GetPictureAtlasRect(0, rect));
@@ -210,13 +210,13 @@ TEST_F(FlatSpriteViewTest, ReplacementPicturesAndRebinding) {
   EXPECT_EQ(view_->GetPictureCount(), 1u);
   // A replacement also starts a stop-motion run whose plain picture the flat lacks.
   proxy_.AddCGPair("jump.png", "replacement");
-  view_->Setup(data_, "jump.png", 1, CFlatSpriteView::kPlayOnce);
+  view_->Setup(data_.get(), "jump.png", 1, CFlatSpriteView::kPlayOnce);
   ASSERT_EQ(view_->GetPictureCount(), 3u);
   EXPECT_EQ(view_->GetPictureName(0), "jump.png");
 }
 
 TEST_F(FlatSpriteViewTest, SetVisibleAndCollect) {
-  view_->Setup(data_, "walk.PNG", 1, CFlatSpriteView::kPlayLoop);
+  view_->Setup(data_.get(), "walk.PNG", 1, CFlatSpriteView::kPlayLoop);
   view_->SetVisible(true);
   std::vector<pirrow::CSprite*> sprites;
   view_->CollectSprites(sprites);

@@ -59,17 +59,17 @@ class FlatViewTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(world_.StartCG({})); }
   void TearDown() override {
-    if (view_ != nullptr) view_->Release();
-    if (data_ != nullptr) data_->Release();
+    view_.reset();
+    data_.reset();
   }
 
   void Play(const FlatRecipe& recipe) {
     data_ = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data_, nullptr);
-    view_ = new CFlatView(&context_, &proxy_);
+    view_ = common::AdoptRef(new CFlatView(&context_, &proxy_));
     view_->RootProjection() =
         CPartsProjection(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
-    view_->SetData(data_);
+    view_->SetData(data_.get());
     ASSERT_NE(view_->GetRootLayerView(), nullptr);
   }
   void UpdateAt(int32_t ms) {
@@ -86,8 +86,8 @@ class FlatViewTest : public ::testing::Test {
   flatplaytest::SoundRecorder sounds_;
   int32_t context_ = 0;
   CFlatProxyData proxy_;
-  CFlatData* data_ = nullptr;
-  CFlatView* view_ = nullptr;
+  common::Ref<CFlatData> data_;
+  common::Ref<CFlatView> view_;
 };
 
 TEST_F(FlatViewTest, ElapsedTimeGivesTheTargetFrame) {
@@ -114,14 +114,12 @@ TEST_F(FlatViewTest, ElapsedTimeGivesTheTargetFrame) {
   for (const Case& c : cases) {
     FlatRecipe recipe = TimingFlat({});
     recipe.header.fps = c.fps;
-    CFlatData* data = flatplaytest::LoadFlat(recipe);
+    const auto data = flatplaytest::LoadFlat(recipe);
     ASSERT_NE(data, nullptr);
-    CFlatView* view = new CFlatView(&context_, &proxy_);
-    view->SetData(data);
+    const auto view = common::AdoptRef(new CFlatView(&context_, &proxy_));
+    view->SetData(data.get());
     view->ElapsedMs = c.ms;
     EXPECT_EQ(view->TargetFrame(), c.frame) << c.fps << " fps at " << c.ms << " ms";
-    view->Release();
-    data->Release();
   }
 }
 
@@ -202,8 +200,6 @@ TEST_F(FlatViewTest, ScriptKeysJumpStopAndEndLoops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
-    view_ = nullptr;
-    data_ = nullptr;
     Play(TimingFlat(AllFrames(), c.keys));
     ASSERT_FALSE(HasFatalFailure());
     for (int32_t f = 0; f < c.from; ++f) UpdateAt(MsAt(f));
@@ -266,9 +262,8 @@ TEST_F(FlatViewTest, SeeksBothWays) {
   UpdateAt(167);
   EXPECT_EQ(Root()->GetCurrentFrame(), kFrames - 1);
   // Without data there is nothing to seek.
-  CFlatView* empty = new CFlatView(&context_, &proxy_);
+  const auto empty = common::AdoptRef(new CFlatView(&context_, &proxy_));
   EXPECT_FALSE(empty->Seek(3));
-  empty->Release();
 }
 
 TEST_F(FlatViewTest, NoSoundWhenHiddenOrWithoutContext) {
@@ -282,14 +277,13 @@ TEST_F(FlatViewTest, NoSoundWhenHiddenOrWithoutContext) {
   EXPECT_EQ(sounds_.Take(), Labels({3}));
 
   // A view without a context object (no flat sprite) plays nothing.
-  CFlatView* orphan = new CFlatView(nullptr, &proxy_);
+  const auto orphan = common::AdoptRef(new CFlatView(nullptr, &proxy_));
   orphan->RootProjection() =
       CPartsProjection(testsupport::kPartsScreenWidth, testsupport::kPartsScreenHeight);
-  orphan->SetData(data_);
+  orphan->SetData(data_.get());
   orphan->Update();
   EXPECT_TRUE(sounds_.Take().empty());
   EXPECT_EQ(orphan->GetRootLayerView()->GetCurrentFrame(), 0);
-  orphan->Release();
 }
 
 TEST_F(FlatViewTest, SkipToEndRunsScriptsSilently) {
@@ -308,8 +302,6 @@ TEST_F(FlatViewTest, SkipToEndRunsScriptsSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
-    view_ = nullptr;
-    data_ = nullptr;
     Play(TimingFlat(AllFrames(), c.keys));
     ASSERT_FALSE(HasFatalFailure());
     UpdateAt(0);
@@ -347,8 +339,8 @@ TEST_F(FlatViewTest, TheFlatsOwnSoundPlaysAtFrameZero) {
   ASSERT_NE(data_, nullptr);
   const std::string own = "own sound";
   ASSERT_TRUE(data_->AddSound("", reinterpret_cast<const uint8_t*>(own.data()), own.size()));
-  view_ = new CFlatView(&context_, &proxy_);
-  view_->SetData(data_);
+  view_ = common::AdoptRef(new CFlatView(&context_, &proxy_));
+  view_->SetData(data_.get());
   UpdateAt(0);
   EXPECT_EQ(sounds_.Take(), std::vector<std::string>{own});
   UpdateAt(34);
@@ -541,8 +533,6 @@ TEST_F(FlatViewTest, LayersWithoutSourceAndHostileFlats) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
-    view_ = nullptr;
-    data_ = nullptr;
     Play(c.recipe);
     ASSERT_FALSE(HasFatalFailure());
     for (int32_t ms : {0, 34, INT32_MAX}) UpdateAt(ms);
@@ -624,24 +614,24 @@ TEST_F(FlatViewTest, EmitterLayerLooksTheSameHoweverItsFrameIsReached) {
   EXPECT_TRUE(SnapshotShown(Root()) == stepped) << "played again after a rewind";
 
   // Reached by a seek from another view, and in one catch-up update.
-  CFlatView* seeking = new CFlatView(&context_, &proxy_);
+  auto seeking = common::AdoptRef(new CFlatView(&context_, &proxy_));
   seeking->RootProjection() = view_->RootProjection();
-  seeking->SetData(data_);
+  seeking->SetData(data_.get());
   seeking->Update();
   seeking->Seek(kTarget);
   seeking->Update();
   ASSERT_EQ(seeking->GetRootLayerView()->GetCurrentFrame(), kTarget);
   EXPECT_TRUE(SnapshotShown(seeking->GetRootLayerView()) == stepped) << "reached by a seek";
-  seeking->Release();
+  seeking.reset();
 
-  CFlatView* jumping = new CFlatView(&context_, &proxy_);
+  auto jumping = common::AdoptRef(new CFlatView(&context_, &proxy_));
   jumping->RootProjection() = view_->RootProjection();
-  jumping->SetData(data_);
+  jumping->SetData(data_.get());
   jumping->Update();
   jumping->ElapsedMs = MsAt(kTarget);
   jumping->Update();
   EXPECT_TRUE(SnapshotShown(jumping->GetRootLayerView()) == stepped) << "one catch-up update";
-  jumping->Release();
+  jumping.reset();
 
   // The layer's key goes away after frame 29: the emitter view is released.
   for (int32_t f = kTarget + 1; f <= 30; ++f) UpdateAt(MsAt(f));

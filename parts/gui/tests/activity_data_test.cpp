@@ -102,7 +102,7 @@ TEST_F(ActivityDataTest, IntentsReadFromTreesDumpAndKeepTheirRecords) {
       "a\r\n*\t遷移先 = [\"p\", \"q\", ]\r\n*\t遷移方法 = 3\r\n"
       "b\r\n*\t遷移先 = \"single\"\r\n*\t遷移方法 = 1\r\n"
       "c\r\n*\tx = 1\r\n");
-  IEXReader* reader = exfile::CreateEXReaderFromText(text.data(), text.size());
+  auto reader = common::AdoptRef(exfile::CreateEXReaderFromText(text.data(), text.size()));
   ASSERT_NE(reader, nullptr);
   const struct {
     const char* tree;
@@ -118,7 +118,7 @@ TEST_F(ActivityDataTest, IntentsReadFromTreesDumpAndKeepTheirRecords) {
     EXPECT_EQ(intent.targets, c.targets);
     EXPECT_EQ(intent.method, c.method);
   }
-  reader->Release();
+  reader.reset();
 
   CIntentData intent;
   intent.targets = {"to", "say \"hi\"\\\n"};

@@ -74,8 +74,8 @@ TEST(ButtonFaceRender, DefaultLookReadsBackAsTheCpuLook) {
     SCOPED_TRACE(c.name);
     partsengine::CGUIButtonModel model;
     model.enabled = c.enabled;
-    auto* face = new partsengine::CLLParts(1, nullptr, nullptr, &maker);
-    partsengine::BuildButtonFaceLooks(model, *face, partsengine::MeasureCharWithTextService);
+    const auto face = common::AdoptRef(new partsengine::CLLParts(1, nullptr, nullptr, &maker));
+    partsengine::BuildButtonFaceLooks(model, *face.get(), partsengine::MeasureCharWithTextService);
     auto* sprite = face->GetSpriteAs<partsengine::CConstructionSprite>(c.state);
     ASSERT_NE(sprite, nullptr);
     ASSERT_EQ(sprite->GetWidth(), 200);
@@ -88,19 +88,18 @@ TEST(ButtonFaceRender, DefaultLookReadsBackAsTheCpuLook) {
                                              testsupport::kPartsScreenHeight);
     sprite->Draw(partsengine::CPartsProjection::MakeChild(root, values));
     sprite->QueuePrepare();
-    ISurface* frame = world.CaptureFrame();
+    const auto frame = common::AdoptRef(world.CaptureFrame());
     ASSERT_NE(frame, nullptr);
     const std::vector<uint32_t> want = CpuLook(200, c.frame, 200, 30);
     int32_t mismatches = 0;
     for (int32_t y = 0; y < 30; ++y)
       for (int32_t x = 0; x < 200; ++x)
-        if (FramePixel(frame, 30 + x, 40 + y) != want[size_t(y) * 200 + x] && ++mismatches < 5)
+        if (FramePixel(frame.get(), 30 + x, 40 + y) != want[size_t(y) * 200 + x] &&
+            ++mismatches < 5)
           ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex
-                        << FramePixel(frame, 30 + x, 40 + y) << " want "
+                        << FramePixel(frame.get(), 30 + x, 40 + y) << " want "
                         << want[size_t(y) * 200 + x];
     EXPECT_EQ(mismatches, 0);
-    frame->Release();
-    face->Release();
   }
 }
 
@@ -119,8 +118,8 @@ TEST(ButtonFaceText, MeasuredCaptionInksOnlyItsBox) {
   partsengine::CGUIButtonModel model;
   model.text = "ab";  // 4 + 6 pixels wide, 8 high
   model.font = texttest::PackFont(0, 0, 0);
-  auto* face = new partsengine::CLLParts(1, nullptr, nullptr, &maker);
-  partsengine::BuildButtonFaceLooks(model, *face, partsengine::MeasureCharWithTextService);
+  const auto face = common::AdoptRef(new partsengine::CLLParts(1, nullptr, nullptr, &maker));
+  partsengine::BuildButtonFaceLooks(model, *face.get(), partsengine::MeasureCharWithTextService);
   // fx = 200 - 10 - 6 = 184, fy = 30 - 8 - 6 = 16: the centre is (95, 11).
   for (uint32_t state : {1u, 3u}) {
     SCOPED_TRACE(state);
@@ -145,7 +144,6 @@ TEST(ButtonFaceText, MeasuredCaptionInksOnlyItsBox) {
     }
     EXPECT_GT(inked, 0);
   }
-  face->Release();
 }
 
 }  // namespace

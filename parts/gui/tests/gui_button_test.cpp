@@ -180,7 +180,8 @@ TEST(GUIButtonModelTest, TreeReadsEveryKeyAndMissingKeysGiveZero) {
   full.Add(Entry(Utf("文字間隔"), ExValue::Int(4)));
   full.Add(Entry(Utf("行間隔"), ExValue::Int(-2)));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"B", ExValue::Tree(full)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto reader =
+      common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
 
   CGUIButtonModel m;
@@ -206,7 +207,6 @@ TEST(GUIButtonModelTest, TreeReadsEveryKeyAndMissingKeysGiveZero) {
   EXPECT_EQ(empty.width, 0);
   EXPECT_EQ(empty.textPosition, 0);
   EXPECT_FALSE(empty.enabled);
-  reader->Release();
 }
 
 // Every character 10 pixels wide; the font's cell is 16 high.

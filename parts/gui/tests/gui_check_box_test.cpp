@@ -93,11 +93,11 @@ TEST(GUICheckBoxModelTest, DumpAndTreeKeys) {
   node.Add(Entry(CheckUtf("テキスト位置"), ExValue::Int(2)));
   node.Add(Entry(CheckUtf("ＣＧ名"), ExValue::String("c")));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"C", ExValue::Tree(node)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  auto reader = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
   CGUICheckBoxModel m;
   EXPECT_TRUE(m.LoadFromTree(0, reader->GetTreeReader("C")));
-  reader->Release();
+  reader.reset();
   EXPECT_TRUE(m.checked);
   EXPECT_TRUE(m.buttonMode);
   EXPECT_FALSE(m.IsLabelShown());

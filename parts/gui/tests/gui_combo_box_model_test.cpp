@@ -128,11 +128,11 @@ TEST(ComboBoxText, DumpIsExactAndReadsBackThroughTheTree) {
                  ExValue::Array({ExValue::Int(40), ExValue::Int(50), ExValue::Int(300)})));
   root.Add(Entry(ComboGbk("文字間隔"), ExValue::Int(-1)));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"Combo", ExValue::Tree(root)}});
-  IEXReader* ex = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  auto ex = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(ex, nullptr);
   CGUIComboBoxModel loaded;
   EXPECT_TRUE(loaded.LoadFromTree(ex->GetTreeReader("Combo")));
-  ex->Release();
+  ex.reset();
   EXPECT_EQ(loaded.charProperty.edgeColor.b, 255);  // clamped
   loaded.charProperty.edgeColor.b = 60;
   std::string again = "X";

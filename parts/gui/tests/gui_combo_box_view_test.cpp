@@ -342,7 +342,7 @@ TEST_F(ComboBoxViewTest, TreeLoadRebuildsAndAMissingCGNameGivesTheWhiteBox) {
   part.Add(testsupport::Group(t("種類別情報"), detail));
   const std::vector<uint8_t> image =
       testsupport::MakeExImage({{"Combo", ExValue::Tree(combo)}, {"Part", ExValue::Tree(part)}});
-  IEXReader* ex = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto ex = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(ex, nullptr);
   for (bool throughComponent : {false, true}) {
     SCOPED_TRACE(throughComponent ? "component" : "view");
@@ -367,7 +367,6 @@ TEST_F(ComboBoxViewTest, TreeLoadRebuildsAndAMissingCGNameGivesTheWhiteBox) {
     EXPECT_EQ(ComboTextSprite(view)->GetText(), "tree");
     EXPECT_EQ(view->buttonView()->model().height, 24);
   }
-  ex->Release();
 }
 
 // A CG that exists replaces the white box and gives the box its own size; a name that is not

@@ -272,9 +272,10 @@ TEST_F(GUIComponentTest, APartThatClipsItsAncestorIsFreedWithTheScene) {
     ASSERT_TRUE(clipper->SetPartsType(c.clipperKind, 1));
     Make(1)->SetAlphaClipper(c.clipper);
     Make(1)->UpdateTree(16, false, partsengine::CPartsProjection(640, 480));
-    clipper->AddRef();
+    // Held here alone once the list is cleared.
+    const auto held = common::RetainRef(clipper);
     list_.Clear();
-    EXPECT_EQ(clipper->Release(), 0);
+    EXPECT_EQ(held->RefCount(), 1);
   }
 }
 
@@ -432,7 +433,8 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
                                 {"Eleven", part(ExValue::Int(11), 13)},
                                 {"Button", part(ExValue::Int(0), 13)},
                                 {"Scroll", part(ExValue::Int(2), 13)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto reader =
+      common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
   const partsengine::NameToNumber names = [](const std::string&) { return 0; };
   struct Case {
@@ -467,7 +469,6 @@ TEST_F(GUIComponentTest, LoadFromTreeReadsTheKindAndThePart) {
       EXPECT_EQ(target->model().alpha, 77);
     }
   }
-  reader->Release();
 }
 
 }  // namespace

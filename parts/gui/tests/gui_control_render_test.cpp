@@ -74,7 +74,7 @@ TEST(ScrollbarRender, DefaultLooksReadBackAsTheirStepLists) {
     c->UpdateTree(0, false, root);
     list.ForEachComponent([](CGUIComponent* part) { part->view()->PrepareDraw(); });
     view->PrepareDraw();
-    ISurface* frame = world.CaptureFrame();
+    const auto frame = common::AdoptRef(world.CaptureFrame());
     ASSERT_NE(frame, nullptr);
 
     const int32_t w = view->GetWidth(1), h = view->GetHeight(1);
@@ -96,7 +96,7 @@ TEST(ScrollbarRender, DefaultLooksReadBackAsTheirStepLists) {
     int32_t mismatches = 0;
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
-        const uint32_t got = ScrollRgbAt(frame, 30 + x, 40 + y);
+        const uint32_t got = ScrollRgbAt(frame.get(), 30 + x, 40 + y);
         if (got != want[size_t(y) * w + x] && ++mismatches < 5) {
           ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want "
                         << want[size_t(y) * w + x];
@@ -104,7 +104,6 @@ TEST(ScrollbarRender, DefaultLooksReadBackAsTheirStepLists) {
       }
     }
     EXPECT_EQ(mismatches, 0);
-    frame->Release();
   }
   list.Clear();
 }
@@ -128,7 +127,7 @@ TEST(ListBoxRender, SelectionBarBlendsOverTheBackground) {
   c->UpdateTree(0, false, root);
   c->UpdateTree(0, false, root);
   view->PrepareDraw();
-  ISurface* frame = world.CaptureFrame();
+  auto frame = common::AdoptRef(world.CaptureFrame());
   ASSERT_NE(frame, nullptr);
   ISurface* bar = PieceSurface(view->selectionBar());
   ASSERT_NE(bar, nullptr);
@@ -145,14 +144,14 @@ TEST(ListBoxRender, SelectionBarBlendsOverTheBackground) {
     for (int32_t x = 0; x < 104; ++x) {
       const bool onBar = y >= 32 && y < 48;
       const uint32_t want = onBar ? blended : 0xFFFFFFu;
-      const uint32_t got = ScrollRgbAt(frame, 30 + x, 40 + y);
+      const uint32_t got = ScrollRgbAt(frame.get(), 30 + x, 40 + y);
       if (got != want && ++mismatches < 5) {
         ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << got << " want " << want;
       }
     }
   }
   EXPECT_EQ(mismatches, 0);
-  frame->Release();
+  frame.reset();
   list.Clear();
 }
 

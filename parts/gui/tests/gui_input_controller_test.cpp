@@ -329,8 +329,8 @@ class ExOnlyMain final : public IMainSystem {
  public:
   void* QueryInterface(const InterfaceID* id) override {
     if (!IsEqualInterfaceID(*id, IID_IMainEXFile)) return nullptr;
-    ex->AddRef();
-    return static_cast<IEXReader*>(ex);
+    // The caller owns the reference handed out with it.
+    return common::RetainRef(static_cast<IEXReader*>(ex)).Detach();
   }
   exfile::CEXReader* ex = nullptr;
 };
@@ -344,13 +344,12 @@ TEST(InputControllerSwipeWidthTest, ComesFromTheMainEXFileWithTenBelowOne) {
   const std::string name = ENGINE_TEXT("Ｅ＿スワイプ開始幅");
   for (auto [value, expected] : {std::pair{24, 24}, {1, 1}, {0, 10}, {-5, 10}}) {
     SCOPED_TRACE(value);
-    auto* reader = new exfile::CEXReader;
+    const auto reader = common::AdoptRef(new exfile::CEXReader);
     const auto image = testsupport::MakeExImage({{name, testsupport::ExValue::Int(value)}});
     ASSERT_TRUE(reader->LoadBinaryMemory(image.data(), image.size()));
-    main.ex = reader;
+    main.ex = reader.get();
     CGUIInputController input(list.GetOrCreate(1));
     EXPECT_EQ(input.GetSwipeStartWidth(), expected);
-    reader->Release();
   }
   mainsystem::DestroyRegistry();
 }

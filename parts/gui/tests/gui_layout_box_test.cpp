@@ -440,11 +440,11 @@ TEST(LayoutBoxText, DumpIsExactAndReadsBackThroughTheTree) {
   root.Add(Entry(LayoutGbk("パディング"), ExValue::Array({ExValue::Int(1), ExValue::Int(-2),
                                                           ExValue::Int(3), ExValue::Int(4)})));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"Box", ExValue::Tree(root)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  auto reader = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
   CGUILayoutBoxModel loaded;
   EXPECT_TRUE(loaded.LoadFromTree(reader->GetTreeReader("Box")));
-  reader->Release();
+  reader.reset();
   std::string again = "X";
   loaded.DumpText("\t", again);
   EXPECT_EQ(again, expected);

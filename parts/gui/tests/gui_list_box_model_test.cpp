@@ -237,22 +237,22 @@ TEST(ListBoxText, DumpIsExactAndReadsBackThroughTheTree) {
   for (bool dumpKey : {true, false}) {
     SCOPED_TRACE(dumpKey ? "ＣＧ名" : "テキスト");
     const std::vector<uint8_t> image = ListTreeImage(dumpKey, 12);
-    IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+    auto reader = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
     ASSERT_NE(reader, nullptr);
     CGUIListBoxModel model;
     EXPECT_TRUE(model.LoadFromTree(reader->GetTreeReader("List")));
-    reader->Release();
+    reader.reset();
     std::string out = "X";
     EXPECT_TRUE(model.DumpText("  ", out));
     EXPECT_EQ(out, expected);
   }
   // A line height of 0 in a definition becomes 1; a node without keys gives neutral values.
   const std::vector<uint8_t> image = ListTreeImage(true, 0);
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  auto reader = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
   CGUIListBoxModel model;
   model.LoadFromTree(reader->GetTreeReader("List"));
-  reader->Release();
+  reader.reset();
   EXPECT_EQ(model.lineHeight, 1);
   CGUIListBoxModel empty;
   EXPECT_TRUE(empty.LoadFromTree(nullptr));

@@ -217,7 +217,7 @@ TEST(GUIModel, LoadFromTreeReadsEveryKey) {
   root.Add(Entry(t("クリック効果音"), ExValue::String("click")));
   root.Add(Entry(t("時間初期化許可／オン"), ExValue::Int(7)));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"Part", ExValue::Tree(root)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  auto reader = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
   CGUIModel model;
   model.stateSounds[1] = "kept";
@@ -227,7 +227,7 @@ TEST(GUIModel, LoadFromTreeReadsEveryKey) {
     return name == "mask" ? 11 : name == "bar" ? 22 : 0;
   };
   EXPECT_TRUE(model.LoadFromTree(0, reader->GetTreeReader("Part"), nameToNumber));
-  reader->Release();
+  reader.reset();
   EXPECT_EQ(model.posX, 1.5f);
   EXPECT_EQ(model.posY, 2.5f);
   EXPECT_EQ(model.posZ, 3);

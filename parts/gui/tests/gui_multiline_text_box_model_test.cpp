@@ -184,7 +184,8 @@ TEST(MultiTextBoxModel, TreeReadsEveryKeyAndPaddingFromVersionNine) {
   node.Add(Entry(MultiUtf("行間隔"), ExValue::Int(-2)));
   node.Add(Entry(MultiUtf("パディング"), ints({9, 10, 11, 12})));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"M", ExValue::Tree(node)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto reader =
+      common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
 
   for (int32_t version : {8, 9}) {
@@ -210,7 +211,6 @@ TEST(MultiTextBoxModel, TreeReadsEveryKeyAndPaddingFromVersionNine) {
     EXPECT_EQ(m.paddingRight, version >= 9 ? 12 : 3);
     EXPECT_EQ(updates.count, 1);  // only the CG name goes through its setter
   }
-  reader->Release();
 }
 
 TEST(MultiTextBoxModel, DumpIsExact) {

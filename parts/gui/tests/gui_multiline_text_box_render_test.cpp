@@ -79,26 +79,24 @@ TEST_F(MultiTextBoxRender, FrameFillAndBlinkingCaretReadBack) {
   const Step steps[] = {{0, true}, {499, true}, {1, false}, {499, false}, {1, true}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.elapsed);
-    ISurface* frame = Frame(c, step.elapsed);
+    const auto frame = common::AdoptRef(Frame(c, step.elapsed));
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(MultiBoxRgbAt(frame, 100, 60), grey) << "outer frame";
-    EXPECT_EQ(MultiBoxRgbAt(frame, 101, 61), grey) << "inner frame";
-    EXPECT_EQ(MultiBoxRgbAt(frame, 102, 62), white) << "fill";
-    EXPECT_EQ(MultiBoxRgbAt(frame, 99, 59), black) << "outside";
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 100, 60), grey) << "outer frame";
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 101, 61), grey) << "inner frame";
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 102, 62), white) << "fill";
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 99, 59), black) << "outside";
     for (int32_t y = 63; y < 63 + 16; ++y)
-      ASSERT_EQ(MultiBoxRgbAt(frame, 103, y), step.caretShown ? black : white) << y;
-    EXPECT_EQ(MultiBoxRgbAt(frame, 104, 63), white) << "the caret is one pixel wide";
-    EXPECT_EQ(MultiBoxRgbAt(frame, 103, 63 + 16), white) << "and one line high";
-    frame->Release();
+      ASSERT_EQ(MultiBoxRgbAt(frame.get(), 103, y), step.caretShown ? black : white) << y;
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 104, 63), white) << "the caret is one pixel wide";
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 103, 63 + 16), white) << "and one line high";
   }
 
   // Read-only fills grey (150); the frame stays.
   view->model().SetReadOnly(true);
-  ISurface* frame = Frame(c, 0);
+  const auto frame = common::AdoptRef(Frame(c, 0));
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(MultiBoxRgbAt(frame, 110, 110), 0x969696u);
-  EXPECT_EQ(MultiBoxRgbAt(frame, 100, 60), grey);
-  frame->Release();
+  EXPECT_EQ(MultiBoxRgbAt(frame.get(), 110, 110), 0x969696u);
+  EXPECT_EQ(MultiBoxRgbAt(frame.get(), 100, 60), grey);
 }
 
 TEST_F(MultiTextBoxRender, SelectionHighlightFollowsTheCaretWhileFocused) {
@@ -135,9 +133,7 @@ TEST_F(MultiTextBoxRender, SelectionHighlightFollowsTheCaretWhileFocused) {
     }
     view->edit().SetState("ab\nc", row.caret, row.anchor);
     view->edit().SetLastHighlightCaret(-1);
-    ISurface* frame = Frame(c, 0);
-    ASSERT_NE(frame, nullptr);
-    frame->Release();
+    ASSERT_NE(common::AdoptRef(Frame(c, 0)), nullptr);
     const auto& highlights = sprite->GetHighlights();
     if (row.length == 0) {
       EXPECT_TRUE(highlights.empty());
@@ -157,17 +153,16 @@ TEST_F(MultiTextBoxRender, SelectionHighlightFollowsTheCaretWhileFocused) {
   view->edit().SetState("ab\nc", 2, 0);
   view->edit().SetLastHighlightCaret(-1);
   c->model().textureFiltering = 0;
-  ISurface* frame = Frame(c, 1);  // text appears once its clock has moved
+  const auto frame = common::AdoptRef(Frame(c, 1));  // text appears once its clock has moved
   ASSERT_NE(frame, nullptr);
   int32_t inked = 0;
   for (int32_t y = 3; y < 3 + texttest::kGlyphHeight; ++y) {
-    EXPECT_EQ(MultiBoxRgbAt(frame, 3, y), 0x0AC81Eu) << y;
-    EXPECT_EQ(MultiBoxRgbAt(frame, 7, y), 0x0AC81Eu) << y;
-    for (int32_t x = 4; x < 13; ++x) inked += MultiBoxRgbAt(frame, x, y) == 0 ? 1 : 0;
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 3, y), 0x0AC81Eu) << y;
+    EXPECT_EQ(MultiBoxRgbAt(frame.get(), 7, y), 0x0AC81Eu) << y;
+    for (int32_t x = 4; x < 13; ++x) inked += MultiBoxRgbAt(frame.get(), x, y) == 0 ? 1 : 0;
   }
-  EXPECT_EQ(MultiBoxRgbAt(frame, 13, 12), 0xFFFFFFu) << "no highlight past the selection";
+  EXPECT_EQ(MultiBoxRgbAt(frame.get(), 13, 12), 0xFFFFFFu) << "no highlight past the selection";
   EXPECT_GT(inked, 0);
-  frame->Release();
 }
 
 }  // namespace

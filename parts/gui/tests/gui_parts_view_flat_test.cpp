@@ -131,13 +131,13 @@ TEST_F(PartsViewFlatDrawTest, APartShowsTheFlatsFrameAtItsKeyPosition) {
   part->UpdateTree(100, false, screen);  // the rewind: frame 0, no time added
   part->UpdateTree(400, false, screen);  // frame 4
   part->view()->PrepareDraw();
-  ISurface* frame = world_.CaptureFrame();
+  auto frame = common::AdoptRef(world_.CaptureFrame());
   ASSERT_NE(frame, nullptr);
   const int32_t x0 = 100 + 10 + 7 * 4, y0 = 80 + 20 + 3 * 4;
   int32_t ink = 0;
   for (int32_t y = 0; y < frame->GetHeight(); ++y) {
     for (int32_t x = 0; x < frame->GetWidth(); ++x) {
-      const uint32_t got = ScreenRgb(frame, x, y);
+      const uint32_t got = ScreenRgb(frame.get(), x, y);
       if (x >= x0 && x < x0 + kWalkW && y >= y0 && y < y0 + kWalkH) {
         ASSERT_EQ(got, WalkPixel(x - x0, y - y0) >> 8) << "screen " << x << "," << y;
       } else {
@@ -146,7 +146,7 @@ TEST_F(PartsViewFlatDrawTest, APartShowsTheFlatsFrameAtItsKeyPosition) {
     }
   }
   EXPECT_EQ(ink, 0) << "pixels drawn outside the picture";
-  frame->Release();
+  frame.reset();
   // The hit test draws through the part's projection first, then tests the shown picture.
   CLLParts* parts = part->GetPartsView()->GetParts();
   EXPECT_TRUE(part->GetPartsView()->HitTest(x0 + 1, y0 + 1, 1));

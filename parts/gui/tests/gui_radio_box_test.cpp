@@ -113,7 +113,8 @@ TEST(GUIRadioBoxModelTest, TreeListThroughTheNameFunction) {
                  ExValue::Array({ExValue::String("a"), ExValue::String("zz"), ExValue::String("b"),
                                  ExValue::String("a")})));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"R", ExValue::Tree(node)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  const auto reader =
+      common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
   auto numbers = [](const std::string& name) { return name == "a" ? 11 : name == "b" ? 12 : 0; };
   CGUIRadioButtonBoxModel m;
@@ -126,7 +127,6 @@ TEST(GUIRadioBoxModelTest, TreeListThroughTheNameFunction) {
   // A node without the list empties the group.
   EXPECT_TRUE(m.LoadFromTree(0, nullptr, numbers));
   EXPECT_TRUE(m.GetMembers().empty());
-  reader->Release();
 }
 
 }  // namespace

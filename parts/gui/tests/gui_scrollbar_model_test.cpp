@@ -217,11 +217,11 @@ TEST(ScrollbarText, DumpIsExactAndReadsBackThroughTheTree) {
   root.Add(Entry(ScrollGbk("ＣＧ名"), ExValue::String("a\"b")));
   root.Add(Entry(ScrollGbk("フラット名"), ExValue::String("c\\d\ne")));
   const std::vector<uint8_t> image = testsupport::MakeExImage({{"Bar", ExValue::Tree(root)}});
-  IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+  auto reader = common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
   ASSERT_NE(reader, nullptr);
   CGUIScrollbarModel loaded;
   EXPECT_TRUE(loaded.LoadFromTree(reader->GetTreeReader("Bar")));
-  reader->Release();
+  reader.reset();
   std::string again = "X";
   loaded.DumpText("  ", again);
   EXPECT_EQ(again, expected);

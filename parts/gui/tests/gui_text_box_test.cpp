@@ -727,15 +727,14 @@ TEST_F(TextBoxWorldTest, TheCaretIsDrawnInTheFirstHalfOfEachSecond) {
                   partsengine::CPartsProjection(testsupport::kPartsScreenWidth,
                                                 testsupport::kPartsScreenHeight));
     box->PrepareDraw();
-    ISurface* frame = world_.CaptureFrame();
+    const auto frame = common::AdoptRef(world_.CaptureFrame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(grey(frame, 40, 50), 100) << "outer frame";
-    EXPECT_EQ(grey(frame, 41, 51), 100) << "inner frame";
-    EXPECT_EQ(grey(frame, 42, 60), 255) << "background";
-    for (int32_t y : {53, 64, 76}) EXPECT_EQ(grey(frame, 43, y), s.caret ? 0 : 255) << y;
-    EXPECT_EQ(grey(frame, 43, 77), 255) << "the caret is 24 pixels high";
-    EXPECT_EQ(grey(frame, 44, 60), 255) << "and one pixel wide";
-    frame->Release();
+    EXPECT_EQ(grey(frame.get(), 40, 50), 100) << "outer frame";
+    EXPECT_EQ(grey(frame.get(), 41, 51), 100) << "inner frame";
+    EXPECT_EQ(grey(frame.get(), 42, 60), 255) << "background";
+    for (int32_t y : {53, 64, 76}) EXPECT_EQ(grey(frame.get(), 43, y), s.caret ? 0 : 255) << y;
+    EXPECT_EQ(grey(frame.get(), 43, 77), 255) << "the caret is 24 pixels high";
+    EXPECT_EQ(grey(frame.get(), 44, 60), 255) << "and one pixel wide";
   }
 }
 

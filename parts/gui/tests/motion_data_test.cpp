@@ -119,10 +119,10 @@ class MotionCurve : public ::testing::Test {
              columns,
              rows({{0, 0}, {0, 0}, {0, 0}, {0.005f, 0.005f}, {0.5f, 0.5f}, {0.9f, 0.9f}, {1, 1}}))},
     });
-    IEXReader* reader = exfile::CreateEXReaderFromBinary(image.data(), image.size());
+    const auto reader =
+        common::AdoptRef(exfile::CreateEXReaderFromBinary(image.data(), image.size()));
     ASSERT_NE(reader, nullptr);
-    mainex::RegisterEXReader(0, reader);
-    reader->Release();
+    mainex::RegisterEXReader(0, reader.get());
   }
   void TearDown() override { mainex::DropAllEXReaders(); }
 };
