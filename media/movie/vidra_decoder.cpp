@@ -158,7 +158,7 @@ bool CVidraDecoder::ReadPicture(CFrameBuffer& frame, uint32_t& time_ms) {
     // A picture its chunk cannot hold, or a predicted one with nothing to predict from, is
     // passed over before the frame is sized: decoding resumes at the next intra picture.
     if (!pictures_.CanHoldPicture(intra, size, frame)) {
-      need_intra_ = true;
+      needIntra_ = true;
       continue;
     }
     // Sized and cleared: a picture that fails part-way leaves zeros, not an older picture.
