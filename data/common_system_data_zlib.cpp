@@ -9,29 +9,16 @@
 
 namespace commonsystemdata {
 
-CZlibCompressor::~CZlibCompressor() {
-  if (compressor_ != nullptr) compressor_->Release();
-}
-
 bool CZlibCompressor::Init() {
-  if (compressor_ != nullptr) {
-    compressor_->Release();
-    compressor_ = nullptr;
-  }
-  compressor_ = static_cast<ICompressor*>(sprock::CreateCodec(IID_ICompressorBest));
+  compressor_.reset();
+  compressor_ =
+      common::AdoptRef(static_cast<ICompressor*>(sprock::CreateCodec(IID_ICompressorBest)));
   return compressor_ != nullptr;
 }
 
-CZlibDecompressor::~CZlibDecompressor() {
-  if (decompressor_ != nullptr) decompressor_->Release();
-}
-
 bool CZlibDecompressor::Init() {
-  if (decompressor_ != nullptr) {
-    decompressor_->Release();
-    decompressor_ = nullptr;
-  }
-  decompressor_ = sprock::CreateDecompressor();
+  decompressor_.reset();
+  decompressor_ = common::AdoptRef(sprock::CreateDecompressor());
   return decompressor_ != nullptr;
 }
 
@@ -40,7 +27,7 @@ bool PackStoreFile(const char* magic, const std::vector<uint8_t>& inner,
   if (inner.size() > sprock::CZlibCompressor::kMaxInputSize) return false;
   CZlibCompressor compressor;
   if (!compressor.Init()) return false;
-  IMemory* packed = compressor.Get()->Compress(inner.data(), uint32_t(inner.size()));
+  auto packed = common::AdoptRef(compressor.Get()->Compress(inner.data(), uint32_t(inner.size())));
   if (packed == nullptr) return false;
   fileimage::CFileImageMaker maker;
   maker.WriteString(magic);
@@ -48,7 +35,6 @@ bool PackStoreFile(const char* magic, const std::vector<uint8_t>& inner,
   maker.WriteUInt(uint32_t(inner.size()));
   maker.WriteUInt(packed->GetSize());
   maker.WriteBytes(packed->GetData(), int32_t(packed->GetSize()));
-  packed->Release();
   file = maker.GetBytes();
   return true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/codec.h"
+#include "foundation/ref.h"
 
 namespace commonsystemdata {
 
@@ -22,32 +23,32 @@ namespace commonsystemdata {
 class CZlibCompressor {
  public:
   CZlibCompressor() = default;
-  virtual ~CZlibCompressor();
+  virtual ~CZlibCompressor() = default;
   CZlibCompressor(const CZlibCompressor&) = delete;
   CZlibCompressor& operator=(const CZlibCompressor&) = delete;
 
   // Drops a held compressor and makes a new one; false when none can be made.
   bool Init();
-  ICompressor* Get() const { return compressor_; }
+  ICompressor* Get() const { return compressor_.get(); }
 
  private:
-  ICompressor* compressor_ = nullptr;
+  common::Ref<ICompressor> compressor_;
 };
 
 // Holds one zlib decompressor for the length of one load.
 class CZlibDecompressor {
  public:
   CZlibDecompressor() = default;
-  virtual ~CZlibDecompressor();
+  virtual ~CZlibDecompressor() = default;
   CZlibDecompressor(const CZlibDecompressor&) = delete;
   CZlibDecompressor& operator=(const CZlibDecompressor&) = delete;
 
   // Drops a held decompressor and makes a new one; false when none can be made.
   bool Init();
-  IDecompressor* Get() const { return decompressor_; }
+  IDecompressor* Get() const { return decompressor_.get(); }
 
  private:
-  IDecompressor* decompressor_ = nullptr;
+  common::Ref<IDecompressor> decompressor_;
 };
 
 constexpr size_t kStoreHeaderSize = 16;

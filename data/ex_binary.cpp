@@ -8,6 +8,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/format_constants.h"
+#include "foundation/ref.h"
 
 namespace exfile {
 
@@ -23,21 +24,6 @@ const std::string& DataMessage() {
 std::string ValueMessage(const std::string& name) {
   return DataMessage() + ENGINE_TEXT("【") + name + ENGINE_TEXT("】");
 }
-
-// One zlib decompressor per data chunk, released when the chunk is done.
-class CZlibDecompressor {
- public:
-  CZlibDecompressor() : decompressor_(sprock::CreateDecompressor()) {}
-  ~CZlibDecompressor() {
-    if (decompressor_) decompressor_->Release();
-  }
-  CZlibDecompressor(const CZlibDecompressor&) = delete;
-  CZlibDecompressor& operator=(const CZlibDecompressor&) = delete;
-  IDecompressor* Get() const { return decompressor_; }
-
- private:
-  IDecompressor* decompressor_;
-};
 
 // Counts the nesting of values and tree nodes while it lives.
 class CNestingGuard {
@@ -108,9 +94,9 @@ bool CEXBinaryAnalyser::ReadData(Reader& in, int32_t count) {
   }
   Unscramble(packed.data(), packed.size());
   std::vector<uint8_t> body(unpackedSize);
-  CZlibDecompressor zlib;
-  if (!zlib.Get() ||
-      !zlib.Get()->Decompress(body.data(), unpackedSize, packed.data(), packedSize)) {
+  // One zlib decompressor per data chunk, released when the chunk is done.
+  const auto zlib = common::AdoptRef(sprock::CreateDecompressor());
+  if (!zlib || !zlib->Decompress(body.data(), unpackedSize, packed.data(), packedSize)) {
     log_.AppendError(DataMessage());
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include "data/main_ex_file.h"
 #include "foundation/common.h"
+#include "foundation/ref.h"
 
 namespace mainex {
 namespace {
@@ -14,9 +15,9 @@ constexpr int32_t kFirstID = 1;
 constexpr int32_t kIDCount = 2147483646;  // IDs 1 to 2147483646
 
 struct Table {
-  CMainEXFile* mainEX = nullptr;  // the creation reference
+  common::Ref<CMainEXFile> mainEX;  // the creation reference
   std::unique_ptr<common::CIDManager> ids;
-  std::unique_ptr<std::map<int32_t, IEXReader*>> readers;  // each entry holds one reference
+  std::unique_ptr<std::map<int32_t, common::Ref<IEXReader>>> readers;
 };
 
 Table& TheTable() {
@@ -29,9 +30,9 @@ Table& TheTable() {
 bool CreateMainEXFile() {
   DropAllEXReaders();
   Table& table = TheTable();
-  table.mainEX = new CMainEXFile();
+  table.mainEX = common::AdoptRef(new CMainEXFile());
   table.ids = std::make_unique<common::CIDManager>(kFirstID, kIDCount);
-  table.readers = std::make_unique<std::map<int32_t, IEXReader*>>();
+  table.readers = std::make_unique<std::map<int32_t, common::Ref<IEXReader>>>();
   return true;
 }
 
@@ -39,16 +40,13 @@ void DropAllEXReaders() {
   Table& table = TheTable();
   if (table.readers) {
     // Taken out first: a reader's destructor must never find a half-emptied map.
-    std::map<int32_t, IEXReader*> held;
+    std::map<int32_t, common::Ref<IEXReader>> held;
     held.swap(*table.readers);
-    for (auto& entry : held) entry.second->Release();
   }
   table.readers.reset();
   table.ids.reset();
-  if (CMainEXFile* mainEX = table.mainEX) {
-    table.mainEX = nullptr;
-    mainEX->Release();
-  }
+  // Taken out first for the same reason.
+  common::Ref<CMainEXFile> mainEX = std::move(table.mainEX);
 }
 
 void ReleaseAllEXReaders() {
@@ -56,7 +54,7 @@ void ReleaseAllEXReaders() {
 }
 
 CMainEXFile* GetMainEXFile() {
-  return TheTable().mainEX;
+  return TheTable().mainEX.get();
 }
 
 int32_t CreateEXReaderID() {
@@ -70,15 +68,14 @@ void RegisterEXReader(int32_t id, IEXReader* reader) {
   if (!table.readers) return;
   // The new reference is taken before the old one goes, so registering the held reader again
   // under its own ID never destroys it on the way.
-  if (reader != nullptr) reader->AddRef();
-  IEXReader* old = nullptr;
+  auto held = common::RetainRef(reader);
+  common::Ref<IEXReader> old;
   auto found = table.readers->find(id);
   if (found != table.readers->end()) {
-    old = found->second;
+    old = std::move(found->second);
     table.readers->erase(found);
   }
-  if (reader != nullptr) (*table.readers)[id] = reader;
-  if (old != nullptr) old->Release();
+  if (held != nullptr) (*table.readers)[id] = std::move(held);
 }
 
 void UnregisterEXReader(int32_t id) {
@@ -87,16 +84,16 @@ void UnregisterEXReader(int32_t id) {
   if (!table.readers) return;
   auto found = table.readers->find(id);
   if (found == table.readers->end()) return;
-  IEXReader* old = found->second;
+  // Released after the erase, so a reader's destructor never finds itself in the map.
+  common::Ref<IEXReader> old = std::move(found->second);
   table.readers->erase(found);
-  old->Release();
 }
 
 IEXReader* FindEXReader(int32_t id) {
   Table& table = TheTable();
   if (!table.readers) return nullptr;
   auto found = table.readers->find(id);
-  return found == table.readers->end() ? nullptr : found->second;
+  return found == table.readers->end() ? nullptr : found->second.get();
 }
 
 }  // namespace mainex

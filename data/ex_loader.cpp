@@ -6,6 +6,7 @@
 
 #include "data/ex_file_reader.h"
 #include "foundation/engine_text.h"
+#include "foundation/ref.h"
 #include "foundation/usernotice.h"
 
 namespace exfile {
@@ -15,11 +16,10 @@ namespace {
 // Makes a reader, runs one load on it, and on failure shows the log and destroys it.
 template <class Load>
 IEXReader* Create(Load load) {
-  CEXReader* reader = new (std::nothrow) CEXReader;
+  auto reader = common::AdoptRef(new (std::nothrow) CEXReader);
   if (!reader) return nullptr;
-  if (load(*reader)) return reader;
-  ReportLoadFailure(reader);
-  reader->Release();
+  if (load(*reader)) return reader.Detach();
+  ReportLoadFailure(reader.get());
   return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/ref.h"
 #include "foundation/strings.h"
 
 namespace kpafactory {
@@ -180,19 +181,15 @@ IMemory* ReadEntryData(const KPAEntryInfo& entry) {
   // 64-bit: an offset and size that would wrap past 4 GiB never pass.
   if (entry.offset + entry.size > file.GetSize()) return nullptr;
   if (entry.size > uint32_t(INT32_MAX)) return nullptr;
-  auto* block = new (std::nothrow) common::CIMemory;
+  auto block = common::AdoptRef(new (std::nothrow) common::CIMemory);
   if (block == nullptr) return nullptr;
-  if (!block->Alloc(int32_t(entry.size))) {
-    block->Release();
-    return nullptr;
-  }
+  if (!block->Alloc(int32_t(entry.size))) return nullptr;
   // An empty entry may sit exactly at the end of the file, where no seek is possible.
   if (entry.size > 0 &&
       (!file.Seek(uint32_t(entry.offset)) || !file.Read(block->GetData(), entry.size))) {
-    block->Release();
     return nullptr;
   }
-  return block;
+  return block.Detach();
 }
 
 void ReportArchiveError(ArchiveError message, const std::string& path) {

@@ -14,10 +14,6 @@ CKPAFactory* g_factory = nullptr;
 
 }  // namespace
 
-CKPAFactory::~CKPAFactory() {
-  for (auto& [number, set] : sets_) set->Release();
-}
-
 bool CKPAFactory::ExistArchive(const char* name) {
   const std::string path = ArchivePathOf(name != nullptr ? name : "");
   return !path.empty() && filesystem::IsExistFile(path);
@@ -29,8 +25,8 @@ bool CKPAFactory::Open(int32_t set, const char* name) {
 
 CKPAFile* CKPAFactory::GetSet(int32_t set) {
   auto it = sets_.find(set);
-  if (it == sets_.end()) it = sets_.emplace(set, new CKPAFile).first;
-  return it->second;
+  if (it == sets_.end()) it = sets_.emplace(set, common::AdoptRef(new CKPAFile)).first;
+  return it->second.get();
 }
 
 bool CKPAFactory::AreAllSetsRebuilt() const {

@@ -11,6 +11,7 @@
 
 #include "data/kpa_archive.h"
 #include "foundation/interface.h"
+#include "foundation/ref.h"
 
 class IKPAFactory : public IInterface {
  public:
@@ -38,7 +39,6 @@ class CKPAFactory : public common::RefCounted<IKPAFactory> {
   CKPAFactory() = default;
   CKPAFactory(const CKPAFactory&) = delete;
   CKPAFactory& operator=(const CKPAFactory&) = delete;
-  ~CKPAFactory() override;
 
   bool ExistArchive(const char* name) override;
   bool Open(int32_t set, const char* name) override;
@@ -47,10 +47,10 @@ class CKPAFactory : public common::RefCounted<IKPAFactory> {
   CKPAFile* GetSet(int32_t set);
   // True when every set is marked rebuilt (also when there is none).
   bool AreAllSetsRebuilt() const;
-  const std::map<int32_t, CKPAFile*>& GetSets() const { return sets_; }
+  const std::map<int32_t, common::Ref<CKPAFile>>& GetSets() const { return sets_; }
 
  private:
-  std::map<int32_t, CKPAFile*> sets_;  // one reference each
+  std::map<int32_t, common::Ref<CKPAFile>> sets_;
 };
 
 // Releases a factory already held (a component that still holds it keeps it alive), makes a new

@@ -5,6 +5,7 @@
 #include "data/ex_id_table.h"
 #include "data/ex_loader.h"
 #include "data/main_ex_file.h"
+#include "foundation/ref.h"
 #include "vm/hll.h"
 
 namespace mainexfile_functions {
@@ -107,10 +108,9 @@ void RefResult(const uint64_t* args, int idSlot, Out* out, uint64_t* result, Exi
 bool AddTextFile(const char* path) {
   mainex::CMainEXFile* mainEX = mainex::GetMainEXFile();
   if (mainEX == nullptr) return false;
-  IEXReader* reader = exfile::CreateEXReaderFromTextFile(path ? path : "");
+  const auto reader = common::AdoptRef(exfile::CreateEXReaderFromTextFile(path ? path : ""));
   if (reader == nullptr) return false;
-  mainEX->AddReaderFirst(reader);
-  reader->Release();
+  mainEX->AddReaderFirst(reader.get());
   return true;
 }
 

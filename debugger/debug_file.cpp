@@ -21,6 +21,7 @@
 #include "foundation/common.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/ref.h"
 
 namespace debugfile {
 
@@ -78,13 +79,13 @@ CDebugFile::~CDebugFile() {
 void CDebugFile::Clear() {
   sources_.clear();
   DeletePointerVector(functions_);
-  functions_by_name_.clear();
+  functionsByName_.clear();
   DeletePointerVector(structs_);
-  structs_by_name_.clear();
+  structsByName_.clear();
   DeletePointerVector(constants_);
-  constants_by_name_.clear();
-  address_maps_.clear();
-  var_sources_.Clear();
+  constantsByName_.clear();
+  addressMaps_.clear();
+  varSources_.Clear();
 }
 
 bool CDebugFile::Load(const std::string& path) {
@@ -119,13 +120,15 @@ bool CDebugFile::LoadImage(const uint8_t* data, size_t size) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  IDecompressor* decompressor = sprock::CreateDecompressor();
-  if (decompressor == nullptr) return false;
   uint32_t produced = 0;
-  const bool inflated = decompressor->Decompress(body.data(), uint32_t(body.size()), packed,
-                                                 uint32_t(packed_size), &produced);
-  decompressor->Release();
-  if (!inflated) return false;
+  {
+    const auto decompressor = common::AdoptRef(sprock::CreateDecompressor());
+    if (decompressor == nullptr) return false;
+    if (!decompressor->Decompress(body.data(), uint32_t(body.size()), packed, uint32_t(packed_size),
+                                  &produced)) {
+      return false;
+    }
+  }
 
   fileimage::CFileImageAnalyser reader(body);
   if (!ReadBody(version, reader)) {
@@ -139,20 +142,20 @@ bool CDebugFile::LoadImage(const uint8_t* data, size_t size) {
 
 bool CDebugFile::ReadBody(int32_t version, fileimage::CFileImageAnalyser& reader) {
   if (!ReadAddressMaps(reader) || !ReadSourceFiles(reader) ||
-      !ReadRecords(reader, functions_, functions_by_name_) ||
-      !ReadRecords(reader, structs_, structs_by_name_)) {
+      !ReadRecords(reader, functions_, functionsByName_) ||
+      !ReadRecords(reader, structs_, structsByName_)) {
     return false;
   }
-  if (version >= 4 && !ReadRecords(reader, constants_, constants_by_name_)) return false;
+  if (version >= 4 && !ReadRecords(reader, constants_, constantsByName_)) return false;
   return ReadVarSources(reader);
 }
 
 bool CDebugFile::ReadAddressMaps(fileimage::CFileImageAnalyser& reader) {
   int32_t file_count = 0;
   if (!reader.ReadInt(file_count) || !FitsRemaining(reader, file_count, 4)) return false;
-  address_maps_.clear();
-  address_maps_.resize(file_count > 0 ? size_t(file_count) : 0);
-  for (CAddressMap& map : address_maps_) {
+  addressMaps_.clear();
+  addressMaps_.resize(file_count > 0 ? size_t(file_count) : 0);
+  for (CAddressMap& map : addressMaps_) {
     int32_t line_count = 0;
     if (!reader.ReadInt(line_count) || !FitsRemaining(reader, line_count, 4)) return false;
     if (line_count <= 0) continue;
@@ -194,9 +197,9 @@ bool CDebugFile::ReadVarSources(fileimage::CFileImageAnalyser& reader) {
       !FitsRemaining(reader, list_count, 4)) {
     return false;
   }
-  var_sources_.Reset(list_count);
-  for (int32_t l = 0; l < var_sources_.GetListCount(); ++l) {
-    CVarSourceList* list = var_sources_.GetList(l);
+  varSources_.Reset(list_count);
+  for (int32_t l = 0; l < varSources_.GetListCount(); ++l) {
+    CVarSourceList* list = varSources_.GetList(l);
     int32_t count = 0;
     if (!reader.ReadInt(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
@@ -217,8 +220,8 @@ bool CDebugFile::ReadVarSources(fileimage::CFileImageAnalyser& reader) {
 void CDebugFile::GetSourcePosition(int32_t* file_index, int32_t* line, uint32_t code_address) {
   int32_t found_file = -1;
   int32_t found_line = -1;
-  for (size_t i = 0; i < address_maps_.size(); ++i) {
-    const int32_t j = address_maps_[i].FindLine(code_address);
+  for (size_t i = 0; i < addressMaps_.size(); ++i) {
+    const int32_t j = addressMaps_[i].FindLine(code_address);
     if (j >= 0) {
       found_file = int32_t(i);
       found_line = j;
@@ -235,12 +238,12 @@ bool CDebugFile::GetCodeAddress(int32_t file_index, int32_t line, uint32_t* code
 }
 
 const CAddressMap* CDebugFile::GetAddressMap(int32_t index) const {
-  if (index < 0 || size_t(index) >= address_maps_.size()) return nullptr;
-  return &address_maps_[size_t(index)];
+  if (index < 0 || size_t(index) >= addressMaps_.size()) return nullptr;
+  return &addressMaps_[size_t(index)];
 }
 
 IDebugFileStruct* CDebugFile::FindStruct(const char* name) {
-  return FindByName(structs_by_name_, name);
+  return FindByName(structsByName_, name);
 }
 
 IDebugFileStruct* CDebugFile::GetStruct(int32_t index) {
@@ -248,7 +251,7 @@ IDebugFileStruct* CDebugFile::GetStruct(int32_t index) {
 }
 
 IDebugFileFunction* CDebugFile::FindFunction(const char* name) {
-  return FindByName(functions_by_name_, name);
+  return FindByName(functionsByName_, name);
 }
 
 IDebugFileFunction* CDebugFile::GetFunction(int32_t index) {
@@ -266,17 +269,17 @@ IMemory* CDebugFile::GetSourceFileText(int32_t index) {
 }
 
 int32_t CDebugFile::GetNumofVarSource(int32_t list) {
-  const CVarSourceList* l = var_sources_.GetList(list);
+  const CVarSourceList* l = varSources_.GetList(list);
   return l != nullptr ? l->GetCount() : 0;
 }
 
 IDebugFileVarSource* CDebugFile::GetVarSource(int32_t list, int32_t index) {
-  const CVarSourceList* l = var_sources_.GetList(list);
+  const CVarSourceList* l = varSources_.GetList(list);
   return l != nullptr ? l->Get(index) : nullptr;
 }
 
 IDebugFileConstVariable* CDebugFile::FindConstVariable(const char* name) {
-  return FindByName(constants_by_name_, name);
+  return FindByName(constantsByName_, name);
 }
 
 IDebugFileConstVariable* CDebugFile::GetConstVariable(int32_t index) {

@@ -56,14 +56,14 @@ class CDebugFile : public IDebugFile, public IDebugMode {
   int32_t GetNumofSourceFile() override { return int32_t(sources_.size()); }
   const char* GetSourceFileName(int32_t index) override;
   IMemory* GetSourceFileText(int32_t index) override;
-  int32_t GetNumofVarSourceList() override { return var_sources_.GetListCount(); }
+  int32_t GetNumofVarSourceList() override { return varSources_.GetListCount(); }
   int32_t GetNumofVarSource(int32_t list) override;
   IDebugFileVarSource* GetVarSource(int32_t list, int32_t index) override;
   int32_t GetNumofConstVariable() override { return int32_t(constants_.size()); }
   IDebugFileConstVariable* FindConstVariable(const char* name) override;
   IDebugFileConstVariable* GetConstVariable(int32_t index) override;
 
-  int32_t GetNumofAddressMap() const { return int32_t(address_maps_.size()); }
+  int32_t GetNumofAddressMap() const { return int32_t(addressMaps_.size()); }
   const CAddressMap* GetAddressMap(int32_t index) const;
 
  private:
@@ -79,14 +79,14 @@ class CDebugFile : public IDebugFile, public IDebugMode {
   bool ReadVarSources(fileimage::CFileImageAnalyser& reader);
 
   std::vector<CFunction*> functions_;  // owned; index = script function number
-  std::map<std::string, CFunction*> functions_by_name_;
+  std::map<std::string, CFunction*> functionsByName_;
   std::vector<CStruct*> structs_;  // owned
-  std::map<std::string, CStruct*> structs_by_name_;
+  std::map<std::string, CStruct*> structsByName_;
   std::vector<CConstVar*> constants_;  // owned
-  std::map<std::string, CConstVar*> constants_by_name_;
-  std::vector<CAddressMap> address_maps_;  // index = source file index
+  std::map<std::string, CConstVar*> constantsByName_;
+  std::vector<CAddressMap> addressMaps_;  // index = source file index
   std::vector<SourceFile> sources_;
-  CVarSourceManager var_sources_;
+  CVarSourceManager varSources_;
   bool loaded_ = false;
 };
 

@@ -29,7 +29,7 @@ bool CObjectType::Read(fileimage::CFileImageAnalyser& reader) {
 
 bool CFunction::Read(fileimage::CFileImageAnalyser& reader) {
   int32_t count = 0;
-  if (!reader.ReadUInt(head_word_) || !reader.ReadString(name_) || !return_type_.Read(reader) ||
+  if (!reader.ReadUInt(headWord_) || !reader.ReadString(name_) || !returnType_.Read(reader) ||
       !reader.ReadInt(count)) {
     return false;
   }
@@ -149,20 +149,20 @@ IDebugFileFunction* CStruct::GetFunction(int32_t i) {
 // Constants and variable sources
 
 bool CConstVar::Read(fileimage::CFileImageAnalyser& reader) {
-  return reader.ReadString(name_) && type_.Read(reader) && reader.ReadInt(int_value_) &&
-         reader.ReadFloat(float_value_) && reader.ReadString(string_value_) &&
+  return reader.ReadString(name_) && type_.Read(reader) && reader.ReadInt(intValue_) &&
+         reader.ReadFloat(floatValue_) && reader.ReadString(stringValue_) &&
          reader.ReadString(file_) && reader.ReadInt(line_);
 }
 
 bool CVarSource::Read(int32_t version, fileimage::CFileImageAnalyser& reader) {
-  if (!reader.ReadUInt(head_word_) || !reader.ReadString(name_)) return false;
+  if (!reader.ReadUInt(headWord_) || !reader.ReadString(name_)) return false;
   for (int32_t& number : numbers_) {
     if (!reader.ReadInt(number)) return false;
   }
   if (!type_.Read(reader) || !reader.ReadInt(number6_)) return false;
   if (version < 1) return true;
-  return reader.ReadInt(number7_) && reader.ReadInt(int_value_) && reader.ReadFloat(float_value_) &&
-         reader.ReadString(string_value_);
+  return reader.ReadInt(number7_) && reader.ReadInt(intValue_) && reader.ReadFloat(floatValue_) &&
+         reader.ReadString(stringValue_);
 }
 
 CVarSourceList::~CVarSourceList() {

@@ -61,9 +61,9 @@ class CFunction : public IDebugFileFunction {
   bool Read(fileimage::CFileImageAnalyser& reader);
 
   const char* GetName() override { return name_.c_str(); }
-  int32_t GetReturnTypeCode() override { return return_type_.code; }
-  int32_t GetReturnRank() override { return return_type_.rank; }
-  const char* GetReturnTypeName() override { return return_type_.name.c_str(); }
+  int32_t GetReturnTypeCode() override { return returnType_.code; }
+  int32_t GetReturnRank() override { return returnType_.rank; }
+  const char* GetReturnTypeName() override { return returnType_.name.c_str(); }
   int32_t GetNumofArgument() override { return int32_t(arguments_.size()); }
   const char* GetArgumentName(int32_t i) override;
   int32_t GetArgumentTypeCode(int32_t i) override;
@@ -78,15 +78,15 @@ class CFunction : public IDebugFileFunction {
   int32_t GetDefinitionLine() override { return line_; }
 
   const std::string& name() const { return name_; }
-  uint32_t head_word() const { return head_word_; }
+  uint32_t head_word() const { return headWord_; }
   const std::vector<CArgument>& arguments() const { return arguments_; }
 
  private:
   const CArgument* Argument(int32_t i) const;
 
-  uint32_t head_word_ = 0;
+  uint32_t headWord_ = 0;
   std::string name_;
-  CObjectType return_type_;
+  CObjectType returnType_;
   std::vector<CArgument> arguments_;
   std::string file_;
   int32_t line_ = 0;
@@ -125,10 +125,10 @@ class CConstVar : public IDebugFileConstVariable {
   int32_t GetTypeCode() override { return type_.code; }
   int32_t GetRank() override { return type_.rank; }
   const char* GetTypeName() override { return type_.name.c_str(); }
-  int32_t GetIntValue() override { return int_value_; }
-  bool GetBoolValue() override { return int_value_ != 0; }
-  float GetFloatValue() override { return float_value_; }
-  const char* GetStringValue() override { return string_value_.c_str(); }
+  int32_t GetIntValue() override { return intValue_; }
+  bool GetBoolValue() override { return intValue_ != 0; }
+  float GetFloatValue() override { return floatValue_; }
+  const char* GetStringValue() override { return stringValue_.c_str(); }
   const char* GetDefinitionFile() override { return file_.c_str(); }
   int32_t GetDefinitionLine() override { return line_; }
 
@@ -137,9 +137,9 @@ class CConstVar : public IDebugFileConstVariable {
  private:
   std::string name_;
   CObjectType type_;
-  int32_t int_value_ = 0;
-  float float_value_ = 0.0f;
-  std::string string_value_;
+  int32_t intValue_ = 0;
+  float floatValue_ = 0.0f;
+  std::string stringValue_;
   std::string file_;
   int32_t line_ = 0;
 };
@@ -149,7 +149,7 @@ class CVarSource : public IDebugFileVarSource {
   // `version` is the variable-source format of the file: below 1 the last four fields are absent.
   bool Read(int32_t version, fileimage::CFileImageAnalyser& reader);
 
-  uint32_t GetHeadWord() override { return head_word_; }
+  uint32_t GetHeadWord() override { return headWord_; }
   int32_t GetTypeCode() override { return type_.code; }
   const char* GetName() override { return name_.c_str(); }
   int32_t GetNumber1() override { return numbers_[0]; }
@@ -161,20 +161,20 @@ class CVarSource : public IDebugFileVarSource {
   int32_t GetRank() override { return type_.rank; }
   const char* GetTypeName() override { return type_.name.c_str(); }
   int32_t GetNumber7() override { return number7_; }
-  int32_t GetIntValue() override { return int_value_; }
-  float GetFloatValue() override { return float_value_; }
-  const char* GetStringValue() override { return string_value_.c_str(); }
+  int32_t GetIntValue() override { return intValue_; }
+  float GetFloatValue() override { return floatValue_; }
+  const char* GetStringValue() override { return stringValue_.c_str(); }
 
  private:
-  uint32_t head_word_ = 0;
+  uint32_t headWord_ = 0;
   std::string name_;
   int32_t numbers_[5] = {};
   CObjectType type_;
   int32_t number6_ = 0;
   int32_t number7_ = -1;
-  int32_t int_value_ = 0;
-  float float_value_ = 0.0f;
-  std::string string_value_;
+  int32_t intValue_ = 0;
+  float floatValue_ = 0.0f;
+  std::string stringValue_;
 };
 
 // One list of variable sources, in file order.

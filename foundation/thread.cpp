@@ -193,7 +193,7 @@ CWorkerThreadManager::~CWorkerThreadManager() {
 
 bool CWorkerThreadManager::Start() {
   StopThread();
-  if (!stop_event_.Create() || !job_event_.Create()) return false;
+  if (!stopEvent_.Create() || !jobEvent_.Create()) return false;
   {
     CCriticalLock lock(lock_);
     running_ = true;
@@ -220,8 +220,8 @@ void CWorkerThreadManager::ThreadLoop() {
     }
     if (!pending) {
       // Stop event first: when both are set, stopping wins.
-      if (CEvent::WaitAny({&stop_event_, &job_event_}, kInfinite) != 1) return;
-    } else if (stop_event_.Wait(0)) {
+      if (CEvent::WaitAny({&stopEvent_, &jobEvent_}, kInfinite) != 1) return;
+    } else if (stopEvent_.Wait(0)) {
       // A stop that arrives while jobs are queued takes effect between jobs: the queued ones
       // stay in the list for Clear to release.
       return;
@@ -246,7 +246,7 @@ void CWorkerThreadManager::AddJob(IWorkerThread* job) {
     CCriticalLock lock(lock_);
     jobs_.push_back(common::Ref<IWorkerThread>::Adopt(job));
   }
-  job_event_.Set();  // does nothing before Start: the job runs once the worker starts
+  jobEvent_.Set();  // does nothing before Start: the job runs once the worker starts
 }
 
 void CWorkerThreadManager::WaitAll() {
@@ -260,12 +260,12 @@ void CWorkerThreadManager::WaitAll() {
 }
 
 void CWorkerThreadManager::RequestStop() {
-  stop_event_.Set();
+  stopEvent_.Set();
 }
 
 void CWorkerThreadManager::StopThread() {
   if (worker_.Exists() && !worker_.WaitEnd(0)) {
-    stop_event_.Set();
+    stopEvent_.Set();
     worker_.WaitEnd(kInfinite);
   }
   worker_.Join();
@@ -273,10 +273,10 @@ void CWorkerThreadManager::StopThread() {
     CCriticalLock lock(lock_);
     running_ = false;
   }
-  stop_event_.Reset();
-  stop_event_.Close();
-  job_event_.Reset();
-  job_event_.Close();
+  stopEvent_.Reset();
+  stopEvent_.Close();
+  jobEvent_.Reset();
+  jobEvent_.Close();
 }
 
 void CWorkerThreadManager::Clear() {

@@ -147,8 +147,8 @@ class CWorkerThreadManager {
 
   CCriticalSection lock_;
   std::list<common::Ref<IWorkerThread>> jobs_;
-  CEvent stop_event_;
-  CEvent job_event_;
+  CEvent stopEvent_;
+  CEvent jobEvent_;
   CThread worker_;
   bool busy_ = false;
   // True from a successful Start to the end of StopThread (guarded by lock_). WaitAll stops

@@ -26,6 +26,7 @@ class IMainWindow : public IWindow {
   virtual bool Present() = 0;
 };
 
+// Shaped like the renderer's size getters, yet the window's own face: its own ID and slot order.
 class IMainWindow2 : public IMainWindow {
  public:
   virtual int32_t GetBaseViewWidth() = 0;

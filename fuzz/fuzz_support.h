@@ -1,5 +1,6 @@
-// Shared helpers of the fuzz targets: a scratch folder in memory made once per process, and the
-// seed inputs a target can write for its corpus.
+// Shared helpers of the fuzz targets: a scratch folder in memory made once per process, the
+// seed inputs a target can write for its corpus, and the split of an input whose first byte picks
+// the path it feeds.
 //
 // Seeds: run a target once with PLAYHOST_FUZZ_SEEDS=<folder> and -runs=0; its
 // LLVMFuzzerInitialize writes its valid sample inputs there (seed-0, seed-1, ...).
@@ -10,7 +11,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fuzzsupport {
@@ -59,6 +63,31 @@ inline void WriteSeeds(const std::vector<std::vector<uint8_t>>& seeds) {
 
 inline std::vector<uint8_t> Bytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The set-up of a target whose seeds are text: notices to stderr, then the seeds written (as
+// `"..."sv` literals, so that their NUL bytes stay).
+inline void InitializeWithTextSeeds(std::initializer_list<std::string_view> seeds) {
+  QuietNotices();
+  std::vector<std::vector<uint8_t>> bytes;
+  for (std::string_view seed : seeds) bytes.emplace_back(seed.begin(), seed.end());
+  WriteSeeds(bytes);
+}
+
+// An input of a target with two paths: the first byte's lowest bit picks the path, the bytes
+// after it are what the path is fed.
+struct TwoPathInput {
+  bool second = false;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+
+  std::string_view Text() const { return {reinterpret_cast<const char*>(data), size}; }
+};
+
+// Nothing for an empty input, which feeds neither path.
+inline std::optional<TwoPathInput> SplitFirstByte(const uint8_t* data, size_t size) {
+  if (size == 0) return std::nullopt;
+  return TwoPathInput{(data[0] & 1) != 0, data + 1, size - 1};
 }
 
 }  // namespace fuzzsupport

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "host/http_downloader_library.h"
@@ -64,27 +63,24 @@ void CheckResponse(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::QuietNotices();
   using namespace std::string_view_literals;
-  const auto seed = [](std::string_view bytes) {
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-  };
-  fuzzsupport::WriteSeeds({
-      seed("\0http://example.com:8080/a/b?c=d#e"sv),
-      seed("\0HTTPS://[::1]:443/path with space/\xe3\x81\x82"sv),
-      seed("\0host?query"sv),
-      seed("\1\0\xc8\1{\"result\": \"\xe6\x97\xa5\xe6\x9c\xac\"}"sv),
-      seed("\1\1\x94\1Not Found"sv),
+  fuzzsupport::InitializeWithTextSeeds({
+      "\0http://example.com:8080/a/b?c=d#e"sv,
+      "\0HTTPS://[::1]:443/path with space/\xe3\x81\x82"sv,
+      "\0host?query"sv,
+      "\1\0\xc8\1{\"result\": \"\xe6\x97\xa5\xe6\x9c\xac\"}"sv,
+      "\1\1\x94\1Not Found"sv,
   });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  if ((data[0] & 1) == 0) {
-    CheckUrl(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const auto input = fuzzsupport::SplitFirstByte(data, size);
+  if (!input) return 0;
+  if (!input->second) {
+    CheckUrl(input->Text());
   } else {
-    CheckResponse(data + 1, size - 1);
+    CheckResponse(input->data, input->size);
   }
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "foundation/common.h"
 #include "fuzz/fuzz_support.h"
@@ -34,24 +33,21 @@ bool Call(int32_t function, IString* first = nullptr, IString* second = nullptr)
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzsupport::QuietNotices();
   using namespace std::string_view_literals;
-  const auto seed = [](std::string_view bytes) {
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-  };
-  fuzzsupport::WriteSeeds({
-      seed("\0line one\r\nline two\nthird"sv),
-      seed("\1piece\n\0second\n\n\0\x81\n\x82\r"sv),
+  fuzzsupport::InitializeWithTextSeeds({
+      "\0line one\r\nline two\nthird"sv,
+      "\1piece\n\0second\n\n\0\x81\n\x82\r"sv,
   });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const auto input = fuzzsupport::SplitFirstByte(data, size);
+  if (!input) return 0;
+  const std::string rest(input->Text());
   common::CStringWrapper name(FilePath());
   common::CStringWrapper text("unchanged");
-  if ((data[0] & 1) == 0) {
+  if (!input->second) {
     const std::string host = platform::EngineToHostPath(FilePath());
     if (!fuzzsupport::WriteScratchFile(host, rest.data(), rest.size())) __builtin_trap();
     if (!Call(3, &name, &text)) __builtin_trap();

@@ -190,11 +190,10 @@ bool CDebugPlugin::Load() {
 }
 
 void CDebugPlugin::Unload() {
-  for (IPellixDebugPlugin*& plugin : plugins_) {
+  for (common::Ref<IPellixDebugPlugin>& plugin : plugins_) {
     if (plugin == nullptr) continue;
     plugin->Close();
-    plugin->Release();
-    plugin = nullptr;
+    plugin.reset();
   }
   if (library_ == nullptr) return;
   auto unregisterAll =
@@ -224,13 +223,13 @@ bool CDebugPlugin::AddBuiltin(const std::string& name) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("【 %s 】不明なデバッグプラグインです"), name));
   }
-  IPellixDebugPlugin* plugin = builtinSource_ ? builtinSource_(name) : nullptr;
+  // The source keeps its own reference; the slot takes one of its own.
+  auto plugin = common::RetainRef(builtinSource_ ? builtinSource_(name) : nullptr);
   if (plugin == nullptr) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("【 %s 】のCreatePlugin関数が失敗しました"), name));
   }
-  plugin->AddRef();
-  plugins_[size_t(slot)] = plugin;
+  plugins_[size_t(slot)] = std::move(plugin);
   return InitializeSlot(slot, name);
 }
 
@@ -238,12 +237,13 @@ bool CDebugPlugin::AddOutside(const std::string& name, void* createPlugin) {
   int slot = 0;
   if (!TakeSlot(slot)) return false;
   const std::string path = "Xv\\" + name + ".dll";
-  IPellixDebugPlugin* plugin = reinterpret_cast<CreatePluginFunction>(createPlugin)(path.c_str());
+  auto plugin =
+      common::AdoptRef(reinterpret_cast<CreatePluginFunction>(createPlugin)(path.c_str()));
   if (plugin == nullptr) {
     return usernotice::ShowError(
         FormatToString(ENGINE_TEXT("【 %s 】のCreatePlugin関数が失敗しました"), name));
   }
-  plugins_[size_t(slot)] = plugin;
+  plugins_[size_t(slot)] = std::move(plugin);
   return InitializeSlot(slot, name);
 }
 
@@ -255,7 +255,7 @@ bool CDebugPlugin::InitializeSlot(int slot, const std::string& name) {
 std::vector<std::string> CDebugPlugin::GetMenuNames() const {
   std::vector<std::string> names;
   for (int32_t i = 0; i < count_ && size_t(i) < plugins_.size(); ++i) {
-    IPellixDebugPlugin* plugin = plugins_[size_t(i)];
+    IPellixDebugPlugin* plugin = plugins_[size_t(i)].get();
     const char* name = plugin ? plugin->GetMenuName(0) : nullptr;
     names.emplace_back(name ? name : "");
   }
@@ -264,7 +264,7 @@ std::vector<std::string> CDebugPlugin::GetMenuNames() const {
 
 IPellixDebugPlugin* CDebugPlugin::GetPlugin(int index) const {
   if (index < 0 || size_t(index) >= plugins_.size()) return nullptr;
-  return plugins_[size_t(index)];
+  return plugins_[size_t(index)].get();
 }
 
 bool CDebugPlugin::Open(int index) {
@@ -276,7 +276,7 @@ bool CDebugPlugin::Open(int index) {
 
 void* CDebugPlugin::QueryInterface(const InterfaceID* id) const {
   if (id == nullptr) return nullptr;
-  for (IPellixDebugPlugin* plugin : plugins_) {
+  for (const common::Ref<IPellixDebugPlugin>& plugin : plugins_) {
     if (plugin == nullptr) continue;
     if (void* answer = plugin->QueryInterface(id)) return answer;
   }

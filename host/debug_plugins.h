@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/ref.h"
 
 class IPellixDebugPlugin : public IInterface {
  public:
@@ -74,7 +75,7 @@ class CDebugPlugin {
   bool AddOutside(const std::string& name, void* createPlugin);
   bool InitializeSlot(int slot, const std::string& name);
 
-  std::vector<IPellixDebugPlugin*> plugins_;
+  std::vector<common::Ref<IPellixDebugPlugin>> plugins_;
   int32_t count_ = 0;  // slots used so far, failed attempts included
   void* library_ = nullptr;
   BuiltinSource builtinSource_;

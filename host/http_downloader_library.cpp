@@ -236,7 +236,7 @@ bool CApp::StartPost(std::string_view url, std::string_view body) {
 bool CApp::Start(std::string_view url, std::string_view body, const char* method) {
   Stop();
   {
-    std::lock_guard<std::mutex> lock(data_lock_);
+    std::lock_guard<std::mutex> lock(dataLock_);
     data_.clear();
   }
   succeeded_ = false;
@@ -267,7 +267,7 @@ void CApp::Stop() {
 }
 
 int32_t CApp::GetDataSize() {
-  std::lock_guard<std::mutex> lock(data_lock_);
+  std::lock_guard<std::mutex> lock(dataLock_);
   return int32_t(data_.size());
 }
 
@@ -275,7 +275,7 @@ bool CApp::GetData(std::string* text) {
   if (thread_.Exists() && !thread_.WaitEnd(0)) return false;
   Stop();
   if (!succeeded_) return false;
-  std::lock_guard<std::mutex> lock(data_lock_);
+  std::lock_guard<std::mutex> lock(dataLock_);
   // Up to the first NUL byte, as a zero-terminated text.
   *text = std::string(reinterpret_cast<const char*>(data_.data()), data_.size()).c_str();
   return true;
@@ -293,7 +293,7 @@ void CApp::Run() {
   request.body = body_;
   request.agent = "Downloader";
   request.referrer = url_.host;
-  request.max_body = max_body_;
+  request.max_body = maxBody_;
   // Always a fresh copy, never one from a cache on the way.
   request.extra_headers = {"Cache-Control: no-cache", "Pragma: no-cache", "Expect:"};
   if (method_ == "POST") {
@@ -314,7 +314,7 @@ void CApp::Run() {
 }
 
 void CApp::ReceivePiece(const char* bytes, size_t size) {
-  std::lock_guard<std::mutex> lock(data_lock_);
+  std::lock_guard<std::mutex> lock(dataLock_);
   data_.insert(data_.end(), bytes, bytes + size);
 }
 

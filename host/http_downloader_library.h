@@ -64,7 +64,7 @@ class CApp {
   bool GetData(std::string* text);
 
   // The largest response body accepted; a larger one fails the request.
-  void SetMaxBody(size_t bytes) { max_body_ = bytes; }
+  void SetMaxBody(size_t bytes) { maxBody_ = bytes; }
 
   // What the worker does with a response, in order: each piece of the body as it arrives, then
   // how the transfer ended. Public so that a response can be handed in without a network.
@@ -81,10 +81,10 @@ class CApp {
   Url url_;
   std::string body_;
   std::string method_;
-  std::mutex data_lock_;       // the worker appends while the main thread may read the size
-  std::vector<uint8_t> data_;  // guarded by data_lock_
+  std::mutex dataLock_;        // the worker appends while the main thread may read the size
+  std::vector<uint8_t> data_;  // guarded by dataLock_
   bool succeeded_ = false;     // written by the worker, read after joining it
-  size_t max_body_ = 64u << 20;
+  size_t maxBody_ = 64u << 20;
 };
 
 // The process-wide object: created at component init (replacing an earlier one), destroyed at

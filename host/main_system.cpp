@@ -67,10 +67,7 @@ std::string WithoutExtension(const std::string& name) {
 CMainSystem::CMainSystem() : mainWindow_(this) {}
 
 CMainSystem::~CMainSystem() {
-  if (supplier_) {
-    supplier_->Release();
-    supplier_ = nullptr;
-  }
+  supplier_.reset();
   debugPlugins_.Unload();
   setCallback_.ReleaseAll();
   vm_.Release();
@@ -130,10 +127,10 @@ bool CMainSystem::Init(void* instance, const std::string& commandLine) {
 
 bool CMainSystem::CreateComponents() {
   UnloadComponents();
-  supplier_ = new CComponentSupplier();
-  if (!componentManager_.CreateComponents(instance_, this, supplier_) ||
+  supplier_ = common::AdoptRef(new CComponentSupplier());
+  if (!componentManager_.CreateComponents(instance_, this, supplier_.get()) ||
       !loadDll_.LoadAll(ini_.loadDll, dllOverrideFolder_,
-                        std::string(paths_.GetGameFolder()) + ini_.dllFolder, supplier_)) {
+                        std::string(paths_.GetGameFolder()) + ini_.dllFolder, supplier_.get())) {
     usernotice::ShowError(ENGINE_TEXT("コンポーネントの初期化に失敗しました"));
     return false;
   }
@@ -257,10 +254,7 @@ void CMainSystem::UnloadComponents() {
   // handed over comes here without the run's own release.
   setCallback_.ReleaseAll();
   loadDll_.FreeAll();
-  if (supplier_) {
-    supplier_->Release();
-    supplier_ = nullptr;
-  }
+  supplier_.reset();
   componentManager_.DestroyComponents();
 }
 
@@ -357,9 +351,7 @@ void* CMainSystem::QueryInterface(const InterfaceID* id) {
   if (Equal(id, IID_IDXOption)) return mainWindow_.DXOptionFace();
   if (Equal(id, IID_IDebugMode)) return static_cast<IDebugMode*>(&debugFile_);
   if (Equal(id, IID_IJoystick)) {
-    IJoystick* joystick = mainWindow_.Joystick();
-    if (joystick) joystick->AddRef();
-    return joystick;
+    return common::RetainRef(mainWindow_.Joystick()).Detach();
   }
   if (Equal(id, IID_IMouseCursorPos)) return mainWindow_.MouseCursorPosFace();
   if (Equal(id, IID_IWindowSetting)) return mainWindow_.WindowSettingFace();
@@ -368,9 +360,7 @@ void* CMainSystem::QueryInterface(const InterfaceID* id) {
   if (Equal(id, IID_IDisableScreensaver)) return mainWindow_.DisableScreensaverFace();
   if (Equal(id, IID_IInputString)) return static_cast<IInputString*>(&mainWindow_.InputString());
   if (Equal(id, IID_IMainEXFile)) {
-    mainex::CMainEXFile* exFile = mainex::GetMainEXFile();
-    if (exFile) exFile->AddRef();
-    return static_cast<IEXReader*>(exFile);
+    return static_cast<IEXReader*>(common::RetainRef(mainex::GetMainEXFile()).Detach());
   }
   if (Equal(id, IID_IWindowActiveState)) return mainWindow_.ActiveStateFace();
   if (Equal(id, IID_IGraphEngine)) return mainWindow_.CreateGraphEngine();

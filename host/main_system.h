@@ -94,7 +94,7 @@ class CMainSystem : public IMainSystem, public IInitMainSystem, private IMainWin
   std::string dllOverrideFolder_;
   CEXFile exFile_;
   CComponentManager componentManager_;
-  IComponentSupplier* supplier_ = nullptr;
+  common::Ref<IComponentSupplier> supplier_;
   CVM vm_;
   CSetCallback setCallback_;
   CGameVersion gameVersion_;

@@ -223,7 +223,9 @@ std::vector<Accel> MainAcceleratorTable() {
 // ---- construction and creation --------------------------------------------------------------
 
 CMainWindow::CMainWindow(IMainWindowOwner* owner)
-    : owner_(owner), faces_(std::make_unique<Faces>(*this)), joystick_(new quade::CJoystick()) {
+    : owner_(owner),
+      faces_(std::make_unique<Faces>(*this)),
+      joystick_(common::AdoptRef(new quade::CJoystick())) {
   joystick_->SetScreensaver(faces_.get());
   GlobalWindow() = this;
 }
@@ -234,7 +236,7 @@ CMainWindow::~CMainWindow() {
   if (mainMenu_ && platform::IsMenu(mainMenu_)) platform::DestroyMenu(mainMenu_);
   joystick_->SetMouseCursor(nullptr);
   joystick_->Destroy();
-  joystick_->Release();
+  joystick_.reset();
   if (GlobalWindow() == this) GlobalWindow() = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/interface_registry.h"
+#include "foundation/ref.h"
 #include "foundation/win32_display_setting.h"
 #include "foundation/win32_menu.h"
 #include "foundation/win32_window.h"
@@ -162,7 +163,7 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   IWindowSetting* WindowSettingFace();
   IDXOption* DXOptionFace();
   // The joystick service made with the window (its pads opened when the window exists).
-  quade::CJoystick* Joystick() { return joystick_; }
+  quade::CJoystick* Joystick() { return joystick_.get(); }
   // The input engine's cursor policy while attached, else null.
   quade::CMouseCursor* MouseCursor() { return mouseCursor_; }
 
@@ -231,7 +232,7 @@ class CMainWindow : public win32only::CWindowCallback, public IShutdown {
   win32only::CTimer timer_;
   bool resetRequested_ = false;
   std::string settingFolder_;
-  quade::CJoystick* joystick_ = nullptr;  // one reference
+  common::Ref<quade::CJoystick> joystick_;
   quade::CMouseCursor* mouseCursor_ = nullptr;
 };
 

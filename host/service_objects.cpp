@@ -22,14 +22,15 @@ uint32_t LTimer::GetTime() { return thread::GetMonotonicTime() - startTime_; }
 
 void LTimer::Start() { startTime_ = thread::GetMonotonicTime(); }
 
-void CSetCallback::SetCallback(IInterface* finalizer) { objects_.push_back(finalizer); }
+void CSetCallback::SetCallback(IInterface* finalizer) {
+  objects_.push_back(common::AdoptRef(finalizer));
+}
 
 void CSetCallback::ReleaseAll() {
-  std::vector<IInterface*> objects;
+  std::vector<common::Ref<IInterface>> objects;
   objects.swap(objects_);
-  for (IInterface* object : objects) {
-    if (object) object->Release();
-  }
+  // In the order they were handed over.
+  for (common::Ref<IInterface>& object : objects) object.reset();
 }
 
 // ---- web opener -----------------------------------------------------------------------------

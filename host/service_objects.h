@@ -10,6 +10,7 @@
 
 #include "foundation/debug_output.h"
 #include "foundation/host_interfaces.h"
+#include "foundation/ref.h"
 #include "foundation/window_interfaces.h"
 #include "platform/desktop_open.h"
 #include "vm/system_calls.h"
@@ -39,7 +40,7 @@ class CSetCallback : public ISetCallback {
   size_t Count() const { return objects_.size(); }
 
  private:
-  std::vector<IInterface*> objects_;
+  std::vector<common::Ref<IInterface>> objects_;
 };
 
 class CGameVersion : public IGameVersion {

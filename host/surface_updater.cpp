@@ -372,14 +372,14 @@ bool CSurfaceUpdater::PresentThroughTexture(IGraphEngine* engine) {
 bool CSurfaceUpdater::CaptureToBitmapFile(const std::string& path) {
   IGraphEngine* engine = factory_.Get();
   if (engine == nullptr) return false;
-  ICanvasMaker* maker = canvasmaker::GetCanvasMaker();
-  if (maker == nullptr) return false;
-  ISurface* surface = maker->CreateSurface(viewWidth_, viewHeight_, 32);
-  maker->Release();
+  common::Ref<ISurface> surface;
+  {
+    const auto maker = common::AdoptRef(canvasmaker::GetCanvasMaker());
+    if (maker == nullptr) return false;
+    surface = common::AdoptRef(maker->CreateSurface(viewWidth_, viewHeight_, 32));
+  }
   if (surface == nullptr) return false;
-  const bool ok = CaptureView(engine, surface) && WriteBitmapFile(path, surface);
-  surface->Release();
-  return ok;
+  return CaptureView(engine, surface.get()) && WriteBitmapFile(path, surface.get());
 }
 
 bool CaptureView(IGraphEngine* engine, ISurface* target) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "foundation/ref.h"
 #include "image/qnt.h"
 
 namespace encodecg {
@@ -45,14 +46,11 @@ IMemory* CApp::Encode(ISurface* surface, uint32_t /*unused*/) {
                 &file)) {
     return nullptr;
   }
-  auto* memory = new (std::nothrow) common::CIMemory;
+  auto memory = common::AdoptRef(new (std::nothrow) common::CIMemory);
   if (memory == nullptr) return nullptr;
-  if (!memory->Alloc(int32_t(file.size()))) {
-    memory->Release();
-    return nullptr;
-  }
+  if (!memory->Alloc(int32_t(file.size()))) return nullptr;
   std::memcpy(memory->GetData(), file.data(), file.size());
-  return memory;
+  return memory.Detach();
 }
 
 IEncodeCG* CreateEncoder() {

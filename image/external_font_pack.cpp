@@ -84,11 +84,10 @@ const CExternalCompressedFont* CExternalFontBySize::FindGlyph(int32_t code) cons
   return &glyphs[size_t(index)];
 }
 
-CZlibDecompressor::CZlibDecompressor() : decompressor_(sprock::CreateDecompressor()) {}
+CZlibDecompressor::CZlibDecompressor()
+    : decompressor_(common::AdoptRef(sprock::CreateDecompressor())) {}
 
-CZlibDecompressor::~CZlibDecompressor() {
-  if (decompressor_ != nullptr) decompressor_->Release();
-}
+CZlibDecompressor::~CZlibDecompressor() = default;
 
 bool CZlibDecompressor::Inflate(uint8_t* destination, uint32_t destinationSize,
                                 const uint8_t* source, uint32_t sourceSize) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/filesystem.h"
+#include "foundation/ref.h"
 
 class IDecompressor;
 
@@ -79,7 +80,7 @@ class CZlibDecompressor {
                uint32_t sourceSize);
 
  private:
-  IDecompressor* decompressor_ = nullptr;
+  common::Ref<IDecompressor> decompressor_;
 };
 
 class CExternalFontPack {

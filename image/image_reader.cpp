@@ -30,13 +30,8 @@ bool HasTargaFooter(const uint8_t* data, int32_t size) {
 
 // ---- CCGSurface -----------------------------------------------------------------------------
 
-CCGSurface::~CCGSurface() {
-  if (inner_ != nullptr) inner_->Release();
-}
-
 void CCGSurface::SetInner(ISurface* surface) {
-  if (inner_ != nullptr) inner_->Release();
-  inner_ = surface;
+  inner_ = common::AdoptRef(surface);
 }
 
 // ---- CImageReader ---------------------------------------------------------------------------
@@ -65,7 +60,7 @@ int32_t CImageReader::GetFormat(const uint8_t* data, int32_t size) {
 
 ICGSurface* CImageReader::Decode(const uint8_t* data, int32_t size) {
   if (data == nullptr || size < 1) return nullptr;
-  auto* picture = new (std::nothrow) CCGSurface;
+  auto picture = common::AdoptRef(new (std::nothrow) CCGSurface);
   if (picture == nullptr) return nullptr;
   ICanvasMaker* maker = LCanvasMaker::Get();
   ISurface* surface = nullptr;
@@ -90,12 +85,9 @@ ICGSurface* CImageReader::Decode(const uint8_t* data, int32_t size) {
     default:
       break;
   }
-  if (surface == nullptr) {
-    picture->Release();
-    return nullptr;
-  }
+  if (surface == nullptr) return nullptr;
   picture->SetInner(surface);
-  return picture;
+  return picture.Detach();
 }
 
 // ---- LCanvasMaker ---------------------------------------------------------------------------

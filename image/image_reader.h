@@ -68,7 +68,6 @@ class CCGSurface : public common::RefCounted<ICGSurface> {
   CCGSurface() = default;
   CCGSurface(const CCGSurface&) = delete;
   CCGSurface& operator=(const CCGSurface&) = delete;
-  ~CCGSurface() override;
 
   uint8_t* GetPixelAddress(int32_t x, int32_t y) override {
     return inner_ != nullptr ? inner_->GetPixelAddress(x, y) : nullptr;
@@ -89,14 +88,14 @@ class CCGSurface : public common::RefCounted<ICGSurface> {
 
   // Takes over the caller's reference to the surface (a surface held before is released).
   void SetInner(ISurface* surface);
-  ISurface* Inner() { return inner_; }
+  ISurface* Inner() { return inner_.get(); }
   void SetOrigin(int32_t x, int32_t y) {
     originX_ = x;
     originY_ = y;
   }
 
  private:
-  ISurface* inner_ = nullptr;
+  common::Ref<ISurface> inner_;
   int32_t originX_ = 0;
   int32_t originY_ = 0;
 };

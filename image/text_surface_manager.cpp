@@ -63,9 +63,7 @@ bool CTextSurfaceCacheProperty::operator<(const CTextSurfaceCacheProperty& other
   return Text < other.Text;
 }
 
-CTextSurfaceCache::~CTextSurfaceCache() {
-  if (Surface != nullptr) Surface->Release();
-}
+CTextSurfaceCache::~CTextSurfaceCache() = default;
 
 ISurface* CTextSurfaceCache::GetSurface(std::string_view text) {
   if (g_textManager == nullptr || g_textProperty == nullptr) return nullptr;
@@ -100,15 +98,14 @@ ISurface* CTextSurfaceManager::GetSurface(const CTextSurfaceProperty& property,
   auto found = cache_.find(key);
   if (found != cache_.end()) {
     found->second->LastUse = useCounter_++;
-    found->second->Surface->AddRef();
-    return found->second->Surface;
+    return common::Ref(found->second->Surface).Detach();  // the caller's reference
   }
 
   // Rendered at the size the font has (the pack's nearest for its fonts), then stretched to the
   // wanted size.
   CTextSurfaceProperty rendered = property;
   rendered.FontSize = creater_.GetScaledSize(property.FontType, property.FontSize);
-  ISurface* surface = creater_.Create(rendered, text);
+  auto surface = common::AdoptRef(creater_.Create(rendered, text));
   if (surface == nullptr) return nullptr;
   const float scale = creater_.GetScale(property.FontType, property.FontSize);
   const int32_t w = surface->GetWidth(), h = surface->GetHeight();
@@ -119,26 +116,24 @@ ISurface* CTextSurfaceManager::GetSurface(const CTextSurfaceProperty& property,
   const int32_t W = representable ? int32_t(scaledW) : 0;
   const int32_t H = representable ? int32_t(scaledH) : 0;
   if (W != w || H != h) {
-    ISurface* stretched = nullptr;
+    common::Ref<ISurface> stretched;
     // A pack glyph may be far wider than its cell; its stretch stays within the buffer limit.
     const bool sized = W >= 1 && H >= 1 && int64_t(W) * H * 4 <= kMaxBufferBytes;
     if (sized && canvasMaker_ != nullptr && graph_ != nullptr) {
-      stretched = canvasMaker_->CreateSurface(W, H, 32);
+      stretched = common::AdoptRef(canvasMaker_->CreateSurface(W, H, 32));
     }
     if (stretched != nullptr) {
-      graph_->StretchBilinear(stretched, 0.0f, 0.0f, float(W), float(H), surface, 0.0f, 0.0f,
-                              float(w), float(h));
+      graph_->StretchBilinear(stretched.get(), 0.0f, 0.0f, float(W), float(H), surface.get(), 0.0f,
+                              0.0f, float(w), float(h));
     }
-    surface->Release();
-    if (stretched == nullptr) return nullptr;
-    surface = stretched;
+    surface = std::move(stretched);
+    if (surface == nullptr) return nullptr;
   }
 
-  auto entry = std::make_unique<CTextSurfaceCache>(surface, useCounter_++);
+  auto entry = std::make_unique<CTextSurfaceCache>(common::Ref(surface).Detach(), useCounter_++);
   cache_.emplace(std::move(key), std::move(entry));
-  cacheBytes_ += CachedSurfaceBytes(surface);
-  surface->AddRef();
-  return surface;
+  cacheBytes_ += CachedSurfaceBytes(surface.get());
+  return surface.Detach();  // the caller's reference
 }
 
 void CTextSurfaceManager::TrimCache() {
@@ -152,7 +147,7 @@ void CTextSurfaceManager::TrimCache() {
   while (!entries.empty() && cacheBytes_ >= lowMark_) {
     auto it = entries.back();
     entries.pop_back();
-    cacheBytes_ -= CachedSurfaceBytes(it->second->Surface);
+    cacheBytes_ -= CachedSurfaceBytes(it->second->Surface.get());
     cache_.erase(it);
   }
 }
@@ -197,13 +192,10 @@ bool InitExternalFonts() {
   IMainSystem* main = mainsystem::GetMainSystem();
   if (main == nullptr) return false;
   auto* ini = static_cast<ITarnIni*>(main->QueryInterface(&IID_ITarnIni2));
-  ICanvasMaker* maker = canvasmaker::GetCanvasMaker();
+  const auto maker = common::AdoptRef(canvasmaker::GetCanvasMaker());
   IGraph* graph = graph::GetGraph();
   auto* paths = static_cast<IDorvPath*>(main->QueryInterface(&IID_IDorvPath));
-  if (ini == nullptr || maker == nullptr || graph == nullptr || paths == nullptr) {
-    if (maker != nullptr) maker->Release();
-    return false;
-  }
+  if (ini == nullptr || maker == nullptr || graph == nullptr || paths == nullptr) return false;
   const char* folder = paths->GetGameFolder();
   const char* codeName = ini->GetCodeName();
   // The pack is named after the script file: "code.plb" leads to "codeFont.fnl".
@@ -212,14 +204,13 @@ bool InitExternalFonts() {
                                "Font.fnl";
   if (g_textManager != nullptr) {
     g_textManager->Creater().SetPackPath(packPath);
-    g_textManager->SetCanvasMaker(maker);
+    g_textManager->SetCanvasMaker(maker.get());
     g_textManager->SetGraph(graph);
   }
   if (g_dashCreater != nullptr) {
-    g_dashCreater->SetCanvasMaker(maker);
+    g_dashCreater->SetCanvasMaker(maker.get());
     g_dashCreater->SetGraph(graph);
   }
-  maker->Release();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/common.h"
+#include "foundation/ref.h"
 #include "image/text_surface_creater.h"
 
 class IGraph;
@@ -51,7 +52,9 @@ struct CTextSurfaceCacheProperty {
 // rank the newest entries as the oldest.
 class CTextSurfaceCache {
  public:
-  CTextSurfaceCache(ISurface* surface, int64_t lastUse) : Surface(surface), LastUse(lastUse) {}
+  // Takes over the caller's reference to the surface.
+  CTextSurfaceCache(ISurface* surface, int64_t lastUse)
+      : Surface(common::Ref<ISurface>::Adopt(surface)), LastUse(lastUse) {}
   CTextSurfaceCache(const CTextSurfaceCache&) = delete;
   CTextSurfaceCache& operator=(const CTextSurfaceCache&) = delete;
   virtual ~CTextSurfaceCache();
@@ -60,7 +63,7 @@ class CTextSurfaceCache {
   // the caller; null on any failure.
   static ISurface* GetSurface(std::string_view text);
 
-  ISurface* Surface;
+  common::Ref<ISurface> Surface;
   int64_t LastUse;
 };
 

@@ -88,22 +88,22 @@ bool AtomicFile::Open(const std::string& path, FileModeRule rule, unsigned mode,
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name == "." || name == "..") return false;
 
-  dir_fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd_ < 0) return false;
+  dirFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd_ < 0) return false;
   name_ = std::move(name);
   failed_ = false;
-  RemoveStaleTemporaries(dir_fd_, name_);
+  RemoveStaleTemporaries(dirFd_, name_);
 
   const mode_t create_mode = mode_t(mode & 07777);
   if (kind == TemporaryKind::kUnnamedWherePossible && CanLinkUnnamedFiles()) {
-    fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, create_mode);
+    fd_ = openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, create_mode);
   }
   for (int attempt = 0; fd_ < 0 && attempt < kNameAttempts; ++attempt) {
     std::string temp = TemporaryName(name_);
-    fd_ = openat(dir_fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+    fd_ = openat(dirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                  create_mode);
     if (fd_ >= 0) {
-      temp_name_ = std::move(temp);
+      tempName_ = std::move(temp);
     } else if (errno != EEXIST) {
       break;
     }
@@ -117,7 +117,7 @@ bool AtomicFile::Open(const std::string& path, FileModeRule rule, unsigned mode,
   struct stat old {};
   if (rule == FileModeRule::kExact) {
     if (fchmod(fd_, create_mode) != 0) failed_ = true;
-  } else if (fstatat(dir_fd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+  } else if (fstatat(dirFd_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
              S_ISREG(old.st_mode)) {
     if (fchmod(fd_, old.st_mode & 07777) != 0) failed_ = true;
   }
@@ -150,17 +150,17 @@ bool AtomicFile::Commit() {
     return false;
   }
   bool ok = !failed_ && fsync(fd_) == 0;
-  if (ok && temp_name_.empty()) {
+  if (ok && tempName_.empty()) {
     // Give the unnamed file a name of its own; only from here to the rename can a kill leave it.
     ok = false;
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
     for (int attempt = 0; !ok && attempt < kNameAttempts; ++attempt) {
       std::string temp = TemporaryName(name_);
-      ok = linkat(AT_FDCWD, proc, dir_fd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-           (errno != EEXIST && linkat(fd_, "", dir_fd_, temp.c_str(), AT_EMPTY_PATH) == 0);
+      ok = linkat(AT_FDCWD, proc, dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           (errno != EEXIST && linkat(fd_, "", dirFd_, temp.c_str(), AT_EMPTY_PATH) == 0);
       if (ok) {
-        temp_name_ = std::move(temp);
+        tempName_ = std::move(temp);
       } else if (errno != EEXIST) {
         break;
       }
@@ -169,14 +169,14 @@ bool AtomicFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) ok = false;
-  ok = ok && renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) == 0;
+  ok = ok && renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) == 0;
   if (!ok) {
     Discard();
     return false;
   }
-  temp_name_.clear();
+  tempName_.clear();
   // Make the rename itself durable.
-  fsync(dir_fd_);
+  fsync(dirFd_);
   Discard();
   return true;
 }
@@ -184,10 +184,10 @@ bool AtomicFile::Commit() {
 void AtomicFile::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!temp_name_.empty() && dir_fd_ >= 0) unlinkat(dir_fd_, temp_name_.c_str(), 0);
-  temp_name_.clear();
-  if (dir_fd_ >= 0) close(dir_fd_);
-  dir_fd_ = -1;
+  if (!tempName_.empty() && dirFd_ >= 0) unlinkat(dirFd_, tempName_.c_str(), 0);
+  tempName_.clear();
+  if (dirFd_ >= 0) close(dirFd_);
+  dirFd_ = -1;
   name_.clear();
   failed_ = false;
 }

@@ -51,11 +51,11 @@ class AtomicFile {
   void Discard();
 
  private:
-  int dir_fd_ = -1;
+  int dirFd_ = -1;
   int fd_ = -1;
   bool failed_ = false;
   std::string name_;       // the target's name inside its folder
-  std::string temp_name_;  // set while a named temporary exists
+  std::string tempName_;   // set while a named temporary exists
 };
 
 // The whole file in one step (AtomicFile with the default rules).

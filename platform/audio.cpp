@@ -66,7 +66,7 @@ AudioVoice::AudioVoice(AudioOutput* output, uint32_t channels, uint32_t bits, ui
       channels_(channels),
       bits_(bits),
       rate_(rate),
-      size_bytes_(size_bytes),
+      sizeBytes_(size_bytes),
       state_(std::make_unique<State>()) {
   // 8-bit PCM is unsigned: its silence is 0x80.
   state_->storage.assign(size_bytes, bits == 8 ? 0x80 : 0);
@@ -78,15 +78,15 @@ AudioVoice::~AudioVoice() = default;
 
 bool AudioVoice::Lock(uint32_t offset, uint32_t bytes, bool from_write_cursor, uint8_t** part1,
                       uint32_t* size1, uint8_t** part2, uint32_t* size2) {
-  if (part1 == nullptr || size1 == nullptr || bytes == 0 || bytes > size_bytes_) return false;
+  if (part1 == nullptr || size1 == nullptr || bytes == 0 || bytes > sizeBytes_) return false;
   uint32_t start = offset;
   if (from_write_cursor) {
     uint32_t play = 0;
     GetCurrentPosition(&play, &start);
   }
-  if (start >= size_bytes_) return false;
+  if (start >= sizeBytes_) return false;
   uint8_t* base = state_->storage.data();
-  const uint32_t first = std::min(bytes, size_bytes_ - start);
+  const uint32_t first = std::min(bytes, sizeBytes_ - start);
   *part1 = base + start;
   *size1 = first;
   if (part2 != nullptr) *part2 = first < bytes ? base : nullptr;
@@ -120,7 +120,7 @@ bool AudioVoice::Stop() {
 }
 
 bool AudioVoice::SetCurrentPosition(uint32_t offset) {
-  if (offset >= size_bytes_) return false;
+  if (offset >= sizeBytes_) return false;
   std::lock_guard<std::mutex> lock(output_->impl_->mixer_mutex);
   state_->position = uint64_t(offset / block_align()) << 32;
   return true;

@@ -35,7 +35,7 @@ class AudioVoice {
   uint32_t channels() const { return channels_; }
   uint32_t bits() const { return bits_; }
   uint32_t rate() const { return rate_; }
-  uint32_t size_bytes() const { return size_bytes_; }
+  uint32_t size_bytes() const { return sizeBytes_; }
   uint32_t block_align() const { return channels_ * bits_ / 8; }
 
   // Hands out the storage from `offset` (or from the write cursor) for `bytes`, as one part or,
@@ -67,7 +67,7 @@ class AudioVoice {
   ~AudioVoice();
 
   AudioOutput* output_;
-  uint32_t channels_, bits_, rate_, size_bytes_;
+  uint32_t channels_, bits_, rate_, sizeBytes_;
   std::unique_ptr<State> state_;
 };
 

@@ -35,12 +35,12 @@ bool SharedMemory::Create(std::string_view name, size_t size_bytes) {
     fd = shm_open(host.c_str(), O_RDWR | O_CLOEXEC, 0);
   }
   if (fd < 0) return false;
-  host_name_ = host;
+  hostName_ = host;
   const bool ok = MapFd(fd, size_bytes, created);
   close(fd);
   if (!ok) {
     if (created) shm_unlink(host.c_str());
-    host_name_.clear();
+    hostName_.clear();
   }
   return ok;
 }
@@ -50,10 +50,10 @@ bool SharedMemory::Open(std::string_view name) {
   const std::string host = HostName(name);
   const int fd = shm_open(host.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  host_name_ = host;
+  hostName_ = host;
   const bool ok = MapFd(fd, 0, false);
   close(fd);
-  if (!ok) host_name_.clear();
+  if (!ok) hostName_.clear();
   return ok;
 }
 
@@ -86,8 +86,8 @@ void SharedMemory::Close(bool unlink) {
   if (data_ != nullptr) munmap(data_, size_);
   data_ = nullptr;
   size_ = 0;
-  if (unlink && !host_name_.empty()) shm_unlink(host_name_.c_str());
-  host_name_.clear();
+  if (unlink && !hostName_.empty()) shm_unlink(hostName_.c_str());
+  hostName_.clear();
 }
 
 }  // namespace platform

@@ -34,7 +34,7 @@ class SharedMemory {
   bool MapFd(int fd, size_t size_bytes, bool created);
   void* data_ = nullptr;
   size_t size_ = 0;
-  std::string host_name_;
+  std::string hostName_;
 };
 
 }  // namespace platform

@@ -26,17 +26,17 @@ constexpr unsigned char kAck = 1;
 
 class Deadline {
  public:
-  explicit Deadline(int timeout_ms) : start_(MillisecondsSinceStart()), timeout_ms_(timeout_ms) {}
+  explicit Deadline(int timeout_ms) : start_(MillisecondsSinceStart()), timeoutMs_(timeout_ms) {}
   // Milliseconds left for poll (-1: no limit).
   int Left() const {
-    if (timeout_ms_ < 0) return -1;
+    if (timeoutMs_ < 0) return -1;
     const uint64_t spent = MillisecondsSinceStart() - start_;
-    return spent >= uint64_t(timeout_ms_) ? 0 : int(uint64_t(timeout_ms_) - spent);
+    return spent >= uint64_t(timeoutMs_) ? 0 : int(uint64_t(timeoutMs_) - spent);
   }
 
  private:
   uint64_t start_;
-  int timeout_ms_;
+  int timeoutMs_;
 };
 
 // Waits for `events` on fd until the deadline; false on timeout or error.

@@ -190,7 +190,7 @@ bool CMemoryFileCompress::Save(const std::string& path, const void* data, uint32
   // zlib wants a readable pointer even for no data.
   static const uint8_t kNoData = 0;
   const uint8_t* source = data != nullptr ? static_cast<const uint8_t*>(data) : &kNoData;
-  IMemory* packed = compressor->Compress(source, size);
+  const auto packed = common::AdoptRef(compressor->Compress(source, size));
   if (packed == nullptr) return false;
 
   const uint32_t packed_size = packed->GetSize();
@@ -206,7 +206,6 @@ bool CMemoryFileCompress::Save(const std::string& path, const void* data, uint32
     PutU32(p + 4, size);
     if (packed_size > 0) std::memcpy(p + kHeaderSize, packed->GetData(), packed_size);
   }
-  packed->Release();
   return ok && file.SaveToFile(path);
 }
 

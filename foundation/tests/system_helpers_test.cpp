@@ -89,7 +89,7 @@ class CRegistryTest : public ::testing::Test {
   }
 
   static constexpr const char* kKey = "Software\\Tolvane\\QuenIDE\\XvAnalysis";
-  ScopedConfigHome config_home_;
+  ScopedConfigHome configHome_;
 };
 
 TEST_F(CRegistryTest, ReadsValuesOfAnOpenKey) {

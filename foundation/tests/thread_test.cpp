@@ -44,7 +44,7 @@ class LoggingJob : public common::RefCounted<IWorkerThread> {
         started_(started),
         gate_(gate),
         running_(running),
-        max_running_(max_running) {}
+        maxRunning_(max_running) {}
 
   // The final release destroys the job.
   ~LoggingJob() override { log_.Add("release " + name_); }
@@ -52,8 +52,8 @@ class LoggingJob : public common::RefCounted<IWorkerThread> {
   void Run() override {
     if (running_ != nullptr) {
       const int now = ++*running_;
-      int seen = max_running_->load();
-      while (now > seen && !max_running_->compare_exchange_weak(seen, now)) {
+      int seen = maxRunning_->load();
+      while (now > seen && !maxRunning_->compare_exchange_weak(seen, now)) {
       }
     }
     if (started_ != nullptr) started_->Set();
@@ -68,7 +68,7 @@ class LoggingJob : public common::RefCounted<IWorkerThread> {
   thread::CEvent* started_;
   thread::CEvent* gate_;
   std::atomic<int>* running_;
-  std::atomic<int>* max_running_;
+  std::atomic<int>* maxRunning_;
 };
 
 using Lines = std::vector<std::string>;

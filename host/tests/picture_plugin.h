@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include "foundation/interface.h"
+#include "foundation/ref.h"
 #include "foundation/surface.h"
 #include "host/surface_updater.h"
 #include "image/canvas_maker.h"
@@ -32,15 +33,13 @@ class PicturePlugin final : public common::RefCounted<IDXPlugin> {
         {w, h, 0.5f, 1, {255, 255, 255, 255}, 1, 1},
     };
     static constexpr uint32_t kKinds[] = {kElementPosition4, kElementColor0, kElementTexCoord0};
-    ITexture* texture = engine_->GetSurfaceTexture(picture_, false);
-    IVertexBuffer* buffer = engine_->CreateVertexBuffer();
+    const auto texture = common::AdoptRef(engine_->GetSurfaceTexture(picture_, false));
+    const auto buffer = common::AdoptRef(engine_->CreateVertexBuffer());
     const bool ok =
         texture != nullptr && buffer != nullptr && buffer->CreateWithData(4, kKinds, 3, quad) &&
         texture->Bind(0, kFilterPoint, 0, true) &&
         engine_->SetTransformedSpriteShader(true, false, false, true, false, 0xFFFFFFFF) &&
         buffer->Bind() && buffer->DrawTriangleStrip();
-    if (buffer) buffer->Release();
-    if (texture) texture->Release();
     return ok;
   }
   bool Detach() override { return engine_->RemovePlugin(this); }

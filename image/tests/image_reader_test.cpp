@@ -49,11 +49,11 @@ class ImageReaderTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(canvasmaker::CreateCanvasMaker());
     ASSERT_TRUE(imagereader::CreateImageReader());
-    reader_ = imagereader::GetImageReader();
+    reader_ = common::AdoptRef(imagereader::GetImageReader());
     ASSERT_NE(reader_, nullptr);
   }
   void TearDown() override {
-    reader_->Release();
+    reader_.reset();
     imagereader::DestroyImageReader();
     canvasmaker::DestroyCanvasMaker();
   }
@@ -64,7 +64,7 @@ class ImageReaderTest : public ::testing::Test {
     return reader_->GetFormat(file.data(), int32_t(file.size()));
   }
 
-  IImageReader* reader_ = nullptr;
+  common::Ref<IImageReader> reader_;
 };
 
 TEST_F(ImageReaderTest, DetectsEachFormatByItsMarks) {

@@ -46,12 +46,11 @@ void CQuadeInputEngine::Unbind() {
   if (joystick_) {
     // The service may outlive this engine (the window holds it): it must not keep the cursor
     // that goes with the engine.
-    if (auto* service = dynamic_cast<CJoystick*>(joystick_);
+    if (auto* service = dynamic_cast<CJoystick*>(joystick_.get());
         service && service->GetMouseCursor() == mouseCursor_.get()) {
       service->SetMouseCursor(nullptr);
     }
-    joystick_->Release();
-    joystick_ = nullptr;
+    joystick_.reset();
   }
   inputDevice_ = nullptr;
   mouseWheel_ = nullptr;
@@ -68,17 +67,13 @@ bool CQuadeInputEngine::BindHostInterfaces() {
   IInputDevice* input = Ask<IInputDevice>(main, IID_IInputDevice);
   if (!input) return false;
   // The joystick service comes with a reference; one taken by a failed attempt is given back.
-  IJoystick* joystick = Ask<IJoystick>(main, IID_IJoystick);
+  auto joystick = common::AdoptRef(Ask<IJoystick>(main, IID_IJoystick));
   IMouseWheel* wheel = Ask<IMouseWheel>(main, IID_IMouseWheel);
   IMouseCursorPos* cursorPos = Ask<IMouseCursorPos>(main, IID_IMouseCursorPos);
   IHideMouseCursorByGame* hide = Ask<IHideMouseCursorByGame>(main, IID_IHideMouseCursorByGame);
   IWindowActiveState* activity = Ask<IWindowActiveState>(main, IID_IWindowActiveState);
-  if (!activity) {
-    if (joystick) joystick->Release();
-    return false;
-  }
-  if (joystick_) joystick_->Release();
-  joystick_ = joystick;
+  if (!activity) return false;
+  joystick_ = std::move(joystick);
   inputDevice_ = input;
   mouseWheel_ = wheel;
   cursorPos_ = cursorPos;
@@ -169,8 +164,7 @@ class CInputTestHook::Host : public IMainSystem,
       return static_cast<IHideMouseCursorByGame*>(this);
     }
     if (IsEqualInterfaceID(*id, IID_IJoystick) && hook_.joystick_) {
-      hook_.joystick_->AddRef();
-      return hook_.joystick_;
+      return common::RetainRef(hook_.joystick_).Detach();
     }
     return nullptr;
   }

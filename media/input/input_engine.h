@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/ref.h"
 #include "media/input/input_interfaces.h"
 
 class IMainSystem;
@@ -37,7 +38,7 @@ class CQuadeInputEngine {
   CMouseCursor* GetMouseCursor();
 
   bool IsBound() const { return bound_; }
-  IJoystick* Joystick() const { return joystick_; }
+  IJoystick* Joystick() const { return joystick_.get(); }
   IInputDevice* InputDevice() const { return inputDevice_; }
   IMouseWheel* MouseWheel() const { return mouseWheel_; }
   IMouseCursorPos* CursorPos() const { return cursorPos_; }
@@ -50,7 +51,7 @@ class CQuadeInputEngine {
 
  private:
   bool bound_ = false;
-  IJoystick* joystick_ = nullptr;  // one reference held
+  common::Ref<IJoystick> joystick_;
   IInputDevice* inputDevice_ = nullptr;
   IMouseWheel* mouseWheel_ = nullptr;
   IMouseCursorPos* cursorPos_ = nullptr;

@@ -556,7 +556,7 @@ bool CMacroBlockDecoder::DecodeMacroBlock(CBitReader& reader, int r_size) {
   dc_predictor[0] = dc_predictor[1] = dc_predictor[2] = 128;
   for (int b = 0; b < 6; ++b) {
     if (pattern & (32 >> b)) {
-      if (!DecodeNonIntraBlock(reader, *tables_, quantiser_scale, non_intra_matrix_, blocks[b])) {
+      if (!DecodeNonIntraBlock(reader, *tables_, quantiser_scale, nonIntraMatrix_, blocks[b])) {
         return false;
       }
     } else {
@@ -578,7 +578,7 @@ bool CMacroBlockDecoder::DecodeIntraMacroBlock(CBitReader& reader) {
       dc_predictor[component] += d;
     }
     if (!DecodeIntraBlock(reader, *tables_, 8 * dc_predictor[component], quantiser_scale,
-                          intra_matrix_, blocks[b])) {
+                          intraMatrix_, blocks[b])) {
       return false;
     }
   }

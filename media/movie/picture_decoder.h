@@ -67,8 +67,8 @@ class CMacroBlockDecoder {
   bool DecodeIntraMacroBlock(CBitReader& reader);
 
   void SetMatrices(const uint8_t* intra_matrix, const uint8_t* non_intra_matrix) {
-    intra_matrix_ = intra_matrix;
-    non_intra_matrix_ = non_intra_matrix;
+    intraMatrix_ = intra_matrix;
+    nonIntraMatrix_ = non_intra_matrix;
   }
   void ResetPredictors() {
     dc_predictor[0] = dc_predictor[1] = dc_predictor[2] = 128;
@@ -87,8 +87,8 @@ class CMacroBlockDecoder {
   bool DecodeMotionComponent(CBitReader& reader, int r_size, int32_t& predictor);
 
   const VlcTables* tables_ = nullptr;
-  const uint8_t* intra_matrix_ = nullptr;
-  const uint8_t* non_intra_matrix_ = nullptr;
+  const uint8_t* intraMatrix_ = nullptr;
+  const uint8_t* nonIntraMatrix_ = nullptr;
 };
 
 class CPictureDecoder {

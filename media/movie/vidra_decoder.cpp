@@ -128,17 +128,17 @@ bool CVidraDecoder::Open(const std::string& path) {
     if (!file_.Read(sound_.data(), sound_size)) return fail();
   }
   pictures_.Reset(header_);
-  pending_seek_.store(0);
-  need_intra_ = false;
+  pendingSeek_.store(0);
+  needIntra_ = false;
   return true;
 }
 
 bool CVidraDecoder::ReadPicture(CFrameBuffer& frame, uint32_t& time_ms) {
-  const uint32_t seek = pending_seek_.exchange(0);
+  const uint32_t seek = pendingSeek_.exchange(0);
   if (seek != 0) {
     if (file_.IsOpen() && seek < file_.GetSize()) file_.Seek(seek);
     pictures_.ForgetReference();
-    need_intra_ = true;
+    needIntra_ = true;
   }
   for (;;) {
     if (!file_.IsOpen() || uint64_t(file_.GetPosition()) + 4 > file_.GetSize()) return false;
@@ -149,7 +149,7 @@ bool CVidraDecoder::ReadPicture(CFrameBuffer& frame, uint32_t& time_ms) {
     if (!intra && !IsTag(tag, "PPIC")) return false;
     if (!file_.ReadUInt(size)) return false;
     if (uint64_t(file_.GetPosition()) + size > file_.GetSize()) return false;
-    if (need_intra_ && !intra) {
+    if (needIntra_ && !intra) {
       if (!SkipBytes(size)) return false;
       continue;
     }
@@ -158,7 +158,7 @@ bool CVidraDecoder::ReadPicture(CFrameBuffer& frame, uint32_t& time_ms) {
     // A picture its chunk cannot hold, or a predicted one with nothing to predict from, is
     // passed over before the frame is sized: decoding resumes at the next intra picture.
     if (!pictures_.CanHoldPicture(intra, size, frame)) {
-      need_intra_ = true;
+      needIntra_ = true;
       continue;
     }
     // Sized and cleared: a picture that fails part-way leaves zeros, not an older picture.
@@ -168,7 +168,7 @@ bool CVidraDecoder::ReadPicture(CFrameBuffer& frame, uint32_t& time_ms) {
     } else {
       pictures_.DecodePredictedPicture(frame, payload_.data(), payload_.size(), time_ms);
     }
-    need_intra_ = false;
+    needIntra_ = false;
     return true;
   }
 }

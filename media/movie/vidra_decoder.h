@@ -34,7 +34,7 @@ class CVidraDecoder {
   // True while the file is open and its read position has not reached its end, or a jump is
   // pending (a movie played again after its end decodes again).
   bool HasMoreData() const {
-    return file_.IsOpen() && (file_.GetPosition() < file_.GetSize() || pending_seek_.load() != 0);
+    return file_.IsOpen() && (file_.GetPosition() < file_.GetSize() || pendingSeek_.load() != 0);
   }
 
   // Reads and decodes the next picture into the frame, sized and cleared first. False when no
@@ -46,8 +46,8 @@ class CVidraDecoder {
   bool ReadPicture(CFrameBuffer& frame, uint32_t& time_ms);
 
   // Written by the player under its lock; taken by the next ReadPicture. 0 means none.
-  void SetPendingSeek(uint32_t offset) { pending_seek_.store(offset); }
-  bool HasPendingSeek() const { return pending_seek_.load() != 0; }
+  void SetPendingSeek(uint32_t offset) { pendingSeek_.store(offset); }
+  bool HasPendingSeek() const { return pendingSeek_.load() != 0; }
 
   const CVidraHeader& GetHeader() const { return header_; }
   uint32_t GetWidth() const { return header_.width; }
@@ -67,8 +67,8 @@ class CVidraDecoder {
   std::vector<uint8_t> sound_;
   CPictureDecoder pictures_;
   std::vector<uint8_t> payload_;
-  std::atomic<uint32_t> pending_seek_{0};
-  bool need_intra_ = false;
+  std::atomic<uint32_t> pendingSeek_{0};
+  bool needIntra_ = false;
 };
 
 }  // namespace vidra

@@ -113,11 +113,11 @@ void CVidraPlayer::StopThread() {
 }
 
 void CVidraPlayer::Close() {
-  if (has_sound_) {
-    if (IMovieSoundLayer* sound = GetMovieSoundLayer()) sound->DeleteChannel(sound_number_);
+  if (hasSound_) {
+    if (IMovieSoundLayer* sound = GetMovieSoundLayer()) sound->DeleteChannel(soundNumber_);
   }
-  has_sound_ = false;
-  sound_number_ = -1;
+  hasSound_ = false;
+  soundNumber_ = -1;
   playing_ = false;
   // The thread is stopped and joined before the file goes: it may be reading it.
   StopThread();
@@ -145,8 +145,8 @@ bool CVidraPlayer::Open(const std::string& path, int32_t sound_number, int32_t s
       decoder_.Close();
       return false;
     }
-    has_sound_ = true;
-    sound_number_ = sound_number;
+    hasSound_ = true;
+    soundNumber_ = sound_number;
     return true;
   }
   if (mainsystem::GetMainSystem() == nullptr) {
@@ -158,12 +158,12 @@ bool CVidraPlayer::Open(const std::string& path, int32_t sound_number, int32_t s
 }
 
 bool CVidraPlayer::Play(int32_t start_ms) {
-  if (has_sound_) {
+  if (hasSound_) {
     IMovieSoundLayer* sound = GetMovieSoundLayer();
-    if (sound == nullptr || !sound->Play(sound_number_)) return false;
+    if (sound == nullptr || !sound->Play(soundNumber_)) return false;
   } else {
     if (clock_ == nullptr) return false;
-    start_time_ = clock_->GetTime();
+    startTime_ = clock_->GetTime();
   }
   // A thread of an earlier Play ends only at the end of the file: stop it rather than wait.
   StopThread();
@@ -174,12 +174,12 @@ bool CVidraPlayer::Play(int32_t start_ms) {
 }
 
 bool CVidraPlayer::Seek(int32_t position_ms) {
-  if (has_sound_) {
+  if (hasSound_) {
     IMovieSoundLayer* sound = GetMovieSoundLayer();
-    if (sound == nullptr || !sound->Seek(sound_number_, position_ms)) return false;
+    if (sound == nullptr || !sound->Seek(soundNumber_, position_ms)) return false;
   } else {
     if (clock_ == nullptr) return false;
-    start_time_ = clock_->GetTime() - uint32_t(position_ms);
+    startTime_ = clock_->GetTime() - uint32_t(position_ms);
   }
   Update();
   if (!playing_) return true;
@@ -194,19 +194,19 @@ bool CVidraPlayer::Seek(int32_t position_ms) {
 }
 
 int32_t CVidraPlayer::GetPosition() {
-  if (has_sound_) {
+  if (hasSound_) {
     IMovieSoundLayer* sound = GetMovieSoundLayer();
-    if (sound == nullptr || !sound->IsPlaying(sound_number_)) return GetLength();
-    return sound->GetPosition(sound_number_);
+    if (sound == nullptr || !sound->IsPlaying(soundNumber_)) return GetLength();
+    return sound->GetPosition(soundNumber_);
   }
   if (clock_ == nullptr) return 0;
-  return int32_t(clock_->GetTime() - start_time_);
+  return int32_t(clock_->GetTime() - startTime_);
 }
 
 bool CVidraPlayer::IsFinished() {
-  if (has_sound_) {
+  if (hasSound_) {
     IMovieSoundLayer* sound = GetMovieSoundLayer();
-    return sound == nullptr || !sound->IsPlaying(sound_number_);
+    return sound == nullptr || !sound->IsPlaying(soundNumber_);
   }
   const int32_t position = GetPosition();
   if (position < 0) return false;
@@ -214,9 +214,9 @@ bool CVidraPlayer::IsFinished() {
 }
 
 bool CVidraPlayer::StopSound() {
-  if (!has_sound_) return false;
+  if (!hasSound_) return false;
   IMovieSoundLayer* sound = GetMovieSoundLayer();
-  return sound != nullptr && sound->Stop(sound_number_);
+  return sound != nullptr && sound->Stop(soundNumber_);
 }
 
 void CVidraPlayer::Update() {

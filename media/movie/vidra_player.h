@@ -41,7 +41,7 @@ class CVidraPlayer {
   // Stops the movie's sound, so that the movie counts as finished; false for a silent movie or
   // without the sound engine.
   bool StopSound();
-  bool HasSound() const { return has_sound_; }
+  bool HasSound() const { return hasSound_; }
   // True when the surface received the frame for the current time.
   bool DrawFrame(ISurface* surface);
   void Close();
@@ -70,15 +70,15 @@ class CVidraPlayer {
   thread::CEvent wake_;
   thread::CCriticalSection lock_;
   CVidraDecoder decoder_;
-  int32_t sound_number_ = -1;
-  bool has_sound_ = false;
+  int32_t soundNumber_ = -1;
+  bool hasSound_ = false;
   bool playing_ = false;  // Play started the decoding thread
   // From the start of the decoding thread until it decides, under lock_, to end at the end of
   // the file (guarded by lock_). A jump asked for under lock_ before that decision keeps the
   // thread going; one asked for after it finds this false and starts the thread again.
   bool decoding_ = false;
   ITimer* clock_ = nullptr;
-  uint32_t start_time_ = 0;
+  uint32_t startTime_ = 0;
   CFrameBuffer pool_[kFramePoolSize];
   std::map<int32_t, CFrameBuffer*> queue_;
   std::atomic<bool> stop_{false};

@@ -3,6 +3,7 @@
 #include "media/sound/classic_stage_sound.h"
 
 #include "foundation/common.h"
+#include "foundation/ref.h"
 #include "media/sound/sound_buffer.h"
 #include "media/sound/sound_player.h"
 
@@ -35,10 +36,9 @@ void CClassicStageSound::ApplyChannelVolume(CSoundChannel* channel) {
 
 bool CClassicStageSound::LoadFileIntoChannel(CSoundChannel* channel, const std::string& name) {
   if (channel == nullptr) return false;
-  IMemory* image = files_.LoadFile(name);
+  const auto image = common::AdoptRef(files_.LoadFile(name));
   if (image == nullptr) return false;
   const bool opened = channel->Open(name, image->GetData(), image->GetSize());
-  image->Release();
   if (!opened) return false;
   if (const auto info = files_.FindInfo(name)) {
     if (info->group >= 0) channel->set_group(info->group);

@@ -50,24 +50,23 @@ uint32_t CDirectMusicBuffer::BytesPerFrame() {
 }
 
 uint64_t CDirectMusicBuffer::LoopStartBytes() {
-  return uint64_t(loop_start_) * BytesPerFrame();
+  return uint64_t(loopStart_) * BytesPerFrame();
 }
 
 uint64_t CDirectMusicBuffer::LoopEndBytes() {
-  return uint64_t(loop_end_) * BytesPerFrame();
+  return uint64_t(loopEnd_) * BytesPerFrame();
 }
 
 bool CDirectMusicBuffer::Free() {
   Stop();
-  play_position_ = 0;
+  playPosition_ = 0;
   length_ = 0;
-  if (data_ != nullptr) data_->Release();
-  data_ = nullptr;
+  data_.reset();
   {
-    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    std::lock_guard<std::recursive_mutex> lock(outputLock_);
     if (ring_ != nullptr) output_.device->DestroyVoice(ring_);
     ring_ = nullptr;
-    memory_ring_.clear();
+    memoryRing_.clear();
   }
   SetLoopCount(0);
   return true;
@@ -75,7 +74,7 @@ bool CDirectMusicBuffer::Free() {
 
 bool CDirectMusicBuffer::Create(const void* data, uint32_t size) {
   Free();
-  data_ = CreateSoundDataFromMemory(data, size, &format_);
+  data_ = common::AdoptRef(CreateSoundDataFromMemory(data, size, &format_));
   if (data_ == nullptr) return false;
   if (!IsPlayableFormat(format_)) return false;
   const uint32_t block = format_.GetBlockSize();
@@ -85,7 +84,7 @@ bool CDirectMusicBuffer::Create(const void* data, uint32_t size) {
   const uint32_t bits = format_.GetBitsPerSample();
   const uint32_t bytes_per_second = channels * bits / 8 * format_.GetSamplesPerSec();
   {
-    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    std::lock_guard<std::recursive_mutex> lock(outputLock_);
     if (output_.device != nullptr) {
       ring_ =
           output_.device->CreateVoice(channels, bits, format_.GetSamplesPerSec(), bytes_per_second);
@@ -94,24 +93,24 @@ bool CDirectMusicBuffer::Create(const void* data, uint32_t size) {
         return false;
       }
     } else {
-      memory_ring_.assign(bytes_per_second, 0);
+      memoryRing_.assign(bytes_per_second, 0);
     }
-    ring_size_ = bytes_per_second;
+    ringSize_ = bytes_per_second;
   }
-  loop_start_ = 0;
-  loop_end_ = data_->GetDataSize() / BytesPerFrame();
+  loopStart_ = 0;
+  loopEnd_ = data_->GetDataSize() / BytesPerFrame();
   return true;
 }
 
 bool CDirectMusicBuffer::Play() {
   if (output_.device != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    std::lock_guard<std::recursive_mutex> lock(outputLock_);
     if (ring_ == nullptr) return false;
   }
   Stop();
   {
     // A stream that ended by itself left its data at the end: every stream starts at 0.
-    std::lock_guard<std::recursive_mutex> lock(data_lock_);
+    std::lock_guard<std::recursive_mutex> lock(dataLock_);
     if (data_ != nullptr && data_->GetPosition() != 0) data_->Seek(0);
   }
   signals_.Reset(kStopEvent);
@@ -122,7 +121,7 @@ bool CDirectMusicBuffer::Play() {
 }
 
 bool CDirectMusicBuffer::Stop() {
-  std::lock_guard<std::mutex> stop(stop_lock_);
+  std::lock_guard<std::mutex> stop(stopLock_);
   if (!IsThreadRunning()) {
     if (thread_.Exists()) thread_.Join();
     return true;
@@ -136,7 +135,7 @@ bool CDirectMusicBuffer::Stop() {
   signals_.Reset(kPauseEvent);
   signals_.Reset(kStopEvent);
   thread_.Join();
-  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  std::lock_guard<std::recursive_mutex> lock(dataLock_);
   if (data_ != nullptr) data_->Seek(0);
   return true;
 }
@@ -156,7 +155,7 @@ bool CDirectMusicBuffer::IsThreadRunning() {
 }
 
 bool CDirectMusicBuffer::SetVolume(float volume) {
-  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  std::lock_guard<std::recursive_mutex> lock(outputLock_);
   if (output_.device != nullptr && ring_ == nullptr) return false;
   volume_ = volume;
   if (output_.device == nullptr) return true;
@@ -166,20 +165,20 @@ bool CDirectMusicBuffer::SetVolume(float volume) {
 uint32_t CDirectMusicBuffer::GetPosition() {
   if (!IsThreadRunning()) return 0;
   const uint32_t block = format_.GetBlockSize();
-  const uint64_t frames = (uint64_t(play_position_) + block - 1) / block;
+  const uint64_t frames = (uint64_t(playPosition_) + block - 1) / block;
   const uint32_t rate = format_.GetSamplesPerSec() != 0 ? format_.GetSamplesPerSec() : 44100;
   return uint32_t(frames * 1000 / rate);
 }
 
 bool CDirectMusicBuffer::SetLoopCount(int32_t passes) {
-  std::lock_guard<std::recursive_mutex> lock(data_lock_);
-  loop_count_ = passes;
+  std::lock_guard<std::recursive_mutex> lock(dataLock_);
+  loopCount_ = passes;
   return true;
 }
 
 bool CDirectMusicBuffer::SetLoopPoints(uint32_t start_frame, uint32_t end_frame) {
-  loop_start_ = start_frame;
-  loop_end_ = end_frame;
+  loopStart_ = start_frame;
+  loopEnd_ = end_frame;
   return true;
 }
 
@@ -203,9 +202,9 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
   const uint64_t bytes = frames * format_.GetBlockSize();
   if (bytes >= LoopEndBytes()) return false;
   {
-    std::lock_guard<std::mutex> lock(position_lock_);
-    seek_target_ = uint32_t(bytes);
-    play_position_ = uint32_t(bytes);
+    std::lock_guard<std::mutex> lock(positionLock_);
+    seekTarget_ = uint32_t(bytes);
+    playPosition_ = uint32_t(bytes);
   }
   signals_.Set(kSeekEvent);
   return true;
@@ -215,12 +214,12 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
 
 bool CDirectMusicBuffer::RingCursor(uint32_t* play, uint32_t* write) {
   if (output_.device != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    std::lock_guard<std::recursive_mutex> lock(outputLock_);
     return ring_ != nullptr && ring_->GetCurrentPosition(play, write);
   }
-  const uint32_t elapsed = (Now() - paused_time_ - output_start_) % 1000;
+  const uint32_t elapsed = (Now() - pausedTime_ - outputStart_) % 1000;
   const uint32_t block = BytesPerFrame();
-  const uint32_t at = uint32_t(uint64_t(elapsed) * ring_size_ / 1000) / block * block;
+  const uint32_t at = uint32_t(uint64_t(elapsed) * ringSize_ / 1000) / block * block;
   *play = at;
   if (write != nullptr) *write = at;
   return true;
@@ -232,21 +231,21 @@ bool CDirectMusicBuffer::RingLock(uint32_t offset, uint32_t bytes, bool from_wri
     return ring_ != nullptr && ring_->Lock(offset, bytes, from_write_cursor, p1, n1, p2, n2);
   }
   if (from_write_cursor) RingCursor(&offset, nullptr);
-  if (bytes == 0 || bytes > ring_size_ || offset >= ring_size_) return false;
-  const uint32_t first = std::min(bytes, ring_size_ - offset);
-  *p1 = memory_ring_.data() + offset;
+  if (bytes == 0 || bytes > ringSize_ || offset >= ringSize_) return false;
+  const uint32_t first = std::min(bytes, ringSize_ - offset);
+  *p1 = memoryRing_.data() + offset;
   *n1 = first;
-  *p2 = first < bytes ? memory_ring_.data() : nullptr;
+  *p2 = first < bytes ? memoryRing_.data() : nullptr;
   *n2 = bytes - first;
   return true;
 }
 
 void CDirectMusicBuffer::SetEndDistance(uint32_t cursor, bool zero_is_now) {
-  if (!end_offset_new_) return;
-  end_offset_new_ = false;
-  int64_t distance = (int64_t(end_offset_) - int64_t(cursor) + ring_size_) % ring_size_;
-  if (distance == 0 && !zero_is_now) distance = ring_size_;
-  end_remaining_ = distance;
+  if (!endOffsetNew_) return;
+  endOffsetNew_ = false;
+  int64_t distance = (int64_t(endOffset_) - int64_t(cursor) + ringSize_) % ringSize_;
+  if (distance == 0 && !zero_is_now) distance = ringSize_;
+  endRemaining_ = distance;
 }
 
 // ---- Reading ---------------------------------------------------------------------------------
@@ -268,16 +267,16 @@ bool CDirectMusicBuffer::ReadLooped(uint8_t* destination, uint32_t n, uint32_t r
   bool just_wrapped = false;
   while (n > 0) {
     const uint32_t chunk =
-        p < stream_loop_end_ ? uint32_t(std::min<uint64_t>(n, stream_loop_end_ - p)) : 0;
+        p < streamLoopEnd_ ? uint32_t(std::min<uint64_t>(n, streamLoopEnd_ - p)) : 0;
     uint32_t got = 0;
     const bool ok = chunk == 0 || data_->Read(destination, chunk, &got);
     if (!ok) got = 0;
     p += got;
     destination += got;
     n -= got;
-    ring_offset = (ring_offset + got) % ring_size_;
+    ring_offset = (ring_offset + got) % ringSize_;
     if (got > 0) just_wrapped = false;
-    const bool at_end = p >= stream_loop_end_ || got < chunk || !ok;
+    const bool at_end = p >= streamLoopEnd_ || got < chunk || !ok;
     if (!at_end) continue;
     if (!ok) {
       silence(n);
@@ -287,21 +286,21 @@ bool CDirectMusicBuffer::ReadLooped(uint8_t* destination, uint32_t n, uint32_t r
       silence(n);
       return false;
     }
-    if (loop_count_ > 0) {
-      ++passes_done_;
-      if (passes_done_ >= loop_count_) {
+    if (loopCount_ > 0) {
+      ++passesDone_;
+      if (passesDone_ >= loopCount_) {
         silence(n);
-        end_read_ = true;
-        end_offset_new_ = true;
-        end_offset_ = ring_offset;
+        endRead_ = true;
+        endOffsetNew_ = true;
+        endOffset_ = ring_offset;
         return ok;
       }
     }
-    if (!data_->Seek(stream_loop_start_)) {
+    if (!data_->Seek(streamLoopStart_)) {
       silence(n);
       return false;
     }
-    p = stream_loop_start_;
+    p = streamLoopStart_;
     just_wrapped = true;
     if (!ok) return false;
   }
@@ -309,19 +308,19 @@ bool CDirectMusicBuffer::ReadLooped(uint8_t* destination, uint32_t n, uint32_t r
 }
 
 bool CDirectMusicBuffer::FillHalf(int half) {
-  const uint32_t offset = half == 0 ? 0 : ring_size_ / 2;
-  const uint32_t length = half == 0 ? ring_size_ / 2 : (ring_size_ + 1) / 2;
-  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  const uint32_t offset = half == 0 ? 0 : ringSize_ / 2;
+  const uint32_t length = half == 0 ? ringSize_ / 2 : (ringSize_ + 1) / 2;
+  std::lock_guard<std::recursive_mutex> lock(outputLock_);
   uint8_t *p1 = nullptr, *p2 = nullptr;
   uint32_t n1 = 0, n2 = 0;
   if (!RingLock(offset, length, false, &p1, &n1, &p2, &n2)) return false;
-  if (end_read_) {
+  if (endRead_) {
     // The last pass has been read: what comes due now is silence.
     std::memset(p1, format_.GetBitsPerSample() == 8 ? 0x80 : 0, n1);
     if (p2 != nullptr) std::memset(p2, format_.GetBitsPerSample() == 8 ? 0x80 : 0, n2);
   } else {
     if (p1 != nullptr) ReadLooped(p1, n1, offset);
-    if (p2 != nullptr && !end_read_) ReadLooped(p2, n2, 0);
+    if (p2 != nullptr && !endRead_) ReadLooped(p2, n2, 0);
   }
   return output_.device == nullptr || ring_->Unlock();
 }
@@ -344,18 +343,18 @@ uint32_t CDirectMusicBuffer::StreamThread(void* self) {
 bool CDirectMusicBuffer::Begin() {
   if (data_ == nullptr) return false;
   if (output_.device != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    std::lock_guard<std::recursive_mutex> lock(outputLock_);
     if (ring_ == nullptr) return false;
   }
-  ring_base_ = 0;
-  has_pending_base_ = false;
-  pending_base_ = 0;
-  passes_done_ = 0;
-  end_read_ = false;
-  end_offset_new_ = false;
-  last_cursor_ = 0;
-  paused_time_ = 0;
-  in_pause_ = false;
+  ringBase_ = 0;
+  hasPendingBase_ = false;
+  pendingBase_ = 0;
+  passesDone_ = 0;
+  endRead_ = false;
+  endOffsetNew_ = false;
+  lastCursor_ = 0;
+  pausedTime_ = 0;
+  inPause_ = false;
   const uint64_t start_bytes = LoopStartBytes();
   const uint64_t end_bytes = LoopEndBytes();
   if (end_bytes <= start_bytes) {
@@ -367,85 +366,85 @@ bool CDirectMusicBuffer::Begin() {
   }
   // Loop points past the data end at the data end.
   const uint64_t data_bytes = data_->GetDataSize() / BytesPerFrame() * uint64_t(BytesPerFrame());
-  stream_loop_end_ = uint32_t(std::min(end_bytes, data_bytes));
-  stream_loop_start_ = uint32_t(std::min<uint64_t>(start_bytes, stream_loop_end_));
-  if (stream_loop_start_ >= stream_loop_end_) return false;
+  streamLoopEnd_ = uint32_t(std::min(end_bytes, data_bytes));
+  streamLoopStart_ = uint32_t(std::min<uint64_t>(start_bytes, streamLoopEnd_));
+  if (streamLoopStart_ >= streamLoopEnd_) return false;
   if (data_->GetPosition() == -1) return false;
   {
-    std::lock_guard<std::recursive_mutex> lock(data_lock_);
+    std::lock_guard<std::recursive_mutex> lock(dataLock_);
     if (!FillHalf(0)) return false;
   }
   if (output_.device != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(output_lock_);
+    std::lock_guard<std::recursive_mutex> lock(outputLock_);
     if (!ring_->SetCurrentPosition(0) || !ring_->Play(true)) return false;
   }
-  output_start_ = Now();
-  pause_start_ = 0;
+  outputStart_ = Now();
+  pauseStart_ = 0;
   {
-    std::lock_guard<std::recursive_mutex> lock(data_lock_);
+    std::lock_guard<std::recursive_mutex> lock(dataLock_);
     if (!FillHalf(1)) return false;
   }
   SetEndDistance(0, false);
-  half_to_fill_ = 0;
+  halfToFill_ = 0;
   return true;
 }
 
 void CDirectMusicBuffer::End() {
   if (output_.device == nullptr) return;
-  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  std::lock_guard<std::recursive_mutex> lock(outputLock_);
   if (ring_ != nullptr) ring_->Stop();
 }
 
 bool CDirectMusicBuffer::ApplyPause() {
-  std::lock_guard<std::recursive_mutex> lock(output_lock_);
+  std::lock_guard<std::recursive_mutex> lock(outputLock_);
   if (output_.device != nullptr && ring_ == nullptr) return false;
   if (paused_) {
     if (ring_ != nullptr) ring_->Stop();
-    pause_start_ = Now();
-    in_pause_ = true;
+    pauseStart_ = Now();
+    inPause_ = true;
   } else {
     if (ring_ != nullptr) ring_->Play(true);
     // The thread sleeps through a pause: the time it lasted is taken here.
-    if (in_pause_) paused_time_ = Now() - pause_start_;
-    in_pause_ = false;
-    output_start_ += paused_time_;
-    paused_time_ = 0;
+    if (inPause_) pausedTime_ = Now() - pauseStart_;
+    inPause_ = false;
+    outputStart_ += pausedTime_;
+    pausedTime_ = 0;
   }
   return true;
 }
 
 bool CDirectMusicBuffer::ApplySeek() {
   if (data_ == nullptr) return false;
-  std::lock_guard<std::mutex> position(position_lock_);
-  const uint32_t target = seek_target_;
-  if (target >= stream_loop_end_) return true;
-  std::lock_guard<std::recursive_mutex> data(data_lock_);
+  std::lock_guard<std::mutex> position(positionLock_);
+  const uint32_t target = seekTarget_;
+  if (target >= streamLoopEnd_) return true;
+  std::lock_guard<std::recursive_mutex> data(dataLock_);
   if (!data_->Seek(target)) return false;
-  std::lock_guard<std::recursive_mutex> output(output_lock_);
+  std::lock_guard<std::recursive_mutex> output(outputLock_);
   uint32_t play = 0, write = 0;
   if (!RingCursor(&play, &write)) return false;
-  const uint32_t half = ring_size_ / 2;
+  const uint32_t half = ringSize_ / 2;
   uint32_t length;
   if (write < half) {
-    half_to_fill_ = 1;
+    halfToFill_ = 1;
     length = half - write;
   } else {
-    half_to_fill_ = 0;
-    length = ring_size_ - write;
+    halfToFill_ = 0;
+    length = ringSize_ - write;
   }
-  has_pending_base_ = false;
-  ring_base_ = int32_t(target) - int32_t(write);
+  hasPendingBase_ = false;
+  ringBase_ = int32_t(target) - int32_t(write);
   // A seek starts the passes afresh from the new position.
-  end_read_ = false;
+  endRead_ = false;
   uint8_t *p1 = nullptr, *p2 = nullptr;
   uint32_t n1 = 0, n2 = 0;
   if (length != 0 && RingLock(0, length, true, &p1, &n1, &p2, &n2)) {
     if (p1 != nullptr) ReadLooped(p1, n1, write);
-    if (p2 != nullptr && !end_read_) ReadLooped(p2, n2, 0);
+    if (p2 != nullptr && !endRead_) ReadLooped(p2, n2, 0);
     if (output_.device != nullptr) ring_->Unlock();
   }
   SetEndDistance(play, true);
-  last_cursor_ = play;
+  lastCursor_ = play;
   return true;
 }
 
@@ -456,15 +455,15 @@ uint32_t CDirectMusicBuffer::StepWaitMs() {
   if (paused_) return kLongestWaitMs;
   uint32_t cursor = 0;
   if (!RingCursor(&cursor, nullptr)) return kPositionStepMs;
-  const uint32_t half = ring_size_ / 2;
+  const uint32_t half = ringSize_ / 2;
   uint64_t bytes = 0;
-  if (half_to_fill_ == 0) {
+  if (halfToFill_ == 0) {
     bytes = cursor < half ? half - cursor : 0;
   } else {
-    bytes = cursor >= half ? ring_size_ - cursor : 0;
+    bytes = cursor >= half ? ringSize_ - cursor : 0;
   }
-  if (end_read_ && end_remaining_ >= 0) bytes = std::min<uint64_t>(bytes, uint64_t(end_remaining_));
-  const uint64_t ms = bytes * 1000 / ring_size_ + 1;
+  if (endRead_ && endRemaining_ >= 0) bytes = std::min<uint64_t>(bytes, uint64_t(endRemaining_));
+  const uint64_t ms = bytes * 1000 / ringSize_ + 1;
   return uint32_t(std::min<uint64_t>(ms, kPositionStepMs));
 }
 
@@ -475,48 +474,48 @@ bool CDirectMusicBuffer::StepOnce() {
   if (event == kPauseEvent && !ApplyPause()) return true;
   if (event == kSeekEvent && !ApplySeek()) return true;
   if (paused_) {
-    paused_time_ = Now() - pause_start_;
+    pausedTime_ = Now() - pauseStart_;
     return true;
   }
   uint32_t cursor = 0;
   if (!RingCursor(&cursor, nullptr)) return true;
-  const uint32_t half = ring_size_ / 2;
-  if (cursor < half && has_pending_base_) {
-    ring_base_ = int32_t(pending_base_);
-    has_pending_base_ = false;
+  const uint32_t half = ringSize_ / 2;
+  if (cursor < half && hasPendingBase_) {
+    ringBase_ = int32_t(pendingBase_);
+    hasPendingBase_ = false;
   }
-  if (int64_t(ring_base_) + cursor >= 0) {
-    std::lock_guard<std::mutex> lock(position_lock_);
-    uint64_t at = uint64_t(int64_t(ring_base_) + cursor);
-    if (at > stream_loop_end_) at = at - stream_loop_end_ + stream_loop_start_;
-    play_position_ = uint32_t(at);
+  if (int64_t(ringBase_) + cursor >= 0) {
+    std::lock_guard<std::mutex> lock(positionLock_);
+    uint64_t at = uint64_t(int64_t(ringBase_) + cursor);
+    if (at > streamLoopEnd_) at = at - streamLoopEnd_ + streamLoopStart_;
+    playPosition_ = uint32_t(at);
   }
   // The end of the last pass is heard before the stream ends.
-  const uint32_t moved = (cursor + ring_size_ - last_cursor_) % ring_size_;
-  last_cursor_ = cursor;
-  if (end_read_) {
-    end_remaining_ -= moved;
-    if (end_remaining_ <= 0) return false;
+  const uint32_t moved = (cursor + ringSize_ - lastCursor_) % ringSize_;
+  lastCursor_ = cursor;
+  if (endRead_) {
+    endRemaining_ -= moved;
+    if (endRemaining_ <= 0) return false;
   }
-  const bool due = half_to_fill_ == 0 ? cursor >= half : cursor < half;
+  const bool due = halfToFill_ == 0 ? cursor >= half : cursor < half;
   if (!due) return true;
   const int32_t q = data_->GetPosition();
   if (q == -1) return false;
-  std::lock_guard<std::recursive_mutex> lock(data_lock_);
-  if (loop_count_ > 0 && passes_done_ >= loop_count_ && !end_read_) {
+  std::lock_guard<std::recursive_mutex> lock(dataLock_);
+  if (loopCount_ > 0 && passesDone_ >= loopCount_ && !endRead_) {
     // The count was lowered below the passes already played: end where this half begins.
-    end_read_ = true;
-    end_offset_new_ = true;
-    end_offset_ = half_to_fill_ == 0 ? 0 : half;
+    endRead_ = true;
+    endOffsetNew_ = true;
+    endOffset_ = halfToFill_ == 0 ? 0 : half;
   }
-  if (!FillHalf(half_to_fill_)) return true;
+  if (!FillHalf(halfToFill_)) return true;
   SetEndDistance(cursor, false);
-  if (half_to_fill_ == 0) {
-    pending_base_ = uint32_t(q);
-    has_pending_base_ = true;
-    half_to_fill_ = 1;
+  if (halfToFill_ == 0) {
+    pendingBase_ = uint32_t(q);
+    hasPendingBase_ = true;
+    halfToFill_ = 1;
   } else {
-    half_to_fill_ = 0;
+    halfToFill_ = 0;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 #include "media/sound/signal_set.h"
 #include "media/sound/sound_buffer.h"
@@ -37,7 +38,7 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
   uint32_t GetPosition() override;
   uint32_t GetLength() override { return IsThreadRunning() ? length_ : 0; }
   bool SetLoopCount(int32_t passes) override;
-  int32_t GetLoopCount() override { return loop_count_; }
+  int32_t GetLoopCount() override { return loopCount_; }
   bool SetLoopPoints(uint32_t start_frame, uint32_t end_frame) override;
   bool Pause() override;
   bool Resume() override;
@@ -46,7 +47,7 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
   bool StartThread() override;
   bool IsThreadRunning() override;
 
-  uint32_t ring_size() const { return ring_size_; }
+  uint32_t ring_size() const { return ringSize_; }
 
  private:
   enum : int { kStopEvent = 0, kPauseEvent = 1, kSeekEvent = 2 };
@@ -70,45 +71,45 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
 
   float volume_ = 0.0f;
   SoundOutput output_;
-  uint32_t ring_size_ = 1;
+  uint32_t ringSize_ = 1;
   platform::AudioVoice* ring_ = nullptr;
-  std::vector<uint8_t> memory_ring_;  // the ring without a device
-  ISoundData* data_ = nullptr;
-  std::atomic<int32_t> loop_count_{0};
-  int32_t passes_done_ = 0;
-  uint32_t loop_start_ = 0;
-  uint32_t loop_end_ = 0;
-  std::atomic<uint32_t> play_position_{0};
-  // The byte position Seek asks for, kept apart from play_position_, which the thread rewrites
+  std::vector<uint8_t> memoryRing_;  // the ring without a device
+  common::Ref<ISoundData> data_;
+  std::atomic<int32_t> loopCount_{0};
+  int32_t passesDone_ = 0;
+  uint32_t loopStart_ = 0;
+  uint32_t loopEnd_ = 0;
+  std::atomic<uint32_t> playPosition_{0};
+  // The byte position Seek asks for, kept apart from playPosition_, which the thread rewrites
   // at every step and would otherwise overwrite a request it has not taken yet.
-  uint32_t seek_target_ = 0;  // guarded by position_lock_
-  uint32_t output_start_ = 0;
-  uint32_t pause_start_ = 0;
-  uint32_t paused_time_ = 0;
-  bool in_pause_ = false;
+  uint32_t seekTarget_ = 0;  // guarded by positionLock_
+  uint32_t outputStart_ = 0;
+  uint32_t pauseStart_ = 0;
+  uint32_t pausedTime_ = 0;
+  bool inPause_ = false;
   CWaveFormat format_;
-  int half_to_fill_ = 0;
-  int32_t ring_base_ = 0;
-  bool has_pending_base_ = false;
-  uint32_t pending_base_ = 0;
+  int halfToFill_ = 0;
+  int32_t ringBase_ = 0;
+  bool hasPendingBase_ = false;
+  uint32_t pendingBase_ = 0;
   std::atomic<bool> paused_{false};
   uint32_t length_ = 0;
   // The end of the last pass: where it lies in the ring once read, and how many ring bytes the
   // play cursor still has to pass before it.
-  bool end_read_ = false;
-  bool end_offset_new_ = false;
-  uint32_t end_offset_ = 0;
-  int64_t end_remaining_ = 0;
-  uint32_t last_cursor_ = 0;
+  bool endRead_ = false;
+  bool endOffsetNew_ = false;
+  uint32_t endOffset_ = 0;
+  int64_t endRemaining_ = 0;
+  uint32_t lastCursor_ = 0;
   // Effective loop bounds of the running stream (bytes), fixed at Begin.
-  uint32_t stream_loop_start_ = 0;
-  uint32_t stream_loop_end_ = 0;
+  uint32_t streamLoopStart_ = 0;
+  uint32_t streamLoopEnd_ = 0;
   thread::CThread thread_;
   CSignalSet signals_;
-  std::recursive_mutex output_lock_;
-  std::mutex position_lock_;
-  std::recursive_mutex data_lock_;
-  std::mutex stop_lock_;
+  std::recursive_mutex outputLock_;
+  std::mutex positionLock_;
+  std::recursive_mutex dataLock_;
+  std::mutex stopLock_;
 };
 
 }  // namespace vosk

@@ -43,52 +43,52 @@ bool CNoizeStepBuf::Create(platform::AudioOutput* device) {
 CDirectSound::CDirectSound() = default;
 
 CDirectSound::~CDirectSound() {
-  keep_alive_.Release();
-  owned_device_.reset();
+  keepAlive_.Release();
+  ownedDevice_.reset();
 }
 
 bool CDirectSound::CreateDevice() {
-  owned_device_.reset();
+  ownedDevice_.reset();
   output_.device = nullptr;
   const char* choice = std::getenv("PLAYHOST_AUDIO");
   if (choice != nullptr && std::strcmp(choice, "none") == 0) return false;
   std::string reason;
-  owned_device_ = platform::AudioOutput::OpenDevice(&reason);
-  if (!owned_device_) {
-    if (!device_notice_shown_) {
+  ownedDevice_ = platform::AudioOutput::OpenDevice(&reason);
+  if (!ownedDevice_) {
+    if (!deviceNoticeShown_) {
       usernotice::ShowError(
           ENGINE_TEXT("DirectSoundの初期化に失敗しました\nDirectXがインストールされていないか、\n"
                       "サウンドカードが正しく動作していない可能性があります\n"));
-      device_notice_shown_ = true;
+      deviceNoticeShown_ = true;
     }
     return false;
   }
-  output_.device = owned_device_.get();
+  output_.device = ownedDevice_.get();
   return true;
 }
 
 void CDirectSound::StartKeepAlive() {
   if (output_.device == nullptr) return;
-  if (keep_alive_.Create(output_.device)) keep_alive_.voice()->Play(true);
+  if (keepAlive_.Create(output_.device)) keepAlive_.voice()->Play(true);
 }
 
 bool CDirectSound::Init(ITimer* clock) {
-  keep_alive_.Release();
+  keepAlive_.Release();
   CreateDevice();
   output_.clock = clock;
   output_.step_clock = nullptr;
-  output_.buffer_notice_shown = &buffer_notice_shown_;
+  output_.buffer_notice_shown = &bufferNoticeShown_;
   StartKeepAlive();
   return true;
 }
 
 bool CDirectSound::InitOn(platform::AudioOutput* device, ITimer* clock, CStepClock* step_clock) {
-  keep_alive_.Release();
-  owned_device_.reset();
+  keepAlive_.Release();
+  ownedDevice_.reset();
   output_.device = device;
   output_.clock = clock;
   output_.step_clock = step_clock;
-  output_.buffer_notice_shown = &buffer_notice_shown_;
+  output_.buffer_notice_shown = &bufferNoticeShown_;
   StartKeepAlive();
   return true;
 }

@@ -38,17 +38,17 @@ class CDirectSound : public common::RefCounted<ISoundBufferFactory> {
   ISoundBuffer* CreateBuffer(bool streaming) override;
 
   platform::AudioOutput* device() const { return output_.device; }
-  const CNoizeStepBuf& keep_alive() const { return keep_alive_; }
+  const CNoizeStepBuf& keep_alive() const { return keepAlive_; }
 
  private:
   bool CreateDevice();
   void StartKeepAlive();
 
-  bool device_notice_shown_ = false;
-  bool buffer_notice_shown_ = false;
+  bool deviceNoticeShown_ = false;
+  bool bufferNoticeShown_ = false;
   SoundOutput output_;
-  std::unique_ptr<platform::AudioOutput> owned_device_;
-  CNoizeStepBuf keep_alive_;
+  std::unique_ptr<platform::AudioOutput> ownedDevice_;
+  CNoizeStepBuf keepAlive_;
 };
 
 }  // namespace vosk

@@ -20,6 +20,7 @@
 #include "foundation/debug_output.h"
 #include "foundation/engine_text.h"
 #include "foundation/host_interfaces.h"
+#include "foundation/ref.h"
 #include "foundation/usernotice.h"
 #include "media/sound/sound_data.h"
 #include "platform/audio.h"
@@ -69,16 +70,16 @@ uint32_t CDirectSoundBuffer::Now() {
 }
 
 void CDirectSoundBuffer::ReleaseVoice() {
-  std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+  std::lock_guard<std::recursive_mutex> lock(bufferLock_);
   if (voice_ != nullptr) output_.device->DestroyVoice(voice_);
   voice_ = nullptr;
 }
 
 bool CDirectSoundBuffer::Free() {
   ReleaseVoice();
-  pass_start_ = kNone;
+  passStart_ = kNone;
   length_ = 0;
-  data_size_ = 0;
+  dataSize_ = 0;
   return true;
 }
 
@@ -129,25 +130,19 @@ bool DecodeAndDrop(ISoundData* sound, uint32_t decoded) {
 
 bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
   Free();
-  ISoundData* sound = CreateSoundDataFromMemory(data, size, &format_);
+  auto sound = common::AdoptRef(CreateSoundDataFromMemory(data, size, &format_));
   if (sound == nullptr) return false;
   const uint32_t decoded = sound->GetDataSize();
-  if (decoded == 0 || decoded > kMaxDecodedBytes) {
-    sound->Release();
-    return false;
-  }
+  if (decoded == 0 || decoded > kMaxDecodedBytes) return false;
   std::unique_ptr<uint8_t[]> pcm;
-  const bool whole = output_.device == nullptr ? DecodeAndDrop(sound, decoded)
-                                               : DecodeWhole(sound, decoded, size, &pcm);
-  if (!whole) {
-    sound->Release();
-    return false;
-  }
-  sound->Release();
+  const bool whole = output_.device == nullptr ? DecodeAndDrop(sound.get(), decoded)
+                                               : DecodeWhole(sound.get(), decoded, size, &pcm);
+  if (!whole) return false;
+  sound.reset();
   if (!IsPlayableFormat(format_)) return false;
-  data_size_ = decoded;
+  dataSize_ = decoded;
   length_ = uint32_t(format_.BytesToMs(decoded));
-  loop_count_ = 1;
+  loopCount_ = 1;
   if (output_.device == nullptr) return true;
 
   const uint32_t channels = format_.GetChannels();
@@ -155,7 +150,7 @@ bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
   platform::AudioVoice* voice =
       output_.device->CreateVoice(channels, bits, format_.GetSamplesPerSec(), decoded);
   if (voice == nullptr) {
-    pending_message_ = ENGINE_TEXT("サウンドバッファの生成に失敗しました\n");
+    pendingMessage_ = ENGINE_TEXT("サウンドバッファの生成に失敗しました\n");
     ShowDeviceLostNotice(output_.buffer_notice_shown);
     return false;
   }
@@ -164,7 +159,7 @@ bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
   uint32_t size1 = 0, size2 = 0;
   if (!voice->Lock(0, decoded, false, &part1, &size1, &part2, &size2)) {
     output_.device->DestroyVoice(voice);
-    pending_message_ = ENGINE_TEXT("サウンドバッファのロックに失敗しました\n");
+    pendingMessage_ = ENGINE_TEXT("サウンドバッファのロックに失敗しました\n");
     ShowDeviceLostNotice(output_.buffer_notice_shown);
     return false;
   }
@@ -174,16 +169,16 @@ bool CDirectSoundBuffer::Create(const void* data, uint32_t size) {
   // The stop notification: every stop of the voice, natural or explicit, signals the end event.
   voice->SetStopHandler([this] { signals_.Set(kEndEvent); });
   {
-    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    std::lock_guard<std::recursive_mutex> lock(bufferLock_);
     voice_ = voice;
   }
   return true;
 }
 
 bool CDirectSoundBuffer::Play() {
-  if (!pending_message_.empty()) {
-    DebugOutput(pending_message_);
-    pending_message_.clear();
+  if (!pendingMessage_.empty()) {
+    DebugOutput(pendingMessage_);
+    pendingMessage_.clear();
   }
   if (output_.device != nullptr && voice_ == nullptr) {
     DebugOutput(ENGINE_TEXT(
@@ -228,14 +223,14 @@ bool CDirectSoundBuffer::Stop() {
 
 bool CDirectSoundBuffer::Seek(uint32_t ms) {
   if (output_.device == nullptr) return true;
-  std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+  std::lock_guard<std::recursive_mutex> lock(bufferLock_);
   if (voice_ == nullptr) return true;
   return voice_->SetCurrentPosition(format_.MsToBytes(ms));
 }
 
 bool CDirectSoundBuffer::SetVolume(float volume) {
   {
-    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    std::lock_guard<std::recursive_mutex> lock(bufferLock_);
     if (voice_ != nullptr) voice_->SetVolume(VolumeToAttenuation(volume));
   }
   volume_ = volume;
@@ -243,7 +238,7 @@ bool CDirectSoundBuffer::SetVolume(float volume) {
 }
 
 uint32_t CDirectSoundBuffer::GetPosition() {
-  const uint32_t start = pass_start_;
+  const uint32_t start = passStart_;
   if (!IsThreadRunning() || start == kNone) return 0;
   return Now() - start;
 }
@@ -256,7 +251,7 @@ uint32_t CDirectSoundBuffer::PlaybackThread(void* self) {
 }
 
 uint32_t CDirectSoundBuffer::Playback() {
-  if (loop_count_ == 0) {
+  if (loopCount_ == 0) {
     if (!StartOutput(nullptr)) return uint32_t(-1);
     while (signals_.Wait(1u << kStopEvent, kDeviceCheckMs) != kStopEvent) CheckInterruption();
     return StopOutput() ? 0 : uint32_t(-1);
@@ -272,25 +267,25 @@ uint32_t CDirectSoundBuffer::Playback() {
 
 bool CDirectSoundBuffer::StartOutput(uint32_t* start_position) {
   if (output_.device != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    std::lock_guard<std::recursive_mutex> lock(bufferLock_);
     if (voice_ == nullptr) return false;
     voice_->Stop();
     if (start_position != nullptr) voice_->GetCurrentPosition(start_position, nullptr);
   }
   signals_.Reset(kEndEvent);
-  interruption_start_ = kNone;
-  pass_start_ = Now();
+  interruptionStart_ = kNone;
+  passStart_ = Now();
   if (output_.device != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    std::lock_guard<std::recursive_mutex> lock(bufferLock_);
     if (voice_ == nullptr) return false;
-    voice_->Play(loop_count_ == 0);
+    voice_->Play(loopCount_ == 0);
   }
   return true;
 }
 
 bool CDirectSoundBuffer::StopOutput() {
   if (output_.device != nullptr) {
-    std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+    std::lock_guard<std::recursive_mutex> lock(bufferLock_);
     if (voice_ != nullptr) {
       voice_->Stop();
       voice_->SetCurrentPosition(0);
@@ -302,12 +297,12 @@ bool CDirectSoundBuffer::StopOutput() {
 uint32_t CDirectSoundBuffer::PassWaitMs(uint32_t start_position) {
   // Until the pass ends by the clock (no device) or its end guard is passed, at most the device
   // check's interval, at least 1 ms; a stop or the voice's end notification ends it sooner.
-  const uint32_t elapsed = Now() - pass_start_;
+  const uint32_t elapsed = Now() - passStart_;
   int64_t left = 0;
   if (output_.device == nullptr) {
     left = int64_t(length_) - int64_t(elapsed);
   } else {
-    const int64_t limit = int64_t(data_size_) - int64_t(start_position) + format_.MsToBytes(100);
+    const int64_t limit = int64_t(dataSize_) - int64_t(start_position) + format_.MsToBytes(100);
     const int64_t played = format_.MsToBytes(elapsed);
     if (limit > played) left = int64_t(format_.BytesToMs(uint32_t(limit - played))) + 1;
   }
@@ -325,9 +320,9 @@ bool CDirectSoundBuffer::PassStep(int32_t& passes_done, bool& interrupted,
       return true;
     }
     ++passes_done;
-    if (passes_done >= loop_count_) return false;
+    if (passes_done >= loopCount_) return false;
     if (output_.device != nullptr) {
-      std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+      std::lock_guard<std::recursive_mutex> lock(bufferLock_);
       if (voice_ != nullptr) {
         voice_->Stop();
         voice_->SetCurrentPosition(0);
@@ -337,32 +332,32 @@ bool CDirectSoundBuffer::PassStep(int32_t& passes_done, bool& interrupted,
     // The restart's own stop (of a voice already at its end) signals nothing; later passes
     // start at 0.
     start_position = 0;
-    pass_start_ = Now();
+    passStart_ = Now();
   }
   if (CheckInterruption()) interrupted = true;
-  if (output_.device == nullptr && pass_start_ != kNone && Now() - pass_start_ >= length_) {
+  if (output_.device == nullptr && passStart_ != kNone && Now() - passStart_ >= length_) {
     signals_.Set(kEndEvent);
   }
-  const uint32_t elapsed = Now() - pass_start_;
+  const uint32_t elapsed = Now() - passStart_;
   const uint64_t played = format_.MsToBytes(elapsed);
-  const int64_t limit = int64_t(data_size_) - int64_t(start_position) + format_.MsToBytes(100);
+  const int64_t limit = int64_t(dataSize_) - int64_t(start_position) + format_.MsToBytes(100);
   return int64_t(played) < limit;
 }
 
 bool CDirectSoundBuffer::CheckInterruption() {
   if (output_.device == nullptr) return false;
-  std::lock_guard<std::recursive_mutex> lock(buffer_lock_);
+  std::lock_guard<std::recursive_mutex> lock(bufferLock_);
   uint32_t status = 0;
   const bool ok = voice_ != nullptr && voice_->GetStatus(&status);
   const uint32_t now = Now();
   if (!ok) {
-    if (interruption_start_ != kNone) pass_start_ = pass_start_ + (now - interruption_start_);
-    interruption_start_ = now;
+    if (interruptionStart_ != kNone) passStart_ = passStart_ + (now - interruptionStart_);
+    interruptionStart_ = now;
     return true;
   }
-  if (interruption_start_ != kNone) {
-    pass_start_ = pass_start_ + (now - interruption_start_);
-    interruption_start_ = kNone;
+  if (interruptionStart_ != kNone) {
+    passStart_ = passStart_ + (now - interruptionStart_);
+    interruptionStart_ = kNone;
   }
   return false;
 }

@@ -41,10 +41,10 @@ class CDirectSoundBuffer : public common::RefCounted<ISoundBuffer> {
   uint32_t GetPosition() override;
   uint32_t GetLength() override { return length_; }
   bool SetLoopCount(int32_t passes) override {
-    loop_count_ = passes;
+    loopCount_ = passes;
     return true;
   }
-  int32_t GetLoopCount() override { return loop_count_; }
+  int32_t GetLoopCount() override { return loopCount_; }
   bool SetLoopPoints(uint32_t, uint32_t) override { return false; }
   bool Pause() override { return false; }
   bool Resume() override { return false; }
@@ -70,15 +70,15 @@ class CDirectSoundBuffer : public common::RefCounted<ISoundBuffer> {
   float volume_ = 0.0f;
   SoundOutput output_;
   platform::AudioVoice* voice_ = nullptr;
-  std::atomic<int32_t> loop_count_{1};
-  std::atomic<uint32_t> pass_start_{0xFFFFFFFFu};
-  std::atomic<uint32_t> interruption_start_{0xFFFFFFFFu};
+  std::atomic<int32_t> loopCount_{1};
+  std::atomic<uint32_t> passStart_{0xFFFFFFFFu};
+  std::atomic<uint32_t> interruptionStart_{0xFFFFFFFFu};
   uint32_t length_ = 0;
-  uint32_t data_size_ = 0;
+  uint32_t dataSize_ = 0;
   thread::CThread thread_;
   CSignalSet signals_;
-  std::recursive_mutex buffer_lock_;
-  std::string pending_message_;
+  std::recursive_mutex bufferLock_;
+  std::string pendingMessage_;
   CWaveFormat format_;
 };
 

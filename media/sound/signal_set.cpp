@@ -43,9 +43,9 @@ void CSignalSet::Set(int event) {
     std::lock_guard<std::mutex> lock(hub.mutex);
     bits_ |= 1u << event;
     // The waiting thread has work now: it no longer counts as idle, even before it wakes.
-    if (idle_in_tick_ == hub.tick && (bits_ & waiting_mask_) != 0) {
+    if (idleInTick_ == hub.tick && (bits_ & waitingMask_) != 0) {
       --hub.idle;
-      idle_in_tick_ = kNotIdle;
+      idleInTick_ = kNotIdle;
     }
     hub.changed.notify_all();
   } else {
@@ -85,14 +85,14 @@ int CSignalSet::Wait(uint32_t mask, uint32_t timeout_ms) {
   if (i >= 0 || timeout_ms == 0) return i;
   const uint64_t tick = hub.tick;
   ++hub.idle;
-  idle_in_tick_ = tick;
-  waiting_mask_ = mask;
+  idleInTick_ = tick;
+  waitingMask_ = mask;
   hub.changed.notify_all();
   hub.changed.wait(lock, [&] { return (bits_ & mask) != 0 || hub.tick != tick; });
   // A new tick counts idle threads afresh; within the same tick this thread is busy again.
-  if (idle_in_tick_ == hub.tick) --hub.idle;
-  idle_in_tick_ = kNotIdle;
-  waiting_mask_ = 0;
+  if (idleInTick_ == hub.tick) --hub.idle;
+  idleInTick_ = kNotIdle;
+  waitingMask_ = 0;
   return take();
 }
 

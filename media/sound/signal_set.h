@@ -34,8 +34,8 @@ class CSignalSet {
   uint32_t bits_ = 0;
   // While its thread waits idle on a step clock: the tick it was counted in, and its mask.
   static constexpr uint64_t kNotIdle = ~uint64_t(0);
-  uint64_t idle_in_tick_ = kNotIdle;
-  uint32_t waiting_mask_ = 0;
+  uint64_t idleInTick_ = kNotIdle;
+  uint32_t waitingMask_ = 0;
 };
 
 // Milliseconds that move only when a test says so. Threads that use it are counted from

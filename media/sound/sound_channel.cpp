@@ -26,11 +26,9 @@ int32_t FirstFreeKey(const Map& map, int32_t start, int32_t end) {
 // ---- CSoundChannel
 
 CSoundChannel::CSoundChannel(ISoundPlayer* player, bool streaming)
-    : player_(player), streaming_(streaming), group_(streaming ? 1 : 2) {}
+    : player_(common::AdoptRef(player)), streaming_(streaming), group_(streaming ? 1 : 2) {}
 
-CSoundChannel::~CSoundChannel() {
-  player_->Release();
-}
+CSoundChannel::~CSoundChannel() = default;
 
 bool CSoundChannel::OpenBytes(const void* data, uint32_t size) {
   if (!player_->Create(data, size)) return false;
@@ -71,23 +69,21 @@ CSoundChannelList::~CSoundChannelList() {
     }
     channels_.clear();
   }
-  if (factory_ != nullptr) factory_->Release();
 }
 
 bool CSoundChannelList::Init(ISoundBufferFactory* factory, ITimer* clock, CStepClock* step_clock) {
   if (factory_ != nullptr || factory == nullptr) return false;
-  factory->AddRef();
-  factory_ = factory;
+  factory_ = common::RetainRef(factory);
   clock_ = clock;
-  step_clock_ = step_clock;
+  stepClock_ = step_clock;
   return true;
 }
 
 CSoundChannel* CSoundChannelList::CreateChannel(bool streaming) {
   if (factory_ == nullptr) return nullptr;
-  ISoundBuffer* buffer = factory_->CreateBuffer(streaming);
+  ISoundBuffer* buffer = factory_->CreateBuffer(streaming);  // the player adopts it
   if (buffer == nullptr) return nullptr;
-  auto* channel = new CSoundChannel(new CSoundPlayer(buffer, clock_, step_clock_), streaming);
+  auto* channel = new CSoundChannel(new CSoundPlayer(buffer, clock_, stepClock_), streaming);
   thread::CCriticalLock lock(lock_);
   channels_.push_back(channel);
   return channel;
@@ -116,28 +112,28 @@ size_t CSoundChannelList::Count() {
 
 CSoundChannel* CLowLevelChannelList::GetOrCreateChannel(int32_t number, bool streaming) {
   thread::CCriticalLock lock(lock_);
-  const auto it = by_number_.find(number);
-  if (it != by_number_.end()) return it->second;
+  const auto it = byNumber_.find(number);
+  if (it != byNumber_.end()) return it->second;
   if (channels_ == nullptr) return nullptr;
   CSoundChannel* channel = channels_->CreateChannel(streaming);
-  by_number_[number] = channel;
+  byNumber_[number] = channel;
   return channel;
 }
 
 CSoundChannel* CLowLevelChannelList::Find(int32_t number) {
   thread::CCriticalLock lock(lock_);
-  const auto it = by_number_.find(number);
-  return it == by_number_.end() ? nullptr : it->second;
+  const auto it = byNumber_.find(number);
+  return it == byNumber_.end() ? nullptr : it->second;
 }
 
 bool CLowLevelChannelList::DeleteChannel(int32_t number) {
   CSoundChannel* channel = nullptr;
   {
     thread::CCriticalLock lock(lock_);
-    const auto it = by_number_.find(number);
-    if (it == by_number_.end()) return false;
+    const auto it = byNumber_.find(number);
+    if (it == byNumber_.end()) return false;
     channel = it->second;
-    by_number_.erase(it);
+    byNumber_.erase(it);
   }
   if (channels_ == nullptr) return false;
   return channels_->DestroyChannel(channel);
@@ -145,12 +141,12 @@ bool CLowLevelChannelList::DeleteChannel(int32_t number) {
 
 int32_t CLowLevelChannelList::FindFreeNumber(int32_t start, int32_t end) {
   thread::CCriticalLock lock(lock_);
-  return FirstFreeKey(by_number_, start, end);
+  return FirstFreeKey(byNumber_, start, end);
 }
 
 void CLowLevelChannelList::CollectSoundInfo(std::vector<SoundChannelInfo>& out) {
   thread::CCriticalLock lock(lock_);
-  for (const auto& [number, channel] : by_number_) {
+  for (const auto& [number, channel] : byNumber_) {
     if (channel == nullptr) continue;
     SoundChannelInfo info;
     info.id = number;
@@ -166,10 +162,10 @@ template <class Map>
 CSoundChannel* CMultiChannelSet::Acquire(Map& members, const typename Map::key_type& key) {
   const auto range = members.equal_range(key);
   if (range.first != range.second) {
-    if (min_interval_ms_ > 0) {
+    if (minIntervalMs_ > 0) {
       for (auto it = range.first; it != range.second; ++it) {
         ISoundPlayer* player = it->second->player();
-        if (player->IsPlaying() && player->GetPosition() < min_interval_ms_) {
+        if (player->IsPlaying() && player->GetPosition() < minIntervalMs_) {
           RemoveStopped(nullptr);
           return nullptr;
         }
@@ -190,11 +186,11 @@ CSoundChannel* CMultiChannelSet::Acquire(Map& members, const typename Map::key_t
 }
 
 CSoundChannel* CMultiChannelSet::AcquireChannelByName(const std::string& name) {
-  return Acquire(by_name_, name);
+  return Acquire(byName_, name);
 }
 
 CSoundChannel* CMultiChannelSet::AcquireChannelByData(const void* data) {
-  return Acquire(by_data_, data);
+  return Acquire(byData_, data);
 }
 
 void CMultiChannelSet::RemoveStopped(CSoundChannel* keep) {
@@ -209,26 +205,26 @@ void CMultiChannelSet::RemoveStopped(CSoundChannel* keep) {
       }
     }
   };
-  sweep(by_name_);
-  sweep(by_data_);
+  sweep(byName_);
+  sweep(byData_);
 }
 
 void CMultiChannelSet::Clear() {
-  for (auto& [key, channel] : by_name_) {
+  for (auto& [key, channel] : byName_) {
     if (channels_ != nullptr) channels_->DestroyChannel(channel);
   }
-  for (auto& [key, channel] : by_data_) {
+  for (auto& [key, channel] : byData_) {
     if (channels_ != nullptr) channels_->DestroyChannel(channel);
   }
-  by_name_.clear();
-  by_data_.clear();
+  byName_.clear();
+  byData_.clear();
 }
 
 bool CMultiChannelSet::IsAnyPlaying() {
-  for (const auto& [key, channel] : by_name_) {
+  for (const auto& [key, channel] : byName_) {
     if (channel != nullptr && channel->player()->IsPlaying()) return true;
   }
-  for (const auto& [key, channel] : by_data_) {
+  for (const auto& [key, channel] : byData_) {
     if (channel != nullptr && channel->player()->IsPlaying()) return true;
   }
   return false;
@@ -243,8 +239,8 @@ void CMultiChannelSet::CollectSoundInfo(int32_t set_number, std::vector<SoundCha
     channel->Describe(info);
     out.push_back(info);
   };
-  for (const auto& [key, channel] : by_name_) add(channel);
-  for (const auto& [key, channel] : by_data_) add(channel);
+  for (const auto& [key, channel] : byName_) add(channel);
+  for (const auto& [key, channel] : byData_) add(channel);
 }
 
 // ---- CHighLevelChannelList

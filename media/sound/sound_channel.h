@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 
 class ITimer;
@@ -44,7 +45,7 @@ class CSoundChannel {
   bool Open(const std::string& name, const void* data, uint32_t size);
   bool OpenMemory(const void* data, uint32_t size);
 
-  ISoundPlayer* player() const { return player_; }
+  ISoundPlayer* player() const { return player_.get(); }
   bool streaming() const { return streaming_; }
   int32_t group() const { return group_; }
   void set_group(int32_t group) { group_ = group; }
@@ -56,7 +57,7 @@ class CSoundChannel {
  private:
   bool OpenBytes(const void* data, uint32_t size);
 
-  ISoundPlayer* player_;
+  common::Ref<ISoundPlayer> player_;
   bool streaming_;
   int32_t group_;
   float volume_ = 1.0f;
@@ -83,9 +84,9 @@ class CSoundChannelList {
   size_t Count();
 
  private:
-  ISoundBufferFactory* factory_ = nullptr;
+  common::Ref<ISoundBufferFactory> factory_;
   ITimer* clock_ = nullptr;
-  CStepClock* step_clock_ = nullptr;
+  CStepClock* stepClock_ = nullptr;
   thread::CCriticalSection lock_;
   std::vector<CSoundChannel*> channels_;
 };
@@ -109,13 +110,13 @@ class CLowLevelChannelList {
  private:
   CSoundChannelList* channels_ = nullptr;
   thread::CCriticalSection lock_;
-  std::map<int32_t, CSoundChannel*> by_number_;
+  std::map<int32_t, CSoundChannel*> byNumber_;
 };
 
 class CMultiChannelSet {
  public:
   CMultiChannelSet(CSoundChannelList* channels, uint32_t min_interval_ms, bool overlap)
-      : channels_(channels), min_interval_ms_(min_interval_ms), overlap_(overlap) {}
+      : channels_(channels), minIntervalMs_(min_interval_ms), overlap_(overlap) {}
   ~CMultiChannelSet() { Clear(); }
   CMultiChannelSet(const CMultiChannelSet&) = delete;
   CMultiChannelSet& operator=(const CMultiChannelSet&) = delete;
@@ -130,18 +131,18 @@ class CMultiChannelSet {
   bool IsAnyPlaying();
   void CollectSoundInfo(int32_t set_number, std::vector<SoundChannelInfo>& out);
 
-  uint32_t min_interval_ms() const { return min_interval_ms_; }
-  void set_min_interval_ms(uint32_t ms) { min_interval_ms_ = ms; }
+  uint32_t min_interval_ms() const { return minIntervalMs_; }
+  void set_min_interval_ms(uint32_t ms) { minIntervalMs_ = ms; }
   bool overlap() const { return overlap_; }
   void set_overlap(bool overlap) { overlap_ = overlap; }
-  size_t MemberCount() const { return by_name_.size() + by_data_.size(); }
+  size_t MemberCount() const { return byName_.size() + byData_.size(); }
   // Visits every member (the caller holds the set map's lock).
   template <class Visit>
   void ForEachMember(Visit visit) {
-    for (auto& [key, channel] : by_name_) {
+    for (auto& [key, channel] : byName_) {
       if (channel != nullptr) visit(channel);
     }
-    for (auto& [key, channel] : by_data_) {
+    for (auto& [key, channel] : byData_) {
       if (channel != nullptr) visit(channel);
     }
   }
@@ -151,10 +152,10 @@ class CMultiChannelSet {
   CSoundChannel* Acquire(Map& members, const typename Map::key_type& key);
 
   CSoundChannelList* channels_;
-  uint32_t min_interval_ms_;
+  uint32_t minIntervalMs_;
   bool overlap_;
-  std::multimap<std::string, CSoundChannel*> by_name_;
-  std::multimap<const void*, CSoundChannel*> by_data_;
+  std::multimap<std::string, CSoundChannel*> byName_;
+  std::multimap<const void*, CSoundChannel*> byData_;
 };
 
 class CHighLevelChannelList {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/ref.h"
 #include "media/sound/sound_data_ogg.h"
 #include "media/sound/sound_data_wav.h"
 
@@ -18,18 +19,15 @@ int DetectSoundFileType(const void* first_bytes) {
 ISoundData* CreateSoundDataFromMemory(const void* data, uint32_t size, IWaveFormat* format) {
   if (format == nullptr) return nullptr;
   const int type = size < 12 || data == nullptr ? -1 : DetectSoundFileType(data);
-  ISoundData* sound = nullptr;
+  common::Ref<ISoundData> sound;
   if (type == 1) {
-    sound = decodeogg::CreateSoundDataOgg(decodeogg::IID_SoundDataOgg);
+    sound = common::AdoptRef(decodeogg::CreateSoundDataOgg(decodeogg::IID_SoundDataOgg));
   } else if (type == 0) {
-    sound = new CSoundDataWav();
+    sound = common::AdoptRef<ISoundData>(new CSoundDataWav());
   }
   if (sound == nullptr) return nullptr;
-  if (!sound->OpenMemory(data, size) || !sound->GetFormat(format)) {
-    sound->Release();
-    return nullptr;
-  }
-  return sound;
+  if (!sound->OpenMemory(data, size) || !sound->GetFormat(format)) return nullptr;
+  return sound.Detach();
 }
 
 }  // namespace vosk

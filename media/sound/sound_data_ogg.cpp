@@ -49,10 +49,10 @@ COggFileStream::~COggFileStream() {
 }
 
 size_t COggFileStream::SourceRead(void* destination, size_t n) {
-  const uint64_t left = encoded_.size() - source_cursor_;
+  const uint64_t left = encoded_.size() - sourceCursor_;
   const size_t k = n < left ? n : size_t(left);
-  if (k != 0) std::memcpy(destination, encoded_.data() + source_cursor_, k);
-  source_cursor_ += k;
+  if (k != 0) std::memcpy(destination, encoded_.data() + sourceCursor_, k);
+  sourceCursor_ += k;
   return k;
 }
 
@@ -64,7 +64,7 @@ int COggFileStream::SourceSeek(int64_t offset, int origin) {
       target = offset;
       break;
     case SEEK_CUR:
-      target = int64_t(source_cursor_) + offset;
+      target = int64_t(sourceCursor_) + offset;
       break;
     case SEEK_END:
       target = size + offset;
@@ -74,12 +74,12 @@ int COggFileStream::SourceSeek(int64_t offset, int origin) {
   }
   if (target < 0) target = 0;
   if (target > size) target = size;
-  source_cursor_ = uint64_t(target);
+  sourceCursor_ = uint64_t(target);
   return 0;
 }
 
 long COggFileStream::SourceTell() const {
-  return long(source_cursor_);
+  return long(sourceCursor_);
 }
 
 void COggFileStream::Reset() {
@@ -125,7 +125,7 @@ bool COggFileStream::OpenFile(const char* path, uint32_t offset, uint32_t length
 bool COggFileStream::OpenDecoder() {
   if (!IsVorbisSetupDecodable(encoded_.data(), encoded_.size())) return false;
   decoder_ = std::make_unique<Decoder>();
-  source_cursor_ = 0;
+  sourceCursor_ = 0;
   const ov_callbacks callbacks{OggRead, OggSeek, OggClose, OggTell};
   if (ov_open_callbacks(this, &decoder_->file, nullptr, 0, callbacks) != 0) {
     // vorbisfile has cleaned up after itself; nothing to clear.
@@ -137,23 +137,23 @@ bool COggFileStream::OpenDecoder() {
   if (samples < 0 || info == nullptr || info->channels <= 0 || info->rate <= 0) return false;
   const uint64_t bytes = uint64_t(info->channels) * uint64_t(samples) * 2;
   if (bytes > 0xFFFFFFFFu || uint64_t(info->rate) > 0xFFFFFFFFu) return false;
-  total_samples_ = uint32_t(samples);
-  format_tag_ = 1;
+  totalSamples_ = uint32_t(samples);
+  formatTag_ = 1;
   channels_ = uint32_t(info->channels);
-  samples_per_sec_ = uint32_t(info->rate);
-  bits_per_sample_ = 16;
-  block_align_ = channels_ * 16 / 8;
-  avg_bytes_per_sec_ = block_align_ * samples_per_sec_;
-  total_bytes_ = uint32_t(bytes);
+  samplesPerSec_ = uint32_t(info->rate);
+  bitsPerSample_ = 16;
+  blockAlign_ = channels_ * 16 / 8;
+  avgBytesPerSec_ = blockAlign_ * samplesPerSec_;
+  totalBytes_ = uint32_t(bytes);
   opened_ = true;
   return true;
 }
 
 bool COggFileStream::Read(void* destination, uint32_t n, uint32_t* out_count) {
   if (out_count != nullptr) *out_count = 0;
-  if (position_ == total_bytes_) return false;
+  if (position_ == totalBytes_) return false;
   // A position past the end (a seek there) reads nothing.
-  const uint32_t left = position_ < total_bytes_ ? total_bytes_ - position_ : 0;
+  const uint32_t left = position_ < totalBytes_ ? totalBytes_ - position_ : 0;
   const uint32_t k = n < left ? n : left;
   // Each decoder step writes straight into the destination and never more than is still
   // wanted: vorbisfile keeps the rest of a packet for the next call, so nothing is decoded
@@ -174,7 +174,7 @@ bool COggFileStream::Read(void* destination, uint32_t n, uint32_t* out_count) {
 
 bool COggFileStream::Seek(uint32_t position) {
   if (!opened_ || !decoder_) return false;
-  uint64_t divisor = uint64_t(bits_per_sample_) * channels_;
+  uint64_t divisor = uint64_t(bitsPerSample_) * channels_;
   if (divisor == 0) divisor = 32;
   const uint64_t sample = uint64_t(position) * 8 / divisor;
   if (ov_pcm_seek(&decoder_->file, ogg_int64_t(sample)) != 0) return false;
@@ -184,12 +184,12 @@ bool COggFileStream::Seek(uint32_t position) {
 
 bool COggFileStream::GetFormat(IWaveFormat* format) const {
   if (format == nullptr) return false;
-  format->SetFormatTag(format_tag_);
+  format->SetFormatTag(formatTag_);
   format->SetChannels(channels_);
-  format->SetSamplesPerSec(samples_per_sec_);
-  format->SetAvgBytesPerSec(avg_bytes_per_sec_);
-  format->SetBlockAlign(block_align_);
-  format->SetBitsPerSample(bits_per_sample_);
+  format->SetSamplesPerSec(samplesPerSec_);
+  format->SetAvgBytesPerSec(avgBytesPerSec_);
+  format->SetBlockAlign(blockAlign_);
+  format->SetBitsPerSample(bitsPerSample_);
   return true;
 }
 

@@ -28,7 +28,7 @@ class COggFileStream {
   bool IsOpen() const { return opened_; }
   bool GetFormat(IWaveFormat* format) const;
   int32_t GetPosition() const { return int32_t(position_); }
-  uint32_t GetDataSize() const { return total_bytes_; }
+  uint32_t GetDataSize() const { return totalBytes_; }
 
   // The decoder's source callbacks reach the memory source through these.
   size_t SourceRead(void* destination, size_t n);
@@ -40,17 +40,17 @@ class COggFileStream {
   void Reset();
   bool OpenDecoder();
   std::vector<uint8_t> encoded_;
-  uint32_t format_tag_ = 0;
+  uint32_t formatTag_ = 0;
   uint32_t channels_ = 0;
-  uint32_t samples_per_sec_ = 0;
-  uint32_t avg_bytes_per_sec_ = 0;
-  uint32_t block_align_ = 0;
-  uint32_t bits_per_sample_ = 0;
-  uint64_t source_cursor_ = 0;
+  uint32_t samplesPerSec_ = 0;
+  uint32_t avgBytesPerSec_ = 0;
+  uint32_t blockAlign_ = 0;
+  uint32_t bitsPerSample_ = 0;
+  uint64_t sourceCursor_ = 0;
   std::unique_ptr<Decoder> decoder_;
   bool opened_ = false;
-  uint32_t total_samples_ = 0;
-  uint32_t total_bytes_ = 0;
+  uint32_t totalSamples_ = 0;
+  uint32_t totalBytes_ = 0;
   uint32_t position_ = 0;
 };
 

@@ -64,11 +64,11 @@ bool CSoundDataWav::OpenMemory(const void* data, uint32_t size) {
       at += 8 + 16;
     } else if (std::memcmp(id, "data", 4) == 0) {
       at += 8;
-      data_size_ = body;
-      data_start_ = uint32_t(at);
-      cursor_ = data_start_;
-      region_length_ = size;
-      region_offset_ = 0;
+      dataSize_ = body;
+      dataStart_ = uint32_t(at);
+      cursor_ = dataStart_;
+      regionLength_ = size;
+      regionOffset_ = 0;
       return true;
     } else {
       at += 8 + uint64_t(body);
@@ -94,7 +94,7 @@ bool CSoundDataWav::OpenFile(const char* path, uint32_t offset, uint32_t length)
       if (body != 16 || !file_.Read(fmt, 16)) return false;
       StoreFormat(fmt);
     } else if (std::memcmp(header, "data", 4) == 0) {
-      data_size_ = body;
+      dataSize_ = body;
       break;
     } else {
       uint64_t next = uint64_t(file_.GetPosition()) + body;
@@ -106,11 +106,11 @@ bool CSoundDataWav::OpenFile(const char* path, uint32_t offset, uint32_t length)
       if (next >= file_.GetSize() || !file_.Seek(uint32_t(next))) return false;
     }
   }
-  region_offset_ = offset;
-  data_start_ = file_.GetPosition();
-  cursor_ = data_start_;
+  regionOffset_ = offset;
+  dataStart_ = file_.GetPosition();
+  cursor_ = dataStart_;
   const uint32_t file_size = file_.GetSize();
-  region_length_ = length != 0xFFFFFFFFu ? length : (offset < file_size ? file_size - offset : 0);
+  regionLength_ = length != 0xFFFFFFFFu ? length : (offset < file_size ? file_size - offset : 0);
   return true;
 }
 
@@ -118,8 +118,8 @@ bool CSoundDataWav::Read(void* destination, uint32_t n, uint32_t* out_count) {
   if (out_count != nullptr) *out_count = 0;
   if (!IsOpen()) return false;
   const uint32_t p = uint32_t(GetPosition());
-  if (p >= data_size_) return false;
-  const uint32_t k = n < data_size_ - p ? n : data_size_ - p;
+  if (p >= dataSize_) return false;
+  const uint32_t k = n < dataSize_ - p ? n : dataSize_ - p;
   if (k == 0) return true;
   if (file_.IsOpen()) {
     if (!file_.Read(destination, k)) return false;
@@ -133,8 +133,8 @@ bool CSoundDataWav::Read(void* destination, uint32_t n, uint32_t* out_count) {
 }
 
 bool CSoundDataWav::Seek(uint32_t position) {
-  if (!IsOpen() || position >= data_size_) return false;
-  const uint64_t target = uint64_t(data_start_) + position;
+  if (!IsOpen() || position >= dataSize_) return false;
+  const uint64_t target = uint64_t(dataStart_) + position;
   if (target > 0xFFFFFFFFu) return false;
   if (file_.IsOpen() && !file_.Seek(uint32_t(target))) return false;
   cursor_ = uint32_t(target);
@@ -158,19 +158,19 @@ bool CSoundDataWav::GetFormat(IWaveFormat* format) {
 
 int32_t CSoundDataWav::GetPosition() {
   if (!IsOpen()) return -1;
-  return int32_t(cursor_ - data_start_);
+  return int32_t(cursor_ - dataStart_);
 }
 
 uint32_t CSoundDataWav::GetDataSize() {
-  return data_size_;
+  return dataSize_;
 }
 
 bool CSoundDataWav::Close() {
   if (file_.IsOpen() && !file_.Close()) return false;
-  region_length_ = 0;
-  region_offset_ = 0xFFFFFFFFu;
-  data_size_ = 0;
-  data_start_ = 0xFFFFFFFFu;
+  regionLength_ = 0;
+  regionOffset_ = 0xFFFFFFFFu;
+  dataSize_ = 0;
+  dataStart_ = 0xFFFFFFFFu;
   format_.SetFormatTag(0);
   format_.SetChannels(0);
   format_.SetSamplesPerSec(0);

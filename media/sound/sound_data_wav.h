@@ -27,17 +27,17 @@ class CSoundDataWav : public common::RefCounted<ISoundData> {
   uint32_t GetDataSize() override;
 
   // What the last open covered (for OpenMemory the buffer size and 0).
-  uint32_t region_length() const { return region_length_; }
-  uint32_t region_offset() const { return region_offset_; }
+  uint32_t region_length() const { return regionLength_; }
+  uint32_t region_offset() const { return regionOffset_; }
 
  private:
   void StoreFormat(const uint8_t* body);
 
   filesystem::CFile file_;
-  uint32_t region_length_ = 0;
-  uint32_t region_offset_ = 0xFFFFFFFFu;
-  uint32_t data_size_ = 0;
-  uint32_t data_start_ = 0xFFFFFFFFu;
+  uint32_t regionLength_ = 0;
+  uint32_t regionOffset_ = 0xFFFFFFFFu;
+  uint32_t dataSize_ = 0;
+  uint32_t dataStart_ = 0xFFFFFFFFu;
   CWaveFormat format_;
   uint32_t cursor_ = 0;
   std::vector<uint8_t> copy_;

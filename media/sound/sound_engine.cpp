@@ -5,6 +5,7 @@
 #include "foundation/ex_reader.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
+#include "foundation/ref.h"
 #include "foundation/startup_ini.h"
 #include "media/sound/classic_stage_sound.h"
 #include "media/sound/group_tree.h"
@@ -63,8 +64,9 @@ bool CVoskSoundEngine::Start() {
     Terminate();
     return false;
   }
-  factory_ = g_output.own ? CreateDirectSoundOn(g_output.device, clock, g_output.step_clock)
-                          : CreateDirectSound();
+  factory_ = common::AdoptRef(g_output.own
+                                  ? CreateDirectSoundOn(g_output.device, clock, g_output.step_clock)
+                                  : CreateDirectSound());
   if (factory_ == nullptr || !CreateSoundLayer(clock)) {
     Terminate();
     return false;
@@ -75,18 +77,19 @@ bool CVoskSoundEngine::Start() {
     return false;
   }
   callbacks->SetCallback(&finalizer_);
-  movie_sound_ = std::make_unique<CMovieSoundLayer>(layer_.get());
-  vidra::SetMovieSoundLayer(movie_sound_.get());
+  movieSound_ = std::make_unique<CMovieSoundLayer>(layer_.get());
+  vidra::SetMovieSoundLayer(movieSound_.get());
   initialised_ = true;
   initialising_ = false;
   return true;
 }
 
 bool CVoskSoundEngine::BindHostInterfaces() {
-  auto* main_ex = mainsystem::QueryMain<IEXReader>(IID_IMainEXFile);
-  if (main_ex == nullptr) return false;
-  groups_->Bind(main_ex);  // the tree keeps its own reference
-  main_ex->Release();
+  {
+    const auto mainEx = common::AdoptRef(mainsystem::QueryMain<IEXReader>(IID_IMainEXFile));
+    if (mainEx == nullptr) return false;
+    groups_->Bind(mainEx.get());  // the tree keeps its own reference
+  }
   volumes_->Bind(mainsystem::QueryMain<IDorvPath>(IID_IDorvPath),
                  mainsystem::QueryMain<ITarnIni>(IID_ITarnIni), groups_.get());
   volumes_->ResetToDefaults();
@@ -97,9 +100,11 @@ bool CVoskSoundEngine::BindHostInterfaces() {
 }
 
 bool CVoskSoundEngine::CreateSoundLayer(ITimer* clock) {
-  changer_ = std::make_unique<CVolumeChanger>(play_in_background_, window_active_, groups_.get());
+  changer_ = std::make_unique<CVolumeChanger>(playInBackground_, windowActive_, groups_.get());
   layer_ = std::make_unique<CClassicStageSound>(changer_.get());
-  if (!layer_->Init(factory_, clock, g_output.own ? g_output.step_clock : nullptr)) return false;
+  if (!layer_->Init(factory_.get(), clock, g_output.own ? g_output.step_clock : nullptr)) {
+    return false;
+  }
   for (uint32_t group = 0; group < volumes_->GetGroupCount(); ++group) {
     changer_->OnVolumeChanged(int32_t(group), volumes_->GetVolume(group));
     changer_->OnMuteChanged(int32_t(group), volumes_->GetMute(group) ? 1 : 0);
@@ -109,14 +114,13 @@ bool CVoskSoundEngine::CreateSoundLayer(ITimer* clock) {
 }
 
 void CVoskSoundEngine::Terminate() {
-  if (movie_sound_ != nullptr && vidra::GetMovieSoundLayer() == movie_sound_.get()) {
+  if (movieSound_ != nullptr && vidra::GetMovieSoundLayer() == movieSound_.get()) {
     vidra::SetMovieSoundLayer(nullptr);
   }
-  movie_sound_.reset();
+  movieSound_.reset();
   layer_.reset();
   changer_.reset();
-  if (factory_ != nullptr) factory_->Release();
-  factory_ = nullptr;
+  factory_.reset();
   groups_->Bind(nullptr);
   volumes_->ClearCallbacks();
   volumes_->Save();
@@ -130,28 +134,28 @@ void CVoskSoundEngine::Finalize() {
 
 void CVoskSoundEngine::ReapplyVolumes() {
   if (changer_ == nullptr) return;
-  changer_->set_play_in_background(play_in_background_);
-  changer_->set_window_active(window_active_);
+  changer_->set_play_in_background(playInBackground_);
+  changer_->set_window_active(windowActive_);
   changer_->ApplyToAll();
 }
 
 void CVoskSoundEngine::SetPlayInBackground(bool play) {
   thread::CCriticalLock lock(lock_);
-  if (play == play_in_background_) return;
-  play_in_background_ = play;
+  if (play == playInBackground_) return;
+  playInBackground_ = play;
   ReapplyVolumes();
 }
 
 void CVoskSoundEngine::SetWindowActive(bool active) {
   thread::CCriticalLock lock(lock_);
-  if (active == window_active_) return;
-  window_active_ = active;
+  if (active == windowActive_) return;
+  windowActive_ = active;
   ReapplyVolumes();
 }
 
 float CVoskSoundEngine::GetGroupVolume(int32_t group) {
   if (changer_ == nullptr) return 1.0f;
-  if (!play_in_background_ && !window_active_) return 0.0f;
+  if (!playInBackground_ && !windowActive_) return 0.0f;
   return changer_->group_volume().GetEffectiveVolume(group);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 #include "media/sound/sound_channel.h"
 
@@ -63,8 +64,8 @@ class CVoskSoundEngine : public IFinalizable {
   CClassicStageSound* GetClassicStageSound() { return initialised_ ? layer_.get() : nullptr; }
   void SetPlayInBackground(bool play);
   void SetWindowActive(bool active);
-  bool IsPlayInBackground() const { return play_in_background_; }
-  bool IsWindowActive() const { return window_active_; }
+  bool IsPlayInBackground() const { return playInBackground_; }
+  bool IsWindowActive() const { return windowActive_; }
 
   // A group's factor as the script sees it: 1 without a volume changer, 0 while the window is
   // inactive and background play is off, else the group's effective volume.
@@ -88,15 +89,15 @@ class CVoskSoundEngine : public IFinalizable {
   bool initialised_ = false;
   bool finalised_ = false;
   bool initialising_ = false;
-  bool play_in_background_ = true;
-  bool window_active_ = true;
+  bool playInBackground_ = true;
+  bool windowActive_ = true;
   std::unique_ptr<CSoundVolumeManager> volumes_;
   std::unique_ptr<CGroupTree> groups_;
-  ISoundBufferFactory* factory_ = nullptr;
+  common::Ref<ISoundBufferFactory> factory_;
   std::unique_ptr<CVolumeChanger> changer_;
   std::unique_ptr<CClassicStageSound> layer_;
   // The movie player's view of the layer, registered with it while the engine runs.
-  std::unique_ptr<CMovieSoundLayer> movie_sound_;
+  std::unique_ptr<CMovieSoundLayer> movieSound_;
   CFinalizer finalizer_;
   thread::CCriticalSection lock_;
 };

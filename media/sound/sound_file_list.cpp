@@ -195,9 +195,8 @@ std::optional<std::string> CSoundFileDebug::FindNameByNumber(int32_t number) {
 
 // ---- CSoundFileKPA --------------------------------------------------------------------------
 
-CSoundFileKPA::~CSoundFileKPA() {
-  if (archive_ != nullptr) archive_->Release();
-}
+CSoundFileKPA::CSoundFileKPA() = default;
+CSoundFileKPA::~CSoundFileKPA() = default;
 
 bool CSoundFileKPA::Open(const std::string& stem) {
   auto factory = common::Ref<IKPAFactory>::Adopt(kpafactory::QueryKPAFactory(IID_IKPAFactory));
@@ -212,10 +211,7 @@ bool CSoundFileKPA::Open(const std::string& stem) {
       return false;
     }
   }
-  IKPAFile* set = factory->Get(kpafactory::kSetSound);
-  set->AddRef();
-  if (archive_ != nullptr) archive_->Release();
-  archive_ = set;
+  archive_ = common::RetainRef(factory->Get(kpafactory::kSetSound));
   return true;
 }
 

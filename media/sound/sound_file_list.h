@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/ref.h"
+
 class IEXReader;
 class IKPAFile;
 class IMemory;
@@ -74,7 +76,8 @@ class CSoundFileDebug {
 // The sound and voice archives as one archive set, with their "SoundInfo" tables.
 class CSoundFileKPA {
  public:
-  CSoundFileKPA() = default;
+  // Both out of line: the held archive set's type is complete only there.
+  CSoundFileKPA();
   CSoundFileKPA(const CSoundFileKPA&) = delete;
   CSoundFileKPA& operator=(const CSoundFileKPA&) = delete;
   ~CSoundFileKPA();
@@ -91,11 +94,11 @@ class CSoundFileKPA {
   std::optional<SoundFileInfo> GetInfo(const std::string& name) const;
   std::optional<std::string> FindNameByNumber(int32_t number);
 
-  IKPAFile* GetArchive() const { return archive_; }
+  IKPAFile* GetArchive() const { return archive_.get(); }
   const std::map<std::string, SoundFileInfo>& GetInfoTable() const { return info_; }
 
  private:
-  IKPAFile* archive_ = nullptr;  // one reference
+  common::Ref<IKPAFile> archive_;
   std::map<std::string, SoundFileInfo> info_;
   CSoundNumberIndex numbers_;
 };

@@ -49,17 +49,20 @@ float FadeCurve(float t, int32_t type) {
 }
 
 CSoundPlayer::CSoundPlayer(ISoundBuffer* buffer, ITimer* clock, CStepClock* step_clock)
-    : clock_(clock), step_clock_(step_clock), stop_event_(step_clock), buffer_(buffer) {
-  stop_event_.Reset(kFadeStop);
+    : clock_(clock),
+      stepClock_(step_clock),
+      stopEvent_(step_clock),
+      buffer_(common::AdoptRef(buffer)) {
+  stopEvent_.Reset(kFadeStop);
 }
 
 CSoundPlayer::~CSoundPlayer() {
   StopFade();
   Stop();
   buffer_->Free();
-  buffer_->Release();
-  stop_event_.Reset(kFadeStop);
-  if (fade_thread_.Exists()) fade_thread_.Join();
+  buffer_.reset();
+  stopEvent_.Reset(kFadeStop);
+  if (fadeThread_.Exists()) fadeThread_.Join();
 }
 
 bool CSoundPlayer::Create(const void* data, uint32_t size) {
@@ -117,7 +120,7 @@ bool CSoundPlayer::Seek(uint32_t ms) {
 
 bool CSoundPlayer::StartFade(int32_t duration_ms, float target, bool stop_after, int32_t curve) {
   if (IsFading()) StopFade();
-  duration_ms_ = duration_ms;
+  durationMs_ = duration_ms;
   if (std::isnan(target) || target >= 1.0f) {
     target_ = 1.0f;
   } else if (target <= 0.0f) {
@@ -125,7 +128,7 @@ bool CSoundPlayer::StartFade(int32_t duration_ms, float target, bool stop_after,
   } else {
     target_ = target;
   }
-  stop_after_ = stop_after;
+  stopAfter_ = stop_after;
   if (curve < 0) {
     curve_ = 0;
   } else if (curve >= 8) {
@@ -135,36 +138,36 @@ bool CSoundPlayer::StartFade(int32_t duration_ms, float target, bool stop_after,
   } else {
     curve_ = curve;
   }
-  if (duration_ms_ <= 0) {
+  if (durationMs_ <= 0) {
     buffer_->SetVolume(target_);
-    if (stop_after_) Stop();
+    if (stopAfter_) Stop();
     return true;
   }
-  stop_event_.Reset(kFadeStop);
+  stopEvent_.Reset(kFadeStop);
   return StartFadeThread();
 }
 
 bool CSoundPlayer::IsFading() {
-  return fade_thread_.Exists() && !fade_thread_.WaitEnd(0);
+  return fadeThread_.Exists() && !fadeThread_.WaitEnd(0);
 }
 
 bool CSoundPlayer::StopFade() {
   if (IsFading()) {
-    stop_event_.Set(kFadeStop);
-    fade_thread_.WaitEnd(5000);
-    stop_event_.Reset(kFadeStop);
+    stopEvent_.Set(kFadeStop);
+    fadeThread_.WaitEnd(5000);
+    stopEvent_.Reset(kFadeStop);
   }
-  if (fade_thread_.Exists()) fade_thread_.Join();
+  if (fadeThread_.Exists()) fadeThread_.Join();
   return true;
 }
 
 bool CSoundPlayer::StartFadeThread() {
-  if (fade_thread_.Exists()) fade_thread_.Join();
-  start_volume_ = buffer_->GetVolume();
-  start_ms_ = clock_->GetTime();
-  if (step_clock_ != nullptr) step_clock_->Join();
-  if (!fade_thread_.Start(&CSoundPlayer::FadeThread, this)) {
-    if (step_clock_ != nullptr) step_clock_->Leave();
+  if (fadeThread_.Exists()) fadeThread_.Join();
+  startVolume_ = buffer_->GetVolume();
+  startMs_ = clock_->GetTime();
+  if (stepClock_ != nullptr) stepClock_->Join();
+  if (!fadeThread_.Start(&CSoundPlayer::FadeThread, this)) {
+    if (stepClock_ != nullptr) stepClock_->Leave();
     return false;
   }
   return true;
@@ -173,29 +176,29 @@ bool CSoundPlayer::StartFadeThread() {
 uint32_t CSoundPlayer::FadeThread(void* self) {
   auto* player = static_cast<CSoundPlayer*>(self);
   player->FadeLoop();
-  if (player->step_clock_ != nullptr) player->step_clock_->Leave();
+  if (player->stepClock_ != nullptr) player->stepClock_->Leave();
   return 0;
 }
 
 void CSoundPlayer::FadeLoop() {
-  const float start_volume = start_volume_;
+  const float start_volume = startVolume_;
   const float delta = target_ - start_volume;
-  const uint32_t start = start_ms_;
+  const uint32_t start = startMs_;
   for (;;) {
-    if (stop_event_.Wait(kFadeStopMask, 0) == kFadeStop) break;
+    if (stopEvent_.Wait(kFadeStopMask, 0) == kFadeStop) break;
     const uint32_t elapsed = clock_->GetTime() - start;
-    if (int64_t(elapsed) >= int64_t(duration_ms_)) {
+    if (int64_t(elapsed) >= int64_t(durationMs_)) {
       buffer_->SetVolume(target_);
       break;
     }
-    const float t = float(elapsed) / float(duration_ms_);
+    const float t = float(elapsed) / float(durationMs_);
     buffer_->SetVolume(start_volume + delta * FadeCurve(t, curve_));
     // The pause between steps, cut short so that the last step lands on the fade's end; a stop
     // ends it at once.
-    const uint32_t left = uint32_t(duration_ms_) - elapsed;
-    if (stop_event_.Wait(kFadeStopMask, std::min(kStepPauseMs, left)) == kFadeStop) break;
+    const uint32_t left = uint32_t(durationMs_) - elapsed;
+    if (stopEvent_.Wait(kFadeStopMask, std::min(kStepPauseMs, left)) == kFadeStop) break;
   }
-  if (stop_after_) Stop();
+  if (stopAfter_) Stop();
 }
 
 }  // namespace vosk

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/interface.h"
+#include "foundation/ref.h"
 #include "foundation/thread.h"
 #include "media/sound/signal_set.h"
 
@@ -69,24 +70,24 @@ class CSoundPlayer : public common::RefCounted<ISoundPlayer> {
   bool StopFade() override;
   bool StartFadeThread() override;
 
-  ISoundBuffer* buffer() const { return buffer_; }
+  ISoundBuffer* buffer() const { return buffer_.get(); }
 
  private:
   static uint32_t FadeThread(void* self);
   void FadeLoop();
 
   ITimer* clock_;
-  CStepClock* step_clock_;
-  bool stop_after_ = false;
-  int32_t duration_ms_ = 0;
+  CStepClock* stepClock_;
+  bool stopAfter_ = false;
+  int32_t durationMs_ = 0;
   float target_ = 0.0f;
   // Read when the fade starts, before its thread runs.
-  float start_volume_ = 0.0f;
-  uint32_t start_ms_ = 0;
+  float startVolume_ = 0.0f;
+  uint32_t startMs_ = 0;
   int32_t curve_ = 0;
-  thread::CThread fade_thread_;
-  CSignalSet stop_event_;
-  ISoundBuffer* buffer_;
+  thread::CThread fadeThread_;
+  CSignalSet stopEvent_;
+  common::Ref<ISoundBuffer> buffer_;
 };
 
 }  // namespace vosk

@@ -9,7 +9,7 @@
 namespace vosk {
 
 CVolumeChanger::CVolumeChanger(bool play_in_background, bool window_active, IGroupTree* tree)
-    : groups_(tree), play_in_background_(play_in_background), window_active_(window_active) {}
+    : groups_(tree), playInBackground_(play_in_background), windowActive_(window_active) {}
 
 void CVolumeChanger::OnVolumeChanged(int32_t group, int32_t volume) {
   groups_.GetState(group).volume = float(volume) * 0.01f;
@@ -25,7 +25,7 @@ float CVolumeChanger::GetChannelVolume(CSoundChannel* channel) {
   if (channel == nullptr) return 1.0f;
   const int32_t group = channel->group();
   const float factor =
-      play_in_background_ || window_active_ ? groups_.GetEffectiveVolume(group) : 0.0f;
+      playInBackground_ || windowActive_ ? groups_.GetEffectiveVolume(group) : 0.0f;
   float volume = factor * channel->volume();
   IGroupTree* tree = groups_.GetTree();
   volume *= tree != nullptr ? tree->GetInternalVolume(group) : 1.0f;

@@ -27,16 +27,16 @@ class CVolumeChanger : public IChangeVolumeCallback, public IChannelVolume {
   // Every channel of the list, under the list's lock.
   void ApplyToAll();
 
-  void set_play_in_background(bool play) { play_in_background_ = play; }
-  void set_window_active(bool active) { window_active_ = active; }
+  void set_play_in_background(bool play) { playInBackground_ = play; }
+  void set_window_active(bool active) { windowActive_ = active; }
   bool has_channel_list() const { return channels_ != nullptr; }
   CGroupVolume& group_volume() { return groups_; }
 
  private:
   CGroupVolume groups_;
   CSoundChannelList* channels_ = nullptr;
-  bool play_in_background_;
-  bool window_active_;
+  bool playInBackground_;
+  bool windowActive_;
 };
 
 }  // namespace vosk

@@ -11,21 +11,21 @@ uint64_t RateOr44100(uint32_t rate) {
 }  // namespace
 
 uint32_t CWaveFormat::GetBlockSize() const {
-  if (block_align_ != 0) return block_align_;
-  const uint32_t derived = channels_ * bits_per_sample_ / 8;
+  if (blockAlign_ != 0) return blockAlign_;
+  const uint32_t derived = channels_ * bitsPerSample_ / 8;
   return derived != 0 ? derived : 4u;
 }
 
 uint32_t CWaveFormat::MsToBytes(uint32_t ms) const {
-  const uint32_t frames = uint32_t(uint64_t(ms) * RateOr44100(samples_per_sec_) / 1000);
+  const uint32_t frames = uint32_t(uint64_t(ms) * RateOr44100(samplesPerSec_) / 1000);
   return frames * GetBlockSize();
 }
 
 uint64_t CWaveFormat::BytesToMs(uint32_t bytes) const {
-  if (avg_bytes_per_sec_ != 0) return uint64_t(bytes) * 1000 / avg_bytes_per_sec_;
+  if (avgBytesPerSec_ != 0) return uint64_t(bytes) * 1000 / avgBytesPerSec_;
   const uint32_t block = GetBlockSize();
   const uint32_t frames = (bytes - 1 + block) / block;
-  return uint64_t(frames) * 1000 / RateOr44100(samples_per_sec_);
+  return uint64_t(frames) * 1000 / RateOr44100(samplesPerSec_);
 }
 
 }  // namespace vosk

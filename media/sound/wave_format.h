@@ -27,18 +27,18 @@ namespace vosk {
 // Also used by value (embedded or on the stack); its count then plays no part.
 class CWaveFormat : public common::RefCounted<IWaveFormat> {
  public:
-  uint32_t GetFormatTag() override { return format_tag_; }
+  uint32_t GetFormatTag() override { return formatTag_; }
   uint32_t GetChannels() override { return channels_; }
-  uint32_t GetSamplesPerSec() override { return samples_per_sec_; }
-  uint32_t GetAvgBytesPerSec() override { return avg_bytes_per_sec_; }
-  uint32_t GetBlockAlign() override { return block_align_; }
-  uint32_t GetBitsPerSample() override { return bits_per_sample_; }
-  void SetFormatTag(uint32_t v) override { format_tag_ = v; }
+  uint32_t GetSamplesPerSec() override { return samplesPerSec_; }
+  uint32_t GetAvgBytesPerSec() override { return avgBytesPerSec_; }
+  uint32_t GetBlockAlign() override { return blockAlign_; }
+  uint32_t GetBitsPerSample() override { return bitsPerSample_; }
+  void SetFormatTag(uint32_t v) override { formatTag_ = v; }
   void SetChannels(uint32_t v) override { channels_ = v; }
-  void SetSamplesPerSec(uint32_t v) override { samples_per_sec_ = v; }
-  void SetAvgBytesPerSec(uint32_t v) override { avg_bytes_per_sec_ = v; }
-  void SetBlockAlign(uint32_t v) override { block_align_ = v; }
-  void SetBitsPerSample(uint32_t v) override { bits_per_sample_ = v; }
+  void SetSamplesPerSec(uint32_t v) override { samplesPerSec_ = v; }
+  void SetAvgBytesPerSec(uint32_t v) override { avgBytesPerSec_ = v; }
+  void SetBlockAlign(uint32_t v) override { blockAlign_ = v; }
+  void SetBitsPerSample(uint32_t v) override { bitsPerSample_ = v; }
 
   // Bytes per sample frame: the block align, else channels x bits / 8, else 4.
   uint32_t GetBlockSize() const;
@@ -48,12 +48,12 @@ class CWaveFormat : public common::RefCounted<IWaveFormat> {
   uint64_t BytesToMs(uint32_t bytes) const;
 
  private:
-  uint32_t format_tag_ = 0;
+  uint32_t formatTag_ = 0;
   uint32_t channels_ = 0;
-  uint32_t samples_per_sec_ = 0;
-  uint32_t avg_bytes_per_sec_ = 0;
-  uint32_t block_align_ = 0;
-  uint32_t bits_per_sample_ = 0;
+  uint32_t samplesPerSec_ = 0;
+  uint32_t avgBytesPerSec_ = 0;
+  uint32_t blockAlign_ = 0;
+  uint32_t bitsPerSample_ = 0;
 };
 
 }  // namespace vosk

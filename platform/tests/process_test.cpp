@@ -30,15 +30,15 @@ class Child {
       _exit(0);
     }
     close(fds[0]);
-    write_end_ = fds[1];
+    writeEnd_ = fds[1];
   }
   ~Child() {
     Release();
     Reap();
   }
   void Release() {
-    if (write_end_ >= 0) close(write_end_);
-    write_end_ = -1;
+    if (writeEnd_ >= 0) close(writeEnd_);
+    writeEnd_ = -1;
   }
   void Reap() {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
@@ -48,7 +48,7 @@ class Child {
 
  private:
   pid_t pid_ = -1;
-  int write_end_ = -1;
+  int writeEnd_ = -1;
 };
 
 class WaitForProcessExitTest : public testing::TestWithParam<WaitFunction> {};

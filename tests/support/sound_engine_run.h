@@ -24,6 +24,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
+#include "foundation/ref.h"
 #include "foundation/startup_ini.h"
 #include "media/sound/classic_stage_sound.h"
 #include "media/sound/signal_set.h"
@@ -55,7 +56,7 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
       ownArchives_ = true;
       kpafactory::CreateKPAFactory();
     }
-    mainEx_ = new mainex::CMainEXFile;
+    mainEx_ = common::AdoptRef(new mainex::CMainEXFile);
     device_ = platform::AudioOutput::OpenManual();
     if (!realTime_) {
       device_->SetPacing(
@@ -69,7 +70,7 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
     vosk::DestroySoundEngine();
     vosk::UseSystemSoundOutput();
     device_.reset();
-    mainEx_->Release();
+    mainEx_.reset();
     if (ownArchives_) kpafactory::DestroyKPAFactory();
     if (ownRegistry_) {
       mainsystem::DestroyRegistry();
@@ -128,8 +129,7 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
       return static_cast<ITarnIni*>(&ini);
     }
     if (IsEqualInterfaceID(*id, IID_IMainEXFile)) {
-      mainEx_->AddRef();
-      return static_cast<IEXReader*>(mainEx_);
+      return static_cast<IEXReader*>(common::Ref(mainEx_).Detach());
     }
     return nullptr;
   }
@@ -160,7 +160,7 @@ class SoundEngineRun : public IMainSystem, public ISetCallback, public IDorvPath
   IMainSystem* inner_ = nullptr;
   bool ownRegistry_ = false;
   bool ownArchives_ = false;
-  mainex::CMainEXFile* mainEx_ = nullptr;
+  common::Ref<mainex::CMainEXFile> mainEx_;
   std::unique_ptr<platform::AudioOutput> device_;
 };
 

@@ -546,15 +546,15 @@ struct VidraEncoder::Impl {
 VidraEncoder::VidraEncoder(int width, int height, std::vector<uint8_t> intra_matrix,
                            std::vector<uint8_t> non_intra_matrix)
     : impl_(std::make_unique<Impl>()),
-      aligned_width_((width + 15) / 16 * 16),
-      aligned_height_((height + 15) / 16 * 16) {
+      alignedWidth_((width + 15) / 16 * 16),
+      alignedHeight_((height + 15) / 16 * 16) {
   impl_->header.version = 3;
   impl_->header.width = uint32_t(width);
   impl_->header.height = uint32_t(height);
   std::memcpy(impl_->header.intra_matrix, intra_matrix.data(), 64);
   std::memcpy(impl_->header.non_intra_matrix, non_intra_matrix.data(), 64);
   impl_->decoder.Reset(impl_->header);
-  const size_t luma = size_t(aligned_width_) * aligned_height_;
+  const size_t luma = size_t(alignedWidth_) * alignedHeight_;
   impl_->scratch_y.assign(luma, 0);
   impl_->scratch_cb.assign(luma / 4, 0);
   impl_->scratch_cr.assign(luma / 4, 0);
@@ -572,8 +572,8 @@ std::vector<uint8_t> VidraEncoder::EncodeIntra(const YuvPicture& picture, uint32
   out.AlignedU32(time_ms);
   int current_q = 1;
   int dc[3] = {128, 128, 128};
-  const int columns = aligned_width_ / 16;
-  const int rows = aligned_height_ / 16;
+  const int columns = alignedWidth_ / 16;
+  const int rows = alignedHeight_ / 16;
   for (int my = 0; my < rows; ++my) {
     for (int mx = 0; mx < columns; ++mx) {
       if (q != current_q) {
@@ -601,8 +601,8 @@ std::vector<uint8_t> VidraEncoder::EncodePredicted(const YuvPicture& picture, ui
                                                    const VidraPredictedOptions& o) {
   Impl& im = *impl_;
   const vidra::CFrameBuffer& ref = *im.last;
-  const int columns = aligned_width_ / 16;
-  const int rows = aligned_height_ / 16;
+  const int columns = alignedWidth_ / 16;
+  const int rows = alignedHeight_ / 16;
   const int count = columns * rows;
   const int unit = o.full_pel ? 2 : 1;  // half-pels per coded unit
   const int f = 1 << o.r_size;

@@ -129,14 +129,14 @@ class VidraEncoder {
   const vidra::CFrameBuffer& Reconstruction() const;
   const VidraEncoderStats& Stats() const { return stats_; }
 
-  int AlignedWidth() const { return aligned_width_; }
-  int AlignedHeight() const { return aligned_height_; }
+  int AlignedWidth() const { return alignedWidth_; }
+  int AlignedHeight() const { return alignedHeight_; }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  int aligned_width_;
-  int aligned_height_;
+  int alignedWidth_;
+  int alignedHeight_;
   VidraEncoderStats stats_;
 };
 

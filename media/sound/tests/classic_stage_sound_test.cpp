@@ -42,7 +42,7 @@ class ClassicStageSoundTest : public ::testing::Test {
     host_.dir.WriteFile("codeSound.kpa", testsupport::BuildKPA(desc));
     layer_ = std::make_unique<vosk::CClassicStageSound>(&volume_);
   }
-  bool Start() { return layer_->Init(out_.factory, &out_.clock, &out_.clock); }
+  bool Start() { return layer_->Init(out_.factory.get(), &out_.clock, &out_.clock); }
 
   soundtest::SoundHost host_;
   soundtest::ManualOutput out_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/host_interfaces.h"
+#include "foundation/ref.h"
 #include "media/sound/direct_sound.h"
 #include "media/sound/tests/sound_harness.h"
 #include "platform/audio.h"
@@ -29,27 +30,24 @@ class DiskTestClock : public ITimer {
 class DiskDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    factory_ = vosk::CreateDirectSound(&clock_);
+    factory_ = common::AdoptRef(vosk::CreateDirectSound(&clock_));
     ASSERT_NE(factory_, nullptr);
-    ASSERT_NE(static_cast<vosk::CDirectSound*>(factory_)->device(), nullptr);
+    ASSERT_NE(static_cast<vosk::CDirectSound*>(factory_.get())->device(), nullptr);
   }
-  void TearDown() override {
-    if (factory_ != nullptr) factory_->Release();
-  }
+  void TearDown() override { factory_.reset(); }
   // Closes the device, which completes the file, and reads the mix it holds.
   std::vector<int16_t> CloseAndReadCapture() {
-    factory_->Release();
-    factory_ = nullptr;
-    return testsupport::ReadDiskCapture(capture_path_);
+    factory_.reset();
+    return testsupport::ReadDiskCapture(capturePath_);
   }
 
   testsupport::TempDir dir_;
-  const std::string capture_path_ = dir_.HostPath("mix.raw");
+  const std::string capturePath_ = dir_.HostPath("mix.raw");
   testsupport::ScopedEnv driver_{"SDL_AUDIODRIVER", "disk"};
-  testsupport::ScopedEnv file_{"SDL_DISKAUDIOFILE", capture_path_};
+  testsupport::ScopedEnv file_{"SDL_DISKAUDIOFILE", capturePath_};
   testsupport::ScopedEnv choice_{"PLAYHOST_AUDIO", nullptr};
   DiskTestClock clock_;
-  vosk::ISoundBufferFactory* factory_ = nullptr;
+  common::Ref<vosk::ISoundBufferFactory> factory_;
 };
 
 TEST_F(DiskDevice, APlayedToneIsInTheFile) {

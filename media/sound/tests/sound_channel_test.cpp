@@ -21,7 +21,7 @@ class RefusingFactory : public common::RefCounted<vosk::ISoundBufferFactory> {
 
 struct ChannelFixture {
   ChannelFixture() {
-    EXPECT_TRUE(channels.Init(out.factory, &out.clock, &out.clock));
+    EXPECT_TRUE(channels.Init(out.factory.get(), &out.clock, &out.clock));
     numbers.Link(&channels);
     sets.Link(&channels);
   }
@@ -90,7 +90,7 @@ TEST(SoundChannels, ANumberWhoseBufferFailedStaysTaken) {
   vosk::CSoundChannelList channels;
   ASSERT_TRUE(channels.Init(refusing, &out.clock, &out.clock));
   refusing->Release();
-  EXPECT_FALSE(channels.Init(out.factory, &out.clock, &out.clock));  // a factory is held
+  EXPECT_FALSE(channels.Init(out.factory.get(), &out.clock, &out.clock));  // a factory is held
   vosk::CLowLevelChannelList numbers;
   numbers.Link(&channels);
   EXPECT_EQ(numbers.GetOrCreateChannel(4, false), nullptr);

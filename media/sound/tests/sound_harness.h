@@ -9,6 +9,7 @@
 
 #include "foundation/engine_log.h"
 #include "foundation/interface_registry.h"
+#include "foundation/ref.h"
 #include "media/sound/signal_set.h"
 #include "media/sound/sound_buffer.h"
 #include "platform/audio.h"
@@ -23,9 +24,8 @@ class ManualOutput {
       device->SetPacing([this] { clock.Settle(); },
                         [this](uint64_t frames) { clock.StepTo(uint32_t(frames * 1000 / 44100)); });
     }
-    factory = vosk::CreateDirectSoundOn(device.get(), &clock, &clock);
+    factory = common::AdoptRef(vosk::CreateDirectSoundOn(device.get(), &clock, &clock));
   }
-  ~ManualOutput() { factory->Release(); }
 
   // Mixes `frames` frames (interleaved stereo).
   std::vector<int16_t> Render(uint32_t frames) {
@@ -45,7 +45,7 @@ class ManualOutput {
 
   vosk::CStepClock clock;
   std::unique_ptr<platform::AudioOutput> device;
-  vosk::ISoundBufferFactory* factory = nullptr;
+  common::Ref<vosk::ISoundBufferFactory> factory;
 };
 
 // A thread that has left the step clock has only its last instructions to run.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/engine_text.h"
+#include "foundation/ref.h"
 #include "media/sound/sound_player.h"
 #include "media/sound/tests/sound_harness.h"
 #include "tests/support/audio_measure.h"
@@ -65,17 +66,17 @@ TEST(FadeCurve, EveryTypeFollowsItsFormula) {
 // A player over a static buffer of the manual output, holding four seconds of 100 Hz tone.
 struct PlayerFixture {
   PlayerFixture() : wav(testsupport::SineWav16(44100, 2, 44100 * 4, 100)) {
-    player = new vosk::CSoundPlayer(out.factory->CreateBuffer(false), &out.clock, &out.clock);
+    player = common::AdoptRef(
+        new vosk::CSoundPlayer(out.factory->CreateBuffer(false), &out.clock, &out.clock));
     EXPECT_TRUE(player->Create(wav.data(), uint32_t(wav.size())));
   }
-  ~PlayerFixture() { player->Release(); }
   void WaitFadeEnd() {
     while (player->IsFading()) std::this_thread::yield();
   }
 
   ManualOutput out;
   std::vector<uint8_t> wav;
-  vosk::CSoundPlayer* player = nullptr;
+  common::Ref<vosk::CSoundPlayer> player;
 };
 
 TEST(SoundPlayer, FadesKeepStepWithTheClock) {

@@ -174,8 +174,8 @@ class HoldingClock : public ITimer {
     std::unique_lock<std::mutex> lock(mutex_);
     if (std::this_thread::get_id() != owner_) {
       ++reads_;
-      if (hold_next_) {
-        hold_next_ = false;
+      if (holdNext_) {
+        holdNext_ = false;
         held_ = true;
       }
       changed_.notify_all();
@@ -194,7 +194,7 @@ class HoldingClock : public ITimer {
   // Returns once the other thread's next read is being held.
   void HoldNextRead() {
     std::unique_lock<std::mutex> lock(mutex_);
-    hold_next_ = true;
+    holdNext_ = true;
     changed_.wait(lock, [this] { return held_; });
   }
   void Release() {
@@ -208,7 +208,7 @@ class HoldingClock : public ITimer {
   std::mutex mutex_;
   std::condition_variable changed_;
   int reads_ = 0;
-  bool hold_next_ = false;
+  bool holdNext_ = false;
   bool held_ = false;
 };
 

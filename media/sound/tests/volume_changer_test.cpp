@@ -27,7 +27,7 @@ class FixedTree : public vosk::IGroupTree {
 TEST(VolumeChanger, AChannelsVolumeIsTheProductOfItsFactors) {
   soundtest::ManualOutput out;
   vosk::CSoundChannelList channels;
-  ASSERT_TRUE(channels.Init(out.factory, &out.clock, &out.clock));
+  ASSERT_TRUE(channels.Init(out.factory.get(), &out.clock, &out.clock));
   FixedTree tree;
   vosk::CVolumeChanger changer(true, true, &tree);
   changer.SetChannelList(&channels);

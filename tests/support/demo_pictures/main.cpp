@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "image/canvas_maker.h"
 #include "image/encode_cg.h"
 #include "tests/support/demo_pictures/demo_pictures.h"
@@ -34,8 +35,9 @@ struct Picture {
 // Draws one picture and encodes it as the archive entry "<name>.qnt".
 bool DrawAndEncode(canvasmaker::CCanvasMaker& maker, IEncodeCG* encoder, const Picture& picture,
                    testsupport::KPAEntryDesc* entry) {
-  ISurface* s = picture.alpha ? maker.CreateSurface(picture.width, picture.height, 32)
-                              : maker.CreatePixelSurface(picture.width, picture.height, 32);
+  const auto s =
+      common::AdoptRef(picture.alpha ? maker.CreateSurface(picture.width, picture.height, 32)
+                                     : maker.CreatePixelSurface(picture.width, picture.height, 32));
   if (s == nullptr) return false;
   for (int32_t y = 0; y < picture.height; ++y) {
     for (int32_t x = 0; x < picture.width; ++x) {
@@ -47,12 +49,10 @@ bool DrawAndEncode(canvasmaker::CCanvasMaker& maker, IEncodeCG* encoder, const P
       p[3] = c.a;
     }
   }
-  IMemory* file = encoder->Encode(s, 0);
-  s->Release();
+  const auto file = common::AdoptRef(encoder->Encode(s.get(), 0));
   if (file == nullptr) return false;
   entry->name = picture.name + ".qnt";
   entry->data.assign(reinterpret_cast<const char*>(file->GetData()), file->GetSize());
-  file->Release();
   return true;
 }
 
@@ -75,14 +75,13 @@ int main(int argc, char** argv) {
                         [digit](int32_t x, int32_t y) { return dp::DigitPixel(digit, x, y); }});
   }
   canvasmaker::CCanvasMaker maker;
-  IEncodeCG* encoder = encodecg::CreateEncoder();
+  const auto encoder = common::AdoptRef(encodecg::CreateEncoder());
   testsupport::KPAArchiveDesc archive;
   archive.entries.resize(pictures.size());
   bool ok = encoder != nullptr;
   for (size_t i = 0; ok && i < pictures.size(); ++i) {
-    ok = DrawAndEncode(maker, encoder, pictures[i], &archive.entries[i]);
+    ok = DrawAndEncode(maker, encoder.get(), pictures[i], &archive.entries[i]);
   }
-  if (encoder != nullptr) encoder->Release();
   if (!ok) {
     std::fprintf(stderr, "playhost-demo-pictures: the pictures could not be encoded\n");
     return 1;
