@@ -343,8 +343,9 @@ TEST(StaticBuffer, OggWhoseStatedLengthLiesDecodesOnlyWhatIsThere) {
       SCOPED_TRACE(::testing::Message() << c.what << (device ? "" : ", no device"));
       const std::vector<uint8_t> file = WithLastGranule(tone, c.granule);
       ManualOutput out;
-      vosk::ISoundBufferFactory* factory =
-          device ? out.factory : vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
+      common::Ref<vosk::ISoundBufferFactory> factory =
+          device ? out.factory
+                 : common::AdoptRef(vosk::CreateDirectSoundOn(nullptr, &clock, nullptr));
       vosk::ISoundBuffer* b = factory->CreateBuffer(false);
       bool created = false;
       const auto create = [&] { created = b->Create(file.data(), uint32_t(file.size())); };
@@ -359,7 +360,6 @@ TEST(StaticBuffer, OggWhoseStatedLengthLiesDecodesOnlyWhatIsThere) {
       EXPECT_GE(b->GetLength(), c.fromMs);
       EXPECT_LE(b->GetLength(), c.toMs);
       b->Release();
-      if (!device) factory->Release();
     }
   }
 }
