@@ -20,7 +20,7 @@ namespace brusk {
 
 namespace {
 
-constexpr int32_t kVersion = 1;
+constexpr int32_t kLogVersion = 1;
 constexpr size_t kMinimumEntryBytes = 8;
 
 // A count of texts, each at least one byte, that the rest of the image can hold.
@@ -128,7 +128,7 @@ std::string CADVLogList::Attachment(int32_t entry, int32_t index) const {
 bool CADVLogList::Save(IVMArray* array) const {
   CByteImage image;
   image.CString("TDL");
-  image.I32(kVersion);
+  image.I32(kLogVersion);
   image.I32(int32_t(entries_.size()));
   for (const CADVLog& entry : entries_) {
     WriteTexts(image, entry.lines);
@@ -147,7 +147,7 @@ bool CADVLogList::Load(IVMArray* array) {
   int32_t version = 0;
   int32_t count = 0;
   if (!reader.ReadCString(magic) || magic != "TDL") return false;
-  if (!reader.ReadInt32LE(version) || version != kVersion) return false;
+  if (!reader.ReadInt32LE(version) || version != kLogVersion) return false;
   if (!reader.ReadInt32LE(count) || count < 0) return false;
   if (size_t(count) > reader.RemainingBytes() / kMinimumEntryBytes) return false;
 
