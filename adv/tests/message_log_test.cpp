@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adv/message_log.h"
-#include "tests/support/le_bytes.h"
+#include "adv/tests/message_log_bytes.h"
 #include "tests/support/script_int_array.h"
 
 namespace brusk {
@@ -16,28 +16,7 @@ namespace {
 
 using testsupport::ScriptIntArray;
 
-class Bytes : public testsupport::LeBytesOf<Bytes> {
- public:
-  // The elements of the image: four bytes each, lowest first, zero-padded.
-  std::vector<int32_t> Ints() const {
-    std::vector<uint8_t> b = bytes;
-    while (b.size() % 4 != 0) b.push_back(0);
-    std::vector<int32_t> ints;
-    for (size_t i = 0; i < b.size(); i += 4) {
-      ints.push_back(int32_t(uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 |
-                             uint32_t(b[i + 3]) << 24));
-    }
-    return ints;
-  }
-  // One entry: its lines and attachments.
-  Bytes& Entry(const std::vector<std::string>& lines, const std::vector<std::string>& attached) {
-    U32(uint32_t(lines.size()));
-    for (const std::string& line : lines) Text(line);
-    U32(uint32_t(attached.size()));
-    for (const std::string& text : attached) Text(text);
-    return *this;
-  }
-};
+using Bytes = testing::TdlBytes;
 
 // Everything the script can read of a log, entry by entry.
 struct Seen {
