@@ -3,9 +3,22 @@
 
 #include <limits>
 
+#include "vm/script_types.h"
 #include "vm/vm_interfaces.h"
 
 namespace brusk {
+
+bool IsOneDimensional(IVMArray* array, int32_t element_type, int32_t array_type) {
+  if (array == nullptr) return false;
+  const int32_t type = array->GetElementType();
+  const int32_t rank = array->GetRank();
+  if (type == element_type && rank == 1) return true;
+  return rank == -1 && (type == array_type || type == element_type);
+}
+
+bool IsIntList(IVMArray* array) {
+  return IsOneDimensional(array, brelvm::kTypeInt, brelvm::kTypeArrayInt);
+}
 
 CArrayImageReader::CArrayImageReader(IVMArray* array)
     : array_(array), count_(array != nullptr ? array->GetNumof() : 0) {}
@@ -97,7 +110,7 @@ namespace {
 
 // Frees the elements and allocates `count` new ones, one dimension.
 bool Reallocate(IVMArray* array, size_t count) {
-  if (array == nullptr || count > size_t(std::numeric_limits<int32_t>::max())) return false;
+  if (!IsIntList(array) || count > size_t(std::numeric_limits<int32_t>::max())) return false;
   const int32_t sizes[1] = {int32_t(count)};
   return array->Alloc(sizes, 1) && array->GetNumof() == count;
 }

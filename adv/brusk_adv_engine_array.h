@@ -14,6 +14,13 @@ class IVMArray;
 
 namespace brusk {
 
+// The VM reports a one-dimensional array in two ways: by its element type with rank 1 once it
+// has elements, or by rank -1 before it has any (with its own array type code, or, in this VM,
+// with the element type as well). False for a null array.
+bool IsOneDimensional(IVMArray* array, int32_t element_type, int32_t array_type);
+// A one-dimensional int array: the only kind an image is read from or written into.
+bool IsIntList(IVMArray* array);
+
 // Reads an int array from element 0 on, either as 32-bit ints or as the bytes of its elements
 // (element i holds bytes 4i to 4i+3, lowest first). Every read checks the end first; a failed
 // read changes no position and leaves the reader failed.
@@ -74,7 +81,8 @@ class CByteImage {
 
 // Re-allocates `array` as a one-dimensional int array of bytes.size() / 4 elements and stores
 // the bytes, four to an element, lowest first (bytes.size() is a multiple of 4). False when the
-// array is missing, refuses the size or an element.
+// array is missing, refuses the size or an element; an array of another type or rank is refused
+// before anything is written.
 bool WriteBytesToArray(IVMArray* array, const std::vector<uint8_t>& bytes);
 // The same with one element per int.
 bool WriteIntsToArray(IVMArray* array, const std::vector<int32_t>& ints);

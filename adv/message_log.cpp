@@ -141,7 +141,7 @@ bool CADVLogList::Save(IVMArray* array) const {
 }
 
 bool CADVLogList::Load(IVMArray* array) {
-  if (array == nullptr || array->GetNumof() == 0) return false;
+  if (!IsIntList(array) || array->GetNumof() == 0) return false;
   CArrayImageReader reader(array);
   std::string magic;
   int32_t version = 0;

@@ -36,21 +36,6 @@ constexpr size_t kMinimumSceneInts = 10;
 constexpr size_t kMinimumMessageInts = 1;
 constexpr size_t kMinimumElementInts = 20;
 
-// The VM reports a one-dimensional array in two ways: by its element type with rank 1 once it
-// has elements, or by rank -1 before it has any (with its own array type code, or, in this VM,
-// with the element type as well).
-bool IsOneDimensional(IVMArray* array, int32_t element_type, int32_t array_type) {
-  if (array == nullptr) return false;
-  const int32_t type = array->GetElementType();
-  const int32_t rank = array->GetRank();
-  if (type == element_type && rank == 1) return true;
-  return rank == -1 && (type == array_type || type == element_type);
-}
-
-bool IsIntList(IVMArray* array) {
-  return IsOneDimensional(array, kTypeInt, kTypeArrayInt);
-}
-
 bool IsStructList(IVMArray* array) {
   return IsOneDimensional(array, kTypeStruct, kTypeArrayStruct);
 }
@@ -322,7 +307,7 @@ bool CADVSceneKeeper::Save(IVMArray* array) const {
 }
 
 bool CADVSceneKeeper::Load(IVMArray* array) {
-  if (array == nullptr || array->GetNumof() == 0) return false;
+  if (!IsIntList(array) || array->GetNumof() == 0) return false;
   CArrayImageReader reader(array);
   for (int32_t expected : kMagic) {
     int32_t value = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adv/message_log.h"
 #include "adv/scene_history.h"
 #include "adv/tests/scene_history_fakes.h"
 #include "tests/support/script_int_array.h"
@@ -416,6 +417,50 @@ TEST(ADVSceneHistory, FailedLoadsLeaveTheHistoryExactlyAsItWas) {
   }
   CADVSceneKeeper keeper;
   EXPECT_FALSE(keeper.Load(nullptr));
+}
+
+TEST(ADVImages, GoOnlyIntoAndOutOfOneDimensionalIntArrays) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    int32_t rank;
+  };
+  const Case cases[] = {
+      {"float array", 11, 1},
+      {"bool array", 47, 1},
+      {"int array of rank 2", brelvm::kTypeArrayInt, 2},
+      {"struct array", brelvm::kTypeStruct, 1},
+  };
+  CADVSceneKeeper keeper;
+  AddFive(keeper);
+  CADVLogList log;
+  log.AddText("a", 1);
+  ScriptIntArray goodLog;
+  ASSERT_TRUE(log.Save(&goodLog));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeArray array;
+    array.ints = {1, 2, 3};
+    array.reportedType = c.type;
+    array.reportedRank = c.rank;
+    EXPECT_FALSE(keeper.Save(&array));
+    EXPECT_FALSE(log.Save(&array));
+    EXPECT_EQ(array.allocCalls, 0);
+    EXPECT_EQ(array.ints, (Ints{1, 2, 3}));
+    // The same refusal on loads, even for an image that would read.
+    array.ints = Image(keeper);
+    EXPECT_FALSE(CADVSceneKeeper().Load(&array));
+    array.ints = goodLog.values;
+    EXPECT_FALSE(CADVLogList().Load(&array));
+  }
+  // Both one-dimensional forms take an image.
+  for (bool ownType : {false, true}) {
+    SCOPED_TRACE(ownType);
+    FakeArray empty;
+    empty.ownTypeWhenEmpty = ownType;
+    EXPECT_TRUE(keeper.Save(&empty));
+    EXPECT_EQ(empty.ints, Image(keeper));
+  }
 }
 
 TEST(ADVSceneHistory, SaveIntoAnArrayThatRefusesToGrowFails) {
