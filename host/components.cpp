@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "adv/brusk_adv_engine.h"
 #include "data/common_system_data.h"
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
@@ -87,7 +88,9 @@ std::vector<CreationStep> MakeCreationOrder() {
          partsengine::SetProjectionScreenSize(kViewWidth, kViewHeight);
          return partsengine::CreatePartsEngine();
        }},
-      {"create", "ADV message-log engine", {}},
+      // A failed allocation stops the start-up: the script could not keep its log.
+      {"create", "ADV message-log engine",
+       [](const ComponentContext&) { return brusk::CreateBruskADVEngine(); }},
       {"create", "common system data", Always<commonsystemdata::CreateCommonSystemData>},
       {"create", "log viewer", {}},  // given the instance handle
       {"create", "HTTPDownloader library", Always<httpdownloader::CreateHTTPDownloader>},
@@ -110,7 +113,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "HTTPDownloader library", httpdownloader::DestroyHTTPDownloader},
       {"destroy", "log viewer", {}},
       {"destroy", "common system data", commonsystemdata::DestroyCommonSystemData},
-      {"destroy", "ADV message-log engine", {}},
+      {"destroy", "ADV message-log engine", brusk::DestroyBruskADVEngine},
       {"destroy", "parts engine", partsengine::DestroyPartsEngine},
       {"destroy", "3D engine", {}},
       {"destroy", "sound engine", vosk::DestroySoundEngine},

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "adv/brusk_adv_engine.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
@@ -121,9 +122,9 @@ TEST_F(Components, EveryCreatedComponentIsTornDown) {
   created.erase(std::remove(created.begin(), created.end(), "main EX file"), created.end());
   EXPECT_EQ(created, destroyed);
   // What exists in this build, at least.
-  for (const char* name :
-       {"canvas maker", "graph", "KPA archive factory", "text surface manager",
-        "pass register manager", "common system data", "SystemService library"}) {
+  for (const char* name : {"canvas maker", "graph", "KPA archive factory", "text surface manager",
+                           "pass register manager", "common system data", "SystemService library",
+                           "ADV message-log engine"}) {
     EXPECT_NE(std::find(created.begin(), created.end(), name), created.end()) << name;
   }
 }
@@ -282,6 +283,21 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   EXPECT_EQ(supplier->QueryComponent(&canvas), nullptr);
   EXPECT_EQ(graph::GetGraph(), nullptr);
   EXPECT_EQ(supplier->QueryComponent(&graphId), nullptr);
+  supplier->Release();
+}
+
+TEST_F(Components, TheADVMessageLogEngineIsMadeAnewByEveryReset) {
+  CComponentSupplier* supplier = new CComponentSupplier;
+  ASSERT_TRUE(CreateComponents(nullptr, &main_, supplier));
+  ASSERT_NE(brusk::GetBruskADVEngine(), nullptr);
+  brusk::GetBruskADVEngine()->log.AddText("before the reset", 1);
+  brusk::GetBruskADVEngine()->log.SetRecording(false);
+  ASSERT_TRUE(CreateComponents(nullptr, &main_, supplier));
+  ASSERT_NE(brusk::GetBruskADVEngine(), nullptr);
+  EXPECT_EQ(brusk::GetBruskADVEngine()->log.EntryCount(), 0);
+  EXPECT_TRUE(brusk::GetBruskADVEngine()->log.IsRecording());
+  DestroyComponents();
+  EXPECT_EQ(brusk::GetBruskADVEngine(), nullptr);
   supplier->Release();
 }
 

@@ -544,6 +544,106 @@ TEST(PlayHost, ASceneSavedInAGroupSaveIsRestoredByTheNextRun) {
   EXPECT_NE(report.find("[t] kid parent=" + top + "\n"), std::string::npos) << report;
 }
 
+// BruskADVEngine's functions up to LoadLog, in table order.
+const char* const kADVLogLibrary =
+    ".library BruskADVEngine\n"
+    ".hllfunc ResetLog void\n"
+    ".hllfunc AddLogText void\n.param text string\n.param id int\n"
+    ".hllfunc AddLogLine void\n"
+    ".hllfunc AddLogEntry void\n"
+    ".hllfunc AddLogAttachment void\n.param text string\n"
+    ".hllfunc SetLogEnabled void\n.param on bool\n"
+    ".hllfunc IsLogEnabled bool\n"
+    ".hllfunc GetLogEntryCount int\n"
+    ".hllfunc GetLogLineCount int\n.param entry int\n"
+    ".hllfunc GetLogLine void\n.param entry int\n.param line int\n.param text ref@string\n"
+    ".hllfunc GetLogAttachmentCount int\n.param entry int\n"
+    ".hllfunc GetLogAttachment void\n.param entry int\n.param index int\n.param text ref@string\n"
+    ".hllfunc SaveLog bool\n.param image ref@array@int\n"
+    ".hllfunc LoadLog bool\n.param image array@int\n";
+
+std::string ADVCall(const std::string& function, const std::vector<std::string>& args = {}) {
+  std::string code;
+  for (const std::string& arg : args) {
+    code += arg[0] == '"' ? "  S_PUSH " + arg + "\n" : "  PUSH " + arg + "\n";
+  }
+  return code + "  CALLHLL BruskADVEngine " + function + "\n";
+}
+
+// The message log from outside: a script feeds a log, saves it into an array, writes the array's
+// ints one per line, empties the log, loads it back from the array and writes what it reads.
+TEST(PlayHost, TheMessageLogImageIsTheOneItsTableLaysDown) {
+  // A read into the string global, then that string written to the log.
+  auto readInto = [](const std::string& call, const std::vector<std::string>& numbers) {
+    std::string code;
+    for (const std::string& n : numbers) code += "  PUSH " + n + "\n";
+    return code + PushGlobal("line") + "  REF\n  CALLHLL BruskADVEngine " + call + "\n" +
+           "  PUSH 0\n" + PushGlobal("line") + "  S_REF\n  CALLHLL OutputLog WriteLog\n";
+  };
+  const std::string script =
+      std::string(kOpenLog) + ADVCall("AddLogText", {"\"hello\"", "1"}) + ADVCall("AddLogLine") +
+      ADVCall("AddLogText", {"\"world\"", "1"}) + ADVCall("AddLogAttachment", {"\"voice\""}) +
+      ADVCall("AddLogText", {"\"next\"", "2"}) +
+      LogInt("saved", GlobalValue("image") + ADVCall("SaveLog")) +
+      StoreInt("n", PushGlobal("image") + "  PUSH 1\n  A_NUMOF\n") + StoreInt("i", "  PUSH 0\n") +
+      "loop:\n" + GlobalValue("i") + GlobalValue("n") + "  LT\n  IFZ done\n" +
+      LogInt("int", GlobalValue("image") + GlobalValue("i") + "  REF\n") + PushGlobal("i") +
+      "  INC\n  JUMP loop\n"
+      "done:\n" +
+      ADVCall("ResetLog") + LogInt("after reset", ADVCall("GetLogEntryCount")) +
+      LogInt("loaded", GlobalValue("image") + "  DUP\n  SP_INC\n" + ADVCall("LoadLog")) +
+      LogInt("entries", ADVCall("GetLogEntryCount")) +
+      LogInt("lines", ADVCall("GetLogLineCount", {"0"})) + readInto("GetLogLine", {"0", "0"}) +
+      readInto("GetLogLine", {"0", "1"}) + readInto("GetLogAttachment", {"0", "0"}) +
+      readInto("GetLogLine", {"1", "0"}) + kExit;
+  scriptasm::Program program;
+  ASSERT_TRUE(scriptasm::ParseAssembly(std::string(kLogLibrary) + kADVLogLibrary +
+                                           ".global image array@int 1\n"
+                                           ".global i int\n.global n int\n.global line string\n" +
+                                           Script(script),
+                                       program));
+  GameFolder game(program);
+  Process run(game);
+  const RunResult result = run.Wait();
+  ASSERT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+
+  // The image by its table: "TDL" NUL, version 1, 2 entries ({"hello", "world"} with "voice",
+  // then {"next"}), recording on, last id 2, two zero bytes of padding.
+  std::vector<uint8_t> bytes;
+  auto u32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto text = [&bytes](const std::string& t) {
+    bytes.insert(bytes.end(), t.begin(), t.end());
+    bytes.push_back(0);
+  };
+  text("TDL");
+  u32(1);
+  u32(2);
+  u32(2);
+  text("hello");
+  text("world");
+  u32(1);
+  text("voice");
+  u32(1);
+  text("next");
+  u32(0);
+  bytes.push_back(1);
+  u32(2);
+  while (bytes.size() % 4 != 0) bytes.push_back(0);
+  std::string expected = "[t] saved=1\n";
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const int32_t v = int32_t(uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 |
+                              uint32_t(bytes[i + 2]) << 16 | uint32_t(bytes[i + 3]) << 24);
+    expected += "[t] int=" + std::to_string(v) + "\n";
+  }
+  expected +=
+      "[t] after reset=0\n[t] loaded=1\n[t] entries=2\n[t] lines=2\n"
+      "[t] hello\n[t] world\n[t] voice\n[t] next\n";
+  EXPECT_EQ(result.log, expected);
+}
+
 // ---- on a real X server ----------------------------------------------------------------------
 
 using testsupport::HaveX11AndXdotool;
