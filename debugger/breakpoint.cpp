@@ -53,8 +53,8 @@ void CBreakPoint::UpdateState() {
     mark = &ENGINE_TEXT("△");
   }
   const std::string name = names_ != nullptr ? names_->GetSourceName(fileIndex_) : std::string();
-  char number[16];
-  std::snprintf(number, sizeof(number), "%d", int(uint32_t(line_) + 1u));
+  char number[24];
+  std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(line_) + 1);
   displayText_ = *mark + " " + name + "(" + number + ")";
 }
 

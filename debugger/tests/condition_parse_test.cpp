@@ -116,6 +116,11 @@ TEST(ConditionParser, AcceptedAndRefusedTexts) {
       {"arr[1", "11"},
       {"(1 + 2", "3"},
       {"a ? b", "<invalid>"},
+      // A missing last operand parses; the node without it evaluates to an invalid result.
+      {"1 +", "<invalid>"},
+      {"-", "<invalid>"},
+      {"int", "<invalid>"},
+      {"s.", "<invalid>"},
       // Priorities and grouping.
       {"1 + 2 * 3", "7"},
       {"(1 + 2) * 3", "9"},
