@@ -1,72 +1,19 @@
-// A small assembled program with globals of every kind the conditions read (int, float, string,
-// bool, struct, int array, a set and an unset ref int) and a loop of five passes over the
-// counter n, run in debug mode: the callback is called with the VM's globals each time the loop's
-// head is the next instruction, as a breakpoint there would be asked.
+// The program of stopped_program_text.h run in debug mode: the callback is called with the VM's
+// globals each time the loop's head is the next instruction, as a breakpoint there would be
+// asked.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "debugger/tests/stopped_program_text.h"
 #include "debugger/tests/vm_globals_resolver.h"
 #include "tests/support/assembler/text_parser.h"
 #include "tests/support/vm_harness.h"
 #include "vm/vm_interfaces.h"
 
 namespace xvanalysis::conditiontest {
-
-inline const char* const kStoppedProgram = R"(
-.struct Point
-.member x int
-.member y float
-.member name string
-.global gi int = 7
-.global gf float = 2.5
-.global gs string = "hello"
-.global gb bool = 1
-.global gp struct:Point
-.global ga array@int
-.global gr ref@int = gi
-.global gu ref@int
-.global n int
-.global head int
-.function main void
-  PUSHGLOBALPAGE
-  PUSH global:head
-  PUSH label:loop
-  ASSIGN
-  POP
-  PUSHGLOBALPAGE
-  PUSH global:ga
-  PUSH 10
-  A_PUSHBACK
-  PUSHGLOBALPAGE
-  PUSH global:ga
-  PUSH 20
-  A_PUSHBACK
-  PUSHGLOBALPAGE
-  PUSH global:ga
-  PUSH 30
-  A_PUSHBACK
-  PUSHGLOBALPAGE
-  PUSH global:gp
-  REF
-  PUSH member:Point.x
-  PUSH 4
-  ASSIGN
-  POP
-loop:
-  PUSHGLOBALPAGE
-  PUSH global:n
-  INC
-  PUSHGLOBALPAGE
-  PUSH global:n
-  REF
-  PUSH 5
-  LT
-  IFNZ loop
-  RETURN
-)";
 
 // Runs the program; `atHead` gets the resolver and the pass number (0 to 4) at each pass.
 class StoppedProgram : public IVMTraceCallback {
