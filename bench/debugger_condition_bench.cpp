@@ -118,8 +118,7 @@ void BM_ReadGlobalsDirectly(benchmark::State& state) {
     const auto* slots = reinterpret_cast<const uint32_t*>(page->GetData());
     float f;
     std::memcpy(&f, &slots[gf], 4);
-    const bool value =
-        float(int32_t(slots[gi]) + int32_t(slots[n]) * 2) > f && !(slots[gb] != 0);
+    const bool value = float(int32_t(slots[gi]) + int32_t(slots[n]) * 2) > f && !(slots[gb] != 0);
     benchmark::DoNotOptimize(value);
   }
 }
@@ -145,10 +144,14 @@ void TestCondition(benchmark::State& state, int32_t kind) {
   }
 }
 
-void BM_TestConditionWhenTrue(benchmark::State& state) { TestCondition(state, 1); }
+void BM_TestConditionWhenTrue(benchmark::State& state) {
+  TestCondition(state, 1);
+}
 BENCHMARK(BM_TestConditionWhenTrue);
 
-void BM_TestConditionWhenChanged(benchmark::State& state) { TestCondition(state, 2); }
+void BM_TestConditionWhenChanged(benchmark::State& state) {
+  TestCondition(state, 2);
+}
 BENCHMARK(BM_TestConditionWhenChanged);
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "debugger/condition.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "debugger/condition_tokens.h"
 
@@ -13,7 +14,9 @@ bool IsLeadByte(char c) {
   return b >= 0x81 && b <= 0xFE;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -69,7 +72,9 @@ TokenPtr CPrefixToken::LinkNext(TokenPtr self, TokenPtr next) {
 
 TokenPtr CTokenAnalyser::LinkToken(TokenPtr self, TokenPtr next, TokenPtr* first,
                                    TokenPtr* second) {
-  if (self->GetPriority() < next->GetPriority()) return IToken::Link(std::move(next), std::move(self));
+  if (self->GetPriority() < next->GetPriority()) {
+    return IToken::Link(std::move(next), std::move(self));
+  }
   const bool equal = self->GetPriority() == next->GetPriority();
   if (first != nullptr && !*first) {
     *first = std::move(next);
@@ -103,19 +108,10 @@ void CConditionalToken::UpdateHeight() {
 // --- Reading ------------------------------------------------------------------------------------
 
 bool CTokenAnalyser::IsDelimiter(char c) {
-  switch (c) {
-    case ' ': case '\t': case '\r': case '\n':
-    case '(': case ')': case '[': case ']': case '<': case '>': case '{': case '}':
-    case '.': case ',': case ';': case '*': case '+': case '-': case '/': case '%':
-    case '&': case '|': case '~': case '^': case '=':
-      return true;
-    default:
-      return false;
-  }
+  return c != '\0' && std::strchr(" \t\r\n()[]<>{}.,;*+-/%&|~^=", c) != nullptr;
 }
 
-size_t CTokenAnalyser::Parse(TokenPtr* out, std::string_view text, char terminator,
-                             int32_t depth) {
+size_t CTokenAnalyser::Parse(TokenPtr* out, std::string_view text, char terminator, int32_t depth) {
   if (text.empty()) {
     out->reset();
     return 0;
@@ -356,13 +352,26 @@ size_t CTokenAnalyser::ReadNumber(TokenPtr* out, bool*, std::string_view rest) {
 size_t CTokenAnalyser::ReadEscape(char* out, std::string_view rest) {
   if (rest.size() >= 2) {
     switch (rest[1]) {
-      case '"': *out = '"'; return 2;
-      case '\'': *out = '\''; return 2;
-      case '\\': *out = '\\'; return 2;
-      case 'n': *out = '\n'; return 2;
-      case 'r': *out = '\r'; return 2;
-      case 't': *out = '\t'; return 2;
-      default: break;
+      case '"':
+        *out = '"';
+        return 2;
+      case '\'':
+        *out = '\'';
+        return 2;
+      case '\\':
+        *out = '\\';
+        return 2;
+      case 'n':
+        *out = '\n';
+        return 2;
+      case 'r':
+        *out = '\r';
+        return 2;
+      case 't':
+        *out = '\t';
+        return 2;
+      default:
+        break;
     }
   }
   *out = '\\';
@@ -441,8 +450,8 @@ void CParenthesisToken::Evaluate(CTokenResult& out, IVariableResolver* vm) const
   inner_->Evaluate(out, vm);
 }
 
-bool CTwoOperandToken::EvaluateOperands(CTokenResult& left, CTokenResult& right,
-                                        CTokenResult& out, IVariableResolver* vm) const {
+bool CTwoOperandToken::EvaluateOperands(CTokenResult& left, CTokenResult& right, CTokenResult& out,
+                                        IVariableResolver* vm) const {
   if (!left_ || !right_) {
     out.Reset();
     return false;

@@ -161,9 +161,7 @@ class CArraySubscriptToken : public IToken {
 // condition "?" then ":" else; the reader fills the then-branch.
 class CConditionalToken : public IToken {
  public:
-  explicit CConditionalToken(TokenPtr thenBranch) : then_(std::move(thenBranch)) {
-    UpdateHeight();
-  }
+  explicit CConditionalToken(TokenPtr thenBranch) : then_(std::move(thenBranch)) { UpdateHeight(); }
   int32_t GetPriority() const override { return 150; }
   void Evaluate(CTokenResult& out, IVariableResolver* vm) const override;
 

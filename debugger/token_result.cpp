@@ -20,21 +20,31 @@
 namespace xvanalysis {
 namespace {
 
-bool IsBoolCode(int32_t code) { return code == 47 || code == 48 || code == 51; }
+bool IsBoolCode(int32_t code) {
+  return code == 47 || code == 48 || code == 51;
+}
 bool IsIntCode(int32_t code) {
   return code == 2 || code == 10 || code == 18 || IsBoolCode(code);
 }
-bool IsFloatCode(int32_t code) { return code == 3 || code == 11 || code == 19; }
-bool IsStringCode(int32_t code) { return code == 4 || code == 12 || code == 20; }
+bool IsFloatCode(int32_t code) {
+  return code == 3 || code == 11 || code == 19;
+}
+bool IsStringCode(int32_t code) {
+  return code == 4 || code == 12 || code == 20;
+}
 
-int32_t Wrap(uint32_t word) { return int32_t(word); }
+int32_t Wrap(uint32_t word) {
+  return int32_t(word);
+}
 
 // Both operands take part as floats: one is float-like, the other integer-like or float-like.
 bool FloatRule(const CTokenResult& a, const CTokenResult& b) {
   return (a.IsFloat() && (b.IsInt() || b.IsFloat())) || (b.IsFloat() && a.IsInt());
 }
 
-bool IntRule(const CTokenResult& a, const CTokenResult& b) { return a.IsInt() && b.IsInt(); }
+bool IntRule(const CTokenResult& a, const CTokenResult& b) {
+  return a.IsInt() && b.IsInt();
+}
 
 // -1, 0 or 1 as unsigned bytes over the shorter length, a prefix being the smaller.
 int CompareTexts(const std::string& a, const std::string& b) {
@@ -50,12 +60,18 @@ enum class Comparison { kLess, kLessEqual, kGreater, kGreaterEqual, kEqual, kNot
 template <class T>
 bool Holds(Comparison c, T a, T b) {
   switch (c) {
-    case Comparison::kLess: return a < b;
-    case Comparison::kLessEqual: return a <= b;
-    case Comparison::kGreater: return a > b;
-    case Comparison::kGreaterEqual: return a >= b;
-    case Comparison::kEqual: return a == b;
-    case Comparison::kNotEqual: return a != b;
+    case Comparison::kLess:
+      return a < b;
+    case Comparison::kLessEqual:
+      return a <= b;
+    case Comparison::kGreater:
+      return a > b;
+    case Comparison::kGreaterEqual:
+      return a >= b;
+    case Comparison::kEqual:
+      return a == b;
+    case Comparison::kNotEqual:
+      return a != b;
   }
   return false;
 }
@@ -79,9 +95,12 @@ CTokenResult Calculate(const CTokenResult& a, const CTokenResult& b, Arithmetic 
     const float x = a.GetFloat();
     const float y = b.GetFloat();
     switch (op) {
-      case Arithmetic::kAdd: return CTokenResult::Float(x + y);
-      case Arithmetic::kSubtract: return CTokenResult::Float(x - y);
-      case Arithmetic::kMultiply: return CTokenResult::Float(x * y);
+      case Arithmetic::kAdd:
+        return CTokenResult::Float(x + y);
+      case Arithmetic::kSubtract:
+        return CTokenResult::Float(x - y);
+      case Arithmetic::kMultiply:
+        return CTokenResult::Float(x * y);
       case Arithmetic::kDivide:
         // IEEE division: by 0.0 it gives an infinity or NaN.
         if (y == 0.0f) {
@@ -97,9 +116,12 @@ CTokenResult Calculate(const CTokenResult& a, const CTokenResult& b, Arithmetic 
     const int32_t x = a.GetInt();
     const int32_t y = b.GetInt();
     switch (op) {
-      case Arithmetic::kAdd: return CTokenResult::Int(Wrap(uint32_t(x) + uint32_t(y)));
-      case Arithmetic::kSubtract: return CTokenResult::Int(Wrap(uint32_t(x) - uint32_t(y)));
-      case Arithmetic::kMultiply: return CTokenResult::Int(Wrap(uint32_t(x) * uint32_t(y)));
+      case Arithmetic::kAdd:
+        return CTokenResult::Int(Wrap(uint32_t(x) + uint32_t(y)));
+      case Arithmetic::kSubtract:
+        return CTokenResult::Int(Wrap(uint32_t(x) - uint32_t(y)));
+      case Arithmetic::kMultiply:
+        return CTokenResult::Int(Wrap(uint32_t(x) * uint32_t(y)));
       case Arithmetic::kDivide:
         if (y == 0 || (x == std::numeric_limits<int32_t>::min() && y == -1)) return {};
         return CTokenResult::Int(x / y);
@@ -174,12 +196,24 @@ CTokenResult CTokenResult::String(std::string value) {
   return r;
 }
 
-bool CTokenResult::IsBool() const { return IsBoolCode(typeCode); }
-bool CTokenResult::IsInt() const { return IsIntCode(typeCode); }
-bool CTokenResult::IsFloat() const { return IsFloatCode(typeCode); }
-bool CTokenResult::IsString() const { return IsStringCode(typeCode); }
-bool CTokenResult::IsArray() const { return IsArrayTypeCode(typeCode); }
-bool CTokenResult::IsReference() const { return IsReferenceTypeCode(typeCode); }
+bool CTokenResult::IsBool() const {
+  return IsBoolCode(typeCode);
+}
+bool CTokenResult::IsInt() const {
+  return IsIntCode(typeCode);
+}
+bool CTokenResult::IsFloat() const {
+  return IsFloatCode(typeCode);
+}
+bool CTokenResult::IsString() const {
+  return IsStringCode(typeCode);
+}
+bool CTokenResult::IsArray() const {
+  return IsArrayTypeCode(typeCode);
+}
+bool CTokenResult::IsReference() const {
+  return IsReferenceTypeCode(typeCode);
+}
 
 int32_t CTokenResult::ToInt() const {
   if (IsInt()) return intValue;

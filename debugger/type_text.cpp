@@ -14,39 +14,64 @@ std::string GetRankSuffix(int32_t rank) {
 
 std::string GetTypeText(int32_t typeCode, const std::string& structName, int32_t rank) {
   switch (typeCode) {
-    case 0: return "void";
+    case 0:
+      return "void";
     case 2:
-    case 10: return "int";
+    case 10:
+      return "int";
     case 3:
-    case 11: return "float";
+    case 11:
+      return "float";
     case 4:
-    case 12: return "string";
+    case 12:
+      return "string";
     case 5:
     case 13:
-    case 63: return structName;
-    case 14: return "array@int" + GetRankSuffix(rank);
-    case 15: return "array@float" + GetRankSuffix(rank);
-    case 16: return "array@string" + GetRankSuffix(rank);
-    case 17: return "array@" + structName + GetRankSuffix(rank);
-    case 18: return "ref int";
-    case 19: return "ref float";
-    case 20: return "ref string";
+    case 63:
+      return structName;
+    case 14:
+      return "array@int" + GetRankSuffix(rank);
+    case 15:
+      return "array@float" + GetRankSuffix(rank);
+    case 16:
+      return "array@string" + GetRankSuffix(rank);
+    case 17:
+      return "array@" + structName + GetRankSuffix(rank);
+    case 18:
+      return "ref int";
+    case 19:
+      return "ref float";
+    case 20:
+      return "ref string";
     case 21:
-    case 67: return "ref " + structName;
-    case 22: return "ref array@int";
-    case 23: return "ref array@float";
-    case 24: return "ref array@string";
+    case 67:
+      return "ref " + structName;
+    case 22:
+      return "ref array@int";
+    case 23:
+      return "ref array@float";
+    case 24:
+      return "ref array@string";
     case 25:
-    case 68: return "ref array@" + structName;
-    case 26: return "IMainSystem";
-    case 34: return "this";
+    case 68:
+      return "ref array@" + structName;
+    case 26:
+      return "IMainSystem";
+    case 34:
+      return "this";
     case 47:
-    case 48: return "bool";
-    case 50: return "array@bool" + GetRankSuffix(rank);
-    case 51: return "ref bool";
-    case 52: return "ref array@bool";
-    case 66: return "array@" + structName;
-    default: return "???";
+    case 48:
+      return "bool";
+    case 50:
+      return "array@bool" + GetRankSuffix(rank);
+    case 51:
+      return "ref bool";
+    case 52:
+      return "ref array@bool";
+    case 66:
+      return "array@" + structName;
+    default:
+      return "???";
   }
 }
 

@@ -156,8 +156,7 @@ Stopped& Program() {
     auto* pages = static_cast<IVMDebugPage3*>(s->vm->GetInterface(&IID_IVMDebugPage3));
     auto* file = static_cast<IVMDebugPlbFile*>(s->vm->GetInterface(&IID_IVMDebugPlbFile));
     auto* control = static_cast<IVMDebug*>(s->vm->GetInterface(&IID_IVMDebug));
-    auto* setter =
-        static_cast<IVMSetTraceCallback*>(s->vm->GetInterface(&IID_IVMSetTraceCallback));
+    auto* setter = static_cast<IVMSetTraceCallback*>(s->vm->GetInterface(&IID_IVMSetTraceCallback));
     if (pages == nullptr || file == nullptr || control == nullptr || setter == nullptr) {
       __builtin_trap();
     }

@@ -22,7 +22,9 @@ const CSourceNameTable& Names() {
   return names;
 }
 
-std::string Utf8(const std::string& text) { return common::TextToUtf8(text); }
+std::string Utf8(const std::string& text) {
+  return common::TextToUtf8(text);
+}
 
 TEST(BreakPoint, MarksAndDisplayTexts) {
   struct Case {
@@ -179,8 +181,8 @@ TEST(BreakPoint, StopsOverARunningLoop) {
     const char* name;
     int32_t kind;
     const char* condition;
-    std::vector<int> stops;   // the passes (n = 0 to 4) that stop
-    int displayChanges;       // how often the mark changed
+    std::vector<int> stops;  // the passes (n = 0 to 4) that stop
+    int displayChanges;      // how often the mark changed
   } cases[] = {
       {"no condition", 0, "", {0, 1, 2, 3, 4}, 0},
       {"kind 1 without text", 1, "", {0, 1, 2, 3, 4}, 0},

@@ -26,184 +26,185 @@ void ExpectRows(const char* family, std::initializer_list<Row> rows) {
 
 TEST(ConditionEvaluation, Arithmetic) {
   ExpectRows("arithmetic", {
-      {"1 + 2.5", "3.500000"},
-      {"7 / 2", "3"},
-      {"-7 / 2", "-3"},
-      {"7 * -3", "-21"},
-      {"2.5 * 2", "5.000000"},
-      {"1 / 4.0", "0.250000"},
-      {"true + 1", "2"},
-      {"'a' + 1", "98"},
-      {"2147483647 + 1", "-2147483648"},
-      {"-2147483648 - 1", "2147483647"},
-      {"65536 * 65536", "0"},
-      {"\"ab\" + \"cd\"", "abcd"},
-      {"\"a\" + 1", "<invalid>"},
-      {"1 + \"a\"", "<invalid>"},
-      {"\"a\" - \"b\"", "<invalid>"},
-      {"NULL + 1", "<invalid>"},
-      {"x + 1", "<invalid>"},
-      {"1.0 / 0", "inf"},
-      {"-1 / 0.0", "-inf"},
-  });
+                               {"1 + 2.5", "3.500000"},
+                               {"7 / 2", "3"},
+                               {"-7 / 2", "-3"},
+                               {"7 * -3", "-21"},
+                               {"2.5 * 2", "5.000000"},
+                               {"1 / 4.0", "0.250000"},
+                               {"true + 1", "2"},
+                               {"'a' + 1", "98"},
+                               {"2147483647 + 1", "-2147483648"},
+                               {"-2147483648 - 1", "2147483647"},
+                               {"65536 * 65536", "0"},
+                               {"\"ab\" + \"cd\"", "abcd"},
+                               {"\"a\" + 1", "<invalid>"},
+                               {"1 + \"a\"", "<invalid>"},
+                               {"\"a\" - \"b\"", "<invalid>"},
+                               {"NULL + 1", "<invalid>"},
+                               {"x + 1", "<invalid>"},
+                               {"1.0 / 0", "inf"},
+                               {"-1 / 0.0", "-inf"},
+                           });
 }
 
 TEST(ConditionEvaluation, DivisionFaultsGiveInvalidResults) {
   ExpectRows("division faults", {
-      {"1 / 0", "<invalid>"},
-      {"1 % 0", "<invalid>"},
-      {"0 / 0", "<invalid>"},
-      {"(-2147483647 - 1) / -1", "<invalid>"},
-      {"(-2147483647 - 1) % -1", "<invalid>"},
-      {"-2147483648 / -1", "<invalid>"},
-      {"-2147483648 / 1", "-2147483648"},
-      {"-2147483648 % 2", "0"},
-      {"5 / false", "<invalid>"},
-      {"1 / 0 == 1 / 0", "<invalid>"},
-  });
+                                    {"1 / 0", "<invalid>"},
+                                    {"1 % 0", "<invalid>"},
+                                    {"0 / 0", "<invalid>"},
+                                    {"(-2147483647 - 1) / -1", "<invalid>"},
+                                    {"(-2147483647 - 1) % -1", "<invalid>"},
+                                    {"-2147483648 / -1", "<invalid>"},
+                                    {"-2147483648 / 1", "-2147483648"},
+                                    {"-2147483648 % 2", "0"},
+                                    {"5 / false", "<invalid>"},
+                                    {"1 / 0 == 1 / 0", "<invalid>"},
+                                });
 }
 
 TEST(ConditionEvaluation, RemainderAndFormat) {
   ExpectRows("remainder and format", {
-      {"-7 % 2", "-1"},
-      {"7 % -2", "1"},
-      {"7.5 % 2", "<invalid>"},
-      {"7 % 2.0", "<invalid>"},
-      {"\"%d\" % 5", "5"},
-      {"\"[%3d]\" % 5", "[  5]"},
-      {"\"%x\" % 255", "ff"},
-      {"\"%d\" % true", "1"},
-      {"\"%b\" % true", "true"},
-      {"\"%.2f\" % 1.5", "1.50"},
-      {"\"<%s>\" % \"ab\"", "<ab>"},
-      {"\"no directive\" % 5", "no directive"},
-      {"\"%d\" % NULL", "<invalid>"},
-      {"5 % \"x\"", "<invalid>"},
-      {"2.0 % 1", "<invalid>"},
-  });
+                                         {"-7 % 2", "-1"},
+                                         {"7 % -2", "1"},
+                                         {"7.5 % 2", "<invalid>"},
+                                         {"7 % 2.0", "<invalid>"},
+                                         {"\"%d\" % 5", "5"},
+                                         {"\"[%3d]\" % 5", "[  5]"},
+                                         {"\"%x\" % 255", "ff"},
+                                         {"\"%d\" % true", "1"},
+                                         {"\"%b\" % true", "true"},
+                                         {"\"%.2f\" % 1.5", "1.50"},
+                                         {"\"<%s>\" % \"ab\"", "<ab>"},
+                                         {"\"no directive\" % 5", "no directive"},
+                                         {"\"%d\" % NULL", "<invalid>"},
+                                         {"5 % \"x\"", "<invalid>"},
+                                         {"2.0 % 1", "<invalid>"},
+                                     });
 }
 
 TEST(ConditionEvaluation, ShiftsAndBits) {
   ExpectRows("shifts and bits", {
-      {"1 << 33", "2"},
-      {"1 << 31", "-2147483648"},
-      {"1 << 32", "1"},
-      {"1 << -1", "-2147483648"},
-      {"-1 << 31", "-2147483648"},
-      {"-8 >> 1", "-4"},
-      {"-1 >> 40", "-1"},
-      {"-2147483648 >> 31", "-1"},
-      {"256 >> -28", "16"},
-      {"5 ^ 3", "6"},
-      {"5 & 3", "1"},
-      {"5 | 3", "7"},
-      {"~0", "-1"},
-      {"~true", "-2"},
-      {"1.0 << 1", "<invalid>"},
-      {"1 & 1.0", "<invalid>"},
-      {"\"a\" | 1", "<invalid>"},
-      {"~1.5", "<invalid>"},
-  });
+                                    {"1 << 33", "2"},
+                                    {"1 << 31", "-2147483648"},
+                                    {"1 << 32", "1"},
+                                    {"1 << -1", "-2147483648"},
+                                    {"-1 << 31", "-2147483648"},
+                                    {"-8 >> 1", "-4"},
+                                    {"-1 >> 40", "-1"},
+                                    {"-2147483648 >> 31", "-1"},
+                                    {"256 >> -28", "16"},
+                                    {"5 ^ 3", "6"},
+                                    {"5 & 3", "1"},
+                                    {"5 | 3", "7"},
+                                    {"~0", "-1"},
+                                    {"~true", "-2"},
+                                    {"1.0 << 1", "<invalid>"},
+                                    {"1 & 1.0", "<invalid>"},
+                                    {"\"a\" | 1", "<invalid>"},
+                                    {"~1.5", "<invalid>"},
+                                });
 }
 
 TEST(ConditionEvaluation, Comparisons) {
   ExpectRows("comparisons", {
-      {"1 < 2", "true"},
-      {"2 <= 1", "false"},
-      {"-1 > -2", "true"},
-      {"1 >= 1", "true"},
-      {"2 == 2.0", "true"},
-      {"1 < 1.5", "true"},
-      {"1 != 1", "false"},
-      {"true == 1", "true"},
-      {"\"a\" < \"ab\"", "true"},
-      {"\"b\" > \"ab\"", "true"},
-      {"\"ab\" == \"ab\"", "true"},
-      {"\"ab\" == \"abc\"", "false"},
-      {"\"ab\" <= \"ab\"", "true"},
-      {"\"\xB0\" > \"a\"", "true"},
-      {"\"\" < \"a\"", "true"},
-      {"\"a\" == 1", "<invalid>"},
-      {"NULL == NULL", "<invalid>"},
-      {"(0.0 / 0) == (0.0 / 0)", "false"},
-      {"(0.0 / 0) != (0.0 / 0)", "true"},
-      {"(0.0 / 0) < 1", "false"},
-  });
+                                {"1 < 2", "true"},
+                                {"2 <= 1", "false"},
+                                {"-1 > -2", "true"},
+                                {"1 >= 1", "true"},
+                                {"2 == 2.0", "true"},
+                                {"1 < 1.5", "true"},
+                                {"1 != 1", "false"},
+                                {"true == 1", "true"},
+                                {"\"a\" < \"ab\"", "true"},
+                                {"\"b\" > \"ab\"", "true"},
+                                {"\"ab\" == \"ab\"", "true"},
+                                {"\"ab\" == \"abc\"", "false"},
+                                {"\"ab\" <= \"ab\"", "true"},
+                                {"\"\xB0\" > \"a\"", "true"},
+                                {"\"\" < \"a\"", "true"},
+                                {"\"a\" == 1", "<invalid>"},
+                                {"NULL == NULL", "<invalid>"},
+                                {"(0.0 / 0) == (0.0 / 0)", "false"},
+                                {"(0.0 / 0) != (0.0 / 0)", "true"},
+                                {"(0.0 / 0) < 1", "false"},
+                            });
 }
 
 TEST(ConditionEvaluation, LogicalOperationsEvaluateBothSides) {
   ExpectRows("logical", {
-      {"1 && 2", "true"},
-      {"1 && 0", "false"},
-      {"0 || 0", "false"},
-      {"0 || 3", "true"},
-      {"1.5 && 2", "true"},
-      {"0.0 || 0", "false"},
-      {"(0.0 / 0) && 1", "true"},
-      {"\"a\" && 1", "<invalid>"},
-      // No short-circuit: the invalid right side spoils the result.
-      {"0 && 1 / 0", "<invalid>"},
-      {"1 || 1 / 0", "<invalid>"},
-  });
+                            {"1 && 2", "true"},
+                            {"1 && 0", "false"},
+                            {"0 || 0", "false"},
+                            {"0 || 3", "true"},
+                            {"1.5 && 2", "true"},
+                            {"0.0 || 0", "false"},
+                            {"(0.0 / 0) && 1", "true"},
+                            {"\"a\" && 1", "<invalid>"},
+                            // No short-circuit: the invalid right side spoils the result.
+                            {"0 && 1 / 0", "<invalid>"},
+                            {"1 || 1 / 0", "<invalid>"},
+                        });
 }
 
 TEST(ConditionEvaluation, UnaryOperations) {
   ExpectRows("unary", {
-      {"-2.5", "-2.500000"},
-      {"-(-2147483647 - 1)", "-2147483648"},
-      {"+true", "1"},
-      {"+1.5", "1.500000"},
-      {"!0", "true"},
-      {"!0.0", "true"},
-      {"!2.5", "false"},
-      {"!true", "false"},
-      {"-\"a\"", "<invalid>"},
-      {"!\"a\"", "<invalid>"},
-      {"+NULL", "<invalid>"},
-  });
+                          {"-2.5", "-2.500000"},
+                          {"-(-2147483647 - 1)", "-2147483648"},
+                          {"+true", "1"},
+                          {"+1.5", "1.500000"},
+                          {"!0", "true"},
+                          {"!0.0", "true"},
+                          {"!2.5", "false"},
+                          {"!true", "false"},
+                          {"-\"a\"", "<invalid>"},
+                          {"!\"a\"", "<invalid>"},
+                          {"+NULL", "<invalid>"},
+                      });
 }
 
 TEST(ConditionEvaluation, Casts) {
-  ExpectRows("casts", {
-      {"int 2.9", "2"},
-      {"int -2.9", "-2"},
-      {"int true", "1"},
-      {"int (2000000000.0 * 2)", "2147483647"},
-      {"int (-2000000000.0 * 2)", "-2147483648"},
-      {"int (0.0 / 0)", "0"},
-      {"3000000000.0", "-1294967296.000000"},  // the integer part wraps at 32 bits
-      {"int \"5\"", "<invalid>"},
-      {"float 3", "3.000000"},
-      {"float true", "<invalid>"},
-      {"float \"1\"", "<invalid>"},
-      {"string 1.5", "1.500000"},
-      {"string 12 + \"x\"", "12x"},
-      {"string true", "true"},
-      {"string \"s\"", "s"},
-      {"string NULL", "<invalid>"},
-      {"bool 2", "true"},
-      {"bool 0", "false"},
-      {"bool 2.0", "<invalid>"},
-      {"bool \"1\"", "<invalid>"},
-  });
+  ExpectRows("casts",
+             {
+                 {"int 2.9", "2"},
+                 {"int -2.9", "-2"},
+                 {"int true", "1"},
+                 {"int (2000000000.0 * 2)", "2147483647"},
+                 {"int (-2000000000.0 * 2)", "-2147483648"},
+                 {"int (0.0 / 0)", "0"},
+                 {"3000000000.0", "-1294967296.000000"},  // the integer part wraps at 32 bits
+                 {"int \"5\"", "<invalid>"},
+                 {"float 3", "3.000000"},
+                 {"float true", "<invalid>"},
+                 {"float \"1\"", "<invalid>"},
+                 {"string 1.5", "1.500000"},
+                 {"string 12 + \"x\"", "12x"},
+                 {"string true", "true"},
+                 {"string \"s\"", "s"},
+                 {"string NULL", "<invalid>"},
+                 {"bool 2", "true"},
+                 {"bool 0", "false"},
+                 {"bool 2.0", "<invalid>"},
+                 {"bool \"1\"", "<invalid>"},
+             });
 }
 
 TEST(ConditionEvaluation, ConditionalNullAndNames) {
   ExpectRows("conditional", {
-      {"1 ? 2 : 3", "2"},
-      {"0 ? 2 : 3", "3"},
-      {"0.5 ? 2 : 3", "2"},
-      {"(0.0 / 0) ? 2 : 3", "2"},
-      {"0 ? 1 / 0 : 3", "3"},
-      {"\"a\" ? 1 : 2", "<invalid>"},
-      {"NULL ? 1 : 2", "<invalid>"},
-      {"(1 / 0) ? 1 : 2", "<invalid>"},
-      {"NULL", "<invalid>"},
-      {"name", "<invalid>"},
-      {"1 === NULL", "<invalid>"},
-      {"1 .x", "<invalid>"},
-      {"1 [0]", "<invalid>"},
-  });
+                                {"1 ? 2 : 3", "2"},
+                                {"0 ? 2 : 3", "3"},
+                                {"0.5 ? 2 : 3", "2"},
+                                {"(0.0 / 0) ? 2 : 3", "2"},
+                                {"0 ? 1 / 0 : 3", "3"},
+                                {"\"a\" ? 1 : 2", "<invalid>"},
+                                {"NULL ? 1 : 2", "<invalid>"},
+                                {"(1 / 0) ? 1 : 2", "<invalid>"},
+                                {"NULL", "<invalid>"},
+                                {"name", "<invalid>"},
+                                {"1 === NULL", "<invalid>"},
+                                {"1 .x", "<invalid>"},
+                                {"1 [0]", "<invalid>"},
+                            });
 }
 
 TEST(ConditionEvaluation, StopWhenTrueCountsEveryOtherTypeAsTrue) {
@@ -216,10 +217,9 @@ TEST(ConditionEvaluation, StopWhenTrueCountsEveryOtherTypeAsTrue) {
     const char* text;
     bool stop;
   } cases[] = {
-      {"1", true},       {"0", false},     {"0.0", false},    {"0.5", true},
-      {"0.0 / 0", true}, {"\"\"", true},   {"\"0\"", true},   {"st", true},
-      {"arr", true},     {"zero", false},  {"NULL", false},   {"1 / 0", false},
-      {"missing", false}, {"false", false}, {"true", true},
+      {"1", true},     {"0", false},     {"0.0", false},     {"0.5", true},    {"0.0 / 0", true},
+      {"\"\"", true},  {"\"0\"", true},  {"st", true},       {"arr", true},    {"zero", false},
+      {"NULL", false}, {"1 / 0", false}, {"missing", false}, {"false", false}, {"true", true},
   };
   for (const Case& c : cases) {
     CTokenAnalyser analyser;

@@ -36,7 +36,9 @@ NamedValues& Values() {
   return values;
 }
 
-std::string Outcome(const std::string& text) { return ConditionText(text, &Values()); }
+std::string Outcome(const std::string& text) {
+  return ConditionText(text, &Values());
+}
 
 TEST(ConditionParser, AcceptedAndRefusedTexts) {
   struct Case {
@@ -253,6 +255,20 @@ TEST(ConditionParser, TreeHeightFollowsTheLinks) {
   ASSERT_TRUE(analyser.SetText("a ? b : c ? d : e"));
   EXPECT_EQ(analyser.GetRoot()->GetHeight(), 3);
   EXPECT_EQ(analyser.GetRoot()->GetPriority(), 150);
+}
+
+}  // namespace
+}  // namespace xvanalysis
+
+namespace xvanalysis {
+namespace {
+
+TEST(ConditionParser, DelimitersAreExactlyTheListedCharacters) {
+  const std::string listed = " \t\r\n()[]<>{}.,;*+-/%&|~^=";
+  for (int c = 0; c < 256; ++c) {
+    const bool expected = c != 0 && listed.find(char(c)) != std::string::npos;
+    EXPECT_EQ(CTokenAnalyser::IsDelimiter(char(c)), expected) << c;
+  }
 }
 
 }  // namespace

@@ -184,19 +184,17 @@ TEST(DebugProbe, DebugFile) {
   ExpectRows({
       {{"debugfile", path}, contents},
       {{"debugfile", path, "0x100", "0x11F", "0x120", "0x140", "16"},
-       contents +
-           "address 0x100: 0:0\n"
-           "address 0x11F: 0:0\n"
-           "address 0x120: 0:2\n"
-           "address 0x140: -1:-1\n"
-           "address 0x10: -1:-1\n"},
+       contents + "address 0x100: 0:0\n"
+                  "address 0x11F: 0:0\n"
+                  "address 0x120: 0:2\n"
+                  "address 0x140: -1:-1\n"
+                  "address 0x10: -1:-1\n"},
       {{"debugfile", path, "0:1", "0:3", "0:4", "1:0", "2:0"},
-       contents +
-           "line 0:1: 0x100\n"
-           "line 0:3: 0x140\n"
-           "line 0:4: none\n"
-           "line 1:0: none\n"
-           "line 2:0: none\n"},
+       contents + "line 0:1: 0x100\n"
+                  "line 0:3: 0x140\n"
+                  "line 0:4: none\n"
+                  "line 1:0: none\n"
+                  "line 2:0: none\n"},
       {{"debugfile", dir.host() + "/missing.DebugA"}, "load: absent\n"},
       {{"debugfile", dir.host() + "/broken.DebugA"}, "load: failed\n", 1},
       {{"debugfile", path, "0:x"}, "", 2},

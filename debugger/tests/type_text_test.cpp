@@ -89,8 +89,8 @@ TEST(TypeText, RecordTextsDereferencingAndArrays) {
   }
 
   for (int32_t code = -1; code < 80; ++code) {
-    const bool array = (code >= 14 && code <= 17) || (code >= 22 && code <= 25) || code == 50 ||
-                       code == 52;
+    const bool array =
+        (code >= 14 && code <= 17) || (code >= 22 && code <= 25) || code == 50 || code == 52;
     const bool reference = (code >= 18 && code <= 25) || code == 51 || code == 52;
     EXPECT_EQ((CTypeRecord{code, 0, ""}).IsArray(), array) << code;
     EXPECT_EQ(IsArrayTypeCode(code), array) << code;

@@ -51,8 +51,8 @@ class VMGlobals : public IVariableResolver {
     return r.valid = LoadSlot(words, count, page, index, r, 0);
   }
 
-  bool LoadSlot(const uint32_t* words, uint32_t count, int32_t page, int32_t index,
-                CTokenResult& r, int32_t depth) {
+  bool LoadSlot(const uint32_t* words, uint32_t count, int32_t page, int32_t index, CTokenResult& r,
+                int32_t depth) {
     const uint32_t word = words[index];
     switch (r.typeCode) {
       case 10:
@@ -82,8 +82,7 @@ class VMGlobals : public IVariableResolver {
         r.slot = int32_t(words[index + 1]);
         const uint32_t* target = nullptr;
         uint32_t targetCount = 0;
-        if (!Slots(r.page, target, targetCount) || r.slot < 0 ||
-            uint32_t(r.slot) >= targetCount) {
+        if (!Slots(r.page, target, targetCount) || r.slot < 0 || uint32_t(r.slot) >= targetCount) {
           return false;
         }
         if (r.typeCode == 19) {

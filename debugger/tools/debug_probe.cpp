@@ -61,9 +61,13 @@ std::string Utf8(const char* engineText) {
   return engineText == nullptr ? std::string("(null)") : common::TextToUtf8(engineText);
 }
 
-void Line(const std::string& text) { std::printf("%s\n", text.c_str()); }
+void Line(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+}
 
-std::string Number(long long value) { return std::to_string(value); }
+std::string Number(long long value) {
+  return std::to_string(value);
+}
 
 std::string Hex(uint32_t value) {
   char buffer[16];
@@ -145,8 +149,7 @@ int DebugFile(int argc, char** argv) {
                        " " + Utf8(f->GetName()) + "(";
     for (int32_t a = 0; a < f->GetNumofArgument(); ++a) {
       if (a > 0) text += ", ";
-      text += TypeOf(f->GetArgumentTypeCode(a), f->GetArgumentRank(a),
-                     f->GetArgumentTypeName(a)) +
+      text += TypeOf(f->GetArgumentTypeCode(a), f->GetArgumentRank(a), f->GetArgumentTypeName(a)) +
               " " + Utf8(f->GetArgumentName(a));
     }
     Line(text + ") at " + Utf8(f->GetDefinitionFile()) + ":" + Number(f->GetDefinitionLine()));
@@ -156,9 +159,9 @@ int DebugFile(int argc, char** argv) {
   for (int32_t i = 0; i < structs; ++i) {
     IDebugFileStruct* s = debug.GetStruct(i);
     if (s == nullptr) continue;
-    Line("struct " + Number(i) + ": " + Utf8(s->GetName()) + " at " +
-         Utf8(s->GetDefinitionFile()) + ":" + Number(s->GetDefinitionLine()) + ", " +
-         Number(s->GetNumofFunction()) + " functions");
+    Line("struct " + Number(i) + ": " + Utf8(s->GetName()) + " at " + Utf8(s->GetDefinitionFile()) +
+         ":" + Number(s->GetDefinitionLine()) + ", " + Number(s->GetNumofFunction()) +
+         " functions");
   }
   const int32_t constants = debug.GetNumofConstVariable();
   Line("constants: " + Number(constants));
@@ -167,10 +170,18 @@ int DebugFile(int argc, char** argv) {
     if (c == nullptr) continue;
     std::string value;
     switch (c->GetTypeCode()) {
-      case 11: value = FloatText(c->GetFloatValue()); break;
-      case 12: value = "\"" + Utf8(c->GetStringValue()) + "\""; break;
-      case 47: value = c->GetBoolValue() ? "true" : "false"; break;
-      default: value = Number(c->GetIntValue()); break;
+      case 11:
+        value = FloatText(c->GetFloatValue());
+        break;
+      case 12:
+        value = "\"" + Utf8(c->GetStringValue()) + "\"";
+        break;
+      case 47:
+        value = c->GetBoolValue() ? "true" : "false";
+        break;
+      default:
+        value = Number(c->GetIntValue());
+        break;
     }
     Line("constant " + Number(i) + ": " + TypeOf(c->GetTypeCode(), c->GetRank(), c->GetTypeName()) +
          " " + Utf8(c->GetName()) + " = " + value);
@@ -186,9 +197,8 @@ int DebugFile(int argc, char** argv) {
       Line("variable source " + Number(l) + " " + Number(j) + ": " +
            TypeOf(v->GetTypeCode(), v->GetRank(), v->GetTypeName()) + " " + Utf8(v->GetName()) +
            " [" + Number(v->GetNumber1()) + " " + Number(v->GetNumber2()) + " " +
-           Number(v->GetNumber3()) + " " + Number(v->GetNumber4()) + " " +
-           Number(v->GetNumber5()) + " " + Number(v->GetNumber6()) + " " +
-           Number(v->GetNumber7()) + "]");
+           Number(v->GetNumber3()) + " " + Number(v->GetNumber4()) + " " + Number(v->GetNumber5()) +
+           " " + Number(v->GetNumber6()) + " " + Number(v->GetNumber7()) + "]");
     }
   }
   for (const Question& q : questions) {
