@@ -3,8 +3,10 @@
 // stack): as text, as a truth value, and through breakpoints of the three kinds, one of them
 // copied. Any text must parse or fail without a fault, and evaluate to a value or to invalid.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debugger/breakpoint.h"
@@ -171,6 +173,17 @@ Stopped& Program() {
   return *stopped;
 }
 
+// `open` times `count`, the value 1, `close` times `count`.
+std::string_view Deep(const std::string& open, const std::string& close, int count) {
+  static std::deque<std::string> texts;  // the views stay valid as texts are added
+  std::string text;
+  for (int i = 0; i < count; ++i) text += open;
+  text += "1";
+  for (int i = 0; i < count; ++i) text += close;
+  texts.push_back(std::move(text));
+  return texts.back();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -183,6 +196,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       "n % 2 == 0 ? int gf : -ga[0x1] << 0b11",
       "'\\n' + '\xB0\xA1' + (float n / 3)",
       "!gb || ~n ^ (n >> 33) & string 1.5 != \"x\"",
+      // At the nesting limit and one past it.
+      Deep("(", ")", 256),
+      Deep("ga[", "]", 257),
+      Deep("- ", "", 300),
   });
   // The program must really be stopped with its values readable, or the target fuzzes nothing.
   xvanalysis::CTokenAnalyser check;
