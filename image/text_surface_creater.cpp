@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -143,10 +144,13 @@ void CTextBoldBuf::BuildKernel(float radius) {
   std::sort(lengths_.begin(), lengths_.end());
   lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
   lengthIndex_.assign(size_t(n), 0);
+  lengthFirst_.assign(lengths_.size(), 0);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t length = runLast_[size_t(i)] - runFirst_[size_t(i)] + 1;
     lengthIndex_[size_t(i)] =
         int32_t(std::lower_bound(lengths_.begin(), lengths_.end(), length) - lengths_.begin());
+    // A centred run of this length starts here (the disc is symmetric about its centre).
+    if (length > 0) lengthFirst_[size_t(lengthIndex_[size_t(i)])] = runFirst_[size_t(i)];
   }
   kernelRadius_ = radius;
 }
@@ -156,18 +160,26 @@ namespace {
 // Rows of pixels as bit sets: pixel x is bit x % 64 of word x / 64.
 using BitWord = uint64_t;
 
-// out |= in moved `shift` pixels to the right, over `words` words (in and out must not overlap).
-void OrShifted(BitWord* out, const BitWord* in, int32_t words, int32_t shift) {
+// out = in moved `shift` pixels to the right, over `words` words (in and out must not overlap).
+[[gnu::always_inline]] inline void CopyShifted(BitWord* out, const BitWord* in, int32_t words, int32_t shift) {
   const int32_t whole = shift / 64, part = shift % 64;
-  for (int32_t k = words - 1; k >= whole; --k) {
-    BitWord v = in[k - whole] << part;
-    if (part != 0 && k - whole >= 1) v |= in[k - whole - 1] >> (64 - part);
-    out[k] |= v;
+  for (int32_t k = 0; k < words; ++k) {
+    BitWord v = 0;
+    if (k >= whole) {
+      v = in[k - whole] << part;
+      if (part != 0 && k - whole >= 1) v |= in[k - whole - 1] >> (64 - part);
+    }
+    out[k] = v;
   }
 }
 
+// out |= in over `words` words.
+[[gnu::always_inline]] inline void OrInto(BitWord* out, const BitWord* in, int32_t words) {
+  for (int32_t k = 0; k < words; ++k) out[k] |= in[k];
+}
+
 // dst = src | src moved `shift` pixels to the right (dst and src must not overlap).
-void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words, int32_t shift) {
+[[gnu::always_inline]] inline void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words, int32_t shift) {
   const int32_t whole = shift / 64, part = shift % 64;
   for (int32_t k = 0; k < words; ++k) {
     BitWord v = src[k];
@@ -182,7 +194,7 @@ void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words, int32_t s
 // dst = the union of src moved 0 .. length - 1 pixels to the right, where src already is the
 // union for `covered` (< length) pixels: each step at most doubles the width, so the moved copy
 // always meets the one before it. The steps alternate between dst and scratch and end in dst.
-void Widen(BitWord* dst, const BitWord* src, int32_t words, int32_t covered, int32_t length,
+[[gnu::always_inline]] inline void Widen(BitWord* dst, const BitWord* src, int32_t words, int32_t covered, int32_t length,
            BitWord* scratch) {
   int32_t steps = 0;
   for (int32_t c = covered; c < length; c += std::min(c, length - c)) ++steps;
@@ -193,6 +205,48 @@ void Widen(BitWord* dst, const BitWord* src, int32_t words, int32_t covered, int
     covered += step;
     src = out;
     out = (out == dst) ? scratch : dst;
+  }
+}
+
+// The kernel's rows and Apply's working rows, as GrowRow reads them.
+struct GrowthRows {
+  const int32_t* lengths;  // the distinct run lengths, ascending
+  size_t lengthCount;
+  const int32_t* lengthFirst;  // the first pixel of the runs of each length
+  const int32_t* runFirst;     // each kernel row's run; empty when first > last
+  const int32_t* runLast;
+  const int32_t* lengthIndex;  // each kernel row's place in lengths
+  int32_t rows;                // the kernel's rows
+  size_t rowWords;             // words of a whole row
+  BitWord* temp;               // working rows, rowWords each
+  BitWord* widened;            // lengthCount rows
+  BitWord* placed;             // lengthCount rows
+};
+
+// ORs the stamps of one source row (its words from `lo`, `count` of them, as bits in `from`)
+// into the kernel's rows of coverage bits starting at `out` (the row of the kernel's top, word
+// `lo`). kCount is count when it is not 0.
+// With `placedReady` the placed rows already hold this row's (the row before it was the same).
+template <int32_t kCount>
+void GrowRow(const GrowthRows& g, const BitWord* from, size_t lo, int32_t dynamicCount,
+             bool placedReady, BitWord* out) {
+  const int32_t count = kCount > 0 ? kCount : dynamicCount;
+  int32_t covered = 1;
+  for (size_t l = 0; l < g.lengthCount && !placedReady; ++l) {
+    BitWord* to = g.widened + l * g.rowWords + lo;
+    if (g.lengths[l] == covered) {
+      std::copy(from, from + count, to);
+    } else {
+      Widen(to, from, count, covered, g.lengths[l], g.temp + lo);
+    }
+    CopyShifted(g.placed + l * g.rowWords + lo, to, count, g.lengthFirst[l]);
+    from = to;
+    covered = g.lengths[l];
+  }
+  for (int32_t i = 0; i < g.rows; ++i) {
+    if (g.runFirst[i] > g.runLast[i]) continue;
+    OrInto(out + size_t(i) * g.rowWords, g.placed + size_t(g.lengthIndex[i]) * g.rowWords + lo,
+           count);
   }
 }
 
@@ -246,48 +300,70 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
   const int32_t words = (width_ + 63) / 64;
   const size_t rowWords = size_t(words);
   bits_.assign(rowWords * size_t(height_), 0);
-  // The source row, a scratch row, and the source row widened by each run length of the kernel
-  // (lengths_, ascending, each made from the one before it).
+  // The source row and the last one grown, a scratch row, the source row widened by each run
+  // length of the kernel
+  // (lengths_, ascending, each made from the one before it) and each widened row moved right by
+  // its run's first pixel. The disc is centred, so the rows of one length share their first.
   const size_t lengthCount = lengths_.size();
-  scratch_.assign(rowWords * (lengthCount + 2), 0);
+  scratch_.assign(rowWords * (2 * lengthCount + 3), 0);
   BitWord* sourceBits = scratch_.data();
-  BitWord* temp = sourceBits + rowWords;
+  BitWord* priorBits = sourceBits + rowWords;
+  BitWord* temp = priorBits + rowWords;
   BitWord* widened = temp + rowWords;
+  BitWord* placed = widened + lengthCount * rowWords;
+  const GrowthRows rows{lengths_.data(), lengthCount, lengthFirst_.data(), runFirst_.data(),
+                        runLast_.data(), lengthIndex_.data(), n, rowWords, temp, widened, placed};
+  // Moving right by up to n - 1 pixels reaches this many words past the last set one.
+  const int32_t reach = (n - 1 + 63) / 64;
+  int32_t priorLo = -1, priorCount = 0;
   for (int32_t y = 0; y < spanY; ++y) {
     const uint8_t* row = source + intptr_t(y) * sourcePitch;
     if (!RowToBits(row, spanX, sourceBits, words)) continue;
-    const BitWord* from = sourceBits;
-    int32_t covered = 1;
-    for (size_t l = 0; l < lengthCount; ++l) {
-      BitWord* to = widened + l * rowWords;
-      if (lengths_[l] == covered) {
-        std::copy(from, from + rowWords, to);
-      } else {
-        Widen(to, from, words, covered, lengths_[l], temp);
-      }
-      from = to;
-      covered = lengths_[l];
+    // Only the words from the first set one to `reach` past the last can be set: the bits only
+    // move right, and everything below the first set word stays clear.
+    int32_t lo = 0, hi = words - 1;
+    while (sourceBits[lo] == 0) ++lo;
+    while (sourceBits[hi] == 0) --hi;
+    hi = std::min(words - 1, hi + reach);
+    const int32_t count = hi - lo + 1;
+    // A row equal to the last one grown (glyph stems and bars) has its placed rows made: both
+    // have no set word outside lo .. hi.
+    const bool same = priorCount == count && priorLo == lo &&
+                      std::equal(sourceBits + lo, sourceBits + lo + count, priorBits + lo);
+    BitWord* const out = &bits_[size_t(y) * rowWords + size_t(lo)];
+    // Narrow rows (most glyphs) get loops of a fixed length the compiler unrolls.
+    switch (count) {
+      case 1: GrowRow<1>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
+      case 2: GrowRow<2>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
+      case 3: GrowRow<3>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
+      case 4: GrowRow<4>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
+      case 5: GrowRow<5>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
+      case 6: GrowRow<6>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
+      default: GrowRow<0>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
     }
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t first = runFirst_[size_t(i)];
-      if (first > runLast_[size_t(i)]) continue;
-      OrShifted(&bits_[size_t(y + i) * rowWords],
-                widened + size_t(lengthIndex_[size_t(i)]) * rowWords, words, first);
-    }
+    std::swap(sourceBits, priorBits);
+    priorLo = lo;
+    priorCount = count;
   }
+  // The coverage is clear (Prepare): each byte group with a set bit is written whole.
   for (int32_t y = 0; y < height_; ++y) {
     const BitWord* rowBits = &bits_[size_t(y) * rowWords];
     uint8_t* out = coverage_.GetPixelAddress(0, y);
     for (int32_t k = 0; k < words; ++k) {
       BitWord word = rowBits[k];
+      if (word == 0) continue;
+      if (k * 64 + 64 <= width_) {
+        // A whole word inside the row: its eight byte groups written without a test.
+        for (int32_t j = 0; j < 8; ++j) {
+          std::memcpy(out + k * 64 + 8 * j, &kByteMasks[size_t((word >> (8 * j)) & 0xFF)], 8);
+        }
+        continue;
+      }
       for (int32_t x = k * 64; word != 0; x += 8, word >>= 8) {
         const uint64_t mask = kByteMasks[size_t(word & 0xFF)];
         if (mask == 0) continue;
         if (x + 8 <= width_) {
-          uint64_t bytes;
-          std::memcpy(&bytes, out + x, 8);
-          bytes |= mask;
-          std::memcpy(out + x, &bytes, 8);
+          std::memcpy(out + x, &mask, 8);
         } else {
           for (int32_t b = 0; b < 8 && x + b < width_; ++b) {
             if ((mask >> (8 * b)) & 0xFF) out[x + b] = 255;
@@ -309,6 +385,7 @@ void CTextBoldBuf::Reset() {
   runLast_.clear();
   lengths_.clear();
   lengthIndex_.clear();
+  lengthFirst_.clear();
   bits_.clear();
   scratch_.clear();
   kernelRadius_ = 0.0f;
@@ -326,7 +403,29 @@ bool DownsampleToAlpha(ISurface* dst, const uint8_t* source, int32_t sourcePitch
     const uint8_t* rows[4];
     for (int j = 0; j < 4; ++j) rows[j] = source + intptr_t(4 * y + j) * sourcePitch;
     uint8_t* out = dst->GetPixelAddress(0, y);
-    for (int32_t x = 0; x < w; ++x) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: the four rows' 16 bytes summed by column in 16-bit lanes, then pairs
+    // of columns and pairs of pairs added, each sum's top byte over the pixel's alpha.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= w; x += 4) {
+      __m128i low = zero, high = zero;
+      for (int j = 0; j < 4; ++j) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + 4 * x));
+        low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
+        high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
+      }
+      const __m128i pairs =
+          _mm_packs_epi32(_mm_madd_epi16(low, ones), _mm_madd_epi16(high, ones));
+      const __m128i sums = _mm_madd_epi16(pairs, ones);
+      const __m128i alpha = _mm_slli_epi32(_mm_srli_epi32(sums, 4), 24);
+      __m128i* pixels = reinterpret_cast<__m128i*>(out + 4 * x);
+      _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(pixels), colour), alpha));
+    }
+#endif
+    for (; x < w; ++x) {
       uint32_t sum = 0;
       for (int j = 0; j < 4; ++j) {
         const uint8_t* s = rows[j] + 4 * x;
