@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -161,7 +162,8 @@ namespace {
 using BitWord = uint64_t;
 
 // out = in moved `shift` pixels to the right, over `words` words (in and out must not overlap).
-[[gnu::always_inline]] inline void CopyShifted(BitWord* out, const BitWord* in, int32_t words, int32_t shift) {
+[[gnu::always_inline]] inline void CopyShifted(BitWord* out, const BitWord* in, int32_t words,
+                                               int32_t shift) {
   const int32_t whole = shift / 64, part = shift % 64;
   for (int32_t k = 0; k < words; ++k) {
     BitWord v = 0;
@@ -179,7 +181,8 @@ using BitWord = uint64_t;
 }
 
 // dst = src | src moved `shift` pixels to the right (dst and src must not overlap).
-[[gnu::always_inline]] inline void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words, int32_t shift) {
+[[gnu::always_inline]] inline void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words,
+                                                    int32_t shift) {
   const int32_t whole = shift / 64, part = shift % 64;
   for (int32_t k = 0; k < words; ++k) {
     BitWord v = src[k];
@@ -194,8 +197,8 @@ using BitWord = uint64_t;
 // dst = the union of src moved 0 .. length - 1 pixels to the right, where src already is the
 // union for `covered` (< length) pixels: each step at most doubles the width, so the moved copy
 // always meets the one before it. The steps alternate between dst and scratch and end in dst.
-[[gnu::always_inline]] inline void Widen(BitWord* dst, const BitWord* src, int32_t words, int32_t covered, int32_t length,
-           BitWord* scratch) {
+[[gnu::always_inline]] inline void Widen(BitWord* dst, const BitWord* src, int32_t words,
+                                         int32_t covered, int32_t length, BitWord* scratch) {
   int32_t steps = 0;
   for (int32_t c = covered; c < length; c += std::min(c, length - c)) ++steps;
   BitWord* out = (steps % 2 == 1) ? dst : scratch;
@@ -217,22 +220,21 @@ struct GrowthRows {
   const int32_t* runLast;
   const int32_t* lengthIndex;  // each kernel row's place in lengths
   int32_t rows;                // the kernel's rows
+  int32_t centre;              // its middle row
   size_t rowWords;             // words of a whole row
   BitWord* temp;               // working rows, rowWords each
   BitWord* widened;            // lengthCount rows
   BitWord* placed;             // lengthCount rows
 };
 
-// ORs the stamps of one source row (its words from `lo`, `count` of them, as bits in `from`)
-// into the kernel's rows of coverage bits starting at `out` (the row of the kernel's top, word
-// `lo`). kCount is count when it is not 0.
-// With `placedReady` the placed rows already hold this row's (the row before it was the same).
+// Makes the placed rows of one source row (its words from `lo`, `count` of them, as bits in
+// `from`): the row widened by each run length and moved to the run's first pixel. kCount is
+// count when it is not 0.
 template <int32_t kCount>
-void GrowRow(const GrowthRows& g, const BitWord* from, size_t lo, int32_t dynamicCount,
-             bool placedReady, BitWord* out) {
+void PlaceRow(const GrowthRows& g, const BitWord* from, size_t lo, int32_t dynamicCount) {
   const int32_t count = kCount > 0 ? kCount : dynamicCount;
   int32_t covered = 1;
-  for (size_t l = 0; l < g.lengthCount && !placedReady; ++l) {
+  for (size_t l = 0; l < g.lengthCount; ++l) {
     BitWord* to = g.widened + l * g.rowWords + lo;
     if (g.lengths[l] == covered) {
       std::copy(from, from + count, to);
@@ -243,10 +245,50 @@ void GrowRow(const GrowthRows& g, const BitWord* from, size_t lo, int32_t dynami
     from = to;
     covered = g.lengths[l];
   }
-  for (int32_t i = 0; i < g.rows; ++i) {
-    if (g.runFirst[i] > g.runLast[i]) continue;
-    OrInto(out + size_t(i) * g.rowWords, g.placed + size_t(g.lengthIndex[i]) * g.rowWords + lo,
+}
+
+// ORs the stamps of `runRows` equal source rows, whose placed rows are made, into the coverage
+// bits from `out` (the run's first row, word `lo`). Coverage row t of the run gets the stamps
+// of kernel rows max(0, t - runRows + 1) .. min(n - 1, t); the runs of a centred disc nest and
+// are longest at its centre, so the one of those rows nearest the centre covers all the others.
+template <int32_t kCount>
+void StampRun(const GrowthRows& g, size_t lo, int32_t dynamicCount, int32_t runRows, BitWord* out) {
+  const int32_t count = kCount > 0 ? kCount : dynamicCount;
+  const int32_t last = g.rows - 1;
+  for (int32_t t = 0; t < runRows + last; ++t) {
+    const int32_t i = std::clamp(g.centre, std::max(0, t - runRows + 1), std::min(last, t));
+    if (g.runFirst[i] > g.runLast[i]) continue;  // only the kernel's top or bottom row is empty
+    OrInto(out + size_t(t) * g.rowWords, g.placed + size_t(g.lengthIndex[i]) * g.rowWords + lo,
            count);
+  }
+}
+
+// Calls f with count as a constant for the narrow rows (most glyphs), whose loops the compiler
+// unrolls, and with 0 (count read at run time) for the others.
+template <class F>
+void WithWordCount(int32_t count, F&& f) {
+  switch (count) {
+    case 1:
+      f(std::integral_constant<int32_t, 1>{});
+      break;
+    case 2:
+      f(std::integral_constant<int32_t, 2>{});
+      break;
+    case 3:
+      f(std::integral_constant<int32_t, 3>{});
+      break;
+    case 4:
+      f(std::integral_constant<int32_t, 4>{});
+      break;
+    case 5:
+      f(std::integral_constant<int32_t, 5>{});
+      break;
+    case 6:
+      f(std::integral_constant<int32_t, 6>{});
+      break;
+    default:
+      f(std::integral_constant<int32_t, 0>{});
+      break;
   }
 }
 
@@ -300,10 +342,10 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
   const int32_t words = (width_ + 63) / 64;
   const size_t rowWords = size_t(words);
   bits_.assign(rowWords * size_t(height_), 0);
-  // The source row and the last one grown, a scratch row, the source row widened by each run
-  // length of the kernel
-  // (lengths_, ascending, each made from the one before it) and each widened row moved right by
-  // its run's first pixel. The disc is centred, so the rows of one length share their first.
+  // The source row and the run's row, a scratch row, the source row widened by each run length
+  // of the kernel (lengths_, ascending, each made from the one before it) and each widened row
+  // moved right by its run's first pixel. The disc is centred, so the rows of one length share
+  // their first.
   const size_t lengthCount = lengths_.size();
   scratch_.assign(rowWords * (2 * lengthCount + 3), 0);
   BitWord* sourceBits = scratch_.data();
@@ -311,14 +353,36 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
   BitWord* temp = priorBits + rowWords;
   BitWord* widened = temp + rowWords;
   BitWord* placed = widened + lengthCount * rowWords;
-  const GrowthRows rows{lengths_.data(), lengthCount, lengthFirst_.data(), runFirst_.data(),
-                        runLast_.data(), lengthIndex_.data(), n, rowWords, temp, widened, placed};
+  const GrowthRows rows{lengths_.data(),
+                        lengthCount,
+                        lengthFirst_.data(),
+                        runFirst_.data(),
+                        runLast_.data(),
+                        lengthIndex_.data(),
+                        n,
+                        (n - 1) / 2,
+                        rowWords,
+                        temp,
+                        widened,
+                        placed};
   // Moving right by up to n - 1 pixels reaches this many words past the last set one.
   const int32_t reach = (n - 1 + 63) / 64;
-  int32_t priorLo = -1, priorCount = 0;
+  // Equal source rows follow each other in glyph stems and bars: a run of them is placed
+  // once and stamped once.
+  int32_t runStart = 0, runRows = 0, runLo = 0, runCount = 0;
+  const auto stampRun = [&] {
+    if (runRows == 0) return;
+    BitWord* const out = &bits_[size_t(runStart) * rowWords + size_t(runLo)];
+    WithWordCount(runCount,
+                  [&](auto k) { StampRun<k()>(rows, size_t(runLo), runCount, runRows, out); });
+    runRows = 0;
+  };
   for (int32_t y = 0; y < spanY; ++y) {
     const uint8_t* row = source + intptr_t(y) * sourcePitch;
-    if (!RowToBits(row, spanX, sourceBits, words)) continue;
+    if (!RowToBits(row, spanX, sourceBits, words)) {
+      stampRun();
+      continue;
+    }
     // Only the words from the first set one to `reach` past the last can be set: the bits only
     // move right, and everything below the first set word stays clear.
     int32_t lo = 0, hi = words - 1;
@@ -326,25 +390,21 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
     while (sourceBits[hi] == 0) --hi;
     hi = std::min(words - 1, hi + reach);
     const int32_t count = hi - lo + 1;
-    // A row equal to the last one grown (glyph stems and bars) has its placed rows made: both
-    // have no set word outside lo .. hi.
-    const bool same = priorCount == count && priorLo == lo &&
-                      std::equal(sourceBits + lo, sourceBits + lo + count, priorBits + lo);
-    BitWord* const out = &bits_[size_t(y) * rowWords + size_t(lo)];
-    // Narrow rows (most glyphs) get loops of a fixed length the compiler unrolls.
-    switch (count) {
-      case 1: GrowRow<1>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
-      case 2: GrowRow<2>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
-      case 3: GrowRow<3>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
-      case 4: GrowRow<4>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
-      case 5: GrowRow<5>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
-      case 6: GrowRow<6>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
-      default: GrowRow<0>(rows, sourceBits + lo, size_t(lo), count, same, out); break;
+    // Equal to the run's row: both have no set word outside lo .. hi.
+    if (runRows > 0 && runCount == count && runLo == lo &&
+        std::equal(sourceBits + lo, sourceBits + lo + count, priorBits + lo)) {
+      ++runRows;
+      continue;
     }
+    stampRun();
+    WithWordCount(count, [&](auto k) { PlaceRow<k()>(rows, sourceBits + lo, size_t(lo), count); });
     std::swap(sourceBits, priorBits);
-    priorLo = lo;
-    priorCount = count;
+    runStart = y;
+    runRows = 1;
+    runLo = lo;
+    runCount = count;
   }
+  stampRun();
   // The coverage is clear (Prepare): each byte group with a set bit is written whole.
   for (int32_t y = 0; y < height_; ++y) {
     const BitWord* rowBits = &bits_[size_t(y) * rowWords];
@@ -417,8 +477,7 @@ bool DownsampleToAlpha(ISurface* dst, const uint8_t* source, int32_t sourcePitch
         low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
         high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
       }
-      const __m128i pairs =
-          _mm_packs_epi32(_mm_madd_epi16(low, ones), _mm_madd_epi16(high, ones));
+      const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(low, ones), _mm_madd_epi16(high, ones));
       const __m128i sums = _mm_madd_epi16(pairs, ones);
       const __m128i alpha = _mm_slli_epi32(_mm_srli_epi32(sums, 4), 24);
       __m128i* pixels = reinterpret_cast<__m128i*>(out + 4 * x);

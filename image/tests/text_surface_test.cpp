@@ -140,8 +140,8 @@ TEST_F(TextRender, DownsampleOfEveryWidthGivesTheBlockMeansAndKeepsTheColour) {
     for (uint8_t& b : source.bytes) b = uint8_t(rng() % 4 == 0 ? 255 : rng() % 256);
     auto dst = SurfacePtr::Adopt(maker_->CreateSurface(w, h, 32));
     graph_.Fill(dst.get(), 0, 0, w, h, 10, 20, 30, 40);
-    ASSERT_TRUE(textsurface::DownsampleToAlpha(dst.get(), source.bytes.data(), pitch, 4 * w + 1,
-                                               4 * h));
+    ASSERT_TRUE(
+        textsurface::DownsampleToAlpha(dst.get(), source.bytes.data(), pitch, 4 * w + 1, 4 * h));
     EXPECT_EQ(TextAlphaPlane(dst.get()), ReduceByDefinition(source, w, h)) << w;
     for (int32_t y = 0; y < h; ++y) {
       for (int32_t x = 0; x < w; ++x) {
