@@ -391,8 +391,9 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
     hi = std::min(words - 1, hi + reach);
     const int32_t count = hi - lo + 1;
     // Equal to the run's row: both have no set word outside lo .. hi.
-    if (runRows > 0 && runCount == count && runLo == lo &&
-        std::equal(sourceBits + lo, sourceBits + lo + count, priorBits + lo)) {
+    bool same = runRows > 0 && runCount == count && runLo == lo;
+    for (int32_t k = lo; same && k <= hi; ++k) same = sourceBits[k] == priorBits[k];
+    if (same) {
       ++runRows;
       continue;
     }
@@ -412,23 +413,15 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
     for (int32_t k = 0; k < words; ++k) {
       BitWord word = rowBits[k];
       if (word == 0) continue;
-      if (k * 64 + 64 <= width_) {
-        // A whole word inside the row: its eight byte groups written without a test.
-        for (int32_t j = 0; j < 8; ++j) {
-          std::memcpy(out + k * 64 + 8 * j, &kByteMasks[size_t((word >> (8 * j)) & 0xFF)], 8);
-        }
-        continue;
-      }
-      for (int32_t x = k * 64; word != 0; x += 8, word >>= 8) {
-        const uint64_t mask = kByteMasks[size_t(word & 0xFF)];
-        if (mask == 0) continue;
-        if (x + 8 <= width_) {
-          std::memcpy(out + x, &mask, 8);
-        } else {
-          for (int32_t b = 0; b < 8 && x + b < width_; ++b) {
-            if ((mask >> (8 * b)) & 0xFF) out[x + b] = 255;
-          }
-        }
+      // The byte groups inside the row are written without a test (no bit is set past the
+      // row's end); a last group the row's end cuts is written byte by byte.
+      const int32_t end = std::min(64, width_ - k * 64);
+      uint8_t* bytes = out + k * 64;
+      int32_t x = 0;
+      for (; x + 8 <= end; x += 8)
+        std::memcpy(bytes + x, &kByteMasks[size_t((word >> x) & 0xFF)], 8);
+      for (; x < end; ++x) {
+        if ((word >> x) & 1) bytes[x] = 255;
       }
     }
   }
