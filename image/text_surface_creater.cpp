@@ -110,7 +110,9 @@ bool CTextBoldBuf::Prepare(int32_t w, int32_t h, int32_t growth) {
   if (coverage_.GetWidth() < W || coverage_.GetHeight() < H) {
     if (!coverage_.Create(int32_t(W), int32_t(H))) return false;
   }
-  for (int32_t y = 0; y < H; ++y) std::memset(coverage_.GetPixelAddress(0, y), 0, size_t(W));
+  uint8_t* const rows = coverage_.GetPixelAddress(0, 0);
+  const intptr_t pitch = coverage_.GetPitch();
+  for (int32_t y = 0; y < H; ++y) std::memset(rows + y * pitch, 0, size_t(W));
   width_ = int32_t(W);
   height_ = int32_t(H);
   growth_ = growth;
@@ -406,10 +408,12 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
     runCount = count;
   }
   stampRun();
+  uint8_t* const coverageRows = coverage_.GetPixelAddress(0, 0);
+  const intptr_t coveragePitch = coverage_.GetPitch();
   // The coverage is clear (Prepare): each byte group with a set bit is written whole.
   for (int32_t y = 0; y < height_; ++y) {
     const BitWord* rowBits = &bits_[size_t(y) * rowWords];
-    uint8_t* out = coverage_.GetPixelAddress(0, y);
+    uint8_t* out = coverageRows + y * coveragePitch;
     for (int32_t k = 0; k < words; ++k) {
       BitWord word = rowBits[k];
       if (word == 0) continue;
@@ -452,10 +456,12 @@ bool DownsampleToAlpha(ISurface* dst, const uint8_t* source, int32_t sourcePitch
   const int32_t w = dst->GetWidth(), h = dst->GetHeight();
   if (w < 1 || h < 1 || dst->GetPixelAddress(0, 0) == nullptr) return false;
   if (int64_t(w) * 4 > sourceWidth || int64_t(h) * 4 > sourceHeight) return false;
+  uint8_t* const dstRows = dst->GetPixelAddress(0, 0);
+  const intptr_t dstStep = h > 1 ? dst->GetPixelAddress(0, 1) - dstRows : 0;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* rows[4];
     for (int j = 0; j < 4; ++j) rows[j] = source + intptr_t(4 * y + j) * sourcePitch;
-    uint8_t* out = dst->GetPixelAddress(0, y);
+    uint8_t* out = dstRows + y * dstStep;
     int32_t x = 0;
 #if defined(__SSE2__)
     // Four pixels a step: the four rows' 16 bytes summed by column in 16-bit lanes, then pairs
@@ -533,8 +539,9 @@ bool CTextRenderBase::PrepareGlyphBuffer(int32_t width, int32_t height) {
   }
   usedWidth_ = width;
   usedHeight_ = height;
+  uint8_t* const rows = glyph_.GetPixelAddress(0, 0);
   for (int32_t y = 0; y < height; ++y) {
-    if (width > 0) std::memset(glyph_.GetPixelAddress(0, y), 0, size_t(width));
+    if (width > 0) std::memset(rows + intptr_t(y) * glyph_.pitch, 0, size_t(width));
   }
   return true;
 }
