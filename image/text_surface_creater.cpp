@@ -147,13 +147,10 @@ void CTextBoldBuf::BuildKernel(float radius) {
   std::sort(lengths_.begin(), lengths_.end());
   lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
   lengthIndex_.assign(size_t(n), 0);
-  lengthFirst_.assign(lengths_.size(), 0);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t length = runLast_[size_t(i)] - runFirst_[size_t(i)] + 1;
     lengthIndex_[size_t(i)] =
         int32_t(std::lower_bound(lengths_.begin(), lengths_.end(), length) - lengths_.begin());
-    // A centred run of this length starts here (the disc is symmetric about its centre).
-    if (length > 0) lengthFirst_[size_t(lengthIndex_[size_t(i)])] = runFirst_[size_t(i)];
   }
   kernelRadius_ = radius;
 }
@@ -182,70 +179,66 @@ using BitWord = uint64_t;
   for (int32_t k = 0; k < words; ++k) out[k] |= in[k];
 }
 
-// dst = src | src moved `shift` pixels to the right (dst and src must not overlap).
-[[gnu::always_inline]] inline void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words,
-                                                    int32_t shift) {
-  const int32_t whole = shift / 64, part = shift % 64;
-  for (int32_t k = 0; k < words; ++k) {
-    BitWord v = src[k];
-    if (k >= whole) {
-      v |= src[k - whole] << part;
-      if (part != 0 && k - whole >= 1) v |= src[k - whole - 1] >> (64 - part);
-    }
-    dst[k] = v;
-  }
-}
-
-// dst = the union of src moved 0 .. length - 1 pixels to the right, where src already is the
-// union for `covered` (< length) pixels: each step at most doubles the width, so the moved copy
-// always meets the one before it. The steps alternate between dst and scratch and end in dst.
-[[gnu::always_inline]] inline void Widen(BitWord* dst, const BitWord* src, int32_t words,
-                                         int32_t covered, int32_t length, BitWord* scratch) {
-  int32_t steps = 0;
-  for (int32_t c = covered; c < length; c += std::min(c, length - c)) ++steps;
-  BitWord* out = (steps % 2 == 1) ? dst : scratch;
-  while (covered < length) {
-    const int32_t step = std::min(covered, length - covered);
-    UnionWithShifted(out, src, words, step);
-    covered += step;
-    src = out;
-    out = (out == dst) ? scratch : dst;
-  }
-}
-
-// The kernel's rows and Apply's working rows, as GrowRow reads them.
+// The kernel's rows and Apply's working rows, as PlaceRow and StampRun read them.
 struct GrowthRows {
   const int32_t* lengths;  // the distinct run lengths, ascending
   size_t lengthCount;
-  const int32_t* lengthFirst;  // the first pixel of the runs of each length
-  const int32_t* runFirst;     // each kernel row's run; empty when first > last
+  const int32_t* runFirst;  // each kernel row's run; empty when first > last
   const int32_t* runLast;
   const int32_t* lengthIndex;  // each kernel row's place in lengths
   int32_t rows;                // the kernel's rows
   int32_t centre;              // its middle row
   size_t rowWords;             // words of a whole row
-  BitWord* temp;               // working rows, rowWords each
-  BitWord* widened;            // lengthCount rows
-  BitWord* placed;             // lengthCount rows
+  BitWord* temp;               // two working rows, rowWords each
+  BitWord* widened;
+  BitWord* placed;  // lengthCount rows
 };
 
+// out = in | in moved `shift` pixels right | in moved `shift` pixels left, over `words` words
+// (in and out must not overlap); bits moved past either end of the words are dropped.
+[[gnu::always_inline]] inline void DilateBothWays(BitWord* out, const BitWord* in, int32_t words,
+                                                  int32_t shift) {
+  const int32_t whole = shift / 64, part = shift % 64;
+  for (int32_t k = 0; k < words; ++k) {
+    BitWord v = in[k];
+    if (k >= whole) {
+      v |= in[k - whole] << part;
+      if (part != 0 && k - whole >= 1) v |= in[k - whole - 1] >> (64 - part);
+    }
+    if (k + whole < words) {
+      v |= in[k + whole] >> part;
+      if (part != 0 && k + whole + 1 < words) v |= in[k + whole + 1] << (64 - part);
+    }
+    out[k] = v;
+  }
+}
+
 // Makes the placed rows of one source row (its words from `lo`, `count` of them, as bits in
-// `from`): the row widened by each run length and moved to the run's first pixel. kCount is
+// `from`): for each run length l = 2h + 1, the row's stamps from a kernel row of that run, which
+// is the row moved right by the centre and widened by h both ways. Each width is made from the
+// one before it; a pass that widens by s both ways from h stays whole while s <= 2h + 1. Nothing
+// reaches below the first word: the row moves right by the centre, no less than any h. kCount is
 // count when it is not 0.
 template <int32_t kCount>
 void PlaceRow(const GrowthRows& g, const BitWord* from, size_t lo, int32_t dynamicCount) {
   const int32_t count = kCount > 0 ? kCount : dynamicCount;
-  int32_t covered = 1;
+  BitWord* const first = g.widened + lo;
+  BitWord* const second = g.temp + lo;
+  CopyShifted(first, from, count, g.centre);
+  const BitWord* previous = first;
+  int32_t half = 0;
   for (size_t l = 0; l < g.lengthCount; ++l) {
-    BitWord* to = g.widened + l * g.rowWords + lo;
-    if (g.lengths[l] == covered) {
-      std::copy(from, from + count, to);
-    } else {
-      Widen(to, from, count, covered, g.lengths[l], g.temp + lo);
+    const int32_t target = (g.lengths[l] - 1) / 2;
+    BitWord* const placed = g.placed + l * g.rowWords + lo;
+    if (target == half) std::copy(previous, previous + count, placed);
+    while (half < target) {
+      const int32_t step = std::min(2 * half + 1, target - half);
+      BitWord* const to = half + step == target ? placed : previous == second ? first : second;
+      DilateBothWays(to, previous, count, step);
+      previous = to;
+      half += step;
     }
-    CopyShifted(g.placed + l * g.rowWords + lo, to, count, g.lengthFirst[l]);
-    from = to;
-    covered = g.lengths[l];
+    previous = placed;
   }
 }
 
@@ -344,20 +337,17 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
   const int32_t words = (width_ + 63) / 64;
   const size_t rowWords = size_t(words);
   bits_.assign(rowWords * size_t(height_), 0);
-  // The source row and the run's row, a scratch row, the source row widened by each run length
-  // of the kernel (lengths_, ascending, each made from the one before it) and each widened row
-  // moved right by its run's first pixel. The disc is centred, so the rows of one length share
-  // their first.
+  // The source row and the run's row, two scratch rows and the source row's stamps from a kernel
+  // row of each run length (lengths_, ascending, each made from the one before it).
   const size_t lengthCount = lengths_.size();
-  scratch_.assign(rowWords * (2 * lengthCount + 3), 0);
+  scratch_.assign(rowWords * (lengthCount + 4), 0);
   BitWord* sourceBits = scratch_.data();
   BitWord* priorBits = sourceBits + rowWords;
   BitWord* temp = priorBits + rowWords;
   BitWord* widened = temp + rowWords;
-  BitWord* placed = widened + lengthCount * rowWords;
+  BitWord* placed = widened + rowWords;
   const GrowthRows rows{lengths_.data(),
                         lengthCount,
-                        lengthFirst_.data(),
                         runFirst_.data(),
                         runLast_.data(),
                         lengthIndex_.data(),
@@ -442,7 +432,6 @@ void CTextBoldBuf::Reset() {
   runLast_.clear();
   lengths_.clear();
   lengthIndex_.clear();
-  lengthFirst_.clear();
   bits_.clear();
   scratch_.clear();
   kernelRadius_ = 0.0f;
