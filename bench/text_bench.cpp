@@ -1,8 +1,8 @@
 // Character rendering without the cache (the text creator: glyph at four times the size, the
 // growth for the edge, the 4 x 4 reduction and the composition) beside plain FreeType rendering
 // the same characters at the same four-times size into an 8-bit buffer (FT_Load_Char and
-// FT_Render_Glyph), and the cost of a cache hit. Each benchmark counts characters, so the
-// items-per-second columns compare directly.
+// FT_Render_Glyph; also with the engine's own load flags), and the cost of a cache hit. Each
+// benchmark counts characters, so the items-per-second columns compare directly.
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -73,7 +73,7 @@ BENCHMARK(BM_TextCreater)->ArgsProduct({{16, 32, 64}, {0, 2}});
 
 // The peer: the same face file, the same four-times character height, each glyph loaded,
 // rendered and copied into a cleared 8-bit cell buffer.
-void BM_PlainFreeType(benchmark::State& state) {
+void PlainFreeType(benchmark::State& state, FT_Int32 loadFlags) {
   const int32_t height = 4 * int32_t(state.range(0));
   auto font = platform::Font::Open(textsurface::GetFontFaceName(0), height);
   FT_Library library = nullptr;
@@ -90,7 +90,7 @@ void BM_PlainFreeType(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     std::fill(cell.begin(), cell.end(), 0);
-    if (FT_Load_Char(face, samples[i++ % samples.size()].code, FT_LOAD_DEFAULT) != 0 ||
+    if (FT_Load_Char(face, samples[i++ % samples.size()].code, loadFlags) != 0 ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
       state.SkipWithError("no glyph");
       break;
@@ -108,7 +108,17 @@ void BM_PlainFreeType(benchmark::State& state) {
   FT_Done_FreeType(library);
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
+void BM_PlainFreeType(benchmark::State& state) {
+  PlainFreeType(state, FT_LOAD_DEFAULT);
+}
 BENCHMARK(BM_PlainFreeType)->Arg(16)->Arg(32)->Arg(64);
+
+// The same with the load flags the engine's fonts use (light hinting by the auto-hinter, no
+// embedded bitmaps): the share of the creator's time that is FreeType's own work.
+void BM_PlainFreeTypeLightHinting(benchmark::State& state) {
+  PlainFreeType(state, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP);
+}
+BENCHMARK(BM_PlainFreeTypeLightHinting)->Arg(16)->Arg(32)->Arg(64);
 
 // A lookup that finds its character in the cache (the eight characters are cached first).
 void BM_CacheHit(benchmark::State& state) {

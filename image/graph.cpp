@@ -208,15 +208,12 @@ void CGraph::PaintByAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, 
                           int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) {
   if (!TwoRects(dst, dx, dy, src, sx, sy, w, h)) return;
   const uint8_t colour[3] = {uint8_t(r), uint8_t(g), uint8_t(b)};
-  ForEachPair(dst, dx, dy, src, sx, sy, w, h, [&](uint8_t* d, const uint8_t* s) {
-    const int a = s[3];
-    if (a == 0) return;
-    if (a == 255) {
-      std::memcpy(d, colour, 3);
-      return;
-    }
-    for (int c = 0; c < 3; ++c) d[c] = uint8_t(blend_[255 - a][d[c]] + blend_[a][colour[c]]);
-  });
+  // blend_[255 - a][d] + blend_[a][c] per colour byte, four pixels a step in the vector rows.
+  const detail::PixelRows& rows = sse2_ ? detail::VectorRows() : detail::ScalarRows();
+  for (int32_t j = 0; j < h; ++j) {
+    rows.paintByAlpha(dst->GetPixelAddress(dx, dy + j), src->GetPixelAddress(sx, sy + j), w,
+                      colour);
+  }
 }
 
 void CGraph::LayerByAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,7 +110,9 @@ bool CTextBoldBuf::Prepare(int32_t w, int32_t h, int32_t growth) {
   if (coverage_.GetWidth() < W || coverage_.GetHeight() < H) {
     if (!coverage_.Create(int32_t(W), int32_t(H))) return false;
   }
-  for (int32_t y = 0; y < H; ++y) std::memset(coverage_.GetPixelAddress(0, y), 0, size_t(W));
+  uint8_t* const rows = coverage_.GetPixelAddress(0, 0);
+  const intptr_t pitch = coverage_.GetPitch();
+  for (int32_t y = 0; y < H; ++y) std::memset(rows + y * pitch, 0, size_t(W));
   width_ = int32_t(W);
   height_ = int32_t(H);
   growth_ = growth;
@@ -156,43 +160,130 @@ namespace {
 // Rows of pixels as bit sets: pixel x is bit x % 64 of word x / 64.
 using BitWord = uint64_t;
 
-// out |= in moved `shift` pixels to the right, over `words` words (in and out must not overlap).
-void OrShifted(BitWord* out, const BitWord* in, int32_t words, int32_t shift) {
-  const int32_t whole = shift / 64, part = shift % 64;
-  for (int32_t k = words - 1; k >= whole; --k) {
-    BitWord v = in[k - whole] << part;
-    if (part != 0 && k - whole >= 1) v |= in[k - whole - 1] >> (64 - part);
-    out[k] |= v;
-  }
-}
-
-// dst = src | src moved `shift` pixels to the right (dst and src must not overlap).
-void UnionWithShifted(BitWord* dst, const BitWord* src, int32_t words, int32_t shift) {
+// out = in moved `shift` pixels to the right, over `words` words (in and out must not overlap).
+[[gnu::always_inline]] inline void CopyShifted(BitWord* out, const BitWord* in, int32_t words,
+                                               int32_t shift) {
   const int32_t whole = shift / 64, part = shift % 64;
   for (int32_t k = 0; k < words; ++k) {
-    BitWord v = src[k];
+    BitWord v = 0;
     if (k >= whole) {
-      v |= src[k - whole] << part;
-      if (part != 0 && k - whole >= 1) v |= src[k - whole - 1] >> (64 - part);
+      v = in[k - whole] << part;
+      if (part != 0 && k - whole >= 1) v |= in[k - whole - 1] >> (64 - part);
     }
-    dst[k] = v;
+    out[k] = v;
   }
 }
 
-// dst = the union of src moved 0 .. length - 1 pixels to the right, where src already is the
-// union for `covered` (< length) pixels: each step at most doubles the width, so the moved copy
-// always meets the one before it. The steps alternate between dst and scratch and end in dst.
-void Widen(BitWord* dst, const BitWord* src, int32_t words, int32_t covered, int32_t length,
-           BitWord* scratch) {
-  int32_t steps = 0;
-  for (int32_t c = covered; c < length; c += std::min(c, length - c)) ++steps;
-  BitWord* out = (steps % 2 == 1) ? dst : scratch;
-  while (covered < length) {
-    const int32_t step = std::min(covered, length - covered);
-    UnionWithShifted(out, src, words, step);
-    covered += step;
-    src = out;
-    out = (out == dst) ? scratch : dst;
+// out |= in over `words` words.
+[[gnu::always_inline]] inline void OrInto(BitWord* out, const BitWord* in, int32_t words) {
+  for (int32_t k = 0; k < words; ++k) out[k] |= in[k];
+}
+
+// The kernel's rows and Apply's working rows, as PlaceRow and StampRun read them.
+struct GrowthRows {
+  const int32_t* lengths;  // the distinct run lengths, ascending
+  size_t lengthCount;
+  const int32_t* runFirst;  // each kernel row's run; empty when first > last
+  const int32_t* runLast;
+  const int32_t* lengthIndex;  // each kernel row's place in lengths
+  int32_t rows;                // the kernel's rows
+  int32_t centre;              // its middle row
+  size_t rowWords;             // words of a whole row
+  BitWord* temp;               // two working rows, rowWords each
+  BitWord* widened;
+  BitWord* placed;  // lengthCount rows
+};
+
+// out = in | in moved `shift` pixels right | in moved `shift` pixels left, over `words` words
+// (in and out must not overlap); bits moved past either end of the words are dropped.
+[[gnu::always_inline]] inline void DilateBothWays(BitWord* out, const BitWord* in, int32_t words,
+                                                  int32_t shift) {
+  const int32_t whole = shift / 64, part = shift % 64;
+  for (int32_t k = 0; k < words; ++k) {
+    BitWord v = in[k];
+    if (k >= whole) {
+      v |= in[k - whole] << part;
+      if (part != 0 && k - whole >= 1) v |= in[k - whole - 1] >> (64 - part);
+    }
+    if (k + whole < words) {
+      v |= in[k + whole] >> part;
+      if (part != 0 && k + whole + 1 < words) v |= in[k + whole + 1] << (64 - part);
+    }
+    out[k] = v;
+  }
+}
+
+// Makes the placed rows of one source row (its words from `lo`, `count` of them, as bits in
+// `from`): for each run length l = 2h + 1, the row's stamps from a kernel row of that run, which
+// is the row moved right by the centre and widened by h both ways. Each width is made from the
+// one before it; a pass that widens by s both ways from h stays whole while s <= 2h + 1. Nothing
+// reaches below the first word: the row moves right by the centre, no less than any h. kCount is
+// count when it is not 0.
+template <int32_t kCount>
+void PlaceRow(const GrowthRows& g, const BitWord* from, size_t lo, int32_t dynamicCount) {
+  const int32_t count = kCount > 0 ? kCount : dynamicCount;
+  BitWord* const first = g.widened + lo;
+  BitWord* const second = g.temp + lo;
+  CopyShifted(first, from, count, g.centre);
+  const BitWord* previous = first;
+  int32_t half = 0;
+  for (size_t l = 0; l < g.lengthCount; ++l) {
+    const int32_t target = (g.lengths[l] - 1) / 2;
+    BitWord* const placed = g.placed + l * g.rowWords + lo;
+    if (target == half) std::copy(previous, previous + count, placed);
+    while (half < target) {
+      const int32_t step = std::min(2 * half + 1, target - half);
+      BitWord* const to = half + step == target ? placed : previous == second ? first : second;
+      DilateBothWays(to, previous, count, step);
+      previous = to;
+      half += step;
+    }
+    previous = placed;
+  }
+}
+
+// ORs the stamps of `runRows` equal source rows, whose placed rows are made, into the coverage
+// bits from `out` (the run's first row, word `lo`). Coverage row t of the run gets the stamps
+// of kernel rows max(0, t - runRows + 1) .. min(n - 1, t); the runs of a centred disc nest and
+// are longest at its centre, so the one of those rows nearest the centre covers all the others.
+template <int32_t kCount>
+void StampRun(const GrowthRows& g, size_t lo, int32_t dynamicCount, int32_t runRows, BitWord* out) {
+  const int32_t count = kCount > 0 ? kCount : dynamicCount;
+  const int32_t last = g.rows - 1;
+  for (int32_t t = 0; t < runRows + last; ++t) {
+    const int32_t i = std::clamp(g.centre, std::max(0, t - runRows + 1), std::min(last, t));
+    if (g.runFirst[i] > g.runLast[i]) continue;  // only the kernel's top or bottom row is empty
+    OrInto(out + size_t(t) * g.rowWords, g.placed + size_t(g.lengthIndex[i]) * g.rowWords + lo,
+           count);
+  }
+}
+
+// Calls f with count as a constant for the narrow rows (most glyphs), whose loops the compiler
+// unrolls, and with 0 (count read at run time) for the others.
+template <class F>
+void WithWordCount(int32_t count, F&& f) {
+  switch (count) {
+    case 1:
+      f(std::integral_constant<int32_t, 1>{});
+      break;
+    case 2:
+      f(std::integral_constant<int32_t, 2>{});
+      break;
+    case 3:
+      f(std::integral_constant<int32_t, 3>{});
+      break;
+    case 4:
+      f(std::integral_constant<int32_t, 4>{});
+      break;
+    case 5:
+      f(std::integral_constant<int32_t, 5>{});
+      break;
+    case 6:
+      f(std::integral_constant<int32_t, 6>{});
+      break;
+    default:
+      f(std::integral_constant<int32_t, 0>{});
+      break;
   }
 }
 
@@ -246,53 +337,85 @@ bool CTextBoldBuf::Apply(const uint8_t* source, int32_t sourcePitch, float radiu
   const int32_t words = (width_ + 63) / 64;
   const size_t rowWords = size_t(words);
   bits_.assign(rowWords * size_t(height_), 0);
-  // The source row, a scratch row, and the source row widened by each run length of the kernel
-  // (lengths_, ascending, each made from the one before it).
+  // The source row and the run's row, two scratch rows and the source row's stamps from a kernel
+  // row of each run length (lengths_, ascending, each made from the one before it).
   const size_t lengthCount = lengths_.size();
-  scratch_.assign(rowWords * (lengthCount + 2), 0);
+  scratch_.assign(rowWords * (lengthCount + 4), 0);
   BitWord* sourceBits = scratch_.data();
-  BitWord* temp = sourceBits + rowWords;
+  BitWord* priorBits = sourceBits + rowWords;
+  BitWord* temp = priorBits + rowWords;
   BitWord* widened = temp + rowWords;
+  BitWord* placed = widened + rowWords;
+  const GrowthRows rows{lengths_.data(),
+                        lengthCount,
+                        runFirst_.data(),
+                        runLast_.data(),
+                        lengthIndex_.data(),
+                        n,
+                        (n - 1) / 2,
+                        rowWords,
+                        temp,
+                        widened,
+                        placed};
+  // Moving right by up to n - 1 pixels reaches this many words past the last set one.
+  const int32_t reach = (n - 1 + 63) / 64;
+  // Equal source rows follow each other in glyph stems and bars: a run of them is placed
+  // once and stamped once.
+  int32_t runStart = 0, runRows = 0, runLo = 0, runCount = 0;
+  const auto stampRun = [&] {
+    if (runRows == 0) return;
+    BitWord* const out = &bits_[size_t(runStart) * rowWords + size_t(runLo)];
+    WithWordCount(runCount,
+                  [&](auto k) { StampRun<k()>(rows, size_t(runLo), runCount, runRows, out); });
+    runRows = 0;
+  };
   for (int32_t y = 0; y < spanY; ++y) {
     const uint8_t* row = source + intptr_t(y) * sourcePitch;
-    if (!RowToBits(row, spanX, sourceBits, words)) continue;
-    const BitWord* from = sourceBits;
-    int32_t covered = 1;
-    for (size_t l = 0; l < lengthCount; ++l) {
-      BitWord* to = widened + l * rowWords;
-      if (lengths_[l] == covered) {
-        std::copy(from, from + rowWords, to);
-      } else {
-        Widen(to, from, words, covered, lengths_[l], temp);
-      }
-      from = to;
-      covered = lengths_[l];
+    if (!RowToBits(row, spanX, sourceBits, words)) {
+      stampRun();
+      continue;
     }
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t first = runFirst_[size_t(i)];
-      if (first > runLast_[size_t(i)]) continue;
-      OrShifted(&bits_[size_t(y + i) * rowWords],
-                widened + size_t(lengthIndex_[size_t(i)]) * rowWords, words, first);
+    // Only the words from the first set one to `reach` past the last can be set: the bits only
+    // move right, and everything below the first set word stays clear.
+    int32_t lo = 0, hi = words - 1;
+    while (sourceBits[lo] == 0) ++lo;
+    while (sourceBits[hi] == 0) --hi;
+    hi = std::min(words - 1, hi + reach);
+    const int32_t count = hi - lo + 1;
+    // Equal to the run's row: both have no set word outside lo .. hi.
+    bool same = runRows > 0 && runCount == count && runLo == lo;
+    for (int32_t k = lo; same && k <= hi; ++k) same = sourceBits[k] == priorBits[k];
+    if (same) {
+      ++runRows;
+      continue;
     }
+    stampRun();
+    WithWordCount(count, [&](auto k) { PlaceRow<k()>(rows, sourceBits + lo, size_t(lo), count); });
+    std::swap(sourceBits, priorBits);
+    runStart = y;
+    runRows = 1;
+    runLo = lo;
+    runCount = count;
   }
+  stampRun();
+  uint8_t* const coverageRows = coverage_.GetPixelAddress(0, 0);
+  const intptr_t coveragePitch = coverage_.GetPitch();
+  // The coverage is clear (Prepare): each byte group with a set bit is written whole.
   for (int32_t y = 0; y < height_; ++y) {
     const BitWord* rowBits = &bits_[size_t(y) * rowWords];
-    uint8_t* out = coverage_.GetPixelAddress(0, y);
+    uint8_t* out = coverageRows + y * coveragePitch;
     for (int32_t k = 0; k < words; ++k) {
       BitWord word = rowBits[k];
-      for (int32_t x = k * 64; word != 0; x += 8, word >>= 8) {
-        const uint64_t mask = kByteMasks[size_t(word & 0xFF)];
-        if (mask == 0) continue;
-        if (x + 8 <= width_) {
-          uint64_t bytes;
-          std::memcpy(&bytes, out + x, 8);
-          bytes |= mask;
-          std::memcpy(out + x, &bytes, 8);
-        } else {
-          for (int32_t b = 0; b < 8 && x + b < width_; ++b) {
-            if ((mask >> (8 * b)) & 0xFF) out[x + b] = 255;
-          }
-        }
+      if (word == 0) continue;
+      // The byte groups inside the row are written without a test (no bit is set past the
+      // row's end); a last group the row's end cuts is written byte by byte.
+      const int32_t end = std::min(64, width_ - k * 64);
+      uint8_t* bytes = out + k * 64;
+      int32_t x = 0;
+      for (; x + 8 <= end; x += 8)
+        std::memcpy(bytes + x, &kByteMasks[size_t((word >> x) & 0xFF)], 8);
+      for (; x < end; ++x) {
+        if ((word >> x) & 1) bytes[x] = 255;
       }
     }
   }
@@ -322,11 +445,34 @@ bool DownsampleToAlpha(ISurface* dst, const uint8_t* source, int32_t sourcePitch
   const int32_t w = dst->GetWidth(), h = dst->GetHeight();
   if (w < 1 || h < 1 || dst->GetPixelAddress(0, 0) == nullptr) return false;
   if (int64_t(w) * 4 > sourceWidth || int64_t(h) * 4 > sourceHeight) return false;
+  uint8_t* const dstRows = dst->GetPixelAddress(0, 0);
+  const intptr_t dstStep = h > 1 ? dst->GetPixelAddress(0, 1) - dstRows : 0;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* rows[4];
     for (int j = 0; j < 4; ++j) rows[j] = source + intptr_t(4 * y + j) * sourcePitch;
-    uint8_t* out = dst->GetPixelAddress(0, y);
-    for (int32_t x = 0; x < w; ++x) {
+    uint8_t* out = dstRows + y * dstStep;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels a step: the four rows' 16 bytes summed by column in 16-bit lanes, then pairs
+    // of columns and pairs of pairs added, each sum's top byte over the pixel's alpha.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; x + 4 <= w; x += 4) {
+      __m128i low = zero, high = zero;
+      for (int j = 0; j < 4; ++j) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + 4 * x));
+        low = _mm_add_epi16(low, _mm_unpacklo_epi8(v, zero));
+        high = _mm_add_epi16(high, _mm_unpackhi_epi8(v, zero));
+      }
+      const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(low, ones), _mm_madd_epi16(high, ones));
+      const __m128i sums = _mm_madd_epi16(pairs, ones);
+      const __m128i alpha = _mm_slli_epi32(_mm_srli_epi32(sums, 4), 24);
+      __m128i* pixels = reinterpret_cast<__m128i*>(out + 4 * x);
+      _mm_storeu_si128(pixels, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(pixels), colour), alpha));
+    }
+#endif
+    for (; x < w; ++x) {
       uint32_t sum = 0;
       for (int j = 0; j < 4; ++j) {
         const uint8_t* s = rows[j] + 4 * x;
@@ -382,8 +528,9 @@ bool CTextRenderBase::PrepareGlyphBuffer(int32_t width, int32_t height) {
   }
   usedWidth_ = width;
   usedHeight_ = height;
+  uint8_t* const rows = glyph_.GetPixelAddress(0, 0);
   for (int32_t y = 0; y < height; ++y) {
-    if (width > 0) std::memset(glyph_.GetPixelAddress(0, y), 0, size_t(width));
+    if (width > 0) std::memset(rows + intptr_t(y) * glyph_.pitch, 0, size_t(width));
   }
   return true;
 }

@@ -102,8 +102,8 @@ class CTextBoldBuf {
   // The distinct run lengths of the kernel's rows, ascending, and each row's index among them.
   std::vector<int32_t> lengths_;
   std::vector<int32_t> lengthIndex_;
-  // Apply's working rows, kept between calls: the coverage as bit sets; the source row, a
-  // scratch row and the source row widened by each run length.
+  // Apply's working rows, kept between calls: the coverage as bit sets; the source row, the
+  // row of the run being grown, scratch rows and the source row's stamp for each run length.
   std::vector<uint64_t> bits_;
   std::vector<uint64_t> scratch_;
 };

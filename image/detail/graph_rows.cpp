@@ -44,6 +44,15 @@ void BlendByAlphaKeepAlphaScalar(uint8_t* dst, const uint8_t* src, int32_t count
   }
 }
 
+void PaintByAlphaScalar(uint8_t* dst, const uint8_t* src, int32_t count, const uint8_t colour[3]) {
+  for (int32_t i = 0; i < count; ++i, dst += 4, src += 4) {
+    const int32_t a = src[3];
+    for (int c = 0; c < 3; ++c) {
+      dst[c] = uint8_t((2 * (255 - a) * dst[c] + 1) / 510 + (2 * a * colour[c] + 1) / 510);
+    }
+  }
+}
+
 void FillScalar(uint8_t* dst, int32_t count, const uint8_t pixel[4]) {
   for (int32_t i = 0; i < count; ++i, dst += 4) std::memcpy(dst, pixel, 4);
 }
@@ -185,13 +194,49 @@ void StretchBilinearSse2(uint8_t* dst, const uint8_t* upper, const uint8_t* lowe
   StretchBilinearScalar(dst, upper, lower, across + i, count - i, wy);
 }
 
+// (2 a x + 1) / 510 is a x / 255 rounded down (a x is whole, so adding a half never reaches
+// the next multiple of 255), which for a x <= 65025 is (t + (t >> 8)) >> 8 with t = a x + 1, all
+// in unsigned 16-bit lanes.
+inline __m128i Divide255(__m128i product) {
+  const __m128i t = _mm_add_epi16(product, _mm_set1_epi16(1));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels widened to 16 bits per byte, the colour painted by each pixel's source alpha; the
+// alpha lanes keep the destination's.
+inline __m128i PaintHalf(__m128i s, __m128i d, __m128i colour, __m128i alphaLanes) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  const __m128i painted =
+      _mm_add_epi16(Divide255(_mm_mullo_epi16(inverse, d)), Divide255(_mm_mullo_epi16(a, colour)));
+  return _mm_or_si128(_mm_and_si128(alphaLanes, d), _mm_andnot_si128(alphaLanes, painted));
+}
+
+void PaintByAlphaSse2(uint8_t* dst, const uint8_t* src, int32_t count, const uint8_t colour[3]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c =
+      _mm_set_epi16(0, colour[2], colour[1], colour[0], 0, colour[2], colour[1], colour[0]);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4, dst += 16, src += 16) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i low =
+        PaintHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), c, alphaLanes);
+    const __m128i high =
+        PaintHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), c, alphaLanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
+  }
+  PaintByAlphaScalar(dst, src, count - i, colour);
+}
+
 constexpr PixelRows kVector{BlendByAlphaSse2, BlendByAlphaKeepAlphaSse2, FillSse2,
-                            StretchBilinearSse2};
+                            StretchBilinearSse2, PaintByAlphaSse2};
 
 #endif
 
 constexpr PixelRows kScalar{BlendByAlphaScalar, BlendByAlphaKeepAlphaScalar, FillScalar,
-                            StretchBilinearScalar};
+                            StretchBilinearScalar, PaintByAlphaScalar};
 
 }  // namespace
 

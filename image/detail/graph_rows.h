@@ -29,6 +29,9 @@ struct PixelRows {
   // (top + ((bottom - top) * wy >> 8)), arithmetic shifts. `across` holds one tap per pixel.
   void (*stretchBilinear)(uint8_t* dst, const uint8_t* upper, const uint8_t* lower,
                           const BilinearTap* across, int32_t count, int32_t wy);
+  // `colour` painted over `count` pixels by the source alpha a: each colour byte becomes
+  // (2 (255 - a) d + 1) / 510 + (2 a c + 1) / 510, integer divisions; the alpha byte is kept.
+  void (*paintByAlpha)(uint8_t* dst, const uint8_t* src, int32_t count, const uint8_t colour[3]);
 };
 
 // SSE2 on x86-64 (and any build whose compiler targets SSE2), else the scalar set.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -133,6 +135,13 @@ std::vector<PairCase> PairCases() {
     for (int c = 0; c < 3; ++c) d[c] = uint8_t(d[c] + FloorDiv((s[c] - d[c]) * f, 128));
     d[3] = 0;
   };
+  auto paint = [](uint8_t* d, const uint8_t* s) {
+    const int colour[3] = {0xF0, 9, 255};
+    const int a = s[3];
+    if (a == 0) return;
+    for (int c = 0; c < 3; ++c)
+      d[c] = uint8_t(a == 255 ? colour[c] : T(255 - a, d[c]) + T(a, colour[c]));
+  };
 #define RUN(call) \
   [](IGraph& g, ISurface* d, int dx, int dy, ISurface* s, int sx, int sy, int w, int h) { g.call; }
   return {
@@ -157,13 +166,9 @@ std::vector<PairCase> PairCases() {
       {"BlendByAlpha colour-only SIMD", true, true, RUN(BlendByAlpha(d, dx, dy, s, sx, sy, w, h)),
        sse2Blend},
       {"PaintByAlpha", false, true, RUN(PaintByAlpha(d, dx, dy, s, sx, sy, w, h, 0x1F0, 9, -1)),
-       [](uint8_t* d, const uint8_t* s) {
-         const int colour[3] = {0xF0, 9, 255};
-         const int a = s[3];
-         if (a == 0) return;
-         for (int c = 0; c < 3; ++c)
-           d[c] = uint8_t(a == 255 ? colour[c] : T(255 - a, d[c]) + T(a, colour[c]));
-       }},
+       paint},
+      {"PaintByAlpha plain", false, false,
+       RUN(PaintByAlpha(d, dx, dy, s, sx, sy, w, h, 0x1F0, 9, -1)), paint},
       {"LayerByAlpha", false, true, RUN(LayerByAlpha(d, dx, dy, s, sx, sy, w, h)),
        [](uint8_t* d, const uint8_t* s) {
          PlainBlend(d, s);
@@ -368,6 +373,20 @@ TEST_F(GraphTest, VectorRowsGiveTheBytesOfTheScalarRows) {
         scalar.stretchBilinear(b->GetPixelAddress(start, 1), src->GetPixelAddress(0, 0),
                                src->GetPixelAddress(0, 2), taps.data(), count, wy);
         EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get())) << "wy " << wy;
+      }
+      // Paint rows with every alpha class (0, 255, between) under black, white and a colour.
+      for (const auto& colour :
+           {std::array<uint8_t, 3>{0, 0, 0}, std::array<uint8_t, 3>{255, 255, 255},
+            std::array<uint8_t, 3>{0xF0, 9, 0xFF}}) {
+        src->GetPixelAddress(start, 0)[3] = 0;
+        if (count > 1) src->GetPixelAddress(start + 1, 0)[3] = 255;
+        for (int y = 0; y < 3; ++y) {
+          vector.paintByAlpha(a->GetPixelAddress(start, y), src->GetPixelAddress(start, y), count,
+                              colour.data());
+          scalar.paintByAlpha(b->GetPixelAddress(start, y), src->GetPixelAddress(start, y), count,
+                              colour.data());
+        }
+        EXPECT_TRUE(Snapshot(a.get()) == Snapshot(b.get()));
       }
       // Nothing past the row's last pixel is touched: the next row's bytes and the padding.
       const int pitch = a->GetPitch();

@@ -130,6 +130,30 @@ TEST_F(TextRender, DownsampleAveragesEachBlockIntoTheAlphaOnly) {
   EXPECT_EQ(TextAlphaAt(dst.get(), 1, 0), 255);
 }
 
+TEST_F(TextRender, DownsampleOfEveryWidthGivesTheBlockMeansAndKeepsTheColour) {
+  // Random bytes under destinations 1 .. 13 pixels wide (four pixels are reduced a step, the
+  // rest one by one), a source wider and a pitch longer than needed.
+  std::mt19937 rng(11);
+  for (int32_t w = 1; w <= 13; ++w) {
+    const int32_t h = 3, pitch = 4 * w + 21;
+    GlyphPlane source{pitch, 4 * h, std::vector<uint8_t>(size_t(pitch) * 4 * h)};
+    for (uint8_t& b : source.bytes) b = uint8_t(rng() % 4 == 0 ? 255 : rng() % 256);
+    auto dst = SurfacePtr::Adopt(maker_->CreateSurface(w, h, 32));
+    graph_.Fill(dst.get(), 0, 0, w, h, 10, 20, 30, 40);
+    ASSERT_TRUE(
+        textsurface::DownsampleToAlpha(dst.get(), source.bytes.data(), pitch, 4 * w + 1, 4 * h));
+    EXPECT_EQ(TextAlphaPlane(dst.get()), ReduceByDefinition(source, w, h)) << w;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* px = dst->GetPixelAddress(x, y);
+        ASSERT_EQ(px[0], 10) << w << " at " << x << "," << y;
+        ASSERT_EQ(px[1], 20) << w << " at " << x << "," << y;
+        ASSERT_EQ(px[2], 30) << w << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(TextRender, GrowthStampsTheDiscOfItsRadius) {
   // A half-pixel weight prepares one pixel of growth (a 9 x 9 kernel) with a disc of radius 2;
   // a whole pixel the same kernel with a disc of radius 4.
@@ -209,6 +233,43 @@ TEST_F(TextRender, GrowthOfASourceWiderThanAWordMatchesTheDefinition) {
       for (int32_t x = 0; x < expected.width; ++x) {
         ASSERT_EQ(buffer.Coverage().GetPixelAddress(x, y)[0], expected.At(x, y))
             << r << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(TextRender, GrowthOfRepeatedRowsAndOfEveryRowWidthMatchesTheDefinition) {
+  // Glyph-like rows: stems and bars (runs of equal rows, some broken by an empty row, some by a
+  // row that differs only in its last word), on sources from one 64-pixel word to nine, so
+  // that each width of working row is grown; radii up to a kernel wider than a word.
+  std::mt19937 rng(5);
+  for (int32_t cells : {3, 15, 20, 31, 47, 63, 79, 95, 111, 143}) {
+    const int32_t width = 4 * cells, height = 40;
+    GlyphPlane source{width, height, std::vector<uint8_t>(size_t(width) * size_t(height), 0)};
+    for (int32_t y = 2; y < 12; ++y) {
+      for (int32_t x = 1; x < std::min(width, 6); ++x) source.At(x, y) = 255;
+      source.At(width - 1, y) = 3;
+    }
+    source.At(width - 2, 7) = 255;  // one row of the run differs at its far end
+    for (int32_t y = 14; y < 30; ++y) {
+      if (y == 20) continue;  // an empty row between two equal runs
+      for (int32_t x = width / 3; x < width / 3 + 3; ++x) source.At(x, y) = 200;
+    }
+    for (int32_t x = 0; x < width; ++x) source.At(x, 33) = source.At(x, 34) = 255;  // a bar
+    for (int k = 0; k < 20; ++k) source.At(int32_t(rng() % width), 36 + int32_t(rng() % 4)) = 1;
+    for (float r : {0.75f, 2.0f, 3.5f, 8.5f}) {
+      const int32_t R = int32_t(std::ceil(r));
+      textsurface::CTextBoldBuf buffer;
+      ASSERT_TRUE(buffer.Prepare(cells, height / 4, R));
+      ASSERT_TRUE(buffer.Apply(source.bytes.data(), source.width, r));
+      const GlyphPlane expected = DilateByDefinition(source, r);
+      ASSERT_EQ(buffer.Width(), expected.width);
+      ASSERT_EQ(buffer.Height(), expected.height);
+      for (int32_t y = 0; y < expected.height; ++y) {
+        for (int32_t x = 0; x < expected.width; ++x) {
+          ASSERT_EQ(buffer.Coverage().GetPixelAddress(x, y)[0], expected.At(x, y))
+              << cells << " cells, radius " << r << " at " << x << "," << y;
+        }
       }
     }
   }
