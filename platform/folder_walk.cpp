@@ -145,6 +145,13 @@ FolderHandle::Status FolderHandle::OpenChild(const std::string& name, bool creat
   return Status::Ok;
 }
 
+bool FolderHandle::IsSameFolder(const std::string& host_path) const {
+  struct stat mine;
+  struct stat named;
+  return fd_ >= 0 && fstat(fd_, &mine) == 0 && lstat(host_path.c_str(), &named) == 0 &&
+         S_ISDIR(named.st_mode) && mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
 FolderHandle::RemoveResult FolderHandle::RemoveFile(const std::string& name) const {
   if (fd_ < 0 || !IsPlainComponent(name)) return RemoveResult::NotAFile;
   const std::string on_disk = NameOnDisk(name);

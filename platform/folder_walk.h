@@ -57,6 +57,10 @@ class FolderHandle {
   // A symbolic link is never followed, even to a folder.
   Status OpenChild(const std::string& name, bool create, FolderHandle& out) const;
 
+  // True when the host path names this very folder (the same file on the same device), so that a
+  // path handed to another program can be checked against the folder that was walked.
+  bool IsSameFolder(const std::string& host_path) const;
+
   // Removes the entry `name` when it is a regular file or a symbolic link (the link itself: its
   // target is never touched). A folder is never removed.
   RemoveResult RemoveFile(const std::string& name) const;

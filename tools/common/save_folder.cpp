@@ -105,4 +105,28 @@ bool IsSafeSaveFolder(const std::string& name) {
   return true;
 }
 
+platform::FolderHandle::Status OpenBelow(platform::FolderHandle from,
+                                         const std::vector<std::string>& components, bool create,
+                                         platform::FolderHandle& out) {
+  using Status = platform::FolderHandle::Status;
+  out = platform::FolderHandle();
+  for (const std::string& component : components) {
+    platform::FolderHandle child;
+    const Status status = from.OpenChild(ComponentToHost(component), create, child);
+    if (status != Status::Ok) return status;
+    from = std::move(child);
+  }
+  out = std::move(from);
+  return out.IsOpen() ? Status::Ok : Status::Failed;
+}
+
+platform::FolderHandle::Status OpenSaveRoot(const SaveRoot& root, bool create,
+                                            platform::FolderHandle& out) {
+  platform::FolderHandle base;
+  const platform::FolderHandle::Status status =
+      platform::FolderHandle::Open(ToHostPath(root.base), base);
+  if (status != platform::FolderHandle::Status::Ok) return status;
+  return OpenBelow(std::move(base), root.levels, create, out);
+}
+
 }  // namespace helpers

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_walk.h"
+
 namespace helpers {
 
 enum class HelperProgram { DirLauncher, SettingsWiper };
@@ -54,5 +56,15 @@ bool IsSafeGameName(const std::string& name);
 // A save folder is relative and stays below the save root: not absolute, no drive, no "." or ".."
 // component.
 bool IsSafeSaveFolder(const std::string& name);
+
+// Opens the folder `components` (helper-path components) below `from`, one level at a time and
+// never through a symbolic link; with `create`, missing levels are made on the way. No components
+// give `from` itself.
+platform::FolderHandle::Status OpenBelow(platform::FolderHandle from,
+                                         const std::vector<std::string>& components, bool create,
+                                         platform::FolderHandle& out);
+// Opens the save root: its base folder by path, then its levels by OpenBelow.
+platform::FolderHandle::Status OpenSaveRoot(const SaveRoot& root, bool create,
+                                            platform::FolderHandle& out);
 
 }  // namespace helpers
