@@ -18,7 +18,8 @@ inline TreeSnapshot SnapshotTree(const std::string& root) {
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
     const fs::path& p = it->path();
-    const std::string rel = fs::relative(p, root).string();
+    // Lexically: fs::relative would resolve a link to the path of its target.
+    const std::string rel = p.lexically_relative(root).string();
     if (it->is_symlink()) {
       out[rel] = "link:" + fs::read_symlink(p).string();
     } else if (it->is_directory()) {
