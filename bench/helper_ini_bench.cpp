@@ -24,7 +24,8 @@ struct IniFolder {
   size_t bytes = 0;
 
   IniFolder() {
-    std::string text = "; generated start ini\nIniFileVersion = 2\nGameName = \"Bench\"\nLoadDLL = {";
+    std::string text =
+        "; generated start ini\nIniFileVersion = 2\nGameName = \"Bench\"\nLoadDLL = {";
     for (int i = 0; i < kIncludes; ++i)
       text += (i ? ", \"part" : " \"part") + std::to_string(i) + ".inc\"";
     text += ", \"absent.inn\" }\n";

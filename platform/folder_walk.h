@@ -28,10 +28,10 @@ class FolderHandle {
  public:
   enum class Status {
     Ok,
-    Missing,      // no entry of that name
-    NotAFolder,   // a file, a symbolic link or anything else that is no plain folder
-    Refused,      // a name that is not one plain component
-    Failed,       // the entry exists but cannot be opened or made (rights, for one)
+    Missing,     // no entry of that name
+    NotAFolder,  // a file, a symbolic link or anything else that is no plain folder
+    Refused,     // a name that is not one plain component
+    Failed,      // the entry exists but cannot be opened or made (rights, for one)
   };
   enum class RemoveResult {
     Removed,

@@ -78,8 +78,8 @@ SaveRoot LocateSaveRoot(uint32_t choice, const std::string& game_folder,
     root.base = game_folder;
     return root;
   }
-  root.base = KnownFolder(choice == kAppData ? platform::AppDataFolder()
-                                             : platform::DocumentsFolder());
+  root.base =
+      KnownFolder(choice == kAppData ? platform::AppDataFolder() : platform::DocumentsFolder());
   if (root.base.empty()) root.base = game_folder;
   root.levels.push_back("Tolvane");
   if (!game_name.empty()) root.levels.push_back(game_name);

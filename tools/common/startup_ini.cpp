@@ -36,8 +36,7 @@ bool IsBlank(uint8_t c) {
 // is held at the nearest end.
 bool ConvertInt(const std::string& text, int32_t& out) {
   size_t pos = 0;
-  while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
-    ++pos;
+  while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) negative = text[pos++] == '-';
   if (pos >= text.size() || !IsDigit(uint8_t(text[pos]))) return false;
@@ -51,13 +50,13 @@ bool ConvertInt(const std::string& text, int32_t& out) {
 }
 
 void ShowReadFailure(const std::string& path) {
-  helpers::ShowMessage(
-      helpers::FormatMessageText(HELPER_TEXT("【 %s 】の読み込みに失敗しました").c_str(), path.c_str()));
+  helpers::ShowMessage(helpers::FormatMessageText(
+      HELPER_TEXT("【 %s 】の読み込みに失敗しました").c_str(), path.c_str()));
 }
 
 bool ShowParseFailure(const std::string& path) {
-  helpers::ShowMessage(
-      helpers::FormatMessageText(HELPER_TEXT("【 %s 】の解析に失敗しました").c_str(), path.c_str()));
+  helpers::ShowMessage(helpers::FormatMessageText(
+      HELPER_TEXT("【 %s 】の解析に失敗しました").c_str(), path.c_str()));
   return false;
 }
 
@@ -131,8 +130,8 @@ class CIniFile::CTokenReader {
         ++position_;
         continue;
       }
-      const bool comment = c == ';' || (c == '/' && position_ + 1 < data_.size() &&
-                                        data_[position_ + 1] == '/');
+      const bool comment =
+          c == ';' || (c == '/' && position_ + 1 < data_.size() && data_[position_ + 1] == '/');
       if (!comment) return true;
       while (position_ < data_.size() && data_[position_] != '\n')
         position_ += helpers::IsLeadByte(data_[position_]) ? 2 : 1;
@@ -274,8 +273,8 @@ bool CIniFile::ReadLoadDLL(CTokenReader& tokens, const std::string& path) {
 bool CIniFile::ReadVolumeValancer(CTokenReader& tokens) {
   int32_t index = 0;
   std::string name;
-  if (!tokens.Expect("[") || !tokens.NextInt(index) || !tokens.Expect("]") ||
-      !tokens.Expect("=") || tokens.Next(name) != CTokenReader::Result::Token) {
+  if (!tokens.Expect("[") || !tokens.NextInt(index) || !tokens.Expect("]") || !tokens.Expect("=") ||
+      tokens.Next(name) != CTokenReader::Result::Token) {
     return false;
   }
   int32_t value = -1;

@@ -86,8 +86,7 @@ bool CApp::DeleteSettings(const std::string& gameFolder) {
 
   std::string failures;
   for (const char* name : kSettingsFiles) {
-    const Removed result =
-        status == Status::Ok ? saveFolder.RemoveFile(name) : Removed::Failed;
+    const Removed result = status == Status::Ok ? saveFolder.RemoveFile(name) : Removed::Failed;
     if (result == Removed::Removed || result == Removed::Missing) continue;
     failures += "\n" + folderPath + name;
   }

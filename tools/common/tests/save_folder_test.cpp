@@ -228,7 +228,8 @@ TEST_F(GameFolderTest, FolderOfTheStartIniNameIsNoStartIni) {
 
 TEST_F(GameFolderTest, DirLauncherMovesToItsOwnFolder) {
   ASSERT_EQ(chdir(dir_.host().c_str()), 0);
-  const std::string own = platform::ExecutablePath().substr(0, platform::ExecutablePath().rfind('/'));
+  const std::string own =
+      platform::ExecutablePath().substr(0, platform::ExecutablePath().rfind('/'));
   EXPECT_EQ(FindGameFolder(HelperProgram::DirLauncher), FromHostPath(own));
   EXPECT_EQ(platform::CurrentFolder(), own);
 }

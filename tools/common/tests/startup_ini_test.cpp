@@ -77,31 +77,43 @@ TEST(HelperIniReader, StatementsTokensAndMessages) {
     std::function<void(const CIniFile&)> check;
   } cases[] = {
       {"", true, {}, [](const CIniFile& i) { EXPECT_EQ(i.gameName, ""); }},
-      {"; only comments\r\n  // and blanks\t\x7F\n", true, {},
+      {"; only comments\r\n  // and blanks\t\x7F\n",
+       true,
+       {},
        [](const CIniFile& i) {
          EXPECT_EQ(i.iniFileVersion, 1);
          EXPECT_EQ(i.saveFolder, "SaveData");
        }},
-      {"GameName = \"" + hyo + Sjis("ゲーム") + "\"", true, {},
+      {"GameName = \"" + hyo + Sjis("ゲーム") + "\"",
+       true,
+       {},
        [&](const CIniFile& i) { EXPECT_EQ(i.gameName, hyo + Sjis("ゲーム")); }},
-      {"GameName = \"\x81\"x\"", true, {},
+      {"GameName = \"\x81\"x\"",
+       true,
+       {},
        [](const CIniFile& i) { EXPECT_EQ(i.gameName, "\x81\"x"); }},
       {"GameName = Abc12", true, {}, [](const CIniFile& i) { EXPECT_EQ(i.gameName, "Abc12"); }},
-      {"GameName = Abc_1", false, {parseFailure},
+      {"GameName = Abc_1",
+       false,
+       {parseFailure},
        [](const CIniFile& i) { EXPECT_EQ(i.gameName, "Abc"); }},
       {"IniFileVersion = 2.5", true, {}, [](const CIniFile& i) { EXPECT_EQ(i.iniFileVersion, 2); }},
       {"IniFileVersion = x", false, {parseError}, nullptr},
       {"ViewWidth = -", false, {parseError}, nullptr},
-      {"ViewWidth = 1024 ViewHeight = -768 DefaultVolumeRate = \"55\" MainSurfaceBpp = 32", true,
+      {"ViewWidth = 1024 ViewHeight = -768 DefaultVolumeRate = \"55\" MainSurfaceBpp = 32",
+       true,
        {},
        [](const CIniFile& i) {
          EXPECT_EQ(i.viewWidth, 1024);
          EXPECT_EQ(i.viewHeight, -768);
          EXPECT_EQ(i.defaultVolumeRate, 55);
        }},
-      {"ViewWidth = 99999999999", true, {},
+      {"ViewWidth = 99999999999",
+       true,
+       {},
        [](const CIniFile& i) { EXPECT_EQ(i.viewWidth, INT32_MAX); }},
-      {"RegName = R CodeName = \"c.plb\" BootName = B DLL = \"Lib\" SaveFolder = \"S\\\\\"", true,
+      {"RegName = R CodeName = \"c.plb\" BootName = B DLL = \"Lib\" SaveFolder = \"S\\\\\"",
+       true,
        {},
        [](const CIniFile& i) {
          EXPECT_EQ(i.regName, "R");
@@ -111,20 +123,31 @@ TEST(HelperIniReader, StatementsTokensAndMessages) {
          EXPECT_EQ(i.saveFolder, "S\\\\");
        }},
       {"CodeName = {", true, {}, [](const CIniFile& i) { EXPECT_EQ(i.codeName, "{"); }},
-      {"MainVM = \"Other\" UseCD = 1 MsgSkipName = a ShowSoundSettingMenu = b", true, {},
+      {"MainVM = \"Other\" UseCD = 1 MsgSkipName = a ShowSoundSettingMenu = b",
+       true,
+       {},
        [](const CIniFile& i) { EXPECT_EQ(i.mainVM, "BrelVM"); }},
       {"UseJoypad = TRUE", true, {}, [](const CIniFile& i) { EXPECT_FALSE(i.useJoypad); }},
       {"UseJoypad = true", true, {}, [](const CIniFile& i) { EXPECT_TRUE(i.useJoypad); }},
-      {"LoadDLL = { \"a.dll\", \"b.dll\" }", true, {},
-       [](const CIniFile& i) { EXPECT_EQ(i.loadDLL, (std::vector<std::string>{"a.dll", "b.dll"})); }},
-      {"LoadDLL = { \"a.dll\" \"b.dll\" }", false,
+      {"LoadDLL = { \"a.dll\", \"b.dll\" }",
+       true,
+       {},
+       [](const CIniFile& i) {
+         EXPECT_EQ(i.loadDLL, (std::vector<std::string>{"a.dll", "b.dll"}));
+       }},
+      {"LoadDLL = { \"a.dll\" \"b.dll\" }",
+       false,
        {"ＩＮＩファイル【 " + path + " 】\n【 b.dll 】の後に【 , 】がありません"},
        [](const CIniFile& i) { EXPECT_EQ(i.loadDLL, (std::vector<std::string>{"a.dll"})); }},
-      {"LoadDLL = { \"a.dll\"", true, {},
+      {"LoadDLL = { \"a.dll\"",
+       true,
+       {},
        [](const CIniFile& i) { EXPECT_EQ(i.loadDLL.size(), 1u); }},
       {"LoadDLL = { }", true, {}, [](const CIniFile& i) { EXPECT_TRUE(i.loadDLL.empty()); }},
       {"LoadDLL = \"a.dll\"", false, {parseError}, nullptr},
-      {"VolumeValancer [ 3 ] = \"bgm\"", true, {},
+      {"VolumeValancer [ 3 ] = \"bgm\"",
+       true,
+       {},
        [](const CIniFile& i) {
          ASSERT_EQ(i.volumeValancer.size(), 4u);
          EXPECT_EQ(i.volumeValancer[3].name, "bgm");
@@ -132,35 +155,50 @@ TEST(HelperIniReader, StatementsTokensAndMessages) {
          EXPECT_EQ(i.volumeValancer[0].name, "");
          EXPECT_EQ(i.volumeValancer[0].value, -1);
        }},
-      {"VolumeValancer [ 1 ] = se , 80", true, {},
+      {"VolumeValancer [ 1 ] = se , 80",
+       true,
+       {},
        [](const CIniFile& i) {
          ASSERT_EQ(i.volumeValancer.size(), 2u);
          EXPECT_EQ(i.volumeValancer[1].name, "se");
          EXPECT_EQ(i.volumeValancer[1].value, 80);
        }},
-      {"VolumeValancer [ -1 ] = x VolumeValancer [ 2147483647 ] = y", true, {},
+      {"VolumeValancer [ -1 ] = x VolumeValancer [ 2147483647 ] = y",
+       true,
+       {},
        [](const CIniFile& i) { EXPECT_TRUE(i.volumeValancer.empty()); }},
       {"VolumeValancer [ 1 ] = se , x", false, {parseError}, nullptr},
       {"VolumeValancer = x", false, {parseError}, nullptr},
-      {"gamename = \"x\" GameName = \"y\"", true,
+      {"gamename = \"x\" GameName = \"y\"",
+       true,
        {"ＩＮＩファイルに解析不能な記号【 gamename 】が見つかりました",
         "ＩＮＩファイルに解析不能な記号【 = 】が見つかりました",
         "ＩＮＩファイルに解析不能な記号【 x 】が見つかりました"},
        [](const CIniFile& i) { EXPECT_EQ(i.gameName, "y"); }},
       {"GameName", false, {parseError}, nullptr},
       {"GameName = \"open", false, {parseError}, nullptr},
-      {"GameName = \"a\" @", false, {parseFailure},
+      {"GameName = \"a\" @",
+       false,
+       {parseFailure},
        [](const CIniFile& i) { EXPECT_EQ(i.gameName, "a"); }},
       {"GameName = \"a\" / x", false, {parseFailure}, nullptr},
       // A comment steps over a two-byte character whole: 0x81 takes the line feed as its trail
       // byte and the comment runs on; 0xA0 is a character of its own, so the comment ends.
-      {"; \x81\nGameName = \"x\"\n", true, {},
+      {"; \x81\nGameName = \"x\"\n",
+       true,
+       {},
        [](const CIniFile& i) { EXPECT_EQ(i.gameName, ""); }},
-      {"; \xA0\nGameName = \"x\"\n", true, {},
+      {"; \xA0\nGameName = \"x\"\n",
+       true,
+       {},
        [](const CIniFile& i) { EXPECT_EQ(i.gameName, "x"); }},
-      {"GameName = " + longWord, true, {},
+      {"GameName = " + longWord,
+       true,
+       {},
        [&](const CIniFile& i) { EXPECT_EQ(i.gameName, longWord); }},
-      {"GameName = \"" + longWord + "\"", true, {},
+      {"GameName = \"" + longWord + "\"",
+       true,
+       {},
        [&](const CIniFile& i) { EXPECT_EQ(i.gameName.size(), CIniFile::kMaxTokenBytes); }},
       {"GameName = " + longWord + "a", false, {parseError}, nullptr},
       {"GameName = \"" + longWord + "a\"", false, {parseError}, nullptr},
@@ -236,7 +274,8 @@ TEST(HelperIniReader, FailedIncludeFailsTheStatement) {
     std::vector<std::string> notices;
   } cases[] = {
       {"LoadDLL = { \"gone.inc\" }",
-       {"【 " + dir.engine() + "\\gone.inc 】の読み込みに失敗しました", "【 " + top + " 】解析エラー"}},
+       {"【 " + dir.engine() + "\\gone.inc 】の読み込みに失敗しました",
+        "【 " + top + " 】解析エラー"}},
       {"LoadDLL = { \"bad.inc\" } GameName = x",
        {"【 " + bad + " 】解析エラー", "【 " + top + " 】解析エラー"}},
   };
@@ -260,7 +299,8 @@ TEST(HelperIniReader, IncludeCyclesAreRefused) {
     std::vector<std::string> notices;
   } cases[] = {
       {"self", {{"a.inc", "ViewWidth = 1 LoadDLL = { \"a.inc\" }"}}, {"【 " + a + " 】解析エラー"}},
-      {"self through case", {{"a.inc", "ViewWidth = 1 LoadDLL = { \"A.INC\" }"}},
+      {"self through case",
+       {{"a.inc", "ViewWidth = 1 LoadDLL = { \"A.INC\" }"}},
        {"【 " + a + " 】解析エラー"}},
       {"mutual",
        {{"a.inc", "ViewWidth = 1 LoadDLL = { \"b.inc\" }"},
@@ -274,7 +314,8 @@ TEST(HelperIniReader, IncludeCyclesAreRefused) {
     testsupport::NoticeCapture capture;
     EXPECT_FALSE(ini.Load(a));
     std::vector<std::string> notices;
-    for (const std::string& n : capture.Notices()) notices.push_back(testsupport::DecodeNoticeText(n));
+    for (const std::string& n : capture.Notices())
+      notices.push_back(testsupport::DecodeNoticeText(n));
     EXPECT_EQ(notices, c.notices);
     EXPECT_EQ(ini.viewWidth, 1);  // values read before the failure stay
   }
@@ -285,9 +326,9 @@ TEST(HelperIniReader, IncludeChainStopsAtTheDepthLimit) {
   // A chain longer than the limit, each file naming the next: the one past the limit is not read.
   const int files = CIniFile::kMaxIncludeDepth + 3;
   for (int i = 0; i < files; ++i) {
-    dir.WriteFile("f" + std::to_string(i) + ".inc",
-                  "ViewWidth = " + std::to_string(i) + " LoadDLL = { \"f" + std::to_string(i + 1) +
-                      ".inc\" }");
+    dir.WriteFile("f" + std::to_string(i) + ".inc", "ViewWidth = " + std::to_string(i) +
+                                                        " LoadDLL = { \"f" + std::to_string(i + 1) +
+                                                        ".inc\" }");
   }
   CIniFile ini;
   testsupport::NoticeCapture capture;
@@ -306,7 +347,8 @@ TEST(HelperIniReader, IncludeNamesStayInTheFolder) {
         "Z:\\outside.inc", "..\\outside.inn", "sub\\..\\..\\outside.inc"}) {
     SCOPED_TRACE(item);
     CIniFile ini;
-    const LoadOutcome outcome = LoadText(ini, dir, "LoadDLL = { \"" + item + "\" }", "in/VarelStart.ini");
+    const LoadOutcome outcome =
+        LoadText(ini, dir, "LoadDLL = { \"" + item + "\" }", "in/VarelStart.ini");
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.notices, std::vector<std::string>{"【 " + top + " 】解析エラー"});
     EXPECT_EQ(ini.gameName, "");

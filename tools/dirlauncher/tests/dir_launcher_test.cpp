@@ -199,8 +199,8 @@ TEST_F(DirLauncherRun, MissingStartIniEndsWithTheReadersMessage) {
   EXPECT_EQ(result.exit, 255);  // -1
   EXPECT_TRUE(result.opened.empty());
   const std::string named = platform::HostToEnginePath(Path("prog"), platform::CodePage::ShiftJis);
-  EXPECT_EQ(result.notices,
-            std::vector<std::string>{"【 " + named + "\\VarelStart.ini 】の読み込みに失敗しました"});
+  EXPECT_EQ(result.notices, std::vector<std::string>{
+                                "【 " + named + "\\VarelStart.ini 】の読み込みに失敗しました"});
   EXPECT_FALSE(fs::exists(Path("home/Documents")));
 }
 

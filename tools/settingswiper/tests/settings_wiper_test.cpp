@@ -203,10 +203,11 @@ TEST_F(SettingsWiperRun, NothingOutsideTheSaveFolderChanges) {
     const char* name;
     std::string ini;
     std::function<void()> arrange;
-    bool refused;     // the message names the value; nothing is deleted at all
-    bool failed;      // exit kExitFailed
+    bool refused;  // the message names the value; nothing is deleted at all
+    bool failed;   // exit kExitFailed
   } cases[] = {
-      {"save folder going up", "GameName = \"Game\" SaveFolder = \"..\\..\\x\"", nullptr, true, true},
+      {"save folder going up", "GameName = \"Game\" SaveFolder = \"..\\..\\x\"", nullptr, true,
+       true},
       {"save folder going up with slashes", "GameName = \"Game\" SaveFolder = \"a/../../x\"",
        nullptr, true, true},
       {"absolute save folder", "GameName = \"Game\" SaveFolder = \"\\x\"", nullptr, true, true},
@@ -288,9 +289,10 @@ TEST_F(SettingsWiperRun, ProgramFolderAndCurrentFolder) {
   // without a confirmation.
   fs::remove(Path("game2/VarelStart.ini"));
   result = Run("", program, "elsewhere");
-  const std::string named = platform::HostToEnginePath(Path("elsewhere"), platform::CodePage::ShiftJis);
-  EXPECT_EQ(result.notices,
-            std::vector<std::string>{"【 " + named + "\\VarelStart.ini 】の読み込みに失敗しました"});
+  const std::string named =
+      platform::HostToEnginePath(Path("elsewhere"), platform::CodePage::ShiftJis);
+  EXPECT_EQ(result.notices, std::vector<std::string>{
+                                "【 " + named + "\\VarelStart.ini 】の読み込みに失敗しました"});
   EXPECT_EQ(result.exit, settingswiper::kExitDone);
 }
 
