@@ -90,8 +90,8 @@ std::vector<std::string> AbsoluteComponents(std::string_view path) {
 
 }  // namespace
 
-std::string EngineToHostPath(std::string_view engine_path) {
-  std::string text = ToUtf8(engine_path, CodePage::Gbk);
+std::string EngineToHostPath(std::string_view engine_path, CodePage cp) {
+  std::string text = ToUtf8(engine_path, cp);
   for (char& c : text)
     if (c == '\\') c = '/';
   // "//server/share" and "//?/..." name things that have no place on this host.
@@ -107,8 +107,8 @@ std::string EngineToHostPath(std::string_view engine_path) {
   return text;
 }
 
-std::string ResolveHostPath(std::string_view engine_path) {
-  const std::string literal = EngineToHostPath(engine_path);
+std::string ResolveHostPath(std::string_view engine_path, CodePage cp) {
+  const std::string literal = EngineToHostPath(engine_path, cp);
   if (literal.empty()) return literal;
   const bool absolute = literal[0] == '/';
   const bool trailing_slash = literal.size() > 1 && literal.back() == '/';
@@ -135,12 +135,12 @@ std::string ResolveHostPath(std::string_view engine_path) {
   return out;
 }
 
-std::string HostToEnginePath(std::string_view host_path) {
+std::string HostToEnginePath(std::string_view host_path, CodePage cp) {
   std::string text(host_path);
   if (!text.empty() && text[0] == '/') text = "Z:" + text;
   for (char& c : text)
     if (c == '/') c = '\\';
-  return FromUtf8(text, CodePage::Gbk);
+  return FromUtf8(text, cp);
 }
 
 bool IsInsideFolder(std::string_view root, std::string_view path) {

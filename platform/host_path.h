@@ -10,20 +10,23 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
+
 namespace platform {
 
 // The literal mapping (code page to UTF-8, '\' to '/', "Z:\" to "/"), no disk access.
-// Returns the empty text for a path on a drive other than Z:.
-std::string EngineToHostPath(std::string_view engine_path);
+// Returns the empty text for a path on a drive other than Z:. The helper programs' paths are code
+// page 932; the engine's are 936.
+std::string EngineToHostPath(std::string_view engine_path, CodePage cp = CodePage::Gbk);
 
 // EngineToHostPath, then each component that does not exist as written is replaced by the first
 // entry (in byte order) of its folder whose name matches it ignoring ASCII case. Components after
 // the first one that matches nothing are kept as written, so a file can still be created there.
-std::string ResolveHostPath(std::string_view engine_path);
+std::string ResolveHostPath(std::string_view engine_path, CodePage cp = CodePage::Gbk);
 
 // A host path (UTF-8) in the engine's form: "/a/b" becomes "Z:\a\b", a relative path keeps being
 // relative; '/' becomes '\'.
-std::string HostToEnginePath(std::string_view host_path);
+std::string HostToEnginePath(std::string_view host_path, CodePage cp = CodePage::Gbk);
 
 // True when the host path `path` lies inside the folder `root` (after making both absolute and
 // folding "." and ".."; symbolic links are not followed). Used to keep paths from data in place.
