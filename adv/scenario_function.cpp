@@ -63,26 +63,32 @@ std::string ReadGroup(CTokenList& list) {
   return text;
 }
 
-// A block: the tokens inside a brace pair (inner braces kept), or one token. False when the list
-// is exhausted before it.
-bool ReadBlock(CTokenList& list, std::vector<CToken>& block) {
-  block.clear();
+// A block: the tokens inside a brace pair (inner braces kept), or one token, as a range of the
+// list's tokens. False when the list is exhausted before it.
+struct Block {
+  const CToken* begin = nullptr;
+  const CToken* end = nullptr;
+};
+
+bool ReadBlock(CTokenList& list, Block& block) {
   if (list.IsEnd()) return false;
+  block.begin = list.Position();
   const CToken& first = list.Next();
-  if (first.type != kTokenOpenBrace) {
-    block.push_back(first);
-    return true;
-  }
+  block.end = list.Position();
+  if (first.type != kTokenOpenBrace) return true;
+  block.begin = list.Position();
   int depth = 1;
   while (!list.IsEnd()) {
+    const CToken* at = list.Position();
     const CToken& t = list.Next();
     if (t.type == kTokenOpenBrace) {
       ++depth;
     } else if (t.type == kTokenCloseBrace && --depth == 0) {
-      break;
+      block.end = at;
+      return true;
     }
-    block.push_back(t);
   }
+  block.end = list.Position();
   return true;
 }
 
@@ -198,7 +204,7 @@ bool CFunctionSyntax::Flatten(const std::string& marks, std::vector<CToken>& out
 
 bool CFunctionSyntax::FlattenList(CTokenList& list, const std::string& marks, int depth,
                                   std::vector<CToken>& out, CToken* error) const {
-  std::vector<CToken> block;
+  Block block;
   while (!list.IsEnd()) {
     const CToken& t = list.Next();
     if (t.type == kTokenOpenBrace || t.type == kTokenCloseBrace) continue;
@@ -221,7 +227,7 @@ bool CFunctionSyntax::FlattenList(CTokenList& list, const std::string& marks, in
     const bool chosen = IsMarkedTrue(if_token, marks);
     if (!ReadBlock(list, block)) return false;
     if (chosen) {
-      CTokenList inner(block);
+      CTokenList inner(block.begin, size_t(block.end - block.begin));
       if (!FlattenList(inner, marks, depth + 1, out, error)) return false;
       // Every "else if" and "else" after the chosen branch is dropped.
       while (list.Current().IsWord("else")) {
@@ -242,7 +248,7 @@ bool CFunctionSyntax::FlattenList(CTokenList& list, const std::string& marks, in
     // "else if" goes on as a statement of its own, with its own record.
     if (list.Current().IsWord("if")) continue;
     if (!ReadBlock(list, block)) return false;
-    CTokenList inner(block);
+    CTokenList inner(block.begin, size_t(block.end - block.begin));
     if (!FlattenList(inner, marks, depth + 1, out, error)) return false;
   }
   return true;

@@ -36,6 +36,8 @@ class CTokenList {
     if (&taken != &endToken_) Back();
   }
   bool IsEnd() const { return cursor_ >= end_; }
+  // The cursor itself, for a caller that cuts a sub-range out of the tokens.
+  const CToken* Position() const { return cursor_; }
   void Save() { saved_.push_back(cursor_); }
   // Pops the last saved cursor into the cursor; nothing on an empty stack.
   void Restore();
