@@ -6,36 +6,13 @@
 #include <vector>
 
 #include "adv/scenario_function.h"
+#include "adv/tests/scenario_fixture.h"
 
 namespace advengine {
 namespace {
 
-// The scenario text kept alive with the file parsed from it.
-struct Scenario {
-  explicit Scenario(std::string source) : text(std::move(source)) {
-    CTokenAnalyser tokenizer(text.data(), text.data() + text.size());
-    parsed = file.Parse(tokenizer);
-  }
-  std::string text;
-  CFuncFile file;
-  bool parsed = false;
-};
-
-// Tokens as they were written: strings in their quotes, the rest as their text.
-std::string Render(const std::vector<CToken>& tokens) {
-  std::string out;
-  for (const CToken& t : tokens) {
-    if (!out.empty()) out += ' ';
-    if (t.type == kTokenSingleQuoted) {
-      out += "'" + t.text + "'";
-    } else if (t.type == kTokenDoubleQuoted) {
-      out += "\"" + t.text + "\"";
-    } else {
-      out += t.text;
-    }
-  }
-  return out;
-}
+using testing::Render;
+using testing::Scenario;
 
 TEST(ScenarioFunctions, DefinitionsAcceptedAndRefused) {
   struct Case {
