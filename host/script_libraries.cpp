@@ -1,6 +1,7 @@
 // The one list of the built-in script libraries of the host, the data and the image subsystems.
 #include "host/script_libraries.h"
 
+#include "adv/adv_engine.h"
 #include "data/common_system_data_library.h"
 #include "data/kpa_library.h"
 #include "data/main_ex_library.h"
@@ -51,6 +52,7 @@ void RegisterScriptLibraries() {
   textsurface::RegisterTextSurfaceManagerLibrary();
   pirrow::RegisterPirrowSpriteEngineLibrary();
   partsapi::RegisterPartsEngineLibrary();
+  advengine::RegisterADVEngineLibrary();
 }
 
 }  // namespace tarn
