@@ -43,8 +43,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 std::optional<std::string> Setting(const char* name) {
-  std::optional<std::string> value =
-      platform::settings::ReadString(platform::settings::Root::CurrentUser, kEditorSettingsKey, name);
+  std::optional<std::string> value = platform::settings::ReadString(
+      platform::settings::Root::CurrentUser, kEditorSettingsKey, name);
   if (value && value->empty()) return std::nullopt;
   return value;
 }
@@ -63,8 +63,8 @@ std::optional<std::string> ProgramOfMainEX(IEXReader* main_ex) {
   common::CStringWrapper value;
   main_ex->GetString(key.c_str(), &value);
   const std::string& text = value.str();
-  const std::string host = !text.empty() && text[0] == '/' ? common::TextToUtf8(text)
-                                                           : platform::EngineToHostPath(text);
+  const std::string host =
+      !text.empty() && text[0] == '/' ? common::TextToUtf8(text) : platform::EngineToHostPath(text);
   if (host.empty() || host[0] != '/' || !platform::IsExecutableFile(host)) return std::nullopt;
   return host;
 }

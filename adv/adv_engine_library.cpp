@@ -12,26 +12,26 @@ namespace advengine_functions {
 namespace t = hll::type;
 
 // number, name, result type, parameter types
-#define ADVENGINE_FUNCTIONS(F)                                                         \
-  F(0, LoadScenarioFile, t::kBool, t::kString)                                         \
-  F(1, ClearScenario, t::kVoid)                                                        \
-  F(2, GetFunctionCount, t::kInt)                                                      \
-  F(3, GetFunctionName, t::kVoid, t::kRefString, t::kInt)                              \
-  F(4, CollectIfConditions, t::kBool, t::kString)                                      \
-  F(5, GetIfConditionCount, t::kInt, t::kString)                                       \
-  F(6, GetIfCondition, t::kVoid, t::kRefString, t::kString, t::kInt)                   \
-  F(7, BuildFunctionLines, t::kBool, t::kString, t::kString)                           \
-  F(8, GetLineCount, t::kInt, t::kString)                                              \
-  F(9, GetLineText, t::kVoid, t::kRefString, t::kString, t::kInt)                      \
-  F(10, OpenLineInEditor, t::kVoid, t::kString, t::kInt)                               \
-  F(11, GetLineKind, t::kInt, t::kString, t::kInt)                                     \
-  F(12, GetMessageText, t::kVoid, t::kRefString, t::kString, t::kInt)                  \
-  F(13, IsCallToVoidFunction, t::kBool, t::kString, t::kInt)                           \
-  F(14, GetCallName, t::kVoid, t::kRefString, t::kString, t::kInt)                     \
-  F(15, GetCallArgTypes, t::kInt, t::kString, t::kInt)                                 \
-  F(16, GetCallArgInt, t::kBool, t::kRefInt, t::kString, t::kInt, t::kInt)             \
-  F(17, GetCallArgFloat, t::kBool, t::kRefFloat, t::kString, t::kInt, t::kInt)         \
-  F(18, GetCallArgBool, t::kBool, t::kRefBool, t::kString, t::kInt, t::kInt)           \
+#define ADVENGINE_FUNCTIONS(F)                                                 \
+  F(0, LoadScenarioFile, t::kBool, t::kString)                                 \
+  F(1, ClearScenario, t::kVoid)                                                \
+  F(2, GetFunctionCount, t::kInt)                                              \
+  F(3, GetFunctionName, t::kVoid, t::kRefString, t::kInt)                      \
+  F(4, CollectIfConditions, t::kBool, t::kString)                              \
+  F(5, GetIfConditionCount, t::kInt, t::kString)                               \
+  F(6, GetIfCondition, t::kVoid, t::kRefString, t::kString, t::kInt)           \
+  F(7, BuildFunctionLines, t::kBool, t::kString, t::kString)                   \
+  F(8, GetLineCount, t::kInt, t::kString)                                      \
+  F(9, GetLineText, t::kVoid, t::kRefString, t::kString, t::kInt)              \
+  F(10, OpenLineInEditor, t::kVoid, t::kString, t::kInt)                       \
+  F(11, GetLineKind, t::kInt, t::kString, t::kInt)                             \
+  F(12, GetMessageText, t::kVoid, t::kRefString, t::kString, t::kInt)          \
+  F(13, IsCallToVoidFunction, t::kBool, t::kString, t::kInt)                   \
+  F(14, GetCallName, t::kVoid, t::kRefString, t::kString, t::kInt)             \
+  F(15, GetCallArgTypes, t::kInt, t::kString, t::kInt)                         \
+  F(16, GetCallArgInt, t::kBool, t::kRefInt, t::kString, t::kInt, t::kInt)     \
+  F(17, GetCallArgFloat, t::kBool, t::kRefFloat, t::kString, t::kInt, t::kInt) \
+  F(18, GetCallArgBool, t::kBool, t::kRefBool, t::kString, t::kInt, t::kInt)   \
   F(19, GetCallArgString, t::kBool, t::kRefString, t::kString, t::kInt, t::kInt)
 
 enum Number : int32_t { ADVENGINE_FUNCTIONS(HLL_FUNCTION_NUMBER) };

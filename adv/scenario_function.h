@@ -22,7 +22,8 @@ class CLineSyntax;
 class CTokenList {
  public:
   CTokenList(const std::vector<CToken>& tokens) : CTokenList(tokens.data(), tokens.size()) {}
-  CTokenList(const CToken* tokens, size_t count) : begin_(tokens), end_(tokens + count), cursor_(tokens) {}
+  CTokenList(const CToken* tokens, size_t count)
+      : begin_(tokens), end_(tokens + count), cursor_(tokens) {}
   virtual ~CTokenList() = default;
 
   // The token at the cursor, moving on; at the end the end token (type 0), staying.
@@ -126,8 +127,8 @@ class CFunctionSyntax {
   const std::vector<CToken>& GetParameters() const { return parameters_; }
 
  private:
-  bool FlattenList(CTokenList& list, const std::string& marks, int depth,
-                   std::vector<CToken>& out, CToken* error) const;
+  bool FlattenList(CTokenList& list, const std::string& marks, int depth, std::vector<CToken>& out,
+                   CToken* error) const;
   bool IsMarkedTrue(const CToken& if_token, const std::string& marks) const;
   const CLineSyntax* LineAt(int32_t line) const;
   void ClearLines();

@@ -61,11 +61,16 @@ bool ReadFloat(const std::string& digits, float& out) {
 
 int32_t KindOfType(int32_t type) {
   switch (type) {
-    case brelvm::kTypeInt: return kValueInt;
-    case brelvm::kTypeFloat: return kValueFloat;
-    case brelvm::kTypeString: return kValueString;
-    case brelvm::kTypeBool: return kValueBool;
-    default: return kValueNone;
+    case brelvm::kTypeInt:
+      return kValueInt;
+    case brelvm::kTypeFloat:
+      return kValueFloat;
+    case brelvm::kTypeString:
+      return kValueString;
+    case brelvm::kTypeBool:
+      return kValueBool;
+    default:
+      return kValueNone;
   }
 }
 
@@ -78,10 +83,17 @@ IDebugFileConstVariable* FindConstant(IDebugFile* debug_file, const std::string&
 bool NameAsInt(const std::string& name, int sign, IDebugFile* debug_file, int32_t& out) {
   if (IDebugFileConstVariable* constant = FindConstant(debug_file, name)) {
     switch (constant->GetTypeCode()) {
-      case brelvm::kTypeInt: out = Saturate(int64_t(constant->GetIntValue()) * sign); return true;
-      case brelvm::kTypeFloat: out = TruncateToInt(constant->GetFloatValue() * float(sign)); return true;
-      case brelvm::kTypeBool: out = constant->GetIntValue() != 0 ? sign : 0; return true;
-      default: return false;
+      case brelvm::kTypeInt:
+        out = Saturate(int64_t(constant->GetIntValue()) * sign);
+        return true;
+      case brelvm::kTypeFloat:
+        out = TruncateToInt(constant->GetFloatValue() * float(sign));
+        return true;
+      case brelvm::kTypeBool:
+        out = constant->GetIntValue() != 0 ? sign : 0;
+        return true;
+      default:
+        return false;
     }
   }
   int32_t i = 0;
@@ -102,9 +114,14 @@ bool NameAsInt(const std::string& name, int sign, IDebugFile* debug_file, int32_
 bool NameAsFloat(const std::string& name, int sign, IDebugFile* debug_file, float& out) {
   if (IDebugFileConstVariable* constant = FindConstant(debug_file, name)) {
     switch (constant->GetTypeCode()) {
-      case brelvm::kTypeInt: out = float(constant->GetIntValue()) * float(sign); return true;
-      case brelvm::kTypeFloat: out = constant->GetFloatValue() * float(sign); return true;
-      default: return false;
+      case brelvm::kTypeInt:
+        out = float(constant->GetIntValue()) * float(sign);
+        return true;
+      case brelvm::kTypeFloat:
+        out = constant->GetFloatValue() * float(sign);
+        return true;
+      default:
+        return false;
     }
   }
   int32_t i = 0;
@@ -122,10 +139,17 @@ bool NameAsFloat(const std::string& name, int sign, IDebugFile* debug_file, floa
 bool NameAsBool(const std::string& name, IDebugFile* debug_file, bool& out) {
   if (IDebugFileConstVariable* constant = FindConstant(debug_file, name)) {
     switch (constant->GetTypeCode()) {
-      case brelvm::kTypeInt: out = constant->GetIntValue() != 0; return true;
-      case brelvm::kTypeFloat: out = constant->GetFloatValue() != 0.0f; return true;
-      case brelvm::kTypeBool: out = constant->GetBoolValue(); return true;
-      default: return false;
+      case brelvm::kTypeInt:
+        out = constant->GetIntValue() != 0;
+        return true;
+      case brelvm::kTypeFloat:
+        out = constant->GetFloatValue() != 0.0f;
+        return true;
+      case brelvm::kTypeBool:
+        out = constant->GetBoolValue();
+        return true;
+      default:
+        return false;
     }
   }
   int32_t i = 0;
@@ -163,16 +187,21 @@ bool ValueAsInt(const CValueSyntax& value, IDebugFile* debug_file, int32_t& out)
   const int sign = value.IsNegative() ? -1 : 1;
   const CToken& t = value.values[0];
   switch (value.GetKind()) {
-    case kValueInt: return ReadInt(t.text, sign, out);
+    case kValueInt:
+      return ReadInt(t.text, sign, out);
     case kValueFloat: {
       float f = 0.0f;
       if (!ReadFloat(t.text, f)) return false;
       out = TruncateToInt(float(sign) * f);
       return true;
     }
-    case kValueBool: out = t.text == "true" ? sign : 0; return true;
-    case kValueName: return NameAsInt(t.text, sign, debug_file, out);
-    default: return false;
+    case kValueBool:
+      out = t.text == "true" ? sign : 0;
+      return true;
+    case kValueName:
+      return NameAsInt(t.text, sign, debug_file, out);
+    default:
+      return false;
   }
 }
 
@@ -193,8 +222,10 @@ bool ValueAsFloat(const CValueSyntax& value, IDebugFile* debug_file, float& out)
       out = float(i);
       return true;
     }
-    case kValueName: return NameAsFloat(t.text, sign, debug_file, out);
-    default: return false;
+    case kValueName:
+      return NameAsFloat(t.text, sign, debug_file, out);
+    default:
+      return false;
   }
 }
 
@@ -203,7 +234,9 @@ bool ValueAsBool(const CValueSyntax& value, IDebugFile* debug_file, bool& out) {
   if (value.values.size() != 1) return false;
   const CToken& t = value.values[0];
   switch (value.GetKind()) {
-    case kValueBool: out = t.text == "true"; return true;
+    case kValueBool:
+      out = t.text == "true";
+      return true;
     case kValueInt: {
       int32_t i = 0;
       if (!ReadInt(t.text, 1, i)) return false;
@@ -216,8 +249,10 @@ bool ValueAsBool(const CValueSyntax& value, IDebugFile* debug_file, bool& out) {
       out = f != 0.0f;
       return true;
     }
-    case kValueName: return NameAsBool(t.text, debug_file, out);
-    default: return false;
+    case kValueName:
+      return NameAsBool(t.text, debug_file, out);
+    default:
+      return false;
   }
 }
 
@@ -225,9 +260,13 @@ bool ValueAsString(const CValueSyntax& value, IDebugFile* debug_file, std::strin
   if (value.values.size() != 1) return false;
   const CToken& t = value.values[0];
   switch (value.GetKind()) {
-    case kValueString: out = t.text; return true;
-    case kValueName: return NameAsString(t.text, debug_file, out);
-    default: return false;
+    case kValueString:
+      out = t.text;
+      return true;
+    case kValueName:
+      return NameAsString(t.text, debug_file, out);
+    default:
+      return false;
   }
 }
 
@@ -246,18 +285,18 @@ bool CValueSyntax::Parse(CTokenList& list) {
     values.clear();
     return false;
   };
-  CToken t = list.Next();
-  if (t.type == kTokenDoubleQuoted) {
-    values.push_back(t);
+  const CToken* t = &list.Next();
+  if (t->type == kTokenDoubleQuoted) {
+    values.push_back(*t);
   } else {
-    if (t.type == kTokenMinus) {
-      sign = t;
-      t = list.Next();
+    if (t->type == kTokenMinus) {
+      sign = *t;
+      t = &list.Next();
     }
-    if (t.type == kTokenInteger || t.type == kTokenDecimal) {
-      values.push_back(t);
-    } else if (t.type == kTokenWord) {
-      values.push_back(t);
+    if (t->type == kTokenInteger || t->type == kTokenDecimal) {
+      values.push_back(*t);
+    } else if (t->type == kTokenWord) {
+      values.push_back(*t);
       while (!list.IsEnd()) {
         const CToken& dot = list.Next();
         if (dot.type != kTokenDot) {
@@ -284,11 +323,16 @@ int32_t CValueSyntax::GetKind() const {
   if (values.size() > 1) return kValueName;
   const CToken& t = values[0];
   switch (t.type) {
-    case kTokenInteger: return kValueInt;
-    case kTokenDecimal: return kValueFloat;
-    case kTokenDoubleQuoted: return kValueString;
-    case kTokenWord: return (t.text == "true" || t.text == "false") ? kValueBool : kValueName;
-    default: return kValueNone;
+    case kTokenInteger:
+      return kValueInt;
+    case kTokenDecimal:
+      return kValueFloat;
+    case kTokenDoubleQuoted:
+      return kValueString;
+    case kTokenWord:
+      return (t.text == "true" || t.text == "false") ? kValueBool : kValueName;
+    default:
+      return kValueNone;
   }
 }
 
@@ -364,7 +408,7 @@ bool CFunctionSyntax::BuildLines(const std::string& marks, CToken& error) {
   if (!Flatten(marks, flat, &error)) return false;
   CTokenList list(flat);
   while (!list.IsEnd()) {
-    const CToken first = list.Current();
+    const CToken& first = list.Current();
     auto line = std::make_unique<CLineSyntax>();
     if (!line->Parse(list)) {
       ClearLines();
@@ -545,11 +589,21 @@ int32_t CFunctionSyntax::GetCallArgumentTypes(int32_t line, IDebugFile* debug_fi
   for (int32_t i = 0; i < count; ++i) {
     uint32_t group = 0;
     switch (function->GetArgumentTypeCode(i)) {
-      case brelvm::kTypeInt: group = 1; break;
-      case brelvm::kTypeFloat: group = 2; break;
-      case brelvm::kTypeBool: group = 3; break;
-      case brelvm::kTypeString: group = 4; break;
-      default: group = 0; break;
+      case brelvm::kTypeInt:
+        group = 1;
+        break;
+      case brelvm::kTypeFloat:
+        group = 2;
+        break;
+      case brelvm::kTypeBool:
+        group = 3;
+        break;
+      case brelvm::kTypeString:
+        group = 4;
+        break;
+      default:
+        group = 0;
+        break;
     }
     code = (code << 3) + group;
   }

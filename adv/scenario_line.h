@@ -16,12 +16,12 @@ class CTokenList;
 
 // Value kinds of an argument.
 enum ValueKind : int32_t {
-  kValueNone = 0,     // omitted
-  kValueInt = 1,      // one integer token
-  kValueFloat = 2,    // one decimal token
-  kValueBool = 3,     // the word true or false
-  kValueString = 4,   // one double-quoted string
-  kValueName = 5,     // any other word, or a dotted name
+  kValueNone = 0,    // omitted
+  kValueInt = 1,     // one integer token
+  kValueFloat = 2,   // one decimal token
+  kValueBool = 3,    // the word true or false
+  kValueString = 4,  // one double-quoted string
+  kValueName = 5,    // any other word, or a dotted name
 };
 
 class CValueSyntax {

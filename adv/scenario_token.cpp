@@ -22,17 +22,28 @@ bool IsLead(unsigned char c) {
 
 int32_t PunctuationType(unsigned char c) {
   switch (c) {
-    case '(': return kTokenOpenParen;
-    case ')': return kTokenCloseParen;
-    case ',': return kTokenComma;
-    case '.': return kTokenDot;
-    case ';': return kTokenSemicolon;
-    case '[': return kTokenOpenBracket;
-    case ']': return kTokenCloseBracket;
-    case '{': return kTokenOpenBrace;
-    case '}': return kTokenCloseBrace;
-    case '-': return kTokenMinus;
-    default: return kTokenNone;
+    case '(':
+      return kTokenOpenParen;
+    case ')':
+      return kTokenCloseParen;
+    case ',':
+      return kTokenComma;
+    case '.':
+      return kTokenDot;
+    case ';':
+      return kTokenSemicolon;
+    case '[':
+      return kTokenOpenBracket;
+    case ']':
+      return kTokenCloseBracket;
+    case '{':
+      return kTokenOpenBrace;
+    case '}':
+      return kTokenCloseBrace;
+    case '-':
+      return kTokenMinus;
+    default:
+      return kTokenNone;
   }
 }
 

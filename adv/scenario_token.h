@@ -45,7 +45,7 @@ class CToken {
   bool IsWord(const char* word) const { return type == kTokenWord && text == word; }
 
   int32_t type = kTokenNone;
-  std::string text;  // punctuation: the character; strings: the content without the quotes
+  std::string text;    // punctuation: the character; strings: the content without the quotes
   int32_t line = 0;    // 1-based; -1 for a token that starts at the end of the text
   int32_t column = 0;  // 1-based, in characters
 };

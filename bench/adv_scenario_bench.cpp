@@ -70,7 +70,8 @@ void CountLineFeeds(benchmark::State& state) {
 BENCHMARK(CountLineFeeds)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 struct LongFunctionFixture {
-  LongFunctionFixture() : text(LongFunction(10000)), tokenizer(text.data(), text.data() + text.size()) {
+  LongFunctionFixture()
+      : text(LongFunction(10000)), tokenizer(text.data(), text.data() + text.size()) {
     file.Parse(tokenizer);
     function = file.Find("long_one");
     function->CollectConditions();

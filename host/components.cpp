@@ -95,7 +95,8 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "Clipboard library", Always<clipboard::CreateClipboard>},
       {"destroy", "TextFile reader/writer", Always<textfile::DestroyTextFileWriter>},
       // Reports a failed allocation: the order stops there instead of running without the engine.
-      {"create", "ADV engine", [](const ComponentContext&) { return advengine::CreateADVEngine(); }},
+      {"create", "ADV engine",
+       [](const ComponentContext&) { return advengine::CreateADVEngine(); }},
       {"create", "debugger window", {}},         // given the instance handle
       {"create", "variable viewer window", {}},  // given the instance handle
   };

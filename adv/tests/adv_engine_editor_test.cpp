@@ -69,7 +69,7 @@ TEST(ADVEngineEditorChoice, ProgramAndArguments) {
     const char* arguments;  // the argument-form setting; null: the default
     const char* visual;
     const char* editor;
-    const char* ex_key;     // the main EX key's value; null: no key
+    const char* ex_key;  // the main EX key's value; null: no key
     bool main_ex;
     std::vector<std::string> argv;
   };
@@ -78,8 +78,15 @@ TEST(ADVEngineEditorChoice, ProgramAndArguments) {
        with_tail({"/opt/ed"})},
       {"the setting while notices go to the sink", true, "/opt/ed", nullptr, nullptr, nullptr,
        nullptr, true, with_tail({"/opt/ed"})},
-      {"$VISUAL and $EDITOR are not taken in sink mode", true, nullptr, nullptr, "vis", "ed",
-       "/bin/sh", true, {}},
+      {"$VISUAL and $EDITOR are not taken in sink mode",
+       true,
+       nullptr,
+       nullptr,
+       "vis",
+       "ed",
+       "/bin/sh",
+       true,
+       {}},
       {"$VISUAL before $EDITOR, split at spaces", false, nullptr, nullptr, "vis -a", "ed",
        "/bin/sh", true, with_tail({"vis", "-a"})},
       {"$EDITOR", false, nullptr, nullptr, nullptr, "ed", "/bin/sh", true, with_tail({"ed"})},
@@ -88,13 +95,27 @@ TEST(ADVEngineEditorChoice, ProgramAndArguments) {
       {"the main EX key as a drive path", false, nullptr, nullptr, nullptr, nullptr,
        "Z:\\\\bin\\\\sh", true, with_tail({"/bin/sh"})},
       {"the main EX key relative", false, nullptr, nullptr, nullptr, nullptr, "sh", true, {}},
-      {"the main EX key missing on disk", false, nullptr, nullptr, nullptr, nullptr,
-       "/nonexistent/EmEditor", true, {}},
+      {"the main EX key missing on disk",
+       false,
+       nullptr,
+       nullptr,
+       nullptr,
+       nullptr,
+       "/nonexistent/EmEditor",
+       true,
+       {}},
       {"the main EX key on a folder", false, nullptr, nullptr, nullptr, nullptr, "/bin", true, {}},
       {"nothing configured", false, nullptr, nullptr, nullptr, nullptr, nullptr, true, {}},
       {"no main EX data", false, nullptr, nullptr, nullptr, nullptr, nullptr, false, {}},
-      {"an argument form of its own", false, "/opt/ed", "--line={line} +{column}  {path}", nullptr,
-       nullptr, nullptr, true, {"/opt/ed", "--line=12", "+3", path}},
+      {"an argument form of its own",
+       false,
+       "/opt/ed",
+       "--line={line} +{column}  {path}",
+       nullptr,
+       nullptr,
+       nullptr,
+       true,
+       {"/opt/ed", "--line=12", "+3", path}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,9 +164,10 @@ TEST_F(ADVEngineEditor, AFailedBuildOpensTheEditorAtTheErrorToken) {
   Run(s);
   EXPECT_EQ(vm_.Int("loaded"), 1);
   EXPECT_EQ(vm_.Int("built"), 0);
-  EXPECT_EQ(OtherNotices(), std::vector<std::string>{
-                                "【ＡＤＶエンジン】\\nsc\"ene x\\\\a.plx\\n関数[f]の解析に失敗しました。"
-                                "ダイアログを閉じると解析失敗箇所を開きます。"});
+  EXPECT_EQ(OtherNotices(),
+            std::vector<std::string>{
+                "【ＡＤＶエンジン】\\nsc\"ene x\\\\a.plx\\n関数[f]の解析に失敗しました。"
+                "ダイアログを閉じると解析失敗箇所を開きます。"});
   const int32_t pid = GetADVEngine()->GetLastEditorProcess();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(platform::WaitForProcessExit(pid, 60000), platform::ProcessWait::Ended);

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "adv/adv_engine.h"
+#include "data/main_ex_file.h"
 #include "debugger/debug_file.h"
 #include "foundation/engine_text.h"
-#include "data/main_ex_file.h"
 #include "foundation/ex_reader.h"
 #include "foundation/interface_registry.h"
 #include "foundation/ref.h"

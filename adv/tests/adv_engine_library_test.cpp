@@ -221,7 +221,9 @@ TEST(ADVEngineLoad, FailsOutsideDebugModeAndWithoutTheDebugFile) {
   // A failed load leaves the path empty. The build's notice comes only in debug mode.
   const Case cases[] = {
       {"outside debug mode", false, true, {}},
-      {"without the debug file", true, false,
+      {"without the debug file",
+       true,
+       false,
        {"【ＡＤＶエンジン】\\n\\n関数[broken]の解析に失敗しました。"
         "ダイアログを閉じると解析失敗箇所を開きます。"}},
   };

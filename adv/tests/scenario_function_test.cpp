@@ -18,9 +18,9 @@ TEST(ScenarioFunctions, DefinitionsAcceptedAndRefused) {
   struct Case {
     const char* text;
     bool parses;
-    int count;             // functions when it parses
-    const char* body;      // of the first function
-    size_t parameters;     // tokens of the first function's parameter list
+    int count;          // functions when it parses
+    const char* body;   // of the first function
+    size_t parameters;  // tokens of the first function's parameter list
   };
   const Case cases[] = {
       {"void f() 'text'", true, 1, "'text'", 0},
@@ -86,8 +86,8 @@ TEST(ScenarioFunctions, ConditionTexts) {
       {"if 'x'", {""}},
       {"if (a) {'1'} else if (b) {'2'} else {'3'}", {"a", "b"}},
       {"if (a) { if (b) 'x' } if (c) 'y'", {"a", "b", "c"}},
-      {"'x' if", {""}},          // an "if" that ends the body
-      {"if (a", {"a"}},          // an open group ends with the body
+      {"'x' if", {""}},  // an "if" that ends the body
+      {"if (a", {"a"}},  // an open group ends with the body
       {"while (x) 'a'", {}},
   };
   for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST(ScenarioFunctions, MarksChooseTheFlatTokens) {
       {chain, "XO", true, true, "'2'"},
       {chain, "XX", true, true, "'3'"},
       {chain, "", true, true, "'3'"},
-      {chain, "oO", true, true, "'2'"},  // only a capital O is true
+      {chain, "oO", true, true, "'2'"},   // only a capital O is true
       {chain, "OX", false, true, "'3'"},  // without records every "if" is false
       {"if (a) f(1);", "O", true, true, "f ( 1 ) ;"},
       {"if (a) f(1);", "X", true, true, "( 1 ) ;"},

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "adv/scenario_function.h"
-#include "adv/tests/scenario_fixture.h"
 #include "adv/scenario_line.h"
+#include "adv/tests/scenario_fixture.h"
 #include "debugger/debug_file.h"
 #include "tests/support/debug_file_writer.h"
 #include "tests/support/vm_harness.h"
@@ -123,7 +123,7 @@ TEST(ScenarioLines, ABuildReplacesTheLinesAndFollowsTheMarks) {
   EXPECT_EQ(f->GetMessageText(1), "end");
   EXPECT_EQ(f->GetMessageText(0), "");  // a call
   EXPECT_EQ(f->GetCallName(0), "go");
-  EXPECT_EQ(f->GetCallName(1), "");     // a message
+  EXPECT_EQ(f->GetCallName(1), "");  // a message
   EXPECT_EQ(f->GetCallName(5), "");
 }
 
@@ -251,16 +251,16 @@ class ScenarioArguments : public ::testing::Test {
   brelvm::testing::VMHarness harness_;
   Scenario scenario_{
       "void s() {\n"
-      "f(1, -2.5, \"s\", true, X, a.b);\n"        // line 0
-      "f(-true, 2.9, 0, 0.0, 12, CI);\n"           // line 1
-      "f(-CI, -CF, CB, CS, gi, gf);\n"             // line 2
-      "f(-gb, gs, CT, , 99999999999, -2147483648);\n"  // line 3
-      "g;\n"                                       // line 4
-      "'msg'\n"                                    // line 5
-      "f();\n"                                     // line 6
-      "h(,);\n"                                    // line 7
+      "f(1, -2.5, \"s\", true, X, a.b);\n"                                                 // line 0
+      "f(-true, 2.9, 0, 0.0, 12, CI);\n"                                                   // line 1
+      "f(-CI, -CF, CB, CS, gi, gf);\n"                                                     // line 2
+      "f(-gb, gs, CT, , 99999999999, -2147483648);\n"                                      // line 3
+      "g;\n"                                                                               // line 4
+      "'msg'\n"                                                                            // line 5
+      "f();\n"                                                                             // line 6
+      "h(,);\n"                                                                            // line 7
       "f(gi.x, zz.y, -gf, 3000000000.0, -99999999999999999999999999999999999999999.0);\n"  // 8
-      "v();\n"                                     // line 9
+      "v();\n"                                                                             // line 9
       "}\n"};
   CFunctionSyntax* function_ = nullptr;
 };
@@ -268,9 +268,16 @@ class ScenarioArguments : public ::testing::Test {
 constexpr int32_t kUnset = 0x5A5A5A5A;
 
 TEST_F(ScenarioArguments, KindsResolveNamesByTheirType) {
-  const std::vector<std::vector<int32_t>> kinds = {
-      {1, 2, 4, 3, 0, 0}, {3, 2, 1, 2, 1, 1}, {1, 2, 3, 4, 1, 2}, {3, 4, 0, 0, 1, 1},
-      {}, {}, {}, {0, 0}, {1, 0, 2, 2, 2}, {}};
+  const std::vector<std::vector<int32_t>> kinds = {{1, 2, 4, 3, 0, 0},
+                                                   {3, 2, 1, 2, 1, 1},
+                                                   {1, 2, 3, 4, 1, 2},
+                                                   {3, 4, 0, 0, 1, 1},
+                                                   {},
+                                                   {},
+                                                   {},
+                                                   {0, 0},
+                                                   {1, 0, 2, 2, 2},
+                                                   {}};
   for (int32_t line = 0; line < int32_t(kinds.size()); ++line) {
     std::vector<int32_t> got;
     for (int32_t arg = 0; arg < int32_t(kinds[size_t(line)].size()); ++arg) {
@@ -296,15 +303,15 @@ struct IntCase {
 
 TEST_F(ScenarioArguments, AsInt) {
   const IntCase cases[] = {
-      {0, 0, true, 1},   {0, 1, true, -2},  {0, 2, false, 0},  {0, 3, true, 1},
-      {0, 4, false, 0},  {0, 5, false, 0},  {1, 0, true, -1},  {1, 1, true, 2},
-      {1, 2, true, 0},   {1, 3, true, 0},   {1, 5, true, 7},   {2, 0, true, -7},
-      {2, 1, true, -2},  {2, 2, true, 1},   {2, 3, false, 0},  {2, 4, true, 41},
-      {2, 5, true, 1},   {3, 0, true, -1},  {3, 1, false, 0},  {3, 2, false, 0},
-      {3, 3, false, 0},  {3, 4, false, 0},  {3, 5, true, INT_MIN},
-      {8, 0, false, 0},  {8, 2, true, -1},  {8, 3, true, INT_MAX},
-      {8, 4, false, 0},  // outside the float range: the read fails
-      {0, 6, false, 0},  {0, -1, false, 0}, {5, 0, false, 0},  {99, 0, false, 0},
+      {0, 0, true, 1},  {0, 1, true, -2},      {0, 2, false, 0},      {0, 3, true, 1},
+      {0, 4, false, 0}, {0, 5, false, 0},      {1, 0, true, -1},      {1, 1, true, 2},
+      {1, 2, true, 0},  {1, 3, true, 0},       {1, 5, true, 7},       {2, 0, true, -7},
+      {2, 1, true, -2}, {2, 2, true, 1},       {2, 3, false, 0},      {2, 4, true, 41},
+      {2, 5, true, 1},  {3, 0, true, -1},      {3, 1, false, 0},      {3, 2, false, 0},
+      {3, 3, false, 0}, {3, 4, false, 0},      {3, 5, true, INT_MIN}, {8, 0, false, 0},
+      {8, 2, true, -1}, {8, 3, true, INT_MAX}, {8, 4, false, 0},  // outside the float range: the
+                                                                  // read fails
+      {0, 6, false, 0}, {0, -1, false, 0},     {5, 0, false, 0},      {99, 0, false, 0},
   };
   for (const IntCase& c : cases) {
     int32_t out = kUnset;
@@ -323,11 +330,24 @@ struct FloatCase {
 
 TEST_F(ScenarioArguments, AsFloat) {
   const FloatCase cases[] = {
-      {0, 0, true, 1.0f},   {0, 1, true, -2.5f},  {0, 2, false, 0},    {0, 3, false, 0},
-      {1, 0, false, 0},     {1, 1, true, 2.9f},   {1, 5, true, 7.0f},  {2, 0, true, -7.0f},
-      {2, 1, true, -2.5f},  {2, 2, false, 0},     {2, 3, false, 0},    {2, 4, true, 41.0f},
-      {2, 5, true, 1.5f},   {3, 0, false, 0},     {3, 4, false, 0},    {8, 2, true, -1.5f},
-      {8, 3, true, 3000000000.0f}, {8, 4, false, 0},
+      {0, 0, true, 1.0f},
+      {0, 1, true, -2.5f},
+      {0, 2, false, 0},
+      {0, 3, false, 0},
+      {1, 0, false, 0},
+      {1, 1, true, 2.9f},
+      {1, 5, true, 7.0f},
+      {2, 0, true, -7.0f},
+      {2, 1, true, -2.5f},
+      {2, 2, false, 0},
+      {2, 3, false, 0},
+      {2, 4, true, 41.0f},
+      {2, 5, true, 1.5f},
+      {3, 0, false, 0},
+      {3, 4, false, 0},
+      {8, 2, true, -1.5f},
+      {8, 3, true, 3000000000.0f},
+      {8, 4, false, 0},
   };
   for (const FloatCase& c : cases) {
     float out = -12345.0f;
@@ -346,10 +366,10 @@ struct BoolCase {
 
 TEST_F(ScenarioArguments, AsBool) {
   const BoolCase cases[] = {
-      {0, 0, true, true},  {0, 2, false, false}, {0, 3, true, true},   {1, 0, true, true},
-      {1, 2, true, false}, {1, 3, true, false},  {1, 4, true, true},   {2, 0, true, true},
-      {2, 1, true, true},  {2, 2, true, true},   {2, 3, false, false}, {2, 4, true, true},
-      {2, 5, true, true},  {3, 0, true, true},   {3, 1, false, false}, {3, 2, false, false},
+      {0, 0, true, true},   {0, 2, false, false}, {0, 3, true, true},   {1, 0, true, true},
+      {1, 2, true, false},  {1, 3, true, false},  {1, 4, true, true},   {2, 0, true, true},
+      {2, 1, true, true},   {2, 2, true, true},   {2, 3, false, false}, {2, 4, true, true},
+      {2, 5, true, true},   {3, 0, true, true},   {3, 1, false, false}, {3, 2, false, false},
       {3, 3, false, false},
   };
   for (const BoolCase& c : cases) {
@@ -376,9 +396,9 @@ TEST_F(ScenarioArguments, AsString) {
     const char* value;
   };
   const Case cases[] = {
-      {0, 2, true, "s"},  {1, 4, false, ""},       {2, 3, true, "cs"},  {3, 1, true, "caption"},
-      {2, 4, false, ""},  {0, 3, false, ""},       {0, 5, false, ""},   {3, 3, false, ""},
-      {0, 0, false, ""},
+      {0, 2, true, "s"},       {1, 4, false, ""}, {2, 3, true, "cs"},
+      {3, 1, true, "caption"}, {2, 4, false, ""}, {0, 3, false, ""},
+      {0, 5, false, ""},       {3, 3, false, ""}, {0, 0, false, ""},
   };
   for (const Case& c : cases) {
     std::string out = "unset";
