@@ -30,6 +30,8 @@ class CValueSyntax {
   virtual ~CValueSyntax() = default;
   CValueSyntax(const CValueSyntax&) = default;
   CValueSyntax& operator=(const CValueSyntax&) = default;
+  CValueSyntax(CValueSyntax&&) = default;
+  CValueSyntax& operator=(CValueSyntax&&) = default;
 
   // On failure the list is back where it was and the value is empty.
   bool Parse(CTokenList& list);
