@@ -189,11 +189,28 @@ void CTokenAnalyser::SkipSpace() {
   }
 }
 
-int32_t CTokenAnalyser::ColumnOf(size_t pos) const {
-  size_t line_start = pos < Size() ? pos : Size();
-  while (line_start > 0 && At(line_start - 1) != '\n') --line_start;
+// Characters are counted from the line start; the walk of the previous token is taken up again
+// when this position lies after it on the same line (no LF between them), so a line's tokens cost
+// one walk over the line instead of one each.
+int32_t CTokenAnalyser::ColumnOf(size_t pos) {
+  const size_t p = pos < Size() ? pos : Size();
+  size_t i = 0;
   int32_t column = 1;
-  for (size_t i = line_start; i < pos && i < Size(); i = NextCharacter(i)) ++column;
+  const bool same_line =
+      columnValue_ > 0 && p < Size() && columnPos_ <= p && lineTable_[columnPos_] == lineTable_[p];
+  if (same_line) {
+    i = columnWalk_;
+    column = columnValue_;
+  } else {
+    i = p;
+    while (i > 0 && At(i - 1) != '\n') --i;
+  }
+  for (; i < p; i = NextCharacter(i)) ++column;
+  if (p < Size()) {
+    columnPos_ = p;
+    columnWalk_ = i;
+    columnValue_ = column;
+  }
   return column;
 }
 

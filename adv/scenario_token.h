@@ -77,7 +77,7 @@ class CTokenAnalyser {
   void SkipSpace();
   void SkipToLineEnd();
   void SkipBlockComment();
-  int32_t ColumnOf(size_t pos) const;
+  int32_t ColumnOf(size_t pos);
   CToken ReadToken();
   CToken ReadWord();
   CToken ReadNumber();
@@ -89,6 +89,11 @@ class CTokenAnalyser {
   size_t size_ = 0;
   std::vector<size_t> saved_;
   std::vector<int32_t> lineTable_;  // one line number per byte
+  // The last column walk: the position asked for, the first character start the walk reached at
+  // or after it, and the column there. A later position on the same line goes on from there.
+  size_t columnPos_ = 0;
+  size_t columnWalk_ = 0;
+  int32_t columnValue_ = 0;  // 0: no walk yet
 };
 
 }  // namespace advengine

@@ -303,15 +303,38 @@ struct IntCase {
 
 TEST_F(ScenarioArguments, AsInt) {
   const IntCase cases[] = {
-      {0, 0, true, 1},  {0, 1, true, -2},      {0, 2, false, 0},      {0, 3, true, 1},
-      {0, 4, false, 0}, {0, 5, false, 0},      {1, 0, true, -1},      {1, 1, true, 2},
-      {1, 2, true, 0},  {1, 3, true, 0},       {1, 5, true, 7},       {2, 0, true, -7},
-      {2, 1, true, -2}, {2, 2, true, 1},       {2, 3, false, 0},      {2, 4, true, 41},
-      {2, 5, true, 1},  {3, 0, true, -1},      {3, 1, false, 0},      {3, 2, false, 0},
-      {3, 3, false, 0}, {3, 4, false, 0},      {3, 5, true, INT_MIN}, {8, 0, false, 0},
-      {8, 2, true, -1}, {8, 3, true, INT_MAX}, {8, 4, false, 0},  // outside the float range: the
-                                                                  // read fails
-      {0, 6, false, 0}, {0, -1, false, 0},     {5, 0, false, 0},      {99, 0, false, 0},
+      {0, 0, true, 1},
+      {0, 1, true, -2},
+      {0, 2, false, 0},
+      {0, 3, true, 1},
+      {0, 4, false, 0},
+      {0, 5, false, 0},
+      {1, 0, true, -1},
+      {1, 1, true, 2},
+      {1, 2, true, 0},
+      {1, 3, true, 0},
+      {1, 5, true, 7},
+      {2, 0, true, -7},
+      {2, 1, true, -2},
+      {2, 2, true, 1},
+      {2, 3, false, 0},
+      {2, 4, true, 41},
+      {2, 5, true, 1},
+      {3, 0, true, -1},
+      {3, 1, false, 0},
+      {3, 2, false, 0},
+      {3, 3, false, 0},
+      {3, 4, false, 0},
+      {3, 5, true, INT_MIN},
+      {8, 0, false, 0},
+      {8, 2, true, -1},
+      {8, 3, true, INT_MAX},
+      {8, 4, false, 0},  // outside the float range: the
+                         // read fails
+      {0, 6, false, 0},
+      {0, -1, false, 0},
+      {5, 0, false, 0},
+      {99, 0, false, 0},
   };
   for (const IntCase& c : cases) {
     int32_t out = kUnset;

@@ -166,6 +166,34 @@ TEST(ScenarioTokenizer, SavedPositionsNest) {
   EXPECT_EQ(analyser.GetToken().text, "c");
 }
 
+TEST(ScenarioTokenizer, GoingBackGivesTheSamePositions) {
+  // Columns after a restore, after a put-back in the middle of a line and on the next line are
+  // those of the first pass.
+  const std::string text = Gbk("汉字 a(1, \"b\")\n  字 x.y\n");
+  CTokenAnalyser analyser(text.data(), text.data() + text.size());
+  analyser.SavePosition();
+  std::vector<Tok> first;
+  for (CToken t = analyser.GetToken(); t.type != kTokenEnd; t = analyser.GetToken()) {
+    first.push_back({t.type, t.text, t.line, t.column});
+  }
+  const std::vector<Tok> expected = {{1, Gbk("汉字"), 1, 1}, {1, "a", 1, 4},       {6, "(", 1, 5},
+                                     {2, "1", 1, 6},         {8, ",", 1, 7},       {4, "b", 1, 9},
+                                     {7, ")", 1, 12},        {1, Gbk("字"), 2, 3}, {1, "x", 2, 5},
+                                     {9, ".", 2, 6},         {1, "y", 2, 7}};
+  EXPECT_EQ(first, expected);
+  analyser.RestorePosition();
+  std::vector<Tok> again;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    CToken t = analyser.GetToken();
+    if (i % 3 == 1) {
+      analyser.PutBack();
+      t = analyser.GetToken();
+    }
+    again.push_back({t.type, t.text, t.line, t.column});
+  }
+  EXPECT_EQ(again, expected);
+}
+
 TEST(ScenarioTokenizer, EndTokenRepeatsWithoutMoving) {
   const std::string text = "x";
   CTokenAnalyser analyser(text.data(), text.data() + text.size());
