@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "adv/adv_engine.h"
 #include "adv/brusk_adv_engine.h"
 #include "data/common_system_data.h"
 #include "data/ex_id_table.h"
@@ -57,7 +58,7 @@ bool Always(const ComponentContext&) {
 
 std::vector<CreationStep> MakeCreationOrder() {
   // Every row without a function is a component of a subsystem that is not built yet (image
-  // decoding, text surfaces, sprites, parts, 3D, ADV, the debugger windows
+  // decoding, text surfaces, sprites, parts, 3D, the ADV message log, the debugger windows
   // and the small script libraries); its creator goes into the row when that subsystem lands.
   return {
       {"create", "main EX file", Always<mainex::CreateMainEXFile>},
@@ -96,7 +97,9 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "HTTPDownloader library", Always<httpdownloader::CreateHTTPDownloader>},
       {"create", "Clipboard library", Always<clipboard::CreateClipboard>},
       {"destroy", "TextFile reader/writer", Always<textfile::DestroyTextFileWriter>},
-      {"create", "ADV engine", {}},
+      // Reports a failed allocation: the order stops there instead of running without the engine.
+      {"create", "ADV engine",
+       [](const ComponentContext&) { return advengine::CreateADVEngine(); }},
       {"create", "debugger window", {}},         // given the instance handle
       {"create", "variable viewer window", {}},  // given the instance handle
   };
@@ -107,7 +110,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
   return {
       {"release", "variable viewer window", {}},
       {"release", "debugger window", {}},
-      {"release", "ADV engine", {}},
+      {"release", "ADV engine", advengine::ReleaseADVEngine},
       {"destroy", "TextFile reader/writer", textfile::DestroyTextFileWriter},
       {"destroy", "Clipboard library", clipboard::DestroyClipboard},
       {"destroy", "HTTPDownloader library", httpdownloader::DestroyHTTPDownloader},

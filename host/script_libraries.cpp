@@ -1,6 +1,7 @@
 // The one list of the built-in script libraries of the host, the data and the image subsystems.
 #include "host/script_libraries.h"
 
+#include "adv/adv_engine.h"
 #include "adv/brusk_adv_engine.h"
 #include "data/common_system_data_library.h"
 #include "data/kpa_library.h"
@@ -53,6 +54,7 @@ void RegisterScriptLibraries() {
   pirrow::RegisterPirrowSpriteEngineLibrary();
   partsapi::RegisterPartsEngineLibrary();
   brusk::RegisterBruskADVEngineLibrary();
+  advengine::RegisterADVEngineLibrary();
 }
 
 }  // namespace tarn

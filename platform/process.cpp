@@ -1,17 +1,24 @@
 // Waiting for another process to end: a pidfd polled for readability, which the kernel signals
-// when the process exits. Kernels without pidfd_open get a check every 10 ms instead.
+// when the process exits. Kernels without pidfd_open get a check every 10 ms instead. Also the
+// start of another program from an argument vector.
 
 #include "platform/process.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/detail/process_poll.h"
+
+extern char** environ;
 
 #ifndef SYS_pidfd_open
 #define SYS_pidfd_open 434
@@ -65,6 +72,29 @@ ProcessWait WaitForProcessExit(int32_t pid, int timeout_ms) {
   }
   close(int(fd));
   return result;
+}
+
+int32_t StartProcess(const std::vector<std::string>& argv_utf8) {
+  if (argv_utf8.empty() || argv_utf8[0].empty()) return -1;
+  std::vector<char*> argv;
+  argv.reserve(argv_utf8.size() + 1);
+  for (const std::string& piece : argv_utf8) argv.push_back(const_cast<char*>(piece.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  // Reaped whenever it ends, so that no zombie is left behind.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return int32_t(pid);
+}
+
+bool IsExecutableFile(const std::string& path_utf8) {
+  struct stat info {};
+  if (path_utf8.empty() || stat(path_utf8.c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode) && access(path_utf8.c_str(), X_OK) == 0;
 }
 
 }  // namespace platform

@@ -20,6 +20,8 @@ TEST(FormatToString, StarTakesWidthThenValue) {
   EXPECT_EQ(FormatToString("%*d", 5, 42), "   42");
   EXPECT_EQ(FormatToString("%.*f", 2, 1.5f), "1.50");
   EXPECT_EQ(FormatToString("[%*s]", -4, "ab"), "[ab  ]");
+  // Two ints and a text: the star width and its value, then the text of the next conversion.
+  EXPECT_EQ(FormatToString("%*d \"%s\"", 4, 12, "a.plx"), "  12 \"a.plx\"");
   // A star conversion whose value is missing stays as written.
   EXPECT_EQ(FormatToString("%*d", 5), "%*d");
 }

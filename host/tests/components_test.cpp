@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "adv/adv_engine.h"
 #include "adv/brusk_adv_engine.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
@@ -250,8 +251,12 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   ASSERT_NE(partsengine::CGUIEngine::Get(), nullptr);
   partsengine::CGUIEngine::Get()->GetMainScene().SetPartsValue(5, 50);
 
+  advengine::CADVEngine* adv = advengine::GetADVEngine();
+  ASSERT_NE(adv, nullptr);
+
   // A reset: everything is made again, the registry holds the main system once more.
   ASSERT_TRUE(CreateComponents(nullptr, &main_, supplier));
+  EXPECT_NE(advengine::GetADVEngine(), nullptr);
   ASSERT_NE(partsengine::CGUIEngine::Get(), nullptr);
   EXPECT_EQ(partsengine::CGUIEngine::Get()->GetMainScene().GetPartsValue(5), -1)
       << "the parts engine starts empty";
@@ -273,6 +278,7 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   EXPECT_NE(textsurface::GetDashCreater(), nullptr);
 
   DestroyComponents();
+  EXPECT_EQ(advengine::GetADVEngine(), nullptr);
   EXPECT_EQ(textsurface::GetTextSurfaceManager(), nullptr);
   EXPECT_EQ(textsurface::GetCurrentProperty(), nullptr);
   EXPECT_EQ(textsurface::GetDashCreater(), nullptr);

@@ -455,6 +455,60 @@ std::string GlobalValue(const std::string& name) {
   return PushGlobal(name) + "  REF\n";
 }
 
+// The ADVEngine functions up to GetLineText, in their order.
+const char* const kADVEngineLibrary =
+    ".library ADVEngine\n"
+    ".hllfunc LoadScenarioFile bool\n.param file string\n"
+    ".hllfunc ClearScenario void\n"
+    ".hllfunc GetFunctionCount int\n"
+    ".hllfunc GetFunctionName void\n.param out ref@string\n.param index int\n"
+    ".hllfunc CollectIfConditions bool\n.param name string\n"
+    ".hllfunc GetIfConditionCount int\n.param name string\n"
+    ".hllfunc GetIfCondition void\n.param out ref@string\n.param name string\n.param index int\n"
+    ".hllfunc BuildFunctionLines bool\n.param name string\n.param marks string\n"
+    ".hllfunc GetLineCount int\n.param name string\n"
+    ".hllfunc GetLineText void\n.param out ref@string\n.param name string\n.param line int\n";
+
+TEST(PlayHost, DebugModeReadsAScenarioAndHandsTheScriptItsLines) {
+  // Builds "start" with the marks, then logs the line count and each line's text.
+  auto build_and_log = [](const std::string& marks) {
+    std::string code = LogInt(marks + " built", "  S_PUSH \"start\"\n  S_PUSH \"" + marks +
+                                                    "\"\n  CALLHLL ADVEngine BuildFunctionLines\n") +
+                       LogInt(marks + " lines", "  S_PUSH \"start\"\n  CALLHLL ADVEngine GetLineCount\n");
+    for (int line = 0; line < 2; ++line) {
+      code += PushGlobal("text") + "  REF\n  S_PUSH \"start\"\n  PUSH " + std::to_string(line) +
+              "\n  CALLHLL ADVEngine GetLineText\n";
+      code += "  PUSH 0\n" + PushGlobal("text") + "  S_REF\n  CALLHLL OutputLog WriteLog\n";
+    }
+    return code;
+  };
+  const std::string body = std::string(kOpenLog) +
+                           LogInt("loaded", "  S_PUSH \"Scene.txt\"\n  CALLHLL ADVEngine LoadScenarioFile\n") +
+                           "  S_PUSH \"start\"\n  CALLHLL ADVEngine CollectIfConditions\n  POP\n" +
+                           build_and_log("X") + build_and_log("O") + kExit;
+  GameFolder game(Script(body, std::string(kLogLibrary) + kADVEngineLibrary +
+                                   ".global text string = \"-\"\n"));
+  game.Write("scene.plx",
+             "void start() {\n  if (flag) { 'hello' }\n  else { say(1, \"x\", CI); }\n  go;\n}\n");
+  testsupport::DebugFileDesc debug;
+  debug.functions.resize(2);
+  debug.functions[0].name = "main";
+  debug.functions[1].name = "message";
+  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
+  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+  Process run(game);
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+  size_t at = 0;
+  for (const char* line : {"loaded=1", "X built=1", "X lines=2", "say(1, x, CI);", "go();",
+                           "O built=1", "O lines=2", "'hello'", "go();"}) {
+    const size_t found = result.log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << result.log;
+    at = found + 1;
+  }
+}
+
 // A screen built from an activity file in the game's activity archive, its parts given values,
 // the scene saved into a global array and the array into a group save; the next run loads the
 // group save, restores the scene from the array and finds the same activity, parts and values.
