@@ -23,7 +23,7 @@ constexpr uint32_t kReservedBytes = 16;
 // A name, a path (each at least its NUL) and the reserved bytes.
 constexpr size_t kMinEntryBytes = 2 + kReservedBytes;
 
-bool IsLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool IsPathLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
 
 // The offset of the first '\' at or after `from`, stepping over double-byte characters whole;
 // npos when the text ends (at its end or a NUL) first.
@@ -31,7 +31,7 @@ size_t FindSeparator(const std::string& text, size_t from) {
   size_t i = from;
   while (i < text.size() && text[i] != '\0') {
     const uint8_t byte = uint8_t(text[i]);
-    if (IsLeadByte(byte)) {
+    if (IsPathLeadByte(byte)) {
       i += 2;
       continue;
     }
