@@ -23,7 +23,9 @@ constexpr uint32_t kReservedBytes = 16;
 // A name, a path (each at least its NUL) and the reserved bytes.
 constexpr size_t kMinEntryBytes = 2 + kReservedBytes;
 
-bool IsPathLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool IsPathLeadByte(uint8_t byte) {
+  return byte >= 0x81 && byte <= 0xFE;
+}
 
 // The offset of the first '\' at or after `from`, stepping over double-byte characters whole;
 // npos when the text ends (at its end or a NUL) first.
@@ -48,7 +50,9 @@ const std::string& SystemGroupName() {
   return name;
 }
 
-const std::string& RootGroupName() { return ENGINE_TEXT("ルート"); }
+const std::string& RootGroupName() {
+  return ENGINE_TEXT("ルート");
+}
 
 bool CGroupTable::Load(const std::string& file_name) {
   std::vector<uint8_t> bytes;

@@ -132,7 +132,8 @@ bool CVarDocument::VisitPage(int32_t page, CountWalk& walk) {
         const int32_t count = file_->GetFunctionVariableCount(function);
         if (count < 0) return false;
         std::vector<int32_t> types(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i) types[size_t(i)] = file_->GetFunctionVariableType(function, i);
+        for (int32_t i = 0; i < count; ++i)
+          types[size_t(i)] = file_->GetFunctionVariableType(function, i);
         known = walk.variableTypes.emplace(function, std::move(types)).first;
       }
       return PushSlotReferences(page, known->second, walk);
@@ -149,10 +150,19 @@ bool CVarDocument::VisitPage(int32_t page, CountWalk& walk) {
       bool follow = int64_t(pages_->GetArraySubRank(page)) + 1 > 1;
       if (!follow) {
         switch (pages_->GetArrayType(page)) {
-          case 16: case 24: case 17: case 25:
+          case 16:
+          case 24:
+          case 17:
+          case 25:
             follow = true;
             break;
-          case 14: case 15: case 22: case 23: case 50: case 52: case 66:
+          case 14:
+          case 15:
+          case 22:
+          case 23:
+          case 50:
+          case 52:
+          case 66:
             return true;
           default:
             return false;

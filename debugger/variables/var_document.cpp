@@ -15,7 +15,9 @@ namespace xvvariable {
 
 namespace {
 
-bool IsNameLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool IsNameLeadByte(uint8_t byte) {
+  return byte >= 0x81 && byte <= 0xFE;
+}
 
 // A case-sensitive substring test tried only at character starts, so that a match never begins on
 // the second byte of a double-byte character.
@@ -148,7 +150,9 @@ bool CVarDocument::GetGlobalName(int32_t global, std::string& name) {
   return NameText(file_->GetGlobalName(global), name);
 }
 
-int32_t CVarDocument::GetGlobalCount() { return file_ != nullptr ? file_->GetGlobalCount() : 0; }
+int32_t CVarDocument::GetGlobalCount() {
+  return file_ != nullptr ? file_->GetGlobalCount() : 0;
+}
 
 bool CVarDocument::GetLocalValue(int32_t variable, int32_t& value) {
   return ReadSlot(pages_->GetCurrentLocalPage(), variable, value);
@@ -166,7 +170,9 @@ bool CVarDocument::GetCurrentFunctionName(std::string& name) {
   return NameText(file_->GetFunctionName(CurrentFunction()), name);
 }
 
-int32_t CVarDocument::GetNumofPage() { return pages_ != nullptr ? pages_->GetPageCount() : 0; }
+int32_t CVarDocument::GetNumofPage() {
+  return pages_ != nullptr ? pages_->GetPageCount() : 0;
+}
 
 bool CVarDocument::GetPageValue(int32_t page, int32_t slot, int32_t& value) {
   return ReadSlot(page, slot, value);
@@ -187,8 +193,8 @@ bool CVarDocument::GetFunctionVarType(int32_t local_page, int32_t variable, int3
 }
 
 bool CVarDocument::GetFunctionVarName(int32_t local_page, int32_t variable, std::string& name) {
-  return NameText(
-      file_->GetFunctionVariableName(pages_->GetPageOwnerIndex(local_page), variable), name);
+  return NameText(file_->GetFunctionVariableName(pages_->GetPageOwnerIndex(local_page), variable),
+                  name);
 }
 
 int32_t CVarDocument::GetMemberCount(int32_t struct_page) {
@@ -201,8 +207,8 @@ bool CVarDocument::GetMemberType(int32_t struct_page, int32_t member, int32_t& t
 }
 
 bool CVarDocument::GetMemberName(int32_t struct_page, int32_t member, std::string& name) {
-  return NameText(
-      file_->GetStructMemberName(pages_->GetPageStructNumber(struct_page), member), name);
+  return NameText(file_->GetStructMemberName(pages_->GetPageStructNumber(struct_page), member),
+                  name);
 }
 
 bool CVarDocument::GetArrayElementType(int32_t array_page, int32_t& type) {

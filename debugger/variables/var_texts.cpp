@@ -16,9 +16,13 @@ namespace xvvariable {
 
 namespace {
 
-bool IsDisplayLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool IsDisplayLeadByte(uint8_t byte) {
+  return byte >= 0x81 && byte <= 0xFE;
+}
 
-int32_t ByteLength(const std::string& text) { return int32_t(text.size()); }
+int32_t ByteLength(const std::string& text) {
+  return int32_t(text.size());
+}
 
 // The largest byte length of the texts of rows 0 to n - 1; a row that fails counts as empty.
 template <class RowText>
@@ -69,39 +73,81 @@ std::string CVarDocument::PageString(int32_t page) {
 bool CVarDocument::GetTypeText(int32_t type, int32_t value, std::string& text) {
   std::string name;
   switch (type) {
-    case 0: text = "void"; break;
-    case 10: text = "int"; break;
-    case 11: text = "float"; break;
-    case 12: text = "string"; break;
-    case 13: GetPageStructName(text, value); break;
-    case 14: text = "array@int" + RankSuffix(value); break;
-    case 15: text = "array@float" + RankSuffix(value); break;
-    case 16: text = "array@string" + RankSuffix(value); break;
+    case 0:
+      text = "void";
+      break;
+    case 10:
+      text = "int";
+      break;
+    case 11:
+      text = "float";
+      break;
+    case 12:
+      text = "string";
+      break;
+    case 13:
+      GetPageStructName(text, value);
+      break;
+    case 14:
+      text = "array@int" + RankSuffix(value);
+      break;
+    case 15:
+      text = "array@float" + RankSuffix(value);
+      break;
+    case 16:
+      text = "array@string" + RankSuffix(value);
+      break;
     case 17:
       GetArrayStructName(name, value);
       text = "array@" + name + RankSuffix(value);
       break;
-    case 18: text = "ref int"; break;
-    case 19: text = "ref float"; break;
-    case 20: text = "ref string"; break;
+    case 18:
+      text = "ref int";
+      break;
+    case 19:
+      text = "ref float";
+      break;
+    case 20:
+      text = "ref string";
+      break;
     case 21:
       GetPageStructName(name, value);
       text = "ref " + name;
       break;
-    case 22: text = "ref array@int" + RankSuffix(value); break;
-    case 23: text = "ref array@float" + RankSuffix(value); break;
-    case 24: text = "ref array@string" + RankSuffix(value); break;
+    case 22:
+      text = "ref array@int" + RankSuffix(value);
+      break;
+    case 23:
+      text = "ref array@float" + RankSuffix(value);
+      break;
+    case 24:
+      text = "ref array@string" + RankSuffix(value);
+      break;
     case 25:
       GetArrayStructName(name, value);
       text = "ref array@" + name + RankSuffix(value);
       break;
-    case 47: text = "bool"; break;
-    case 50: text = "array@bool" + RankSuffix(value); break;
-    case 51: text = "ref bool"; break;
-    case 52: text = "ref array@bool" + RankSuffix(value); break;
-    case 63: text = "delegate"; break;
-    case 67: text = "ref delegate"; break;
-    default: text = "???"; break;
+    case 47:
+      text = "bool";
+      break;
+    case 50:
+      text = "array@bool" + RankSuffix(value);
+      break;
+    case 51:
+      text = "ref bool";
+      break;
+    case 52:
+      text = "ref array@bool" + RankSuffix(value);
+      break;
+    case 63:
+      text = "delegate";
+      break;
+    case 67:
+      text = "ref delegate";
+      break;
+    default:
+      text = "???";
+      break;
   }
   return true;
 }
@@ -164,15 +210,24 @@ bool CVarDocument::GetPageText(int32_t page, std::string& text) {
 bool CVarDocument::GetArrayPageText(int32_t array_page, std::string& text) {
   std::string name;
   switch (pages_->GetArrayType(array_page)) {
-    case 14: text = "array@int"; break;
-    case 15: text = "array@float"; break;
-    case 16: text = "array@string"; break;
+    case 14:
+      text = "array@int";
+      break;
+    case 15:
+      text = "array@float";
+      break;
+    case 16:
+      text = "array@string";
+      break;
     case 17:
       GetArrayStructName(name, array_page);
       text = "array@" + name;
       break;
-    case 50: text = "array@bool"; break;
-    default: return false;
+    case 50:
+      text = "array@bool";
+      break;
+    default:
+      return false;
   }
   text += RankSuffix(array_page);
   return true;
@@ -207,10 +262,14 @@ std::string CVarDocument::MakeFunctionDisplayName(const char* raw_name) {
     const std::string before = out;
     out += "::";
     switch (raw_name[i + 1]) {
-      case '0': return out + before;
-      case '1': return out + "~" + before;
-      case '2': return out + "!" + before;
-      default: break;
+      case '0':
+        return out + before;
+      case '1':
+        return out + "~" + before;
+      case '2':
+        return out + "!" + before;
+      default:
+        break;
     }
   }
   return out;
@@ -229,8 +288,7 @@ bool CVarDocument::GetLocalValueText(int32_t variable, std::string& text) {
   return true;
 }
 
-bool CVarDocument::GetFunctionVarTypeText(int32_t local_page, int32_t variable,
-                                          std::string& text) {
+bool CVarDocument::GetFunctionVarTypeText(int32_t local_page, int32_t variable, std::string& text) {
   int32_t value = 0, type = 0;
   if (!ReadSlot(local_page, variable, value)) return false;
   GetFunctionVarType(local_page, variable, type);
@@ -303,8 +361,7 @@ int32_t CVarDocument::GetLocalNameWidth(int32_t n) {
 }
 
 int32_t CVarDocument::GetLocalValueWidth(int32_t n) {
-  return LongestRow(n,
-                    [this](int32_t r, std::string& text) { return GetLocalValueText(r, text); });
+  return LongestRow(n, [this](int32_t r, std::string& text) { return GetLocalValueText(r, text); });
 }
 
 int32_t CVarDocument::GetFunctionVarTypeWidth(int32_t local_page, int32_t n) {
@@ -326,8 +383,7 @@ int32_t CVarDocument::GetFunctionVarValueWidth(int32_t local_page, int32_t n) {
 }
 
 int32_t CVarDocument::GetFuncStackNameWidth(int32_t n) {
-  return LongestRow(n,
-                    [this](int32_t r, std::string& text) { return GetFuncStackName(r, text); });
+  return LongestRow(n, [this](int32_t r, std::string& text) { return GetFuncStackName(r, text); });
 }
 
 int32_t CVarDocument::GetMemberTypeWidth(int32_t struct_page, int32_t n) {

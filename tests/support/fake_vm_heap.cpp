@@ -17,8 +17,10 @@ std::vector<std::string> Words(const std::string& line) {
     const char c = line[i];
     if (quoted) {
       word += c;
-      if (c == '\\' && i + 1 < line.size()) word += line[++i];
-      else if (c == '"') quoted = false;
+      if (c == '\\' && i + 1 < line.size())
+        word += line[++i];
+      else if (c == '"')
+        quoted = false;
       continue;
     }
     if (c == '#') break;
@@ -190,14 +192,22 @@ bool FakeVMHeap::ParseLine(const std::vector<std::string>& w, std::string& error
       error = "bad value " + word;
       return false;
     }
-    if (key == "ref") page.refCount = value;
-    else if (key == "fn") page.function = value;
-    else if (key == "obj") page.objectPage = value;
-    else if (key == "struct") page.structNumber = value;
-    else if (key == "type") page.arrayType = value;
-    else if (key == "rank") page.arrayRankMinusOne = value;
-    else if (key == "astruct") page.arrayStruct = value;
-    else if (key == "bytes") block_bytes = size_t(uint32_t(value));
+    if (key == "ref")
+      page.refCount = value;
+    else if (key == "fn")
+      page.function = value;
+    else if (key == "obj")
+      page.objectPage = value;
+    else if (key == "struct")
+      page.structNumber = value;
+    else if (key == "type")
+      page.arrayType = value;
+    else if (key == "rank")
+      page.arrayRankMinusOne = value;
+    else if (key == "astruct")
+      page.arrayStruct = value;
+    else if (key == "bytes")
+      block_bytes = size_t(uint32_t(value));
     else {
       error = "unknown page field " + key;
       return false;
@@ -210,7 +220,8 @@ bool FakeVMHeap::ParseLine(const std::vector<std::string>& w, std::string& error
   }
   const size_t size = block_bytes.value_or(slots.size() * 4);
   std::string bytes(size, '\0');
-  if (!slots.empty() && size > 0) std::memcpy(bytes.data(), slots.data(), std::min(size, slots.size() * 4));
+  if (!slots.empty() && size > 0)
+    std::memcpy(bytes.data(), slots.data(), std::min(size, slots.size() * 4));
   SetBytes(n, bytes);
   return true;
 }
@@ -245,7 +256,9 @@ int32_t FakeVMHeap::StackAt(const std::vector<int32_t>& stack, int32_t depth) {
   return stack[stack.size() - 1 - size_t(depth)];
 }
 
-int32_t FakeVMHeap::GetPageCount() { return pageCount.value_or(int32_t(pages.size())); }
+int32_t FakeVMHeap::GetPageCount() {
+  return pageCount.value_or(int32_t(pages.size()));
+}
 
 IMemory* FakeVMHeap::GetPageMemory(int32_t page) {
   Page* p = Find(page);

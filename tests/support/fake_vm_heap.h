@@ -86,9 +86,7 @@ class FakeVMHeap : public IVMDebug, public IVMDebugPage3, public IVMDebugPlbFile
   IMemory* GetPageMemory(int32_t page) override;
   int32_t GetCurrentLocalPage() override { return funcStack.empty() ? -1 : funcStack.back(); }
   int32_t GetCurrentLocalPage2() override { return GetCurrentLocalPage(); }
-  int32_t GetCurrentStructPage() override {
-    return structStack.empty() ? -1 : structStack.back();
-  }
+  int32_t GetCurrentStructPage() override { return structStack.empty() ? -1 : structStack.back(); }
   int32_t GetPageKind(int32_t page) override;
   int32_t GetPageOwnerIndex(int32_t page) override;
   int32_t GetPageStructNumber(int32_t page) override;

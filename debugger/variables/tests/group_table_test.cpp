@@ -17,7 +17,9 @@ namespace {
 
 using testsupport::LeBytes;
 
-const std::string& Root() { return ENGINE_TEXT("ルート"); }
+const std::string& Root() {
+  return ENGINE_TEXT("ルート");
+}
 
 // Header of a group file with the given count.
 LeBytes Header(int32_t count, uint32_t version = 1) {
@@ -168,8 +170,7 @@ TEST(GroupTable, BadFilesFailAndLeaveTheTableAsItWas) {
       {"name without NUL", no_name_nul.bytes},
       {"count larger than the entries", lying_count.bytes},
       {"second entry cut in its reserved bytes", second_entry_cut.bytes},
-      {"reserved bytes cut",
-       std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 1)},
+      {"reserved bytes cut", std::vector<uint8_t>(good.bytes.begin(), good.bytes.end() - 1)},
   };
   for (const Case& c : cases) {
     CGroupTable table;

@@ -40,8 +40,12 @@ page 4 struct struct=0 : 9
 funcstack -1 2 3
 )";
 
-const std::string kDbcsAB = "\x82" "AB";
-const std::string kDbcsAAB = "\x82" "AAB";
+const std::string kDbcsAB =
+    "\x82"
+    "AB";
+const std::string kDbcsAAB =
+    "\x82"
+    "AAB";
 
 void WriteStandardGroups(FakeDocument& f) {
   f.WriteGroups({{"gScore", "src\\battle\\a.plx"},
@@ -197,9 +201,9 @@ page 3 struct bytes=0
     bool ok;
     int32_t value;
   } cases[] = {
-      {0, 0, true, 11}, {0, 1, true, 22}, {0, 2, false, 0},  // 10 bytes: 2 slots
-      {0, -1, false, 0}, {1, 7, true, 8},  {1, 8, false, 0},
-      {2, 0, false, 0}, {3, 0, false, 0},  {9, 0, false, 0}, {-1, 0, false, 0},
+      {0, 0, true, 11},  {0, 1, true, 22}, {0, 2, false, 0},  // 10 bytes: 2 slots
+      {0, -1, false, 0}, {1, 7, true, 8},  {1, 8, false, 0},  {2, 0, false, 0},
+      {3, 0, false, 0},  {9, 0, false, 0}, {-1, 0, false, 0},
   };
   for (const Case& c : cases) {
     int32_t value = -99;
@@ -227,8 +231,8 @@ TEST(VarDocument, ArrayElementTypes) {
     bool ok;
     int32_t element;
   } cases[] = {
-      {14, 0, true, 10}, {22, 0, true, 10}, {15, 0, true, 11}, {23, 0, true, 11},
-      {16, 0, true, 12}, {24, 0, true, 12}, {17, 0, true, 13}, {25, 0, true, 13},
+      {14, 0, true, 10}, {22, 0, true, 10}, {15, 0, true, 11},  {23, 0, true, 11},
+      {16, 0, true, 12}, {24, 0, true, 12}, {17, 0, true, 13},  {25, 0, true, 13},
       {50, 0, true, 47}, {52, 0, true, 47}, {66, 0, false, 66}, {10, 0, false, 10},
       {14, 1, true, 14},  // rank 2: the elements are arrays of the same type
       {17, 2, true, 17},

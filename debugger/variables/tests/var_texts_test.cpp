@@ -54,21 +54,45 @@ TEST(VarTexts, TypeTexts) {
     int32_t type, value;
     std::string text;
   } cases[] = {
-      {0, 0, "void"}, {10, 0, "int"}, {11, 0, "float"}, {12, 1, "string"},
-      {13, 4, "Point"}, {13, -1, "struct"}, {13, 6, "struct"},  // a struct without a name
-      {13, 2, "struct"},                                        // an array page holds no struct
-      {14, 2, "array@int"}, {14, 3, "array@int@2"}, {14, -1, "array@int@?"},
-      {15, 2, "array@float"}, {16, 13, "array@string@3"}, {17, 5, "array@Point"},
-      {17, 11, "array@struct"}, {17, -1, "array@struct@?"},
-      {18, 0, "ref int"}, {19, 0, "ref float"}, {20, 0, "ref string"},
-      {21, 4, "ref Point"}, {21, -1, "ref struct"},
-      {22, 3, "ref array@int@2"}, {23, 2, "ref array@float"}, {24, -1, "ref array@string@?"},
+      {0, 0, "void"},
+      {10, 0, "int"},
+      {11, 0, "float"},
+      {12, 1, "string"},
+      {13, 4, "Point"},
+      {13, -1, "struct"},
+      {13, 6, "struct"},  // a struct without a name
+      {13, 2, "struct"},  // an array page holds no struct
+      {14, 2, "array@int"},
+      {14, 3, "array@int@2"},
+      {14, -1, "array@int@?"},
+      {15, 2, "array@float"},
+      {16, 13, "array@string@3"},
+      {17, 5, "array@Point"},
+      {17, 11, "array@struct"},
+      {17, -1, "array@struct@?"},
+      {18, 0, "ref int"},
+      {19, 0, "ref float"},
+      {20, 0, "ref string"},
+      {21, 4, "ref Point"},
+      {21, -1, "ref struct"},
+      {22, 3, "ref array@int@2"},
+      {23, 2, "ref array@float"},
+      {24, -1, "ref array@string@?"},
       {25, 5, "ref array@Point"},
       // Not an array page: no element struct, and no rank.
-      {25, 4, "ref array@struct@?"}, {25, 7, "ref array@struct@?"},
-      {47, 0, "bool"}, {50, 13, "array@bool@3"}, {51, 0, "ref bool"},
-      {52, 2, "ref array@bool"}, {63, 0, "delegate"}, {67, 0, "ref delegate"},
-      {26, 0, "???"}, {66, 10, "???"}, {68, 0, "???"}, {99, 0, "???"}, {-1, 0, "???"},
+      {25, 4, "ref array@struct@?"},
+      {25, 7, "ref array@struct@?"},
+      {47, 0, "bool"},
+      {50, 13, "array@bool@3"},
+      {51, 0, "ref bool"},
+      {52, 2, "ref array@bool"},
+      {63, 0, "delegate"},
+      {67, 0, "ref delegate"},
+      {26, 0, "???"},
+      {66, 10, "???"},
+      {68, 0, "???"},
+      {99, 0, "???"},
+      {-1, 0, "???"},
   };
   FakeDocument f(kTextHeap);
   for (const Case& c : cases) {
@@ -83,10 +107,19 @@ TEST(VarTexts, ValueTexts) {
     int32_t type, value;
     std::string text;
   } cases[] = {
-      {10, -5, "-5"}, {10, 2147483647, "2147483647"}, {11, 0x3FC00000, "1.50000"},
-      {11, int32_t(0xBF800000), "-1.00000"}, {47, 0, "false"}, {47, 2, "true"},
-      {47, -1, "true"}, {12, 1, "\"hello\""}, {12, -1, "\"\""}, {12, 55, "\"\""},
-      {13, 12, "<     12>"}, {13, -1, "<     -1>"}, {99, 7, "<      7>"},
+      {10, -5, "-5"},
+      {10, 2147483647, "2147483647"},
+      {11, 0x3FC00000, "1.50000"},
+      {11, int32_t(0xBF800000), "-1.00000"},
+      {47, 0, "false"},
+      {47, 2, "true"},
+      {47, -1, "true"},
+      {12, 1, "\"hello\""},
+      {12, -1, "\"\""},
+      {12, 55, "\"\""},
+      {13, 12, "<     12>"},
+      {13, -1, "<     -1>"},
+      {99, 7, "<      7>"},
       {0, 123456789, "<123456789>"},
   };
   FakeDocument f(kTextHeap);
@@ -192,7 +225,8 @@ TEST(VarTexts, RowTextsOfVariablesMembersAndElements) {
       {"local 0 value", true, "-5", [&](std::string& t) { return f.doc.GetLocalValueText(0, t); }},
       {"local 1 value", true, "1.50000",
        [&](std::string& t) { return f.doc.GetLocalValueText(1, t); }},
-      {"local 2 value", true, "\"\"", [&](std::string& t) { return f.doc.GetLocalValueText(2, t); }},
+      {"local 2 value", true, "\"\"",
+       [&](std::string& t) { return f.doc.GetLocalValueText(2, t); }},
       {"local 3 type", true, "Point", [&](std::string& t) { return f.doc.GetLocalTypeText(3, t); }},
       {"local 4 type", true, "array@int@?",
        [&](std::string& t) { return f.doc.GetLocalTypeText(4, t); }},
@@ -230,8 +264,8 @@ TEST(VarTexts, ColumnWidths) {
     int32_t width, expected;
   } cases[] = {
       {"0 rows", f.doc.GetLocalValueWidth(0), 0},
-      {"local types", f.doc.GetLocalTypeWidth(5), 11},  // "array@int@?"
-      {"local names", f.doc.GetLocalNameWidth(5), 3},   // "arr"
+      {"local types", f.doc.GetLocalTypeWidth(5), 11},   // "array@int@?"
+      {"local names", f.doc.GetLocalNameWidth(5), 3},    // "arr"
       {"local values", f.doc.GetLocalValueWidth(5), 9},  // "<     12>"
       {"rows past the end count as empty", f.doc.GetLocalNameWidth(50), 3},
       {"var types", f.doc.GetFunctionVarTypeWidth(8, 5), 11},
