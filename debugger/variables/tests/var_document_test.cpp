@@ -225,6 +225,39 @@ page 3 struct bytes=0
   EXPECT_EQ(detached.GetTotalPageMemory(), 0);
 }
 
+// A block that reports a size near 2 GB without holding it.
+class HugeBlock : public IMemory {
+ public:
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  bool Alloc(int32_t) override { return false; }
+  bool Resize(int32_t) override { return false; }
+  uint8_t* Clear() override { return nullptr; }
+  uint32_t GetSize() override { return 0x7FFFFFF0u; }
+  uint8_t* GetData() override { return nullptr; }
+};
+
+class HugeHeap : public testsupport::FakeVMHeap {
+ public:
+  IMemory* GetPageMemory(int32_t page) override {
+    return GetPageKind(page) == 4 ? &block : FakeVMHeap::GetPageMemory(page);
+  }
+  HugeBlock block;
+};
+
+TEST(VarDocument, TotalPageMemoryStopsAtTheLargestIntInsteadOfWrapping) {
+  HugeHeap heap;
+  std::string error;
+  ASSERT_TRUE(heap.Parse("page 0 global : 1\npage 1 struct\npage 2 struct\n", error)) << error;
+  CVarDocument doc;
+  doc.Attach(&heap, &heap, &heap);
+  EXPECT_EQ(doc.GetTotalPageMemory(), INT32_MAX);
+  // The block without data: its slots cannot be read, whatever its size says.
+  int32_t value = 0;
+  EXPECT_FALSE(doc.GetPageValue(1, 0, value));
+  EXPECT_EQ(doc.GetSlotCount(1), 0x7FFFFFF0 / 4);
+}
+
 TEST(VarDocument, ArrayElementTypes) {
   struct Case {
     int32_t type, rank_minus_one;
