@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,6 +90,7 @@ class FakeMainSystem : public IMainSystem,
   // IWinMsg
   bool PumpMessages() override {
     ++pumpCalls;
+    if (onPump) return onPump();
     return pumpResult;
   }
   // IShutdown
@@ -135,6 +137,8 @@ class FakeMainSystem : public IMainSystem,
   std::string saveRoot;
   bool initSubsystemsResult = true;
   bool pumpResult = false;
+  // Runs in place of the answer above: a test looks at the VM while the script pumps messages.
+  std::function<bool()> onPump;
   bool debugMode = false;
   bool resetRequested = false;
   int32_t debugFunctionCount = 0;
