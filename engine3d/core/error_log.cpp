@@ -90,3 +90,15 @@ int QueuedErrorCount() {
 }
 
 }  // namespace teskengine
+
+namespace teskengine {
+
+std::vector<std::string> TakeQueuedErrors() {
+  ErrorLog& log = Log();
+  thread::CCriticalLock lock(log.lock);
+  std::vector<std::string> taken;
+  taken.swap(log.queue);
+  return taken;
+}
+
+}  // namespace teskengine

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace teskengine {
 
@@ -29,5 +30,8 @@ void SetShowErrorsAtOnce(bool atOnce);
 
 // The number of queued messages (for tests and the debugger's view).
 int QueuedErrorCount();
+// Empties the queue and hands its messages back instead of showing them (for tools that print
+// them themselves).
+std::vector<std::string> TakeQueuedErrors();
 
 }  // namespace teskengine
