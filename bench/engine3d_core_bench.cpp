@@ -131,7 +131,7 @@ void BM_SplitOnWhiteSpace(benchmark::State& state) {
     while (p < end) {
       while (p < end && static_cast<unsigned char>(*p) <= 0x20) ++p;
       const char* start = p;
-      while (p < end && static_cast<unsigned char>(*p) > 0x20) ++p;
+      while (p<end&& static_cast<unsigned char>(*p)> 0x20) ++p;
       if (p > start) {
         token.assign(start, size_t(p - start));
         ++count;
@@ -177,7 +177,8 @@ std::vector<BareKey> Keys() {
 
 void BM_DrawInstanceSort(benchmark::State& state) {
   std::vector<Drawable*> drawables;
-  for (const BareKey& k : Keys()) drawables.push_back(new Drawable(k.alpha, k.depth, k.key0, k.key1));
+  for (const BareKey& k : Keys())
+    drawables.push_back(new Drawable(k.alpha, k.depth, k.key0, k.key1));
   for (auto _ : state) {
     teskengine::CDrawInstanceList list;
     for (Drawable* d : drawables) list.Add(d);

@@ -40,8 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0:
           if (!tokens.GetToken(token, kind) && kind == teskengine::CTokenFile::kEnd) step = 100000;
           break;
-        case 1: tokens.ReadInt(i); break;
-        case 2: tokens.ReadFloat(f); break;
+        case 1:
+          tokens.ReadInt(i);
+          break;
+        case 2:
+          tokens.ReadFloat(f);
+          break;
         default:
           if (!tokens.ReadString("}")) tokens.GetToken(token, kind);
           break;

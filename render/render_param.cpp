@@ -18,9 +18,9 @@ void SetIdentity16(float* m) {
 namespace {
 
 constexpr float kLightDefaults[CLightParamList::kDefaultCount] = {
-    1.0f, 1.0f, 0.22f, 0.3f,  0.1f,  0.2f,  0.01f,  0.3f, -1.0f, -1.0f, 1.0f,
-    1.2f, 1.2f, 1.2f,  0.5f,  0.5f,  0.5f,  0.3f,   0.3f, 0.3f,  0.25f, 1.25f,
-    0.05f, 140.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f};
+    1.0f,  1.0f,   0.22f, 0.3f,  0.1f, 0.2f, 0.01f, 0.3f, -1.0f, -1.0f, 1.0f,
+    1.2f,  1.2f,   1.2f,  0.5f,  0.5f, 0.5f, 0.3f,  0.3f, 0.3f,  0.25f, 1.25f,
+    0.05f, 140.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f,  1.0f, 0.5f,  0.5f,  0.5f};
 
 }  // namespace
 

@@ -117,7 +117,8 @@ CViewPyramid::CViewPyramid(const CCamera& camera, const CProjection& projection)
 
 bool CViewPyramid::IsInside(const math::Vector3& point) const {
   for (const Plane& plane : planes) {
-    if (!(plane.a * point.x + plane.b * point.y + plane.c * point.z + plane.d >= 0.0f)) return false;
+    if (!(plane.a * point.x + plane.b * point.y + plane.c * point.z + plane.d >= 0.0f))
+      return false;
   }
   return true;
 }

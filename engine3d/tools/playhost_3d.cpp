@@ -79,9 +79,9 @@ int Zrc(const std::vector<std::string>& args) {
       std::fprintf(stderr, "playhost-3d: no readable entry %s\n", args[1].c_str());
       return 1;
     }
-    const bool written = memory->GetSize() == 0 ||
-                         std::fwrite(memory->GetData(), 1, memory->GetSize(), stdout) ==
-                             memory->GetSize();
+    const bool written =
+        memory->GetSize() == 0 ||
+        std::fwrite(memory->GetData(), 1, memory->GetSize(), stdout) == memory->GetSize();
     memory->Release();
     return written ? 0 : 1;
   }
@@ -120,7 +120,7 @@ int Names(const std::vector<std::string>& args) {
   if (engine.size() == 2 && engine[0] == "effect") {
     Line("file", Utf8(CResourceManager::GetEffectFileName(engine[1])));
     Line("file", Utf8(CResourceManager::GetEffectSoundFileName(engine[1])));
-    Line("key", "");    // effects are not cached
+    Line("key", "");  // effects are not cached
     Line("sound-key", Utf8(CResourceManager::GetEffectSoundFileName(engine[1])));
     return 0;
   }
@@ -145,10 +145,18 @@ int Prp(const std::vector<std::string>& args) {
     Line("define", Utf8(define.name));
     for (const teskengine::CPRPValue& value : define.values) {
       switch (value.type) {
-        case teskengine::CPRPValue::kInteger: Number("integer", value.integer); break;
-        case teskengine::CPRPValue::kReal: Number("real", value.real); break;
-        case teskengine::CPRPValue::kIdentifier: Line("identifier", Utf8(value.identifier)); break;
-        default: Line("string", Utf8(value.string)); break;
+        case teskengine::CPRPValue::kInteger:
+          Number("integer", value.integer);
+          break;
+        case teskengine::CPRPValue::kReal:
+          Number("real", value.real);
+          break;
+        case teskengine::CPRPValue::kIdentifier:
+          Line("identifier", Utf8(value.identifier));
+          break;
+        default:
+          Line("string", Utf8(value.string));
+          break;
       }
     }
   }

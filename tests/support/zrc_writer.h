@@ -16,13 +16,13 @@ struct ZRCEntryDesc {
   ZRCEntryDesc(std::string name, std::string data) : name(std::move(name)), data(std::move(data)) {}
 
   std::string name;
-  std::string data;       // the entry's bytes (before packing)
-  bool packed = false;    // kind 0 with a ZLB block; otherwise kind 1
-  std::string link;       // version 2 only
-  std::optional<uint32_t> kind;      // written instead of the natural kind
-  std::optional<uint32_t> offset;    // written instead of the real offset
-  std::optional<uint32_t> size;      // written instead of the stored size
-  std::optional<uint32_t> unpacked;  // ZLB unpacked size instead of data.size()
+  std::string data;                    // the entry's bytes (before packing)
+  bool packed = false;                 // kind 0 with a ZLB block; otherwise kind 1
+  std::string link;                    // version 2 only
+  std::optional<uint32_t> kind;        // written instead of the natural kind
+  std::optional<uint32_t> offset;      // written instead of the real offset
+  std::optional<uint32_t> size;        // written instead of the stored size
+  std::optional<uint32_t> unpacked;    // ZLB unpacked size instead of data.size()
   std::optional<uint32_t> packedSize;  // ZLB packed size instead of the stream's
   std::string blockMagic = "ZLB";
   uint32_t blockVersion = 0;

@@ -21,9 +21,7 @@ class CPRPValue {
   bool GetBool() const { return type == kInteger || type == kReal; }
   bool IsNumber() const { return GetBool(); }
   // A number as a real (an integer converted); 0 for other values.
-  float GetReal() const {
-    return type == kReal ? real : type == kInteger ? float(integer) : 0.0f;
-  }
+  float GetReal() const { return type == kReal ? real : type == kInteger ? float(integer) : 0.0f; }
 
   int32_t type = kInteger;
   int32_t integer = 0;

@@ -236,8 +236,8 @@ IParticleEffect* CResourceManager::LoadParticleEffect(const std::string& effect)
   if (bytes == nullptr) return nullptr;
   IResourceLoaders* loader = GetResourceLoaders().particles;
   if (loader == nullptr) return nullptr;
-  IParticleEffect* loaded = loader->LoadParticleEffect(
-      effect, looseFolder_ + file, {bytes->GetData(), bytes->GetSize()}, this);
+  IParticleEffect* loaded = loader->LoadParticleEffect(effect, looseFolder_ + file,
+                                                       {bytes->GetData(), bytes->GetSize()}, this);
   if (loaded == nullptr) return nullptr;
   bytes.reset();
   loaded->SetSound(LoadEffectSound(common::RemoveExtension(file) + ".wav"));

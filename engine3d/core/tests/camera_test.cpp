@@ -35,13 +35,26 @@ TEST(Projection, MatricesForParameterSets) {
     for (int i = 0; i < 16; ++i) {
       float expected = 0;
       switch (i) {
-        case 0: expected = c.m00; break;
-        case 5: expected = c.m11; break;
-        case 10: expected = c.m22; break;
-        case 14: expected = c.m32; break;
-        case 11: expected = c.m23; break;
-        case 15: expected = c.m33; break;
-        default: break;
+        case 0:
+          expected = c.m00;
+          break;
+        case 5:
+          expected = c.m11;
+          break;
+        case 10:
+          expected = c.m22;
+          break;
+        case 14:
+          expected = c.m32;
+          break;
+        case 11:
+          expected = c.m23;
+          break;
+        case 15:
+          expected = c.m33;
+          break;
+        default:
+          break;
       }
       EXPECT_NEAR(p.matrix.m[i], expected, 1e-5f) << "element " << i;
     }
@@ -102,9 +115,16 @@ TEST(ViewPyramid, PointsInsideAndOutside) {
     Vector3 point;
     bool inside;
   } cases[] = {
-      {0, 0, {0, 0, 20}, true},   {0, 0, {0, 0, 5}, false},  {0, 0, {0, 0, 80}, false},
-      {0, 0, {0, 0, -20}, false}, {0, 0, {30, 0, 20}, false}, {0, 0, {5, 5, 20}, true},
-      {90, 0, {-20, 0, 0}, true}, {90, 0, {20, 0, 0}, false}, {0, 90, {0, 20, 0}, true},  {0, 90, {0, -20, 0}, false},
+      {0, 0, {0, 0, 20}, true},
+      {0, 0, {0, 0, 5}, false},
+      {0, 0, {0, 0, 80}, false},
+      {0, 0, {0, 0, -20}, false},
+      {0, 0, {30, 0, 20}, false},
+      {0, 0, {5, 5, 20}, true},
+      {90, 0, {-20, 0, 0}, true},
+      {90, 0, {20, 0, 0}, false},
+      {0, 90, {0, 20, 0}, true},
+      {0, 90, {0, -20, 0}, false},
       {0, 0, {0, std::nanf(""), 20}, false},
   };
   for (const Case& c : cases) {
@@ -114,8 +134,8 @@ TEST(ViewPyramid, PointsInsideAndOutside) {
     const CViewPyramid pyramid(camera, projection);
     ASSERT_EQ(pyramid.planes.size(), 6u);
     EXPECT_EQ(pyramid.IsInside(c.point), c.inside)
-        << "yaw " << c.yaw << " pitch " << c.pitch << " point " << c.point.x << ","
-        << c.point.y << "," << c.point.z;
+        << "yaw " << c.yaw << " pitch " << c.pitch << " point " << c.point.x << "," << c.point.y
+        << "," << c.point.z;
   }
 }
 

@@ -12,8 +12,13 @@ class FakeDrawable : public teskengine::CDrawInstance {
  public:
   FakeDrawable(std::string name, bool alpha, float depth, uint32_t key0, uint32_t key1,
                std::vector<std::string>* drawn = nullptr, bool fails = false)
-      : name(std::move(name)), alpha_(alpha), depth_(depth), key0_(key0), key1_(key1),
-        drawn_(drawn), fails_(fails) {}
+      : name(std::move(name)),
+        alpha_(alpha),
+        depth_(depth),
+        key0_(key0),
+        key1_(key1),
+        drawn_(drawn),
+        fails_(fails) {}
   bool Draw(int32_t pass, teskengine::CRenderer*, IGraphEngine*) override {
     if (drawn_) drawn_->push_back(name + "@" + std::to_string(pass));
     return !fails_;
@@ -37,7 +42,8 @@ std::vector<std::string> Sorted(std::vector<FakeDrawable*> items) {
   for (FakeDrawable* item : items) list.Add(item);
   list.Sort();
   std::vector<std::string> names;
-  for (teskengine::CDrawInstance* d : list.instances()) names.push_back(static_cast<FakeDrawable*>(d)->name);
+  for (teskengine::CDrawInstance* d : list.instances())
+    names.push_back(static_cast<FakeDrawable*>(d)->name);
   for (FakeDrawable* item : items) item->Release();
   return names;
 }
@@ -60,7 +66,8 @@ TEST(DrawInstanceList, OrderOfThePasses) {
        {new FakeDrawable("k7", false, 0, 7, 2), new FakeDrawable("k0", false, 0, 0, 1)},
        {"k0", "k7"}},
       {"two first keys that differ decide, unsigned",
-       {new FakeDrawable("big", false, 0, 0x80000000u, 0), new FakeDrawable("small", false, 0, 3, 9)},
+       {new FakeDrawable("big", false, 0, 0x80000000u, 0),
+        new FakeDrawable("small", false, 0, 3, 9)},
        {"small", "big"}},
       {"equal keys keep insertion order",
        {new FakeDrawable("a", false, 0, 4, 4), new FakeDrawable("b", false, 0, 4, 4),

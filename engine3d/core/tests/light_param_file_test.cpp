@@ -10,10 +10,10 @@ namespace {
 
 using teskengine::CLightParamList;
 
-constexpr float kDefaults[33] = {1.0f, 1.0f, 0.22f, 0.3f, 0.1f, 0.2f, 0.01f, 0.3f, -1.0f,
-                                 -1.0f, 1.0f, 1.2f, 1.2f, 1.2f, 0.5f, 0.5f, 0.5f, 0.3f,
-                                 0.3f, 0.3f, 0.25f, 1.25f, 0.05f, 140.0f, -1.0f, -1.0f, 1.0f,
-                                 1.0f, 1.0f, 1.0f, 0.5f, 0.5f, 0.5f};
+constexpr float kDefaults[33] = {1.0f,  1.0f, 0.22f, 0.3f,  0.1f,  0.2f,   0.01f, 0.3f,  -1.0f,
+                                 -1.0f, 1.0f, 1.2f,  1.2f,  1.2f,  0.5f,   0.5f,  0.5f,  0.3f,
+                                 0.3f,  0.3f, 0.25f, 1.25f, 0.05f, 140.0f, -1.0f, -1.0f, 1.0f,
+                                 1.0f,  1.0f, 1.0f,  0.5f,  0.5f,  0.5f};
 
 common::Ref<CLightParamList> NewList() {
   return common::AdoptRef(new CLightParamList);
@@ -87,11 +87,13 @@ TEST(LitpBlock, RefusedBlocks) {
       {"version 1", testsupport::BuildLITP(values, 1), 0},
       {"magic", testsupport::BuildLITP(values, 0, "LITQ"), 0},
       {"cut after 20 values", testsupport::BuildLITP(std::vector<float>(20, 4.0f)), 20},
-      {"cut inside a value", [&] {
+      {"cut inside a value",
+       [&] {
          auto b = testsupport::BuildLITP(values);
          b.resize(b.size() - 2);
          return b;
-       }(), 40},
+       }(),
+       40},
       {"magic alone", {'L', 'I', 'T', 'P'}, 0},
   };
   for (const Case& c : cases) {

@@ -58,7 +58,7 @@ TEST(Math3D, ColorToARGB) {
     float r, g, b, a;
     uint32_t packed;
   } cases[] = {
-      {1.0f, 0.5f, 0.0f, 1.0f, 0xFFFF7F00u},  // 127.5 truncates to 127
+      {1.0f, 0.5f, 0.0f, 1.0f, 0xFFFF7F00u},   // 127.5 truncates to 127
       {2.0f, -1.0f, 0.5f, 0.0f, 0x00FF007Fu},  // above 1 and below 0 are kept to the limits
       {1e30f, -1e30f, nan, 0.999f, 0xFEFF0000u},
   };
@@ -70,8 +70,10 @@ TEST(Math3D, ColorToARGB) {
 TEST(Math3D, TranslationScalingAndLookAt) {
   Matrix m;
   const Vector3 t{1, 2, 3}, s{2, 4, 8};
-  ExpectMatrix(*teskengine::MatrixTranslation(&m, &t), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
-  ExpectMatrix(*teskengine::MatrixScaling(&m, &s), {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 0, 0, 0, 1});
+  ExpectMatrix(*teskengine::MatrixTranslation(&m, &t),
+               {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1});
+  ExpectMatrix(*teskengine::MatrixScaling(&m, &s),
+               {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 0, 0, 0, 1});
 
   const Vector3 eye{0, 0, -5}, target{0, 0, 0}, up{0, 1, 0};
   ExpectMatrix(*teskengine::MatrixLookAt(&m, &eye, &target, &up),

@@ -17,7 +17,8 @@ struct ToolRun {
 
 ToolRun Tool(const std::string& arguments) {
   ToolRun run;
-  FILE* pipe = popen((std::string(PLAYHOST_3D_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+  FILE* pipe =
+      popen((std::string(PLAYHOST_3D_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
   size_t n;

@@ -81,9 +81,9 @@ TEST(TokenFile, ReadStringRewindsAndTheNumberReaders) {
   EXPECT_TRUE(tokens.ReadFloat(f));  // an integer token as a real
   EXPECT_EQ(f, 7.0f);
   int32_t i = 0;
-  EXPECT_FALSE(tokens.ReadInt(i));  // 2.5 is no integer, and it stays consumed
-  EXPECT_FALSE(tokens.ReadFloat(f));  // nor is x
-  EXPECT_FALSE(tokens.ReadInt(i));    // a lone "-" converts to nothing
+  EXPECT_FALSE(tokens.ReadInt(i));       // 2.5 is no integer, and it stays consumed
+  EXPECT_FALSE(tokens.ReadFloat(f));     // nor is x
+  EXPECT_FALSE(tokens.ReadInt(i));       // a lone "-" converts to nothing
   EXPECT_FALSE(tokens.ReadString("x"));  // the end: position stays
   EXPECT_EQ(tokens.current, text.data() + text.size());
 
@@ -109,7 +109,8 @@ class PRPText : public testing::Test {
     testsupport::NoticeCapture capture;
     EXPECT_EQ(data.Parse(text.data(), text.size()), expected) << text;
     std::vector<std::string> shown;
-    for (const std::string& n : capture.Notices()) shown.push_back(testsupport::DecodeNoticeText(n));
+    for (const std::string& n : capture.Notices())
+      shown.push_back(testsupport::DecodeNoticeText(n));
     return shown;
   }
 
@@ -117,7 +118,8 @@ class PRPText : public testing::Test {
 };
 
 TEST_F(PRPText, Values) {
-  EXPECT_TRUE(Parse("A = 1\nB=1.5 C = -2 // note\nD = (1, 2.0, foo, \"bar\")\nA = x", true).empty());
+  EXPECT_TRUE(
+      Parse("A = 1\nB=1.5 C = -2 // note\nD = (1, 2.0, foo, \"bar\")\nA = x", true).empty());
   ASSERT_EQ(data.defines.size(), 5u);
   EXPECT_EQ(data.defines[0].name, "A");
   ASSERT_EQ(data.defines[0].values.size(), 1u);

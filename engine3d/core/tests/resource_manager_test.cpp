@@ -81,9 +81,8 @@ class FakeLoaders : public teskengine::IResourceLoaders {
                                   FileBytes mot, FileBytes mpr) override {
     return new FakeResource(key, cache, Text(mot) + "|" + Text(mpr));
   }
-  teskengine::IParticleEffect* LoadParticleEffect(const std::string& name,
-                                                  const std::string& path, FileBytes text,
-                                                  CResourceManager*) override {
+  teskengine::IParticleEffect* LoadParticleEffect(const std::string& name, const std::string& path,
+                                                  FileBytes text, CResourceManager*) override {
     auto* effect = new FakeEffect;
     effect->name = name;
     effect->path = path;
@@ -328,16 +327,11 @@ TEST_F(ResourceManager, LooseNamesStayInsideTheLooseFolder) {
   struct Case {
     std::string name, content;
   } cases[] = {
-      {"b\\b.pol", "inside"},
-      {"b/b.pol", "inside"},
-      {"a\\..\\b\\b.pol", "inside"},
-      {".\\b\\.\\b.pol", "inside"},
-      {"..\\secret.pol", ""},
-      {"b\\..\\..\\secret.pol", ""},
-      {"..\\..\\..\\secret.pol", ""},
-      {"\\b\\b.pol", ""},
-      {"Z:\\tmp\\b.pol", ""},
-      {"dir\\b.pol", ""},
+      {"b\\b.pol", "inside"},         {"b/b.pol", "inside"},
+      {"a\\..\\b\\b.pol", "inside"},  {".\\b\\.\\b.pol", "inside"},
+      {"..\\secret.pol", ""},         {"b\\..\\..\\secret.pol", ""},
+      {"..\\..\\..\\secret.pol", ""}, {"\\b\\b.pol", ""},
+      {"Z:\\tmp\\b.pol", ""},         {"dir\\b.pol", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Read(c.name), c.content) << c.name;

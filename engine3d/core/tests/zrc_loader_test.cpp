@@ -39,25 +39,45 @@ class ZRCLoader : public testing::Test {
 
 TEST_F(ZRCLoader, EachVersionFromHandLaidBytes) {
   // Version 0: plain names. The table is 12 + 12 + 6 bytes, so the data starts at 30.
-  ASSERT_TRUE(OpenBytes(LeBytes().Text("ZRC").U32(0).U32(1).U32(30).U32(5).U32(1).Text("a.txt")
-                            .Chars("hello").bytes));
+  ASSERT_TRUE(OpenBytes(LeBytes()
+                            .Text("ZRC")
+                            .U32(0)
+                            .U32(1)
+                            .U32(30)
+                            .U32(5)
+                            .U32(1)
+                            .Text("a.txt")
+                            .Chars("hello")
+                            .bytes));
   EXPECT_EQ(Read("A.TXT"), "hello");
 
   // Version 1: the name masked, its masked zero before the NUL.
   const std::string name1 = Masked("Chara\\Hero.pol");
   const uint32_t data1 = uint32_t(24 + name1.size() + 1);
-  ASSERT_TRUE(OpenBytes(LeBytes().Text("ZRC").U32(1).U32(1).U32(data1).U32(3).U32(2).Text(name1)
-                            .Chars("pol").bytes));
+  ASSERT_TRUE(OpenBytes(
+      LeBytes().Text("ZRC").U32(1).U32(1).U32(data1).U32(3).U32(2).Text(name1).Chars("pol").bytes));
   EXPECT_EQ(Read("chara\\hero.pol"), "pol");
   EXPECT_FALSE(loader_.IsLink("chara\\hero.pol"));
 
   // Version 2: a link name after each name; an empty link is the masked zero alone.
   const std::string a = Masked("a"), b = Masked("b"), none = Masked("");
   const uint32_t data2 = uint32_t(12 + 2 * 12 + a.size() + none.size() + b.size() + a.size() + 4);
-  ASSERT_TRUE(OpenBytes(LeBytes().Text("ZRC").U32(2).U32(2)
-                            .U32(data2).U32(2).U32(1).Text(a).Text(none)
-                            .U32(0).U32(0).U32(1).Text(b).Text(a)
-                            .Chars("AA").bytes));
+  ASSERT_TRUE(OpenBytes(LeBytes()
+                            .Text("ZRC")
+                            .U32(2)
+                            .U32(2)
+                            .U32(data2)
+                            .U32(2)
+                            .U32(1)
+                            .Text(a)
+                            .Text(none)
+                            .U32(0)
+                            .U32(0)
+                            .U32(1)
+                            .Text(b)
+                            .Text(a)
+                            .Chars("AA")
+                            .bytes));
   EXPECT_EQ(Read("a"), "AA");
   EXPECT_EQ(Read("b"), "AA");
   EXPECT_TRUE(loader_.IsLink("B"));
@@ -147,7 +167,8 @@ TEST_F(ZRCLoader, EntryReads) {
   {
     ZRCEntryDesc e = packed("abc");
     e.unpacked = 6;
-    cases.push_back({"a block larger than the stream ends in zeros", e, std::string("abc\0\0\0", 6)});
+    cases.push_back(
+        {"a block larger than the stream ends in zeros", e, std::string("abc\0\0\0", 6)});
   }
   {
     ZRCEntryDesc e = packed(big);
