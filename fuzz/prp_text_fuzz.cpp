@@ -31,14 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else {
     teskengine::CTokenFile tokens(text.data(), text.size());
-    for (int step = 0; tokens.current < tokens.end && step < 100000; ++step) {
+    // An error leaves the position at the byte it could not read: four steps in a row that do
+    // not move end the walk, as the readers stop at the first error.
+    int stalled = 0;
+    for (int step = 0; tokens.current < tokens.end && stalled < 4; ++step) {
+      const char* before = tokens.current;
       std::string token;
       int32_t kind = 0;
       int32_t i = 0;
       float f = 0;
       switch (step % 4) {
         case 0:
-          if (!tokens.GetToken(token, kind) && kind == teskengine::CTokenFile::kEnd) step = 100000;
+          tokens.GetToken(token, kind);
           break;
         case 1:
           tokens.ReadInt(i);
@@ -50,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (!tokens.ReadString("}")) tokens.GetToken(token, kind);
           break;
       }
+      stalled = tokens.current == before ? stalled + 1 : 0;
     }
   }
   // The messages are queued (no main thread): drop them, so the queue does not grow.

@@ -9,6 +9,9 @@ ResourceLoaderSet& Loaders() {
   return loaders;
 }
 
+IMotionRenderServices* g_motionRender = nullptr;
+IParticleServices* g_particles = nullptr;
+
 }  // namespace
 
 void RegisterResourceLoaders(const ResourceLoaderSet& loaders) {
@@ -17,6 +20,22 @@ void RegisterResourceLoaders(const ResourceLoaderSet& loaders) {
 
 const ResourceLoaderSet& GetResourceLoaders() {
   return Loaders();
+}
+
+void RegisterMotionRenderServices(IMotionRenderServices* services) {
+  g_motionRender = services;
+}
+
+IMotionRenderServices* GetMotionRenderServices() {
+  return g_motionRender;
+}
+
+void RegisterParticleServices(IParticleServices* services) {
+  g_particles = services;
+}
+
+IParticleServices* GetParticleServices() {
+  return g_particles;
 }
 
 }  // namespace teskengine

@@ -64,6 +64,7 @@ class FakeResource : public CCachedResource {
 class FakeEffect : public common::RefCounted<teskengine::IParticleEffect> {
  public:
   void SetSound(IMemory* s) override { sound = common::RetainRef(s); }
+  void GetFrameRange(int32_t& start, int32_t& end) override { start = end = 0; }
   std::string name, path, text;
   common::Ref<IMemory> sound;
 };
