@@ -368,3 +368,34 @@ TEST_F(ResourceManager, ThreadedLoadsOfOneNameShareOneObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holders taking and dropping a cached resource on one thread while the frame's idle release runs
+// on another: the last outside release tells the cache outside the resource's own bookkeeping, so
+// the two never wait on each other, and the resource is destroyed exactly once.
+TEST(ResourceCache, ThreadedReleaseAgainstIdleDrop) {
+  g_liveResources = 0;
+  {
+    teskengine::CResourceCacheManager<CCachedResource> cache;
+    for (int round = 0; round < 50; ++round) {
+      auto* resource = new FakeResource("a", &cache, "");
+      ASSERT_TRUE(cache.Insert("a", resource));
+      resource->Release();  // only the cache holds it now
+      std::thread holders([&] {
+        for (int i = 0; i < 200; ++i) {
+          if (CCachedResource* r = cache.Find("a")) r->Release();
+        }
+      });
+      for (int i = 0; i < 200; ++i) cache.ReleaseIdle();
+      holders.join();
+      cache.OnLastReference("a");
+      cache.ReleaseIdle();
+      EXPECT_EQ(cache.GetCount(), 0u);
+      EXPECT_EQ(g_liveResources, 0);
+    }
+  }
+  EXPECT_EQ(g_liveResources, 0);
+}
+
+}  // namespace
