@@ -1,26 +1,50 @@
 // The 3D text tokenizer (token_file.h).
 #include "engine3d/core/resources/token_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/strings.h"
 
 namespace teskengine {
 namespace {
 
+// Byte classes, looked up once per byte in the scanning loops.
+enum : uint8_t { kLetter = 1, kDigit = 2, kSpace = 4, kSymbolByte = 8, kLead = 16 };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = 0;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) k |= kLetter;
+    if (c >= '0' && c <= '9') k |= kDigit;
+    if (c <= 0x20 || c == 0x7F) k |= kSpace;
+    if (c >= 0x81 && c <= 0xFE) k |= kLead;
+    classes[size_t(c)] = k;
+  }
+  for (char c : std::string_view("()*+,/=[]{}"))
+    classes[static_cast<unsigned char>(c)] |= kSymbolByte;
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
+inline uint8_t ClassOf(char c) {
+  return kClasses[static_cast<unsigned char>(c)];
+}
 bool IsLetter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return (kClasses[c] & kLetter) != 0;
 }
 bool IsDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
+  return (kClasses[c] & kDigit) != 0;
 }
 bool IsSpace(unsigned char c) {
-  return c <= 0x20 || c == 0x7F;
+  return (kClasses[c] & kSpace) != 0;
 }
 bool IsSymbol(unsigned char c) {
-  return c != 0 && std::strchr("()*+,/=[]{}", c) != nullptr;
+  return (kClasses[c] & kSymbolByte) != 0;
 }
 
 // What the scan of a token or comment found.
@@ -97,10 +121,10 @@ bool CTokenFile::GetToken(std::string& text, int32_t& kind) {
     int32_t found = kError;
     if (IsLetter(c) || common::IsLeadByte(c)) {
       while (p < end) {
-        const unsigned char b = static_cast<unsigned char>(*p);
-        if (IsLetter(b) || IsDigit(b)) {
+        const uint8_t k = ClassOf(*p);
+        if ((k & (kLetter | kDigit)) != 0) {
           ++p;
-        } else if (common::IsLeadByte(b)) {
+        } else if ((k & kLead) != 0) {
           if (StepCharacter(p, end) == Scan::kError) break;
         } else {
           break;
