@@ -20,6 +20,9 @@ struct FormatConstants {
   // Flat animations: scrambled library names and stop-motion and emitter payloads (and every
   // atlas sub-picture name) are stored with each byte combined by exclusive or with this byte.
   uint8_t flatScrambleKey = 0xA7;
+  // The 3D resource archive from version 1 on: every byte of an entry name and link name is
+  // stored as the text byte plus this offset, modulo 256 (the terminating zero included).
+  uint8_t zrcNameMask = 0x5D;
 };
 
 // The process-wide table (defaults until something replaces it).

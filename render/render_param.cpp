@@ -2,6 +2,7 @@
 #include "render/render_param.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace teskengine {
@@ -13,6 +14,51 @@ void SetIdentity16(float* m) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr float kLightDefaults[CLightParamList::kDefaultCount] = {
+    1.0f,  1.0f,   0.22f, 0.3f,  0.1f, 0.2f, 0.01f, 0.3f, -1.0f, -1.0f, 1.0f,
+    1.2f,  1.2f,   1.2f,  0.5f,  0.5f, 0.5f, 0.3f,  0.3f, 0.3f,  0.25f, 1.25f,
+    0.05f, 140.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f,  1.0f, 0.5f,  0.5f,  0.5f};
+
+}  // namespace
+
+CLightParamList::CLightParamList() {
+  SetDefault();
+}
+
+float CLightParamList::DefaultValue(int32_t index) {
+  return index >= 0 && index < kDefaultCount ? kLightDefaults[index] : 0.0f;
+}
+
+void CLightParamList::SetDefault() {
+  thread::CCriticalLock lock(lock_);
+  values_.resize(size_t(kCount), 0.0f);
+  std::copy(std::begin(kLightDefaults), std::end(kLightDefaults), values_.begin());
+}
+
+bool CLightParamList::CopyFrom(CLightParamList* other) {
+  if (other == nullptr) return false;
+  if (other == this) return true;
+  const std::vector<float> source = other->GetValues();
+  thread::CCriticalLock lock(lock_);
+  if (source.size() != values_.size()) return false;
+  values_ = source;
+  return true;
+}
+
+std::vector<float> CLightParamList::GetValues() {
+  thread::CCriticalLock lock(lock_);
+  return values_;
+}
+
+bool CLightParamList::SetValue(int32_t index, float value) {
+  thread::CCriticalLock lock(lock_);
+  if (index < 0 || size_t(index) >= values_.size()) return false;
+  values_[size_t(index)] = value;
+  return true;
+}
 
 void CLightParamList::SetValues(std::vector<float> values) {
   thread::CCriticalLock lock(lock_);

@@ -139,13 +139,29 @@ class IRenderParam {
 namespace teskengine {
 
 // The scene's light parameter block, shared by reference count; its values are read and replaced
-// under its own lock.
+// under its own lock. A new block holds the 41 values: the defaults for 0 to 32, and 0 for 33 to
+// 40, which have no default.
 class CLightParamList final : public common::RefCounted<IInterface> {
  public:
+  static constexpr int32_t kCount = 41;
+  static constexpr int32_t kDefaultCount = 33;  // entries 0 to 32 have defaults
+
+  CLightParamList();
+
   void SetValues(std::vector<float> values);
   // 0 for an index outside the block.
   float GetValue(int32_t index);
   int32_t GetCount();
+  std::vector<float> GetValues();
+  // False for an index outside the block.
+  bool SetValue(int32_t index, float value);
+  // Exactly 41 entries (new ones 0, extra ones dropped), 0 to 32 set to their defaults, 33 to 40
+  // left as they are.
+  void SetDefault();
+  // False, leaving this block unchanged, for no other block or one of another length.
+  bool CopyFrom(CLightParamList* other);
+  // Default of entry `index` (0 to 32).
+  static float DefaultValue(int32_t index);
 
  private:
   thread::CCriticalSection lock_;

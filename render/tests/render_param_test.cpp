@@ -112,7 +112,7 @@ TEST(RenderParams, LightParamsByIndexAndReference) {
   auto* next = new teskengine::CLightParamList;
   next->AddRef();
   p.SetLightParamList(next);  // releases the first block (ASan would see a leak otherwise)
-  EXPECT_EQ(p.GetLightParam(0), 0.0f);
+  EXPECT_EQ(p.GetLightParam(0), 1.0f);  // the new block holds the defaults
   EXPECT_EQ(next->Release(), 2);
   EXPECT_EQ(next->Release(), 1);  // the record's reference goes with the record
 }

@@ -1,0 +1,48 @@
+// The drawables of a scene view's frame and the list that orders and draws them: opaque objects
+// first, grouped by their two batching keys, then transparent ones from far to near. The order
+// between objects that compare equal is the order they were added in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/ref.h"
+
+class IGraphEngine;
+
+namespace teskengine {
+
+class CRenderer;
+
+// A drawable of the scene, counted (one reference for its creator).
+class CDrawInstance : public common::RefCounted<> {
+ public:
+  // Pass 0 to 6, the view's 3D renderer and the graph engine.
+  virtual bool Draw(int32_t pass, CRenderer* renderer, IGraphEngine* graph) = 0;
+  virtual bool IsAlpha() = 0;
+  // The distance used to order transparent drawables.
+  virtual float GetDepth() = 0;
+  // Batching keys 0 and 1 of an opaque drawable (0 = none), compared unsigned. They are
+  // per-object ids, never addresses: only the batching order depends on them.
+  virtual uint32_t Query(int32_t which) = 0;
+};
+
+class CDrawInstanceList {
+ public:
+  virtual ~CDrawInstanceList() = default;
+
+  // The list neither owns its drawables nor adds references: it lives for one draw.
+  void Add(CDrawInstance* instance) { instances_.push_back(instance); }
+  void Clear() { instances_.clear(); }
+  // The stable sort of the order above. Each drawable is asked for its keys once.
+  void Sort();
+  // Draw on every drawable in list order; false at the first failure, which ends the pass.
+  bool DrawAll(int32_t pass, CRenderer* renderer, IGraphEngine* graph);
+
+  const std::vector<CDrawInstance*>& instances() const { return instances_; }
+
+ private:
+  std::vector<CDrawInstance*> instances_;
+};
+
+}  // namespace teskengine

@@ -1,0 +1,209 @@
+// What the 3D core needs of the libraries built after it, declared here as small faces:
+// engine3d_motion_render (motion data, skeletons and motions, motion objects, the renderer and its
+// passes, billboards and line lists, the detect-polygon map and height detection) and
+// engine3d_particles (particle effects and their views) implement them and register themselves
+// when the 3D engine starts, before TeskEngine_Init; the polygon data of the core's model folder
+// registers its loader the same way. Tests register fakes. Without a registered loader the
+// resource manager loads nothing of that kind; without registered services nothing of theirs is
+// made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine3d/core/draw_instance.h"
+#include "foundation/interface.h"
+#include "foundation/math_kit.h"
+
+class IGraphEngine;
+class IMatrixList;
+class IMemory;
+
+namespace teskengine {
+
+class CCachedResource;
+class CCamera;
+class CRenderConfig;
+class CRenderParam;
+class CResourceManager;
+class IResourceCacheOwner;
+
+// One file image handed to a loader: the bytes and their length (null and 0 when empty).
+struct FileBytes {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// A particle effect made from its ".3de" text; it keeps the sound it is given (its own
+// reference).
+class IParticleEffect : public IInterface {
+ public:
+  virtual void SetSound(IMemory* sound) = 0;
+  // The smallest start and largest end frame over the emitters; 0 and 0 without emitters.
+  virtual void GetFrameRange(int32_t& start, int32_t& end) = 0;
+};
+
+class IResourceLoaders {
+ public:
+  // Polygon data of model `name` from its ".pol" and ".opr" images (the ".opr" may be empty),
+  // owned by `cache`; `merge` asks the data to merge its meshes. A loaded resource with one
+  // reference, or null.
+  virtual CCachedResource* LoadPolyData(const std::string& name, IResourceCacheOwner* cache,
+                                        FileBytes pol, FileBytes opr,
+                                        const std::string& polFileName, bool merge) = 0;
+  // Motion data under `key` (model + "/" + motion) from its ".mot" and ".mpr" images.
+  virtual CCachedResource* LoadMotionData(const std::string& key, IResourceCacheOwner* cache,
+                                          FileBytes mot, FileBytes mpr) = 0;
+  // A particle effect named `name` read from `path`, its pictures through `manager`.
+  virtual IParticleEffect* LoadParticleEffect(const std::string& name, const std::string& path,
+                                              FileBytes text, CResourceManager* manager) = 0;
+
+ protected:
+  ~IResourceLoaders() = default;
+};
+
+// The loaders of each kind; any may be null. Registered before the first engine starts.
+struct ResourceLoaderSet {
+  IResourceLoaders* poly = nullptr;
+  IResourceLoaders* motion = nullptr;
+  IResourceLoaders* particles = nullptr;
+};
+
+void RegisterResourceLoaders(const ResourceLoaderSet& loaders);
+const ResourceLoaderSet& GetResourceLoaders();
+
+// ---- what the core makes and drives of engine3d_motion_render
+
+// A debug line: two points, each a position and an ARGB colour.
+struct CPoint {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  uint32_t color = 0;
+};
+struct CLine {
+  CPoint a, b;
+};
+
+// The bones of a model, built from its polygon data and its ".bone" file.
+class ISkeleton {
+ public:
+  virtual ~ISkeleton() = default;
+  virtual bool Load(CCachedResource* polyData, CResourceManager* manager) = 0;
+  virtual int32_t GetBoneCount() = 0;
+};
+
+// A counted handle of one motion's data, bound to a resource manager.
+class IMotion : public IInterface {
+ public:
+  virtual bool Load(const std::string& dataName, const std::string& motionName) = 0;
+  virtual int32_t GetBoneCount() = 0;  // 0 without data
+  virtual const std::string& GetName() = 0;
+};
+
+// A skinned drawable of a model.
+class IMotionObject : public CDrawInstance {
+ public:
+  virtual bool Create(CCachedResource* polyData, int32_t option) = 0;
+  virtual bool Build(CRenderer* renderer) = 0;
+  virtual bool Update(const IMatrixList* bones, const math::Matrix& view,
+                      const math::Matrix& projection, float elapsedMs, float value,
+                      bool shadow) = 0;
+};
+
+// A camera-facing textured quad.
+class IBillboard : public CDrawInstance {
+ public:
+  virtual void Clear() = 0;
+  // name + ".png" when frameCount is below 1, else name + "[%d].png" per frame.
+  virtual bool LoadTextures(const std::string& name, int32_t frameCount) = 0;
+  virtual bool CreateTextures(IGraphEngine* graph) = 0;
+  virtual bool CreateVertexBuffer(IGraphEngine* graph) = 0;
+  virtual bool IsSameSource(const std::string& name, int32_t frameCount) = 0;
+  virtual void SetVertexPositions(const math::Vector3 corners[4]) = 0;
+};
+
+// Draws a list of debug lines (a vertex buffer of two vertices per line, made again each time).
+class ILineListView {
+ public:
+  virtual ~ILineListView() = default;
+  virtual bool DrawLines(const std::vector<CLine>& lines, uint32_t color, CRenderer* renderer) = 0;
+};
+
+// The walkable floor of a scene, combined from the instances' detection models.
+class IDetectPolygonMap {
+ public:
+  virtual ~IDetectPolygonMap() = default;
+  virtual void ClipMoveByWalls(const math::Vector3& from, const math::Vector3& to,
+                               math::Vector3& out, float radius) = 0;
+  virtual void PushOutFromWalls(math::Vector3& point, float radius) = 0;
+  // The highest Y of the polygons under (x, z); 0 outside the map.
+  virtual float GetHeight(float x, float z) = 0;
+  virtual bool FindPath(const math::Vector3& start, const math::Vector3& goal,
+                        const CCamera& camera) = 0;
+  virtual bool IntersectSegment(const math::Vector3& from, const math::Vector3& to,
+                                math::Vector3& hit) = 0;
+  virtual bool GetDebugLines(std::vector<CLine>& out) = 0;
+  virtual std::vector<math::Vector3> GetRoute() = 0;
+  virtual std::vector<math::Vector3> GetSmoothedRoute() = 0;
+};
+
+// The triangle grid of a model for ray picking.
+class IHeightDetection {
+ public:
+  virtual ~IHeightDetection() = default;
+  virtual bool Create(CCachedResource* polyData) = 0;
+  virtual void Clear() = 0;
+  virtual bool IntersectRay(const math::Vector3& nearPoint, const math::Vector3& farPoint,
+                            const math::Matrix& view, math::Vector3& hit) = 0;
+};
+
+class IMotionRenderServices {
+ public:
+  virtual ISkeleton* CreateSkeleton() = 0;
+  virtual IMotion* CreateMotion(CResourceManager* manager) = 0;  // one reference
+  virtual IMotionObject* CreateMotionObject() = 0;               // one reference
+  virtual IBillboard* CreateBillboard() = 0;                     // one reference
+  virtual ILineListView* CreateLineListView() = 0;
+  virtual IDetectPolygonMap* CreateDetectPolygonMap() = 0;
+  virtual IHeightDetection* CreateHeightDetection() = 0;
+  // The view's 3D renderer: made, set up on the graph engine, reset, read and destroyed here.
+  virtual CRenderer* CreateRenderer() = 0;
+  virtual void DestroyRenderer(CRenderer* renderer) = 0;
+  virtual bool InitRenderer(CRenderer* renderer, IGraphEngine* graph,
+                            CResourceManager* manager) = 0;
+  virtual bool ResetRenderState(CRenderer* renderer) = 0;
+  virtual CRenderParam* GetRenderParam(CRenderer* renderer) = 0;
+  virtual CRenderConfig* GetRenderConfig(CRenderer* renderer) = 0;
+
+ protected:
+  ~IMotionRenderServices() = default;
+};
+
+// ---- what the core makes and drives of engine3d_particles
+
+// The simulation and drawing of one particle effect for an instance view.
+class IParticleEffectView : public CDrawInstance {
+ public:
+  virtual bool Build(IParticleEffect* effect) = 0;
+  virtual bool Create(IGraphEngine* graph) = 0;
+  virtual bool IsFrameValid(const std::string& name, int32_t frame) = 0;
+  virtual bool Prepare(const CCamera& camera) = 0;
+  virtual void Clear() = 0;
+};
+
+class IParticleServices {
+ public:
+  virtual IParticleEffectView* CreateParticleEffectView(CResourceManager* manager) = 0;
+
+ protected:
+  ~IParticleServices() = default;
+};
+
+// The later libraries register their services when the 3D engine starts (null when they end).
+void RegisterMotionRenderServices(IMotionRenderServices* services);
+IMotionRenderServices* GetMotionRenderServices();
+void RegisterParticleServices(IParticleServices* services);
+IParticleServices* GetParticleServices();
+
+}  // namespace teskengine

@@ -1,0 +1,114 @@
+// The draw-instance list: its order and DrawAll's stop at the first failure.
+#include "engine3d/core/draw_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakeDrawable : public teskengine::CDrawInstance {
+ public:
+  FakeDrawable(std::string name, bool alpha, float depth, uint32_t key0, uint32_t key1,
+               std::vector<std::string>* drawn = nullptr, bool fails = false)
+      : name(std::move(name)),
+        alpha_(alpha),
+        depth_(depth),
+        key0_(key0),
+        key1_(key1),
+        drawn_(drawn),
+        fails_(fails) {}
+  bool Draw(int32_t pass, teskengine::CRenderer*, IGraphEngine*) override {
+    if (drawn_) drawn_->push_back(name + "@" + std::to_string(pass));
+    return !fails_;
+  }
+  bool IsAlpha() override { return alpha_; }
+  float GetDepth() override { return depth_; }
+  uint32_t Query(int32_t which) override { return which == 0 ? key0_ : key1_; }
+
+  std::string name;
+
+ private:
+  bool alpha_;
+  float depth_;
+  uint32_t key0_, key1_;
+  std::vector<std::string>* drawn_;
+  bool fails_;
+};
+
+std::vector<std::string> Sorted(std::vector<FakeDrawable*> items) {
+  teskengine::CDrawInstanceList list;
+  for (FakeDrawable* item : items) list.Add(item);
+  list.Sort();
+  std::vector<std::string> names;
+  for (teskengine::CDrawInstance* d : list.instances())
+    names.push_back(static_cast<FakeDrawable*>(d)->name);
+  for (FakeDrawable* item : items) item->Release();
+  return names;
+}
+
+TEST(DrawInstanceList, OrderOfThePasses) {
+  struct Case {
+    const char* what;
+    std::vector<FakeDrawable*> items;
+    std::vector<std::string> order;
+  };
+  Case cases[] = {
+      {"opaque before transparent",
+       {new FakeDrawable("t", true, 1, 0, 0), new FakeDrawable("o", false, 0, 5, 5)},
+       {"o", "t"}},
+      {"transparent far to near, equal depths in insertion order",
+       {new FakeDrawable("5", true, 5, 0, 0), new FakeDrawable("9a", true, 9, 0, 0),
+        new FakeDrawable("9b", true, 9, 0, 0)},
+       {"9a", "9b", "5"}},
+      {"a first key of 0 leaves the order to the second keys",
+       {new FakeDrawable("k7", false, 0, 7, 2), new FakeDrawable("k0", false, 0, 0, 1)},
+       {"k0", "k7"}},
+      {"two first keys that differ decide, unsigned",
+       {new FakeDrawable("big", false, 0, 0x80000000u, 0),
+        new FakeDrawable("small", false, 0, 3, 9)},
+       {"small", "big"}},
+      {"equal keys keep insertion order",
+       {new FakeDrawable("a", false, 0, 4, 4), new FakeDrawable("b", false, 0, 4, 4),
+        new FakeDrawable("c", false, 0, 4, 4)},
+       {"a", "b", "c"}},
+  };
+  for (Case& c : cases) EXPECT_EQ(Sorted(c.items), c.order) << c.what;
+}
+
+TEST(DrawInstanceList, LongListsStayStableAcrossMergedRuns) {
+  // 100 opaque drawables in three key groups, added in reverse key order: each group keeps its
+  // insertion order through the runs of 32 and their merges.
+  std::vector<FakeDrawable*> items;
+  std::vector<std::string> expected[3];
+  for (int i = 0; i < 100; ++i) {
+    const uint32_t key = uint32_t(3 - i % 3);
+    items.push_back(new FakeDrawable(std::to_string(i), false, 0, key, 0));
+    expected[key - 1].push_back(std::to_string(i));
+  }
+  items.push_back(new FakeDrawable("alpha", true, 1, 0, 0));
+  std::vector<std::string> order;
+  for (auto& group : expected) order.insert(order.end(), group.begin(), group.end());
+  order.push_back("alpha");
+  EXPECT_EQ(Sorted(items), order);
+}
+
+TEST(DrawInstanceList, DrawAllStopsAtTheFirstFailure) {
+  std::vector<std::string> drawn;
+  auto* first = new FakeDrawable("first", false, 0, 0, 0, &drawn);
+  auto* second = new FakeDrawable("second", false, 0, 0, 0, &drawn, true);
+  auto* third = new FakeDrawable("third", false, 0, 0, 0, &drawn);
+  teskengine::CDrawInstanceList list;
+  EXPECT_TRUE(list.DrawAll(0, nullptr, nullptr));
+  list.Add(first);
+  list.Add(second);
+  list.Add(third);
+  EXPECT_FALSE(list.DrawAll(3, nullptr, nullptr));
+  EXPECT_EQ(drawn, (std::vector<std::string>{"first@3", "second@3"}));
+  first->Release();
+  second->Release();
+  third->Release();
+}
+
+}  // namespace

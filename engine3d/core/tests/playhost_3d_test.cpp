@@ -1,0 +1,112 @@
+// playhost-3d: each verb prints what the format and helper tests check, for one fixture each.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/support/litp_writer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zrc_writer.h"
+
+namespace {
+
+struct ToolRun {
+  std::string out;
+  int status = -1;
+};
+
+ToolRun Tool(const std::string& arguments) {
+  ToolRun run;
+  FILE* pipe =
+      popen((std::string(PLAYHOST_3D_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class Playhost3D : public testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    dir_.WriteFile(name, std::string(bytes.begin(), bytes.end()));
+    return "'" + dir_.HostPath(name) + "'";
+  }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(Playhost3D, Zrc) {
+  testsupport::ZRCArchiveDesc desc;
+  desc.entries.push_back({"Stored.bin", "stored"});
+  testsupport::ZRCEntryDesc packed{"packed.bin", std::string(100, 'p')};
+  packed.packed = true;
+  desc.entries.push_back(packed);
+  testsupport::ZRCEntryDesc link{"link.bin", ""};
+  link.link = "Stored.bin";
+  link.noData = true;
+  desc.entries.push_back(link);
+  const std::string archive = Write("a.red", testsupport::BuildZRC(desc));
+  const ToolRun index = Tool("zrc " + archive);
+  EXPECT_EQ(index.status, 0);
+  // Keys in lowered order. The table is 12 + (12 + 12 + 2) + (12 + 12 + 2) + (12 + 10 + 12) = 98
+  // bytes; then 6 stored bytes, the packed block (16 + 12) and the link's offset at the end.
+  const std::string expected =
+      "entry link.bin\nkind 1\noffset 132\nsize 0\nlink Stored.bin\n"
+      "entry packed.bin\nkind 0\noffset 104\nunpacked 100\npacked 12\nlink \n"
+      "entry stored.bin\nkind 1\noffset 98\nsize 6\nlink \n";
+  EXPECT_EQ(index.out, expected);
+  EXPECT_EQ(Tool("zrc " + archive + " LINK.BIN").out, "stored");
+  EXPECT_EQ(Tool("zrc " + archive + " packed.bin").out, std::string(100, 'p'));
+  EXPECT_EQ(Tool("zrc " + archive + " missing").status, 1);
+  EXPECT_EQ(Tool("zrc " + Write("bad.red", {'Z', 'R', 'C', 0, 3, 0, 0, 0})).status, 1);
+}
+
+TEST_F(Playhost3D, Names) {
+  EXPECT_EQ(Tool("names model 'chara\\hero'").out,
+            "file chara\\hero\\hero.pol\nfile chara\\hero\\hero.opr\nkey chara\\hero\n");
+  EXPECT_EQ(Tool("names motion 'chara\\hero' walk").out,
+            "file chara\\hero\\walk.mot\nfile chara\\hero\\walk.mpr\nkey chara\\hero/walk\n");
+  const ToolRun effect = Tool("names effect 'effect\\fire'");
+  EXPECT_EQ(effect.out.substr(0, effect.out.find("key")),
+            "file effect\\fire\\fire.3de\nfile effect\\fire\\fire.wav\n");
+  EXPECT_EQ(Tool("names texture x").status, 1);
+}
+
+TEST_F(Playhost3D, Prp) {
+  const std::string good = "A = 1\nB = (1.5, foo, \"bar\")\n";
+  const ToolRun run = Tool("prp " + Write("good.opr", {good.begin(), good.end()}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "define A\ninteger 1\ndefine B\nreal 1.5\nidentifier foo\nstring bar\n");
+  const std::string bad = "A = 1 B = ()";
+  const ToolRun refused = Tool("prp " + Write("bad.opr", {bad.begin(), bad.end()}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out,
+            "define A\ninteger 1\nerror 値リスト内のPRP値の取得に失敗しました\n"
+            "error PRP定義データ取得に失敗しました\n");
+}
+
+TEST_F(Playhost3D, LitpAndMath) {
+  std::vector<float> values(41, 0.0f);
+  values[0] = 0.1f;
+  values[40] = -2.5f;
+  const ToolRun run = Tool("litp " + Write("l.litp", testsupport::BuildLITP(values)));
+  EXPECT_EQ(run.status, 0);
+  std::string expected = "value 0.100000001\n";
+  for (int i = 1; i < 40; ++i) expected += "value 0\n";
+  expected += "value -2.5\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(Tool("litp " + Write("v1.litp", testsupport::BuildLITP(values, 1))).status, 1);
+
+  EXPECT_EQ(Tool("math normalize 3 0 4").out, "x 0.600000024\ny 0\nz 0.800000012\n");
+  EXPECT_EQ(Tool("math argb 1 0.5 0 1").out, "argb 0xFFFF7F00\n");
+  EXPECT_EQ(Tool("math slerp 0 0 0 1 0 0 0 1 0.5").out, "x 0\ny 0\nz 0\nw 1\n");
+  const ToolRun inverse = Tool("math inverse 1 0 0 0 0 0 0 0 0 0 1 0 0 0 0 1");
+  EXPECT_NE(inverse.out.find("finite 0\n"), std::string::npos);
+  EXPECT_EQ(Tool("math lookat 0 0 -5 0 0 0 0 1 0").out,
+            "m 1\nm 0\nm 0\nm 0\nm 0\nm 1\nm 0\nm 0\nm 0\nm 0\nm 1\nm 0\nm -0\nm -0\nm 5\nm 1\n");
+  EXPECT_EQ(Tool("math normalize 1 x 2").status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// playhost-3d: a command-line look into the 3D engine's formats and helpers, one verb each.
+//
+//   playhost-3d zrc ARCHIVE            the index: per entry its name, kind, offset, sizes, link
+//   playhost-3d zrc ARCHIVE NAME       the entry's bytes on standard output
+//   playhost-3d names model NAME       the files the resource manager reads, and the cache key
+//   playhost-3d names motion MODEL MOTION
+//   playhost-3d names effect NAME
+//   playhost-3d prp FILE               each definition with its typed values, or the messages
+//   playhost-3d litp FILE              the 41 light parameters
+//   playhost-3d math FUNCTION NUMBERS  one math helper on the numbers given
+//
+// One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
+// when the input is refused. Paths are host paths.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine3d/core/camera.h"
+#include "engine3d/core/error_log.h"
+#include "engine3d/core/math3d.h"
+#include "engine3d/core/resources/prp_data.h"
+#include "engine3d/core/resources/resource_manager.h"
+#include "engine3d/core/resources/zrc_loader.h"
+#include "engine3d/core/scene/light_param_file.h"
+#include "foundation/engine_text.h"
+#include "foundation/fileimage.h"
+#include "foundation/filesystem.h"
+#include "platform/host_path.h"
+#include "render/render_param.h"
+
+namespace {
+
+std::string Utf8(const std::string& engineText) {
+  return common::TextToUtf8(engineText);
+}
+
+void Line(const char* label, const std::string& value) {
+  std::printf("%s %s\n", label, value.c_str());
+}
+
+void Number(const char* label, double value) {
+  std::printf("%s %.9g\n", label, value);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: playhost-3d zrc ARCHIVE [NAME] | names model|motion|effect NAME... |\n"
+               "       prp FILE | litp FILE | math FUNCTION NUMBERS...\n");
+  return 1;
+}
+
+std::string EnginePath(const std::string& host) {
+  return platform::HostToEnginePath(host);
+}
+
+// The block header of a packed entry: its unpacked and packed sizes.
+bool PackedSizes(const std::string& archive, uint32_t offset, uint32_t& unpacked,
+                 uint32_t& packed) {
+  filesystem::CFile file;
+  std::string magic;
+  uint32_t version = 0;
+  return file.Open(archive) && file.Seek(offset) && file.ReadString(magic) && magic == "ZLB" &&
+         file.ReadUInt(version) && file.ReadUInt(unpacked) && file.ReadUInt(packed);
+}
+
+int Zrc(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) return Usage();
+  teskengine::CZRCLoader loader;
+  const std::string path = EnginePath(args[0]);
+  if (!loader.Open(path)) {
+    std::fprintf(stderr, "playhost-3d: cannot read the archive %s\n", args[0].c_str());
+    return 1;
+  }
+  if (args.size() == 2) {
+    const std::string name = common::TextFromUtf8(args[1]);
+    IMemory* memory = loader.Load(name);
+    if (memory == nullptr) {
+      std::fprintf(stderr, "playhost-3d: no readable entry %s\n", args[1].c_str());
+      return 1;
+    }
+    const bool written =
+        memory->GetSize() == 0 ||
+        std::fwrite(memory->GetData(), 1, memory->GetSize(), stdout) == memory->GetSize();
+    memory->Release();
+    return written ? 0 : 1;
+  }
+  loader.ForEachEntry([&](const std::string& key, const teskengine::CZRCData& entry) {
+    Line("entry", Utf8(key));
+    Number("kind", entry.kind);
+    Number("offset", entry.offset);
+    uint32_t unpacked = 0, packed = 0;
+    if (entry.kind != 0) {
+      Number("size", entry.size);
+    } else if (PackedSizes(path, entry.offset, unpacked, packed)) {
+      Number("unpacked", unpacked);
+      Number("packed", packed);
+    }
+    Line("link", Utf8(entry.linkName));
+  });
+  return 0;
+}
+
+int Names(const std::vector<std::string>& args) {
+  using teskengine::CResourceManager;
+  std::vector<std::string> engine;
+  for (const std::string& a : args) engine.push_back(common::TextFromUtf8(a));
+  if (engine.size() == 2 && engine[0] == "model") {
+    Line("file", Utf8(CResourceManager::GetPolyFileName(engine[1])));
+    Line("file", Utf8(CResourceManager::GetPropertyFileName(engine[1])));
+    Line("key", Utf8(engine[1]));
+    return 0;
+  }
+  if (engine.size() == 3 && engine[0] == "motion") {
+    Line("file", Utf8(CResourceManager::GetMotionFileName(engine[1], engine[2])));
+    Line("file", Utf8(CResourceManager::GetMotionPropertyFileName(engine[1], engine[2])));
+    Line("key", Utf8(CResourceManager::GetMotionKey(engine[1], engine[2])));
+    return 0;
+  }
+  if (engine.size() == 2 && engine[0] == "effect") {
+    Line("file", Utf8(CResourceManager::GetEffectFileName(engine[1])));
+    Line("file", Utf8(CResourceManager::GetEffectSoundFileName(engine[1])));
+    Line("key", "");  // effects are not cached
+    Line("sound-key", Utf8(CResourceManager::GetEffectSoundFileName(engine[1])));
+    return 0;
+  }
+  return Usage();
+}
+
+bool LoadHostFile(const std::string& host, std::vector<uint8_t>& bytes) {
+  return filesystem::LoadFile(EnginePath(host), bytes);
+}
+
+int Prp(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::vector<uint8_t> bytes;
+  if (!LoadHostFile(args[0], bytes)) {
+    std::fprintf(stderr, "playhost-3d: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  // No main thread is recorded, so the parser's messages wait in the queue for us.
+  teskengine::CPRPData data;
+  const bool parsed = data.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const teskengine::CPRPDefine& define : data.defines) {
+    Line("define", Utf8(define.name));
+    for (const teskengine::CPRPValue& value : define.values) {
+      switch (value.type) {
+        case teskengine::CPRPValue::kInteger:
+          Number("integer", value.integer);
+          break;
+        case teskengine::CPRPValue::kReal:
+          Number("real", value.real);
+          break;
+        case teskengine::CPRPValue::kIdentifier:
+          Line("identifier", Utf8(value.identifier));
+          break;
+        default:
+          Line("string", Utf8(value.string));
+          break;
+      }
+    }
+  }
+  for (const std::string& message : teskengine::TakeQueuedErrors()) {
+    std::string escaped;
+    for (char c : Utf8(message)) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    Line("error", escaped);
+  }
+  return parsed ? 0 : 1;
+}
+
+int Litp(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::vector<uint8_t> bytes;
+  if (!LoadHostFile(args[0], bytes)) {
+    std::fprintf(stderr, "playhost-3d: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  auto list = common::AdoptRef(new teskengine::CLightParamList);
+  fileimage::CFileImageAnalyser reader(bytes);
+  if (!teskengine::RestoreLightParam(*list, reader)) {
+    std::fprintf(stderr, "playhost-3d: not a light parameter file of version 0\n");
+    return 1;
+  }
+  for (float value : list->GetValues()) Number("value", value);
+  return 0;
+}
+
+bool Floats(const std::vector<std::string>& args, size_t count, std::vector<float>& out) {
+  if (args.size() != count) return false;
+  out.clear();
+  for (const std::string& a : args) {
+    char* end = nullptr;
+    out.push_back(std::strtof(a.c_str(), &end));
+    if (end == a.c_str() || *end != '\0') return false;
+  }
+  return true;
+}
+
+void Print(const char* label, const math::Matrix& m) {
+  for (float e : m.m) Number(label, e);
+}
+
+int Math(const std::vector<std::string>& all) {
+  if (all.empty()) return Usage();
+  const std::string& f = all[0];
+  const std::vector<std::string> args(all.begin() + 1, all.end());
+  std::vector<float> v;
+  math::Matrix m;
+  math::Quaternion q;
+  math::Vector3 r;
+  if (f == "normalize" && Floats(args, 3, v)) {
+    const math::Vector3 in{v[0], v[1], v[2]};
+    teskengine::Vector3Normalize(&in, &r);
+    Number("x", r.x), Number("y", r.y), Number("z", r.z);
+  } else if (f == "argb" && Floats(args, 4, v)) {
+    std::printf("argb 0x%08X\n", teskengine::ColorToARGB(v[0], v[1], v[2], v[3]));
+  } else if (f == "notequal" && Floats(args, 8, v)) {
+    const teskengine::Vector4 a{v[0], v[1], v[2], v[3]}, b{v[4], v[5], v[6], v[7]};
+    Number("notequal", teskengine::Vector4NotEqual(&a, &b) ? 1 : 0);
+  } else if (f == "translation" && Floats(args, 3, v)) {
+    const math::Vector3 t{v[0], v[1], v[2]};
+    Print("m", *teskengine::MatrixTranslation(&m, &t));
+  } else if (f == "scaling" && Floats(args, 3, v)) {
+    const math::Vector3 s{v[0], v[1], v[2]};
+    Print("m", *teskengine::MatrixScaling(&m, &s));
+  } else if (f == "lookat" && Floats(args, 9, v)) {
+    const math::Vector3 eye{v[0], v[1], v[2]}, at{v[3], v[4], v[5]}, up{v[6], v[7], v[8]};
+    Print("m", *teskengine::MatrixLookAt(&m, &eye, &at, &up));
+  } else if (f == "inverse" && Floats(args, 16, v)) {
+    math::Matrix source;
+    for (int i = 0; i < 16; ++i) source.m[i] = v[size_t(i)];
+    bool finite = false;
+    Print("m", *teskengine::MatrixInverse(&source, &m, &finite));
+    Number("finite", finite ? 1 : 0);
+  } else if (f == "euler2quat" && Floats(args, 3, v)) {
+    const math::Vector3 angles{v[0], v[1], v[2]};
+    teskengine::QuaternionFromEulerAngles(&q, &angles);
+    Number("x", q.x), Number("y", q.y), Number("z", q.z), Number("w", q.w);
+  } else if (f == "quat2euler" && Floats(args, 4, v)) {
+    const math::Quaternion in{v[0], v[1], v[2], v[3]};
+    teskengine::QuaternionToEulerAngles(&in, &r);
+    Number("x", r.x), Number("y", r.y), Number("z", r.z);
+  } else if (f == "slerp" && Floats(args, 9, v)) {
+    const math::Quaternion a{v[0], v[1], v[2], v[3]}, b{v[4], v[5], v[6], v[7]};
+    teskengine::QuaternionSlerp(&a, &q, &b, v[8]);
+    Number("x", q.x), Number("y", q.y), Number("z", q.z), Number("w", q.w);
+  } else if (f == "projection" && Floats(args, 5, v)) {
+    teskengine::CProjection p;
+    p.SetParam(int32_t(v[0]), int32_t(v[1]), v[2], v[3], v[4]);
+    Print("m", p.matrix);
+  } else {
+    return Usage();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string verb = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (verb == "zrc") return Zrc(args);
+  if (verb == "names") return Names(args);
+  if (verb == "prp") return Prp(args);
+  if (verb == "litp") return Litp(args);
+  if (verb == "math") return Math(args);
+  return Usage();
+}
