@@ -10,11 +10,8 @@ namespace {
 
 CRandom g_random;
 
-struct FixedSeedState {
-  bool read = false;  // the environment has been looked at
-  std::optional<uint32_t> seed;
-};
-FixedSeedState g_fixed;
+// The seed SetFixedSeed set; none means the environment's decides.
+std::optional<uint32_t> g_fixedSeed;
 
 std::optional<uint32_t> SeedFromEnvironment() {
   const char* text = std::getenv("PLAYHOST_RANDOM_SEED");
@@ -37,16 +34,11 @@ void SeedRand(uint32_t seed) {
 }
 
 std::optional<uint32_t> FixedSeed() {
-  if (!g_fixed.read) {
-    g_fixed.read = true;
-    g_fixed.seed = SeedFromEnvironment();
-  }
-  return g_fixed.seed;
+  return g_fixedSeed ? g_fixedSeed : SeedFromEnvironment();
 }
 
 void SetFixedSeed(std::optional<uint32_t> seed) {
-  g_fixed.read = true;
-  g_fixed.seed = seed;
+  g_fixedSeed = seed;
   if (seed) g_random.Seed(*seed);
 }
 

@@ -4,8 +4,8 @@
 //
 // It is the linear congruential generator x = x * 214013 + 2531011 (mod 2^32), giving bits 16 to
 // 30 of x. Seeding follows the Parts: from the time of day in seconds or from a millisecond timer.
-// The seam: a fixed seed (SetFixedSeed, or PLAYHOST_RANDOM_SEED=<decimal> in the environment at the
-// first seeding) replaces every seed taken from a clock, so a run repeats exactly.
+// The seam: a fixed seed (SetFixedSeed, or else PLAYHOST_RANDOM_SEED=<decimal> in the environment
+// when a clock seed is taken) replaces every seed taken from a clock, so a run repeats exactly.
 //
 // Each shared object holds its own generator, as each would hold its own C library's.
 #pragma once
@@ -39,7 +39,8 @@ void SeedRandFromTime();
 // Seeds from a millisecond timer reading (the Parts' srand(timer)), or the fixed seed.
 void SeedRandFromTimer(uint32_t timer_ms);
 
-// Sets (or, with nullopt, clears) the fixed seed that replaces clock seeds, and seeds with it.
+// Sets (or, with nullopt, clears: the environment decides again) the fixed seed that replaces
+// clock seeds, and seeds with it.
 void SetFixedSeed(std::optional<uint32_t> seed);
 // The fixed seed in force: the one set, else PLAYHOST_RANDOM_SEED, else none.
 std::optional<uint32_t> FixedSeed();
