@@ -67,16 +67,18 @@ int32_t Fixed(float value) {
   return int32_t(int64_t(whole) * 65536 + int64_t((v - whole) * 65536.0));
 }
 
-// Walks a stretch: f(destination pixel, source x, source y) for each destination pixel.
-template <class F>
-void ForStretch(int32_t w, int32_t h, float fx, float fy, float fw, float fh, F f) {
+// Walks a stretch: row(destination row, source row) at each row's start, then pixel(destination
+// x, source x) for each pixel of it.
+template <class Row, class Pixel>
+void ForStretch(int32_t w, int32_t h, float fx, float fy, float fw, float fh, Row row, Pixel pixel) {
   const int32_t stepX = Fixed(fw / float(w));
   const int32_t stepY = Fixed(fh / float(h));
   const int32_t startX = Fixed(fx);
   int32_t y = Fixed(fy);
   for (int32_t i = 0; i < h; ++i, y += stepY) {
+    row(i, y >> 16);
     int32_t x = startX;
-    for (int32_t j = 0; j < w; ++j, x += stepX) f(j, i, x >> 16, y >> 16);
+    for (int32_t j = 0; j < w; ++j, x += stepX) pixel(j, x >> 16);
   }
 }
 
@@ -427,10 +429,15 @@ void CGraph::StretchCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t
                          float fx, float fy, float fw, float fh) {
   if (w <= 0 || h <= 0) return;
   AssertPixelBlock(d, dx, dy, w, h);
-  ForStretch(w, h, fx, fy, fw, fh, [&](int32_t x, int32_t y, int32_t sx, int32_t sy) {
-    const uint8_t* in = s->GetPixelAddress(0, sy) + 3 * sx;
-    std::memcpy(d->GetPixelAddress(dx + x, dy + y), in, 3);
-  });
+  uint8_t* out = nullptr;
+  const uint8_t* in = nullptr;
+  ForStretch(
+      w, h, fx, fy, fw, fh,
+      [&](int32_t i, int32_t sy) {
+        out = d->GetPixelAddress(dx, dy + i);
+        in = s->GetPixelAddress(0, sy);
+      },
+      [&](int32_t j, int32_t sx) { std::memcpy(out + 3 * j, in + 3 * ptrdiff_t(sx), 3); });
 }
 
 void CGraph::StretchBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
@@ -439,34 +446,54 @@ void CGraph::StretchBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_
   AssertPixelBlock(d, dx, dy, w, h);
   const uint8_t* mr = mulTable_[rate];
   const uint8_t* mi = mulTable_[255 - rate];
-  ForStretch(w, h, fx, fy, fw, fh, [&](int32_t x, int32_t y, int32_t sx, int32_t sy) {
-    const uint8_t* in = s->GetPixelAddress(0, sy) + 3 * sx;
-    uint8_t* out = d->GetPixelAddress(dx + x, dy + y);
-    for (int c = 0; c < 3; ++c) out[c] = uint8_t(mi[out[c]] + mr[in[c]]);
-  });
+  uint8_t* out = nullptr;
+  const uint8_t* in = nullptr;
+  ForStretch(
+      w, h, fx, fy, fw, fh,
+      [&](int32_t i, int32_t sy) {
+        out = d->GetPixelAddress(dx, dy + i);
+        in = s->GetPixelAddress(0, sy);
+      },
+      [&](int32_t j, int32_t sx) {
+        for (int c = 0; c < 3; ++c) out[3 * j + c] = uint8_t(mi[out[3 * j + c]] + mr[in[3 * ptrdiff_t(sx) + c]]);
+      });
 }
 
 void CGraph::StretchAlphaBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h,
                                ISurface* s, float fx, float fy, float fw, float fh) {
   if (w <= 0 || h <= 0) return;
   AssertPixelBlock(d, dx, dy, w, h);
-  ForStretch(w, h, fx, fy, fw, fh, [&](int32_t x, int32_t y, int32_t sx, int32_t sy) {
-    const uint8_t* in = s->GetPixelAddress(0, sy) + 3 * sx;
-    const int32_t a = s->GetAlphaAddress(0, sy)[sx];
-    const uint8_t* ma = mulTable_[a];
-    const uint8_t* mi = mulTable_[255 - a];
-    uint8_t* out = d->GetPixelAddress(dx + x, dy + y);
-    for (int c = 0; c < 3; ++c) out[c] = uint8_t(mi[out[c]] + ma[in[c]]);
-  });
+  uint8_t* out = nullptr;
+  const uint8_t* in = nullptr;
+  const uint8_t* alpha = nullptr;
+  ForStretch(
+      w, h, fx, fy, fw, fh,
+      [&](int32_t i, int32_t sy) {
+        out = d->GetPixelAddress(dx, dy + i);
+        in = s->GetPixelAddress(0, sy);
+        alpha = s->GetAlphaAddress(0, sy);
+      },
+      [&](int32_t j, int32_t sx) {
+        const int32_t a = alpha[sx];
+        const uint8_t* ma = mulTable_[a];
+        const uint8_t* mi = mulTable_[255 - a];
+        for (int c = 0; c < 3; ++c) out[3 * j + c] = uint8_t(mi[out[3 * j + c]] + ma[in[3 * ptrdiff_t(sx) + c]]);
+      });
 }
 
 void CGraph::StretchCopyAlpha(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h,
                               ISurface* s, float fx, float fy, float fw, float fh) {
   if (w <= 0 || h <= 0) return;
   AssertAlphaBlock(d, dx, dy, w, h);
-  ForStretch(w, h, fx, fy, fw, fh, [&](int32_t x, int32_t y, int32_t sx, int32_t sy) {
-    d->GetAlphaAddress(dx + x, dy + y)[0] = s->GetAlphaAddress(0, sy)[sx];
-  });
+  uint8_t* out = nullptr;
+  const uint8_t* in = nullptr;
+  ForStretch(
+      w, h, fx, fy, fw, fh,
+      [&](int32_t i, int32_t sy) {
+        out = d->GetAlphaAddress(dx, dy + i);
+        in = s->GetAlphaAddress(0, sy);
+      },
+      [&](int32_t j, int32_t sx) { out[j] = in[sx]; });
 }
 
 }  // namespace graphdll

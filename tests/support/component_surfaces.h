@@ -3,11 +3,12 @@
 // and reading a pixel back.
 #pragma once
 
-#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "components/canvasmaker/canvasmaker_interfaces.h"
 #include "components/common/component_frame.h"
