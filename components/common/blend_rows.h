@@ -52,11 +52,10 @@ inline __m128i VectorBlend16(__m128i s16, __m128i d16, __m128i k16, __m128i inve
   return _mm_add_epi16(sk, dk);
 }
 
-// The vector formula on 16 bytes with a weight per byte.
-inline __m128i VectorBlend(__m128i s, __m128i d, __m128i k) {
+// The vector formula on 16 bytes, the weights of bytes 0 to 7 and 8 to 15 as 16-bit lanes.
+inline __m128i VectorBlend(__m128i s, __m128i d, __m128i kLo, __m128i kHi) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i all = _mm_set1_epi16(255);
-  const __m128i kLo = _mm_unpacklo_epi8(k, zero), kHi = _mm_unpackhi_epi8(k, zero);
   const __m128i lo = VectorBlend16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), kLo,
                                    _mm_sub_epi16(all, kLo));
   const __m128i hi = VectorBlend16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), kHi,
@@ -77,6 +76,20 @@ inline void StorePart(uint8_t* p, __m128i v, int32_t n) {
   std::memcpy(p, bytes, size_t(n));
 }
 
+// The 12 bytes of a group of 4 pixels, neither read nor written past.
+inline __m128i Load12(const uint8_t* p) {
+  int32_t high;
+  std::memcpy(&high, p + 8, 4);
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_cvtsi32_si128(high));
+}
+
+inline void Store12(uint8_t* p, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  const int32_t high = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+  std::memcpy(p + 8, &high, 4);
+}
+
 inline int32_t HeadPixels(const uint8_t* s, int32_t w) {
   const int32_t head = int32_t(reinterpret_cast<uintptr_t>(s) % 4);
   return head < w ? head : w;
@@ -93,15 +106,15 @@ inline void BlendRowVector(uint8_t* d, const uint8_t* s, int32_t w, int32_t rate
   const int32_t groups = (w - head) / 4;
   // The weight is the same for every byte, so the groups' bytes go through 16 at a time.
   int32_t bytes = groups * 12;
-  const __m128i k = _mm_set1_epi8(char(rate));
+  const __m128i k = _mm_set1_epi16(int16_t(rate));
   for (; bytes >= 16; bytes -= 16, d += 16, s += 16) {
     const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), detail::VectorBlend(sv, dv, k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), detail::VectorBlend(sv, dv, k, k));
   }
   if (bytes > 0) {
-    detail::StorePart(d, detail::VectorBlend(detail::LoadPart(s, bytes), detail::LoadPart(d, bytes), k),
-                      bytes);
+    detail::StorePart(
+        d, detail::VectorBlend(detail::LoadPart(s, bytes), detail::LoadPart(d, bytes), k, k), bytes);
     d += bytes, s += bytes;
   }
   BlendBytesTable(d, s, ((w - head) % 4) * 3, rate, mul);
@@ -122,11 +135,13 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
       std::memcpy(d, s, 12);
       continue;
     }
-    const __m128i k = _mm_setr_epi8(char(alpha[0]), char(alpha[0]), char(alpha[0]),
-                                    char(alpha[1]), char(alpha[1]), char(alpha[1]),
-                                    char(alpha[2]), char(alpha[2]), char(alpha[2]),
-                                    char(alpha[3]), char(alpha[3]), char(alpha[3]), 0, 0, 0, 0);
-    detail::StorePart(d, detail::VectorBlend(detail::LoadPart(s, 12), detail::LoadPart(d, 12), k), 12);
+    // The 4 alphas as 16-bit lanes, each repeated for its pixel's 3 bytes.
+    const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), _mm_setzero_si128());
+    const __m128i twice = _mm_unpacklo_epi64(words, words);
+    const __m128i kLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, _MM_SHUFFLE(1, 0, 0, 0)),
+                                            _MM_SHUFFLE(2, 2, 1, 1));
+    const __m128i kHi = _mm_shufflelo_epi16(twice, _MM_SHUFFLE(3, 3, 3, 2));
+    detail::Store12(d, detail::VectorBlend(detail::Load12(s), detail::Load12(d), kLo, kHi));
   }
   AlphaBlendRowTable(d, s, alpha, (w - head) % 4, mul);
 }

@@ -26,7 +26,7 @@ void CGraph::SetUseMmx(bool on) {
   useMmx_ = on && __builtin_cpu_supports("mmx");
 }
 
-void CGraph::EnableSimd(IOptionHost* host) {
+void CGraph::EnableSimd(IOptionHost* host) noexcept {
   useSimd_ = false;
   if (host == nullptr) return;
   auto* option = static_cast<ISimdOption*>(host->QueryOption(&kSimdOptionId));

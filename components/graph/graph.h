@@ -31,7 +31,8 @@ class CGraph final : public componentcommon::StaticObject<IPixelOps> {
 
   bool Init() override;
   void SetUseMmx(bool on) override;
-  void EnableSimd(IOptionHost* host) override;
+  // noexcept: the strings it keeps are the only allocations; none may leave the component.
+  void EnableSimd(IOptionHost* host) noexcept override;
 
   void Copy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
             int32_t h) override;

@@ -14,6 +14,26 @@
 namespace pixelopssimd {
 namespace {
 
+// The 16-byte blocks of a row, four to a pass so that each pass fills a whole line of the
+// processor's write-combining buffers; d is on a 16-byte boundary, and s too when `aligned`.
+template <bool aligned>
+void StreamBlocks(uint8_t*& d, const uint8_t*& s, size_t& bytes) {
+  auto load = [](const uint8_t* p) {
+    return aligned ? _mm_load_si128(reinterpret_cast<const __m128i*>(p))
+                   : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  for (; bytes >= 64; bytes -= 64, d += 64, s += 64) {
+    const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + 48), e);
+  }
+  for (; bytes >= 16; bytes -= 16, d += 16, s += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d), load(s));
+  }
+}
+
 // One row of Copy: single bytes until the destination is on a 16-byte boundary, then 16-byte
 // blocks stored past the cache (aligned loads when the source is aligned too), then the rest.
 void StreamRow(uint8_t* d, const uint8_t* s, size_t bytes) {
@@ -22,15 +42,9 @@ void StreamRow(uint8_t* d, const uint8_t* s, size_t bytes) {
     --bytes;
   }
   if (reinterpret_cast<uintptr_t>(s) % 16 == 0) {
-    for (; bytes >= 16; bytes -= 16, d += 16, s += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(d),
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(s)));
-    }
+    StreamBlocks<true>(d, s, bytes);
   } else {
-    for (; bytes >= 16; bytes -= 16, d += 16, s += 16) {
-      _mm_stream_si128(reinterpret_cast<__m128i*>(d),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    }
+    StreamBlocks<false>(d, s, bytes);
   }
   std::memcpy(d, s, bytes);
 }
