@@ -819,4 +819,18 @@ TEST_F(GraphSimdTest, TheRealComponentBoundGivesTheVectorResults) {
   ops_->SetUseMmx(false);
 }
 
+#ifndef NDEBUG
+// The operations take the caller's blocks unchecked; a debug build stops on a block outside a
+// surface, so that a caller's fault shows in its tests.
+TEST_F(GraphTest, ADebugBuildStopsOnABlockOutsideASurface) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  SurfacePtr d(maker_->CreateSurface(4, 4, 24)), s(maker_->CreateSurface(4, 4, 24));
+  EXPECT_DEATH(ops_->Fill(d.get(), 2, 2, 3, 1, 0, 0, 0), "");
+  EXPECT_DEATH(ops_->Copy(d.get(), 0, 0, s.get(), 0, 1, 4, 4), "");
+  EXPECT_DEATH(ops_->Blend(d.get(), -1, 0, s.get(), 0, 0, 2, 2, 100), "");
+  SurfacePtr noAlpha(maker_->CreateSurfaceWithoutAlpha(4, 4, 24));
+  EXPECT_DEATH(ops_->AlphaBlend(d.get(), 0, 0, noAlpha.get(), 0, 0, 2, 2), "");
+}
+#endif
+
 }  // namespace
