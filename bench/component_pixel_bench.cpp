@@ -24,9 +24,11 @@ const int32_t kSizes[][2] = {{800, 600}, {1024, 768}, {1920, 1080}};
 struct Components {
   testsupport::LoadedComponent canvas{"CanvasMaker"}, graph{"Graph"}, simd{"PixelOpsSimd"},
       fx{"PixelFx"};
-  canvasmakerdll::ICanvasMaker* maker = canvas.Get<canvasmakerdll::ICanvasMaker>(canvasmakerdll::kCanvasMakerId);
+  canvasmakerdll::ICanvasMaker* maker =
+      canvas.Get<canvasmakerdll::ICanvasMaker>(canvasmakerdll::kCanvasMakerId);
   graphdll::IPixelOps* ops = graph.Get<graphdll::IPixelOps>(graphdll::kGraphId);
-  pixelopssimd::IPixelOpsTable* simdOps = simd.Get<pixelopssimd::IPixelOpsTable>(pixelopssimd::kPixelOpsSimdId);
+  pixelopssimd::IPixelOpsTable* simdOps =
+      simd.Get<pixelopssimd::IPixelOpsTable>(pixelopssimd::kPixelOpsSimdId);
   pixelfx::IPixelFx* fxOps = fx.Get<pixelfx::IPixelFx>(pixelfx::kPixelFxId);
   Components() {
     ops->Init();
@@ -123,7 +125,8 @@ void BM_GraphFill(benchmark::State& state) {
 void BM_GraphStretchCopy(benchmark::State& state) {
   Pictures p(state);
   for (auto _ : state) {
-    Loaded().ops->StretchCopy(p.d.get(), 0, 0, p.w, p.h, p.s.get(), 0, 0, float(p.w / 2), float(p.h / 2));
+    Loaded().ops->StretchCopy(p.d.get(), 0, 0, p.w, p.h, p.s.get(), 0, 0, float(p.w / 2),
+                              float(p.h / 2));
     benchmark::ClobberMemory();
   }
   p.Count(state);

@@ -114,7 +114,8 @@ inline void BlendRowVector(uint8_t* d, const uint8_t* s, int32_t w, int32_t rate
   }
   if (bytes > 0) {
     detail::StorePart(
-        d, detail::VectorBlend(detail::LoadPart(s, bytes), detail::LoadPart(d, bytes), k, k), bytes);
+        d, detail::VectorBlend(detail::LoadPart(s, bytes), detail::LoadPart(d, bytes), k, k),
+        bytes);
     d += bytes, s += bytes;
   }
   BlendBytesTable(d, s, ((w - head) % 4) * 3, rate, mul);

@@ -30,8 +30,8 @@ BoundComponent BindLoadedComponent(const char* windowsModuleName) noexcept {
     }
     bound.module = platform::FindLoadedModule(name);
     if (bound.module != nullptr) {
-      bound.createInterface =
-          reinterpret_cast<CreateInterfaceFunction>(platform::FindExport(bound.module, "CreateInterface"));
+      bound.createInterface = reinterpret_cast<CreateInterfaceFunction>(
+          platform::FindExport(bound.module, "CreateInterface"));
     }
   } catch (...) {
     bound = {};

@@ -32,8 +32,10 @@ constexpr uint32_t HexField(const char* text, int digits) {
 // An ID from its written form "F9B66380-84D4-11D4-BEB2-00C0F6B0E9BE" (checked when compiled).
 consteval ComponentId MakeId(const char (&text)[37]) {
   if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') throw "bad ID";
-  ComponentId id{detail::HexField(text, 8), uint16_t(detail::HexField(text + 9, 4)),
-                 uint16_t(detail::HexField(text + 14, 4)), {}};
+  ComponentId id{detail::HexField(text, 8),
+                 uint16_t(detail::HexField(text + 9, 4)),
+                 uint16_t(detail::HexField(text + 14, 4)),
+                 {}};
   id.data4[0] = uint8_t(detail::HexField(text + 19, 2));
   id.data4[1] = uint8_t(detail::HexField(text + 21, 2));
   for (int i = 0; i < 6; ++i) id.data4[2 + i] = uint8_t(detail::HexField(text + 24 + 2 * i, 2));

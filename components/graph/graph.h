@@ -44,15 +44,14 @@ class CGraph final : public componentcommon::StaticObject<IPixelOps> {
              int32_t h, int32_t rate) override;
   void BlendBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                    int32_t w, int32_t h, int32_t rate, int32_t bright) override;
-  void AddCopy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
-               int32_t w, int32_t h) override;
+  void AddCopy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
+               int32_t h) override;
   void AlphaBlend(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                   int32_t w, int32_t h) override;
-  void AlphaAdd(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
-                int32_t w, int32_t h) override;
-  void ColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g,
-                          int32_t b) override;
+  void AlphaAdd(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
+                int32_t h) override;
+  void ColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                          int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) override;
   void BlendColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
                                int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
                                int32_t rate) override;
@@ -63,13 +62,12 @@ class CGraph final : public componentcommon::StaticObject<IPixelOps> {
   void AlphaBlendRateBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
                             int32_t sy, int32_t w, int32_t h, int32_t rate,
                             int32_t bright) override;
-  void WipeFill(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* m,
-                int32_t mx, int32_t my, int32_t r, int32_t g, int32_t b,
-                int32_t threshold) override;
+  void WipeFill(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* m, int32_t mx,
+                int32_t my, int32_t r, int32_t g, int32_t b, int32_t threshold) override;
   void Screen(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
               int32_t h) override;
-  void Multiply(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
-                int32_t w, int32_t h) override;
+  void Multiply(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
+                int32_t h) override;
   void ScreenBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                     int32_t w, int32_t h, int32_t bright) override;
   void Fill(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
@@ -81,16 +79,15 @@ class CGraph final : public componentcommon::StaticObject<IPixelOps> {
                        int32_t w, int32_t h) override;
   void ScreenAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                    int32_t w, int32_t h) override;
-  void AddAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
-                int32_t w, int32_t h) override;
+  void AddAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
+                int32_t h) override;
   void Dim(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t bright) override;
-  void TileCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
-                int32_t tx, int32_t ty, int32_t tw, int32_t th, int32_t px, int32_t py) override;
-  void TileBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
-                 int32_t tx, int32_t ty, int32_t tw, int32_t th, int32_t px, int32_t py,
-                 int32_t rate) override;
-  void StretchCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
-                   float fx, float fy, float fw, float fh) override;
+  void TileCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s, int32_t tx,
+                int32_t ty, int32_t tw, int32_t th, int32_t px, int32_t py) override;
+  void TileBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s, int32_t tx,
+                 int32_t ty, int32_t tw, int32_t th, int32_t px, int32_t py, int32_t rate) override;
+  void StretchCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s, float fx,
+                   float fy, float fw, float fh) override;
   void StretchBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
                     float fx, float fy, float fw, float fh, int32_t rate) override;
   void StretchAlphaBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,

@@ -70,7 +70,8 @@ int32_t Fixed(float value) {
 // Walks a stretch: row(destination row, source row) at each row's start, then pixel(destination
 // x, source x) for each pixel of it.
 template <class Row, class Pixel>
-void ForStretch(int32_t w, int32_t h, float fx, float fy, float fw, float fh, Row row, Pixel pixel) {
+void ForStretch(int32_t w, int32_t h, float fx, float fy, float fw, float fh, Row row,
+                Pixel pixel) {
   const int32_t stepX = Fixed(fw / float(w));
   const int32_t stepY = Fixed(fh / float(h));
   const int32_t startX = Fixed(fx);
@@ -114,8 +115,9 @@ void CGraph::Copy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, 
     simd_.ops->Copy(d, dx, dy, s, sx, sy, w, h);
     return;
   }
-  ForRows(d, dx, dy, s, sx, sy, w, h, false,
-          [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) { std::memcpy(dr, sr, size_t(w) * 3); });
+  ForRows(d, dx, dy, s, sx, sy, w, h, false, [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) {
+    std::memcpy(dr, sr, size_t(w) * 3);
+  });
 }
 
 void CGraph::CopyAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
@@ -158,8 +160,8 @@ void CGraph::Blend(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
   });
 }
 
-void CGraph::BlendBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                         int32_t sy, int32_t w, int32_t h, int32_t rate, int32_t bright) {
+void CGraph::BlendBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                         int32_t w, int32_t h, int32_t rate, int32_t bright) {
   if (w <= 0 || h <= 0) return;
   const uint8_t* mr = mulTable_[rate];
   const uint8_t* mi = mulTable_[255 - rate];
@@ -207,14 +209,13 @@ void CGraph::AlphaAdd(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t 
 }
 
 void CGraph::ColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                                int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g,
-                                int32_t b) {
+                                int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) {
   BlendColourThroughAlpha(d, dx, dy, s, sx, sy, w, h, r, g, b, 255);
 }
 
-void CGraph::BlendColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s,
-                                     int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t r,
-                                     int32_t g, int32_t b, int32_t rate) {
+void CGraph::BlendColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
+                                     int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g,
+                                     int32_t b, int32_t rate) {
   if (w <= 0 || h <= 0) return;
   const Colour colour = MakeColour(r, g, b);
   // mul[255][a] is a itself, so ColourThroughAlpha is the rate 255 of this one.
@@ -244,8 +245,7 @@ void CGraph::AlphaBlendBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, 
 }
 
 void CGraph::AlphaBlendRateBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                                  int32_t sy, int32_t w, int32_t h, int32_t rate,
-                                  int32_t bright) {
+                                  int32_t sy, int32_t w, int32_t h, int32_t rate, int32_t bright) {
   if (w <= 0 || h <= 0) return;
   // Rate 255 keeps the alpha and brightness 255 keeps the source: mul[255][x] is x.
   const uint8_t* mr = mulTable_[rate];
@@ -259,8 +259,7 @@ void CGraph::AlphaBlendRateBright(ISurface* d, int32_t dx, int32_t dy, ISurface*
 }
 
 void CGraph::WipeFill(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* m,
-                      int32_t mx, int32_t my, int32_t r, int32_t g, int32_t b,
-                      int32_t threshold) {
+                      int32_t mx, int32_t my, int32_t r, int32_t g, int32_t b, int32_t threshold) {
   if (w <= 0 || h <= 0) return;
   AssertPixelBlock(d, dx, dy, w, h);
   AssertAlphaBlock(m, mx, my, w, h);
@@ -296,8 +295,8 @@ void CGraph::Multiply(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t 
   });
 }
 
-void CGraph::ScreenBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h, int32_t bright) {
+void CGraph::ScreenBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                          int32_t w, int32_t h, int32_t bright) {
   if (w <= 0 || h <= 0) return;
   const uint8_t* mb = mulTable_[bright];
   ForRows(d, dx, dy, s, sx, sy, w, h, false, [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) {
@@ -319,7 +318,8 @@ void CGraph::Fill(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32
 void CGraph::FillAlpha(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t value) {
   if (w <= 0 || h <= 0) return;
   AssertAlphaBlock(d, x, y, w, h);
-  for (int32_t i = 0; i < h; ++i) std::memset(d->GetAlphaAddress(x, y + i), value & 0xFF, size_t(w));
+  for (int32_t i = 0; i < h; ++i)
+    std::memset(d->GetAlphaAddress(x, y + i), value & 0xFF, size_t(w));
 }
 
 void CGraph::BlendFill(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r,
@@ -348,8 +348,8 @@ void CGraph::BrightenByAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, i
   }
 }
 
-void CGraph::ScreenAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                         int32_t sy, int32_t w, int32_t h) {
+void CGraph::ScreenAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                         int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return;
   AssertAlphaBlock(d, dx, dy, w, h);
   AssertAlphaBlock(s, sx, sy, w, h);
@@ -455,7 +455,8 @@ void CGraph::StretchBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_
         in = s->GetPixelAddress(0, sy);
       },
       [&](int32_t j, int32_t sx) {
-        for (int c = 0; c < 3; ++c) out[3 * j + c] = uint8_t(mi[out[3 * j + c]] + mr[in[3 * ptrdiff_t(sx) + c]]);
+        for (int c = 0; c < 3; ++c)
+          out[3 * j + c] = uint8_t(mi[out[3 * j + c]] + mr[in[3 * ptrdiff_t(sx) + c]]);
       });
 }
 
@@ -477,7 +478,8 @@ void CGraph::StretchAlphaBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, i
         const int32_t a = alpha[sx];
         const uint8_t* ma = mulTable_[a];
         const uint8_t* mi = mulTable_[255 - a];
-        for (int c = 0; c < 3; ++c) out[3 * j + c] = uint8_t(mi[out[3 * j + c]] + ma[in[3 * ptrdiff_t(sx) + c]]);
+        for (int c = 0; c < 3; ++c)
+          out[3 * j + c] = uint8_t(mi[out[3 * j + c]] + ma[in[3 * ptrdiff_t(sx) + c]]);
       });
 }
 

@@ -112,8 +112,8 @@ class CPixelFx final : public componentcommon::StaticObject<IPixelFx> {
     lastThreshold_ = uint8_t(threshold);
   }
 
-  void BrightenThroughMask(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h, ISurface* m, int32_t mx, int32_t my,
+  void BrightenThroughMask(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                           int32_t w, int32_t h, ISurface* m, int32_t mx, int32_t my,
                            int32_t rate) override {
     if (!Ready(w, h)) return;
     AssertPixelBlock(d, dx, dy, w, h);

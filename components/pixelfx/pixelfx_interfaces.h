@@ -27,9 +27,9 @@ class IPixelFx {
   // Starts a masked wipe: soft-edge weights ready, the last threshold 0.
   virtual void BeginWipe() = 0;
   // One frame of the wipe from S1 to S2 along the alpha plane of M, up to `threshold`.
-  virtual void WipeStep(ISurface* d, int32_t dx, int32_t dy, ISurface* s1, int32_t s1x,
-                        int32_t s1y, ISurface* s2, int32_t s2x, int32_t s2y, int32_t w, int32_t h,
-                        ISurface* m, int32_t mx, int32_t my, int32_t threshold) = 0;
+  virtual void WipeStep(ISurface* d, int32_t dx, int32_t dy, ISurface* s1, int32_t s1x, int32_t s1y,
+                        ISurface* s2, int32_t s2x, int32_t s2y, int32_t w, int32_t h, ISurface* m,
+                        int32_t mx, int32_t my, int32_t threshold) = 0;
   // D = add[S + mul[rate][mask]].
   virtual void BrightenThroughMask(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
                                    int32_t sy, int32_t w, int32_t h, ISurface* m, int32_t mx,

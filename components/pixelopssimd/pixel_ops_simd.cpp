@@ -110,14 +110,14 @@ class CPixelOpsSimd final : public componentcommon::StaticObject<IPixelOpsTable>
                                int32_t, int32_t, int32_t, int32_t, int32_t) override {}
   void AlphaBlendRate(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
                       int32_t) override {}
-  void AlphaBlendBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
-                        int32_t, int32_t) override {}
+  void AlphaBlendBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
+                        int32_t) override {}
   void AlphaBlendRateBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
                             int32_t, int32_t, int32_t) override {}
-  void WipeFill(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t,
-                int32_t, int32_t, int32_t, int32_t) override {}
-  void Screen(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
-              int32_t) override {}
+  void WipeFill(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                int32_t, int32_t, int32_t) override {}
+  void Screen(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {
+  }
   void Multiply(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
                 int32_t) override {}
   void ScreenBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
@@ -133,8 +133,8 @@ class CPixelOpsSimd final : public componentcommon::StaticObject<IPixelOpsTable>
   void AddAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
                 int32_t) override {}
   void Dim(ISurface*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void TileCopy(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t,
-                int32_t, int32_t, int32_t, int32_t) override {}
+  void TileCopy(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                int32_t, int32_t, int32_t) override {}
   void TileBlend(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t,
                  int32_t, int32_t, int32_t, int32_t, int32_t) override {}
   void StretchCopy(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, float, float, float,

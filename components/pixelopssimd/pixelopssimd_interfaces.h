@@ -26,24 +26,24 @@ class IPixelOpsTable {
                     int32_t w, int32_t h) = 0;
   virtual void CopyAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                          int32_t w, int32_t h) = 0;
-  virtual void CopyBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h, int32_t bright) = 0;
+  virtual void CopyBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                          int32_t w, int32_t h, int32_t bright) = 0;
   virtual void Blend(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                      int32_t w, int32_t h, int32_t rate) = 0;
-  virtual void BlendBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h, int32_t rate, int32_t bright) = 0;
+  virtual void BlendBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                           int32_t w, int32_t h, int32_t rate, int32_t bright) = 0;
   virtual void AddCopy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                        int32_t w, int32_t h) = 0;
-  virtual void AlphaBlend(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h) = 0;
+  virtual void AlphaBlend(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                          int32_t w, int32_t h) = 0;
   virtual void AlphaAdd(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                         int32_t w, int32_t h) = 0;
   virtual void ColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
                                   int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g,
                                   int32_t b) = 0;
-  virtual void BlendColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s,
-                                       int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t r,
-                                       int32_t g, int32_t b, int32_t rate) = 0;
+  virtual void BlendColourThroughAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
+                                       int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g,
+                                       int32_t b, int32_t rate) = 0;
   virtual void AlphaBlendRate(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
                               int32_t sy, int32_t w, int32_t h, int32_t rate) = 0;
   virtual void AlphaBlendBright(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
@@ -68,22 +68,20 @@ class IPixelOpsTable {
                          int32_t g, int32_t b, int32_t rate) = 0;
   virtual void BrightenByAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
                                int32_t sy, int32_t w, int32_t h) = 0;
-  virtual void ScreenAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h) = 0;
+  virtual void ScreenAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                           int32_t w, int32_t h) = 0;
   virtual void AddAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
                         int32_t w, int32_t h) = 0;
   virtual void Dim(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t bright) = 0;
   virtual void TileCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
-                        int32_t tx, int32_t ty, int32_t tw, int32_t th, int32_t px,
-                        int32_t py) = 0;
+                        int32_t tx, int32_t ty, int32_t tw, int32_t th, int32_t px, int32_t py) = 0;
   virtual void TileBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
                          int32_t tx, int32_t ty, int32_t tw, int32_t th, int32_t px, int32_t py,
                          int32_t rate) = 0;
-  virtual void StretchCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                           ISurface* s, float fx, float fy, float fw, float fh) = 0;
-  virtual void StretchBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                            ISurface* s, float fx, float fy, float fw, float fh,
-                            int32_t rate) = 0;
+  virtual void StretchCopy(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
+                           float fx, float fy, float fw, float fh) = 0;
+  virtual void StretchBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* s,
+                            float fx, float fy, float fw, float fh, int32_t rate) = 0;
   virtual void StretchAlphaBlend(ISurface* d, int32_t dx, int32_t dy, int32_t w, int32_t h,
                                  ISurface* s, float fx, float fy, float fw, float fh) = 0;
 

@@ -64,8 +64,8 @@ TEST_F(CanvasMakerTest, PitchesFollowTheRoundingRulesAndRowsAreEightByteAligned)
       {Kind::kAlphaOnly, 1, 1, 0, 0, 0, 8, false, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "w " << c.w << " h " << c.h << " bpp " << c.bpp << " kind "
-                                      << int(c.kind));
+    SCOPED_TRACE(::testing::Message()
+                 << "w " << c.w << " h " << c.h << " bpp " << c.bpp << " kind " << int(c.kind));
     SurfacePtr s(Make(factoryA_, c.kind, c.w, c.h, c.bpp));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->GetWidth(), c.w);
@@ -101,14 +101,20 @@ TEST_F(CanvasMakerTest, RefusesDepthsSizesAndPlanesItCannotMake) {
     int32_t w, h, bpp;
   };
   const Case cases[] = {
-      {Kind::kBoth, 4, 4, 32},          {Kind::kBoth, 4, 4, 0},
-      {Kind::kWithoutAlpha, 4, 4, 15},  {Kind::kBoth, 0, 4, 24},
-      {Kind::kBoth, 4, 0, 24},          {Kind::kWithoutAlpha, -1, 4, 8},
-      {Kind::kAlphaOnly, 0, 1, 0},      {Kind::kAlphaOnly, 1, -5, 0},
+      {Kind::kBoth, 4, 4, 32},
+      {Kind::kBoth, 4, 4, 0},
+      {Kind::kWithoutAlpha, 4, 4, 15},
+      {Kind::kBoth, 0, 4, 24},
+      {Kind::kBoth, 4, 0, 24},
+      {Kind::kWithoutAlpha, -1, 4, 8},
+      {Kind::kAlphaOnly, 0, 1, 0},
+      {Kind::kAlphaOnly, 1, -5, 0},
       // A row wider than an int32 pitch can hold.
-      {Kind::kBoth, 0x7FFFFFFF, 1, 24}, {Kind::kWithoutAlpha, 0x40000000, 1, 16},
+      {Kind::kBoth, 0x7FFFFFFF, 1, 24},
+      {Kind::kWithoutAlpha, 0x40000000, 1, 16},
       // Planes larger than memory: the allocation fails and the partial surface is freed.
-      {Kind::kBoth, 0x2AAAAAA0, 0x7FFFFFFF, 24}, {Kind::kAlphaOnly, 0x7FFFFFF0, 0x7FFFFFFF, 0},
+      {Kind::kBoth, 0x2AAAAAA0, 0x7FFFFFFF, 24},
+      {Kind::kAlphaOnly, 0x7FFFFFF0, 0x7FFFFFFF, 0},
   };
   for (ICanvasMaker* maker : {factoryA_, factoryB_}) {
     for (const Case& c : cases) {

@@ -54,11 +54,13 @@ std::string Script(const std::vector<Probe>& probes) {
     body += "  PUSHGLOBALPAGE\n  PUSH global:" + p.global + "\n" + p.call + "  ASSIGN\n  POP\n";
   }
   for (const Probe& p : probes) {
-    body += "  PUSH 0\n  S_PUSH \"" + p.global + "=\"\n  PUSHGLOBALPAGE\n  PUSH global:" + p.global +
+    body += "  PUSH 0\n  S_PUSH \"" + p.global +
+            "=\"\n  PUSHGLOBALPAGE\n  PUSH global:" + p.global +
             "\n  REF\n  I_STRING\n  S_ADD\n  CALLHLL OutputLog WriteLog\n";
   }
   // The engine looks up the script's message function at the start.
-  return head + ".function main int\n" + body + "  PUSH 0\n  CALLSYS system.Exit\n  PUSH 0\n  RETURN\n" +
+  return head + ".function main int\n" + body +
+         "  PUSH 0\n  CALLSYS system.Exit\n  PUSH 0\n  RETURN\n" +
          ".function message void\n.arg number int\n.arg count int\n.arg text string\n  RETURN\n";
 }
 
@@ -87,7 +89,8 @@ Run RunGame(bool copiesInDllFolder) {
   testsupport::TempDir game;
   game.WriteFile("VarelStart.ini",
                  "GameName = \"Component Game\"\nCodeName = \"code.plb\"\n"
-                 "BootName = \"ComponentRun" + std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
+                 "BootName = \"ComponentRun" +
+                     std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
                      "\"\n"
                      "LoadDLL = { \"CanvasMaker.dll\", \"Graph.dll\", \"PixelOpsSimd.dll\", "
                      "\"PixelFx.dll\", \"ComponentProbe.dll\" }\n");
@@ -98,7 +101,8 @@ Run RunGame(bool copiesInDllFolder) {
   if (copiesInDllFolder) {
     game.MakeFolder("DLL");
     for (const char* name : kComponents) {
-      fs::copy_file(bin / (std::string(name) + ".so"), fs::path(game.HostPath("DLL")) / (std::string(name) + ".so"));
+      fs::copy_file(bin / (std::string(name) + ".so"),
+                    fs::path(game.HostPath("DLL")) / (std::string(name) + ".so"));
     }
   }
   const std::string errPath = game.HostPath("stderr.txt"), logPath = game.HostPath("engine.log");
@@ -117,7 +121,8 @@ Run RunGame(bool copiesInDllFolder) {
   run.log = ReadAll(logPath);
   run.stderrText = ReadAll(errPath);
   for (const auto& entry : fs::directory_iterator(game.host())) {
-    if (entry.path().filename().string().rfind("loader", 0) == 0) run.loaderReport += ReadAll(entry.path());
+    if (entry.path().filename().string().rfind("loader", 0) == 0)
+      run.loaderReport += ReadAll(entry.path());
   }
   return run;
 }
@@ -130,10 +135,12 @@ void CheckRun(bool copiesInDllFolder) {
   std::string expected;
   const int objects[] = {3, 2, 1, 1, -1};  // the probe is no component: no CreateInterface
   for (int i = 0; i < 5; ++i) {
-    expected += std::string("[probe] objects") + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
+    expected +=
+        std::string("[probe] objects") + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
     expected += std::string("[probe] inGame") + kComponents[i] + "=" + inGame + "\n";
   }
-  expected += "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n";
+  expected +=
+      "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n";
   EXPECT_EQ(run.log, expected) << run.stderrText;
   // Each module was unloaded while the program ran (the loader destroys a link map only when a
   // module is freed, never at exit).

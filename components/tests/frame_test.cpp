@@ -159,7 +159,8 @@ TEST(BindLoadedComponent, FindsALoadedModuleByItsWindowsNameAndLoadsNothing) {
     EXPECT_EQ(bound.createInterface(&canvasmakerdll::kCanvasMakerId),
               canvas.Create(canvasmakerdll::kCanvasMakerId));
   }
-  for (const char* name : std::initializer_list<const char*>{"..\\CanvasMaker.dll", "Graph/CanvasMaker", "", nullptr}) {
+  for (const char* name : std::initializer_list<const char*>{"..\\CanvasMaker.dll",
+                                                             "Graph/CanvasMaker", "", nullptr}) {
     SCOPED_TRACE(name == nullptr ? "null" : name);
     const componentcommon::BoundComponent bound = componentcommon::BindLoadedComponent(name);
     EXPECT_EQ(bound.createInterface, nullptr);
@@ -170,7 +171,8 @@ TEST(BindLoadedComponent, TakesNoReferenceSoFreeingTheModuleUnloadsIt) {
   {
     testsupport::LoadedComponent canvas("CanvasMaker");
     ASSERT_TRUE(canvas.loaded());
-    for (int i = 0; i < 3; ++i) EXPECT_NE(componentcommon::BindLoadedComponent("CanvasMaker.dll").module, nullptr);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NE(componentcommon::BindLoadedComponent("CanvasMaker.dll").module, nullptr);
   }
   EXPECT_EQ(platform::FindLoadedModule("CanvasMaker"), nullptr);
 }

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "components/graph/graph_interfaces.h"
-#include "tests/support/notice_capture.h"
 #include "tests/support/component_surfaces.h"
+#include "tests/support/notice_capture.h"
 #include "tests/support/pixel_reference.h"
 
 namespace {
@@ -36,8 +36,8 @@ struct Params {
   int32_t rate, bright, r, g, b, threshold;
 };
 const Params kParams[] = {
-    {0, 255, 255, 0, 0, 0},    {1, 0, 0, 255, 0, 255},     {128, 128, 12, 200, 99, 128},
-    {254, 1, 0, 0, 255, 1},    {255, 200, 255, 255, 255, 240}, {77, 254, 3, 4, 5, 17},
+    {0, 255, 255, 0, 0, 0}, {1, 0, 0, 255, 0, 255},         {128, 128, 12, 200, 99, 128},
+    {254, 1, 0, 0, 255, 1}, {255, 200, 255, 255, 255, 240}, {77, 254, 3, 4, 5, 17},
 };
 
 // What one case works on: destination D, source S (24-bit with alpha), mask M (alpha only).
@@ -51,14 +51,30 @@ struct Pics {
 };
 
 // The tile and stretch rectangles each case derives from its block and parameters.
-int32_t TileW(const Args& a) { return a.b.w / 2 + 1; }
-int32_t TileH(const Args& a) { return a.b.h / 2 + 1; }
-int32_t PhaseX(const Args& a) { return a.p.rate - 100; }
-int32_t PhaseY(const Args& a) { return a.p.bright - 50; }
-float StretchX(const Args& a) { return float(a.b.sx) + 0.25f; }
-float StretchY(const Args& a) { return float(a.b.sy) + 0.5f; }
-float StretchW(const Args& a) { return float(a.b.w) * 1.5f; }
-float StretchH(const Args& a) { return float(a.b.h) * 0.75f + 0.3f; }
+int32_t TileW(const Args& a) {
+  return a.b.w / 2 + 1;
+}
+int32_t TileH(const Args& a) {
+  return a.b.h / 2 + 1;
+}
+int32_t PhaseX(const Args& a) {
+  return a.p.rate - 100;
+}
+int32_t PhaseY(const Args& a) {
+  return a.p.bright - 50;
+}
+float StretchX(const Args& a) {
+  return float(a.b.sx) + 0.25f;
+}
+float StretchY(const Args& a) {
+  return float(a.b.sy) + 0.5f;
+}
+float StretchW(const Args& a) {
+  return float(a.b.w) * 1.5f;
+}
+float StretchH(const Args& a) {
+  return float(a.b.h) * 0.75f + 0.3f;
+}
 
 // f(D pixel, S pixel, S alpha, D alpha, x, y) over the block.
 template <class F>
@@ -120,7 +136,9 @@ struct OpRow {
 const OpRow kOps[] = {
     {"Copy", [](IPixelOps* o, const Args& a) { o->Copy(ARGS_DS); },
      [](Pics& p, const Args& a) {
-       EachPixel(p, a, [](uint8_t* d, uint8_t* s, uint8_t&, uint8_t&, int, int) { std::memcpy(d, s, 3); });
+       EachPixel(p, a, [](uint8_t* d, uint8_t* s, uint8_t&, uint8_t&, int, int) {
+         std::memcpy(d, s, 3);
+       });
      }},
     {"CopyAlpha", [](IPixelOps* o, const Args& a) { o->CopyAlpha(ARGS_DS); },
      [](Pics& p, const Args& a) {
@@ -138,10 +156,12 @@ const OpRow kOps[] = {
          for (int c = 0; c < 3; ++c) d[c] = uint8_t(BlendRef(s[c], d[c], a.p.rate));
        });
      }},
-    {"BlendBright", [](IPixelOps* o, const Args& a) { o->BlendBright(ARGS_DS, a.p.rate, a.p.bright); },
+    {"BlendBright",
+     [](IPixelOps* o, const Args& a) { o->BlendBright(ARGS_DS, a.p.rate, a.p.bright); },
      [](Pics& p, const Args& a) {
        EachPixel(p, a, [&](uint8_t* d, uint8_t* s, uint8_t&, uint8_t&, int, int) {
-         for (int c = 0; c < 3; ++c) d[c] = uint8_t(BlendRef(MulRef(a.p.bright, s[c]), d[c], a.p.rate));
+         for (int c = 0; c < 3; ++c)
+           d[c] = uint8_t(BlendRef(MulRef(a.p.bright, s[c]), d[c], a.p.rate));
        });
      }},
     {"AddCopy", [](IPixelOps* o, const Args& a) { o->AddCopy(ARGS_DS); },
@@ -217,7 +237,8 @@ const OpRow kOps[] = {
            if (m < t) {
              d[c] = uint8_t(ColourByte(a.p, c));
            } else if (m < t + 16) {
-             d[c] = uint8_t(BlendRef(ColourByte(a.p, c), d[c], testsupport::EdgeWeightRef(t + 16 - m)));
+             d[c] = uint8_t(
+                 BlendRef(ColourByte(a.p, c), d[c], testsupport::EdgeWeightRef(t + 16 - m)));
            }
          }
        });
@@ -248,9 +269,12 @@ const OpRow kOps[] = {
      }},
     {"FillAlpha", [](IPixelOps* o, const Args& a) { o->FillAlpha(ARGS_D, 0x300 + a.p.rate); },
      [](Pics& p, const Args& a) {
-       EachPixel(p, a, [&](uint8_t*, uint8_t*, uint8_t&, uint8_t& da, int, int) { da = uint8_t(a.p.rate); });
+       EachPixel(p, a, [&](uint8_t*, uint8_t*, uint8_t&, uint8_t& da, int, int) {
+         da = uint8_t(a.p.rate);
+       });
      }},
-    {"BlendFill", [](IPixelOps* o, const Args& a) { o->BlendFill(ARGS_D, a.p.r, a.p.g, a.p.b, a.p.rate); },
+    {"BlendFill",
+     [](IPixelOps* o, const Args& a) { o->BlendFill(ARGS_D, a.p.r, a.p.g, a.p.b, a.p.rate); },
      [](Pics& p, const Args& a) {
        EachPixel(p, a, [&](uint8_t* d, uint8_t*, uint8_t&, uint8_t&, int, int) {
          for (int c = 0; c < 3; ++c) d[c] = uint8_t(BlendRef(ColourByte(a.p, c), d[c], a.p.rate));
@@ -285,11 +309,14 @@ const OpRow kOps[] = {
        o->TileCopy(ARGS_D, a.s, a.b.sx, a.b.sy, TileW(a), TileH(a), PhaseX(a), PhaseY(a));
      },
      [](Pics& p, const Args& a) {
-       TileRef(a, [&](int dx, int dy, int sx, int sy) { std::memcpy(p.d.P(dx, dy), p.s.P(sx, sy), 3); });
+       TileRef(a, [&](int dx, int dy, int sx, int sy) {
+         std::memcpy(p.d.P(dx, dy), p.s.P(sx, sy), 3);
+       });
      }},
     {"TileBlend",
      [](IPixelOps* o, const Args& a) {
-       o->TileBlend(ARGS_D, a.s, a.b.sx, a.b.sy, TileW(a), TileH(a), PhaseX(a), PhaseY(a), a.p.rate);
+       o->TileBlend(ARGS_D, a.s, a.b.sx, a.b.sy, TileW(a), TileH(a), PhaseX(a), PhaseY(a),
+                    a.p.rate);
      },
      [](Pics& p, const Args& a) {
        TileRef(a, [&](int dx, int dy, int sx, int sy) {
@@ -302,7 +329,9 @@ const OpRow kOps[] = {
        o->StretchCopy(ARGS_D, a.s, StretchX(a), StretchY(a), StretchW(a), StretchH(a));
      },
      [](Pics& p, const Args& a) {
-       StretchRef(a, [&](int dx, int dy, int sx, int sy) { std::memcpy(p.d.P(dx, dy), p.s.P(sx, sy), 3); });
+       StretchRef(a, [&](int dx, int dy, int sx, int sy) {
+         std::memcpy(p.d.P(dx, dy), p.s.P(sx, sy), 3);
+       });
      }},
     {"StretchBlend",
      [](IPixelOps* o, const Args& a) {
@@ -352,7 +381,8 @@ class GraphTest : public ::testing::Test {
   Set MakeSet(const Block& b, int32_t sourceBits = 24) {
     Set set;
     set.d = testsupport::RandomSurface(maker_, b.dx + b.w + 2, b.dy + b.h + 1, 24, random_);
-    set.s = testsupport::RandomSurface(maker_, b.sx + 2 * b.w + 3, b.sy + 2 * b.h + 3, sourceBits, random_);
+    set.s = testsupport::RandomSurface(maker_, b.sx + 2 * b.w + 3, b.sy + 2 * b.h + 3, sourceBits,
+                                       random_);
     set.m.reset(maker_->CreateAlphaSurface(b.sx + b.w + 1, b.sy + b.h + 1));
     testsupport::FillRandom(set.m.get(), random_, false);
     return set;
@@ -362,9 +392,9 @@ class GraphTest : public ::testing::Test {
   void CheckOp(const OpRow& op) {
     for (const Block& b : kBlocks) {
       for (const Params& p : kParams) {
-        SCOPED_TRACE(::testing::Message() << op.name << " block " << b.w << "x" << b.h << " at (" << b.dx
-                                          << "," << b.dy << ") from (" << b.sx << "," << b.sy
-                                          << ") rate " << p.rate << " bright " << p.bright);
+        SCOPED_TRACE(::testing::Message() << op.name << " block " << b.w << "x" << b.h << " at ("
+                                          << b.dx << "," << b.dy << ") from (" << b.sx << ","
+                                          << b.sy << ") rate " << p.rate << " bright " << p.bright);
         Set set = MakeSet(b);
         const Args args{set.d.get(), set.s.get(), set.m.get(), b, p};
         Pics expected{CopyOut(set.d.get()), CopyOut(set.s.get()), CopyOut(set.m.get())};
@@ -418,7 +448,8 @@ void VectorRowRef(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
     const int32_t x0 = head + 4 * g;
     if (alpha != nullptr) {
       const bool allZero = !alpha[x0] && !alpha[x0 + 1] && !alpha[x0 + 2] && !alpha[x0 + 3];
-      const bool allFull = alpha[x0] == 255 && alpha[x0 + 1] == 255 && alpha[x0 + 2] == 255 && alpha[x0 + 3] == 255;
+      const bool allFull =
+          alpha[x0] == 255 && alpha[x0 + 1] == 255 && alpha[x0 + 2] == 255 && alpha[x0 + 3] == 255;
       if (allZero) continue;
       if (allFull) {
         std::memcpy(d + 3 * x0, s + 3 * x0, 12);
@@ -438,7 +469,7 @@ void VectorRowRef(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
 // vector contract, and each byte equal to the table's or up to 2 lower.
 void CheckVectorPath(pixelopssimd::IPixelOpsTable* ops, ICanvasMaker* maker, std::mt19937& random,
                      bool alpha) {
-  const Block blocks[] = {{4, 1, 0, 0, 0, 0}, {5, 3, 1, 0, 1, 1}, {13, 2, 2, 1, 2, 0},
+  const Block blocks[] = {{4, 1, 0, 0, 0, 0},  {5, 3, 1, 0, 1, 1},  {13, 2, 2, 1, 2, 0},
                           {19, 3, 0, 2, 3, 1}, {64, 2, 1, 1, 0, 0}, {37, 5, 3, 0, 1, 2}};
   for (const Block& b : blocks) {
     for (int32_t rate : {1, 77, 128, 200, 254}) {
@@ -458,7 +489,8 @@ void CheckVectorPath(pixelopssimd::IPixelOpsTable* ops, ICanvasMaker* maker, std
           uint8_t* t = table.P(b.dx + x, b.dy + y);
           const int k = alpha ? ap[x] : rate;
           if (alpha && k == 0) continue;
-          for (int c = 0; c < 3; ++c) t[c] = uint8_t(alpha && k == 255 ? sp[3 * x + c] : BlendRef(sp[3 * x + c], t[c], k));
+          for (int c = 0; c < 3; ++c)
+            t[c] = uint8_t(alpha && k == 255 ? sp[3 * x + c] : BlendRef(sp[3 * x + c], t[c], k));
         }
       }
       if (alpha) {
@@ -532,7 +564,8 @@ TEST_F(GraphTest, ASixteenBitSourceIsWidenedByRepeatingItsTopBits) {
         const int v = in[0] | in[1] << 8;
         const int b5 = v & 31, g6 = (v >> 5) & 63, r5 = v >> 11;
         uint8_t* out = expected.P(b.dx + x, b.dy + y);
-        out[0] = uint8_t(b5 * 8 + b5 / 4), out[1] = uint8_t(g6 * 4 + g6 / 16), out[2] = uint8_t(r5 * 8 + r5 / 4);
+        out[0] = uint8_t(b5 * 8 + b5 / 4), out[1] = uint8_t(g6 * 4 + g6 / 16),
+        out[2] = uint8_t(r5 * 8 + r5 / 4);
       }
     }
     ops_->Copy(set.d.get(), b.dx, b.dy, set.s.get(), b.sx, b.sy, b.w, b.h);
@@ -544,7 +577,8 @@ TEST_F(GraphTest, EmptyBlocksChangeNothingAndStretchesToNothingDivideNothing) {
   const Args base{nullptr, nullptr, nullptr, {0, 0, 1, 1, 1, 1}, {128, 128, 1, 2, 3, 100}};
   for (bool mmx : {false, true}) {
     ops_->SetUseMmx(mmx);
-    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {3, 0}, {0, 0}, {3, -2}, {-1, 3}}) {
+    for (const auto& [w, h] :
+         std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {3, 0}, {0, 0}, {3, -2}, {-1, 3}}) {
       Set set = MakeSet({3, 3, 1, 1, 1, 1});
       Args a = base;
       a.d = set.d.get(), a.s = set.s.get(), a.m = set.m.get();
@@ -573,16 +607,18 @@ TEST_F(GraphTest, EdgeValuesOfTheTablesAndOperations) {
     call();
     return int(d->GetPixelAddress(0, 0)[0]);
   };
-  auto copyBright = [&](int bright) { return [&, bright] { ops_->CopyBright(d.get(), 0, 0, s.get(), 0, 0, 1, 1, bright); }; };
+  auto copyBright = [&](int bright) {
+    return [&, bright] { ops_->CopyBright(d.get(), 0, 0, s.get(), 0, 0, 1, 1, bright); };
+  };
   auto screen = [&] { ops_->Screen(d.get(), 0, 0, s.get(), 0, 0, 1, 1); };
   auto addCopy = [&] { ops_->AddCopy(d.get(), 0, 0, s.get(), 0, 0, 1, 1); };
-  EXPECT_EQ(one(0, 77, copyBright(255)), 77);   // mul[255][x] = x
+  EXPECT_EQ(one(0, 77, copyBright(255)), 77);    // mul[255][x] = x
   EXPECT_EQ(one(0, 255, copyBright(128)), 128);  // mul[128][255] = 128
   EXPECT_EQ(one(0, 255, copyBright(1)), 1);
   EXPECT_EQ(one(0, 254, copyBright(1)), 0);
   EXPECT_EQ(one(0, 90, copyBright(0)), 0);
-  EXPECT_EQ(one(0, 90, screen), 90);     // screen[0][x] = x
-  EXPECT_EQ(one(255, 90, screen), 255);  // screen[255][x] = 255
+  EXPECT_EQ(one(0, 90, screen), 90);       // screen[0][x] = x
+  EXPECT_EQ(one(255, 90, screen), 255);    // screen[255][x] = 255
   EXPECT_EQ(one(200, 100, addCopy), 255);  // add[300] = 255
 
   // Blend: rate 0 leaves D, 255 and more copy exactly.
@@ -640,7 +676,8 @@ TEST_F(GraphTest, PixelOpsSimdCopiesExactlyAndBlendsByTheVectorContract) {
     Set set = MakeSet(b);
     Picture expected = CopyOut(set.d.get());
     Picture source = CopyOut(set.s.get());
-    for (int32_t y = 0; y < b.h; ++y) std::memcpy(expected.P(b.dx, b.dy + y), source.P(b.sx, b.sy + y), size_t(b.w) * 3);
+    for (int32_t y = 0; y < b.h; ++y)
+      std::memcpy(expected.P(b.dx, b.dy + y), source.P(b.sx, b.sy + y), size_t(b.w) * 3);
     simd->Copy(set.d.get(), b.dx, b.dy, set.s.get(), b.sx, b.sy, b.w, b.h);
     const Picture got = CopyOut(set.d.get());
     EXPECT_TRUE(got == expected) << testsupport::FirstDifference(got, expected);

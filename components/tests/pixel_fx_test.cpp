@@ -63,10 +63,10 @@ TEST_F(PixelFxTest, CrossFadeAndScreenMixGiveTheirFormulasBytes) {
 
   // screen[a][b] = 255 − mul[255 − a][255 − b]: screen[0][x] = x, screen[255][x] = 255.
   ops_->ScreenMix(d.get(), 0, 0, s1.get(), 0, 0, s2.get(), 0, 0, 2, 1);
-  EXPECT_EQ(Bytes(d.get()), (std::vector<uint8_t>{uint8_t(255 - MulRef(55, 155)), 255, 255,
-                                                  uint8_t(255 - MulRef(245, 215)),
-                                                  uint8_t(255 - MulRef(235, 205)),
-                                                  uint8_t(255 - MulRef(225, 195))}));
+  EXPECT_EQ(Bytes(d.get()),
+            (std::vector<uint8_t>{uint8_t(255 - MulRef(55, 155)), 255, 255,
+                                  uint8_t(255 - MulRef(245, 215)), uint8_t(255 - MulRef(235, 205)),
+                                  uint8_t(255 - MulRef(225, 195))}));
 }
 
 TEST_F(PixelFxTest, WipeStepPassesPixelsAlongTheMaskThroughASoftBand) {
@@ -81,7 +81,8 @@ TEST_F(PixelFxTest, WipeStepPassesPixelsAlongTheMaskThroughASoftBand) {
     ops_->WipeStep(d.get(), 0, 0, s1.get(), 0, 0, s2.get(), 0, 0, w, 1, m.get(), 0, 0, threshold);
   };
 
-  // Threshold 0: mask 0 takes S2 fully (weight 255), 1 to 15 weights 239 down to 15, the rest stays.
+  // Threshold 0: mask 0 takes S2 fully (weight 255), 1 to 15 weights 239 down to 15, the rest
+  // stays.
   ops_->BeginWipe();
   std::memset(d->GetPixelAddress(0, 0), 0, w * 3);
   step(0);
@@ -143,7 +144,8 @@ TEST_F(PixelFxTest, BlocksOfNoWidthOrHeightDoNothing) {
   SurfacePtr s2 = testsupport::RandomSurface(maker_, 4, 3, 24, random);
   const Picture before = CopyOut(d.get());
   ops_->BeginWipe();
-  for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {4, 0}, {-1, 3}, {4, -7}, {0, 0}}) {
+  for (const auto& [w, h] :
+       std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {4, 0}, {-1, 3}, {4, -7}, {0, 0}}) {
     SCOPED_TRACE(::testing::Message() << w << "x" << h);
     ISurface *dd = d.get(), *a = s1.get(), *b = s2.get();
     ops_->CrossFade(dd, 0, 0, a, 0, 0, b, 0, 0, w, h, 100);

@@ -3,7 +3,6 @@
 // and reading a pixel back.
 #pragma once
 
-
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -19,7 +18,8 @@ namespace testsupport {
 // One component opened from a folder (build/bin by default) and closed again at the end.
 class LoadedComponent {
  public:
-  explicit LoadedComponent(const std::string& name, const std::string& folder = PLAYHOST_COMPONENT_DIR)
+  explicit LoadedComponent(const std::string& name,
+                           const std::string& folder = PLAYHOST_COMPONENT_DIR)
       : module_(platform::OpenModule(folder + "/" + name + ".so")) {
     if (module_ != nullptr) {
       create_ = reinterpret_cast<componentcommon::CreateInterfaceFunction>(
@@ -62,7 +62,8 @@ inline void FillRandom(canvasmakerdll::ISurface* s, std::mt19937& random, bool a
   for (int32_t y = 0; y < s->GetHeight(); ++y) {
     if (s->HasPixelPlane()) {
       uint8_t* row = s->GetPixelAddress(0, y);
-      for (int32_t i = 0; i < s->GetWidth() * s->GetBitsPerPixel() / 8; ++i) row[i] = uint8_t(byte(random));
+      for (int32_t i = 0; i < s->GetWidth() * s->GetBitsPerPixel() / 8; ++i)
+        row[i] = uint8_t(byte(random));
     }
     if (s->HasAlphaPlane()) {
       uint8_t* row = s->GetAlphaAddress(0, y);

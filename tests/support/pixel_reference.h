@@ -80,7 +80,7 @@ inline std::string FirstDifference(const Picture& a, const Picture& b) {
     }
   }
   return a.pixels.size() != b.pixels.size() || a.alpha.size() != b.alpha.size() ? "sizes differ"
-                                                                                  : "none";
+                                                                                : "none";
 }
 
 // A 16.16 position from a float: the nearest integer times 65536 plus the rest times 65536,

@@ -30,14 +30,18 @@ class CFakeOps final : public componentcommon::StaticObject<pixelopssimd::IPixel
                   int32_t h) override {
     Mark(d, dx, dy, w, h);
   }
-  void CopyAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void CopyBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-  void BlendBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                   int32_t) override {}
-  void AddCopy(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void AlphaAdd(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void ColourThroughAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
-                          int32_t, int32_t, int32_t) override {}
+  void CopyAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                 int32_t) override {}
+  void CopyBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
+                  int32_t) override {}
+  void BlendBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
+                   int32_t, int32_t) override {}
+  void AddCopy(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+               int32_t) override {}
+  void AlphaAdd(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                int32_t) override {}
+  void ColourThroughAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                          int32_t, int32_t, int32_t, int32_t) override {}
   void BlendColourThroughAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
                                int32_t, int32_t, int32_t, int32_t, int32_t) override {}
   void AlphaBlendRate(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
@@ -48,8 +52,10 @@ class CFakeOps final : public componentcommon::StaticObject<pixelopssimd::IPixel
                             int32_t, int32_t, int32_t) override {}
   void WipeFill(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
                 int32_t, int32_t, int32_t) override {}
-  void Screen(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void Multiply(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {}
+  void Screen(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {
+  }
+  void Multiply(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                int32_t) override {}
   void ScreenBright(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t,
                     int32_t) override {}
   void Fill(ISurface*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
@@ -58,13 +64,15 @@ class CFakeOps final : public componentcommon::StaticObject<pixelopssimd::IPixel
                  int32_t) override {}
   void BrightenByAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
                        int32_t) override {}
-  void ScreenAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {}
-  void AddAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t) override {}
+  void ScreenAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                   int32_t) override {}
+  void AddAlpha(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
+                int32_t) override {}
   void Dim(ISurface*, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
   void TileCopy(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
                 int32_t, int32_t, int32_t) override {}
-  void TileBlend(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t,
-                 int32_t, int32_t, int32_t, int32_t) override {}
+  void TileBlend(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, int32_t, int32_t,
+                 int32_t, int32_t, int32_t, int32_t, int32_t) override {}
   void StretchCopy(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, float, float, float,
                    float) override {}
   void StretchBlend(ISurface*, int32_t, int32_t, int32_t, int32_t, ISurface*, float, float, float,
@@ -79,7 +87,8 @@ CFakeOps g_fake;
 
 #if FAKE_SIMD_MODE != 3
 COMPONENT_EXPORT void* CreateInterface(const componentcommon::ComponentId* id) noexcept {
-  if (FAKE_SIMD_MODE == 2 || id == nullptr || !componentcommon::SameId(*id, pixelopssimd::kPixelOpsSimdId)) {
+  if (FAKE_SIMD_MODE == 2 || id == nullptr ||
+      !componentcommon::SameId(*id, pixelopssimd::kPixelOpsSimdId)) {
     return nullptr;
   }
   return static_cast<pixelopssimd::IPixelOpsTable*>(&g_fake);

@@ -51,7 +51,8 @@ PROBE_EXPORT int32_t ProbeObjects(IString* windowsName) {
       componentcommon::BindLoadedComponent(windowsName->GetText());
   if (bound.createInterface == nullptr) return -1;
   int32_t count = 0;
-  for (const componentcommon::ComponentId& id : kAllIds) count += bound.createInterface(&id) != nullptr;
+  for (const componentcommon::ComponentId& id : kAllIds)
+    count += bound.createInterface(&id) != nullptr;
   return count;
 }
 
@@ -71,7 +72,8 @@ PROBE_EXPORT int32_t ProbeFromGameFolder(IString* windowsName) {
 // surface counts one AddRef (+ 10000 when its AddRef gave 2).
 PROBE_EXPORT int32_t ProbeSurface() {
   canvasmakerdll::ICanvasMaker* a = Maker();
-  auto* b = Bind<canvasmakerdll::ICanvasMaker>("CanvasMaker.dll", canvasmakerdll::kCountingCanvasMakerId);
+  auto* b =
+      Bind<canvasmakerdll::ICanvasMaker>("CanvasMaker.dll", canvasmakerdll::kCountingCanvasMakerId);
   if (a == nullptr || b == nullptr) return -1;
   canvasmakerdll::ISurface* s = a->CreateSurface(10, 3, 24);
   if (s == nullptr) return -1;
@@ -108,11 +110,13 @@ PROBE_EXPORT int32_t ProbeBlend(int32_t rate) {
 // PixelOpsSimd's Copy of a 17-pixel row: 1 when the copy is exact.
 PROBE_EXPORT int32_t ProbeSimdCopy() {
   canvasmakerdll::ICanvasMaker* maker = Maker();
-  auto* simd = Bind<pixelopssimd::IPixelOpsTable>("PixelOpsSimd.dll", pixelopssimd::kPixelOpsSimdId);
+  auto* simd =
+      Bind<pixelopssimd::IPixelOpsTable>("PixelOpsSimd.dll", pixelopssimd::kPixelOpsSimdId);
   if (maker == nullptr || simd == nullptr || !simd->Init()) return -1;
   canvasmakerdll::ISurface* d = maker->CreateSurfaceWithoutAlpha(20, 1, 24);
   canvasmakerdll::ISurface* s = maker->CreateSurfaceWithoutAlpha(20, 1, 24);
-  for (int i = 0; i < 60; ++i) s->GetPixelAddress(0, 0)[i] = uint8_t(i * 7), d->GetPixelAddress(0, 0)[i] = 0;
+  for (int i = 0; i < 60; ++i)
+    s->GetPixelAddress(0, 0)[i] = uint8_t(i * 7), d->GetPixelAddress(0, 0)[i] = 0;
   simd->Copy(d, 1, 0, s, 2, 0, 17, 1);
   const int32_t same = std::memcmp(d->GetPixelAddress(1, 0), s->GetPixelAddress(2, 0), 51) == 0;
   d->Release();
