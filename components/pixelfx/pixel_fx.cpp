@@ -1,9 +1,15 @@
 // PixelFx: its static object over the blend tables built when the shared object loads, and its
 // CreateInterface.
 //
+// The cross-fade works 16 bytes at a time with SSE2 arithmetic that gives the table's bytes
+// exactly (mul[a][b] is floor(ab / 255), see MulVector), which keeps it near the speed of Graph's
+// vector Blend; its last bytes, and every other operation, look the tables up.
+//
 // Two departures from the plain contract, on purpose: a block of no width or height does nothing
 // (the cross-fade would otherwise count its loops down through zero), and when a table could not
 // be allocated every operation does nothing instead of reading through a missing table.
+#include <emmintrin.h>
+
 #include <cassert>
 #include <cstring>
 
@@ -32,6 +38,34 @@ void WarmRow(const uint8_t* row, int32_t bytes) {
   }
 }
 
+// mul[a][b] for 8 bytes in 16-bit lanes. The table's floor((2ab + 1) / 510) is floor(ab / 255)
+// (ab + 1/2 is never a multiple of 255), and floor(t / 255) is the high half of t · 0x8081
+// shifted right by 7 for every t up to 255 · 255.
+inline __m128i MulVector(__m128i a16, __m128i b16) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a16, b16), _mm_set1_epi16(int16_t(0x8081))),
+                        7);
+}
+
+// mul[rate][b] + mul[255 − rate][a] for the first `bytes` − (bytes mod 16) bytes; returns how
+// many it did.
+int32_t CrossFadeVector(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes,
+                        int32_t rate) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k2 = _mm_set1_epi16(int16_t(rate));
+  const __m128i k1 = _mm_set1_epi16(int16_t(255 - rate));
+  int32_t done = 0;
+  for (; done + 16 <= bytes; done += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + done));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + done));
+    const __m128i lo = _mm_add_epi16(MulVector(k2, _mm_unpacklo_epi8(vb, zero)),
+                                     MulVector(k1, _mm_unpacklo_epi8(va, zero)));
+    const __m128i hi = _mm_add_epi16(MulVector(k2, _mm_unpackhi_epi8(vb, zero)),
+                                     MulVector(k1, _mm_unpackhi_epi8(va, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(lo, hi));
+  }
+  return done;
+}
+
 class CPixelFx final : public componentcommon::StaticObject<IPixelFx> {
  public:
   CPixelFx() {
@@ -58,7 +92,9 @@ class CPixelFx final : public componentcommon::StaticObject<IPixelFx> {
       WarmRow(a, w * 3);
       WarmRow(b, w * 3);
       uint8_t* out = d->GetPixelAddress(dx, dy + i);
-      for (int32_t j = 0; j < w * 3; ++j) out[j] = uint8_t(m2[b[j]] + m1[a[j]]);
+      for (int32_t j = CrossFadeVector(out, a, b, w * 3, rate); j < w * 3; ++j) {
+        out[j] = uint8_t(m2[b[j]] + m1[a[j]]);
+      }
     }
   }
 

@@ -157,4 +157,53 @@ TEST_F(PixelFxTest, BlocksOfNoWidthOrHeightDoNothing) {
   }
 }
 
+TEST_F(PixelFxTest, CrossFadeAndScreenMixEqualTheFormulasOverBlocksOfEverySize) {
+  std::mt19937 random(11);
+  const struct {
+    int32_t w, h, x1, x2, xd;
+  } blocks[] = {
+      {1, 1, 0, 0, 0}, {5, 2, 1, 2, 3}, {6, 1, 0, 1, 0}, {11, 3, 2, 0, 1}, {37, 2, 3, 1, 2}};
+  for (const auto& b : blocks) {
+    for (int32_t rate : {0, 1, 2, 127, 128, 200, 254, 255}) {
+      SCOPED_TRACE(::testing::Message() << b.w << "x" << b.h << " rate " << rate);
+      SurfacePtr s1 = testsupport::RandomSurface(maker_, b.w + b.x1, b.h, 24, random);
+      SurfacePtr s2 = testsupport::RandomSurface(maker_, b.w + b.x2, b.h, 24, random);
+      SurfacePtr d = testsupport::RandomSurface(maker_, b.w + b.xd + 1, b.h, 24, random);
+      Picture p1 = CopyOut(s1.get()), p2 = CopyOut(s2.get());
+      Picture fade = CopyOut(d.get()), screen = fade;
+      for (int32_t y = 0; y < b.h; ++y) {
+        for (int32_t x = 0; x < b.w; ++x) {
+          for (int c = 0; c < 3; ++c) {
+            const int v1 = p1.P(b.x1 + x, y)[c], v2 = p2.P(b.x2 + x, y)[c];
+            fade.P(b.xd + x, y)[c] = uint8_t(MulRef(rate, v2) + MulRef(255 - rate, v1));
+            screen.P(b.xd + x, y)[c] = uint8_t(testsupport::ScreenRef(v1, v2));
+          }
+        }
+      }
+      ops_->CrossFade(d.get(), b.xd, 0, s1.get(), b.x1, 0, s2.get(), b.x2, 0, b.w, b.h, rate);
+      Picture got = CopyOut(d.get());
+      ASSERT_TRUE(got == fade) << testsupport::FirstDifference(got, fade);
+      ops_->ScreenMix(d.get(), b.xd, 0, s1.get(), b.x1, 0, s2.get(), b.x2, 0, b.w, b.h);
+      got = CopyOut(d.get());
+      ASSERT_TRUE(got == screen) << testsupport::FirstDifference(got, screen);
+    }
+  }
+  // Every pair of bytes at every rate: the cross-fade's arithmetic is the table's exactly.
+  SurfacePtr s1(maker_->CreateSurfaceWithoutAlpha(256 * 256 / 3 + 1, 1, 24));
+  SurfacePtr s2(maker_->CreateSurfaceWithoutAlpha(256 * 256 / 3 + 1, 1, 24));
+  SurfacePtr d(maker_->CreateSurfaceWithoutAlpha(256 * 256 / 3 + 1, 1, 24));
+  for (int32_t i = 0; i < 65536; ++i) {
+    s1->GetPixelAddress(0, 0)[i] = uint8_t(i >> 8);
+    s2->GetPixelAddress(0, 0)[i] = uint8_t(i);
+  }
+  for (int32_t rate = 0; rate < 256; ++rate) {
+    ops_->CrossFade(d.get(), 0, 0, s1.get(), 0, 0, s2.get(), 0, 0, 256 * 256 / 3 + 1, 1, rate);
+    const uint8_t* out = d->GetPixelAddress(0, 0);
+    for (int32_t i = 0; i < 65536; ++i) {
+      ASSERT_EQ(out[i], MulRef(rate, i & 255) + MulRef(255 - rate, i >> 8))
+          << "rate " << rate << " at " << i;
+    }
+  }
+}
+
 }  // namespace
