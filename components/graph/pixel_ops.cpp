@@ -309,10 +309,10 @@ void CGraph::Fill(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32
   if (w <= 0 || h <= 0) return;
   AssertPixelBlock(d, x, y, w, h);
   const Colour colour = MakeColour(r, g, b);
-  for (int32_t i = 0; i < h; ++i) {
-    uint8_t* dr = d->GetPixelAddress(x, y + i);
-    for (int32_t j = 0; j < w; ++j) std::memcpy(dr + 3 * j, colour.bytes, 3);
-  }
+  // The first row pixel by pixel, the others copied from it.
+  uint8_t* first = d->GetPixelAddress(x, y);
+  for (int32_t j = 0; j < w; ++j) std::memcpy(first + 3 * j, colour.bytes, 3);
+  for (int32_t i = 1; i < h; ++i) std::memcpy(d->GetPixelAddress(x, y + i), first, size_t(w) * 3);
 }
 
 void CGraph::FillAlpha(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t value) {
