@@ -3,6 +3,7 @@
 // Windows module name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -72,7 +73,9 @@ TEST(ComponentId, IsTheWindowsGuidLayoutComparedAsFourWords) {
 
 TEST(CreateInterface, EachBuiltComponentAnswersItsIdsAndNoOthers) {
   const std::vector<std::string> built = BuiltComponents();
-  ASSERT_FALSE(built.empty());
+  for (const char* name : {"CanvasMaker", "Graph", "PixelFx", "PixelOpsSimd"}) {
+    EXPECT_NE(std::find(built.begin(), built.end(), name), built.end()) << name << " is not built";
+  }
   for (const std::string& name : built) {
     SCOPED_TRACE(name);
     testsupport::LoadedComponent component(name);
