@@ -10,6 +10,7 @@
 
 #include "components/common/component_frame.h"
 #include "tests/support/component_surfaces.h"
+#include "tests/support/notice_capture.h"
 
 namespace {
 
@@ -178,6 +179,20 @@ TEST(BindLoadedComponent, TakesNoReferenceSoFreeingTheModuleUnloadsIt) {
       EXPECT_NE(componentcommon::BindLoadedComponent("CanvasMaker.dll").module, nullptr);
   }
   EXPECT_EQ(platform::FindLoadedModule("CanvasMaker"), nullptr);
+}
+
+TEST(ShowComponentError, FormatsCodePage932TextIntoItsBufferAndCutsWhatIsLonger) {
+  testsupport::NoticeCapture notices;
+  const std::string failed = componentcommon::Cp932Text("CreateInterfaceに失敗しました");
+  // The caption and the text are code page 932 bytes, shown as UTF-8.
+  componentcommon::ShowComponentError("Graph.dll", "%s (%d)", failed.c_str(), 7);
+  // A text longer than the buffer is cut at its last byte, never written past it.
+  const std::string longName(3000, 'x');
+  componentcommon::ShowComponentError("Graph.dll", "%s", longName.c_str());
+  const std::vector<std::string>& shown = notices.Notices();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "CreateInterfaceに失敗しました (7)");
+  EXPECT_EQ(shown[1], std::string(componentcommon::kMessageBufferSize - 1, 'x'));
 }
 
 }  // namespace
