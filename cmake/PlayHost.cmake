@@ -164,3 +164,51 @@ function(playhost_x11_test name target filter)
     "SDL_VIDEODRIVER=x11;GALLIUM_DRIVER=softpipe;SDL_AUDIODRIVER=dummy;PLAYHOST_NOTICE=stderr;\
 LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/window_x11_lsan.supp")
 endfunction()
+
+# playhost_component(NAME [EXPORTS name ...] [DEPS ...] [USES component ...]): one component shared
+# object from the sources at the top of the folder, built as build/bin/NAME.so (no "lib" prefix,
+# so the load-list entry "NAME.dll" finds it). Only the names after EXPORTS leave it (default
+# CreateInterface): everything else is hidden and a version script keeps the list; it links
+# component_common and the DEPS, resolves every symbol when it is linked and binds its own symbols
+# to itself. USES names the components whose interface headers it includes (for the layer test;
+# nothing is linked). A CTest check compares the exported symbols with the list.
+function(playhost_component name)
+  cmake_parse_arguments(ARG "" "" "EXPORTS;DEPS;USES" ${ARGN})
+  if(NOT ARG_EXPORTS)
+    set(ARG_EXPORTS CreateInterface)
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(JOIN ARG_DEPS " " deps)
+  list(JOIN ARG_USES " " uses)
+  set_property(GLOBAL APPEND PROPERTY PLAYHOST_LAYERS
+    "${folder} ${name} component_common platform ${deps} ${uses}")
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} SHARED ${srcs})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE component_common ${ARG_DEPS})
+  # Plain data for its inline statics, so that unloading it really unmaps it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -fno-gnu-unique)
+  endif()
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  list(JOIN ARG_EXPORTS "; " globals)
+  file(WRITE ${map} "{\n  global: ${globals};\n  local: *;\n};\n")
+  set(link_options -Wl,--version-script=${map} -Wl,-Bsymbolic)
+  # Clang's sanitizer runtimes live in the program, not in the shared objects: there the
+  # sanitizers' symbols stay open until the program provides them.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (PLAYHOST_SANITIZE OR PLAYHOST_TSAN OR PLAYHOST_FUZZ)))
+    list(APPEND link_options -Wl,--no-undefined)
+  endif()
+  target_link_options(${name} PRIVATE ${link_options})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+  if(PLAYHOST_TESTS)
+    add_test(NAME ${name}_exports
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOBJECT=$<TARGET_FILE:${name}>
+        "-DEXPORTS=${ARG_EXPORTS}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+  endif()
+endfunction()

@@ -44,6 +44,13 @@ ffi_type* FfiTypeOf(NativeType type) {
   return nullptr;
 }
 
+// A lookup takes no reference of its own (dlopen with RTLD_NOLOAD adds one): the handle stays
+// valid while whoever loaded the module keeps it, and freeing that one unloads the module.
+void* Borrowed(void* handle) {
+  if (handle != nullptr) dlclose(handle);
+  return handle;
+}
+
 }  // namespace
 
 void* FindLoadedModule(const std::string& name) {
@@ -54,12 +61,12 @@ void* FindLoadedModule(const std::string& name) {
   const std::string plain_name = name + ".so";
   // A bare name matches a loaded object's soname or the name it was opened by.
   for (const std::string* candidate : {&lib_name, &plain_name}) {
-    if (void* handle = dlopen(candidate->c_str(), RTLD_NOW | RTLD_NOLOAD)) return handle;
+    if (void* handle = dlopen(candidate->c_str(), RTLD_NOW | RTLD_NOLOAD)) return Borrowed(handle);
   }
   // An object opened by its path, without a soname of that name: match the file name.
   ModuleSearch search{{&lib_name, &plain_name}, {}};
   if (dl_iterate_phdr(MatchLoadedObject, &search) != 0 && !search.path.empty()) {
-    return dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    return Borrowed(dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD));
   }
   return nullptr;
 }

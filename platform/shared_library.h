@@ -10,7 +10,8 @@ namespace platform {
 
 // A library named `name` is the loaded module "lib<name>.so" or "<name>.so" (exact, case-
 // sensitive file name, found by its soname or by the file name it was loaded from). Null when
-// neither is loaded, or when the name holds a path separator.
+// neither is loaded, or when the name holds a path separator. The lookup takes no reference: the
+// module stays loaded only as long as whoever loaded it keeps it.
 void* FindLoadedModule(const std::string& name);
 
 // Loads the shared object at host path `path`, its symbols kept to itself (not offered to

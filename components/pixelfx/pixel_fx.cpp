@@ -1,0 +1,208 @@
+// PixelFx: its static object over the blend tables built when the shared object loads, and its
+// CreateInterface.
+//
+// The cross-fade works 16 bytes at a time with SSE2 arithmetic that gives the table's bytes
+// exactly (mul[a][b] is floor(ab / 255), see MulVector), which keeps it near the speed of Graph's
+// vector Blend; its last bytes, and every other operation, look the tables up.
+//
+// Two departures from the plain contract, on purpose: a block of no width or height does nothing
+// (the cross-fade would otherwise count its loops down through zero), and when a table could not
+// be allocated every operation does nothing instead of reading through a missing table.
+#include <emmintrin.h>
+
+#include <cassert>
+#include <cstring>
+
+#include "components/common/blend_tables.h"
+#include "components/common/component_frame.h"
+#include "components/pixelfx/pixelfx_interfaces.h"
+
+namespace pixelfx {
+namespace {
+
+void AssertPixelBlock(ISurface* s, int32_t x, int32_t y, int32_t w, int32_t h) {
+  assert(s != nullptr && s->HasPixelPlane());
+  assert(x >= 0 && y >= 0 && int64_t(x) + w <= s->GetWidth() && int64_t(y) + h <= s->GetHeight());
+}
+
+void AssertAlphaBlock(ISurface* s, int32_t x, int32_t y, int32_t w, int32_t h) {
+  assert(s != nullptr && s->HasAlphaPlane());
+  assert(x >= 0 && y >= 0 && int64_t(x) + w <= s->GetWidth() && int64_t(y) + h <= s->GetHeight());
+}
+
+// Brings a source row into the cache ahead of the blend: two touches per 64 bytes.
+void WarmRow(const uint8_t* row, int32_t bytes) {
+  for (int32_t i = 0; i < bytes; i += 64) {
+    __builtin_prefetch(row + i);
+    __builtin_prefetch(row + i + 32);
+  }
+}
+
+// mul[a][b] for 8 bytes in 16-bit lanes. The table's floor((2ab + 1) / 510) is floor(ab / 255)
+// (ab + 1/2 is never a multiple of 255), and floor(t / 255) is the high half of t · 0x8081
+// shifted right by 7 for every t up to 255 · 255.
+inline __m128i MulVector(__m128i a16, __m128i b16) {
+  return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a16, b16), _mm_set1_epi16(int16_t(0x8081))),
+                        7);
+}
+
+// mul[rate][b] + mul[255 − rate][a] for the first `bytes` − (bytes mod 16) bytes; returns how
+// many it did.
+int32_t CrossFadeVector(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes,
+                        int32_t rate) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k2 = _mm_set1_epi16(int16_t(rate));
+  const __m128i k1 = _mm_set1_epi16(int16_t(255 - rate));
+  int32_t done = 0;
+  for (; done + 16 <= bytes; done += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + done));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + done));
+    const __m128i lo = _mm_add_epi16(MulVector(k2, _mm_unpacklo_epi8(vb, zero)),
+                                     MulVector(k1, _mm_unpacklo_epi8(va, zero)));
+    const __m128i hi = _mm_add_epi16(MulVector(k2, _mm_unpackhi_epi8(vb, zero)),
+                                     MulVector(k1, _mm_unpackhi_epi8(va, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(lo, hi));
+  }
+  return done;
+}
+
+class CPixelFx final : public componentcommon::StaticObject<IPixelFx> {
+ public:
+  CPixelFx() {
+    if (mulTable_.Allocate()) componentcommon::FillMulTable(mulTable_);
+    addTable_.Build();
+    if (!mulTable_.empty() && screenTable_.Allocate()) {
+      componentcommon::FillScreenTable(screenTable_, mulTable_);
+    }
+  }
+
+  void CrossFade(ISurface* d, int32_t dx, int32_t dy, ISurface* s1, int32_t s1x, int32_t s1y,
+                 ISurface* s2, int32_t s2x, int32_t s2y, int32_t w, int32_t h,
+                 int32_t rate) override {
+    if (!Ready(w, h)) return;
+    assert(rate >= 0 && rate <= 255);
+    AssertPixelBlock(d, dx, dy, w, h);
+    AssertPixelBlock(s1, s1x, s1y, w, h);
+    AssertPixelBlock(s2, s2x, s2y, w, h);
+    const uint8_t* m2 = mulTable_[rate];
+    const uint8_t* m1 = mulTable_[255 - rate];
+    for (int32_t i = 0; i < h; ++i) {
+      const uint8_t* a = s1->GetPixelAddress(s1x, s1y + i);
+      const uint8_t* b = s2->GetPixelAddress(s2x, s2y + i);
+      WarmRow(a, w * 3);
+      WarmRow(b, w * 3);
+      uint8_t* out = d->GetPixelAddress(dx, dy + i);
+      for (int32_t j = CrossFadeVector(out, a, b, w * 3, rate); j < w * 3; ++j) {
+        out[j] = uint8_t(m2[b[j]] + m1[a[j]]);
+      }
+    }
+  }
+
+  void ScreenMix(ISurface* d, int32_t dx, int32_t dy, ISurface* s1, int32_t s1x, int32_t s1y,
+                 ISurface* s2, int32_t s2x, int32_t s2y, int32_t w, int32_t h) override {
+    if (!Ready(w, h)) return;
+    AssertPixelBlock(d, dx, dy, w, h);
+    AssertPixelBlock(s1, s1x, s1y, w, h);
+    AssertPixelBlock(s2, s2x, s2y, w, h);
+    for (int32_t i = 0; i < h; ++i) {
+      const uint8_t* a = s1->GetPixelAddress(s1x, s1y + i);
+      const uint8_t* b = s2->GetPixelAddress(s2x, s2y + i);
+      uint8_t* out = d->GetPixelAddress(dx, dy + i);
+      for (int32_t j = 0; j < w * 3; ++j) out[j] = screenTable_[a[j]][b[j]];
+    }
+  }
+
+  void BeginWipe() override {
+    componentcommon::FillEdgeWeights(edgeWeights_);
+    lastThreshold_ = 0;
+  }
+
+  void WipeStep(ISurface* d, int32_t dx, int32_t dy, ISurface* s1, int32_t s1x, int32_t s1y,
+                ISurface* s2, int32_t s2x, int32_t s2y, int32_t w, int32_t h, ISurface* m,
+                int32_t mx, int32_t my, int32_t threshold) override {
+    if (!Ready(w, h)) return;
+    AssertPixelBlock(d, dx, dy, w, h);
+    AssertPixelBlock(s1, s1x, s1y, w, h);
+    AssertPixelBlock(s2, s2x, s2y, w, h);
+    AssertAlphaBlock(m, mx, my, w, h);
+    const int32_t last = lastThreshold_;
+    for (int32_t i = 0; i < h; ++i) {
+      const uint8_t* a = s1->GetPixelAddress(s1x, s1y + i);
+      const uint8_t* b = s2->GetPixelAddress(s2x, s2y + i);
+      const uint8_t* mask = m->GetAlphaAddress(mx, my + i);
+      uint8_t* out = d->GetPixelAddress(dx, dy + i);
+      for (int32_t x = 0; x < w; ++x) {
+        const int32_t v = mask[x];
+        if (v < threshold) {
+          // Finished in an earlier step: S2 is already there.
+          if (v < last) continue;
+          std::memcpy(out + 3 * x, b + 3 * x, 3);
+        } else if (v < threshold + 16) {
+          const int32_t e = edgeWeights_[threshold + 16 - v];
+          const uint8_t* me = mulTable_[e];
+          const uint8_t* mi = mulTable_[255 - e];
+          for (int c = 0; c < 3; ++c) out[3 * x + c] = uint8_t(me[b[3 * x + c]] + mi[a[3 * x + c]]);
+        }
+      }
+    }
+    lastThreshold_ = uint8_t(threshold);
+  }
+
+  void BrightenThroughMask(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                           int32_t w, int32_t h, ISurface* m, int32_t mx, int32_t my,
+                           int32_t rate) override {
+    if (!Ready(w, h)) return;
+    AssertPixelBlock(d, dx, dy, w, h);
+    AssertPixelBlock(s, sx, sy, w, h);
+    AssertAlphaBlock(m, mx, my, w, h);
+    const uint8_t* mr = mulTable_[rate];
+    for (int32_t i = 0; i < h; ++i) {
+      const uint8_t* in = s->GetPixelAddress(sx, sy + i);
+      const uint8_t* mask = m->GetAlphaAddress(mx, my + i);
+      uint8_t* out = d->GetPixelAddress(dx, dy + i);
+      for (int32_t j = 0; j < w * 3; ++j) out[j] = addTable_[in[j] + mr[mask[j / 3]]];
+    }
+  }
+
+  void AddColour(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                 int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) override {
+    if (!Ready(w, h)) return;
+    AssertPixelBlock(d, dx, dy, w, h);
+    AssertPixelBlock(s, sx, sy, w, h);
+    const int32_t colour[3] = {b, g, r};
+    for (int32_t i = 0; i < h; ++i) {
+      const uint8_t* in = s->GetPixelAddress(sx, sy + i);
+      uint8_t* out = d->GetPixelAddress(dx, dy + i);
+      for (int32_t j = 0; j < w * 3; ++j) out[j] = addTable_[in[j] + colour[j % 3]];
+    }
+  }
+
+ private:
+  // A block to work on and every table there.
+  bool Ready(int32_t w, int32_t h) const {
+    return w > 0 && h > 0 && !mulTable_.empty() && !addTable_.empty() && !screenTable_.empty();
+  }
+
+  componentcommon::CByteTable mulTable_;
+  componentcommon::CAddTable addTable_;
+  componentcommon::CByteTable screenTable_;
+  int32_t edgeWeights_[componentcommon::kEdgeWeightCount] = {};
+  uint8_t lastThreshold_ = 0;
+};
+
+CPixelFx g_pixelFx;
+
+void* ThePixelFx() {
+  return static_cast<IPixelFx*>(&g_pixelFx);
+}
+
+const componentcommon::InterfaceRow kInterfaces[] = {
+    {kPixelFxId, ThePixelFx},
+};
+
+}  // namespace
+}  // namespace pixelfx
+
+COMPONENT_EXPORT void* CreateInterface(const componentcommon::ComponentId* id) noexcept {
+  return componentcommon::AnswerInterface(id, pixelfx::kInterfaces);
+}
