@@ -3,6 +3,7 @@
 // beside the buffers' own threads, as in the engine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -13,7 +14,6 @@
 #include "media/sound/direct_sound.h"
 #include "media/sound/tests/sound_harness.h"
 #include "platform/audio.h"
-#include "platform/clock.h"
 #include "tests/support/audio_measure.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -21,9 +21,20 @@
 
 namespace {
 
+// The engine clock runs on the frames the device has mixed, as a sound card's clock would: SDL's
+// disk driver mixes only as fast as its thread gets the processor, and on a busy machine it falls
+// behind the wall clock by more than a pass's end guard, which would then end a pass before the
+// device had mixed it.
 class DiskTestClock : public ITimer {
  public:
-  uint32_t GetTime() override { return uint32_t(platform::MillisecondsSinceStart()); }
+  uint32_t GetTime() override {
+    const platform::AudioOutput* device = device_.load();
+    return device == nullptr ? 0 : uint32_t(device->FramesMixed() * 1000 / platform::kAudioRate);
+  }
+  void Follow(const platform::AudioOutput* device) { device_.store(device); }
+
+ private:
+  std::atomic<const platform::AudioOutput*> device_{nullptr};
 };
 
 // The engine's sound output opened on SDL's disk driver, writing into a capture file.
@@ -33,6 +44,7 @@ class DiskDevice : public ::testing::Test {
     factory_ = common::AdoptRef(vosk::CreateDirectSound(&clock_));
     ASSERT_NE(factory_, nullptr);
     ASSERT_NE(static_cast<vosk::CDirectSound*>(factory_.get())->device(), nullptr);
+    clock_.Follow(static_cast<vosk::CDirectSound*>(factory_.get())->device());
   }
   void TearDown() override { factory_.reset(); }
   // Closes the device, which completes the file, and reads the mix it holds.
