@@ -1,6 +1,7 @@
 // playhost-debug-probe: prints what the debugger's models answer, so that they can be checked
 // from outside the engine. Output is UTF-8, one answer per line; texts given on the command line
-// are UTF-8 and reach the models as engine text.
+// are UTF-8 and reach the models as engine text. This file holds the debugger's commands and the
+// dispatch; the variable viewer's commands are in debugger/variables/tools/variable_probe.cpp.
 //
 //   playhost-debug-probe debugfile FILE.DebugA [ADDRESS | FILE:LINE]...
 //   playhost-debug-probe typetext CODE RANK [NAME]
@@ -24,23 +25,14 @@
 #include "debugger/breakpoint.h"
 #include "debugger/condition.h"
 #include "debugger/debug_file.h"
+#include "debugger/tools/debug_probe.h"
 #include "debugger/type_text.h"
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
 
+namespace debugprobe {
+
 namespace {
-
-constexpr int kUsage = 2;
-
-int Usage() {
-  std::fputs(
-      "usage: playhost-debug-probe debugfile FILE.DebugA [ADDRESS | FILE:LINE]...\n"
-      "       playhost-debug-probe typetext CODE RANK [NAME]\n"
-      "       playhost-debug-probe condition TEXT\n"
-      "       playhost-debug-probe breakpoint NAME LINE KIND [TEXT]\n",
-      stderr);
-  return kUsage;
-}
 
 bool ParseNumber(const char* text, long long& value) {
   if (text == nullptr || *text == '\0') return false;
@@ -48,21 +40,6 @@ bool ParseNumber(const char* text, long long& value) {
   errno = 0;
   value = std::strtoll(text, &end, 0);
   return errno == 0 && *end == '\0';
-}
-
-bool ParseInt(const char* text, int32_t& value) {
-  long long number = 0;
-  if (!ParseNumber(text, number) || number < INT32_MIN || number > INT32_MAX) return false;
-  value = int32_t(number);
-  return true;
-}
-
-std::string Utf8(const char* engineText) {
-  return engineText == nullptr ? std::string("(null)") : common::TextToUtf8(engineText);
-}
-
-void Line(const std::string& text) {
-  std::printf("%s\n", text.c_str());
 }
 
 std::string Number(long long value) {
@@ -256,14 +233,59 @@ int BreakPoint(int argc, char** argv) {
   return 0;
 }
 
+const Command kDebuggerCommands[] = {
+    {"debugfile", "FILE.DebugA [ADDRESS | FILE:LINE]...", DebugFile},
+    {"typetext", "CODE RANK [NAME]", TypeText},
+    {"condition", "TEXT", Condition},
+    {"breakpoint", "NAME LINE KIND [TEXT]", BreakPoint},
+};
+
+// The tables of the running probe, for the usage text.
+std::vector<std::span<const Command>> gTables;
+
 }  // namespace
 
-int main(int argc, char** argv) {
+bool ParseInt(const char* text, int32_t& value) {
+  long long number = 0;
+  if (!ParseNumber(text, number) || number < INT32_MIN || number > INT32_MAX) return false;
+  value = int32_t(number);
+  return true;
+}
+
+std::string Utf8(const char* engine_text) {
+  return engine_text == nullptr ? std::string("(null)") : common::TextToUtf8(engine_text);
+}
+
+void Line(const std::string& utf8_text) {
+  std::printf("%s\n", utf8_text.c_str());
+}
+
+std::span<const Command> DebuggerCommands() {
+  return kDebuggerCommands;
+}
+
+int Usage() {
+  const char* lead = "usage:";
+  for (const std::span<const Command>& table : gTables) {
+    for (const Command& command : table) {
+      std::fprintf(stderr, "%s playhost-debug-probe %s %s\n", lead, command.name,
+                   command.arguments);
+      lead = "      ";
+    }
+  }
+  return kUsage;
+}
+
+int RunProbe(int argc, char** argv, std::initializer_list<std::span<const Command>> tables) {
+  gTables.assign(tables.begin(), tables.end());
   if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  if (command == "debugfile") return DebugFile(argc - 2, argv + 2);
-  if (command == "typetext") return TypeText(argc - 2, argv + 2);
-  if (command == "condition") return Condition(argc - 2, argv + 2);
-  if (command == "breakpoint") return BreakPoint(argc - 2, argv + 2);
+  const std::string name = argv[1];
+  for (const std::span<const Command>& table : tables) {
+    for (const Command& command : table) {
+      if (name == command.name) return command.run(argc - 2, argv + 2);
+    }
+  }
   return Usage();
 }
+
+}  // namespace debugprobe

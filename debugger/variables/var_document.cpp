@@ -56,7 +56,16 @@ void CVarDocument::Attach(IVMDebug* vm, IVMDebugPage3* pages, IVMDebugPlbFile* f
 
 bool CVarDocument::Open(const std::string& group_file_name) {
   if (!groupsLoaded_) {
-    if (!groups_.Load(group_file_name)) return false;
+    CGroupTable groups;
+    if (!groups.Load(group_file_name)) return false;
+    return Open(groups);
+  }
+  return Open(groups_);
+}
+
+bool CVarDocument::Open(const CGroupTable& groups) {
+  if (!groupsLoaded_) {
+    groups_ = groups;
     groupShown_.assign(size_t(groups_.GetNumofGroup()), 1);
     groupsLoaded_ = true;
   }

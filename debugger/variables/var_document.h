@@ -40,6 +40,9 @@ class CVarDocument {
   // Loads the group file the first time (false, with nothing changed, when it cannot be read) and
   // lists every global of a shown group in index order; the filter is not applied.
   bool Open(const std::string& group_file_name);
+  // Open with a group table the caller has read (a tool given a host path): the table is taken
+  // the first time, as a loaded file would be.
+  bool Open(const CGroupTable& groups);
   // A non-null text replaces the filter (empty clears it); then the shown globals are rebuilt.
   void SetFilter(const char* text);
   void AddGlobalIfShown(int32_t global);

@@ -73,6 +73,15 @@ structstack 4
   EXPECT_EQ(heap.GetPageKind(9), -1);
 }
 
+TEST(FakeVMHeap, SizesUpToTheBoundsAreRead) {
+  FakeVMHeap heap;
+  std::string error;
+  ASSERT_TRUE(heap.Parse("page 0 global bytes=16777216\npages 2097151\n", error)) << error;
+  EXPECT_EQ(heap.GetPageCount(), 2097151);
+  ASSERT_NE(heap.GetPageMemory(0), nullptr);
+  EXPECT_EQ(heap.GetPageMemory(0)->GetSize(), 16777216u);
+}
+
 TEST(FakeVMHeap, BadLinesAreNamed) {
   struct Case {
     std::string text, error;
@@ -83,6 +92,12 @@ TEST(FakeVMHeap, BadLinesAreNamed) {
       {"page 0 struct colour=3", "line 1: unknown page field colour"},
       {"page 0 string text=abc", "line 1: text needs quotes"},
       {"funcstack -1 top", "line 1: bad stack entry top"},
+      // The probe reads descriptions from its command line: what one line can make the reader
+      // allocate is bounded.
+      {"page 2097152 struct", "line 1: cannot read page"},
+      {"pages 2097152", "line 1: cannot read pages"},
+      {"page 0 global bytes=16777217", "line 1: block size out of range bytes=16777217"},
+      {"page 0 global bytes=-1", "line 1: block size out of range bytes=-1"},
   };
   for (const Case& c : cases) {
     FakeVMHeap heap;

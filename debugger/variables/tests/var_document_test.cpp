@@ -240,7 +240,7 @@ class HugeBlock : public IMemory {
 class HugeHeap : public testsupport::FakeVMHeap {
  public:
   IMemory* GetPageMemory(int32_t page) override {
-    return GetPageKind(page) == 4 ? &block : FakeVMHeap::GetPageMemory(page);
+    return GetPageKind(page) == 4 ? &block : testsupport::FakeVMHeap::GetPageMemory(page);
   }
   HugeBlock block;
 };

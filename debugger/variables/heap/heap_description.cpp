@@ -1,10 +1,10 @@
-// The fake VM heap: its description reader and its answers to the debug views.
-#include "tests/support/fake_vm_heap.h"
+// The described heap: its description reader and its answers to the debug views.
+#include "debugger/variables/heap/heap_description.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace testsupport {
+namespace xvvariable {
 
 namespace {
 
@@ -90,7 +90,7 @@ common::Ref<common::CIMemory> Block(size_t size) {
 
 }  // namespace
 
-bool FakeVMHeap::Parse(const std::string& text, std::string& error) {
+bool CHeapDescription::Parse(const std::string& text, std::string& error) {
   size_t start = 0;
   int line_number = 0;
   while (start <= text.size()) {
@@ -107,7 +107,7 @@ bool FakeVMHeap::Parse(const std::string& text, std::string& error) {
   return true;
 }
 
-bool FakeVMHeap::ParseLine(const std::vector<std::string>& w, std::string& error) {
+bool CHeapDescription::ParseLine(const std::vector<std::string>& w, std::string& error) {
   const std::string& what = w[0];
   int32_t n = 0, type = 0;
   if (what == "global" && w.size() == 3 && Number(w[2], type)) {
@@ -130,7 +130,7 @@ bool FakeVMHeap::ParseLine(const std::vector<std::string>& w, std::string& error
     functions[n].vars.push_back({Name(w[2]), type});
     return true;
   }
-  if (what == "pages" && w.size() == 2 && Number(w[1], n)) {
+  if (what == "pages" && w.size() == 2 && Number(w[1], n) && n < kMaxDescribedPages) {
     pageCount = n;
     return true;
   }
@@ -146,7 +146,8 @@ bool FakeVMHeap::ParseLine(const std::vector<std::string>& w, std::string& error
     }
     return true;
   }
-  if (what != "page" || w.size() < 3 || !Number(w[1], n) || n < 0 || KindOf(w[2]) < -1) {
+  if (what != "page" || w.size() < 3 || !Number(w[1], n) || n < 0 || n >= kMaxDescribedPages ||
+      KindOf(w[2]) < -1) {
     error = "cannot read " + what;
     return false;
   }
@@ -206,9 +207,13 @@ bool FakeVMHeap::ParseLine(const std::vector<std::string>& w, std::string& error
       page.arrayRankMinusOne = value;
     else if (key == "astruct")
       page.arrayStruct = value;
-    else if (key == "bytes")
-      block_bytes = size_t(uint32_t(value));
-    else {
+    else if (key == "bytes") {
+      if (value < 0 || value > kMaxDescribedPageBytes) {
+        error = "block size out of range " + word;
+        return false;
+      }
+      block_bytes = size_t(value);
+    } else {
       error = "unknown page field " + key;
       return false;
     }
@@ -226,7 +231,7 @@ bool FakeVMHeap::ParseLine(const std::vector<std::string>& w, std::string& error
   return true;
 }
 
-FakeVMHeap::Page& FakeVMHeap::SetPage(int32_t number, int32_t kind) {
+CHeapDescription::Page& CHeapDescription::SetPage(int32_t number, int32_t kind) {
   if (size_t(number) >= pages.size()) pages.resize(size_t(number) + 1);
   pages[size_t(number)] = Page{};
   Page& page = *pages[size_t(number)];
@@ -235,79 +240,79 @@ FakeVMHeap::Page& FakeVMHeap::SetPage(int32_t number, int32_t kind) {
   return page;
 }
 
-void FakeVMHeap::SetSlots(int32_t page, const std::vector<int32_t>& slots) {
+void CHeapDescription::SetSlots(int32_t page, const std::vector<int32_t>& slots) {
   SetBytes(page, std::string(reinterpret_cast<const char*>(slots.data()), slots.size() * 4));
 }
 
-void FakeVMHeap::SetBytes(int32_t page, const std::string& bytes) {
+void CHeapDescription::SetBytes(int32_t page, const std::string& bytes) {
   Page& p = *pages[size_t(page)];
   p.memory = Block(bytes.size());
   if (!bytes.empty()) std::memcpy(p.memory->GetData(), bytes.data(), bytes.size());
 }
 
-FakeVMHeap::Page* FakeVMHeap::Find(int32_t page) {
+CHeapDescription::Page* CHeapDescription::Find(int32_t page) {
   if (page < 0 || page >= GetPageCount() || size_t(page) >= pages.size()) return nullptr;
   std::optional<Page>& p = pages[size_t(page)];
   return p && p->kind >= 0 ? &*p : nullptr;
 }
 
-int32_t FakeVMHeap::StackAt(const std::vector<int32_t>& stack, int32_t depth) {
+int32_t CHeapDescription::StackAt(const std::vector<int32_t>& stack, int32_t depth) {
   if (depth < 0 || size_t(depth) >= stack.size()) return -1;
   return stack[stack.size() - 1 - size_t(depth)];
 }
 
-int32_t FakeVMHeap::GetPageCount() {
+int32_t CHeapDescription::GetPageCount() {
   return pageCount.value_or(int32_t(pages.size()));
 }
 
-IMemory* FakeVMHeap::GetPageMemory(int32_t page) {
+IMemory* CHeapDescription::GetPageMemory(int32_t page) {
   Page* p = Find(page);
   return p != nullptr ? p->memory.get() : nullptr;
 }
 
-int32_t FakeVMHeap::GetPageKind(int32_t page) {
+int32_t CHeapDescription::GetPageKind(int32_t page) {
   Page* p = Find(page);
   return p != nullptr ? p->kind : -1;
 }
 
-int32_t FakeVMHeap::GetPageOwnerIndex(int32_t page) {
+int32_t CHeapDescription::GetPageOwnerIndex(int32_t page) {
   Page* p = Find(page);
   return p != nullptr && p->kind == 1 ? p->function : -1;
 }
 
-int32_t FakeVMHeap::GetPageStructNumber(int32_t page) {
+int32_t CHeapDescription::GetPageStructNumber(int32_t page) {
   Page* p = Find(page);
   return p != nullptr && p->kind == 4 ? p->structNumber : -1;
 }
 
-int32_t FakeVMHeap::GetGlobalPageNumber() {
+int32_t CHeapDescription::GetGlobalPageNumber() {
   for (int32_t i = 0; i < GetPageCount(); ++i) {
     if (GetPageKind(i) == 0) return i;
   }
   return -1;
 }
 
-int32_t FakeVMHeap::GetArraySubRank(int32_t page) {
+int32_t CHeapDescription::GetArraySubRank(int32_t page) {
   Page* p = Find(page);
   return p != nullptr && p->kind == 3 ? p->arrayRankMinusOne : -1;
 }
 
-int32_t FakeVMHeap::GetArrayType(int32_t page) {
+int32_t CHeapDescription::GetArrayType(int32_t page) {
   Page* p = Find(page);
   return p != nullptr && p->kind == 3 ? p->arrayType : -1;
 }
 
-int32_t FakeVMHeap::GetArrayStructType(int32_t page) {
+int32_t CHeapDescription::GetArrayStructType(int32_t page) {
   Page* p = Find(page);
   return p != nullptr && p->kind == 3 ? p->arrayStruct : -1;
 }
 
-int32_t FakeVMHeap::GetPageRefCount(int32_t page) {
+int32_t CHeapDescription::GetPageRefCount(int32_t page) {
   Page* p = Find(page);
   return p != nullptr ? p->refCount : -1;
 }
 
-int32_t FakeVMHeap::GetThisPage(int32_t page) {
+int32_t CHeapDescription::GetThisPage(int32_t page) {
   Page* p = Find(page);
   return p != nullptr && p->kind == 1 ? p->objectPage : -1;
 }
@@ -324,64 +329,64 @@ const char* NameOf(const std::optional<std::string>& name) {
   return name ? name->c_str() : nullptr;
 }
 
-const FakeVMHeap::Named* At(const std::vector<FakeVMHeap::Named>& list, int32_t i) {
+const CHeapDescription::Named* At(const std::vector<CHeapDescription::Named>& list, int32_t i) {
   return i >= 0 && size_t(i) < list.size() ? &list[size_t(i)] : nullptr;
 }
 
 }  // namespace
 
-const char* FakeVMHeap::GetFunctionName(int32_t function) {
+const char* CHeapDescription::GetFunctionName(int32_t function) {
   const Function* f = Entry(functions, function);
   return f != nullptr ? NameOf(f->name) : nullptr;
 }
 
-const char* FakeVMHeap::GetStructName(int32_t structNumber) {
+const char* CHeapDescription::GetStructName(int32_t structNumber) {
   const Struct* s = Entry(structs, structNumber);
   return s != nullptr ? NameOf(s->name) : nullptr;
 }
 
-int32_t FakeVMHeap::GetFunctionVariableCount(int32_t function) {
+int32_t CHeapDescription::GetFunctionVariableCount(int32_t function) {
   const Function* f = Entry(functions, function);
   return f != nullptr ? int32_t(f->vars.size()) : -1;
 }
 
-int32_t FakeVMHeap::GetFunctionVariableType(int32_t function, int32_t variable) {
+int32_t CHeapDescription::GetFunctionVariableType(int32_t function, int32_t variable) {
   const Function* f = Entry(functions, function);
   const Named* v = f != nullptr ? At(f->vars, variable) : nullptr;
   return v != nullptr ? v->type : -1;
 }
 
-const char* FakeVMHeap::GetFunctionVariableName(int32_t function, int32_t variable) {
+const char* CHeapDescription::GetFunctionVariableName(int32_t function, int32_t variable) {
   const Function* f = Entry(functions, function);
   const Named* v = f != nullptr ? At(f->vars, variable) : nullptr;
   return v != nullptr ? NameOf(v->name) : nullptr;
 }
 
-int32_t FakeVMHeap::GetGlobalType(int32_t global) {
+int32_t CHeapDescription::GetGlobalType(int32_t global) {
   const Named* g = At(globals, global);
   return g != nullptr ? g->type : -1;
 }
 
-const char* FakeVMHeap::GetGlobalName(int32_t global) {
+const char* CHeapDescription::GetGlobalName(int32_t global) {
   const Named* g = At(globals, global);
   return g != nullptr ? NameOf(g->name) : nullptr;
 }
 
-int32_t FakeVMHeap::GetStructMemberCount(int32_t structNumber) {
+int32_t CHeapDescription::GetStructMemberCount(int32_t structNumber) {
   const Struct* s = Entry(structs, structNumber);
   return s != nullptr ? int32_t(s->members.size()) : 0;
 }
 
-int32_t FakeVMHeap::GetStructMemberType(int32_t structNumber, int32_t member) {
+int32_t CHeapDescription::GetStructMemberType(int32_t structNumber, int32_t member) {
   const Struct* s = Entry(structs, structNumber);
   const Named* m = s != nullptr ? At(s->members, member) : nullptr;
   return m != nullptr ? m->type : -1;
 }
 
-const char* FakeVMHeap::GetStructMemberName(int32_t structNumber, int32_t member) {
+const char* CHeapDescription::GetStructMemberName(int32_t structNumber, int32_t member) {
   const Struct* s = Entry(structs, structNumber);
   const Named* m = s != nullptr ? At(s->members, member) : nullptr;
   return m != nullptr ? NameOf(m->name) : nullptr;
 }
 
-}  // namespace testsupport
+}  // namespace xvvariable
