@@ -18,16 +18,8 @@ import sys
 import tempfile
 import time
 
-
-def rss_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
+# The resident size read from /proc, as the start-up measurement reads it.
+from playhost_startup import rss_kib
 
 
 def replace_once(text, old, new, what):

@@ -125,11 +125,10 @@ void BM_StaticCreateOgg3Min(benchmark::State& state) {
 }
 BENCHMARK(BM_StaticCreateOgg3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The peer of a static buffer's create: a plain ov_read loop into one buffer kept across
-// iterations, sized from the stated length once.
-void BM_PlainOvRead3Min(benchmark::State& state) {
-  const auto& file = ThreeMinuteOgg();
-  std::vector<uint8_t> pcm(size_t(oggtest::AnnouncedBytes(file)));
+// The plain decode both peers time: ov_read steps of 4096 bytes into pcm, which lives across the
+// iterations, until it is full.
+void PlainOvReadLoop(benchmark::State& state, const std::vector<uint8_t>& file,
+                     std::vector<uint8_t>& pcm) {
   for (auto _ : state) {
     oggtest::PlainSource source{&file};
     OggVorbis_File vf;
@@ -152,6 +151,14 @@ void BM_PlainOvRead3Min(benchmark::State& state) {
     benchmark::DoNotOptimize(pcm.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 180 * 176400);
+}
+
+// The peer of a static buffer's create: a plain ov_read loop into one buffer kept across
+// iterations, sized from the stated length once.
+void BM_PlainOvRead3Min(benchmark::State& state) {
+  const auto& file = ThreeMinuteOgg();
+  std::vector<uint8_t> pcm(size_t(oggtest::AnnouncedBytes(file)));
+  PlainOvReadLoop(state, file, pcm);
 }
 BENCHMARK(BM_PlainOvRead3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -213,28 +220,7 @@ BENCHMARK(BM_SoundFileListLoadFile3Min)->Unit(benchmark::kMillisecond);
 void BM_PlainOvReadInto3Min(benchmark::State& state) {
   const auto& file = ThreeMinuteOgg();
   std::vector<uint8_t> pcm(180 * 176400);
-  for (auto _ : state) {
-    oggtest::PlainSource source{&file};
-    OggVorbis_File vf;
-    const ov_callbacks callbacks{oggtest::PlainSource::Read, oggtest::PlainSource::Seek, nullptr,
-                                 oggtest::PlainSource::Tell};
-    if (ov_open_callbacks(&source, &vf, nullptr, 0, callbacks) != 0) {
-      state.SkipWithError("open failed");
-      break;
-    }
-    size_t done = 0;
-    int section = 0;
-    long got = 0;
-    while (done < pcm.size() &&
-           (got = ov_read(&vf, reinterpret_cast<char*>(pcm.data() + done),
-                          int(std::min<size_t>(4096, pcm.size() - done)), 0, 2, 1, &section)) > 0) {
-      done += size_t(got);
-    }
-    ov_clear(&vf);
-    if (done != pcm.size()) state.SkipWithError("short decode");
-    benchmark::DoNotOptimize(pcm.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * 180 * 176400);
+  PlainOvReadLoop(state, file, pcm);
 }
 BENCHMARK(BM_PlainOvReadInto3Min)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -16,6 +16,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/fast_memory.h"
+
 namespace sprock {
 
 namespace {
@@ -25,25 +27,7 @@ namespace {
 // cost more than the compression of a typical save. A buffer above kKeptDeflateBytes is given
 // back after its call.
 constexpr size_t kKeptDeflateBytes = size_t(16) << 20;
-thread_local std::unique_ptr<uint8_t[]> t_deflateOut;
-thread_local size_t t_deflateOutBytes = 0;
-
-uint8_t* DeflateBuffer(size_t bytes) {
-  if (bytes > t_deflateOutBytes) {
-    t_deflateOut.reset();
-    t_deflateOutBytes = 0;
-    t_deflateOut.reset(new (std::nothrow) uint8_t[bytes]);
-    if (t_deflateOut == nullptr) return nullptr;
-    t_deflateOutBytes = bytes;
-  }
-  return t_deflateOut.get();
-}
-
-void ReleaseLargeDeflateBuffer() {
-  if (t_deflateOutBytes <= kKeptDeflateBytes) return;
-  t_deflateOut.reset();
-  t_deflateOutBytes = 0;
-}
+thread_local memory::CKeptBuffer t_deflateOut;
 
 // The block holding `size` bytes from `data`, or null.
 IMemory* BlockOf(const uint8_t* data, size_t size) {
@@ -75,7 +59,7 @@ IMemory* CZlibCompressor::Compress(const uint8_t* source, uint32_t size) {
     return nullptr;
   }
   const size_t capacity = size_t(deflateBound(&stream, size));
-  uint8_t* const out = DeflateBuffer(capacity);
+  uint8_t* const out = t_deflateOut.Get(capacity);
   if (out == nullptr) {
     deflateEnd(&stream);
     return nullptr;
@@ -89,7 +73,7 @@ IMemory* CZlibCompressor::Compress(const uint8_t* source, uint32_t size) {
   // With room for the bound, anything short of the stream end is a failure.
   const bool ended = result == Z_STREAM_END;
   IMemory* block = deflateEnd(&stream) == Z_OK && ended ? BlockOf(out, produced) : nullptr;
-  ReleaseLargeDeflateBuffer();
+  t_deflateOut.ReleaseAbove(kKeptDeflateBytes);
   return block;
 }
 

@@ -3,9 +3,13 @@
 // raw heap calls (no construction, no clearing, no exceptions) and grow additively: new capacity =
 // old capacity + requested count, so from empty the first request allocates exactly what it asks
 // and every later growth at least doubles. Shrinking only lowers the count and never frees.
+// CKeptBuffer is the scratch block a decoder or compressor keeps between calls on one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 namespace memory {
 
@@ -57,6 +61,34 @@ class CFastMemory {
   uint8_t* data_ = nullptr;
   uint32_t size_ = 0;
   uint32_t capacity_ = 0;
+};
+
+// A scratch block kept between calls (one per thread, as a thread_local), so that call after call
+// does not fault fresh pages in. Its bytes are not kept across a growth and never cleared.
+class CKeptBuffer {
+ public:
+  // At least `bytes` bytes, or null when the heap cannot give them (the block is then empty).
+  uint8_t* Get(size_t bytes) {
+    if (bytes > size_) {
+      data_.reset();
+      size_ = 0;
+      data_.reset(new (std::nothrow) uint8_t[bytes]);
+      if (data_ == nullptr) return nullptr;
+      size_ = bytes;
+    }
+    return data_.get();
+  }
+  // Gives the block back when it is larger than `kept` bytes (after a rare large call).
+  void ReleaseAbove(size_t kept) {
+    if (size_ <= kept) return;
+    data_.reset();
+    size_ = 0;
+  }
+  size_t GetSize() const { return size_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0;
 };
 
 }  // namespace memory

@@ -84,11 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& name : names) {
       int32_t width = 0, height = 0;
       flat->GetImageSize(name, width, height);
-      if (flat->GetSurface(name) == nullptr) std::abort();
+      // Lookups normalise '/' to '\\' but stored names stay as written, so only a name that
+      // is its own normal form must be found.
+      const bool normal = partsengine::CFlatData::NormalizeName(name) == name;
+      if (normal && flat->GetSurface(name) == nullptr) std::abort();
     }
     flat->GetSoundNames(names);
     for (const std::string& name : names) {
-      if (flat->GetSound(name) == nullptr) std::abort();
+      const bool normal = partsengine::CFlatData::NormalizeName(name) == name;
+      if (normal && flat->GetSound(name) == nullptr) std::abort();
     }
     if (flat->TimeLine != nullptr) {
       for (const auto& layer : flat->TimeLine->Layers) {

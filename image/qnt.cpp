@@ -26,6 +26,7 @@
 #endif
 
 #include "foundation/codec.h"
+#include "foundation/fast_memory.h"
 
 namespace {
 
@@ -105,19 +106,7 @@ constexpr size_t kQNTKeptScratch = size_t(16) << 20;
 constexpr size_t kQntPlaneSlack = 64;
 // Words of room before and after a row of interleaved blocks, for the skewed reads.
 constexpr size_t kQntWordSlack = 32;
-thread_local std::unique_ptr<uint8_t[]> t_qntScratch;
-thread_local size_t t_qntScratchSize = 0;
-
-uint8_t* QntScratch(size_t bytes) {
-  if (bytes > t_qntScratchSize) {
-    t_qntScratch.reset();
-    t_qntScratchSize = 0;
-    t_qntScratch.reset(new (std::nothrow) uint8_t[bytes]);
-    if (t_qntScratch == nullptr) return nullptr;
-    t_qntScratchSize = bytes;
-  }
-  return t_qntScratch.get();
-}
+thread_local memory::CKeptBuffer t_qntScratch;
 
 // Inflates a plane's stream into the first `planeBytes` of the buffer. A stream that ends cleanly
 // short of the plane leaves the rest of the plane's residuals 0, as the format defines; the
@@ -132,12 +121,6 @@ bool QntInflatePlane(IDecompressor* decompressor, const uint8_t* stream, int32_t
   }
   std::memset(plane + produced, 0, planeBytes - produced);
   return true;
-}
-
-void QntReleaseLargeScratch() {
-  if (t_qntScratchSize <= kQNTKeptScratch) return;
-  t_qntScratch.reset();
-  t_qntScratchSize = 0;
 }
 
 // The decoding loops read four samples and write a pixel as one little-endian word.
@@ -585,7 +568,7 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
       hasColour ? (samples * 3 + kQntPlaneSlack + 15) & ~size_t(15) : size_t(0);
   const size_t alphaBytes = hasAlpha ? (samples + kQntPlaneSlack + 15) & ~size_t(15) : size_t(0);
   const size_t wordCount = 2 * (size_t(width2) * 2 + 2 * kQntWordSlack);
-  uint8_t* const scratch = QntScratch(colourBytes + alphaBytes + wordCount * 4);
+  uint8_t* const scratch = t_qntScratch.Get(colourBytes + alphaBytes + wordCount * 4);
   if (scratch == nullptr) return nullptr;
   uint8_t* const blocks = scratch;
   uint8_t* const alpha = scratch + colourBytes;
@@ -606,7 +589,7 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
   } else {
     QntAlphaRows(alpha, h.width, 0, h.height, width2, base, pitch, words);
   }
-  QntReleaseLargeScratch();
+  t_qntScratch.ReleaseAbove(kQNTKeptScratch);
   if (originX != nullptr) *originX = h.originX;
   if (originY != nullptr) *originY = h.originY;
   return surface.Detach();

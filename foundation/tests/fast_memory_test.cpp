@@ -112,3 +112,26 @@ TEST(CFastMemory, CapacityPastU32FailsAndChangesNothing) {
 }
 
 }  // namespace
+
+// The kept block is reused for requests it can hold, replaced by a larger one for larger
+// requests, and given back only when it is larger than the size a caller keeps.
+TEST(CKeptBuffer, GrowsForLargerRequestsAndIsGivenBackOnlyAboveTheKeptSize) {
+  memory::CKeptBuffer buffer;
+  EXPECT_EQ(buffer.GetSize(), 0u);
+  uint8_t* first = buffer.Get(100);
+  ASSERT_NE(first, nullptr);
+  first[99] = 7;
+  EXPECT_EQ(buffer.Get(40), first);
+  EXPECT_EQ(buffer.Get(100), first);
+  EXPECT_EQ(buffer.GetSize(), 100u);
+  uint8_t* larger = buffer.Get(1000);
+  ASSERT_NE(larger, nullptr);
+  larger[999] = 1;
+  EXPECT_EQ(buffer.GetSize(), 1000u);
+  buffer.ReleaseAbove(1000);
+  EXPECT_EQ(buffer.GetSize(), 1000u);
+  buffer.ReleaseAbove(999);
+  EXPECT_EQ(buffer.GetSize(), 0u);
+  ASSERT_NE(buffer.Get(1), nullptr);
+  EXPECT_EQ(buffer.GetSize(), 1u);
+}

@@ -1,6 +1,7 @@
 // The game window driven headless: real SDL events are injected and pumped through the window's
 // own message pump, with a small main system standing in for the real one.
 #include "host/main_window.h"
+#include "foundation/ref.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,11 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
-#include "image/canvas_maker.h"
 #include "host/tests/picture_plugin.h"
+#include "image/canvas_maker.h"
 #include "platform/input_injection.h"
-#include "platform/screen_capture.h"
 #include "platform/menu.h"
+#include "platform/screen_capture.h"
 #include "platform/window.h"
 #include "tests/support/audio_measure.h"
 #include "tests/support/notice_capture.h"
@@ -261,10 +262,10 @@ TEST_F(MainWindowTest, MenuCommandsReachTheirHandlers) {
   SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(tarn::kCmdVersion, 0), 0);
   // Screenshot: in sink mode the proposed name is used and the result is told. The picture comes
   // from the renderer, which exists once a drawing engine has asked for it.
-  IGraphEngine* engine = window->CreateGraphEngine();
+  common::Ref<IGraphEngine> engine = common::AdoptRef(window->CreateGraphEngine());
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->Initialize());
-  engine->Release();
+  engine.reset();
   SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(tarn::kCmdScreenshot, 0), 0);
   int bitmaps = 0;
   for (const auto& entry : std::filesystem::directory_iterator(save.host() + "/Screenshot")) {
@@ -350,7 +351,8 @@ TEST_F(MainWindowTest, CloseAsksAndTheAnswerDecides) {
     ASSERT_TRUE(InjectCloseRequest(hwnd));
     Drain();
     ASSERT_EQ(notices.Notices().size(), 1u);
-    EXPECT_EQ(notices.Notices()[0], "ゲームを終了しますか？\\n\\n※セーブされていないデータは失われます");
+    EXPECT_EQ(notices.Notices()[0],
+              "ゲームを終了しますか？\\n\\n※セーブされていないデータは失われます");
     EXPECT_TRUE(window->IsAlive());
     EXPECT_TRUE(IsWindow(hwnd));
   }
@@ -411,7 +413,7 @@ TEST_F(MainWindowTest, X11ScreenShowsThePresentedPicture) {
   }
   // Four quadrants of distinct colours with a gradient inside, so that a flip, a shift or a
   // scale shows.
-  auto* picture = new testsupport::Picture(1024, 768);
+  auto picture = common::AdoptRef(new testsupport::Picture(1024, 768));
   for (int32_t y = 0; y < 768; ++y) {
     for (int32_t x = 0; x < 1024; ++x) {
       uint8_t* p = picture->GetPixelAddress(x, y);
@@ -421,11 +423,11 @@ TEST_F(MainWindowTest, X11ScreenShowsThePresentedPicture) {
       p[3] = 255;
     }
   }
-  IGraphEngine* engine = window->CreateGraphEngine();
+  common::Ref<IGraphEngine> engine = common::AdoptRef(window->CreateGraphEngine());
   ASSERT_NE(engine, nullptr);
   ASSERT_TRUE(engine->Initialize());
-  auto* plugin = new testsupport::PicturePlugin(engine, picture);
-  ASSERT_TRUE(engine->AddPlugin(plugin));
+  auto plugin = common::AdoptRef(new testsupport::PicturePlugin(engine.get(), picture.get()));
+  ASSERT_TRUE(engine->AddPlugin(plugin.get()));
   ASSERT_TRUE(window->Present());
 
   std::vector<uint8_t> screen;
@@ -443,10 +445,7 @@ TEST_F(MainWindowTest, X11ScreenShowsThePresentedPicture) {
   }
   EXPECT_EQ(wrong, 0);
 
-  engine->RemovePlugin(plugin);
-  plugin->Release();
-  engine->Release();
-  picture->Release();
+  engine->RemovePlugin(plugin.get());
 }
 
 // ---- sizing ---------------------------------------------------------------------------------
@@ -471,31 +470,40 @@ TEST(KeepAspectWhileSizing, EachEdgeAndCornerKeepsTheViewRatio) {
   const RECT start{100, 100, 100 + 800 + extraX, 100 + 600 + extraY};
   const Case cases[] = {
       // right edge to client width 1000: the bottom follows (750)
-      {WMSZ_RIGHT, {100, 100, 100 + 1000 + extraX, start.bottom},
+      {WMSZ_RIGHT,
+       {100, 100, 100 + 1000 + extraX, start.bottom},
        {100, 100, 100 + 1000 + extraX, 100 + 750 + extraY}},
       // left edge out to client width 1000: the bottom follows
-      {WMSZ_LEFT, {-100, 100, start.right, start.bottom},
+      {WMSZ_LEFT,
+       {-100, 100, start.right, start.bottom},
        {-100, 100, start.right, 100 + 750 + extraY}},
       // bottom edge to client height 900: the right edge follows (1200)
-      {WMSZ_BOTTOM, {100, 100, start.right, 100 + 900 + extraY},
+      {WMSZ_BOTTOM,
+       {100, 100, start.right, 100 + 900 + extraY},
        {100, 100, 100 + 1200 + extraX, 100 + 900 + extraY}},
       // top edge up to client height 450: the right edge follows (600)
-      {WMSZ_TOP, {100, 250, start.right, start.bottom},
+      {WMSZ_TOP,
+       {100, 250, start.right, start.bottom},
        {100, 250, 100 + 600 + extraX, start.bottom}},
       // bottom-right corner, wider than tall: the height follows the width
-      {WMSZ_BOTTOMRIGHT, {100, 100, 100 + 1200 + extraX, 100 + 700 + extraY},
+      {WMSZ_BOTTOMRIGHT,
+       {100, 100, 100 + 1200 + extraX, 100 + 700 + extraY},
        {100, 100, 100 + 1200 + extraX, 100 + 900 + extraY}},
       // bottom-right corner, taller than wide: the width follows the height
-      {WMSZ_BOTTOMRIGHT, {100, 100, 100 + 820 + extraX, 100 + 900 + extraY},
+      {WMSZ_BOTTOMRIGHT,
+       {100, 100, 100 + 820 + extraX, 100 + 900 + extraY},
        {100, 100, 100 + 1200 + extraX, 100 + 900 + extraY}},
       // top-left corner, wider: the height follows and the top edge moves
-      {WMSZ_TOPLEFT, {0, 100, start.right, start.bottom},
+      {WMSZ_TOPLEFT,
+       {0, 100, start.right, start.bottom},
        {0, start.bottom - (675 + extraY), start.right, start.bottom}},
       // top-right corner, taller: the width follows and the right edge moves
-      {WMSZ_TOPRIGHT, {100, 0, 100 + 800 + extraX, start.bottom},
+      {WMSZ_TOPRIGHT,
+       {100, 0, 100 + 800 + extraX, start.bottom},
        {100, 0, 100 + 933 + extraX, start.bottom}},
       // bottom-left corner, taller: the width follows and the left edge moves
-      {WMSZ_BOTTOMLEFT, {100, 100, start.right, 100 + 900 + extraY},
+      {WMSZ_BOTTOMLEFT,
+       {100, 100, start.right, 100 + 900 + extraY},
        {start.right - (1200 + extraX), 100, start.right, 100 + 900 + extraY}},
   };
   for (const Case& c : cases) {

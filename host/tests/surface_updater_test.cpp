@@ -2,6 +2,7 @@
 // the call sequences of the direct and the stretched present, set-up and its failures, device
 // loss and rebuild, the options object and the renderer's factory.
 #include "host/surface_updater.h"
+#include "foundation/ref.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +136,9 @@ TEST_F(Presenter, DisplaySizeTextureSizeAndOffset) {
   for (const auto& c : cases) {
     SCOPED_TRACE(FormatToString("%dx%d in %dx%d", c.vw, c.vh, c.cw, c.ch));
     CallLog log;
-    FakeGraphEngine* engine = new FakeGraphEngine(log);
+    common::Ref<FakeGraphEngine> engine = common::AdoptRef(new FakeGraphEngine(log));
     tarn::CSurfaceD3DUpdater d3d;
-    ASSERT_TRUE(d3d.SetUp(c.vw, c.vh, true, c.cw, c.ch, engine, 0));
+    ASSERT_TRUE(d3d.SetUp(c.vw, c.vh, true, c.cw, c.ch, engine.get(), 0));
     EXPECT_EQ(d3d.displayWidth, c.dw);
     EXPECT_EQ(d3d.displayHeight, c.dh);
     EXPECT_EQ(d3d.textureWidth, c.tw);
@@ -167,27 +168,25 @@ TEST_F(Presenter, DisplaySizeTextureSizeAndOffset) {
       EXPECT_FLOAT_EQ(q.FloatAt(i, 24), expected[i][3]);
     }
     d3d.Clear();
-    engine->Release();
   }
 }
 
 TEST_F(Presenter, HalfPixelOffsetMovesTheQuad) {
   CallLog log;
-  FakeGraphEngine* engine = new FakeGraphEngine(log);
+  common::Ref<FakeGraphEngine> engine = common::AdoptRef(new FakeGraphEngine(log));
   engine->halfPixel = true;
   tarn::CSurfaceD3DUpdater d3d;
-  ASSERT_TRUE(d3d.SetUp(1024, 768, false, 1224, 768, engine, 0));
+  ASSERT_TRUE(d3d.SetUp(1024, 768, false, 1224, 768, engine.get(), 0));
   EXPECT_FLOAT_EQ(engine->vertexBuffer->FloatAt(0, 0), 99.5f);
   EXPECT_FLOAT_EQ(engine->vertexBuffer->FloatAt(0, 4), -0.5f);
   d3d.Clear();
-  engine->Release();
 }
 
 TEST_F(Presenter, SetUpMakesTheRenderObjects) {
   CallLog log;
-  FakeGraphEngine* engine = new FakeGraphEngine(log);
+  common::Ref<FakeGraphEngine> engine = common::AdoptRef(new FakeGraphEngine(log));
   tarn::CSurfaceD3DUpdater d3d;
-  ASSERT_TRUE(d3d.SetUp(1024, 768, true, 1280, 960, engine, 1));
+  ASSERT_TRUE(d3d.SetUp(1024, 768, true, 1280, 960, engine.get(), 1));
   EXPECT_EQ(log.calls, (Calls{"CreateRenderTexture", "rt.CreateTarget(1024,1024,1,1)",
                               "CreateViewport", "vp.Set(0,0,1024,768,0,1)", "CreateVertexBuffer",
                               "quad.Create(4,[0,4,6])", "quad.Lock", "quad.Unlock"}));
@@ -200,12 +199,11 @@ TEST_F(Presenter, SetUpMakesTheRenderObjects) {
   EXPECT_EQ(d3d.engine, nullptr);
 
   log.calls.clear();
-  ASSERT_TRUE(d3d.SetUp(1024, 768, false, 1024, 768, engine, 0));  // no texture needed
+  ASSERT_TRUE(d3d.SetUp(1024, 768, false, 1024, 768, engine.get(), 0));  // no texture needed
   EXPECT_EQ(log.calls,
             (Calls{"CreateVertexBuffer", "quad.Create(4,[0,4,6])", "quad.Lock", "quad.Unlock"}));
   EXPECT_EQ(d3d.renderTexture, nullptr);
   d3d.Clear();
-  engine->Release();
 }
 
 TEST_F(Presenter, MapsClicksBesideAnUnstretchedPicture) {
@@ -622,15 +620,17 @@ TEST_F(Presenter, FactoryMakesOneRendererAndCountsReferences) {
   refuseCreation_ = true;
   EXPECT_EQ(factory.GetGraphEngine(FakeWindow(), nullptr, 1, 2, 3, 4, true, nullptr), nullptr);
   refuseCreation_ = false;
-  IGraphEngine* a = factory.GetGraphEngine(FakeWindow(), nullptr, 1, 2, 3, 4, true, nullptr);
-  IGraphEngine* b = factory.GetGraphEngine(FakeWindow(), nullptr, 5, 6, 7, 8, false, nullptr);
+  common::Ref<IGraphEngine> a =
+      common::AdoptRef(factory.GetGraphEngine(FakeWindow(), nullptr, 1, 2, 3, 4, true, nullptr));
+  common::Ref<IGraphEngine> b =
+      common::AdoptRef(factory.GetGraphEngine(FakeWindow(), nullptr, 5, 6, 7, 8, false, nullptr));
   EXPECT_EQ(created_, 2);
   EXPECT_EQ(createdWith_, "1 2 3 4 1");  // the sizes of the first successful request
   EXPECT_EQ(a, b);
   EXPECT_EQ(factory.Get(), a);
   EXPECT_EQ(engine_->RefCount(), 3);
-  a->Release();
-  b->Release();
+  a.reset();
+  b.reset();
 
   log_.calls.clear();
   factory.Drop();
@@ -672,15 +672,15 @@ class ReadBack : public testing::Test {
  protected:
   ~ReadBack() override {
     presenter_.reset();  // detaches the plug-in and lets the renderer go before its window
-    if (plugin_) plugin_->Release();
-    if (picture_) picture_->Release();
+    plugin_.reset();
+    picture_.reset();
     if (window_) platform::DestroyWindow(window_);
   }
 
   // A view-sized picture: red and green run with x and y (a plane, so that a linear filter
   // reproduces it), blue differs between neighbours.
   void Start(int32_t vw, int32_t vh, int32_t cw, int32_t ch) {
-    picture_ = new Picture(vw, vh);
+    picture_ = common::AdoptRef(new Picture(vw, vh));
     for (int32_t y = 0; y < vh; ++y) {
       for (int32_t x = 0; x < vw; ++x) {
         uint8_t* p = picture_->GetPixelAddress(x, y);
@@ -706,8 +706,8 @@ class ReadBack : public testing::Test {
     ASSERT_NE(engine, nullptr);
     engine->Release();
     ASSERT_TRUE(engine->Initialize());
-    plugin_ = new PicturePlugin(engine, picture_);
-    ASSERT_TRUE(engine->AddPlugin(plugin_));
+    plugin_ = common::AdoptRef(new PicturePlugin(engine, picture_.get()));
+    ASSERT_TRUE(engine->AddPlugin(plugin_.get()));
   }
 
   // Presents and reads the back buffer back.
@@ -731,8 +731,8 @@ class ReadBack : public testing::Test {
 
   static constexpr int kStep = 9;
   platform::HWND window_ = nullptr;
-  Picture* picture_ = nullptr;
-  PicturePlugin* plugin_ = nullptr;
+  common::Ref<Picture> picture_;
+  common::Ref<PicturePlugin> plugin_;
   std::unique_ptr<tarn::CSurfaceUpdater> presenter_;
   ScopedEnv sink_{"PLAYHOST_NOTICE", "stderr"};
 };
@@ -814,10 +814,8 @@ TEST_F(ReadBack, StretchedPresentFollowsThePicture) {
       }
     }
     presenter_.reset();
-    plugin_->Release();
-    plugin_ = nullptr;
-    picture_->Release();
-    picture_ = nullptr;
+    plugin_.reset();
+    picture_.reset();
     platform::DestroyWindow(window_);
     window_ = nullptr;
   }
@@ -899,24 +897,24 @@ TEST_F(ReadBack, ScreenshotAfterAPresentedFrameIsTheSpriteEnginesCapture) {
   ASSERT_TRUE(sprites->CreateRenderObjects());
 
   // A red 4 x 3 sprite at (10, 5).
-  auto* red = new Picture(4, 3);
+  auto red = common::AdoptRef(new Picture(4, 3));
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 4; ++x) {
       uint8_t* p = red->GetPixelAddress(x, y);
       p[0] = 255, p[1] = 0, p[2] = 0, p[3] = 255;
     }
   }
-  auto* sprite = new pirrow::CSprite();
-  sprite->SetSurface(red);
-  red->Release();
+  auto sprite = common::AdoptRef(new pirrow::CSprite());
+  sprite->SetSurface(red.get());
+  red.reset();
   auto corner = [&](float px, float py, float u, float v) {
     return pirrow::SpriteCorner{px * 2 / kW, -py * 2 / kH, 0, 1, u, v};
   };
   sprite->SetDrawParameters(corner(10, 5, 0, 0), corner(14, 5, 4, 0), corner(10, 8, 0, 3),
                             corner(14, 8, 4, 3), kW, kH);
   sprite->SetFilterMode(0);
-  ASSERT_TRUE(sprites->QueueSprite(sprite));
-  sprite->Release();  // the list holds it now
+  ASSERT_TRUE(sprites->QueueSprite(sprite.get()));
+  sprite.reset();  // the list holds it now
   ASSERT_TRUE(sprites->DrawFrame());
   ASSERT_TRUE(presenter_->Present(window_, nullptr, 0, false));
 

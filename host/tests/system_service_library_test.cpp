@@ -15,6 +15,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
+#include "foundation/ref.h"
 #include "foundation/startup_ini.h"
 #include "foundation/system_helpers.h"
 #include "foundation/window_interfaces.h"
@@ -773,8 +774,8 @@ class SystemServiceCapture : public ::testing::Test {
   void TearDown() override {
     systemservice::DestroySystemService();
     presenter_.reset();  // detaches the plug-in and lets the renderer go before its window
-    if (plugin_ != nullptr) plugin_->Release();
-    if (picture_ != nullptr) picture_->Release();
+    plugin_.reset();
+    picture_.reset();
     if (window_ != nullptr) platform::DestroyWindow(window_);
     graph::DestroyGraph();
     canvasmaker::DestroyCanvasMaker();
@@ -782,7 +783,7 @@ class SystemServiceCapture : public ::testing::Test {
 
   // The real renderer on a hidden window, drawing the picture over the 800 x 600 view.
   IGraphEngine* StartRenderer() {
-    picture_ = new testsupport::Picture(800, 600);
+    picture_ = common::AdoptRef(new testsupport::Picture(800, 600));
     for (int32_t y = 0; y < 600; ++y) {
       for (int32_t x = 0; x < 800; ++x) {
         const std::array<uint8_t, 4> pixel = ViewPixel(x, y);
@@ -805,14 +806,14 @@ class SystemServiceCapture : public ::testing::Test {
     if (engine == nullptr) return nullptr;
     engine->Release();  // the presenter's factory keeps its own reference
     if (!engine->Initialize()) return nullptr;
-    plugin_ = new testsupport::PicturePlugin(engine, picture_);
-    if (!engine->AddPlugin(plugin_)) return nullptr;
+    plugin_ = common::AdoptRef(new testsupport::PicturePlugin(engine, picture_.get()));
+    if (!engine->AddPlugin(plugin_.get())) return nullptr;
     return engine;
   }
 
   brelvm::testing::SavedBuiltinRegistration saved_{"SystemService"};
-  testsupport::Picture* picture_ = nullptr;
-  testsupport::PicturePlugin* plugin_ = nullptr;
+  common::Ref<testsupport::Picture> picture_;
+  common::Ref<testsupport::PicturePlugin> plugin_;
   platform::HWND window_ = nullptr;
   std::unique_ptr<CSurfaceUpdater> presenter_;
 };
@@ -861,9 +862,9 @@ TEST_F(SystemServiceCapture, TheScriptReadsTheViewWholeAndReduced) {
 
 TEST_F(SystemServiceCapture, AFailedScreenCopyGivesZeroAndTheRendererIsReleased) {
   hosttest::CallLog log;
-  auto* engine = new hosttest::FakeGraphEngine(log);
+  auto engine = common::AdoptRef(new hosttest::FakeGraphEngine(log));
   log.failing = {"CaptureToSurface"};
-  CaptureRun run = RunCaptures(engine, {{"whole", kWhole}, {"half", Scaled(2)}});
+  CaptureRun run = RunCaptures(engine.get(), {{"whole", kWhole}, {"half", Scaled(2)}});
   EXPECT_EQ(run.results, (std::vector<int32_t>{0, 0}));
   EXPECT_EQ(run.arrays, (std::vector<std::vector<int32_t>>{{7, 8}, {7, 8}}));
   EXPECT_EQ(log.calls, (std::vector<std::string>{"CaptureToSurface", "CaptureToSurface"}));
@@ -876,12 +877,11 @@ TEST_F(SystemServiceCapture, AFailedScreenCopyGivesZeroAndTheRendererIsReleased)
   engine->capture = [&sizes](ISurface* surface) {
     sizes.emplace_back(surface->GetWidth(), surface->GetHeight());
   };
-  run = RunCaptures(engine, {{"half", Scaled(2)}});
+  run = RunCaptures(engine.get(), {{"half", Scaled(2)}});
   EXPECT_EQ(run.results, std::vector<int32_t>{1});
   EXPECT_EQ(run.arrays[0].size(), 400u * 300u);
   EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{800, 600}}));
   EXPECT_EQ(engine->RefCount(), 1);
-  engine->Release();
 }
 
 // Functions 33 to 53 after DeclareThroughWindowSetting's 0 to 32, so that a script reaches the last
@@ -923,10 +923,10 @@ auto DeclareThroughTextureSwitch(scriptasm::Program& p) {
 TEST_F(SystemServiceCapture, TheScriptReadsTheResourceTotalAndFlipsTheTextureSwitch) {
   IGraphEngine* engine = StartRenderer();
   ASSERT_NE(engine, nullptr);
-  ITexture* texture = engine->CreateTexture();
-  auto* small = new testsupport::Picture(4, 4);
-  ASSERT_TRUE(texture->Create(small, true));
-  small->Release();  // the texture keeps its own reference
+  common::Ref<ITexture> texture = common::AdoptRef(engine->CreateTexture());
+  auto small = common::AdoptRef(new testsupport::Picture(4, 4));
+  ASSERT_TRUE(texture->Create(small.get(), true));
+  small.reset();  // the texture keeps its own reference
   const uint32_t total = engine->GetVideoMemoryUsage();
   ASSERT_GT(total, 0u);
 
@@ -956,7 +956,7 @@ TEST_F(SystemServiceCapture, TheScriptReadsTheResourceTotalAndFlipsTheTextureSwi
   EXPECT_EQ(vm.Int("off"), 0);
   EXPECT_FALSE(engine->GetMipmapColoring());
   EXPECT_TRUE(texture->IsCreated());  // made again after each flip
-  texture->Release();
+  texture.reset();
   engine->AddRef();
   EXPECT_EQ(engine->Release(), 1);  // only the presenter's factory holds it
 }

@@ -243,6 +243,12 @@ bool IsVorbisSetupDecodable(const uint8_t* data, size_t size) {
       const int serial = ogg_page_serialno(&page);
       auto found = streams.find(serial);
       if (ogg_page_bos(&page) != 0) {
+        // A Vorbis stream that starts again before its three headers are read: vorbisfile may
+        // read the headers on as one set, so the setup would never be looked at here.
+        if (found != streams.end() && found->second.vorbis && found->second.packets < 3) {
+          decodable = false;
+          break;
+        }
         if (found != streams.end()) ogg_stream_clear(&found->second.state);
         found = streams.insert_or_assign(serial, StreamHeaders{}).first;
         ogg_stream_init(&found->second.state, serial);

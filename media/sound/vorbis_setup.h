@@ -16,7 +16,8 @@ namespace decodeogg {
 
 // False when any Vorbis stream in the Ogg data has a setup header that asks for one of the
 // configurations above, or that ends before its residues are read, or when a Vorbis stream ends
-// before its setup header (vorbisfile refuses such a file as well, but loses memory doing so).
+// before its setup header (vorbisfile refuses such a file as well, but loses memory doing so) or
+// starts again (a page with the start flag and its serial number) before its setup header.
 // Streams of other codecs are left to vorbisfile.
 bool IsVorbisSetupDecodable(const uint8_t* data, size_t size);
 

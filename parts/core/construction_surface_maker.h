@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "foundation/ref.h"
+#include "foundation/surface.h"
 #include "parts/core/construction_process.h"
-
-class ISurface;
 
 namespace partsengine {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -31,6 +32,18 @@ inline VidraFile MakeLumaStepMovie(int32_t width, int32_t height, int32_t frames
   VidraFile file = EncodeMovie(pictures, width, height, options);
   file.length_ms = uint32_t(frames * frame_ms);
   return file;
+}
+
+// The colour that luminance y with chrominance (cb, cr) of a movie surface shows (limited-range
+// BT.601), as 0xRRGGBB.
+inline uint32_t MovieRgb(uint8_t y, uint8_t cb, uint8_t cr) {
+  const double Y = y / 255.0, u = cb / 255.0, v = cr / 255.0;
+  const double rgb[3] = {1.16364 * Y - 0.00275 * u + 1.59907 * v - 0.87971,
+                         1.16364 * Y - 0.39128 * u - 0.81847 * v + 0.53433,
+                         1.16364 * Y + 2.02626 * u + 0.00177 * v - 1.09726};
+  uint32_t out = 0;
+  for (double c : rgb) out = out << 8 | uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+  return out;
 }
 
 }  // namespace testsupport

@@ -129,7 +129,13 @@ std::vector<uint8_t> VorbisFile(const VorbisDesc& desc) {
     ogg_stream_packetin(&stream, &packet);
     // The headers end their own pages, as a decoder expects.
     if (i == 0 || i == 2) {
-      while (ogg_stream_flush(&stream, &page) != 0) Append(file, page);
+      while (ogg_stream_flush(&stream, &page) != 0) {
+        if (i == 2 && desc.startFlagAgain) {
+          page.header[5] |= 0x02;
+          ogg_page_checksum_set(&page);
+        }
+        Append(file, page);
+      }
     }
   }
   while (ogg_stream_flush(&stream, &page) != 0) Append(file, page);

@@ -19,6 +19,8 @@ struct VorbisDesc {
   int audioPackets = 8;
   // A second link follows whose stream ends after its identification header.
   bool cutSecondLink = false;
+  // The page of the comment and setup headers carries the start-of-stream flag again.
+  bool startFlagAgain = false;
 };
 
 // The setup header packet (type 5) alone.

@@ -65,12 +65,11 @@ class DiskDevice : public ::testing::Test {
 TEST_F(DiskDevice, APlayedToneIsInTheFile) {
   {
     const auto wav = testsupport::SineWav16(44100, 2, 44100, 1000);
-    vosk::ISoundBuffer* b = factory_->CreateBuffer(false);
+    common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(factory_->CreateBuffer(false));
     ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
     ASSERT_TRUE(b->Play());
     // The pass ends with the voice's stop notification; wait for that event.
     while (b->IsPlaying()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    b->Release();
   }
   const std::vector<int16_t> mix = CloseAndReadCapture();
   const auto left = testsupport::StereoChannel(mix, 0);
@@ -112,7 +111,7 @@ TEST_F(DiskDevice, EverySeekWhilePlayingIsHeardFromItsTarget) {
   {
     const auto wav =
         testsupport::WavWriter().Fmt(2, 44100, 16).Data(soundtest::IdentityPcm(kFrames)).Bytes();
-    vosk::ISoundBuffer* b = factory_->CreateBuffer(true);
+    common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(factory_->CreateBuffer(true));
     ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
     b->SetLoopCount(1);
     ASSERT_TRUE(b->Play());
@@ -129,7 +128,6 @@ TEST_F(DiskDevice, EverySeekWhilePlayingIsHeardFromItsTarget) {
       hear_until(target + 200);
     }
     b->Stop();
-    b->Release();
   }
   // The beginning, then every target. A run may begin a block late: the device can mix the old
   // ring contents once more while a seek is being written.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/ref.h"
 #include "media/sound/sound_channel.h"
 #include "media/sound/sound_player.h"
 #include "media/sound/tests/sound_harness.h"
@@ -86,10 +87,10 @@ TEST(SoundChannels, ANumberKeepsItsFirstKindAndOpeningSetsGroupAndLoops) {
 
 TEST(SoundChannels, ANumberWhoseBufferFailedStaysTaken) {
   ManualOutput out;
-  auto* refusing = new RefusingFactory;
+  auto refusing = common::AdoptRef(new RefusingFactory);
   vosk::CSoundChannelList channels;
-  ASSERT_TRUE(channels.Init(refusing, &out.clock, &out.clock));
-  refusing->Release();
+  ASSERT_TRUE(channels.Init(refusing.get(), &out.clock, &out.clock));
+  refusing.reset();
   EXPECT_FALSE(channels.Init(out.factory.get(), &out.clock, &out.clock));  // a factory is held
   vosk::CLowLevelChannelList numbers;
   numbers.Link(&channels);

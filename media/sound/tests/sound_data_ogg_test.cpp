@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "media/sound/sound_buffer.h"
 #include "media/sound/sound_data.h"
 #include "media/sound/sound_data_ogg.h"
@@ -47,7 +48,8 @@ TEST(SoundDataOgg, DecodesLikeAPlainReadLoop) {
     ASSERT_FALSE(c.file.empty()) << c.what;
     const std::vector<uint8_t> plain = oggtest::DecodePlain(c.file);
     vosk::CWaveFormat f;
-    ISoundData* data = vosk::CreateSoundDataFromMemory(c.file.data(), uint32_t(c.file.size()), &f);
+    common::Ref<ISoundData> data = common::AdoptRef(
+        vosk::CreateSoundDataFromMemory(c.file.data(), uint32_t(c.file.size()), &f));
     ASSERT_NE(data, nullptr) << c.what;
     EXPECT_EQ(data->GetDataSize(), oggtest::AnnouncedBytes(c.file)) << c.what;
     if (c.read_starts_at_zero) {
@@ -60,11 +62,8 @@ TEST(SoundDataOgg, DecodesLikeAPlainReadLoop) {
     EXPECT_EQ(f.GetAvgBytesPerSec(), 2 * c.channels * c.rate) << c.what;
     EXPECT_EQ(f.GetBitsPerSample(), 16u);
     // Reads of 3000 bytes do not match the decoder's steps; the PCM is still contiguous.
-    EXPECT_EQ(ReadAllOgg(data, 3000), plain) << c.what;
-    if (!c.read_starts_at_zero) {
-      data->Release();
-      continue;
-    }
+    EXPECT_EQ(ReadAllOgg(data.get(), 3000), plain) << c.what;
+    if (!c.read_starts_at_zero) continue;
     // Back to the start: the same first bytes again.
     ASSERT_TRUE(data->Seek(0));
     std::vector<uint8_t> again(1000);
@@ -72,7 +71,6 @@ TEST(SoundDataOgg, DecodesLikeAPlainReadLoop) {
     ASSERT_TRUE(data->Read(again.data(), 1000, &got));
     EXPECT_EQ(got, 1000u);
     EXPECT_TRUE(std::equal(again.begin(), again.end(), plain.begin())) << c.what;
-    data->Release();
   }
 }
 
@@ -120,10 +118,10 @@ TEST(SoundDataOgg, OpenFileRegions) {
 TEST(SoundDataOgg, OtherInterfaceIdGivesNothing) {
   EXPECT_EQ(decodeogg::CreateSoundDataOgg(MakeInterfaceID("6BC3FF54-B427-4DFE-803F-51FE20E6EE5C")),
             nullptr);
-  ISoundData* data = decodeogg::CreateSoundDataOgg(decodeogg::IID_SoundDataOgg);
+  common::Ref<ISoundData> data =
+      common::AdoptRef(decodeogg::CreateSoundDataOgg(decodeogg::IID_SoundDataOgg));
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(data->IsOpen());
-  data->Release();
 }
 
 TEST(SoundDataOgg, BrokenFilesAreRefusedOrEndEarly) {
@@ -132,19 +130,19 @@ TEST(SoundDataOgg, BrokenFilesAreRefusedOrEndEarly) {
   // Cut anywhere, or with bytes flipped in the middle: refused, or it reads without a crash.
   for (size_t cut = 12; cut < file.size(); cut += 97) {
     vosk::CWaveFormat f;
-    ISoundData* data = vosk::CreateSoundDataFromMemory(file.data(), uint32_t(cut), &f);
+    common::Ref<ISoundData> data =
+        common::AdoptRef(vosk::CreateSoundDataFromMemory(file.data(), uint32_t(cut), &f));
     if (data == nullptr) continue;
-    EXPECT_LE(ReadAllOgg(data, 4096).size(), plain.size());
-    data->Release();
+    EXPECT_LE(ReadAllOgg(data.get(), 4096).size(), plain.size());
   }
   for (size_t at = 30; at < file.size(); at += 211) {
     std::vector<uint8_t> bent = file;
     bent[at] ^= 0x5A;
     vosk::CWaveFormat f;
-    ISoundData* data = vosk::CreateSoundDataFromMemory(bent.data(), uint32_t(bent.size()), &f);
+    common::Ref<ISoundData> data =
+        common::AdoptRef(vosk::CreateSoundDataFromMemory(bent.data(), uint32_t(bent.size()), &f));
     if (data == nullptr) continue;
-    ReadAllOgg(data, 4096);
-    data->Release();
+    ReadAllOgg(data.get(), 4096);
   }
 }
 
@@ -179,16 +177,23 @@ TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
       {"class book code of two halves of a half", {.classBookLengths = {2, 2}}, false},
       {"class book code overfull", {.classBookLengths = {1, 1, 1}}, false},
       {"second link cut after its first header", {.cutSecondLink = true}, false},
+      {"setup page starting the stream again", {.startFlagAgain = true}, false},
+      {"setup page starting the stream again, stage book of 0",
+       {.residueType = 0, .stageBookDimension = 0, .startFlagAgain = true},
+       false},
   };
   StillClock clock;
-  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
+  common::Ref<vosk::ISoundBufferFactory> factory =
+      common::AdoptRef(vosk::CreateDirectSoundOn(nullptr, &clock, nullptr));
   for (const auto& c : cases) {
     const std::vector<uint8_t> file = testsupport::VorbisFile(c.desc);
     const auto size = uint32_t(file.size());
     const std::vector<uint8_t> setup = testsupport::VorbisSetupPacket(c.desc);
-    // The cut second link's fault is in the pages, not in the setup packet.
+    // The faults of the cut second link and the repeated start are in the pages, not in the
+    // setup packet.
+    const bool setupSound = c.desc.stageBookDimension != 0;
     EXPECT_EQ(decodeogg::IsVorbisSetupPacketDecodable(setup.data(), setup.size()),
-              c.opens || c.desc.cutSecondLink)
+              c.opens || c.desc.cutSecondLink || (c.desc.startFlagAgain && setupSound))
         << c.what;
     decodeogg::CSoundDataOgg data;
     const bool opened = data.OpenMemory(file.data(), size);
@@ -207,13 +212,11 @@ TEST(SoundDataOgg, SetupsTheDecoderCannotSurviveAreRefusedAtTheOpen) {
     EXPECT_EQ(skipped.OpenMemory(behindJunk.data(), uint32_t(behindJunk.size())), c.opens)
         << c.what << ", behind junk";
     for (const bool streaming : {false, true}) {
-      vosk::ISoundBuffer* buffer = factory->CreateBuffer(streaming);
+      common::Ref<vosk::ISoundBuffer> buffer = common::AdoptRef(factory->CreateBuffer(streaming));
       EXPECT_EQ(buffer->Create(file.data(), size), c.opens)
           << c.what << ", streaming " << streaming;
-      buffer->Release();
     }
   }
-  factory->Release();
 }
 
 }  // namespace

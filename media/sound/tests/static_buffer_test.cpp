@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/engine_text.h"
+#include "foundation/ref.h"
 #include "foundation/window_interfaces.h"
 #include "media/sound/direct_sound.h"
 #include "media/sound/direct_sound_buffer.h"
@@ -39,7 +40,7 @@ std::vector<uint32_t> PositionPeaks(const std::vector<uint32_t>& positions) {
 TEST(StaticBuffer, LoopCountThreeLastsThreePasses) {
   ManualOutput out;
   const auto wav = testsupport::SineWav16(44100, 2, 88200, 440);
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   EXPECT_EQ(b->GetLength(), 2000u);
   EXPECT_EQ(b->GetLoopCount(), 1);
@@ -52,7 +53,7 @@ TEST(StaticBuffer, LoopCountThreeLastsThreePasses) {
     capture.insert(capture.end(), part.begin(), part.end());
     positions.push_back(b->GetPosition());
   }
-  soundtest::WaitThreadEnd(b);
+  soundtest::WaitThreadEnd(b.get());
   EXPECT_FALSE(b->IsPlaying());
   EXPECT_EQ(b->GetPosition(), 0u);
   const auto left = StereoChannel(capture, 0);
@@ -65,7 +66,6 @@ TEST(StaticBuffer, LoopCountThreeLastsThreePasses) {
     EXPECT_LE(peak, 2030u);
   }
   b->Stop();
-  b->Release();
 }
 
 TEST(StaticBuffer, VolumeBecomesAttenuation) {
@@ -75,15 +75,14 @@ TEST(StaticBuffer, VolumeBecomesAttenuation) {
     float volume;
     int32_t hundredths_db;
   } cases[] = {{0.5f, -602}, {0.1f, -2000}, {0.0f, -10000}, {1.5f, 0}, {-1.0f, -10000}};
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
-  auto* concrete = static_cast<vosk::CDirectSoundBuffer*>(b);
+  auto* concrete = static_cast<vosk::CDirectSoundBuffer*>(b.get());
   for (const Case& c : cases) {
     EXPECT_TRUE(b->SetVolume(c.volume));
     EXPECT_EQ(concrete->voice()->GetVolume(), c.hundredths_db) << c.volume;
     EXPECT_EQ(b->GetVolume(), c.volume);
   }
-  b->Release();
 }
 
 TEST(StaticBuffer, HalfVolumeMeasuresMinusSixDecibels) {
@@ -91,7 +90,7 @@ TEST(StaticBuffer, HalfVolumeMeasuresMinusSixDecibels) {
   for (float volume : {1.0f, 0.5f}) {
     ManualOutput out;
     const auto wav = testsupport::SineWav16(44100, 2, 44100, 441);
-    vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+    common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
     ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
     b->SetVolume(volume);
     ASSERT_TRUE(b->Play());
@@ -101,7 +100,6 @@ TEST(StaticBuffer, HalfVolumeMeasuresMinusSixDecibels) {
     const double db = testsupport::Decibels(testsupport::Rms(left) / full_rms);
     EXPECT_NEAR(db, volume == 1.0f ? 0.0 : -6.02, 0.1) << volume;
     b->Stop();
-    b->Release();
   }
 }
 
@@ -111,7 +109,7 @@ TEST(StaticBuffer, EightBitMonoAt22050PlaysAtItsPitch) {
                        .Fmt(1, 22050, 8)
                        .Data(testsupport::SinePcm8(22050, 1, 22050, 1000))
                        .Bytes();
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   EXPECT_EQ(b->GetLength(), 1000u);
   ASSERT_TRUE(b->Play());
@@ -123,14 +121,13 @@ TEST(StaticBuffer, EightBitMonoAt22050PlaysAtItsPitch) {
   EXPECT_GT(testsupport::ToneShare(steady, 1000, 44100), 0.45);
   EXPECT_LT(testsupport::ToneShare(steady, 2000, 44100), 0.01);
   EXPECT_EQ(left, right);  // mono reaches both sides
-  b->Release();
 }
 
 TEST(StaticBuffer, SeekBeforePlayStartsTheFirstPassThere) {
   ManualOutput out;
   const auto wav =
       testsupport::WavWriter().Fmt(2, 44100, 16).Data(soundtest::IdentityPcm(88200)).Bytes();
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   ASSERT_TRUE(b->Seek(1000));
   b->SetLoopCount(2);
@@ -150,14 +147,13 @@ TEST(StaticBuffer, SeekBeforePlayStartsTheFirstPassThere) {
     if (soundtest::IdentityFrame(capture, second + k) != int64_t(k)) ++mismatches;
   }
   EXPECT_EQ(mismatches, 0u);
-  soundtest::WaitThreadEnd(b);
-  b->Release();
+  soundtest::WaitThreadEnd(b.get());
 }
 
 TEST(StaticBuffer, EndlessPlaysPastItsLengthAndPlayDoesNotRestart) {
   ManualOutput out;
   const auto wav = testsupport::SineWav16(44100, 2, 44100, 440);
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   b->SetLoopCount(0);
   ASSERT_TRUE(b->Play());
@@ -177,7 +173,6 @@ TEST(StaticBuffer, EndlessPlaysPastItsLengthAndPlayDoesNotRestart) {
   EXPECT_TRUE(b->Stop());
   EXPECT_FALSE(b->IsPlaying());
   EXPECT_EQ(b->GetPosition(), 0u);
-  b->Release();
 }
 
 TEST(SoundOutput, UnsupportedFormatsFailCreate) {
@@ -194,10 +189,9 @@ TEST(SoundOutput, UnsupportedFormatsFailCreate) {
                          .Data(std::vector<uint8_t>(block * 100, 0x40))
                          .Bytes();
     for (bool streaming : {false, true}) {
-      vosk::ISoundBuffer* b = out.factory->CreateBuffer(streaming);
+      common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(streaming));
       EXPECT_FALSE(b->Create(wav.data(), uint32_t(wav.size())))
           << c.channels << "/" << c.rate << "/" << c.bits << " streaming " << streaming;
-      b->Release();
     }
   }
 }
@@ -206,7 +200,7 @@ TEST(SoundOutput, WithoutADeviceBuffersKeepTimeByTheClock) {
   for (bool streaming : {false, true}) {
     ManualOutput out(false);
     const auto wav = testsupport::SineWav16(44100, 2, 88200, 440);
-    vosk::ISoundBuffer* b = out.factory->CreateBuffer(streaming);
+    common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(streaming));
     ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size()))) << streaming;
     b->SetLoopCount(3);
     ASSERT_TRUE(b->Play());
@@ -219,9 +213,8 @@ TEST(SoundOutput, WithoutADeviceBuffersKeepTimeByTheClock) {
     const auto peaks = PositionPeaks(positions);
     EXPECT_EQ(peaks.size(), 3u) << streaming;
     for (uint32_t peak : peaks) EXPECT_NEAR(double(peak), 2000.0, 30.0) << streaming;
-    soundtest::WaitThreadEnd(b);
+    soundtest::WaitThreadEnd(b.get());
     EXPECT_FALSE(b->IsPlaying());
-    b->Release();
   }
 }
 
@@ -229,12 +222,12 @@ TEST(SoundOutput, NoneMeansNoDeviceAndNoNotice) {
   testsupport::ScopedEnv none("PLAYHOST_AUDIO", "none");
   testsupport::NoticeCapture notices;
   vosk::CStepClock clock;
-  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound(&clock);
+  common::Ref<vosk::ISoundBufferFactory> factory =
+      common::AdoptRef(vosk::CreateDirectSound(&clock));
   ASSERT_NE(factory, nullptr);
-  EXPECT_EQ(static_cast<vosk::CDirectSound*>(factory)->device(), nullptr);
+  EXPECT_EQ(static_cast<vosk::CDirectSound*>(factory.get())->device(), nullptr);
   EXPECT_TRUE(notices.Notices().empty());
   EXPECT_EQ(vosk::CreateDirectSound(nullptr), nullptr);
-  factory->Release();
 }
 
 TEST(SoundOutput, ADeviceThatWillNotOpenShowsItsNoticeOnceAndRunsWithout) {
@@ -242,15 +235,16 @@ TEST(SoundOutput, ADeviceThatWillNotOpenShowsItsNoticeOnceAndRunsWithout) {
   testsupport::ScopedEnv choice("PLAYHOST_AUDIO", nullptr);
   testsupport::NoticeCapture notices;
   vosk::CStepClock clock;
-  auto* factory = static_cast<vosk::CDirectSound*>(vosk::CreateDirectSound(&clock));
+  auto factory =
+      common::AdoptRef(static_cast<vosk::CDirectSound*>(vosk::CreateDirectSound(&clock)));
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->device(), nullptr);
   const auto wav = testsupport::SineWav16(44100, 2, 4410, 440);
-  vosk::ISoundBuffer* b = factory->CreateBuffer(false);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(factory->CreateBuffer(false));
   EXPECT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   EXPECT_EQ(b->GetLength(), 100u);
-  b->Release();
-  factory->Release();
+  b.reset();
+  factory.reset();
   const auto& texts = notices.Notices();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(testsupport::DecodeNoticeText(texts[0]),
@@ -264,9 +258,8 @@ TEST(SoundOutput, ALostDeviceShowsItsNoticeOncePerFactory) {
   testsupport::NoticeCapture notices;
   const auto wav = testsupport::SineWav16(44100, 2, 4410, 440);
   for (bool streaming : {false, true, false}) {
-    vosk::ISoundBuffer* b = out.factory->CreateBuffer(streaming);
+    common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(streaming));
     EXPECT_FALSE(b->Create(wav.data(), uint32_t(wav.size())));
-    b->Release();
   }
   const auto& texts = notices.Notices();
   ASSERT_EQ(texts.size(), 1u);
@@ -284,10 +277,9 @@ TEST(StaticBuffer, OversizedOrLyingSizesAreRefusedBeforeAllocating) {
   } cases[] = {{"above 1 GiB", 0x50000000u}, {"768 MiB claimed, 64 bytes there", 0x30000000u}};
   for (const Case& c : cases) {
     const auto wav = testsupport::WavWriter().Fmt(2, 44100, 16).Data(pcm, c.declared).Bytes();
-    vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+    common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
     EXPECT_FALSE(b->Create(wav.data(), uint32_t(wav.size()))) << c.what;
     EXPECT_EQ(b->GetLength(), 0u);
-    b->Release();
   }
 }
 
@@ -346,7 +338,7 @@ TEST(StaticBuffer, OggWhoseStatedLengthLiesDecodesOnlyWhatIsThere) {
       common::Ref<vosk::ISoundBufferFactory> factory =
           device ? out.factory
                  : common::AdoptRef(vosk::CreateDirectSoundOn(nullptr, &clock, nullptr));
-      vosk::ISoundBuffer* b = factory->CreateBuffer(false);
+      common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(factory->CreateBuffer(false));
       bool created = false;
       const auto create = [&] { created = b->Create(file.data(), uint32_t(file.size())); };
       if (testsupport::AllocationWatch::Available()) {
@@ -359,7 +351,6 @@ TEST(StaticBuffer, OggWhoseStatedLengthLiesDecodesOnlyWhatIsThere) {
       EXPECT_TRUE(created);
       EXPECT_GE(b->GetLength(), c.fromMs);
       EXPECT_LE(b->GetLength(), c.toMs);
-      b->Release();
     }
   }
 }
@@ -386,9 +377,9 @@ TEST(SoundOutput, TheStartUpFactoryNeedsTheClockAndTheWindow) {
   ASSERT_TRUE(mainsystem::CreateRegistry());
   SoundMainSystem main;
   mainsystem::RegisterEntry() = &main;
-  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSound();
+  common::Ref<vosk::ISoundBufferFactory> factory = common::AdoptRef(vosk::CreateDirectSound());
   ASSERT_NE(factory, nullptr);
-  factory->Release();
+  factory.reset();
   main.has_window = false;
   EXPECT_EQ(vosk::CreateDirectSound(), nullptr);
   mainsystem::DestroyRegistry();
@@ -401,7 +392,7 @@ namespace {
 TEST(StaticBuffer, WhileTheDeviceIsLostThePassClockStandsStill) {
   ManualOutput out;
   const auto wav = testsupport::SineWav16(44100, 2, 88200, 440);
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(false);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(false));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   ASSERT_TRUE(b->Play());
   out.Render(22050);
@@ -413,7 +404,6 @@ TEST(StaticBuffer, WhileTheDeviceIsLostThePassClockStandsStill) {
   EXPECT_NEAR(double(b->GetPosition()), double(before), 15.0);
   EXPECT_TRUE(b->Stop());
   EXPECT_FALSE(b->IsPlaying());
-  b->Release();
 }
 
 }  // namespace

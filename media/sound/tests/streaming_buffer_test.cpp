@@ -9,6 +9,7 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/host_interfaces.h"
+#include "foundation/ref.h"
 #include "media/sound/direct_music_buffer.h"
 #include "media/sound/tests/sound_harness.h"
 #include "tests/support/audio_measure.h"
@@ -37,9 +38,9 @@ size_t StreamMismatches(const std::vector<int16_t>& capture, size_t from, size_t
 TEST(StreamingBuffer, LoopPointsPlayTheIntroThenRepeatTheLoop) {
   ManualOutput out;
   const auto wav = IdentityWav(132300);  // 3 s
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(true);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
-  EXPECT_EQ(static_cast<vosk::CDirectMusicBuffer*>(b)->ring_size(), 176400u);
+  EXPECT_EQ(static_cast<vosk::CDirectMusicBuffer*>(b.get())->ring_size(), 176400u);
   EXPECT_EQ(b->GetLength(), 0u);
   EXPECT_EQ(b->GetPosition(), 0u);
   ASSERT_TRUE(b->SetLoopPoints(44100, 88200));
@@ -69,13 +70,12 @@ TEST(StreamingBuffer, LoopPointsPlayTheIntroThenRepeatTheLoop) {
   EXPECT_GE(highest, 1980u);
   EXPECT_TRUE(b->Stop());
   EXPECT_EQ(b->GetPosition(), 0u);
-  b->Release();
 }
 
 TEST(StreamingBuffer, ALoopCountIsHeardToItsLastFrame) {
   ManualOutput out;
   const auto wav = IdentityWav(132300);
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(true);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   b->SetLoopPoints(44100, 88200);
   b->SetLoopCount(2);
@@ -83,7 +83,7 @@ TEST(StreamingBuffer, ALoopCountIsHeardToItsLastFrame) {
   auto capture = out.RenderUntilIdle(8 * 44100);
   const auto after = out.Render(22050);
   capture.insert(capture.end(), after.begin(), after.end());
-  soundtest::WaitThreadEnd(b);
+  soundtest::WaitThreadEnd(b.get());
   EXPECT_FALSE(b->IsPlaying());
   const size_t heard = 88200 + 44100;
   ASSERT_GE(capture.size() / 2, heard + 22050);
@@ -97,13 +97,12 @@ TEST(StreamingBuffer, ALoopCountIsHeardToItsLastFrame) {
   const auto again = out.Render(1024);
   EXPECT_EQ(StreamMismatches(again, 0, 1024, [](size_t k) { return int64_t(k); }), 0u);
   b->Stop();
-  b->Release();
 }
 
 TEST(StreamingBuffer, PauseFreezesThePositionAndTheSound) {
   ManualOutput out;
   const auto wav = IdentityWav(132300);
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(true);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   EXPECT_FALSE(b->Pause());  // not playing
   ASSERT_TRUE(b->Play());
@@ -127,30 +126,28 @@ TEST(StreamingBuffer, PauseFreezesThePositionAndTheSound) {
   ASSERT_GT(first, 20000);
   EXPECT_EQ(StreamMismatches(resumed, 0, 22050, [&](size_t k) { return first + int64_t(k); }), 0u);
   b->Stop();
-  b->Release();
 }
 
 TEST(StreamingBuffer, EqualLoopPointsEndTheStreamWithTheirByteOffsets) {
   ManualOutput out;
   soundtest::DebugTextCapture texts;
   const auto wav = IdentityWav(44100);
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(true);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   ASSERT_TRUE(b->SetLoopPoints(100, 100));
   ASSERT_TRUE(b->Play());
   out.clock.Settle();
   EXPECT_EQ(out.clock.Joined(), 0);
-  soundtest::WaitThreadEnd(b);
+  soundtest::WaitThreadEnd(b.get());
   EXPECT_FALSE(b->IsPlaying());
   ASSERT_EQ(texts.lines.size(), 1u);
   EXPECT_EQ(texts.lines[0], ENGINE_TEXT("ループ位置エラー 400 ～ 400\n"));
-  b->Release();
 }
 
 TEST(StreamingBuffer, SeekBoundsAndSeekWhilePlaying) {
   ManualOutput out;
   const auto wav = IdentityWav(88200);
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(true);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   EXPECT_FALSE(b->Seek(2000));  // at the loop end
   EXPECT_FALSE(b->Seek(3000));
@@ -163,7 +160,6 @@ TEST(StreamingBuffer, SeekBoundsAndSeekWhilePlaying) {
   EXPECT_GE(b->GetPosition(), 1500u);
   EXPECT_LE(b->GetPosition(), 1620u);
   b->Stop();
-  b->Release();
 }
 
 // An engine clock that stands still and can hold another thread inside one of its reads. Without
@@ -214,9 +210,10 @@ class HoldingClock : public ITimer {
 
 TEST(StreamingBuffer, ASeekThatArrivesWhileTheThreadIsInAStepIsTaken) {
   HoldingClock clock;
-  vosk::ISoundBufferFactory* factory = vosk::CreateDirectSoundOn(nullptr, &clock, nullptr);
+  common::Ref<vosk::ISoundBufferFactory> factory =
+      common::AdoptRef(vosk::CreateDirectSoundOn(nullptr, &clock, nullptr));
   const auto wav = IdentityWav(88200);
-  vosk::ISoundBuffer* b = factory->CreateBuffer(true);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(factory->CreateBuffer(true));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   ASSERT_TRUE(b->Play());
   clock.WaitForReads(2);  // the start, then a first step
@@ -238,8 +235,6 @@ TEST(StreamingBuffer, ASeekThatArrivesWhileTheThreadIsInAStepIsTaken) {
   } while (b->GetPosition() != 500u && next <= reads + 24);
   EXPECT_EQ(b->GetPosition(), 500u);
   b->Stop();
-  b->Release();
-  factory->Release();
 }
 
 TEST(StreamingBuffer, AReadThatFailsLeavesSilenceAndTheStreamEnds) {
@@ -247,17 +242,16 @@ TEST(StreamingBuffer, AReadThatFailsLeavesSilenceAndTheStreamEnds) {
   // The header claims 2 s; 0.7 s is there. The second half's read fails as a whole.
   const auto pcm = soundtest::IdentityPcm(30870);
   const auto wav = testsupport::WavWriter().Fmt(2, 44100, 16).Data(pcm, 352800).Bytes();
-  vosk::ISoundBuffer* b = out.factory->CreateBuffer(true);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
   ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
   b->SetLoopCount(1);
   ASSERT_TRUE(b->Play());
   const auto capture = out.RenderUntilIdle(10 * 44100);
-  soundtest::WaitThreadEnd(b);
+  soundtest::WaitThreadEnd(b.get());
   EXPECT_FALSE(b->IsPlaying());
   ASSERT_GE(capture.size() / 2, 22050u);
   EXPECT_EQ(StreamMismatches(capture, 0, 22050, [](size_t k) { return int64_t(k); }), 0u);
   EXPECT_EQ(testsupport::AudibleFrames(testsupport::StereoChannel(capture, 0, 22050), 0.5), 0u);
-  b->Release();
 }
 
 }  // namespace

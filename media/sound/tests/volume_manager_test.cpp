@@ -2,6 +2,7 @@
 // setters and what the listeners are told, defaults from the group tree; and the group factors
 // along the parent chain.
 #include "media/sound/volume_manager.h"
+#include "foundation/ref.h"
 
 #include <gtest/gtest.h>
 
@@ -339,11 +340,12 @@ TEST_F(VolumeManagerTest, GroupVolumeFollowsTheManagerThroughTheGameGroupTable) 
       "Ｅ＿サウンドグループ設定(key int g, float デフォルトボリューム, int 対応音声グループ番号)\n"
       "{ 0, 1.0, -1; 1, 1.0, -1; 2, 1.0, -1; 3, 1.0, -1; 4, 1.0, -1; 5, 1.0, -1; 6, 1.0, -1;"
       "  7, 1.0, 2; }\n");
-  IEXReader* ex = exfile::CreateEXReaderFromText(text.data(), text.size());
+  common::Ref<IEXReader> ex =
+      common::AdoptRef(exfile::CreateEXReaderFromText(text.data(), text.size()));
   ASSERT_NE(ex, nullptr);
   vosk::CGroupTree groups;
-  groups.Bind(ex);
-  ex->Release();
+  groups.Bind(ex.get());
+  ex.reset();
   vosk::CGroupVolume volume(&groups);
   FactorListener listener(&volume);
   manager_.AddCallback(&listener);

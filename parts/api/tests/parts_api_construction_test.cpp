@@ -329,18 +329,6 @@ TEST(PartsEngineConstructionFunctions, MovieEndsAfterItsLength) {
   }
 }
 
-// The colour that luminance y with chrominance (cb, cr) of a movie surface shows on the screen
-// (limited-range BT.601), as 0xRRGGBB.
-uint32_t MovieScreenRgb(uint8_t y, uint8_t cb, uint8_t cr) {
-  const double Y = y / 255.0, u = cb / 255.0, v = cr / 255.0;
-  const double rgb[3] = {1.16364 * Y - 0.00275 * u + 1.59907 * v - 0.87971,
-                         1.16364 * Y - 0.39128 * u - 0.81847 * v + 0.53433,
-                         1.16364 * Y + 2.02626 * u + 0.00177 * v - 1.09726};
-  uint32_t out = 0;
-  for (double c : rgb) out = out << 8 | uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
-  return out;
-}
-
 // A script that runs both time steps every frame, UpdateControllers (12) and then
 // UpdateComponents (13), sees the movie part show its current picture frame after frame: the
 // second step hands the sprite the surface it showed the frame before, written anew. The screen
@@ -388,7 +376,7 @@ TEST(PartsEngineConstructionFunctions, AMovieShowsItsCurrentPictureWithBothUpdat
     ASSERT_NE(shown, nullptr);
     const uint8_t* luma = shown->GetPixelAddress(kSide / 2, kSide / 2);
     const uint8_t* chroma = shown->GetPixelAddress(kSide / 4, kSide / 4);
-    const uint32_t want = MovieScreenRgb(luma[0], chroma[1], chroma[2]);
+    const uint32_t want = testsupport::MovieRgb(luma[0], chroma[1], chroma[2]);
     shownLuma.push_back(luma[0]);
     auto screen = common::AdoptRef(h.world().CaptureFrame());
     ASSERT_NE(screen, nullptr);

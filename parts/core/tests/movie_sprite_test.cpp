@@ -377,17 +377,6 @@ uint32_t MovieFrameRgb(ISurface* s, int32_t x, int32_t y) {
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-// The colour a luminance / chrominance triple stands for (limited-range BT.601).
-uint32_t MovieExpectedRgb(uint8_t y, uint8_t cb, uint8_t cr) {
-  const double Y = y / 255.0, u = cb / 255.0, v = cr / 255.0;
-  const double rgb[3] = {1.16364 * Y - 0.00275 * u + 1.59907 * v - 0.87971,
-                         1.16364 * Y - 0.39128 * u - 0.81847 * v + 0.53433,
-                         1.16364 * Y + 2.02626 * u + 0.00177 * v - 1.09726};
-  uint32_t out = 0;
-  for (double c : rgb) out = out << 8 | uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
-  return out;
-}
-
 bool MovieNear(uint32_t a, uint32_t b) {
   for (int shift : {0, 8, 16}) {
     if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2) return false;
@@ -417,7 +406,7 @@ TEST_F(MovieSpriteTest, AFrameReadBackThroughTheRendererShowsItsColours) {
     for (int32_t x = 0; x < 48; x += 7) {
       const uint8_t* luma = shown->GetPixelAddress(x, y);
       const uint8_t* chroma = shown->GetPixelAddress(x / 2, y / 2);
-      const uint32_t want = MovieExpectedRgb(luma[0], chroma[1], chroma[2]);
+      const uint32_t want = testsupport::MovieRgb(luma[0], chroma[1], chroma[2]);
       const uint32_t got = MovieFrameRgb(frame.get(), 100 + x, 40 + y);
       EXPECT_TRUE(MovieNear(got, want))
           << x << "," << y << " got " << std::hex << got << " want " << want;

@@ -3,6 +3,8 @@
 // test writer; then a table of hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/codec.h"
 #include "foundation/common.h"
 #include "foundation/format_constants.h"
@@ -125,6 +127,27 @@ TEST_F(FlatDataTest, ChunkEdges) {
                                           testsupport::FlatLibraryChunk({sound}, true)})));
   EXPECT_TRUE(flat_->NamesScrambled);
   EXPECT_TRUE(flat_->ExistsSound("se/a"));
+}
+
+// The loader keeps library names as written; every lookup normalises '/' to '\\'. So an entry
+// written with '/' is listed under that name and found by no spelling, and one written with '\\'
+// is found by both.
+TEST_F(FlatDataTest, LibraryNamesStayAsWrittenAndOnlyLookupsAreNormalised) {
+  testsupport::FlatHeader h;
+  h.version = 11;
+  const testsupport::FlatLibraryEntry slash{"se/a", 4, {1, 2, 3}};
+  const testsupport::FlatLibraryEntry backslash{"se\\b", 4, {4, 5}};
+  ASSERT_TRUE(
+      Load(testsupport::FlatJoin({testsupport::FlatHeaderChunk64(h),
+                                  testsupport::FlatLibraryChunk({slash, backslash}, false)})));
+  std::vector<std::string> names;
+  flat_->GetSoundNames(names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"se/a", "se\\b"}));
+  EXPECT_EQ(flat_->GetSound("se/a"), nullptr);
+  EXPECT_EQ(flat_->GetSound("se\\a"), nullptr);
+  EXPECT_NE(flat_->GetSound("se/b"), nullptr);
+  EXPECT_EQ(flat_->GetSound("se/b"), flat_->GetSound("se\\b"));
 }
 
 TEST_F(FlatDataTest, LibraryEntriesLaidDownByHand) {

@@ -83,6 +83,18 @@ class ActivityDataTest : public ::testing::Test {
     list_.CollectPartsNumbers(numbers);
     return numbers;
   }
+  // Loads the unpacked image into the record after the component version it starts with (an
+  // image without one fails the test); the load's answer.
+  bool LoadPacked(const testsupport::PactImage& image, CActivityData& record) {
+    const std::vector<uint8_t> unpacked = testsupport::BuildPactImage(image);
+    fileimage::CFileImageAnalyser reader(unpacked);
+    int32_t componentVersion = 0;
+    if (!reader.ReadInt(componentVersion)) {
+      ADD_FAILURE() << "the image holds no component version";
+      return false;
+    }
+    return record.LoadFromPackedImage(componentVersion, reader, &scene_);
+  }
   std::vector<uint8_t> StateOf(const CActivityData& record) {
     fileimage::CFileImageMaker maker;
     record.SaveState(maker);
@@ -550,12 +562,8 @@ TEST_F(ActivityDataTest, APackedRadioBoxTakesItsMembersFromTheCheckBoxNames) {
   testsupport::PactPart b = a;
   b.name = "b";
   image.parts = {group, a, b};
-  const std::vector<uint8_t> unpacked = testsupport::BuildPactImage(image);
-  fileimage::CFileImageAnalyser reader(unpacked);
-  int32_t componentVersion = 0;
-  ASSERT_TRUE(reader.ReadInt(componentVersion));
   CActivityData record;
-  ASSERT_TRUE(record.LoadFromPackedImage(componentVersion, reader, &scene_));
+  ASSERT_TRUE(LoadPacked(image, record));
   const int32_t aNumber = record.GetChildNumber("a");
   const int32_t bNumber = record.GetChildNumber("b");
   auto* box = dynamic_cast<partsengine::CGUIRadioButtonBoxView*>(
@@ -595,12 +603,8 @@ TEST_F(ActivityDataTest, ARefusedPackedFileLeavesNoneOfItsParts) {
     SCOPED_TRACE(c.what);
     testsupport::PactImage image;
     image.parts = c.parts;
-    const std::vector<uint8_t> unpacked = testsupport::BuildPactImage(image);
-    fileimage::CFileImageAnalyser reader(unpacked);
-    int32_t componentVersion = 0;
-    ASSERT_TRUE(reader.ReadInt(componentVersion));
     CActivityData loaded;
-    EXPECT_FALSE(loaded.LoadFromPackedImage(componentVersion, reader, &scene_));
+    EXPECT_FALSE(LoadPacked(image, loaded));
     loaded.DiscardLoadedParts(&scene_);
     EXPECT_EQ(PartNumbers(), std::vector<int32_t>{});
   }
