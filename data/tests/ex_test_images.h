@@ -75,10 +75,16 @@ inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> p
 }
 
 // Tree node bytes: has-value, (kind, size, name, value), child count, children (name, node).
+struct NodeChild;
 struct NodeBytes {
   uint32_t kind = 0;  // 0: no value
   std::vector<uint8_t> value;
-  std::vector<std::pair<std::string, NodeBytes>> children;
+  // A pair would need the node complete where it is named; a vector of a declared type does not.
+  std::vector<NodeChild> children;
+};
+struct NodeChild {
+  std::string first;  // the child's name
+  NodeBytes second;
 };
 
 inline std::vector<uint8_t> EncodeNode(const std::string& name, const NodeBytes& node) {
