@@ -9,6 +9,8 @@
 //   deeper than kMaxNestingDepth fails the build at its "if" instead of overflowing the stack.
 #include "adv/scenario_function.h"
 
+#include <iterator>
+
 #include "adv/scenario_line.h"
 
 namespace advengine {
@@ -111,6 +113,11 @@ void CFunctionSyntax::ClearLines() {
 }
 
 bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer) {
+  std::vector<CToken> scratch;
+  return Parse(tokenizer, scratch);
+}
+
+bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer, std::vector<CToken>& scratch) {
   tokenizer.SavePosition();
   auto fail = [&tokenizer] {
     tokenizer.RestorePosition();
@@ -151,7 +158,8 @@ bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer) {
 
   if (tokenizer.GetToken().type == kTokenEnd) return fail();
   tokenizer.PutBack();
-  std::vector<CToken> body;
+  std::vector<CToken>& body = scratch;
+  body.clear();
   CToken first = tokenizer.GetToken();
   if (first.type == kTokenOpenBrace) {
     int depth = 1;
@@ -176,7 +184,8 @@ bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer) {
   returnType_ = std::move(return_type);
   name_ = std::move(name);
   parameters_ = std::move(parameters);
-  body_ = std::move(body);
+  body_.assign(std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+  body.clear();
   return true;
 }
 
@@ -294,12 +303,13 @@ void CFuncFile::Clear() {
 
 bool CFuncFile::Parse(CTokenAnalyser& tokenizer) {
   Clear();
+  std::vector<CToken> scratch;  // one growing buffer for every body, each copied out exactly
   for (;;) {
     const bool at_end = tokenizer.GetToken().type == kTokenEnd;
     tokenizer.PutBack();
     if (at_end) return true;
     auto function = std::make_unique<CFunctionSyntax>();
-    if (!function->Parse(tokenizer)) return false;
+    if (!function->Parse(tokenizer, scratch)) return false;
     std::string name = function->GetName().text;
     entries_.emplace_back(std::move(name), std::move(function));
   }

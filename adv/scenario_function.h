@@ -74,6 +74,9 @@ class CFunctionSyntax {
   // One definition: return-type word, name word, parameter list, body. On failure the tokenizer
   // is back where it started and the function is unchanged.
   bool Parse(CTokenAnalyser& tokenizer);
+  // The same, collecting the body in `scratch` (a buffer the caller keeps from one definition to
+  // the next) and keeping it at its exact size.
+  bool Parse(CTokenAnalyser& tokenizer, std::vector<CToken>& scratch);
 
   void CollectConditions();
   int32_t GetConditionCount() const { return int32_t(conditions_.size()); }
