@@ -9,6 +9,8 @@
 //   deeper than kMaxNestingDepth fails the build at its "if" instead of overflowing the stack.
 #include "adv/scenario_function.h"
 
+#include <iterator>
+
 #include "adv/scenario_line.h"
 
 namespace advengine {
@@ -99,11 +101,23 @@ bool ReadBlock(CTokenList& list, Block& block) {
 CFunctionSyntax::CFunctionSyntax() = default;
 CFunctionSyntax::~CFunctionSyntax() = default;
 
+// Clearing keeps the vectors' storage for the next build.
 void CFunctionSyntax::ClearLines() {
   lines_.clear();
+  arguments_.clear();
+  flat_.clear();
+  if (!linesBody_.empty()) {
+    linesBody_.clear();
+    linesBody_.shrink_to_fit();
+  }
 }
 
 bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer) {
+  std::vector<CToken> scratch;
+  return Parse(tokenizer, scratch);
+}
+
+bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer, std::vector<CToken>& scratch) {
   tokenizer.SavePosition();
   auto fail = [&tokenizer] {
     tokenizer.RestorePosition();
@@ -144,7 +158,8 @@ bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer) {
 
   if (tokenizer.GetToken().type == kTokenEnd) return fail();
   tokenizer.PutBack();
-  std::vector<CToken> body;
+  std::vector<CToken>& body = scratch;
+  body.clear();
   CToken first = tokenizer.GetToken();
   if (first.type == kTokenOpenBrace) {
     int depth = 1;
@@ -163,10 +178,14 @@ bool CFunctionSyntax::Parse(CTokenAnalyser& tokenizer) {
   }
 
   tokenizer.DropPosition();
+  // Built lines stay as they were: their tokens move along with the old body's storage (once:
+  // after that they point into linesBody_, not into the body).
+  if (!lines_.empty() && linesBody_.empty()) linesBody_ = std::move(body_);
   returnType_ = std::move(return_type);
   name_ = std::move(name);
   parameters_ = std::move(parameters);
-  body_ = std::move(body);
+  body_.assign(std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+  body.clear();
   return true;
 }
 
@@ -196,14 +215,35 @@ bool CFunctionSyntax::IsMarkedTrue(const CToken& if_token, const std::string& ma
   return false;
 }
 
+namespace {
+
+void Append(std::vector<CToken>& out, const CToken& t) {
+  out.push_back(t);
+}
+
+void Append(std::vector<const CToken*>& out, const CToken& t) {
+  out.push_back(&t);
+}
+
+}  // namespace
+
 bool CFunctionSyntax::Flatten(const std::string& marks, std::vector<CToken>& out,
                               CToken* error) const {
   CTokenList list(body_);
   return FlattenList(list, marks, 0, out, error);
 }
 
-bool CFunctionSyntax::FlattenList(CTokenList& list, const std::string& marks, int depth,
-                                  std::vector<CToken>& out, CToken* error) const {
+bool CFunctionSyntax::FlattenToBody(const std::string& marks, std::vector<const CToken*>& out,
+                                    CToken* error) const {
+  CTokenList list(body_);
+  return FlattenList(list, marks, 0, out, error);
+}
+
+// Every token handed on is one of body_'s (the lists here are ranges of it, and the end token is
+// never handed on), so the pointers FlattenToBody collects stay valid as long as the body.
+template <typename Out>
+bool CFunctionSyntax::FlattenList(CTokenList& list, const std::string& marks, int depth, Out& out,
+                                  CToken* error) const {
   Block block;
   while (!list.IsEnd()) {
     const CToken& t = list.Next();
@@ -213,7 +253,7 @@ bool CFunctionSyntax::FlattenList(CTokenList& list, const std::string& marks, in
       continue;
     }
     if (!t.IsWord("if")) {
-      out.push_back(t);
+      Append(out, t);
       continue;
     }
 
@@ -263,12 +303,13 @@ void CFuncFile::Clear() {
 
 bool CFuncFile::Parse(CTokenAnalyser& tokenizer) {
   Clear();
+  std::vector<CToken> scratch;  // one growing buffer for every body, each copied out exactly
   for (;;) {
     const bool at_end = tokenizer.GetToken().type == kTokenEnd;
     tokenizer.PutBack();
     if (at_end) return true;
     auto function = std::make_unique<CFunctionSyntax>();
-    if (!function->Parse(tokenizer)) return false;
+    if (!function->Parse(tokenizer, scratch)) return false;
     std::string name = function->GetName().text;
     entries_.emplace_back(std::move(name), std::move(function));
   }

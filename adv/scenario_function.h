@@ -16,8 +16,6 @@ class IDebugFile;
 
 namespace advengine {
 
-class CLineSyntax;
-
 // A cursor over tokens it does not own.
 class CTokenList {
  public:
@@ -76,6 +74,9 @@ class CFunctionSyntax {
   // One definition: return-type word, name word, parameter list, body. On failure the tokenizer
   // is back where it started and the function is unchanged.
   bool Parse(CTokenAnalyser& tokenizer);
+  // The same, collecting the body in `scratch` (a buffer the caller keeps from one definition to
+  // the next) and keeping it at its exact size.
+  bool Parse(CTokenAnalyser& tokenizer, std::vector<CToken>& scratch);
 
   void CollectConditions();
   int32_t GetConditionCount() const { return int32_t(conditions_.size()); }
@@ -127,17 +128,47 @@ class CFunctionSyntax {
   const std::vector<CToken>& GetParameters() const { return parameters_; }
 
  private:
-  bool FlattenList(CTokenList& list, const std::string& marks, int depth, std::vector<CToken>& out,
+  // One function for both outputs: token copies (Flatten) or pointers into the body (the lines).
+  template <typename Out>
+  bool FlattenList(CTokenList& list, const std::string& marks, int depth, Out& out,
                    CToken* error) const;
+  bool FlattenToBody(const std::string& marks, std::vector<const CToken*>& out,
+                     CToken* error) const;
   bool IsMarkedTrue(const CToken& if_token, const std::string& marks) const;
-  const CLineSyntax* LineAt(int32_t line) const;
+
+  // A built line: a message, or a call with its arguments `firstArgument` on in arguments_. The
+  // tokens are indices into flat_, which points into body_ (or linesBody_): building copies no
+  // token, and the three vectors keep their storage from one build to the next.
+  struct LineRecord {
+    int32_t kind = kLineNone;
+    uint32_t head = 0;  // the message or the call's name
+    uint32_t firstArgument = 0;
+    uint32_t argumentCount = 0;
+  };
+  // An omitted argument has no values; `sign` is the minus token's index, or kNoSign.
+  struct ArgumentRecord {
+    static constexpr uint32_t kNoSign = UINT32_MAX;
+    uint32_t sign = kNoSign;
+    uint32_t firstValue = 0;
+    uint32_t valueCount = 0;
+  };
+  class LineParser;
+
+  const LineRecord* LineAt(int32_t line) const;
+  const ArgumentRecord* ArgumentAt(int32_t line, int32_t argument) const;
+  const CToken& FlatToken(uint32_t index) const { return *flat_[index]; }
   void ClearLines();
 
   CToken returnType_;
   CToken name_;
   std::vector<CToken> body_;
+  // The body the lines were built from once Parse has replaced it (flat_ points into it); the
+  // next build or clear lets it go.
+  std::vector<CToken> linesBody_;
   std::vector<CToken> parameters_;  // type and name tokens in pairs
-  std::vector<std::unique_ptr<CLineSyntax>> lines_;
+  std::vector<const CToken*> flat_;  // the flat tokens of the last build, pointing into body_
+  std::vector<LineRecord> lines_;
+  std::vector<ArgumentRecord> arguments_;
   std::vector<ConditionRecord> conditions_;
 };
 

@@ -182,11 +182,37 @@ bool NameAsString(const std::string& name, IDebugFile* debug_file, std::string& 
 
 // --- Conversions of one value ------------------------------------------------------------------
 
-bool ValueAsInt(const CValueSyntax& value, IDebugFile* debug_file, int32_t& out) {
-  if (value.values.size() != 1) return false;
-  const int sign = value.IsNegative() ? -1 : 1;
-  const CToken& t = value.values[0];
-  switch (value.GetKind()) {
+// The kind of a value made of `count` tokens, the first one `first` (null when none).
+int32_t KindOfValue(const CToken* first, size_t count) {
+  if (count == 0) return kValueNone;
+  if (count > 1) return kValueName;
+  switch (first->type) {
+    case kTokenInteger:
+      return kValueInt;
+    case kTokenDecimal:
+      return kValueFloat;
+    case kTokenDoubleQuoted:
+      return kValueString;
+    case kTokenWord:
+      return (first->text == "true" || first->text == "false") ? kValueBool : kValueName;
+    default:
+      return kValueNone;
+  }
+}
+
+// What the conversions read of a value: its sign, its first token and how many it has.
+struct ValueView {
+  bool negative = false;
+  const CToken* first = nullptr;
+  size_t count = 0;
+  int32_t Kind() const { return KindOfValue(first, count); }
+};
+
+bool ValueAsInt(const ValueView& value, IDebugFile* debug_file, int32_t& out) {
+  if (value.count != 1) return false;
+  const int sign = value.negative ? -1 : 1;
+  const CToken& t = *value.first;
+  switch (value.Kind()) {
     case kValueInt:
       return ReadInt(t.text, sign, out);
     case kValueFloat: {
@@ -205,11 +231,11 @@ bool ValueAsInt(const CValueSyntax& value, IDebugFile* debug_file, int32_t& out)
   }
 }
 
-bool ValueAsFloat(const CValueSyntax& value, IDebugFile* debug_file, float& out) {
-  if (value.values.size() != 1) return false;
-  const int sign = value.IsNegative() ? -1 : 1;
-  const CToken& t = value.values[0];
-  switch (value.GetKind()) {
+bool ValueAsFloat(const ValueView& value, IDebugFile* debug_file, float& out) {
+  if (value.count != 1) return false;
+  const int sign = value.negative ? -1 : 1;
+  const CToken& t = *value.first;
+  switch (value.Kind()) {
     case kValueFloat: {
       float f = 0.0f;
       if (!ReadFloat(t.text, f)) return false;
@@ -230,10 +256,10 @@ bool ValueAsFloat(const CValueSyntax& value, IDebugFile* debug_file, float& out)
 }
 
 // The sign is not applied: -true is true, -1 is not 0.
-bool ValueAsBool(const CValueSyntax& value, IDebugFile* debug_file, bool& out) {
-  if (value.values.size() != 1) return false;
-  const CToken& t = value.values[0];
-  switch (value.GetKind()) {
+bool ValueAsBool(const ValueView& value, IDebugFile* debug_file, bool& out) {
+  if (value.count != 1) return false;
+  const CToken& t = *value.first;
+  switch (value.Kind()) {
     case kValueBool:
       out = t.text == "true";
       return true;
@@ -256,10 +282,10 @@ bool ValueAsBool(const CValueSyntax& value, IDebugFile* debug_file, bool& out) {
   }
 }
 
-bool ValueAsString(const CValueSyntax& value, IDebugFile* debug_file, std::string& out) {
-  if (value.values.size() != 1) return false;
-  const CToken& t = value.values[0];
-  switch (value.GetKind()) {
+bool ValueAsString(const ValueView& value, IDebugFile* debug_file, std::string& out) {
+  if (value.count != 1) return false;
+  const CToken& t = *value.first;
+  switch (value.Kind()) {
     case kValueString:
       out = t.text;
       return true;
@@ -319,21 +345,7 @@ bool CValueSyntax::Parse(CTokenList& list) {
 }
 
 int32_t CValueSyntax::GetKind() const {
-  if (values.empty()) return kValueNone;
-  if (values.size() > 1) return kValueName;
-  const CToken& t = values[0];
-  switch (t.type) {
-    case kTokenInteger:
-      return kValueInt;
-    case kTokenDecimal:
-      return kValueFloat;
-    case kTokenDoubleQuoted:
-      return kValueString;
-    case kTokenWord:
-      return (t.text == "true" || t.text == "false") ? kValueBool : kValueName;
-    default:
-      return kValueNone;
-  }
+  return KindOfValue(values.empty() ? nullptr : &values[0], values.size());
 }
 
 // "(" then values separated by ","; an argument left out between commas is an empty value. The
@@ -402,119 +414,264 @@ bool CLineSyntax::Parse(CTokenList& list) {
 
 // --- Lines of a function -----------------------------------------------------------------------
 
-bool CFunctionSyntax::BuildLines(const std::string& marks, CToken& error) {
-  ClearLines();
-  std::vector<CToken> flat;
-  if (!Flatten(marks, flat, &error)) return false;
-  CTokenList list(flat);
-  while (!list.IsEnd()) {
-    const CToken& first = list.Current();
-    auto line = std::make_unique<CLineSyntax>();
-    if (!line->Parse(list)) {
-      ClearLines();
-      error = first;
+// The line grammar of CLineSyntax, CFunctionCallSyntax and CValueSyntax, read over the function's
+// flat tokens by index and written into its line and argument records. The cursor behaves as
+// CTokenList's: at the end it hands out its own end token (type 0) without moving, and moving back
+// over that one does not move.
+class CFunctionSyntax::LineParser {
+ public:
+  explicit LineParser(CFunctionSyntax& function)
+      : function_(function), flat_(function.flat_), size_(function.flat_.size()) {}
+
+  bool IsEnd() const { return pos_ >= size_; }
+  size_t Position() const { return pos_; }
+
+  // A message, else a call; on failure the cursor is back at the line's first token and no
+  // argument record of the line is left.
+  bool ParseLine(LineRecord& line) {
+    const size_t saved = pos_;
+    if (Next().type == kTokenSingleQuoted) {
+      line.kind = kLineMessage;
+      line.head = Taken();
+      return true;
+    }
+    pos_ = saved;
+    return ParseCall(line);
+  }
+
+ private:
+  const CToken& Next() { return pos_ < size_ ? *flat_[pos_++] : endToken_; }
+  void Back() {
+    if (pos_ > 0) --pos_;
+  }
+  void BackOver(const CToken& taken) {
+    if (&taken != &endToken_) Back();
+  }
+  // The index of the real token Next just handed out.
+  uint32_t Taken() const { return uint32_t(pos_ - 1); }
+
+  bool ParseCall(LineRecord& line) {
+    const size_t saved = pos_;
+    std::vector<ArgumentRecord>& arguments = function_.arguments_;
+    const size_t first_argument = arguments.size();
+    if (Next().type != kTokenWord) {
+      pos_ = saved;
       return false;
     }
-    lines_.push_back(std::move(line));
+    line.head = Taken();
+    const CToken& after = Next();
+    if (after.type != kTokenSemicolon) {
+      BackOver(after);
+      if (!ParseArguments() || Next().type != kTokenSemicolon) {
+        pos_ = saved;
+        arguments.resize(first_argument);
+        return false;
+      }
+    }
+    line.kind = kLineCall;
+    line.firstArgument = uint32_t(first_argument);
+    line.argumentCount = uint32_t(arguments.size() - first_argument);
+    return true;
+  }
+
+  bool ParseArguments() {
+    std::vector<ArgumentRecord>& arguments = function_.arguments_;
+    if (Next().type != kTokenOpenParen) return false;
+    const CToken& first = Next();
+    if (first.type == kTokenCloseParen) return true;
+    const bool first_omitted = first.type == kTokenComma;
+    if (first_omitted) arguments.emplace_back();
+    BackOver(first);
+    if (!first_omitted) {
+      ArgumentRecord value;
+      if (!ParseValue(value)) return false;
+      arguments.push_back(value);
+    }
+    while (!IsEnd()) {
+      const CToken& t = Next();
+      if (t.type == kTokenCloseParen) return true;
+      if (t.type != kTokenComma) return false;
+      ArgumentRecord value;
+      ParseValue(value);  // a failed value leaves the cursor where it was: an empty argument
+      arguments.push_back(value);
+    }
+    return true;
+  }
+
+  // On failure the cursor is back where it was and the value is empty.
+  bool ParseValue(ArgumentRecord& value) {
+    const size_t saved = pos_;
+    value = ArgumentRecord();
+    auto fail = [&] {
+      pos_ = saved;
+      value = ArgumentRecord();
+      return false;
+    };
+    const CToken* t = &Next();
+    if (t->type == kTokenDoubleQuoted) {
+      value.firstValue = Taken();
+      value.valueCount = 1;
+      return true;
+    }
+    if (t->type == kTokenMinus) {
+      value.sign = Taken();
+      t = &Next();
+    }
+    if (t->type == kTokenInteger || t->type == kTokenDecimal) {
+      value.firstValue = Taken();
+      value.valueCount = 1;
+    } else if (t->type == kTokenWord) {
+      // A dotted name's words and dots follow each other in the flat tokens.
+      value.firstValue = Taken();
+      value.valueCount = 1;
+      while (!IsEnd()) {
+        if (Next().type != kTokenDot) {
+          Back();
+          break;
+        }
+        if (Next().type != kTokenWord) return fail();
+        value.valueCount += 2;
+      }
+    } else {
+      return fail();
+    }
+    return true;
+  }
+
+  CFunctionSyntax& function_;
+  const std::vector<const CToken*>& flat_;
+  const size_t size_;
+  size_t pos_ = 0;
+  const CToken endToken_;
+};
+
+bool CFunctionSyntax::BuildLines(const std::string& marks, CToken& error) {
+  ClearLines();
+  if (!FlattenToBody(marks, flat_, &error)) {
+    ClearLines();
+    return false;
+  }
+  LineParser parser(*this);
+  while (!parser.IsEnd()) {
+    const size_t first = parser.Position();
+    LineRecord line;
+    if (!parser.ParseLine(line)) {
+      error = *flat_[first];
+      ClearLines();
+      return false;
+    }
+    lines_.push_back(line);
   }
   return true;
 }
 
-const CLineSyntax* CFunctionSyntax::LineAt(int32_t line) const {
+const CFunctionSyntax::LineRecord* CFunctionSyntax::LineAt(int32_t line) const {
   if (line < 0 || line >= GetLineCount()) return nullptr;
-  return lines_[size_t(line)].get();
+  return &lines_[size_t(line)];
+}
+
+const CFunctionSyntax::ArgumentRecord* CFunctionSyntax::ArgumentAt(int32_t line,
+                                                                   int32_t argument) const {
+  const LineRecord* l = LineAt(line);
+  if (l == nullptr || l->kind != kLineCall || argument < 0 ||
+      uint32_t(argument) >= l->argumentCount) {
+    return nullptr;
+  }
+  return &arguments_[l->firstArgument + uint32_t(argument)];
 }
 
 int32_t CFunctionSyntax::GetLineKind(int32_t line) const {
-  const CLineSyntax* l = LineAt(line);
-  if (l == nullptr) return kLineNone;
-  if (l->call) return kLineCall;
-  if (l->message) return kLineMessage;
-  return kLineNone;
+  const LineRecord* l = LineAt(line);
+  return l != nullptr ? l->kind : kLineNone;
 }
 
 void CFunctionSyntax::GetLinePosition(int32_t line, int32_t& line_number, int32_t& column) const {
   line_number = 1;
   column = 1;
-  const CLineSyntax* l = LineAt(line);
+  const LineRecord* l = LineAt(line);
   if (l == nullptr) return;
-  const CToken& t = l->call ? l->call->name : l->message->message;
+  const CToken& t = FlatToken(l->head);
   line_number = t.line;
   column = t.column;
 }
 
 std::string CFunctionSyntax::GetMessageText(int32_t line) const {
-  const CLineSyntax* l = LineAt(line);
-  return l != nullptr && l->message ? l->message->message.text : std::string();
+  const LineRecord* l = LineAt(line);
+  return l != nullptr && l->kind == kLineMessage ? FlatToken(l->head).text : std::string();
 }
 
 std::string CFunctionSyntax::GetCallName(int32_t line) const {
-  const CLineSyntax* l = LineAt(line);
-  return l != nullptr && l->call ? l->call->name.text : std::string();
+  const LineRecord* l = LineAt(line);
+  return l != nullptr && l->kind == kLineCall ? FlatToken(l->head).text : std::string();
 }
 
 void CFunctionSyntax::GetLineText(int32_t line, std::string& out) const {
-  const CLineSyntax* l = LineAt(line);
+  const LineRecord* l = LineAt(line);
   if (l == nullptr) return;
-  if (l->message) {
-    out = "'" + l->message->message.text + "'";
+  if (l->kind == kLineMessage) {
+    out = "'" + FlatToken(l->head).text + "'";
     return;
   }
-  std::string text = l->call->name.text + "(";
-  for (size_t i = 0; i < l->call->arguments.size(); ++i) {
+  std::string text = FlatToken(l->head).text + "(";
+  for (uint32_t i = 0; i < l->argumentCount; ++i) {
     if (i > 0) text += ", ";
-    text += l->call->arguments[i].text;
+    const ArgumentRecord& a = arguments_[l->firstArgument + i];
+    if (a.sign != ArgumentRecord::kNoSign) text += "-";
+    for (uint32_t v = 0; v < a.valueCount; ++v) text += FlatToken(a.firstValue + v).text;
   }
   out = text + ");";
 }
 
-namespace {
-
-const CValueSyntax* ArgumentAt(const CLineSyntax* line, int32_t argument) {
-  if (line == nullptr || !line->call || argument < 0 ||
-      size_t(argument) >= line->call->arguments.size()) {
-    return nullptr;
-  }
-  return &line->call->arguments[size_t(argument)];
-}
-
-}  // namespace
-
 int32_t CFunctionSyntax::GetArgumentKind(int32_t line, int32_t argument,
                                          IDebugFile* debug_file) const {
-  const CValueSyntax* value = ArgumentAt(LineAt(line), argument);
-  if (value == nullptr) return kValueNone;
-  const int32_t kind = value->GetKind();
+  const ArgumentRecord* value = ArgumentAt(line, argument);
+  if (value == nullptr || value->valueCount == 0) return kValueNone;
+  const CToken& first = FlatToken(value->firstValue);
+  const int32_t kind = KindOfValue(&first, value->valueCount);
   if (kind != kValueName) return kind;
-  const std::string& name = value->values[0].text;
+  const std::string& name = first.text;
   if (IDebugFileConstVariable* constant = FindConstant(debug_file, name)) {
     return KindOfType(constant->GetTypeCode());
   }
   return KindOfType(brelvm::GetGlobalVariableType(name.c_str()));
 }
 
+namespace {
+
+// The view of an argument record (a template: the record type is the function's own).
+template <typename Record>
+ValueView ViewOf(const Record& value, const std::vector<const CToken*>& flat) {
+  ValueView view;
+  view.negative = value.sign != Record::kNoSign;
+  view.first = value.valueCount > 0 ? flat[value.firstValue] : nullptr;
+  view.count = value.valueCount;
+  return view;
+}
+
+}  // namespace
+
 bool CFunctionSyntax::GetArgumentInt(int32_t line, int32_t argument, IDebugFile* debug_file,
                                      int32_t& out) const {
-  const CValueSyntax* value = ArgumentAt(LineAt(line), argument);
-  return value != nullptr && ValueAsInt(*value, debug_file, out);
+  const ArgumentRecord* value = ArgumentAt(line, argument);
+  return value != nullptr && ValueAsInt(ViewOf(*value, flat_), debug_file, out);
 }
 
 bool CFunctionSyntax::GetArgumentFloat(int32_t line, int32_t argument, IDebugFile* debug_file,
                                        float& out) const {
-  const CValueSyntax* value = ArgumentAt(LineAt(line), argument);
-  return value != nullptr && ValueAsFloat(*value, debug_file, out);
+  const ArgumentRecord* value = ArgumentAt(line, argument);
+  return value != nullptr && ValueAsFloat(ViewOf(*value, flat_), debug_file, out);
 }
 
 bool CFunctionSyntax::GetArgumentBool(int32_t line, int32_t argument, IDebugFile* debug_file,
                                       bool& out) const {
-  const CValueSyntax* value = ArgumentAt(LineAt(line), argument);
-  return value != nullptr && ValueAsBool(*value, debug_file, out);
+  const ArgumentRecord* value = ArgumentAt(line, argument);
+  return value != nullptr && ValueAsBool(ViewOf(*value, flat_), debug_file, out);
 }
 
 bool CFunctionSyntax::GetArgumentString(int32_t line, int32_t argument, IDebugFile* debug_file,
                                         std::string& out) const {
-  const CValueSyntax* value = ArgumentAt(LineAt(line), argument);
-  return value != nullptr && ValueAsString(*value, debug_file, out);
+  const ArgumentRecord* value = ArgumentAt(line, argument);
+  return value != nullptr && ValueAsString(ViewOf(*value, flat_), debug_file, out);
 }
 
 namespace {

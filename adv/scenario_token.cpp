@@ -7,6 +7,9 @@
 // - a lead byte that is the last byte of the text is taken alone (nothing is read past the end).
 #include "adv/scenario_token.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "foundation/strings.h"
 
 namespace advengine {
@@ -52,12 +55,34 @@ int32_t PunctuationType(unsigned char c) {
 CTokenAnalyser::CTokenAnalyser(const char* begin, const char* end) : begin_(begin) {
   if (begin == nullptr || end == nullptr || end <= begin) return;
   size_ = size_t(end - begin);
-  lineTable_.resize(size_);
-  int32_t line = 1;
-  for (size_t i = 0; i < size_; ++i) {
-    lineTable_[i] = line;
-    if (At(i) == '\n') ++line;
+  // One offset per line rather than a line number per byte: the table stays a small fraction of
+  // the text, so a large scenario is not slowed by walking a table several times its size.
+  lineStarts_.push_back(0);
+  const char* p = begin;
+  while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+    ++p;
+    lineStarts_.push_back(size_t(p - begin));
   }
+}
+
+size_t CTokenAnalyser::LineIndexOf(size_t pos) {
+  // Tokens are mostly asked for in order: the line of the last one, or one of the next few.
+  constexpr size_t kSteps = 8;
+  const size_t count = lineStarts_.size();
+  size_t line = lineHint_;
+  if (lineStarts_[line] <= pos) {
+    for (size_t step = 0; step < kSteps; ++step) {
+      if (line + 1 >= count || lineStarts_[line + 1] > pos) {
+        lineHint_ = line;
+        return line;
+      }
+      ++line;
+    }
+  }
+  // The last start at or before `pos`; lineStarts_[0] is 0, so there is one.
+  const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), pos);
+  lineHint_ = size_t(after - lineStarts_.begin()) - 1;
+  return lineHint_;
 }
 
 void CTokenAnalyser::RestorePosition() {
@@ -115,7 +140,7 @@ CToken CTokenAnalyser::GetToken() {
     SkipSpace();
     if (current_ == before) break;
   }
-  const int32_t line = current_ < Size() ? lineTable_[current_] : -1;
+  const int32_t line = current_ < Size() ? int32_t(LineIndexOf(current_) + 1) : -1;
   const int32_t column = ColumnOf(current_);
   CToken token = ReadToken();
   token.line = line;
@@ -196,11 +221,13 @@ int32_t CTokenAnalyser::ColumnOf(size_t pos) {
   const size_t p = pos < Size() ? pos : Size();
   size_t i = 0;
   int32_t column = 1;
-  const bool same_line =
-      columnValue_ > 0 && p < Size() && columnPos_ <= p && lineTable_[columnPos_] == lineTable_[p];
+  const size_t line = p < Size() ? LineIndexOf(p) : 0;
+  const bool same_line = columnValue_ > 0 && p < Size() && columnPos_ <= p && columnLine_ == line;
   if (same_line) {
     i = columnWalk_;
     column = columnValue_;
+  } else if (p < Size()) {
+    i = lineStarts_[line];
   } else {
     i = p;
     while (i > 0 && At(i - 1) != '\n') --i;
@@ -208,6 +235,7 @@ int32_t CTokenAnalyser::ColumnOf(size_t pos) {
   for (; i < p; i = NextCharacter(i)) ++column;
   if (p < Size()) {
     columnPos_ = p;
+    columnLine_ = line;
     columnWalk_ = i;
     columnValue_ = column;
   }

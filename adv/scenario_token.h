@@ -88,10 +88,16 @@ class CTokenAnalyser {
   const char* begin_;
   size_t size_ = 0;
   std::vector<size_t> saved_;
-  std::vector<int32_t> lineTable_;  // one line number per byte
-  // The last column walk: the position asked for, the first character start the walk reached at
-  // or after it, and the column there. A later position on the same line goes on from there.
+  // 0-based index of the line holding `pos` (< Size()).
+  size_t LineIndexOf(size_t pos);
+
+  std::vector<size_t> lineStarts_;  // the offset of each line's first byte, 0 first
+  size_t lineHint_ = 0;             // the line of the last LineIndexOf
+  // The last column walk: the position asked for, its line, the first character start the walk
+  // reached at or after it, and the column there. A later position on the same line goes on from
+  // there.
   size_t columnPos_ = 0;
+  size_t columnLine_ = 0;
   size_t columnWalk_ = 0;
   int32_t columnValue_ = 0;  // 0: no walk yet
 };

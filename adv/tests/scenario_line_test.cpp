@@ -127,6 +127,139 @@ TEST(ScenarioLines, ABuildReplacesTheLinesAndFollowsTheMarks) {
   EXPECT_EQ(f->GetCallName(5), "");
 }
 
+// The line grammar read the plain way, CLineSyntax over a CTokenList of the flat tokens, as the
+// reference the built lines must agree with: texts, kinds, positions and the error token.
+std::vector<std::string> ReferenceLines(const std::vector<CToken>& flat, bool& ok, CToken& error) {
+  std::vector<std::string> lines;
+  CTokenList list(flat);
+  ok = true;
+  while (!list.IsEnd()) {
+    const CToken& first = list.Current();
+    CLineSyntax line;
+    if (!line.Parse(list)) {
+      ok = false;
+      error = first;
+      return {};
+    }
+    const CToken& head = line.call ? line.call->name : line.message->message;
+    std::string text = std::to_string(head.line) + ":" + std::to_string(head.column) + " ";
+    if (line.message) {
+      text += "'" + line.message->message.text + "'";
+    } else {
+      text += line.call->name.text + "(";
+      for (size_t i = 0; i < line.call->arguments.size(); ++i) {
+        if (i > 0) text += ", ";
+        // A name resolves by its type, and without a program or debug file it has none.
+        const int32_t kind = line.call->arguments[i].GetKind();
+        text += line.call->arguments[i].text + "<" +
+                std::to_string(kind == kValueName ? kValueNone : kind) + ">";
+      }
+      text += ");";
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+std::vector<std::string> BuiltLines(const CFunctionSyntax& f) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < f.GetLineCount(); ++i) {
+    int32_t line = 0;
+    int32_t column = 0;
+    f.GetLinePosition(i, line, column);
+    std::string text = std::to_string(line) + ":" + std::to_string(column) + " ";
+    if (f.GetLineKind(i) == kLineMessage) {
+      text += "'" + f.GetMessageText(i) + "'";
+    } else {
+      // The argument texts out of the line text, each followed by its kind.
+      std::string whole;
+      f.GetLineText(i, whole);
+      text += f.GetCallName(i) + "(";
+      const std::string inner =
+          whole.substr(f.GetCallName(i).size() + 1, whole.size() - f.GetCallName(i).size() - 3);
+      size_t start = 0;
+      for (int32_t a = 0; start <= inner.size() && !inner.empty(); ++a) {
+        const size_t comma = inner.find(", ", start);
+        const size_t end = comma == std::string::npos ? inner.size() : comma;
+        if (a > 0) text += ", ";
+        text += inner.substr(start, end - start) + "<" +
+                std::to_string(f.GetArgumentKind(i, a, nullptr)) + ">";
+        if (comma == std::string::npos) break;
+        start = comma + 2;
+      }
+      text += ");";
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+TEST(ScenarioLines, BuiltLinesAgreeWithTheLineGrammarOverTheFlatTokens) {
+  const char* const bodies[] = {
+      "'Hello' f(1, -2.5, \"s\", true, false, X, a.b.c, -x, -7);",
+      "f(,a); g(a,); h(a,,b); k(,); m(); n;",
+      // Braces and skipped statements between the tokens of a value or a call.
+      "f(a{.}b); g{(1)}; 'x' while (1) h(2);",
+      "if (c) { f(a. } else { b); } 'after'",
+      "if (c) { 'yes' } else if (d) { f(1); } else { g(2, \"two\"); } 'end'",
+      "f(1, a.); 'x'",
+      "'a' f(1); 'b' ;",
+      "f(-\"s\");",
+      "f('x');",
+      "f(1 2);",
+      "f(1",
+      "f(",
+      "f",
+      "-",
+      "\"s\";",
+  };
+  for (const char* body : bodies) {
+    for (const char* marks : {"", "O", "X", "OO", "XO", "XX"}) {
+      Scenario s(std::string("void f() {\n") + body + "\n}");
+      ASSERT_TRUE(s.parsed) << body;
+      CFunctionSyntax* f = s.file.Find("f");
+      f->CollectConditions();
+      std::vector<CToken> flat;
+      ASSERT_TRUE(f->Flatten(marks, flat)) << body;
+      bool reference_ok = false;
+      CToken reference_error;
+      const std::vector<std::string> reference = ReferenceLines(flat, reference_ok, reference_error);
+      CToken error;
+      EXPECT_EQ(f->BuildLines(marks, error), reference_ok) << body << " / " << marks;
+      EXPECT_EQ(BuiltLines(*f), reference) << body << " / " << marks;
+      EXPECT_EQ(error.type, reference_error.type) << body << " / " << marks;
+      EXPECT_EQ(error.text, reference_error.text) << body << " / " << marks;
+      EXPECT_EQ(error.line, reference_error.line) << body << " / " << marks;
+      EXPECT_EQ(error.column, reference_error.column) << body << " / " << marks;
+    }
+  }
+}
+
+TEST(ScenarioLines, RebuildsAfterChangedMarksOrAFailureStartClean) {
+  Scenario s("void f() {\n  if (a) { f(1, 2) } else { g(3, x.y); }\n  'end'\n}\n");
+  ASSERT_TRUE(s.parsed);
+  CFunctionSyntax* f = s.file.Find("f");
+  f->CollectConditions();
+  const std::vector<std::string> chosen_false{"g(3, x.y);", "'end'"};
+  for (int round = 0; round < 2; ++round) {
+    CToken error;
+    EXPECT_FALSE(f->BuildLines("O", error));
+    EXPECT_EQ(error.text, "f");
+    EXPECT_EQ(f->GetLineCount(), 0);
+    EXPECT_EQ(f->GetArgumentKind(0, 0, nullptr), kValueNone);
+    ASSERT_TRUE(f->BuildLines("X", error));
+    EXPECT_EQ(LineTexts(*f), chosen_false);
+    int32_t value = 0;
+    EXPECT_TRUE(f->GetArgumentInt(0, 0, nullptr, value));
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(f->GetArgumentKind(0, 2, nullptr), kValueNone);
+    EXPECT_EQ(f->GetArgumentKind(1, 0, nullptr), kValueNone);  // a message has no arguments
+    // The same marks a second time give the same lines.
+    ASSERT_TRUE(f->BuildLines("X", error));
+    EXPECT_EQ(LineTexts(*f), chosen_false);
+  }
+}
+
 TEST(ScenarioLines, ValuesParseToKindsAndTexts) {
   struct Case {
     const char* tokens;
@@ -505,6 +638,72 @@ TEST_F(ScenarioArguments, GlobalsAnswerOnlyInDebugMode) {
   // Constants come from the debug file all the same.
   EXPECT_TRUE(function_->GetArgumentInt(2, 0, debug(), i));
   EXPECT_EQ(i, -7);
+}
+
+// Everything the getters tell of the function's lines, with the debug file.
+std::string Snapshot(const CFunctionSyntax& f, IDebugFile* debug_file) {
+  std::string out;
+  for (int32_t i = 0; i < f.GetLineCount() + 1; ++i) {
+    std::string text = "-";
+    f.GetLineText(i, text);
+    int32_t line = 0;
+    int32_t column = 0;
+    f.GetLinePosition(i, line, column);
+    out += std::to_string(f.GetLineKind(i)) + " " + text + " @" + std::to_string(line) + ":" +
+           std::to_string(column) + " [" + f.GetMessageText(i) + "|" + f.GetCallName(i) + "] " +
+           std::to_string(f.GetCallArgumentTypes(i, debug_file)) +
+           (f.IsCallToVoidFunction(i, debug_file) ? " void" : "") + "\n";
+    for (int32_t a = -1; a < 8; ++a) {
+      int32_t n = kUnset;
+      float x = -1.25f;
+      bool b = false;
+      std::string str = "-";
+      const bool ni = f.GetCallArgInt(i, a, debug_file, n);
+      const bool nf = f.GetCallArgFloat(i, a, debug_file, x);
+      const bool nb = f.GetCallArgBool(i, a, debug_file, b);
+      const bool ns = f.GetCallArgString(i, a, debug_file, str);
+      out += "  " + std::to_string(f.GetArgumentKind(i, a, debug_file)) + " " +
+             std::to_string(ni) + std::to_string(n) + " " + std::to_string(nf) +
+             std::to_string(x) + " " + std::to_string(nb) + std::to_string(b) + " " +
+             std::to_string(ns) + str + "\n";
+    }
+  }
+  return out;
+}
+
+TEST_F(ScenarioArguments, LinesAreTheSameWhenRebuiltAndOutliveLaterCalls) {
+  const std::string first = Snapshot(*function_, debug());
+  ASSERT_NE(first.find("caption"), std::string::npos);  // the snapshot reaches the globals
+  CToken error;
+  ASSERT_TRUE(function_->BuildLines("", error));
+  EXPECT_EQ(Snapshot(*function_, debug()), first);
+  ASSERT_TRUE(function_->BuildLines("OXO", error));
+  EXPECT_EQ(Snapshot(*function_, debug()), first);
+
+  // Calls that do not build leave the lines alone.
+  std::vector<CToken> flat;
+  ASSERT_TRUE(function_->Flatten("O", flat));
+  function_->CollectConditions();
+  EXPECT_EQ(function_->GetCondition(0), "");
+  EXPECT_EQ(Snapshot(*function_, debug()), first);
+
+  // A function parsed anew keeps the lines of its old body until the next build; a definition
+  // that does not parse changes nothing.
+  const std::string bad = "void t( {";
+  CTokenAnalyser bad_tokens(bad.data(), bad.data() + bad.size());
+  EXPECT_FALSE(function_->Parse(bad_tokens));
+  EXPECT_EQ(Snapshot(*function_, debug()), first);
+  for (const char* source : {"void t() { 'other' }", "void u() { q(5); }"}) {
+    const std::string text = source;
+    CTokenAnalyser tokens(text.data(), text.data() + text.size());
+    ASSERT_TRUE(function_->Parse(tokens));
+    EXPECT_EQ(Snapshot(*function_, debug()), first) << source;
+  }
+  ASSERT_TRUE(function_->BuildLines("", error));
+  EXPECT_EQ(LineTexts(*function_), (std::vector<std::string>{"q(5);"}));
+  int32_t value = 0;
+  EXPECT_TRUE(function_->GetArgumentInt(0, 0, debug(), value));
+  EXPECT_EQ(value, 5);
 }
 
 }  // namespace

@@ -194,6 +194,62 @@ TEST(ScenarioTokenizer, GoingBackGivesTheSamePositions) {
   EXPECT_EQ(again, expected);
 }
 
+TEST(ScenarioTokenizer, LinesStayRightOverLongJumpsForwardAndBack) {
+  // Each word names its own line and column. Between them: blank lines, CR LF ends, a block
+  // comment over many lines, a line comment, and runs of lines longer than a few at once.
+  std::string text;
+  std::vector<Tok> expected;
+  int32_t line = 1;
+  auto new_lines = [&](int count, const char* end) {
+    for (int i = 0; i < count; ++i) text += end;
+    line += count;
+  };
+  auto word_at = [&](int32_t column) {
+    text += std::string(size_t(column - 1), ' ');
+    const std::string word = "L" + std::to_string(line) + "C" + std::to_string(column);
+    text += word;
+    expected.push_back({kTokenWord, word, line, column});
+  };
+  for (int round = 0; round < 3; ++round) {
+    word_at(1);
+    new_lines(1, "\n");
+    word_at(4);
+    new_lines(2, "\r\n");
+    word_at(2);
+    text += " /* a comment";
+    new_lines(25, "\n");
+    text += " ends */ ";
+    const std::string before = text.substr(text.rfind('\n') + 1);
+    const std::string word = "L" + std::to_string(line) + "C" + std::to_string(before.size() + 1);
+    text += word;
+    expected.push_back({kTokenWord, word, line, int32_t(before.size() + 1)});
+    new_lines(1, "\n");
+    text += "// a line comment";
+    new_lines(12, "\n");
+    word_at(3);
+    new_lines(1, "\n");
+  }
+  CTokenAnalyser analyser(text.data(), text.data() + text.size());
+  auto read = [&analyser](size_t count) {
+    std::vector<Tok> out;
+    for (size_t i = 0; i < count; ++i) {
+      const CToken t = analyser.GetToken();
+      out.push_back({t.type, t.text, t.line, t.column});
+    }
+    return out;
+  };
+  analyser.SavePosition();
+  EXPECT_EQ(read(expected.size()), expected);
+  // Back over the whole text, then back from the end to the middle of the second round.
+  analyser.RestorePosition();
+  EXPECT_EQ(read(7), std::vector<Tok>(expected.begin(), expected.begin() + 7));
+  analyser.SavePosition();
+  EXPECT_EQ(read(expected.size() - 7), std::vector<Tok>(expected.begin() + 7, expected.end()));
+  EXPECT_EQ(analyser.GetToken().line, -1);
+  analyser.RestorePosition();
+  EXPECT_EQ(read(expected.size() - 7), std::vector<Tok>(expected.begin() + 7, expected.end()));
+}
+
 TEST(ScenarioTokenizer, EndTokenRepeatsWithoutMoving) {
   const std::string text = "x";
   CTokenAnalyser analyser(text.data(), text.data() + text.size());
