@@ -6,12 +6,14 @@
 //   playhost-debug-probe typetext CODE RANK [NAME]
 //   playhost-debug-probe condition TEXT
 //   playhost-debug-probe breakpoint NAME LINE KIND [TEXT]
+//   playhost-debug-probe logviewer CALLS.txt [FOLDER]
 //
 // Numbers are decimal or 0x hexadecimal. A debugfile ADDRESS asks the source position of a code
 // address, FILE:LINE the code address of a 0-based line of source file FILE. The breakpoint LINE
 // is the stored 0-based line (the display text shows it plus 1). Exit status: 0 answered, 1 the
 // debug-information file did not load, 2 a bad command line. A FILE that cannot be opened
-// answers "load: absent", as the engine treats a missing file.
+// answers "load: absent", as the engine treats a missing file. The logviewer command is
+// described in debugger/logviewer/tools/logviewer_probe.cpp.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "debugger/breakpoint.h"
 #include "debugger/condition.h"
 #include "debugger/debug_file.h"
+#include "debugger/tools/logviewer_command.h"
 #include "debugger/type_text.h"
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
@@ -37,7 +40,8 @@ int Usage() {
       "usage: playhost-debug-probe debugfile FILE.DebugA [ADDRESS | FILE:LINE]...\n"
       "       playhost-debug-probe typetext CODE RANK [NAME]\n"
       "       playhost-debug-probe condition TEXT\n"
-      "       playhost-debug-probe breakpoint NAME LINE KIND [TEXT]\n",
+      "       playhost-debug-probe breakpoint NAME LINE KIND [TEXT]\n"
+      "       playhost-debug-probe logviewer CALLS.txt [FOLDER]\n",
       stderr);
   return kUsage;
 }
@@ -265,5 +269,6 @@ int main(int argc, char** argv) {
   if (command == "typetext") return TypeText(argc - 2, argv + 2);
   if (command == "condition") return Condition(argc - 2, argv + 2);
   if (command == "breakpoint") return BreakPoint(argc - 2, argv + 2);
+  if (command == "logviewer") return RunLogViewerCommand(argc - 2, argv + 2);
   return Usage();
 }
