@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace lobrin {
 
@@ -45,9 +44,11 @@ class CLogList {
   bool SaveAsText(const std::string& path) const;
 
  private:
-  void AppendToLast(const std::string& pending);
+  void RaiseWidest(const std::string& line);
 
-  std::vector<std::unique_ptr<CLogLine>> lines_;
+  // A deque keeps each line in place as lines are added and allocates them in blocks, not one
+  // allocation per line.
+  std::deque<CLogLine> lines_;
   int32_t widest_ = 0;
 };
 

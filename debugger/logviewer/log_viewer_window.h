@@ -76,7 +76,7 @@ class CLogViewerWindow {
   CLogList* GetLog() const { return log_; }
   CLobrinSetting* GetSettings() const { return settings_; }
   // The window went by itself (its menu or close box): the position is written as at Destroy and
-  // the window forgotten.
+  // the screen window deleted, so it is the screen window's last call.
   void Closed();
 
  private:
