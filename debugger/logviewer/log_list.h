@@ -1,21 +1,18 @@
 // The log viewer's text: a list of lines that text is appended to, split at line feeds, with the
 // widest line kept for the horizontal scroll range, and its form as a text file.
+//
+// Text only ever joins the last line, so the lines are kept one after another in one byte block
+// with the offset at which each starts: appending is a copy onto the block's end, and a line costs
+// one offset, not an allocation of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lobrin {
-
-class CLogLine {
- public:
-  explicit CLogLine(std::string text = {}) : text(std::move(text)) {}
-  virtual ~CLogLine() = default;
-
-  std::string text;  // the line's bytes, without the line end
-};
 
 class CLogList {
  public:
@@ -31,9 +28,9 @@ class CLogList {
   // One empty line again, the widest width back to 0.
   void Clear();
 
-  int32_t GetNumofLine() const { return int32_t(lines_.size()); }
-  // The line's text; empty for an index out of range.
-  const std::string& GetLine(int32_t index) const;
+  int32_t GetNumofLine() const { return int32_t(starts_.size()); }
+  // The line's bytes, valid until the next change; empty for an index out of range.
+  std::string_view GetLine(int32_t index) const;
   // The largest byte length a line has had since the last clearing.
   int32_t GetWidest() const { return widest_; }
 
@@ -44,11 +41,10 @@ class CLogList {
   bool SaveAsText(const std::string& path) const;
 
  private:
-  void RaiseWidest(const std::string& line);
+  void RaiseWidest();
 
-  // A deque keeps each line in place as lines are added and allocates them in blocks, not one
-  // allocation per line.
-  std::deque<CLogLine> lines_;
+  std::string text_;            // the lines' bytes, one after another, without line ends
+  std::vector<size_t> starts_;  // where each line starts in text_
   int32_t widest_ = 0;
 };
 

@@ -87,7 +87,7 @@ std::vector<int32_t> Results(VMHarness& vm, size_t count) {
 std::vector<std::string> LogLines() {
   std::vector<std::string> lines;
   const CLogList& log = GetLogViewer()->GetLog();
-  for (int32_t i = 0; i < log.GetNumofLine(); ++i) lines.push_back(log.GetLine(i));
+  for (int32_t i = 0; i < log.GetNumofLine(); ++i) lines.emplace_back(log.GetLine(i));
   return lines;
 }
 

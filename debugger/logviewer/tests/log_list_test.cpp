@@ -2,6 +2,7 @@
 // widest width, clearing, and the text file it saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ using LineTexts = std::vector<std::string>;
 
 LineTexts LinesOf(const CLogList& log) {
   LineTexts lines;
-  for (int32_t i = 0; i < log.GetNumofLine(); ++i) lines.push_back(log.GetLine(i));
+  for (int32_t i = 0; i < log.GetNumofLine(); ++i) lines.emplace_back(log.GetLine(i));
   return lines;
 }
 
@@ -56,6 +57,20 @@ TEST(LogList, AddTextAndClear) {
     }
     EXPECT_EQ(LinesOf(log), c.lines);
     EXPECT_EQ(log.GetWidest(), c.widest);
+  }
+}
+
+// Line feeds and pairs at every place inside and across the 8-byte steps of a long text.
+TEST(LogList, LongTextsSplitAtEveryPlace) {
+  for (size_t at = 0; at < 24; ++at) {
+    SCOPED_TRACE(at);
+    const std::string head(at, 'a');
+    CLogList log;
+    log.AddText(head + "\x81\n" + std::string(5, 'b') + "\n" + std::string(17, 'c') + "\n\n" +
+                std::string(at, 'd') + "\xB0\xA1");
+    EXPECT_EQ(LinesOf(log), (LineTexts{head + "\x81\nbbbbb", std::string(17, 'c'), "",
+                                       std::string(at, 'd') + "\xB0\xA1"}));
+    EXPECT_EQ(log.GetWidest(), int32_t(std::max<size_t>(at + 7, 17)));
   }
 }
 

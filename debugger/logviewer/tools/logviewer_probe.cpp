@@ -242,7 +242,7 @@ int RunLogViewerCommand(int argc, char** argv) {
     const lobrin::CLogList& log = viewer.GetLog();
     std::printf("lines: %d\n", log.GetNumofLine());
     for (int32_t i = 0; i < log.GetNumofLine(); ++i) {
-      std::printf("%d: %s\n", i, Shown(log.GetLine(i)).c_str());
+      std::printf("%d: %s\n", i, Shown(std::string(log.GetLine(i))).c_str());
     }
     std::printf("widest: %d\n", log.GetWidest());
   }
