@@ -11,6 +11,7 @@
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
+#include "debugger/logviewer/lobrin_log_viewer.h"
 #include "foundation/engine_log.h"
 #include "foundation/host_interfaces.h"
 #include "host/clipboard_library.h"
@@ -93,7 +94,8 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "ADV message-log engine",
        [](const ComponentContext&) { return brusk::CreateBruskADVEngine(); }},
       {"create", "common system data", Always<commonsystemdata::CreateCommonSystemData>},
-      {"create", "log viewer", {}},  // given the instance handle
+      {"create", "log viewer",
+       [](const ComponentContext& context) { return lobrin::CreateLogViewer(context.instance); }},
       {"create", "HTTPDownloader library", Always<httpdownloader::CreateHTTPDownloader>},
       {"create", "Clipboard library", Always<clipboard::CreateClipboard>},
       {"destroy", "TextFile reader/writer", Always<textfile::DestroyTextFileWriter>},
@@ -114,7 +116,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "TextFile reader/writer", textfile::DestroyTextFileWriter},
       {"destroy", "Clipboard library", clipboard::DestroyClipboard},
       {"destroy", "HTTPDownloader library", httpdownloader::DestroyHTTPDownloader},
-      {"destroy", "log viewer", {}},
+      {"destroy", "log viewer", lobrin::DestroyLogViewer},
       {"destroy", "common system data", commonsystemdata::DestroyCommonSystemData},
       {"destroy", "ADV message-log engine", brusk::DestroyBruskADVEngine},
       {"destroy", "parts engine", partsengine::DestroyPartsEngine},

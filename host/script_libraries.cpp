@@ -7,6 +7,7 @@
 #include "data/kpa_library.h"
 #include "data/main_ex_library.h"
 #include "data/pass_register_library.h"
+#include "debugger/logviewer/lobrin_log_viewer.h"
 #include "host/clipboard_library.h"
 #include "host/file_dialog_library.h"
 #include "host/file_operation_library.h"
@@ -55,6 +56,7 @@ void RegisterScriptLibraries() {
   partsapi::RegisterPartsEngineLibrary();
   brusk::RegisterBruskADVEngineLibrary();
   advengine::RegisterADVEngineLibrary();
+  lobrin::RegisterLobrinLogViewerLibrary();
 }
 
 }  // namespace tarn

@@ -1,7 +1,8 @@
 // playhost-debug-probe: prints what the debugger's models answer, so that they can be checked
 // from outside the engine. Output is UTF-8, one answer per line; texts given on the command line
 // are UTF-8 and reach the models as engine text. This file holds the debugger's commands and the
-// dispatch; the variable viewer's commands are in debugger/variables/tools/variable_probe.cpp.
+// dispatch; the variable viewer's commands are in debugger/variables/tools/variable_probe.cpp and
+// the log viewer's in debugger/logviewer/tools/logviewer_probe.cpp.
 //
 //   playhost-debug-probe debugfile FILE.DebugA [ADDRESS | FILE:LINE]...
 //   playhost-debug-probe typetext CODE RANK [NAME]

@@ -1,5 +1,5 @@
 // The debug probe's commands: each layer of the debugger gives a table of them, and the probe's
-// entry (debugger/variables/tools/probe_main.cpp, the last layer the probe links) runs the first
+// entry (debugger/probe/program/main.cpp, after every layer the probe links) runs the first
 // row whose name is the command line's first word. Output is UTF-8, one answer per line.
 #pragma once
 

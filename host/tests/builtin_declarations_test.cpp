@@ -142,7 +142,7 @@ bool Passable(int32_t type) {
 
 TEST_F(BuiltinDeclarations, EveryNumberOfEveryTableHasItsRowAndTheRestAreRefused) {
   const std::vector<Registered> libraries = RegisteredLibraries();
-  EXPECT_EQ(libraries.size(), 26u);  // every library built so far, BrelVM and both ADV libraries included
+  EXPECT_EQ(libraries.size(), 27u);  // every library built so far, BrelVM, both ADV libraries and the log viewer included
   for (const Registered& library : libraries) {
     SCOPED_TRACE(library.name);
     ASSERT_FALSE(library.functions.empty());
