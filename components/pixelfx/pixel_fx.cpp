@@ -1,9 +1,10 @@
 // PixelFx: its static object over the blend tables built when the shared object loads, and its
 // CreateInterface.
 //
-// The cross-fade works 16 bytes at a time with SSE2 arithmetic that gives the table's bytes
-// exactly (one multiply a product, see MulMultiplier), which keeps it near the speed of Graph's
-// vector Blend; its last bytes, and every other operation, look the tables up.
+// The cross-fade works 32 and 16 bytes at a time with SSE2 arithmetic that gives the table's
+// bytes exactly (one multiply a product, see MulMultiplier), which keeps it near the speed of
+// Graph's vector Blend; rates 0 and 255 copy one source, the last bytes of a row and every other
+// operation look the tables up.
 //
 // Two departures from the plain contract, on purpose: a block of no width or height does nothing
 // (the cross-fade would otherwise count its loops down through zero), and when a table could not
@@ -44,6 +45,7 @@ void WarmRow(const uint8_t* row, int32_t bytes) {
 // which is below 1 / 255, the least fraction kx / 255 can have, so the floor is the same.
 // mul[255][x] = x has no such multiplier below 65536: the cross-fade does rates 0 and 255 apart.
 inline int16_t MulMultiplier(int32_t k) {
+  assert(k >= 0 && k < 255);
   return int16_t(uint16_t(k * 65536 / 255 + 1));
 }
 
