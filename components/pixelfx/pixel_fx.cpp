@@ -1,9 +1,10 @@
 // PixelFx: its static object over the blend tables built when the shared object loads, and its
 // CreateInterface.
 //
-// The cross-fade works 16 bytes at a time with SSE2 arithmetic that gives the table's bytes
-// exactly (mul[a][b] is floor(ab / 255), see MulVector), which keeps it near the speed of Graph's
-// vector Blend; its last bytes, and every other operation, look the tables up.
+// The cross-fade works 32 and 16 bytes at a time with SSE2 arithmetic that gives the table's
+// bytes exactly (one multiply a product, see MulMultiplier), which keeps it near the speed of
+// Graph's vector Blend; rates 0 and 255 copy one source, the last bytes of a row and every other
+// operation look the tables up.
 //
 // Two departures from the plain contract, on purpose: a block of no width or height does nothing
 // (the cross-fade would otherwise count its loops down through zero), and when a table could not
@@ -38,30 +39,44 @@ void WarmRow(const uint8_t* row, int32_t bytes) {
   }
 }
 
-// mul[a][b] for 8 bytes in 16-bit lanes. The table's floor((2ab + 1) / 510) is floor(ab / 255)
-// (ab + 1/2 is never a multiple of 255), and floor(t / 255) is the high half of t · 0x8081
-// shifted right by 7 for every t up to 255 · 255.
-inline __m128i MulVector(__m128i a16, __m128i b16) {
-  return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(a16, b16), _mm_set1_epi16(int16_t(0x8081))),
-                        7);
+// The multiplier that gives mul[k][x] as the high half of x · multiplier, for k 0 to 254:
+// floor(k · 65536 / 255) + 1. The table's floor((2kx + 1) / 510) is floor(kx / 255) (kx + 1/2 is
+// never a multiple of 255); x · multiplier / 65536 exceeds kx / 255 by less than 255 / 65536,
+// which is below 1 / 255, the least fraction kx / 255 can have, so the floor is the same.
+// mul[255][x] = x has no such multiplier below 65536: the cross-fade does rates 0 and 255 apart.
+inline int16_t MulMultiplier(int32_t k) {
+  assert(k >= 0 && k < 255);
+  return int16_t(uint16_t(k * 65536 / 255 + 1));
 }
 
-// mul[rate][b] + mul[255 − rate][a] for the first `bytes` − (bytes mod 16) bytes; returns how
-// many it did.
+// mul[rate][b] + mul[255 − rate][a] for 16 bytes at a and b, with the two multipliers.
+inline __m128i Fade16(const uint8_t* a, const uint8_t* b, __m128i m2, __m128i m1) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(vb, zero), m2),
+                                   _mm_mulhi_epu16(_mm_unpacklo_epi8(va, zero), m1));
+  const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(vb, zero), m2),
+                                   _mm_mulhi_epu16(_mm_unpackhi_epi8(va, zero), m1));
+  return _mm_packus_epi16(lo, hi);
+}
+
+// mul[rate][b] + mul[255 − rate][a] (rate 1 to 254) for the first `bytes` − (bytes mod 16)
+// bytes, 32 a pass while they last; returns how many it did.
 int32_t CrossFadeVector(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t bytes,
                         int32_t rate) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i k2 = _mm_set1_epi16(int16_t(rate));
-  const __m128i k1 = _mm_set1_epi16(int16_t(255 - rate));
+  const __m128i m2 = _mm_set1_epi16(MulMultiplier(rate));
+  const __m128i m1 = _mm_set1_epi16(MulMultiplier(255 - rate));
   int32_t done = 0;
-  for (; done + 16 <= bytes; done += 16) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + done));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + done));
-    const __m128i lo = _mm_add_epi16(MulVector(k2, _mm_unpacklo_epi8(vb, zero)),
-                                     MulVector(k1, _mm_unpacklo_epi8(va, zero)));
-    const __m128i hi = _mm_add_epi16(MulVector(k2, _mm_unpackhi_epi8(vb, zero)),
-                                     MulVector(k1, _mm_unpackhi_epi8(va, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(lo, hi));
+  for (; done + 32 <= bytes; done += 32) {
+    const __m128i first = Fade16(a + done, b + done, m2, m1);
+    const __m128i second = Fade16(a + done + 16, b + done + 16, m2, m1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 16), second);
+  }
+  if (done + 16 <= bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), Fade16(a + done, b + done, m2, m1));
+    done += 16;
   }
   return done;
 }
@@ -92,6 +107,11 @@ class CPixelFx final : public componentcommon::StaticObject<IPixelFx> {
       WarmRow(a, w * 3);
       WarmRow(b, w * 3);
       uint8_t* out = d->GetPixelAddress(dx, dy + i);
+      // Rates 0 and 255 give one source exactly (mul[0][x] = 0, mul[255][x] = x).
+      if (rate == 0 || rate == 255) {
+        std::memmove(out, rate == 0 ? a : b, size_t(w) * 3);
+        continue;
+      }
       for (int32_t j = CrossFadeVector(out, a, b, w * 3, rate); j < w * 3; ++j) {
         out[j] = uint8_t(m2[b[j]] + m1[a[j]]);
       }

@@ -162,7 +162,9 @@ TEST_F(PixelFxTest, CrossFadeAndScreenMixEqualTheFormulasOverBlocksOfEverySize) 
   const struct {
     int32_t w, h, x1, x2, xd;
   } blocks[] = {
-      {1, 1, 0, 0, 0}, {5, 2, 1, 2, 3}, {6, 1, 0, 1, 0}, {11, 3, 2, 0, 1}, {37, 2, 3, 1, 2}};
+      {1, 1, 0, 0, 0}, {5, 2, 1, 2, 3}, {6, 1, 0, 1, 0}, {11, 3, 2, 0, 1}, {37, 2, 3, 1, 2},
+      // Rows of 48, 63 and 96 bytes: two 16-byte blocks at a time, then one, then single bytes.
+      {16, 2, 1, 0, 2}, {21, 3, 0, 3, 1}, {32, 1, 2, 1, 0}};
   for (const auto& b : blocks) {
     for (int32_t rate : {0, 1, 2, 127, 128, 200, 254, 255}) {
       SCOPED_TRACE(::testing::Message() << b.w << "x" << b.h << " rate " << rate);
