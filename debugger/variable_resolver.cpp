@@ -103,6 +103,61 @@ bool LoadFrameVariable(CTokenResult& value, int32_t function, int32_t index, con
   return LoadSlot(value, page, index, vm.GetFile(), pages, 0);
 }
 
+bool LoadConstant(CTokenResult& value, IDebugFileVarSource* source) {
+  value.valid = false;
+  if (source == nullptr) return false;
+  switch (value.typeCode) {
+    case 10:
+      value.typeCode = CTokenResult::kIntValue;
+      value.intValue = source->GetConstInt();
+      break;
+    case 11:
+      value.typeCode = CTokenResult::kFloatValue;
+      value.floatValue = source->GetConstFloat();
+      break;
+    case 12: {
+      value.typeCode = CTokenResult::kStringValue;
+      const char* text = source->GetConstString();
+      value.stringValue = text != nullptr ? text : "";
+      break;
+    }
+    case 47:
+      value.typeCode = CTokenResult::kBoolValue;
+      value.intValue = source->GetConstInt();
+      break;
+    default:
+      return false;
+  }
+  value.valid = true;
+  return true;
+}
+
+bool EvaluateVarSource(IDebugFileVarSource* source, const CDebugVM* vm, CTokenResult& out) {
+  out.Reset();
+  if (source == nullptr) return false;
+  const char* name = source->GetName();
+  out.name = name != nullptr ? name : "";
+  out.scopeKind = source->GetKind();
+  out.typeCode = source->GetType();
+  out.typeDetail = source->GetTypeDetail();
+  const char* typeName = source->GetTypeName();
+  out.typeName = typeName != nullptr ? typeName : "";
+  switch (out.scopeKind) {
+    case 0:
+      return vm != nullptr && LoadGlobal(out, source->GetIndex(), *vm);
+    case 1:
+      return vm != nullptr &&
+             LoadFrameVariable(out, source->GetFunction(), source->GetIndex(), *vm, false);
+    case 3:
+      return vm != nullptr &&
+             LoadFrameVariable(out, source->GetFunction(), source->GetIndex(), *vm, true);
+    case 2:
+      return LoadConstant(out, source);
+    default:
+      return false;
+  }
+}
+
 bool ResolveVariable(const std::string& name, const CDebugVM* vm, CTokenResult& out) {
   out.Reset();
   out.name = name;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "debugger/condition.h"
+#include "debugger/debug_file_records.h"
 #include "debugger/debug_vm.h"
 #include "debugger/value_loader.h"
 
@@ -26,6 +27,15 @@ bool FindGlobal(CTokenResult& value, const CDebugVM& vm);
 // `this` when `member` is set; by `value.typeCode`.
 bool LoadFrameVariable(CTokenResult& value, int32_t function, int32_t index, const CDebugVM& vm,
                        bool member);
+
+// The value of a variable occurrence the debug-information file describes (a source window's
+// balloon): name, scope kind, type code, detail and type name from the occurrence, then the value
+// by its kind: a global by index, a local or a member of the innermost frame running its function,
+// or the constant the occurrence carries. A null occurrence gives the empty value.
+bool EvaluateVarSource(IDebugFileVarSource* source, const CDebugVM* vm, CTokenResult& out);
+// By `value.typeCode`: 10 an int value, 11 a float, 12 a string, 47 a bool (as the condition
+// values 2, 3, 4 and 48); any other type is not valid.
+bool LoadConstant(CTokenResult& value, IDebugFileVarSource* source);
 
 // The whole search into `out`: reset, named, then the scopes in order. Without a view holding
 // both the page and the file interfaces the result keeps only the name.

@@ -9,7 +9,11 @@
 
 #include <string>
 
+#include "debugger/debug_file.h"
+#include "debugger/tests/debug_file_fixture.h"
+#include "debugger/value_text.h"
 #include "tests/support/assembler/program.h"
+#include "tests/support/debug_file_writer.h"
 #include "tests/support/vm_harness.h"
 
 namespace xvanalysis {
@@ -181,6 +185,104 @@ TEST(VariableResolver, RecursiveCallerShowsItsOwnFrame) {
     CTokenResult innermost;
     EXPECT_TRUE(ResolveVariable("n", &view, innermost));
     EXPECT_EQ(innermost.intValue, 0);
+  });
+}
+
+int32_t FunctionNumber(IVMDebugPlbFile* file, const std::string& name) {
+  for (int32_t f = 0; file->GetFunctionName(f) != nullptr; ++f) {
+    if (name == file->GetFunctionName(f)) return f;
+  }
+  return -1;
+}
+
+int32_t GlobalNumber(IVMDebugPlbFile* file, const std::string& name) {
+  for (int32_t g = 0; g < file->GetGlobalCount(); ++g) {
+    if (name == file->GetGlobalName(g)) return g;
+  }
+  return -1;
+}
+
+TEST(VariableResolver, VarSourcesFromTheDebugFile) {
+  StoppedInFrames(FourFrames(), [](CDebugVM& view) {
+    using testsupport::DebugTypeDesc;
+    using testsupport::DebugVarSourcePlace;
+    using testsupport::MakeVarSource;
+    IVMDebugPlbFile* file = view.GetFile();
+    const int32_t peek = FunctionNumber(file, "Box@Peek");
+    const int32_t outer = FunctionNumber(file, "outer");
+    ASSERT_GE(peek, 0);
+    ASSERT_GE(outer, 0);
+    testsupport::DebugFileDesc desc;
+    desc.address_maps = {{0}};
+    desc.sources = {{"main.jaf", "x\n"}};
+    auto add = [&](const char* name, int32_t type, DebugVarSourcePlace place, int32_t iv = 0,
+                   float fv = 0.0f, const char* sv = "") {
+      auto d = MakeVarSource(name, DebugTypeDesc{type, 0, ""}, place);
+      d.int_value = iv;
+      d.float_value = fv;
+      d.string_value = sv;
+      desc.var_source_lists.resize(1);
+      desc.var_source_lists[0].push_back(d);
+    };
+    add("gOnly", 10, {0, GlobalNumber(file, "gOnly"), -1, 0, 1, 6});
+    add("x", 10, {1, 0, peek, 1, 2, 3});
+    add("shared", 10, {1, 1, outer, 2, 0, 6});  // a caller's frame, found by its function
+    add("v", 10, {3, 0, peek, 3, 4, 5});
+    add("K", 10, {2, 0, -1, 4, 0, 1}, 12);
+    add("F", 11, {2, 0, -1, 4, 2, 3}, 0, 0.5f);
+    add("S", 12, {2, 0, -1, 4, 4, 5}, 0, 0.0f, "txt");
+    add("B", 47, {2, 0, -1, 4, 6, 7}, 3);
+    add("C", 13, {2, 0, -1, 4, 8, 9});               // a constant of no readable type
+    add("gone", 10, {1, 0, 9999, 5, 0, 4});          // a function not on the stack
+    add("odd", 10, {9, 0, -1, 5, 5, 8});             // a kind that names no scope
+    add("far", 10, {0, 1 << 20, -1, 6, 0, 3});       // a global index beyond the page
+    debugfiletest::DebugFolder folder;
+    debugfile::CDebugFile debug;
+    ASSERT_TRUE(folder.Load(debug, testsupport::WriteDebugFile(desc)));
+    ASSERT_EQ(debug.GetNumofVarSource(0), 12);
+    IDebugFileVarSource* x = debug.GetVarSource(0, 1);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->GetKind(), 1);
+    EXPECT_EQ(x->GetFunction(), peek);
+    EXPECT_EQ(x->GetLine(), 1);
+    EXPECT_EQ(x->GetColumn(), 2);
+    EXPECT_EQ(x->GetEndColumn(), 3);
+    EXPECT_EQ(x->GetTypeDetail(), -1);
+
+    const std::string local = ScopeWord(1);
+    struct Case {
+      bool valid;
+      int32_t type;
+      std::string balloon;
+    } cases[] = {
+        {true, 10, ScopeWord(0) + " int gOnly = 8"},
+        {true, 10, local + " int x = 3"},
+        {true, 10, local + " int shared = 22"},
+        {true, 10, ScopeWord(3) + " int v = 44"},
+        {true, 2, "const int K = 12"},
+        {true, 3, "const float F = 0.500000"},
+        {true, 4, "const string S = \"txt\""},
+        {true, 48, "const bool B = true"},
+        {false, 13, "const struct C = ?"},
+        {false, 10, local + " int gone = ?"},
+        {false, 10, " int odd = ?"},
+        {false, 10, ScopeWord(0) + " int far = ?"},
+    };
+    for (int32_t j = 0; j < 12; ++j) {
+      const Case& c = cases[j];
+      CTokenResult v;
+      EXPECT_EQ(EvaluateVarSource(debug.GetVarSource(0, j), &view, v), c.valid) << j;
+      EXPECT_EQ(v.valid, c.valid) << j;
+      EXPECT_EQ(v.typeCode, c.type) << j;
+      EXPECT_EQ(FormatValueText(v), c.balloon) << j;
+    }
+    CTokenResult none;
+    EXPECT_FALSE(EvaluateVarSource(nullptr, &view, none));
+    EXPECT_FALSE(none.valid);
+    // Without a VM only constants have a value.
+    EXPECT_FALSE(EvaluateVarSource(debug.GetVarSource(0, 0), nullptr, none));
+    EXPECT_TRUE(EvaluateVarSource(debug.GetVarSource(0, 4), nullptr, none));
+    EXPECT_EQ(none.intValue, 12);
   });
 }
 
