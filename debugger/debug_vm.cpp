@@ -17,6 +17,14 @@ bool CDebugVM::Open(brelvm::IVM* vm) {
   return true;
 }
 
+bool CDebugVM::Attach(IVMDebugPage3* pages, IVMDebugPlbFile* file) {
+  Close();
+  if (pages == nullptr || file == nullptr) return false;
+  pages_ = pages;
+  file_ = file;
+  return true;
+}
+
 void CDebugVM::Close() {
   vm_ = nullptr;
   debug_ = nullptr;

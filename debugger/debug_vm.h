@@ -22,8 +22,11 @@ class CDebugVM {
   // Asks the VM for its debug interfaces; false (and nothing bound) for a null VM or one that hands
   // out no page or file view (a VM not in debug mode).
   bool Open(brelvm::IVM* vm);
+  // Binds only the page and file views (the name and value readers need no more); false, and
+  // nothing bound, when either is null.
+  bool Attach(IVMDebugPage3* pages, IVMDebugPlbFile* file);
   void Close();
-  bool IsOpen() const { return vm_ != nullptr; }
+  bool IsOpen() const { return pages_ != nullptr; }
 
   brelvm::IVM* GetVM() const { return vm_; }
   IVMDebug* GetDebug() const { return debug_; }

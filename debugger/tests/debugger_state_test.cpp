@@ -146,6 +146,8 @@ TEST(DebugVM, AnswersWithoutVM) {
   for (int32_t level : {-1, 0, 1}) EXPECT_EQ(view.GetStackPage(level), -1);
   EXPECT_FALSE(view.Open(nullptr));
   EXPECT_FALSE(view.IsOpen());
+  EXPECT_FALSE(view.Attach(nullptr, nullptr));
+  EXPECT_FALSE(view.IsOpen());
 }
 
 scriptasm::Program ThreeFrames() {
