@@ -124,8 +124,8 @@ void BM_SnprintfInts(benchmark::State& state) {
   for (auto _ : state) {
     size_t at = 0;
     for (int32_t i = 0; i < kElements; ++i) {
-      at += size_t(std::snprintf(buffer.data() + at, buffer.size() - at, "%d, ",
-                                 i * 7919 - 5000000));
+      at +=
+          size_t(std::snprintf(buffer.data() + at, buffer.size() - at, "%d, ", i * 7919 - 5000000));
     }
     benchmark::DoNotOptimize(buffer.data());
   }

@@ -15,9 +15,7 @@ struct PixelView24 {
   int32_t width = 0;
   int32_t height = 0;
 
-  uint8_t* At(int32_t x, int32_t y) const {
-    return pixels + int64_t(y) * pitch + int64_t(x) * 3;
-  }
+  uint8_t* At(int32_t x, int32_t y) const { return pixels + int64_t(y) * pitch + int64_t(x) * 3; }
 };
 
 // For `height` rows from (x, y), `width` pixels of the three bytes in that memory order; nothing

@@ -35,8 +35,10 @@ bool LoadReference(CTokenResult& value, uint32_t pageBits, int32_t page, int32_t
   value.slot = int32_t(targetSlot);
   uint32_t bits = 0;
   if (!ReadPageSlot(pages, value.page, value.slot, bits)) return Done(value, false);
-  if (value.typeCode == 19) value.floatValue = FloatFromBits(bits);
-  else value.intValue = int32_t(bits);
+  if (value.typeCode == 19)
+    value.floatValue = FloatFromBits(bits);
+  else
+    value.intValue = int32_t(bits);
   return Done(value, true);
 }
 
@@ -96,8 +98,8 @@ bool LoadString(CTokenResult& value, IMemory* memory) {
   const char* text = reinterpret_cast<const char*>(memory->GetData());
   const size_t size = memory->GetSize();
   const void* end = std::memchr(text, 0, size);
-  value.stringValue.assign(text, end != nullptr ? size_t(static_cast<const char*>(end) - text)
-                                                 : size);
+  value.stringValue.assign(text,
+                           end != nullptr ? size_t(static_cast<const char*>(end) - text) : size);
   return Done(value, true);
 }
 

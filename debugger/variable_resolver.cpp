@@ -52,9 +52,8 @@ bool FindLocal(CTokenResult& value, int32_t localPage, const CDebugVM& vm) {
     if (!SameName(file->GetFunctionVariableName(function, j), value.name)) continue;
     // The frame's own page: a recursive function's calling frame shows its own values.
     const bool found =
-        TryMatch(value, 1, file->GetFunctionVariableType(function, j), [&](CTokenResult& v) {
-          return LoadSlot(v, localPage, j, file, pages, 0);
-        });
+        TryMatch(value, 1, file->GetFunctionVariableType(function, j),
+                 [&](CTokenResult& v) { return LoadSlot(v, localPage, j, file, pages, 0); });
     if (found) return true;
   }
   return false;
@@ -72,9 +71,8 @@ bool FindMember(CTokenResult& value, int32_t localPage, const CDebugVM& vm) {
   for (int32_t j = 0; j < count; ++j) {
     if (!SameName(file->GetStructMemberName(structNumber, j), value.name)) continue;
     // This frame's own object, so a caller's method on another object shows that object.
-    return TryMatch(value, 3, file->GetStructMemberType(structNumber, j), [&](CTokenResult& v) {
-      return LoadSlot(v, thisPage, j, file, pages, 0);
-    });
+    return TryMatch(value, 3, file->GetStructMemberType(structNumber, j),
+                    [&](CTokenResult& v) { return LoadSlot(v, thisPage, j, file, pages, 0); });
   }
   return false;
 }

@@ -29,7 +29,9 @@ class ITreeItems {
 // The data attached to one workspace item; the kinds and texts are the workspace's.
 struct CWorkSpaceItem {
   CWorkSpaceItem(int32_t kind, std::string firstText, std::string secondText, int32_t number)
-      : kind(kind), firstText(std::move(firstText)), secondText(std::move(secondText)),
+      : kind(kind),
+        firstText(std::move(firstText)),
+        secondText(std::move(secondText)),
         number(number) {}
   int32_t kind;
   std::string firstText;

@@ -119,12 +119,12 @@ TEST_F(DebuggerStateTest, StopInShownAndHiddenFiles) {
     bool taken;
     int32_t execFile, execLine, lastShown;
   } steps[] = {
-      {1, 5, true, -1, -1, -1},   // hidden before any shown stop: no file, no line
-      {0, 7, true, 0, 7, 0},      // shown: the point itself
-      {1, 9, true, 0, -1, 0},     // hidden: the last shown file, no line
-      {2, 3, true, 2, 3, 2},      // shown
-      {7, 3, true, 2, -1, 2},     // outside the list: as hidden
-      {-1, 4, false, 2, -1, 2},   // no file: nothing changes
+      {1, 5, true, -1, -1, -1},  // hidden before any shown stop: no file, no line
+      {0, 7, true, 0, 7, 0},     // shown: the point itself
+      {1, 9, true, 0, -1, 0},    // hidden: the last shown file, no line
+      {2, 3, true, 2, 3, 2},     // shown
+      {7, 3, true, 2, -1, 2},    // outside the list: as hidden
+      {-1, 4, false, 2, -1, 2},  // no file: nothing changes
   };
   for (const Step& step : steps) {
     EXPECT_EQ(SetExecutionPoint(step.file, step.line, lastShown), step.taken) << step.file;

@@ -29,9 +29,12 @@ struct Picture {
     for (int32_t y = 0; y < kHeight; ++y) {
       for (int32_t x = 0; x < kWidth; ++x) {
         const uint8_t* p = &bytes[size_t(y * kPitch + x * 3)];
-        if (p[0] == kBack && p[1] == kBack && p[2] == kBack) map += '.';
-        else if (p[0] == 1 && p[1] == 2 && p[2] == 3) map += '#';
-        else map += '?';
+        if (p[0] == kBack && p[1] == kBack && p[2] == kBack)
+          map += '.';
+        else if (p[0] == 1 && p[1] == 2 && p[2] == 3)
+          map += '#';
+        else
+          map += '?';
       }
       map += '|';
     }
@@ -55,13 +58,13 @@ TEST(Pixels24, FillRect) {
       {1, 1, 2, 1, ".....|.##..|.....|"},
       {0, 0, 5, 3, "#####|#####|#####|"},
       {4, 2, 1, 1, ".....|.....|....#|"},
-      {1, 1, 0, 2, ".....|.....|.....|"},   // no width
-      {1, 1, 2, 0, ".....|.....|.....|"},   // no height
-      {1, 1, -3, 2, ".....|.....|.....|"},  // negative width
-      {3, 1, 9, 9, ".....|...##|...##|"},   // past the right and the bottom
-      {-2, -1, 4, 2, "##...|.....|.....|"}, // past the left and the top
-      {5, 0, 2, 3, ".....|.....|.....|"},   // wholly right of the picture
-      {0, 3, 5, 1, ".....|.....|.....|"},   // wholly below it
+      {1, 1, 0, 2, ".....|.....|.....|"},             // no width
+      {1, 1, 2, 0, ".....|.....|.....|"},             // no height
+      {1, 1, -3, 2, ".....|.....|.....|"},            // negative width
+      {3, 1, 9, 9, ".....|...##|...##|"},             // past the right and the bottom
+      {-2, -1, 4, 2, "##...|.....|.....|"},           // past the left and the top
+      {5, 0, 2, 3, ".....|.....|.....|"},             // wholly right of the picture
+      {0, 3, 5, 1, ".....|.....|.....|"},             // wholly below it
       {2147483600, 0, 100, 1, ".....|.....|.....|"},  // sums that overflow 32 bits
   };
   for (const Case& c : cases) {
@@ -91,11 +94,9 @@ TEST(Pixels24, CopyBlockLandsAtTwoOne) {
     int32_t w, h;
     int32_t rows, columns;  // what lands
   } cases[] = {
-      {2, 1, 1, 2},
-      {3, 2, 2, 3},   // the whole source; fits (columns 2 to 4, rows 1 and 2)
-      {9, 9, 2, 3},   // larger than the source: only the source
-      {0, 2, 0, 0},
-      {2, -1, 0, 0},
+      {2, 1, 1, 2}, {3, 2, 2, 3},  // the whole source; fits (columns 2 to 4, rows 1 and 2)
+      {9, 9, 2, 3},                // larger than the source: only the source
+      {0, 2, 0, 0}, {2, -1, 0, 0},
   };
   for (const Case& c : cases) {
     Picture picture;

@@ -130,13 +130,11 @@ TEST(ValueLoader, PlainGlobals) {
       float floatValue;
       const char* text;
     } cases[] = {
-        {"gi", 10, true, 7, 0.0f, ""},
-        {"gf", 11, true, 0, 2.5f, ""},
-        {"gb", 47, true, 1, 0.0f, ""},
-        {"gs", 12, true, 0, 0.0f, "hello"},
-        {"ge", 12, true, 0, 0.0f, ""},  // an empty string is valid and empty
-        {"gr", 18, true, 7, 0.0f, ""},  // the int it refers to
-        {"gu", 18, false, 0, 0.0f, ""}, // unset: no page to read
+        {"gi", 10, true, 7, 0.0f, ""},  {"gf", 11, true, 0, 2.5f, ""},
+        {"gb", 47, true, 1, 0.0f, ""},  {"gs", 12, true, 0, 0.0f, "hello"},
+        {"ge", 12, true, 0, 0.0f, ""},   // an empty string is valid and empty
+        {"gr", 18, true, 7, 0.0f, ""},   // the int it refers to
+        {"gu", 18, false, 0, 0.0f, ""},  // unset: no page to read
     };
     for (const Case& c : cases) {
       CTokenResult v = Global(view, c.name);
@@ -302,17 +300,16 @@ TEST(ValueLoader, PagesTheVMNeverMakes) {
     const char* text;
     int32_t intValue;
   } cases[] = {
-      {12, 0, 0, true, "abc", 0},    // read to the page's end, not beyond
-      {12, 0, 1, false, "", 0},      // the page number is out of range
-      {12, 0, 2, true, "hi", 0},     // up to the zero byte
-      {12, 0, 4, false, "", 0},      // the slot is beyond its page
-      {12, 0, -1, false, "", 0},
-      {12, 4, 0, false, "", 0},      // an empty page holds no slot
-      {18, 0, 3, false, "", 0},      // a ref int needs the slot after it, which is missing
-      {13, 0, 1, false, "", 0},      // a struct on a page that does not exist
-      {14, 0, 1, false, "", 0},      // an array on a page that does not exist
-      {99, 0, 0, false, "", 0},      // a type the loaders do not read
-      {63, 0, 1, false, "", -1},     // entry count without its page
+      {12, 0, 0, true, "abc", 0},                            // read to the page's end, not beyond
+      {12, 0, 1, false, "", 0},                              // the page number is out of range
+      {12, 0, 2, true, "hi", 0},                             // up to the zero byte
+      {12, 0, 4, false, "", 0},                              // the slot is beyond its page
+      {12, 0, -1, false, "", 0},  {12, 4, 0, false, "", 0},  // an empty page holds no slot
+      {18, 0, 3, false, "", 0},   // a ref int needs the slot after it, which is missing
+      {13, 0, 1, false, "", 0},   // a struct on a page that does not exist
+      {14, 0, 1, false, "", 0},   // an array on a page that does not exist
+      {99, 0, 0, false, "", 0},   // a type the loaders do not read
+      {63, 0, 1, false, "", -1},  // entry count without its page
   };
   for (const Case& c : cases) {
     CTokenResult v;

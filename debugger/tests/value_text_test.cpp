@@ -159,8 +159,7 @@ TEST(ValueText, ArraysInRowsOfTen) {
   // 25 entries of width 2 (8 to 32): rows of ten, the last ending mid-row.
   EXPECT_EQ(ValueText(IntArray(25, 8), 1, 0),
             "{\n" + pad + "8,  9,  10, 11, 12, 13, 14, 15, 16, 17, \n" + pad +
-                "18, 19, 20, 21, 22, 23, 24, 25, 26, 27, \n" + pad +
-                "28, 29, 30, 31, 32, \n}");
+                "18, 19, 20, 21, 22, 23, 24, 25, 26, 27, \n" + pad + "28, 29, 30, 31, 32, \n}");
   // Entries padded to the widest, which is not the first.
   CTokenResult mixed = IntArray(0);
   mixed.children.push_back(IntValue("", 1));

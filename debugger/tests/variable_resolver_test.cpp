@@ -77,19 +77,16 @@ TEST(VariableResolver, ScopesAndShadowing) {
       int32_t scope, type, intValue;
       const char* text;
     } cases[] = {
-        {"depth", true, 1, 10, 2, ""},        // the current frame
-        {"gBoth", true, 1, 10, 99, ""},       // a local hides the global
-        {"text", true, 1, 12, 0, ""},         // an empty string is valid and empty
-        {"x", true, 1, 10, 3, ""},            // a caller's local only
-        {"shared", true, 1, 10, 33, ""},      // the inner of two callers wins
-        {"count", true, 1, 10, 7, ""},
-        {"m", true, 1, 10, 11, ""},           // the outermost frame
-        {"v", true, 3, 10, 44, ""},           // a member of the method's `this`
-        {"gShadow", true, 3, 10, 55, ""},     // a member of `this` hides the global
-        {"gOnly", true, 0, 10, 8, ""},
-        {"gText", true, 0, 12, 0, "top"},
-        {"nothing", false, 0, -1, 0, ""},
-        {"gOnl", false, 0, -1, 0, ""},        // names compare whole
+        {"depth", true, 1, 10, 2, ""},    // the current frame
+        {"gBoth", true, 1, 10, 99, ""},   // a local hides the global
+        {"text", true, 1, 12, 0, ""},     // an empty string is valid and empty
+        {"x", true, 1, 10, 3, ""},        // a caller's local only
+        {"shared", true, 1, 10, 33, ""},  // the inner of two callers wins
+        {"count", true, 1, 10, 7, ""},    {"m", true, 1, 10, 11, ""},  // the outermost frame
+        {"v", true, 3, 10, 44, ""},        // a member of the method's `this`
+        {"gShadow", true, 3, 10, 55, ""},  // a member of `this` hides the global
+        {"gOnly", true, 0, 10, 8, ""},    {"gText", true, 0, 12, 0, "top"},
+        {"nothing", false, 0, -1, 0, ""}, {"gOnl", false, 0, -1, 0, ""},  // names compare whole
         {"", false, 0, -1, 0, ""},
     };
     CVMVariableResolver resolver(&view);
@@ -113,7 +110,8 @@ TEST(VariableResolver, ScopesAndShadowing) {
     for (int32_t f = 0; file->GetFunctionName(f) != nullptr; ++f) {
       const std::string name = file->GetFunctionName(f);
       const int32_t page = FindFramePage(view, f);
-      EXPECT_EQ(page >= 0, name == "inner" || name == "Box@Peek" || name == "outer" || name == "main")
+      EXPECT_EQ(page >= 0,
+                name == "inner" || name == "Box@Peek" || name == "outer" || name == "main")
           << name;
       if (page >= 0) {
         EXPECT_EQ(view.GetPages()->GetPageOwnerIndex(page), f) << name;
@@ -232,10 +230,10 @@ TEST(VariableResolver, VarSourcesFromTheDebugFile) {
     add("F", 11, {2, 0, -1, 4, 2, 3}, 0, 0.5f);
     add("S", 12, {2, 0, -1, 4, 4, 5}, 0, 0.0f, "txt");
     add("B", 47, {2, 0, -1, 4, 6, 7}, 3);
-    add("C", 13, {2, 0, -1, 4, 8, 9});               // a constant of no readable type
-    add("gone", 10, {1, 0, 9999, 5, 0, 4});          // a function not on the stack
-    add("odd", 10, {9, 0, -1, 5, 5, 8});             // a kind that names no scope
-    add("far", 10, {0, 1 << 20, -1, 6, 0, 3});       // a global index beyond the page
+    add("C", 13, {2, 0, -1, 4, 8, 9});          // a constant of no readable type
+    add("gone", 10, {1, 0, 9999, 5, 0, 4});     // a function not on the stack
+    add("odd", 10, {9, 0, -1, 5, 5, 8});        // a kind that names no scope
+    add("far", 10, {0, 1 << 20, -1, 6, 0, 3});  // a global index beyond the page
     debugfiletest::DebugFolder folder;
     debugfile::CDebugFile debug;
     ASSERT_TRUE(folder.Load(debug, testsupport::WriteDebugFile(desc)));

@@ -99,11 +99,8 @@ TEST(WorkSpaceFolder, FindFolderSearchesDepthFirst) {
     CWorkSpaceFolder* child;
   } cases[] = {
       {"x", &deep, &later},  // the grandchild under the earlier child comes first
-      {"first", &first, &first},
-      {"leafy", &under, nullptr},
-      {"lea", nullptr, nullptr},
-      {"leafy2", nullptr, nullptr},
-      {"", nullptr, nullptr},
+      {"first", &first, &first},    {"leafy", &under, nullptr}, {"lea", nullptr, nullptr},
+      {"leafy2", nullptr, nullptr}, {"", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(root.FindFolder(c.name), c.found) << c.name;
