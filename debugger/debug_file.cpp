@@ -217,10 +217,19 @@ bool CDebugFile::ReadVarSources(fileimage::CFileImageAnalyser& reader) {
 // ---------------------------------------------------------------------------------------------
 // Lookups
 
+// The address maps and the source list carry counts of their own. A code position belongs to a
+// file only when both lists hold its index: an address map without a source entry gives no
+// position (the debugger's lists, sized by the source count, could not name it), and no address
+// is looked up for it. A source without an address map keeps its name and text (a file with no
+// code); it has no lines to stop at.
+bool CDebugFile::HasFile(int32_t index) const {
+  return index >= 0 && size_t(index) < addressMaps_.size() && size_t(index) < sources_.size();
+}
+
 void CDebugFile::GetSourcePosition(int32_t* file_index, int32_t* line, uint32_t code_address) {
   int32_t found_file = -1;
   int32_t found_line = -1;
-  for (size_t i = 0; i < addressMaps_.size(); ++i) {
+  for (size_t i = 0; i < addressMaps_.size() && i < sources_.size(); ++i) {
     const int32_t j = addressMaps_[i].FindLine(code_address);
     if (j >= 0) {
       found_file = int32_t(i);
@@ -233,6 +242,7 @@ void CDebugFile::GetSourcePosition(int32_t* file_index, int32_t* line, uint32_t 
 }
 
 bool CDebugFile::GetCodeAddress(int32_t file_index, int32_t line, uint32_t* code_address) {
+  if (!HasFile(file_index)) return false;
   const CAddressMap* map = GetAddressMap(file_index);
   return map != nullptr && map->GetCodeAddress(line, code_address);
 }

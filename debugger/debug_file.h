@@ -65,6 +65,9 @@ class CDebugFile : public IDebugFile, public IDebugMode {
 
   int32_t GetNumofAddressMap() const { return int32_t(addressMaps_.size()); }
   const CAddressMap* GetAddressMap(int32_t index) const;
+  // Whether both the address maps and the source list hold the file index; the lookups between
+  // code addresses and file positions ask this first.
+  bool HasFile(int32_t index) const;
 
  private:
   struct SourceFile {

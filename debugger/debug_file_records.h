@@ -59,7 +59,9 @@ class IDebugFileConstVariable {
   virtual ~IDebugFileConstVariable() = default;
 };
 
-// The numbers are the compiler's; the debug file passes them on without giving them a meaning.
+// One occurrence of a variable name in a source file. The debug file passes the seven numbers on
+// as they stand; their meaning (see the layout in debug_records.h) is given by the named
+// operations at the end, which are what the debugger uses.
 class IDebugFileVarSource {
  public:
   virtual uint32_t GetHeadWord() = 0;
@@ -78,5 +80,22 @@ class IDebugFileVarSource {
   virtual int32_t GetIntValue() = 0;
   virtual float GetFloatValue() = 0;
   virtual const char* GetStringValue() = 0;
+
+  // 0 global, 1 local, 2 constant, 3 member.
+  int32_t GetKind() { return GetNumber1(); }
+  // The global's index, or the variable's index in its function, or the member's in its struct.
+  int32_t GetIndex() { return GetNumber2(); }
+  // The function a local belongs to, or the method whose `this` holds a member; -1 otherwise.
+  int32_t GetFunction() { return GetNumber3(); }
+  // 0-based line and the cells of the name: the first and the one after it.
+  int32_t GetLine() { return GetNumber4(); }
+  int32_t GetColumn() { return GetNumber5(); }
+  int32_t GetEndColumn() { return GetNumber6(); }
+  // The struct number of a struct type, -1 where none applies (and in files of format 0).
+  int32_t GetTypeDetail() { return GetNumber7(); }
+  int32_t GetType() { return GetTypeCode(); }
+  int32_t GetConstInt() { return GetIntValue(); }
+  float GetConstFloat() { return GetFloatValue(); }
+  const char* GetConstString() { return GetStringValue(); }
   virtual ~IDebugFileVarSource() = default;
 };

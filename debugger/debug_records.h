@@ -14,6 +14,11 @@
 //   var source   word head, string name, i32 numbers 1 to 5, type, i32 number 6; from
 //                variable-source format 1 on also i32 number 7, i32 int value, f32 float value,
 //                string string value
+//   The var source numbers: 1 the kind (0 global, 1 local, 2 constant, 3 member), 2 the index
+//   (global, function variable or struct member), 3 the function number of a local or member (-1
+//   otherwise), 4 the 0-based line, 5 the first cell of the name, 6 the cell after it, 7 the type
+//   detail (the struct number of a struct type, -1 otherwise). A constant's value is in the int,
+//   float or string value by its type.
 //
 // Each Read stops at the first field that does not fit and returns false; the reader's position
 // is then meaningless and the caller abandons the whole file.

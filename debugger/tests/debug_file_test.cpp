@@ -120,6 +120,8 @@ TEST_F(DebugFileLookup, SourceFiles) {
 }
 
 // Files whose map count and source count differ: each index is answered by its own table.
+// The two lists carry counts of their own; a position or an address is only given for a file
+// index both hold.
 TEST(DebugFileTables, MapAndSourceCountsNeedNotAgree) {
   DebugFileDesc d;
   d.address_maps = {{0x10, 0x20}, {0x30, 0x40}};
@@ -128,10 +130,26 @@ TEST(DebugFileTables, MapAndSourceCountsNeedNotAgree) {
   debugfile::CDebugFile file;
   ASSERT_TRUE(folder.Load(file, testsupport::WriteDebugFile(d)));
   int32_t index = 0, line = 0;
-  file.GetSourcePosition(&index, &line, 0x30);
-  EXPECT_EQ(index, 1);
+  file.GetSourcePosition(&index, &line, 0x30);  // only in the map without a source
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(line, -1);
+  file.GetSourcePosition(&index, &line, 0x10);
+  EXPECT_EQ(index, 0);
   EXPECT_EQ(line, 0);
+  uint32_t address = 0;
+  EXPECT_FALSE(file.GetCodeAddress(1, 0, &address));
+  EXPECT_TRUE(file.GetCodeAddress(0, 1, &address));
+  EXPECT_EQ(address, 0x20u);
   EXPECT_EQ(file.GetSourceFileName(1), nullptr);
+
+  // More sources than maps: the source without a map keeps its name, and has no addresses.
+  DebugFileDesc more;
+  more.address_maps = {{0x10}};
+  more.sources = {{"code.jaf", "a"}, {"decl.jaf", "b"}};
+  debugfile::CDebugFile second;
+  ASSERT_TRUE(folder.Load(second, testsupport::WriteDebugFile(more)));
+  EXPECT_STREQ(second.GetSourceFileName(1), "decl.jaf");
+  EXPECT_FALSE(second.GetCodeAddress(1, 0, &address));
 }
 
 TEST(DebugFileTables, NamesIndicesAndDuplicates) {

@@ -61,6 +61,21 @@ void WriteFunction(Out& out, const DebugFunctionDesc& f) {
 
 }  // namespace
 
+DebugVarSourceDesc MakeVarSource(const std::string& name, const DebugTypeDesc& type,
+                                 const DebugVarSourcePlace& place) {
+  DebugVarSourceDesc d;
+  d.name = name;
+  d.type = type;
+  d.numbers[0] = place.kind;
+  d.numbers[1] = place.index;
+  d.numbers[2] = place.function;
+  d.numbers[3] = place.line;
+  d.numbers[4] = place.column;
+  d.number6 = place.end_column;
+  d.number7 = place.type_detail;
+  return d;
+}
+
 std::vector<uint8_t> WriteDebugFileBody(const DebugFileDesc& desc) {
   Out out;
   out.I32(int32_t(desc.address_maps.size()));

@@ -65,6 +65,20 @@ struct DebugVarSourceDesc {
   std::string string_value;
 };
 
+// A variable source with its numbers by meaning (see debug_records.h): kind, index, function,
+// line, first cell, cell after the name, type detail.
+struct DebugVarSourcePlace {
+  int32_t kind = 0;
+  int32_t index = 0;
+  int32_t function = -1;
+  int32_t line = 0;
+  int32_t column = 0;
+  int32_t end_column = 0;
+  int32_t type_detail = -1;
+};
+DebugVarSourceDesc MakeVarSource(const std::string& name, const DebugTypeDesc& type,
+                                 const DebugVarSourcePlace& place);
+
 struct DebugSourceDesc {
   std::string name;
   std::string text;
