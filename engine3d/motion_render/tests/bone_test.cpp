@@ -2,6 +2,10 @@
 // evaluation of the same hierarchy with 4x4 matrices.
 #include "engine3d/motion_render/bone.h"
 
+#include "render/mesh_constants.h"
+#include "render/render_param.h"
+#include "render/shader_param.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -231,6 +235,35 @@ TEST(MatrixFunctions, MultiplyAppliesTheLeftFirstAndMayOverwriteIt) {
   // (1, 0, 0) turned to (0, 1, 0), then moved.
   EXPECT_NEAR(a.m[4 * 0 + 0] + a.m[12], 1.0f, 1e-6f);
   EXPECT_NEAR(a.m[4 * 0 + 1] + a.m[13], 3.0f, 1e-6f);
+}
+
+// A posed bone's world matrix, handed over in a CMatrixList, reaches its slot of the mesh vertex
+// constants as the bone's own dual quaternion.
+TEST(BoneTransforms, PosedBoneReachesItsMeshConstantSlot) {
+  CBoneList list;
+  ASSERT_TRUE(list.Create(std::vector<int32_t>{-1, 0}));
+  list.GetBone(0)->local.rotation = AxisAngle(0, 0, 1, 90);
+  list.GetBone(0)->local.translation = {0, 0, 2};
+  list.GetBone(1)->local.translation = {1, 0, 0};
+  list.UpdateWorldTransforms();
+  CMatrixList matrices(2);
+  for (int32_t i = 0; i < 2; ++i) *matrices.Get(i) = list.GetWorldTransform(i).ToMatrix();
+  // Bone 1: rotation 90 degrees about Z, (1, 0, 0) turned to (0, 1, 0) plus the parent's
+  // (0, 0, 2). Hand-worked: q = (0, 0, s, s) with s = 1/sqrt 2, t = (0, 1, 2), and
+  // ½ t ⊗ q = ½ (tx qw + ty qz - tz qy, ty qw + tz qx - tx qz, tz qw + tx qy - ty qx,
+  // -(t . q)) = (s/2, s/2, s, -s).
+  const std::array<float, 8> expected = {0, 0, kHalf, kHalf, 0.5f * kHalf, 0.5f * kHalf, kHalf,
+                                         -kHalf};
+  CMatrixIndexList indexes({1});
+  teskengine::CRenderParam render;
+  teskengine::CDrawParam draw;
+  graphengine::CShaderParam shader;
+  shader.vertexOperation = true;
+  draw.boneMatrices = &matrices;
+  draw.boneIndexTable = &indexes;
+  graphengine::MeshVertexConstants vertex;
+  ASSERT_TRUE(graphengine::MakeMeshVertexConstants(render, draw, shader, vertex));
+  for (size_t i = 0; i < 8; ++i) EXPECT_NEAR(vertex[124 + i], expected[i], 1e-6f) << i;
 }
 
 }  // namespace
