@@ -5,6 +5,7 @@
 
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/math3d.h"
+#include "engine3d/core/resources/prp_data.h"
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 
@@ -125,7 +126,86 @@ bool CMotionData::LoadMOT(FileBytes mot) {
   return true;
 }
 
+namespace {
+
+// The values of one definition: an integer frame, then `numbers` numbers.
+bool FrameAndNumbers(const CPRPDefine& d, size_t numbers, int32_t& frame, float* out) {
+  if (d.values.size() != numbers + 1 || d.values[0].type != CPRPValue::kInteger) return false;
+  frame = d.values[0].integer;
+  for (size_t i = 0; i < numbers; ++i) {
+    if (!d.values[i + 1].IsNumber()) return false;
+    out[i] = d.values[i + 1].GetReal();
+  }
+  return true;
+}
+
+template <class Value>
+void SortAll(std::map<std::string, KeyTrack<Value>>& tracks) {
+  for (auto& [name, keys] : tracks) SortKeys(keys);
+}
+
+}  // namespace
+
+bool CMotionData::ParseMPR(const char* text, size_t size) {
+  CPRPData prp;
+  if (!prp.Parse(text, size)) return ReportError(ENGINE_TEXT("MPRデータの解析に失敗しました"));
+  std::string mesh;
+  for (const CPRPDefine& d : prp.defines) {
+    int32_t frame = 0;
+    float v[3] = {0.0f, 0.0f, 0.0f};
+    const std::string& name = d.name;
+    if (name == "ObjectMulDiffuse" || name == "MeshMulDiffuse") {
+      if (!FrameAndNumbers(d, 3, frame, v)) return false;
+      auto& keys = name == "ObjectMulDiffuse" ? objectDiffuse : meshDiffuse[mesh];
+      keys.emplace_back(frame, 1, CFrameMulColor(v[0], v[1], v[2], 0.0f));
+    } else if (name == "ObjectAddAmbient" || name == "MeshAddAmbient") {
+      if (!FrameAndNumbers(d, 3, frame, v)) return false;
+      auto& keys = name == "ObjectAddAmbient" ? objectAmbient : meshAmbient[mesh];
+      keys.emplace_back(frame, 1, CFrameAddColor(v[0], v[1], v[2], 0.0f));
+    } else if (name == "ObjectMulAlpha" || name == "MeshMulAlpha") {
+      if (!FrameAndNumbers(d, 1, frame, v)) return false;
+      auto& keys = name == "ObjectMulAlpha" ? objectAlpha : meshAlpha[mesh];
+      keys.emplace_back(frame, 1, CFrameMulAlpha(v[0]));
+    } else if (name == "MeshTextureAnime") {
+      if (d.values.size() != 2 || d.values[0].type != CPRPValue::kInteger ||
+          d.values[1].type != CPRPValue::kInteger) {
+        return false;
+      }
+      meshTexture[mesh].emplace_back(d.values[0].integer, 0, CFrameIndex(d.values[1].integer));
+    } else if (name == "Mesh") {
+      if (d.values.size() != 1 || d.values[0].type != CPRPValue::kString) return false;
+      mesh = d.values[0].string;
+    } else {
+      return ReportError(FormatToString(
+          ENGINE_TEXT("MPRデータに解析できない定義名【 %s 】が現れました").c_str(), name));
+    }
+  }
+  SortKeys(objectDiffuse);
+  SortKeys(objectAmbient);
+  SortKeys(objectAlpha);
+  SortAll(meshDiffuse);
+  SortAll(meshAmbient);
+  SortAll(meshAlpha);
+  SortAll(meshTexture);
+  return true;
+}
+
+bool CMotionData::Load(FileBytes mot, FileBytes mpr) {
+  if (!LoadMOT(mot)) return false;
+  if (mpr.data != nullptr && mpr.size > 0) {
+    ParseMPR(reinterpret_cast<const char*>(mpr.data), mpr.size);
+  }
+  return true;
+}
+
 void CMotionData::Clear() {
+  objectDiffuse.clear();
+  objectAmbient.clear();
+  objectAlpha.clear();
+  meshDiffuse.clear();
+  meshAmbient.clear();
+  meshAlpha.clear();
+  meshTexture.clear();
   tracks_.clear();
   frameCount_ = 0;
 }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/resources/cached_resource.h"
 #include "engine3d/core/sqt.h"
+#include "engine3d/motion_render/key_frame.h"
 #include "foundation/fileimage.h"
 #include "foundation/math_kit.h"
 
@@ -64,6 +66,14 @@ class CMotionData final : public CCachedResource {
   // The bone tracks of a ".mot" image, translations in world units, parents resolved to the
   // first track with the parent's id.
   bool LoadMOT(FileBytes mot);
+  // LoadMOT, then the ".mpr" text when there is one (an empty image is none). The material
+  // animation's result does not change the motion's.
+  bool Load(FileBytes mot, FileBytes mpr);
+  // The material animation of an ".mpr" text into the seven key containers. A text the property
+  // parser refuses or an unknown name is reported; a definition with the wrong values stops the
+  // parse silently. Keys added before a stop stay, unsorted; a complete parse sorts every track
+  // by frame, keys of one frame in file order.
+  bool ParseMPR(const char* text, size_t size);
   void Clear();
 
   // One local transform per bone track at a fractional frame: keys interpolated, frames held at
@@ -81,6 +91,14 @@ class CMotionData final : public CCachedResource {
   int32_t GetFrameCount() const { return frameCount_; }
   int32_t GetBoneCount() const { return int32_t(tracks_.size()); }
   const std::vector<BoneTrack>& GetTracks() const { return tracks_; }
+
+  KeyTrack<CFrameMulColor> objectDiffuse;
+  KeyTrack<CFrameAddColor> objectAmbient;
+  KeyTrack<CFrameMulAlpha> objectAlpha;
+  std::map<std::string, KeyTrack<CFrameMulColor>> meshDiffuse;
+  std::map<std::string, KeyTrack<CFrameAddColor>> meshAmbient;
+  std::map<std::string, KeyTrack<CFrameMulAlpha>> meshAlpha;
+  std::map<std::string, KeyTrack<CFrameIndex>> meshTexture;
 
  private:
   ~CMotionData() override = default;
