@@ -15,7 +15,18 @@
 
 namespace {
 
-using namespace teskengine;
+using teskengine::CFrameAddColor;
+using teskengine::CFrameIndex;
+using teskengine::CFrameMulAlpha;
+using teskengine::CFrameMulColor;
+using teskengine::CMotionData;
+using teskengine::EvaluateAddColorKeys;
+using teskengine::EvaluateIndexKeys;
+using teskengine::EvaluateMulAlphaKeys;
+using teskengine::EvaluateMulColorKeys;
+using teskengine::KeyTrack;
+using teskengine::ResetErrorLogMainThread;
+using teskengine::ShowQueuedErrors;
 
 TEST(KeyFrames, EvaluationFollowsTheEarlierKeysMode) {
   const KeyTrack<CFrameMulAlpha> alpha = {{0, 1, CFrameMulAlpha(1.0f)},
