@@ -73,6 +73,39 @@ CDualQuaternion CBoneList::GetWorldTransform(int32_t index) const {
   return bones_[size_t(index)].world;
 }
 
+void CBoneList::ClearForces() {
+  for (CBone& b : bones_) b.force = {0.0f, 0.0f, 0.0f};
+}
+
+void CBoneList::AddGravity() {
+  for (CBone& b : bones_) b.force.y += b.mass * kGravityY;
+}
+
+void CBoneList::AddDamping() {
+  for (CBone& b : bones_) {
+    b.force = {b.force.x - b.damping * b.velocity.x, b.force.y - b.damping * b.velocity.y,
+               b.force.z - b.damping * b.velocity.z};
+  }
+}
+
+void CBoneList::UpdateAcceleration() {
+  for (CBone& b : bones_) {
+    if (b.mass == 0.0f) {
+      b.acceleration = {0.0f, 0.0f, 0.0f};
+      continue;
+    }
+    const float r = 1.0f / b.mass;
+    b.acceleration = {b.force.x * r, b.force.y * r, b.force.z * r};
+  }
+}
+
+void CBoneList::UpdateVelocity(float dt) {
+  for (CBone& b : bones_) {
+    b.velocity = {b.velocity.x + b.acceleration.x * dt, b.velocity.y + b.acceleration.y * dt,
+                  b.velocity.z + b.acceleration.z * dt};
+  }
+}
+
 CBone* CBoneList::GetBone(int32_t index) {
   return index < 0 || index >= GetCount() ? nullptr : &bones_[size_t(index)];
 }

@@ -46,6 +46,10 @@ bool HasParentCycle(std::span<const int32_t> parents);
 
 class CBoneList {
  public:
+  // The bone simulation's gravity, world units per second squared (its own; the particles keep
+  // theirs).
+  static constexpr float kGravityY = -9.8f;
+
   virtual ~CBoneList();
 
   // Replaces every bone: bone i gets parent parents[i] and the defaults, then the evaluation
@@ -57,6 +61,16 @@ class CBoneList {
   void UpdateWorldTransforms();
   // A copy of the bone's world transform; the identity for an index outside the list.
   CDualQuaternion GetWorldTransform(int32_t index) const;
+
+  // The simulation's per-bone steps, over every bone (only dynamic bones' values are used).
+  void ClearForces();
+  // force += mass x gravity.
+  void AddGravity();
+  // force -= damping x velocity.
+  void AddDamping();
+  // force / mass; none for a bone of mass 0.
+  void UpdateAcceleration();
+  void UpdateVelocity(float dt);
 
   int32_t GetCount() const { return int32_t(bones_.size()); }
   CBone* GetBone(int32_t index);

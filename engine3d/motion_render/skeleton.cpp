@@ -3,8 +3,10 @@
 #include "engine3d/motion_render/skeleton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "engine3d/core/math3d.h"
 #include "engine3d/core/resources/resource_manager.h"
 #include "foundation/filesystem.h"
 
@@ -107,7 +109,46 @@ bool DescribeShape(Io& io, Shape& s) {
          io.Float(s.shape.radius) && io.Int(s.bone) && io.Indices(s);
 }
 
+math::Vector3 Sub(const math::Vector3& a, const math::Vector3& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+float Length(const math::Vector3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// Normalised; a zero vector stays zero.
+math::Vector3 Unit(math::Vector3 v) {
+  Vector3Normalize(&v, &v);
+  return v;
+}
+
+// A point through m (w = 1), divided by the resulting w unless it is 0 or 1.
+math::Vector3 TransformPoint(const math::Vector3& p, const math::Matrix& m) {
+  math::Vector3 out;
+  math::TransformVector3(&p, &out, &m);
+  return out;
+}
+
 }  // namespace
+
+bool CBoneCollisionShape::IntersectSphere(const CBoneCollisionShape& other,
+                                          const CBoneList& bones, math::Vector3& push) const {
+  push = {0.0f, 0.0f, 0.0f};
+  if (shape.kind != 0 || other.shape.kind != 0) return false;
+  const math::Vector3 a =
+      TransformPoint(shape.pointA, bones.GetWorldTransform(bone).ToMatrix());
+  const math::Vector3 b =
+      TransformPoint(other.shape.pointA, bones.GetWorldTransform(other.bone).ToMatrix());
+  const math::Vector3 apart = Sub(a, b);
+  const float dist = Length(apart);
+  const float reach = shape.radius + other.shape.radius;
+  if (dist > reach) return false;
+  const math::Vector3 u = Unit(apart);
+  const float depth = reach - dist;
+  push = {u.x * depth, u.y * depth, u.z * depth};
+  return true;
+}
 
 void CBoneCollisionShape::AddIndex(int32_t value) {
   const auto at = std::lower_bound(indices.begin(), indices.end(), value);
@@ -138,11 +179,7 @@ bool CSkeleton::LoadBones(std::span<const int32_t> parents, const std::string& m
   bones_.Create(parents);
   StoreBonePositions();
   name_ = modelName + ".bone";
-  if (!ReadBON(manager)) return false;
-  for (int32_t i = 0; i < n; ++i) {
-    if (bones_.GetBone(i)->dynamic) hasDynamicBones_ = true;
-  }
-  return true;
+  return ReadBON(manager);
 }
 
 bool CSkeleton::ReadBON(CResourceManager* manager) {
@@ -162,6 +199,10 @@ bool CSkeleton::ReadBON(FileBytes file) {
   }
   for (int32_t i = 0; i < count; ++i) {
     if (!DescribeBone(in, *bones_.GetBone(i))) return false;
+  }
+  hasDynamicBones_ = false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (bones_.GetBone(i)->dynamic) hasDynamicBones_ = true;
   }
   int32_t shapes = 0;
   if (!in.Int(shapes)) return false;
@@ -238,6 +279,123 @@ math::Vector3 CSkeleton::GetBonePosition(int32_t index) const {
 void CSkeleton::StoreBonePositions() {
   for (int32_t i = 0; i < bones_.GetCount(); ++i) {
     bones_.GetBone(i)->position = GetBonePosition(i);
+  }
+}
+
+}  // namespace teskengine
+
+namespace teskengine {
+
+void CSkeleton::SetLocalTransforms(const std::vector<CSQT>& list) {
+  if (int32_t(list.size()) != bones_.GetCount()) return;
+  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
+    CBone* bone = bones_.GetBone(i);
+    if (!bone->dynamic) bone->local = list[size_t(i)];
+  }
+}
+
+void CSkeleton::Update(const std::vector<CSQT>& list, float dt) {
+  SetLocalTransforms(list);
+  if (!hasDynamicBones_ || !(dt > 0.0f)) return;
+  bones_.ClearForces();
+  bones_.AddGravity();
+  bones_.AddDamping();
+  bones_.UpdateAcceleration();
+  bones_.UpdateVelocity(dt);
+  MoveByVelocity(dt);
+  ResolveCollisions();
+  UpdateVelocities(dt);
+  StoreBonePositions();
+}
+
+void CSkeleton::MoveByVelocity(float dt) {
+  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
+    const CBone* bone = bones_.GetBone(i);
+    if (!bone->dynamic) continue;
+    MoveBone(i, {bone->velocity.x * dt, bone->velocity.y * dt, bone->velocity.z * dt});
+  }
+}
+
+void CSkeleton::ResolveCollisions() {
+  const int32_t count = bones_.GetCount();
+  for (int32_t i = 0; i < count; ++i) bones_.GetBone(i)->hit = false;
+  const std::vector<CBoneCollisionShape>& shapes = shapes_.GetShapes();
+  for (size_t i = 0; i + 1 < shapes.size(); ++i) {
+    math::Vector3 push;
+    if (!shapes[i].IntersectSphere(shapes[i + 1], bones_, push)) continue;
+    for (int32_t b : {shapes[i].bone, shapes[i + 1].bone}) {
+      if (CBone* bone = bones_.GetBone(b)) bone->hit = true;
+    }
+    MoveBone(shapes[i].bone, push);
+  }
+}
+
+void CSkeleton::UpdateVelocities(float dt) {
+  if (!(dt > 0.0f)) return;
+  const float r = 1.0f / dt;
+  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
+    CBone* bone = bones_.GetBone(i);
+    if (!bone->dynamic) continue;
+    const math::Vector3 p = GetBonePosition(i);
+    bone->velocity = {(p.x - bone->position.x) * r, (p.y - bone->position.y) * r,
+                      (p.z - bone->position.z) * r};
+    if (bone->hit) {
+      bone->velocity = {bone->velocity.x * bone->hitFactor, bone->velocity.y * bone->hitFactor,
+                        bone->velocity.z * bone->hitFactor};
+    }
+  }
+}
+
+void CSkeleton::MoveBone(int32_t index, const math::Vector3& displacement) {
+  const CBone* moved = bones_.GetBone(index);
+  if (moved == nullptr || !moved->dynamic) return;
+  const math::Vector3 target = {moved->position.x + displacement.x,
+                                moved->position.y + displacement.y,
+                                moved->position.z + displacement.z};
+  const int32_t count = bones_.GetCount();
+  for (int32_t pass = 0; pass < kSolverPasses; ++pass) {
+    math::Vector3 current = GetBonePosition(index);
+    if (Length(Sub(target, current)) <= kConvergence) return;
+    int32_t j = index;
+    // The chain is bounded by the bone count as well, should a caller have built a cycle.
+    for (int32_t steps = 0; steps < count; ++steps) {
+      j = bones_.GetBone(j)->parent;
+      CBone* joint = bones_.GetBone(j);
+      if (joint == nullptr || !joint->dynamic) break;
+      const math::Matrix m = bones_.GetWorldTransform(j).ToMatrix();
+      const math::Vector3 origin = {m.m[12], m.m[13], m.m[14]};
+      bool finite = false;
+      math::Matrix inverse;
+      MatrixInverse(&m, &inverse, &finite);
+      if (finite) {
+        const math::Vector3 a = Unit(TransformPoint(Unit(Sub(current, origin)), inverse));
+        const math::Vector3 b = Unit(TransformPoint(Unit(Sub(target, origin)), inverse));
+        const math::Vector3 c = {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z,
+                                 a.x * b.y - a.y * b.x};
+        const float s = std::sqrt((a.x * b.x + a.y * b.y + a.z * b.z + 1.0f) * 2.0f);
+        if (s != 0.0f && std::isfinite(s)) {
+          const math::Quaternion d = {c.x / s, c.y / s, c.z / s, s / 2.0f};
+          const math::Quaternion q = QuaternionProduct(joint->local.rotation, d);
+          math::Vector3 e;
+          QuaternionToEulerAngles(&q, &e);
+          float* angles[3] = {&e.x, &e.y, &e.z};
+          const float minimum[3] = {joint->angleMinimum.x, joint->angleMinimum.y,
+                                    joint->angleMinimum.z};
+          const float maximum[3] = {joint->angleMaximum.x, joint->angleMaximum.y,
+                                    joint->angleMaximum.z};
+          for (int k = 0; k < 3; ++k) {
+            if (minimum[k] > *angles[k]) {
+              *angles[k] = minimum[k];
+            } else if (*angles[k] > maximum[k]) {
+              *angles[k] = maximum[k];
+            }
+          }
+          QuaternionFromEulerAngles(&joint->local.rotation, &e);
+          current = GetBonePosition(index);
+        }
+      }
+      if (Length(Sub(target, current)) <= kConvergence) break;
+    }
   }
 }
 

@@ -35,6 +35,10 @@ class CBoneCollisionShape {
 
   // Keeps the indices ascending and free of duplicates.
   void AddIndex(int32_t value);
+  // Two spheres (kind 0) at their bones' stored world transforms: true when they touch or
+  // overlap, with `push` the move that parts this one from the other (zero for one centre).
+  bool IntersectSphere(const CBoneCollisionShape& other, const CBoneList& bones,
+                       math::Vector3& push) const;
 
   CCollisionShape shape;
   int32_t bone = -1;  // -1: attached to no bone
@@ -72,8 +76,8 @@ class CSkeleton {
   // Reads the file named by the name field (archive or loose). A missing or empty file leaves the
   // defaults and is not an error.
   bool ReadBON(CResourceManager* manager);
-  // The same from the file's bytes. Bones read before a failure keep their new values, shapes
-  // read before it stay in the list.
+  // The same from the file's bytes; the dynamic-bones flag follows the bone records. Bones read
+  // before a failure keep their new values, shapes read before it stay in the list.
   bool ReadBON(FileBytes file);
   // The file's bytes for the current bones and shapes.
   std::vector<uint8_t> WriteBON() const;
@@ -89,6 +93,23 @@ class CSkeleton {
   // The translation row of the bone's stored world transform; the origin outside the list.
   math::Vector3 GetBonePosition(int32_t index) const;
   void StoreBonePositions();
+
+  // The solver's stop distance and passes per move.
+  static constexpr float kConvergence = 0.00001f;
+  static constexpr int32_t kSolverPasses = 5;
+
+  // One frame: the motion's transforms for the bones it drives, then, with dynamic bones, one
+  // simulation step of dt seconds over the stored world transforms. A step of dt <= 0 (or NaN)
+  // is skipped: the velocities would divide by it.
+  void Update(const std::vector<CSQT>& list, float dt);
+  // Every bone that is not dynamic takes list[i]; nothing changes for a list of another length.
+  void SetLocalTransforms(const std::vector<CSQT>& list);
+  void MoveByVelocity(float dt);
+  void ResolveCollisions();
+  void UpdateVelocities(float dt);
+  // Turns the dynamic ancestors of a dynamic bone so that it moves by `displacement`, within
+  // their angle limits. A pass whose joint frame has no finite inverse is skipped.
+  void MoveBone(int32_t index, const math::Vector3& displacement);
 
   CBoneList& GetBones() { return bones_; }
   const CBoneList& GetBones() const { return bones_; }
