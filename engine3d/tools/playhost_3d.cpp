@@ -12,6 +12,8 @@
 //                                      each track's transform at the frame and the matrix list
 //                                      (the blended one when a second motion is given)
 //   playhost-3d mpr FILE FRAME         each material track's value at the frame, or the messages
+//   playhost-3d bon FILE               a ".bone" file read into a skeleton of as many bones as it
+//                                      names, written back in hex
 //   playhost-3d state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED
 //                                      the advanced fields and the 24 saved bytes in hex
 //
@@ -32,6 +34,7 @@
 #include "engine3d/motion_render/bone.h"
 #include "engine3d/motion_render/motion_data.h"
 #include "engine3d/motion_render/motion_state.h"
+#include "engine3d/motion_render/skeleton.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
@@ -56,7 +59,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: playhost-3d zrc ARCHIVE [NAME] | names model|motion|effect NAME... |\n"
                "       prp FILE | litp FILE | math FUNCTION NUMBERS... |\n"
-               "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME |\n"
+               "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED\n");
   return 1;
 }
@@ -369,6 +372,36 @@ int Mpr(const std::vector<std::string>& args) {
   return ok ? 0 : 1;
 }
 
+int Bon(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::vector<uint8_t> bytes;
+  if (!filesystem::LoadFile(EnginePath(args[0]), bytes)) return 1;
+  // The bone count of the header, when the file can hold that many bone records; the model's
+  // hierarchy is not in the file, so the bones stand as roots.
+  int32_t count = 0;
+  if (bytes.size() >= 12) {
+    count = int32_t(uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8 | uint32_t(bytes[10]) << 16 |
+                    uint32_t(bytes[11]) << 24);
+  }
+  if (count < 0 || uint64_t(count) * 40u > bytes.size()) {
+    std::printf("error refused\n");
+    return 1;
+  }
+  teskengine::CSkeleton skeleton;
+  skeleton.GetBones().Create(std::vector<int32_t>(size_t(count), -1));
+  if (!skeleton.ReadBON({bytes.data(), bytes.size()})) {
+    std::printf("error refused\n");
+    return 1;
+  }
+  Number("bones", skeleton.GetBoneCount());
+  Number("shapes", skeleton.GetShapes().GetCount());
+  Number("dynamic", skeleton.HasDynamicBones() ? 1 : 0);
+  std::printf("bon ");
+  for (uint8_t byte : skeleton.WriteBON()) std::printf("%02x", byte);
+  std::printf("\n");
+  return 0;
+}
+
 int State(const std::vector<std::string>& args) {
   std::vector<float> v;
   if (!Floats(args, 8, v)) return Usage();
@@ -401,5 +434,6 @@ int main(int argc, char** argv) {
   if (verb == "mot") return Mot(args);
   if (verb == "mpr") return Mpr(args);
   if (verb == "state") return State(args);
+  if (verb == "bon") return Bon(args);
   return Usage();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/support/bon_writer.h"
 #include "tests/support/litp_writer.h"
 #include "tests/support/mot_writer.h"
 #include "tests/support/temp_dir.h"
@@ -159,6 +160,28 @@ TEST_F(Playhost3D, StateAdvancesAndSaves) {
   EXPECT_EQ(run.out,
             "mode 2\nframe 12\nbegin 0\nend 30\nloopbegin 10\nloopend 20\n"
             "saved 0200000000004041000000000000f041000020410000a041\n");
+}
+
+TEST_F(Playhost3D, BonWritesBackWhatItRead) {
+  testsupport::BonDesc desc;
+  desc.bones.resize(2);
+  desc.bones[1].dynamic = 1;
+  testsupport::BonShapeDesc shape;
+  shape.bone = 1;
+  shape.indices = {4};
+  desc.shapes = {shape};
+  const std::vector<uint8_t> bytes = testsupport::BuildBON(desc);
+  const ToolRun run = Tool("bon " + Write("a.bone", bytes));
+  EXPECT_EQ(run.status, 0);
+  std::string hex;
+  char two[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  EXPECT_EQ(run.out, "bones 2\nshapes 1\ndynamic 1\nbon " + hex + "\n");
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 2);
+  EXPECT_EQ(Tool("bon " + Write("cut.bone", cut)).status, 1);
 }
 
 }  // namespace
