@@ -50,8 +50,10 @@ math::Vector3 MeshUnit(float x, float y, float z) {
 }
 
 // Bone slots of 8 floats from `first`: the rotation quaternion q of each named matrix, then its
-// dual quaternion half, t ⊗ q times one half. Refuses before writing anything when a list is
-// missing, the drawn mesh names more bones than there are slots or a bone outside the matrix list.
+// dual quaternion half, t ⊗ q times one half. Bone matrices are row-vector form (translation in
+// elements 12 to 14), the form math::QuaternionFromMatrix reads. Refuses before writing anything
+// when a list is missing, the drawn mesh names more bones than there are slots or a bone outside
+// the matrix list.
 template <size_t N>
 bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t first) {
   const IMatrixList* matrices = draw.GetBoneMatrices();
@@ -70,7 +72,7 @@ bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t firs
     const Mat4 m = MeshLoad(source);
     math::Quaternion q;
     math::QuaternionFromMatrix(&m, &q);
-    const float tx = m.m[3], ty = m.m[7], tz = m.m[11];
+    const float tx = m.m[12], ty = m.m[13], tz = m.m[14];
     float* slot = out.data() + first + size_t(8 * i);
     slot[0] = q.x;
     slot[1] = q.y;

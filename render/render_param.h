@@ -12,8 +12,9 @@
 
 class ITexture;
 
-// The bone matrices of a skinned mesh: rotation in the upper-left 3x3, translation in the last
-// column, 16 floats row by row.
+// The bone matrices of a skinned mesh, 16 floats row by row in the engine's row-vector form
+// (p' = p x M): rotation in the upper-left 3x3, translation in the last row (elements 12 to 14).
+// Unlike the records' world, view and projection matrices, bone matrices are not transposed.
 class IMatrixList {
  public:
   virtual int32_t GetCount() const = 0;

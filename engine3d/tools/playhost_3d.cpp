@@ -8,6 +8,14 @@
 //   playhost-3d prp FILE               each definition with its typed values, or the messages
 //   playhost-3d litp FILE              the 41 light parameters
 //   playhost-3d math FUNCTION NUMBERS  one math helper on the numbers given
+//   playhost-3d mot FILE FRAME [FILE2 FRAME2 RATE]
+//                                      each track's transform at the frame and the matrix list
+//                                      (the blended one when a second motion is given)
+//   playhost-3d mpr FILE FRAME         each material track's value at the frame, or the messages
+//   playhost-3d bon FILE               a ".bone" file read into a skeleton of as many bones as it
+//                                      names, written back in hex
+//   playhost-3d state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED
+//                                      the advanced fields and the 24 saved bytes in hex
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
@@ -23,6 +31,10 @@
 #include "engine3d/core/resources/resource_manager.h"
 #include "engine3d/core/resources/zrc_loader.h"
 #include "engine3d/core/scene/light_param_file.h"
+#include "engine3d/motion_render/bone.h"
+#include "engine3d/motion_render/motion_data.h"
+#include "engine3d/motion_render/motion_state.h"
+#include "engine3d/motion_render/skeleton.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
@@ -46,7 +58,9 @@ void Number(const char* label, double value) {
 int Usage() {
   std::fprintf(stderr,
                "usage: playhost-3d zrc ARCHIVE [NAME] | names model|motion|effect NAME... |\n"
-               "       prp FILE | litp FILE | math FUNCTION NUMBERS...\n");
+               "       prp FILE | litp FILE | math FUNCTION NUMBERS... |\n"
+               "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
+               "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED\n");
   return 1;
 }
 
@@ -254,6 +268,158 @@ int Math(const std::vector<std::string>& all) {
   return 0;
 }
 
+// The motion data of a ".mot" file (no material animation), or null.
+teskengine::CMotionData* LoadMotion(const std::string& host) {
+  std::vector<uint8_t> bytes;
+  if (!filesystem::LoadFile(EnginePath(host), bytes)) return nullptr;
+  auto* data = new teskengine::CMotionData(host, nullptr);
+  if (!data->LoadMOT({bytes.data(), bytes.size()})) {
+    data->Release();
+    return nullptr;
+  }
+  return data;
+}
+
+int Mot(const std::vector<std::string>& args) {
+  std::vector<float> v;
+  const bool blend = args.size() == 5;
+  if (args.size() != 2 && !blend) return Usage();
+  std::vector<std::string> numbers = {args[1]};
+  if (blend) numbers.insert(numbers.end(), {args[3], args[4]});
+  if (!Floats(numbers, numbers.size(), v)) return Usage();
+  teskengine::CMotionData* a = LoadMotion(args[0]);
+  teskengine::CMotionData* b = blend ? LoadMotion(args[2]) : nullptr;
+  if (a == nullptr || (blend && b == nullptr)) {
+    if (a != nullptr) a->Release();
+    if (b != nullptr) b->Release();
+    std::printf("error refused\n");
+    return 1;
+  }
+  Number("frames", a->GetFrameCount());
+  Number("tracks", a->GetBoneCount());
+  std::vector<teskengine::CSQT> list;
+  a->GetSQTList(list, v[0]);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const teskengine::CSQT& s = list[i];
+    Line("track", Utf8(a->GetTracks()[i].name));
+    Number("parent", a->GetTracks()[i].parentIndex);
+    Number("qx", s.rotation.x), Number("qy", s.rotation.y), Number("qz", s.rotation.z);
+    Number("qw", s.rotation.w);
+    Number("tx", s.translation.x), Number("ty", s.translation.y), Number("tz", s.translation.z);
+  }
+  std::vector<math::Matrix> matrices;
+  if (blend) {
+    a->GetBlendedMatrixList(*b, v[2], matrices, v[0], v[1]);
+  } else {
+    // The hierarchy of the tracks' parents, posed by the list, through the world pass.
+    std::vector<int32_t> parents;
+    for (const auto& t : a->GetTracks()) parents.push_back(t.parentIndex);
+    if (teskengine::HasParentCycle(parents)) parents.assign(parents.size(), -1);
+    teskengine::CBoneList bones;
+    bones.Create(parents);
+    for (int32_t i = 0; i < bones.GetCount(); ++i) bones.GetBone(i)->local = list[size_t(i)];
+    bones.UpdateWorldTransforms();
+    for (int32_t i = 0; i < bones.GetCount(); ++i) {
+      matrices.push_back(bones.GetWorldTransform(i).ToMatrix());
+    }
+  }
+  for (const math::Matrix& m : matrices) Print("m", m);
+  a->Release();
+  if (b != nullptr) b->Release();
+  return 0;
+}
+
+void PrintColor(const char* label, float r, float g, float b, float a) {
+  std::printf("%s %.9g %.9g %.9g %.9g\n", label, r, g, b, a);
+}
+
+int Mpr(const std::vector<std::string>& args) {
+  std::vector<float> v;
+  if (args.size() != 2 || !Floats({args[1]}, 1, v)) return Usage();
+  std::vector<uint8_t> bytes;
+  if (!filesystem::LoadFile(EnginePath(args[0]), bytes)) return 1;
+  teskengine::ResetErrorLogMainThread();
+  auto* data = new teskengine::CMotionData(args[0], nullptr);
+  const bool ok = data->ParseMPR(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const float f = v[0];
+  const auto mul = teskengine::EvaluateMulColorKeys(data->objectDiffuse, f);
+  const auto add = teskengine::EvaluateAddColorKeys(data->objectAmbient, f);
+  PrintColor("objectdiffuse", mul.r, mul.g, mul.b, mul.a);
+  PrintColor("objectambient", add.r, add.g, add.b, add.a);
+  Number("objectalpha", teskengine::EvaluateMulAlphaKeys(data->objectAlpha, f));
+  for (const auto& [mesh, keys] : data->meshDiffuse) {
+    const auto c = teskengine::EvaluateMulColorKeys(keys, f);
+    Line("mesh", Utf8(mesh));
+    PrintColor("diffuse", c.r, c.g, c.b, c.a);
+  }
+  for (const auto& [mesh, keys] : data->meshAmbient) {
+    const auto c = teskengine::EvaluateAddColorKeys(keys, f);
+    Line("mesh", Utf8(mesh));
+    PrintColor("ambient", c.r, c.g, c.b, c.a);
+  }
+  for (const auto& [mesh, keys] : data->meshAlpha) {
+    Line("mesh", Utf8(mesh));
+    Number("alpha", teskengine::EvaluateMulAlphaKeys(keys, f));
+  }
+  for (const auto& [mesh, keys] : data->meshTexture) {
+    Line("mesh", Utf8(mesh));
+    Number("texture", teskengine::EvaluateIndexKeys(keys, f));
+  }
+  data->Release();
+  for (const std::string& message : teskengine::TakeQueuedErrors()) {
+    Line("error", Utf8(message));
+  }
+  return ok ? 0 : 1;
+}
+
+int Bon(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::vector<uint8_t> bytes;
+  if (!filesystem::LoadFile(EnginePath(args[0]), bytes)) return 1;
+  // The bone count of the header, when the file can hold that many bone records; the model's
+  // hierarchy is not in the file, so the bones stand as roots.
+  int32_t count = 0;
+  if (bytes.size() >= 12) {
+    count = int32_t(uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8 | uint32_t(bytes[10]) << 16 |
+                    uint32_t(bytes[11]) << 24);
+  }
+  if (count < 0 || uint64_t(count) * 40u > bytes.size()) {
+    std::printf("error refused\n");
+    return 1;
+  }
+  teskengine::CSkeleton skeleton;
+  skeleton.GetBones().Create(std::vector<int32_t>(size_t(count), -1));
+  if (!skeleton.ReadBON({bytes.data(), bytes.size()})) {
+    std::printf("error refused\n");
+    return 1;
+  }
+  Number("bones", skeleton.GetBoneCount());
+  Number("shapes", skeleton.GetShapes().GetCount());
+  Number("dynamic", skeleton.HasDynamicBones() ? 1 : 0);
+  std::printf("bon ");
+  for (uint8_t byte : skeleton.WriteBON()) std::printf("%02x", byte);
+  std::printf("\n");
+  return 0;
+}
+
+int State(const std::vector<std::string>& args) {
+  std::vector<float> v;
+  if (!Floats(args, 8, v)) return Usage();
+  teskengine::CMotionState s;
+  s.mode = int32_t(v[0]);
+  s.frame = v[1], s.begin = v[2], s.end = v[3], s.loopBegin = v[4], s.loopEnd = v[5];
+  s.Update(int32_t(v[6]), v[7]);
+  Number("mode", s.mode);
+  Number("frame", s.frame), Number("begin", s.begin), Number("end", s.end);
+  Number("loopbegin", s.loopBegin), Number("loopend", s.loopEnd);
+  fileimage::CFileImageMaker writer;
+  s.Save(writer);
+  std::printf("saved ");
+  for (uint8_t byte : writer.GetBytes()) std::printf("%02x", byte);
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,5 +431,9 @@ int main(int argc, char** argv) {
   if (verb == "prp") return Prp(args);
   if (verb == "litp") return Litp(args);
   if (verb == "math") return Math(args);
+  if (verb == "mot") return Mot(args);
+  if (verb == "mpr") return Mpr(args);
+  if (verb == "state") return State(args);
+  if (verb == "bon") return Bon(args);
   return Usage();
 }

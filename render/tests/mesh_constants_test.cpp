@@ -36,8 +36,14 @@ class Indexes final : public IMatrixIndexList {
   std::vector<int32_t> i_;
 };
 
+// Record matrices are for column vectors, translation in the last column.
 std::array<float, 16> Translation(float x, float y, float z) {
   return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
+}
+
+// Bone matrices are row-vector form, translation in the last row.
+std::array<float, 16> BoneTranslation(float x, float y, float z) {
+  return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
 }
 
 // A scene whose light block holds value i = i + 1 (so that none is 0).
@@ -151,7 +157,7 @@ TEST(MeshConstants, LightBlockValues) {
 TEST(MeshConstants, BoneSlotsAndTheirChecks) {
   Scene s;
   s.shader.vertexOperation = true;
-  Matrices matrices({Translation(0, 0, 0), Translation(2, 4, 6)});
+  Matrices matrices({BoneTranslation(0, 0, 0), BoneTranslation(2, 4, 6)});
   s.draw.boneMatrices = &matrices;
   Indexes indexes({1, 0});
   s.draw.boneIndexTable = &indexes;

@@ -472,7 +472,7 @@ TEST_F(ShaderManagerTest, MeshDrawsTintAndSkinThroughTheBuiltInShaders) {
   struct OneBone final : IMatrixList {
     int32_t GetCount() const override { return 1; }
     const float* GetMatrix(int32_t) const override { return matrix; }
-    float matrix[16] = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // x + 1
+    float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};  // x + 1
   } bone;
   struct FirstBone final : IMatrixIndexList {
     int32_t GetCount() const override { return 1; }

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "tests/support/bon_writer.h"
 #include "tests/support/litp_writer.h"
+#include "tests/support/mot_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zrc_writer.h"
 
@@ -107,6 +109,79 @@ TEST_F(Playhost3D, LitpAndMath) {
   EXPECT_EQ(Tool("math lookat 0 0 -5 0 0 0 0 1 0").out,
             "m 1\nm 0\nm 0\nm 0\nm 0\nm 1\nm 0\nm 0\nm 0\nm 0\nm 1\nm 0\nm -0\nm -0\nm 5\nm 1\n");
   EXPECT_EQ(Tool("math normalize 1 x 2").status, 1);
+}
+
+// A two-bone motion: the root moves 10 file units along X over one frame, the arm sits 10 above.
+TEST_F(Playhost3D, MotSamplesTracksAndMatrices) {
+  testsupport::MotDesc desc;
+  desc.frameCount = 2;
+  testsupport::MotKeyDesc still, moved, up;
+  moved.translation[0] = 10;
+  up.translation[1] = 10;
+  desc.tracks = {{"root", 1, -1, {still, moved}}, {"arm", 2, 1, {up, up}}};
+  const std::string mot = Write("a.mot", testsupport::BuildMOT(desc));
+  const ToolRun run = Tool("mot " + mot + " 0.5");
+  EXPECT_EQ(run.status, 0);
+  // Halfway: the root at 0.127 world units; the arm's world row adds its own 0.254 above.
+  EXPECT_NE(run.out.find("track root\nparent -1\nqx 0\nqy 0\nqz 0\nqw 1\ntx 0.127000004\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("m 0.127000004\nm 0.254000008\nm 0\nm 1\n"), std::string::npos)
+      << run.out;
+  // Blended with itself at another frame, rate 1: the other frame's root.
+  const ToolRun blend = Tool("mot " + mot + " 0 " + mot + " 1 1");
+  EXPECT_EQ(blend.status, 0);
+  EXPECT_NE(blend.out.find("m 0.254000008\nm 0\nm 0\nm 1\n"), std::string::npos) << blend.out;
+  EXPECT_EQ(Tool("mot " + Write("bad.mot", {'M', 'O', 'T'}) + " 0").status, 1);
+}
+
+TEST_F(Playhost3D, MprEvaluatesEachTrack) {
+  const std::string text =
+      "ObjectMulAlpha = (10, 0.5)\nObjectMulAlpha = (0, 1)\nMesh = \"body\"\n"
+      "MeshTextureAnime = (0, 0)\nMeshTextureAnime = (10, 3)\n";
+  const std::string mpr = Write("a.mpr", std::vector<uint8_t>(text.begin(), text.end()));
+  const ToolRun run = Tool("mpr " + mpr + " 10");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "objectdiffuse 1 1 1 1\nobjectambient 0 0 0 0\nobjectalpha 0.5\nmesh body\n"
+            "texture 3\n");
+  const std::string bad = "Foo = 1";
+  const ToolRun refused =
+      Tool("mpr " + Write("b.mpr", std::vector<uint8_t>(bad.begin(), bad.end())) + " 0");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("error MPRデータに解析できない定義名【 Foo 】が現れました"),
+            std::string::npos)
+      << refused.out;
+}
+
+TEST_F(Playhost3D, StateAdvancesAndSaves) {
+  const ToolRun run = Tool("state 2 19 0 30 10 20 1000 3");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "mode 2\nframe 12\nbegin 0\nend 30\nloopbegin 10\nloopend 20\n"
+            "saved 0200000000004041000000000000f041000020410000a041\n");
+}
+
+TEST_F(Playhost3D, BonWritesBackWhatItRead) {
+  testsupport::BonDesc desc;
+  desc.bones.resize(2);
+  desc.bones[1].dynamic = 1;
+  testsupport::BonShapeDesc shape;
+  shape.bone = 1;
+  shape.indices = {4};
+  desc.shapes = {shape};
+  const std::vector<uint8_t> bytes = testsupport::BuildBON(desc);
+  const ToolRun run = Tool("bon " + Write("a.bone", bytes));
+  EXPECT_EQ(run.status, 0);
+  std::string hex;
+  char two[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  EXPECT_EQ(run.out, "bones 2\nshapes 1\ndynamic 1\nbon " + hex + "\n");
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 2);
+  EXPECT_EQ(Tool("bon " + Write("cut.bone", cut)).status, 1);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// Motion handles and the motion data loader (motion.h).
+#include "engine3d/motion_render/motion.h"
+
+#include "engine3d/core/resources/resource_manager.h"
+#include "engine3d/motion_render/motion_data.h"
+
+namespace teskengine {
+namespace {
+
+class MotionDataLoader final : public IResourceLoaders {
+ public:
+  CCachedResource* LoadPolyData(const std::string&, IResourceCacheOwner*, FileBytes, FileBytes,
+                                const std::string&, bool) override {
+    return nullptr;
+  }
+  CCachedResource* LoadMotionData(const std::string& key, IResourceCacheOwner* cache,
+                                  FileBytes mot, FileBytes mpr) override {
+    auto* data = new CMotionData(key, cache);
+    if (!data->Load(mot, mpr)) {
+      // Not yet in the cache: the owner is dropped first so that the last release tells nobody.
+      data->SetOwnerCache(nullptr);
+      data->Release();
+      return nullptr;
+    }
+    return data;
+  }
+  IParticleEffect* LoadParticleEffect(const std::string&, const std::string&, FileBytes,
+                                      CResourceManager*) override {
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+IResourceLoaders* GetMotionDataLoader() {
+  static MotionDataLoader loader;
+  return &loader;
+}
+
+int32_t CMotion::AddRef() {
+  thread::CCriticalLock lock(lock_);
+  return ++count_;
+}
+
+int32_t CMotion::Release() {
+  int32_t left = 0;
+  {
+    thread::CCriticalLock lock(lock_);
+    left = --count_;
+  }
+  if (left == 0) delete this;
+  return left;
+}
+
+CMotion::~CMotion() {
+  Drop();
+}
+
+void CMotion::Drop() {
+  name_.clear();
+  if (data_ != nullptr) {
+    data_->Release();
+    data_ = nullptr;
+  }
+}
+
+bool CMotion::Load(const std::string& dataName, const std::string& motionName) {
+  Drop();
+  if (motionName.empty()) return true;
+  if (manager_ == nullptr) return false;
+  CCachedResource* resource = manager_->LoadMotionData(dataName, motionName);
+  if (resource == nullptr) return false;
+  // Another kind of resource under a motion's key (a loader other than this library's) is not
+  // played.
+  auto* data = dynamic_cast<CMotionData*>(resource);
+  if (data == nullptr) {
+    resource->Release();
+    return false;
+  }
+  data_ = data;
+  name_ = motionName;
+  return true;
+}
+
+int32_t CMotion::GetBoneCount() {
+  return data_ == nullptr ? 0 : data_->GetBoneCount();
+}
+
+}  // namespace teskengine

@@ -1,0 +1,46 @@
+// An instance's handle on the shared data of one motion, and the loader that makes motion data
+// for the resource manager's motion cache.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine3d/core/engine3d_seams.h"
+#include "foundation/thread.h"
+
+namespace teskengine {
+
+class CMotionData;
+class CResourceManager;
+
+class CMotion final : public IMotion {
+ public:
+  explicit CMotion(CResourceManager* manager) : manager_(manager) {}
+
+  int32_t AddRef() override;
+  int32_t Release() override;
+
+  // Drops the held motion; an empty name then gives true (no motion). Otherwise the motion data
+  // comes from the manager's cache, with a reference of this handle's own.
+  bool Load(const std::string& dataName, const std::string& motionName) override;
+  int32_t GetBoneCount() override;
+  const std::string& GetName() override { return name_; }
+  // Null when no motion is held.
+  const CMotionData* GetData() const { return data_; }
+
+ private:
+  ~CMotion() override;
+  void Drop();
+
+  thread::CCriticalSection lock_;
+  int32_t count_ = 1;
+  CMotionData* data_ = nullptr;
+  std::string name_;
+  CResourceManager* manager_;
+};
+
+// Makes motion data from a motion's ".mot" and ".mpr" images; serves motions only (the other
+// kinds answer null). Registered as the motion slot of the core's loader set.
+IResourceLoaders* GetMotionDataLoader();
+
+}  // namespace teskengine
