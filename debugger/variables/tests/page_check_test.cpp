@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "debugger/variables/tests/agreeing_heap.h"
 #include "debugger/variables/tests/doc_fixture.h"
+#include "debugger/variables/tests/heap_texts.h"
 #include "debugger/variables/var_document.h"
 #include "foundation/engine_text.h"
 
@@ -15,6 +15,7 @@ namespace {
 
 using testing::FakeDocument;
 using testing::kAgreeing;
+using testing::kStructCycle;
 
 std::vector<int32_t> Counts(FakeDocument& f) {
   std::vector<int32_t> counts(size_t(f.heap.GetPageCount()), 0);
@@ -134,16 +135,7 @@ TEST(PageCheck, EmptyEntriesAreNeverReported) {
 }
 
 TEST(PageCheck, StructCycleTerminates) {
-  FakeDocument f(R"(
-global head 13
-struct 0 Node
-member 0 next 13
-page 0 global ref=1 : 1
-page 1 struct struct=0 ref=2 : 2
-page 2 struct struct=0 ref=1 : 3
-page 3 struct struct=0 ref=1 : 1
-page 4 struct struct=0 ref=1 : 4
-)");
+  FakeDocument f(kStructCycle);
   std::string report;
   EXPECT_FALSE(f.doc.CheckPageReferences(report));
   // The self-referencing page 4 is reached from nothing: its own reference is not found.

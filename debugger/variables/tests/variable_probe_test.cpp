@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "debugger/tests/probe_run.h"
-#include "debugger/variables/tests/agreeing_heap.h"
+#include "debugger/variables/tests/heap_texts.h"
 #include "tests/support/debugv_writer.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +17,7 @@ namespace {
 using debugprobe::testing::ExpectRows;
 using testsupport::LeBytes;
 using xvvariable::testing::kAgreeing;
+using xvvariable::testing::kStructCycle;
 
 // "系统" and "名前" in code page 936, laid down as bytes.
 const std::string kSystemGbk = "\xCF\xB5\xCD\xB3";
@@ -277,16 +278,7 @@ TEST(VariableProbe, PageCheck) {
       files.Write("stack.txt", std::string(kAgreeing) + "funcstack -1 10 11\n");
   const std::string structs =
       files.Write("structs.txt", std::string(kAgreeing) + "structstack 2 20\n");
-  const std::string cycle = files.Write("cycle.txt", R"(
-global head 13
-struct 0 Node
-member 0 next 13
-page 0 global ref=1 : 1
-page 1 struct struct=0 ref=2 : 2
-page 2 struct struct=0 ref=1 : 3
-page 3 struct struct=0 ref=1 : 1
-page 4 struct struct=0 ref=1 : 4
-)");
+  const std::string cycle = files.Write("cycle.txt", kStructCycle);
   const std::string chain = files.Write("chain.txt", LongChain(100000));
 
   ExpectRows({

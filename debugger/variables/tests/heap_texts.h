@@ -1,5 +1,5 @@
-// A heap description whose VM counts all agree, shared by the reference check's tests and the
-// probe's pagecheck command tests.
+// Heap descriptions shared by the reference check's tests and the probe's pagecheck command
+// tests.
 #pragma once
 
 namespace xvvariable::testing {
@@ -37,6 +37,19 @@ page 10 local fn=0 ref=1 : 2 5
 pages 12
 funcstack -1 10
 structstack 2
+)";
+
+// A cycle of struct pages 1 -> 2 -> 3 -> 1 reached from one global, and page 4 that refers only
+// to itself and is reached from nothing: the walk must end, and only page 4 disagrees.
+inline constexpr const char* kStructCycle = R"(
+global head 13
+struct 0 Node
+member 0 next 13
+page 0 global ref=1 : 1
+page 1 struct struct=0 ref=2 : 2
+page 2 struct struct=0 ref=1 : 3
+page 3 struct struct=0 ref=1 : 1
+page 4 struct struct=0 ref=1 : 4
 )";
 
 }  // namespace xvvariable::testing
