@@ -185,6 +185,15 @@ class CPrefixToken : public IToken {
  protected:
   TokenPtr LinkNext(TokenPtr self, TokenPtr next) override;
   void UpdateHeight() override { height_ = HeightOf(operand_) + 1; }
+  // The operand's value into `value`; false, with `out` made invalid, where there is no operand.
+  bool EvaluateOperand(CTokenResult& value, CTokenResult& out, IVariableResolver* vm) const {
+    if (!operand_) {
+      out.Reset();
+      return false;
+    }
+    operand_->Evaluate(value, vm);
+    return true;
+  }
 
   TokenPtr operand_;
 };
@@ -193,13 +202,8 @@ template <UnaryOperation Op>
 class CUnaryOperatorToken : public CPrefixToken {
  public:
   void Evaluate(CTokenResult& out, IVariableResolver* vm) const override {
-    if (!operand_) {
-      out.Reset();
-      return;
-    }
     CTokenResult value;
-    operand_->Evaluate(value, vm);
-    out = (value.*Op)();
+    if (EvaluateOperand(value, out, vm)) out = (value.*Op)();
   }
 };
 
@@ -208,13 +212,8 @@ template <int32_t TypeCode>
 class CCastToken : public CPrefixToken {
  public:
   void Evaluate(CTokenResult& out, IVariableResolver* vm) const override {
-    if (!operand_) {
-      out.Reset();
-      return;
-    }
     CTokenResult value;
-    operand_->Evaluate(value, vm);
-    out = Cast(value);
+    if (EvaluateOperand(value, out, vm)) out = Cast(value);
   }
 
  private:

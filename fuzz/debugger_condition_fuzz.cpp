@@ -20,6 +20,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/host_path.h"
 #include "tests/support/assembler/text_parser.h"
+#include "tests/support/fake_main_system.h"
 #include "vm/pellix_vm.h"
 #include "vm/plb_file.h"
 #include "vm/vm_interfaces.h"
@@ -27,73 +28,7 @@
 namespace {
 
 using namespace brelvm;
-
-// What the VM asks of the main system, in debug mode. The pump answers true until the program is
-// stopped and false after, so the break ends the run with the program's state left as it was.
-class FakeMainSystem : public IMainSystem,
-                       public IInitMainSystem,
-                       public IWinMsg,
-                       public IShutdown,
-                       public IReset,
-                       public IDorvPath,
-                       public ITimer,
-                       public IDebugMode,
-                       public IDebugFile,
-                       public IGameVersion {
- public:
-  void* QueryInterface(const InterfaceID* id) override {
-    if (IsEqualInterfaceID(*id, IID_IWinMsg)) return static_cast<IWinMsg*>(this);
-    if (IsEqualInterfaceID(*id, IID_IShutdown)) return static_cast<IShutdown*>(this);
-    if (IsEqualInterfaceID(*id, IID_IReset)) return static_cast<IReset*>(this);
-    if (IsEqualInterfaceID(*id, IID_IDorvPath)) return static_cast<IDorvPath*>(this);
-    if (IsEqualInterfaceID(*id, IID_ITarnIni) || IsEqualInterfaceID(*id, IID_ITarnIni2)) {
-      return static_cast<ITarnIni*>(&ini);
-    }
-    if (IsEqualInterfaceID(*id, IID_ITimer)) return static_cast<ITimer*>(this);
-    if (IsEqualInterfaceID(*id, IID_IDebugMode)) return static_cast<IDebugMode*>(this);
-    if (IsEqualInterfaceID(*id, IID_IDebugFile)) return static_cast<IDebugFile*>(this);
-    if (IsEqualInterfaceID(*id, IID_IGameVersion)) return static_cast<IGameVersion*>(this);
-    return nullptr;
-  }
-  bool InitSubsystems() override { return true; }
-  bool PumpMessages() override { return !stopped; }
-  void Shutdown() override {}
-  void Reset() override {}
-  bool IsResetRequested() override { return false; }
-  const char* GetGameFolder() override { return folder.c_str(); }
-  const char* GetSecondFolder() override { return folder.c_str(); }
-  const char* GetSaveRoot() override { return folder.c_str(); }
-  uint32_t GetTime() override { return 0; }
-  bool IsDebugMode() override { return true; }
-  void GetSourcePosition(int32_t* file_index, int32_t* line, uint32_t) override {
-    if (file_index != nullptr) *file_index = -1;
-    if (line != nullptr) *line = -1;
-  }
-  bool GetCodeAddress(int32_t, int32_t, uint32_t*) override { return false; }
-  int32_t GetNumofStruct() override { return 0; }
-  IDebugFileStruct* FindStruct(const char*) override { return nullptr; }
-  IDebugFileStruct* GetStruct(int32_t) override { return nullptr; }
-  int32_t GetNumofFunction() override { return functionCount; }
-  IDebugFileFunction* FindFunction(const char*) override { return nullptr; }
-  IDebugFileFunction* GetFunction(int32_t) override { return nullptr; }
-  int32_t GetNumofSourceFile() override { return 0; }
-  const char* GetSourceFileName(int32_t) override { return nullptr; }
-  IMemory* GetSourceFileText(int32_t) override { return nullptr; }
-  int32_t GetNumofVarSourceList() override { return 0; }
-  int32_t GetNumofVarSource(int32_t) override { return 0; }
-  IDebugFileVarSource* GetVarSource(int32_t, int32_t) override { return nullptr; }
-  int32_t GetNumofConstVariable() override { return 0; }
-  IDebugFileConstVariable* FindConstVariable(const char*) override { return nullptr; }
-  IDebugFileConstVariable* GetConstVariable(int32_t) override { return nullptr; }
-  int32_t SetGameVersion(int32_t version) override { return gameVersion = version; }
-  int32_t GetGameVersion() override { return gameVersion; }
-
-  startup::CIniFile ini;
-  std::string folder;
-  int32_t functionCount = 0;
-  int32_t gameVersion = 0;
-  bool stopped = false;
-};
+using brelvm::testing::FakeMainSystem;
 
 // Breaks at the third pass of the program's loop.
 class BreakAtThirdPass : public IVMTraceCallback {
@@ -125,6 +60,7 @@ struct Stopped {
   FakeMainSystem host;
   std::unique_ptr<CPellixVM> vm;
   std::unique_ptr<xvanalysis::conditiontest::VMGlobals> globals;
+  bool stopped = false;
 };
 
 Stopped& Program() {
@@ -132,10 +68,13 @@ Stopped& Program() {
     auto* s = new Stopped;
     const std::string scratch = fuzzsupport::ScratchFolder();
     const std::string engine = platform::HostToEnginePath(scratch);
-    s->host.folder = engine + "\\";
-    s->host.ini.codeName = "code.plb";
-    s->host.ini.saveFolder = "SaveData";
+    s->host.gameFolder = engine + "\\";
+    s->host.saveRoot = s->host.gameFolder;
     s->host.ini.gameName = "ConditionFuzz";
+    // Debug mode; the pump answers true until the program is stopped and false after, so the
+    // break ends the run with the program's state left as it was.
+    s->host.debugMode = true;
+    s->host.onPump = [s] { return !s->stopped; };
     scriptasm::Program program =
         scriptasm::ProgramFromText(xvanalysis::conditiontest::kStoppedProgram);
     program.Function("message", scriptasm::kTypeVoid)
@@ -146,7 +85,7 @@ Stopped& Program() {
     const std::vector<uint8_t> bytes = program.FileBytes();
     CPlbFile plb;
     if (!plb.ParseImage(bytes.data(), bytes.size(), "count")) __builtin_trap();
-    s->host.functionCount = plb.GetFunctionCount();
+    s->host.debugFunctionCount = plb.GetFunctionCount();
     if (!fuzzsupport::WriteScratchFile(scratch + "/code.plb", bytes.data(), bytes.size())) {
       __builtin_trap();
     }
@@ -163,11 +102,11 @@ Stopped& Program() {
       __builtin_trap();
     }
     s->globals = std::make_unique<xvanalysis::conditiontest::VMGlobals>(pages, file);
-    BreakAtThirdPass breaker(control, s->globals.get(), &s->host.stopped);
+    BreakAtThirdPass breaker(control, s->globals.get(), &s->stopped);
     setter->SetTraceCallback(&breaker);
     s->vm->Run();
     setter->SetTraceCallback(nullptr);
-    if (!s->host.stopped) __builtin_trap();
+    if (!s->stopped) __builtin_trap();
     return s;
   }();
   return *stopped;

@@ -15,82 +15,19 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/host_path.h"
 #include "tests/support/assembler/program.h"
+#include "tests/support/fake_main_system.h"
 #include "vm/pellix_vm.h"
 #include "vm/resume_save.h"
 
 namespace {
 
 using namespace brelvm;
+using brelvm::testing::FakeMainSystem;
 using scriptasm::GlobalSlot;
 
 const char* const kKey = "key";
 const char* const kSeedName = "<memory>seed";
 const char* const kInputName = "<memory>fuzz";
-
-// What the VM asks of the main system: a start ini naming "code.plb", folders in the scratch
-// folder, and a message pump that ends the run after the main function returns.
-class FakeMainSystem : public IMainSystem,
-                       public IInitMainSystem,
-                       public IWinMsg,
-                       public IShutdown,
-                       public IReset,
-                       public IDorvPath,
-                       public ITimer,
-                       public IDebugMode,
-                       public IDebugFile,
-                       public IGameVersion {
- public:
-  void* QueryInterface(const InterfaceID* id) override {
-    if (IsEqualInterfaceID(*id, IID_IWinMsg)) return static_cast<IWinMsg*>(this);
-    if (IsEqualInterfaceID(*id, IID_IShutdown)) return static_cast<IShutdown*>(this);
-    if (IsEqualInterfaceID(*id, IID_IReset)) return static_cast<IReset*>(this);
-    if (IsEqualInterfaceID(*id, IID_IDorvPath)) return static_cast<IDorvPath*>(this);
-    if (IsEqualInterfaceID(*id, IID_ITarnIni) || IsEqualInterfaceID(*id, IID_ITarnIni2)) {
-      return static_cast<ITarnIni*>(&ini);
-    }
-    if (IsEqualInterfaceID(*id, IID_ITimer)) return static_cast<ITimer*>(this);
-    if (IsEqualInterfaceID(*id, IID_IDebugMode)) return static_cast<IDebugMode*>(this);
-    if (IsEqualInterfaceID(*id, IID_IDebugFile)) return static_cast<IDebugFile*>(this);
-    if (IsEqualInterfaceID(*id, IID_IGameVersion)) return static_cast<IGameVersion*>(this);
-    return nullptr;
-  }
-  bool InitSubsystems() override { return true; }
-  bool PumpMessages() override { return false; }
-  void Shutdown() override {}
-  void Reset() override {}
-  bool IsResetRequested() override { return false; }
-  const char* GetGameFolder() override { return folder.c_str(); }
-  const char* GetSecondFolder() override { return folder.c_str(); }
-  const char* GetSaveRoot() override { return folder.c_str(); }
-  uint32_t GetTime() override { return 0; }
-  bool IsDebugMode() override { return false; }
-  void GetSourcePosition(int32_t* file_index, int32_t* line, uint32_t) override {
-    if (file_index != nullptr) *file_index = -1;
-    if (line != nullptr) *line = -1;
-  }
-  bool GetCodeAddress(int32_t, int32_t, uint32_t*) override { return false; }
-  int32_t GetNumofStruct() override { return 0; }
-  IDebugFileStruct* FindStruct(const char*) override { return nullptr; }
-  IDebugFileStruct* GetStruct(int32_t) override { return nullptr; }
-  int32_t GetNumofFunction() override { return 0; }
-  IDebugFileFunction* FindFunction(const char*) override { return nullptr; }
-  IDebugFileFunction* GetFunction(int32_t) override { return nullptr; }
-  int32_t GetNumofSourceFile() override { return 0; }
-  const char* GetSourceFileName(int32_t) override { return nullptr; }
-  IMemory* GetSourceFileText(int32_t) override { return nullptr; }
-  int32_t GetNumofVarSourceList() override { return 0; }
-  int32_t GetNumofVarSource(int32_t) override { return 0; }
-  IDebugFileVarSource* GetVarSource(int32_t, int32_t) override { return nullptr; }
-  int32_t GetNumofConstVariable() override { return 0; }
-  IDebugFileConstVariable* FindConstVariable(const char*) override { return nullptr; }
-  IDebugFileConstVariable* GetConstVariable(int32_t) override { return nullptr; }
-  int32_t SetGameVersion(int32_t version) override { return gameVersion = version; }
-  int32_t GetGameVersion() override { return gameVersion; }
-
-  startup::CIniFile ini;
-  std::string folder;
-  int32_t gameVersion = 0;
-};
 
 // main fills the globals and calls inner(41) twice; inner saves into `file` (after a first save
 // the second one carries comments written in between) and returns its argument.
@@ -134,9 +71,8 @@ FakeMainSystem& Host() {
     auto* made = new FakeMainSystem;
     const std::string scratch = fuzzsupport::ScratchFolder();
     const std::string engine = platform::HostToEnginePath(scratch);
-    made->folder = engine + "\\";
-    made->ini.codeName = "code.plb";
-    made->ini.saveFolder = "SaveData";
+    made->gameFolder = engine + "\\";
+    made->saveRoot = made->gameFolder;
     made->ini.gameName = "ResumeFuzz";
     scriptasm::Program program = FuzzProgram();
     const std::vector<uint8_t> bytes = program.FileBytes();

@@ -47,18 +47,6 @@ void ForRows(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32
   }
 }
 
-// AlphaBlend's per-pixel rule with the alpha and the source bytes already worked out.
-inline void BlendThrough(uint8_t* d, const uint8_t* s, int32_t a, const CByteTable& mul) {
-  if (a == 0) return;
-  if (a == 255) {
-    d[0] = s[0], d[1] = s[1], d[2] = s[2];
-    return;
-  }
-  const uint8_t* ms = mul[a];
-  const uint8_t* md = mul[255 - a];
-  for (int c = 0; c < 3; ++c) d[c] = uint8_t(ms[s[c]] + md[d[c]]);
-}
-
 // One 16.16 fixed-point position: the nearest integer, times 65536, plus the rest of the value
 // times 65536 truncated toward zero.
 int32_t Fixed(float value) {
@@ -253,7 +241,7 @@ void CGraph::AlphaBlendRateBright(ISurface* d, int32_t dx, int32_t dy, ISurface*
   ForRows(d, dx, dy, s, sx, sy, w, h, true, [&](uint8_t* dr, const uint8_t* sr, const uint8_t* ar) {
     for (int32_t x = 0; x < w; ++x) {
       const uint8_t bright3[3] = {mb[sr[3 * x]], mb[sr[3 * x + 1]], mb[sr[3 * x + 2]]};
-      BlendThrough(dr + 3 * x, bright3, mr[ar[x]], mulTable_);
+      componentcommon::AlphaBlendPixelTable(dr + 3 * x, bright3, mr[ar[x]], mulTable_);
     }
   });
 }

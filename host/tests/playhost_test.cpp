@@ -162,6 +162,17 @@ const char* const kVolumeGroupFunctions =
     ".hllfunc SetVolumeGroupVolume int\n.param group int\n.param volume int\n"
     ".hllfunc SetVolumeGroupMute int\n.param group int\n.param mute bool\n";
 
+// A debug-information file that lists the script's two functions, main and message: it switches
+// debug mode on.
+void WriteDebugModeFile(GameFolder& game) {
+  testsupport::DebugFileDesc debug;
+  debug.functions.resize(2);
+  debug.functions[0].name = "main";
+  debug.functions[1].name = "message";
+  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
+  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+}
+
 TEST(PlayHost, RunsTheScriptToItsEndAndSavesTheWindowSetting) {
   GameFolder game(Script(std::string(kOpenLog) + LogLine("hello") + kExit, kLogLibrary));
   Process run(game);
@@ -358,13 +369,7 @@ TEST(PlayHost, APartsEngineWithoutTheArchiveFactoryShowsTheFlatEnginesNotice) {
 TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
   const std::string script = Script(kExit);
   GameFolder game(script);
-  // A debug-information file that lists the script's two functions switches debug mode on.
-  testsupport::DebugFileDesc debug;
-  debug.functions.resize(2);
-  debug.functions[0].name = "main";
-  debug.functions[1].name = "message";
-  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
-  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+  WriteDebugModeFile(game);
   Process run(game);
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();
@@ -490,12 +495,7 @@ TEST(PlayHost, DebugModeReadsAScenarioAndHandsTheScriptItsLines) {
                                    ".global text string = \"-\"\n"));
   game.Write("scene.plx",
              "void start() {\n  if (flag) { 'hello' }\n  else { say(1, \"x\", CI); }\n  go;\n}\n");
-  testsupport::DebugFileDesc debug;
-  debug.functions.resize(2);
-  debug.functions[0].name = "main";
-  debug.functions[1].name = "message";
-  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
-  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+  WriteDebugModeFile(game);
   Process run(game);
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();

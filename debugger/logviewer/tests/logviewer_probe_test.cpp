@@ -1,66 +1,24 @@
 // The probe's logviewer command run as a process: call files laid down here, the output read back
 // whole, and the files it writes.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "debugger/tests/probe_run.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace lobrin {
 namespace {
 
-// The probe beside this test program.
-std::string ProbeBinary() {
-  std::vector<char> buffer(4096);
-  const ssize_t size = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  std::string self = size > 0 ? std::string(buffer.data(), size_t(size)) : std::string();
-  return self.substr(0, self.rfind('/') + 1) + "playhost-debug-probe";
-}
+using debugprobe::testing::Outcome;
 
-struct ProbeOutcome {
-  std::string out;
-  int status = -1;
-};
-
-ProbeOutcome RunLogViewerProbe(const std::vector<std::string>& args) {
-  ProbeOutcome outcome;
-  int fds[2];
-  if (pipe(fds) != 0) return outcome;
-  std::vector<std::string> argv = {ProbeBinary(), "logviewer"};
+// The probe's logviewer command with these arguments.
+Outcome RunLogViewerProbe(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"logviewer"};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> argvp;
-  for (std::string& a : argv) argvp.push_back(a.data());
-  argvp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argvp[0], &actions, nullptr, argvp.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return outcome;
-  }
-  char chunk[4096];
-  ssize_t n;
-  while ((n = read(fds[0], chunk, sizeof(chunk))) > 0) outcome.out.append(chunk, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return debugprobe::testing::RunProbe(argv);
 }
 
 std::string PositionFile(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -135,7 +93,7 @@ TEST(LogViewerProbe, RunsTheCallsAndPrintsTheLog) {
     if (!c.positionFile.empty()) dir.WriteFile("save/LogViewerWindowPos.sav", c.positionFile);
     std::vector<std::string> args = {dir.HostPath("calls.txt")};
     if (c.folder) args.push_back(dir.HostPath("save"));
-    const ProbeOutcome outcome = RunLogViewerProbe(args);
+    const Outcome outcome = RunLogViewerProbe(args);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, c.out);
   }
@@ -146,7 +104,7 @@ TEST(LogViewerProbe, SaveWritesTheTextFile) {
   const std::string path = dir.HostPath("log.txt");
   dir.WriteFile("calls.txt", "4 a\\n\nsave " + path + "\nsave " + dir.HostPath("no/such/x.txt") +
                                  "\n");
-  const ProbeOutcome outcome = RunLogViewerProbe({dir.HostPath("calls.txt")});
+  const Outcome outcome = RunLogViewerProbe({dir.HostPath("calls.txt")});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out,
             "4 AddText: true\nsave: ok\nsave: failed\nplace: 0 0 640 480 (default)\n"

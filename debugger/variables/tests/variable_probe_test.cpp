@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "debugger/tests/probe_run.h"
+#include "debugger/variables/tests/heap_texts.h"
 #include "tests/support/debugv_writer.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -15,6 +16,8 @@ namespace {
 
 using debugprobe::testing::ExpectRows;
 using testsupport::LeBytes;
+using xvvariable::testing::kAgreeing;
+using xvvariable::testing::kStructCycle;
 
 // "系统" and "名前" in code page 936, laid down as bytes.
 const std::string kSystemGbk = "\xCF\xB5\xCD\xB3";
@@ -253,39 +256,6 @@ TEST(VariableProbe, Document) {
   });
 }
 
-// Every count agrees: strings 1 and 9, struct 2 (two globals, a local and the struct-page stack),
-// arrays 3-5 and 8, delegate 6 whose object 7 is not followed, local page 10 on the stack.
-const char* const kAgreeing = R"(
-global gS 12
-global gP 13
-global gQ 21
-global gA 14
-global gD 63
-global gN 10
-global gT 16
-struct 0 Node
-member 0 value 10
-member 0 next 13
-member 0 name 12
-function 0 main
-var 0 self 13
-var 0 count 10
-page 0 global ref=1 : 1 2 2 3 6 42 8
-page 1 string ref=1 text="s"
-page 2 struct struct=0 ref=4 : 5 -1 -1
-page 3 array type=14 rank=1 ref=1 : 4 5
-page 4 array type=14 ref=1 : 1 2
-page 5 array type=14 ref=1 : 3
-page 6 delegate ref=1 : 7 0 1
-page 7 struct struct=0 ref=0 : 0 -1 -1
-page 8 array type=16 ref=1 : 9
-page 9 string ref=1 text="t"
-page 10 local fn=0 ref=1 : 2 5
-pages 12
-funcstack -1 10
-structstack 2
-)";
-
 // A chain of struct pages from one global, each page's VM count 1 but the last one's 2.
 std::string LongChain(int32_t pages) {
   std::string text = "global head 13\nstruct 0 Node\nmember 0 next 13\npage 0 global : 1\n";
@@ -308,16 +278,7 @@ TEST(VariableProbe, PageCheck) {
       files.Write("stack.txt", std::string(kAgreeing) + "funcstack -1 10 11\n");
   const std::string structs =
       files.Write("structs.txt", std::string(kAgreeing) + "structstack 2 20\n");
-  const std::string cycle = files.Write("cycle.txt", R"(
-global head 13
-struct 0 Node
-member 0 next 13
-page 0 global ref=1 : 1
-page 1 struct struct=0 ref=2 : 2
-page 2 struct struct=0 ref=1 : 3
-page 3 struct struct=0 ref=1 : 1
-page 4 struct struct=0 ref=1 : 4
-)");
+  const std::string cycle = files.Write("cycle.txt", kStructCycle);
   const std::string chain = files.Write("chain.txt", LongChain(100000));
 
   ExpectRows({

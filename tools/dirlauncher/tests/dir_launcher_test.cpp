@@ -16,6 +16,7 @@
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
+#include "tools/common/tests/helper_tree.h"
 #include "tools/dirlauncher/dir_launcher.h"
 
 namespace {
@@ -32,54 +33,23 @@ struct RunResult {
   std::vector<std::string> notices;  // decoded
 };
 
-class DirLauncherRun : public testing::Test {
+class DirLauncherRun : public helpertest::HelperTree {
  protected:
-  void SetUp() override {
-    tree_.MakeFolder("home");
-    tree_.MakeFolder("elsewhere");
-    WriteIni("GameName = \"Game\"\n");
-  }
-
-  void WriteIni(const std::string& text) { tree_.WriteFile("game/VarelStart.ini", text); }
-  void WriteChoice(uint32_t choice) {
-    const auto bytes = testsupport::LeBytes().Tag("SFSF").U32(0).U32(choice).bytes;
-    tree_.WriteFile("game/InstallInfo/SaveFolderSetting.ini",
-                    std::string(bytes.begin(), bytes.end()));
-  }
-  std::string Path(const std::string& relative) const { return tree_.HostPath(relative); }
-
-  std::vector<std::string> Environment() const {
-    return {"HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("config"),
-            "XDG_DATA_HOME=" + Path("data")};
-  }
-
   RunResult Run(const std::string& program = DIRLAUNCHER_BIN, const std::string& cwd = "game") {
-    std::vector<std::string> env = Environment();
-    env.push_back("PLAYHOST_NOTICE=stderr");
-    const std::string err = Path("stderr.txt");
-    testsupport::ChildProcess child(program, {}, env, Path(cwd), err);
+    const helpertest::ProgramRun run = RunProgram(program, {}, cwd);
     RunResult result;
-    result.exit = child.Wait();
-    std::istringstream lines(testsupport::ChildProcess::ReadText(err));
-    std::string line;
-    while (std::getline(lines, line)) {
+    result.exit = run.exit;
+    for (const std::string& line : run.lines) {
       if (line.rfind("open: ", 0) == 0) result.opened.push_back(line.substr(6));
       if (line.rfind("notice: ", 0) == 0)
         result.notices.push_back(testsupport::DecodeNoticeText(line.substr(8)));
     }
-    fs::remove(err);
     return result;
   }
 
-  // A copy of the program in a folder of the tree, so that its own folder is a known one.
   std::string CopyProgramTo(const std::string& folder) {
-    tree_.MakeFolder(folder);
-    const std::string copy = Path(folder + "/DirLauncher");
-    fs::copy_file(DIRLAUNCHER_BIN, copy);
-    return copy;
+    return HelperTree::CopyProgramTo(folder, DIRLAUNCHER_BIN, "DirLauncher");
   }
-
-  testsupport::TempDir tree_;
 };
 
 TEST_F(DirLauncherRun, EachChoiceMakesAndOpensItsRoot) {

@@ -18,6 +18,7 @@
 #include "tests/support/notice_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_snapshot.h"
+#include "tools/common/tests/helper_tree.h"
 #include "tools/settingswiper/settings_wiper.h"
 
 namespace {
@@ -38,20 +39,8 @@ struct RunResult {
   std::vector<std::string> notices;  // decoded, UTF-8
 };
 
-class SettingsWiperRun : public testing::Test {
+class SettingsWiperRun : public helpertest::HelperTree {
  protected:
-  void SetUp() override {
-    tree_.MakeFolder("home");
-    tree_.MakeFolder("elsewhere");
-    WriteIni("GameName = \"Game\"\n");
-  }
-
-  void WriteIni(const std::string& text) { tree_.WriteFile("game/VarelStart.ini", text); }
-  void WriteChoice(uint32_t choice) {
-    const auto bytes = testsupport::LeBytes().Tag("SFSF").U32(0).U32(choice).bytes;
-    tree_.WriteFile("game/InstallInfo/SaveFolderSetting.ini",
-                    std::string(bytes.begin(), bytes.end()));
-  }
   // The five settings files and two files that are not settings, in a folder of the tree.
   void FillSaveFolder(const std::string& folder) {
     for (const char* name : settingswiper::kSettingsFiles)
@@ -59,24 +48,18 @@ class SettingsWiperRun : public testing::Test {
     tree_.WriteFile(folder + "/save001.sav", "save data");
     tree_.WriteFile(folder + "/Volume.sav.bak", "backup");
   }
-  std::string Path(const std::string& relative) const { return tree_.HostPath(relative); }
 
   RunResult Run(const std::string& answer = "", const std::string& program = SETTINGSWIPER_BIN,
                 const std::string& cwd = "game", const std::vector<std::string>& args = {}) {
-    std::vector<std::string> env = {"HOME=" + Path("home"), "XDG_CONFIG_HOME=" + Path("config"),
-                                    "XDG_DATA_HOME=" + Path("data"), "PLAYHOST_NOTICE=stderr"};
+    std::vector<std::string> env;
     if (!answer.empty()) env.push_back("PLAYHOST_NOTICE_ANSWER=" + answer);
-    const std::string err = tree_.host() + ".stderr";
-    testsupport::ChildProcess child(program, args, env, Path(cwd), err);
+    const helpertest::ProgramRun run = RunProgram(program, args, cwd, env);
     RunResult result;
-    result.exit = child.Wait();
-    std::istringstream lines(testsupport::ChildProcess::ReadText(err));
-    std::string line;
-    while (std::getline(lines, line)) {
+    result.exit = run.exit;
+    for (const std::string& line : run.lines) {
       if (line.rfind("notice: ", 0) == 0)
         result.notices.push_back(testsupport::DecodeNoticeText(line.substr(8)));
     }
-    fs::remove(err);
     return result;
   }
 
@@ -88,13 +71,8 @@ class SettingsWiperRun : public testing::Test {
   }
 
   std::string CopyProgramTo(const std::string& folder) {
-    tree_.MakeFolder(folder);
-    const std::string copy = Path(folder + "/SettingsWiper");
-    fs::copy_file(SETTINGSWIPER_BIN, copy);
-    return copy;
+    return HelperTree::CopyProgramTo(folder, SETTINGSWIPER_BIN, "SettingsWiper");
   }
-
-  testsupport::TempDir tree_;
 };
 
 TEST_F(SettingsWiperRun, OkDeletesExactlyTheSettingsFiles) {
