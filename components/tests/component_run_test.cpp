@@ -1,8 +1,8 @@
 // PlayHost with the components on its load list: a game whose start ini lists CanvasMaker, Graph,
 // PixelOpsSimd, PixelFx, DiskAccess and the tests' ComponentProbe, once with copies in the game's
-// DLL folder and once by bare name beside the program. The assembled script calls the probe, keeps each
-// answer in a global and writes the globals to the engine log, which the test reads back; the
-// dynamic loader's own report shows every module unloaded before the program ends.
+// DLL folder and once by bare name beside the program. The assembled script calls the probe, keeps
+// each answer in a global and writes the globals to the engine log, which the test reads back;
+// the dynamic loader's own report shows every module unloaded before the program ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
