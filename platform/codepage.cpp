@@ -79,15 +79,26 @@ std::string Convert(iconv_t cd, std::string_view in, std::string_view replacemen
   return out;
 }
 
+// Both code pages take the ASCII bytes as they are. Such a text needs no descriptor, so a shared
+// object that only converts ASCII texts never ties itself to the thread's exit (the descriptor
+// cache is thread-local and would keep it loaded).
+bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view bytes, CodePage cp) {
+  if (IsAscii(bytes)) return std::string(bytes);
   // A bad lead byte is replaced on its own: the byte after it may well start a good character.
   return Convert(Descriptor(cp, true), bytes, "\xEF\xBF\xBD",
                  [](const unsigned char*, size_t) { return size_t(1); });
 }
 
 std::string FromUtf8(std::string_view utf8, CodePage cp) {
+  if (IsAscii(utf8)) return std::string(utf8);
   return Convert(Descriptor(cp, false), utf8, "?", Utf8SequenceLength);
 }
 

@@ -1,8 +1,8 @@
 // PlayHost with the components on its load list: a game whose start ini lists CanvasMaker, Graph,
-// PixelOpsSimd, PixelFx and the tests' ComponentProbe, once with copies in the game's DLL folder
-// and once by bare name beside the program. The assembled script calls the probe, keeps each
-// answer in a global and writes the globals to the engine log, which the test reads back; the
-// dynamic loader's own report shows every module unloaded before the program ends.
+// PixelOpsSimd, PixelFx, DiskAccess and the tests' ComponentProbe, once with copies in the game's
+// DLL folder and once by bare name beside the program. The assembled script calls the probe, keeps
+// each answer in a global and writes the globals to the engine log, which the test reads back;
+// the dynamic loader's own report shows every module unloaded before the program ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kComponents[] = {"CanvasMaker", "Graph", "PixelOpsSimd", "PixelFx",
-                                   "ComponentProbe"};
+const char* const kComponents[] = {"CanvasMaker", "Graph",      "PixelOpsSimd",
+                                   "PixelFx",     "DiskAccess", "ComponentProbe"};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -37,6 +37,7 @@ const char* const kLibraries =
     ".hllfunc ProbeBlend int\n.param rate int\n"
     ".hllfunc ProbeSimdCopy int\n"
     ".hllfunc ProbeCrossFade int\n.param rate int\n"
+    ".hllfunc ProbeFile int\n.param value int\n"
     ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
     ".hllfunc WriteLog void\n.param log int\n.param text string\n";
 
@@ -77,6 +78,7 @@ std::vector<Probe> Probes() {
   probes.push_back({"blend", "  PUSH 128\n  CALLHLL ComponentProbe ProbeBlend\n"});
   probes.push_back({"simdCopy", "  CALLHLL ComponentProbe ProbeSimdCopy\n"});
   probes.push_back({"crossFade", "  PUSH 128\n  CALLHLL ComponentProbe ProbeCrossFade\n"});
+  probes.push_back({"file", "  PUSH 424242\n  CALLHLL ComponentProbe ProbeFile\n"});
   return probes;
 }
 
@@ -93,7 +95,7 @@ Run RunGame(bool copiesInDllFolder) {
                      std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
                      "\"\n"
                      "LoadDLL = { \"CanvasMaker.dll\", \"Graph.dll\", \"PixelOpsSimd.dll\", "
-                     "\"PixelFx.dll\", \"ComponentProbe.dll\" }\n");
+                     "\"PixelFx.dll\", \"DiskAccess.dll\", \"ComponentProbe.dll\" }\n");
   const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
   game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
   scriptasm::WriteScriptFile(scriptasm::ProgramFromText(Script(Probes())), game.host(), "code.plb");
@@ -133,14 +135,15 @@ void CheckRun(bool copiesInDllFolder) {
   EXPECT_EQ(run.stderrText.find("notice: "), std::string::npos) << run.stderrText;
   const std::string inGame = copiesInDllFolder ? "1" : "0";
   std::string expected;
-  const int objects[] = {3, 2, 1, 1, -1};  // the probe is no component: no CreateInterface
-  for (int i = 0; i < 5; ++i) {
+  const int objects[] = {3, 2, 1, 1, 2, -1};  // the probe is no component: no CreateInterface
+  for (int i = 0; i < 6; ++i) {
     expected +=
         std::string("[probe] objects") + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
     expected += std::string("[probe] inGame") + kComponents[i] + "=" + inGame + "\n";
   }
   expected +=
-      "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n";
+      "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n"
+      "[probe] file=424242\n";
   EXPECT_EQ(run.log, expected) << run.stderrText;
   // Each module was unloaded while the program ran (the loader destroys a link map only when a
   // module is freed, never at exit).

@@ -72,6 +72,8 @@ TEST(ComponentId, IsTheWindowsGuidLayoutComparedAsFourWords) {
   EXPECT_TRUE(componentcommon::SameId(id, MakeId("d6433348-4db3-11d4-beb2-00c0f6b0e9be")));
 }
 
+int32_t CallRelease(void* object);
+
 TEST(CreateInterface, EachBuiltComponentAnswersItsIdsAndNoOthers) {
   const std::vector<std::string> built = BuiltComponents();
   for (const char* name : {"CanvasMaker", "Graph", "PixelFx", "PixelOpsSimd"}) {
@@ -81,6 +83,7 @@ TEST(CreateInterface, EachBuiltComponentAnswersItsIdsAndNoOthers) {
     SCOPED_TRACE(name);
     testsupport::LoadedComponent component(name);
     std::map<int, void*> objects;
+    std::vector<void*> made;
     for (const IdRow& row : kIdTable) {
       void* first = component.Create(row.id);
       if (name != row.component) {
@@ -90,6 +93,8 @@ TEST(CreateInterface, EachBuiltComponentAnswersItsIdsAndNoOthers) {
       ASSERT_NE(first, nullptr);
       if (row.isStatic) {
         EXPECT_EQ(component.Create(row.id), first);
+      } else {
+        made.push_back(first);  // a new object per call, with one owner
       }
       auto [it, added] = objects.emplace(row.object, first);
       if (!added) {
@@ -110,6 +115,7 @@ TEST(CreateInterface, EachBuiltComponentAnswersItsIdsAndNoOthers) {
         EXPECT_EQ(component.Create(near), nullptr) << "bit " << bit;
       }
     }
+    for (void* object : made) CallRelease(object);
   }
 }
 

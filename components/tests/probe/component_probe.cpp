@@ -10,6 +10,7 @@
 
 #include "components/canvasmaker/canvasmaker_interfaces.h"
 #include "components/common/component_frame.h"
+#include "components/diskaccess/diskaccess_interfaces.h"
 #include "components/graph/graph_interfaces.h"
 #include "components/pixelfx/pixelfx_interfaces.h"
 #include "foundation/common.h"
@@ -44,15 +45,34 @@ canvasmakerdll::ICanvasMaker* Maker() {
 
 }  // namespace
 
+// The first two slots of every component interface.
+class ICounted {
+ public:
+  virtual int32_t AddRef() = 0;
+  virtual int32_t Release() = 0;
+
+ protected:
+  ~ICounted() = default;
+};
+
+// Slot 1 of any component interface: a no-op for a static object, the end of one made per call.
+__attribute__((no_sanitize("vptr"))) void ReleaseAnswer(void* object) {
+  static_cast<ICounted*>(object)->Release();
+}
+
 // How many of all the component IDs the named module answers; -1 when it is not loaded or has no
-// CreateInterface.
+// CreateInterface. Each answer is released again.
 PROBE_EXPORT int32_t ProbeObjects(IString* windowsName) {
   const componentcommon::BoundComponent bound =
       componentcommon::BindLoadedComponent(windowsName->GetText());
   if (bound.createInterface == nullptr) return -1;
   int32_t count = 0;
-  for (const componentcommon::ComponentId& id : kAllIds)
-    count += bound.createInterface(&id) != nullptr;
+  for (const componentcommon::ComponentId& id : kAllIds) {
+    void* object = bound.createInterface(&id);
+    if (object == nullptr) continue;
+    ++count;
+    ReleaseAnswer(object);
+  }
   return count;
 }
 
@@ -140,4 +160,21 @@ PROBE_EXPORT int32_t ProbeCrossFade(int32_t rate) {
   s1->Release();
   s2->Release();
   return result;
+}
+
+// DiskAccess: `value` written as an int32 after the text "probe", saved to "probe.bin" in the
+// current folder and read back by a reader: the value read, or -1 when any step fails.
+PROBE_EXPORT int32_t ProbeFile(int32_t value) {
+  auto* writer = Bind<diskaccessdll::IWriteFile>("DiskAccess.dll", diskaccessdll::kWriteFileId);
+  if (writer == nullptr) return -1;
+  const bool saved =
+      writer->WriteString("probe") && writer->WriteInt32(value) && writer->Save("probe.bin");
+  writer->Release();
+  auto* reader = Bind<diskaccessdll::IReadFile>("DiskAccess.dll", diskaccessdll::kReadFileId);
+  if (reader == nullptr) return -1;
+  int32_t read = -1;
+  const bool ok = saved && reader->Load("probe.bin") && reader->GetSize() == 10 &&
+                  reader->ReadInt32At(6, &read);
+  reader->Release();
+  return ok ? read : -1;
 }
