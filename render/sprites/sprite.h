@@ -156,9 +156,11 @@ class CSprite : public common::RefCounted<> {
  private:
   void ReplaceAlphaClipper(CSprite* clipper);
 
-  // What WriteVertices reads, together on two cache lines: a list's sprites are read once a
-  // frame, after the rasteriser has emptied the cache.
-  alignas(64) Float4 corners_[4] = {};
+  // What WriteVertices reads, together at the front: a list's sprites are read once a frame,
+  // after the rasteriser has emptied the cache. Not aligned to a cache line on purpose: the padding
+  // made every sprite 384 bytes instead of 320, and the hit test and the precomputed frame, which
+  // walk sprites too, ran 10-20% slower for it while the vertex pass gained nothing.
+  Float4 corners_[4] = {};
   float texCoords_[4][2] = {};
   int32_t coordWidth_ = 0, coordHeight_ = 0;
   // The reciprocal of the texture's size, taken when the texture record is made (a record is
