@@ -85,13 +85,16 @@ void CWaveReader::Close() {
   loopCount_ = 1;
 }
 
-bool CWaveReader::ReadLooping(uint8_t* out, int32_t count) {
+bool CWaveReader::ReadLooping(uint8_t* out, int32_t count, int32_t* written) {
+  if (written != nullptr) *written = 0;
   if (!opened_) return false;
   int32_t copied = 0;
   if (file_.ReadBytes(out, count, &copied)) {
     position_ += count;
+    if (written != nullptr) *written = count;
     return true;
   }
+  if (written != nullptr) *written = copied;
   if (loopCount_ == 1) return false;  // the end of the music
   if (loopCount_ > 1) --loopCount_;
   const int64_t target = int64_t(dataStart_) + loopStart_;
@@ -106,6 +109,7 @@ bool CWaveReader::ReadLooping(uint8_t* out, int32_t count) {
     if (i != 0) std::this_thread::yield();
     int32_t more = 0;
     read = file_.ReadBytes(out + copied, rest, &more);
+    if (written != nullptr) *written = copied + more;
   }
   if (!read) {
     ShowEngineError("ファイルのリードエラー、ファイルの読み取り負荷が増大している可能性あり。");

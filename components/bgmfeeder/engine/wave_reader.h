@@ -39,8 +39,8 @@ class CWaveReader {
 
   // Reads `count` sample bytes, turning back to the loop start at the end of the data while loops
   // are left: a loop count of 1 plays once, k plays k times, 0 without end. Fails at the end of
-  // the music, having written what it could.
-  bool ReadLooping(uint8_t* out, int32_t count);
+  // the music, having written what it could (told in *written when given).
+  bool ReadLooping(uint8_t* out, int32_t count, int32_t* written = nullptr);
   bool SeekFrame(uint32_t frame);
   void SetLoopCount(int32_t count) { loopCount_ = count; }
   int32_t loopCount() const { return loopCount_; }

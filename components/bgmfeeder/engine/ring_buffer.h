@@ -1,0 +1,66 @@
+// The sound side of one stream: a ring of equal blocks on a buffer of the host's sound device,
+// each block with a notification at its last byte. Each notification refills the block half a
+// ring ahead of the one just played; at the end of the music the ring plays out through silence
+// and stops itself.
+#pragma once
+
+#include <cstdint>
+
+#include "components/bgmfeeder/bgmfeeder_interfaces.h"
+#include "components/bgmfeeder/engine/wave_reader.h"
+
+namespace bgmfeeder {
+
+struct RingOptions {
+  bool shortDescription = false;  // the 20-byte buffer description
+  bool softwareBuffer = false;
+};
+
+class CRingBuffer {
+ public:
+  explicit CRingBuffer(CWaveReader* reader) : reader_(reader) {}
+  ~CRingBuffer() { Release(); }
+  CRingBuffer(const CRingBuffer&) = delete;
+  CRingBuffer& operator=(const CRingBuffer&) = delete;
+
+  // A ring of `blockCount` blocks of `blockSize` bytes in the reader's format, its notifications
+  // going to `sink`. Fails without a device, with a buffer already made, for a count that is not
+  // even and at least 2, or for a size that is not whole frames.
+  bool Create(ISoundDevice* device, int32_t blockSize, int32_t blockCount,
+              const RingOptions& options, ISoundNotifySink* sink);
+  void Release();
+  bool HasBuffer() const { return buffer_ != nullptr; }
+  ISoundBuffer* buffer() const { return buffer_; }
+
+  // Fills blocks 0 to blockCount / 2 - 1 from the reader; blocks past the music's end are silent.
+  void Prefill();
+  // Reads `length` bytes into the ring from `offset`, wrapping; at the end of the music the rest
+  // of the range is silence and the fill fails.
+  bool FillBlock(uint32_t offset, uint32_t length);
+  // The work of notification `k`: the refill half a ring ahead, or at the end of the music the
+  // silence and, once it has played, the stop.
+  void OnBlockPlayed(uint32_t k);
+
+  // From offset 0, looping over the ring.
+  bool Play();
+  bool Resume();
+  bool Stop();
+  bool IsPlaying();
+
+  int32_t blockSize() const { return blockSize_; }
+  int32_t blockCount() const { return blockCount_; }
+  int32_t ringSize() const { return blockSize_ * blockCount_; }
+  uint32_t writeOffset() const { return writeOffset_; }
+
+ private:
+  bool ZeroRange(uint32_t offset, uint32_t length);
+
+  CWaveReader* reader_;
+  ISoundBuffer* buffer_ = nullptr;
+  int32_t blockSize_ = 0;
+  int32_t blockCount_ = 0;
+  uint32_t writeOffset_ = 0;
+  int32_t endCounter_ = 0;
+};
+
+}  // namespace bgmfeeder
