@@ -22,7 +22,8 @@ bool CRingBuffer::Create(ISoundDevice* device, int32_t blockSize, int32_t blockC
     return false;
   }
   const uint32_t align = reader_->blockAlign();
-  if (blockCount < 2 || blockCount % 2 != 0 || blockSize <= 0 || align == 0 ||
+  if (blockCount < 2 || blockCount % 2 != 0 || blockCount > kMaxBlocks || blockSize <= 0 ||
+      align == 0 ||
       uint32_t(blockSize) % align != 0 ||
       int64_t(blockSize) * blockCount > std::numeric_limits<int32_t>::max()) {
     return false;
@@ -110,12 +111,12 @@ void CRingBuffer::OnBlockPlayed(uint32_t k) {
   if (endCounter_ == 1) {
     // Silence for half a ring after the block that holds the music's last bytes.
     const uint32_t ring = uint32_t(ringSize());
-    ZeroRange((writeOffset_ + uint32_t(blockSize_)) % ring, half * uint32_t(blockSize_));
+    ZeroRange((writeOffset_.load() + uint32_t(blockSize_)) % ring, half * uint32_t(blockSize_));
     endCounter_ = 2;
   } else if (endCounter_ > int32_t(half)) {
     Stop();
   } else {
-    ++endCounter_;
+    endCounter_.fetch_add(1);
     writeOffset_ = offset;
   }
 }

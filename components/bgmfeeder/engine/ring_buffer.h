@@ -4,12 +4,16 @@
 // and stops itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "components/bgmfeeder/bgmfeeder_interfaces.h"
 #include "components/bgmfeeder/engine/wave_reader.h"
 
 namespace bgmfeeder {
+
+// The stream thread waits on one signal per block and its stop signal in one 32-bit set.
+constexpr int32_t kMaxBlocks = 30;
 
 struct RingOptions {
   bool shortDescription = false;  // the 20-byte buffer description
@@ -25,7 +29,7 @@ class CRingBuffer {
 
   // A ring of `blockCount` blocks of `blockSize` bytes in the reader's format, its notifications
   // going to `sink`. Fails without a device, with a buffer already made, for a count that is not
-  // even and at least 2, or for a size that is not whole frames.
+  // even, at least 2 and at most kMaxBlocks, or for a size that is not whole frames.
   bool Create(ISoundDevice* device, int32_t blockSize, int32_t blockCount,
               const RingOptions& options, ISoundNotifySink* sink);
   void Release();
@@ -50,7 +54,7 @@ class CRingBuffer {
   int32_t blockSize() const { return blockSize_; }
   int32_t blockCount() const { return blockCount_; }
   int32_t ringSize() const { return blockSize_ * blockCount_; }
-  uint32_t writeOffset() const { return writeOffset_; }
+  uint32_t writeOffset() const { return writeOffset_.load(); }
 
  private:
   bool ZeroRange(uint32_t offset, uint32_t length);
@@ -59,8 +63,9 @@ class CRingBuffer {
   ISoundBuffer* buffer_ = nullptr;
   int32_t blockSize_ = 0;
   int32_t blockCount_ = 0;
-  uint32_t writeOffset_ = 0;
-  int32_t endCounter_ = 0;
+  // Written by the stream thread, read by the host's (the position).
+  std::atomic<uint32_t> writeOffset_{0};
+  std::atomic<int32_t> endCounter_{0};
 };
 
 }  // namespace bgmfeeder

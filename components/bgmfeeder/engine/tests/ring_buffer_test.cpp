@@ -160,7 +160,8 @@ TEST_F(RingBufferTest, CreateRefusesRingsTheNotificationsCannotDivide) {
   ASSERT_TRUE(reader_.Open(dir_.HostPath("s.wav"), 0, 0, 1000));
   struct Case {
     int32_t blockSize, blockCount;
-  } refused[] = {{256, 0}, {256, 1}, {256, 3}, {0, 4}, {-4, 4}, {254, 4}, {0x40000000, 4}};
+  } refused[] = {{256, 0}, {256, 1}, {256, 3}, {256, 32}, {0, 4}, {-4, 4}, {254, 4},
+                 {0x40000000, 4}};
   for (const Case& c : refused) {
     bgmfeeder::CRingBuffer ring{&reader_};
     EXPECT_FALSE(ring.Create(&device_, c.blockSize, c.blockCount, {}, &refiller_))

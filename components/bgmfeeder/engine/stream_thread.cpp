@@ -1,0 +1,60 @@
+#include "components/bgmfeeder/engine/stream_thread.h"
+
+#include "components/bgmfeeder/engine/messages.h"
+
+namespace bgmfeeder {
+
+namespace {
+constexpr int kStopSignal = 0;
+constexpr uint32_t kForever = 0xFFFFFFFFu;
+}  // namespace
+
+CStreamThread::CStreamThread(CRingBuffer* ring, vosk::CStepClock* clock)
+    : ring_(ring), clock_(clock), signals_(clock) {}
+
+CStreamThread::~CStreamThread() {
+  StopAndJoin();
+}
+
+bool CStreamThread::Start() {
+  if (thread_.joinable() || ring_ == nullptr) return false;
+  signals_.Reset(kStopSignal);
+  if (clock_ != nullptr) clock_->Join();
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    if (clock_ != nullptr) clock_->Leave();
+    return false;
+  }
+  return true;
+}
+
+int CStreamThread::StopAndJoin() {
+  if (!thread_.joinable()) return 0;
+  signals_.Set(kStopSignal);
+  thread_.join();
+  return result_;
+}
+
+void CStreamThread::OnPositionPassed(uint32_t index) {
+  if (index < uint32_t(kMaxBlocks)) signals_.Set(int(index) + 1);
+}
+
+void CStreamThread::Run() {
+  const uint32_t blocks = uint32_t(ring_->blockCount());
+  const uint32_t mask = (1u << (blocks + 1)) - 1;  // the stop signal and one per block
+  result_ = 0;
+  for (;;) {
+    const int signal = signals_.Wait(mask, kForever);
+    if (signal == kStopSignal) break;
+    if (signal < 0) {
+      ShowEngineError("エラーイベントが発生しました。");
+      result_ = -1;
+      break;
+    }
+    ring_->OnBlockPlayed(uint32_t(signal - 1));
+  }
+  if (clock_ != nullptr) clock_->Leave();
+}
+
+}  // namespace bgmfeeder
