@@ -60,6 +60,7 @@ void CRingBuffer::Release() {
 }
 
 void CRingBuffer::Prefill() {
+  std::lock_guard<std::mutex> lock(readerLock_);
   for (int32_t k = 0; k < blockCount_ / 2; ++k) {
     FillBlock(uint32_t(k) * uint32_t(blockSize_), uint32_t(blockSize_));
     if (k + 1 < blockCount_ / 2) std::this_thread::yield();
@@ -101,6 +102,7 @@ bool CRingBuffer::ZeroRange(uint32_t offset, uint32_t length) {
 
 void CRingBuffer::OnBlockPlayed(uint32_t k) {
   if (buffer_ == nullptr || k >= uint32_t(blockCount_)) return;
+  std::lock_guard<std::mutex> lock(readerLock_);
   const uint32_t half = uint32_t(blockCount_ / 2);
   const uint32_t c = (k + half) % uint32_t(blockCount_);
   const uint32_t offset = c * uint32_t(blockSize_);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "components/bgmfeeder/bgmfeeder_interfaces.h"
 #include "components/bgmfeeder/engine/wave_reader.h"
@@ -51,6 +52,10 @@ class CRingBuffer {
   bool Stop();
   bool IsPlaying();
 
+  // Held around every use of the reader: the refills on the stream thread, the prefill and what
+  // the host's thread changes in the reader.
+  std::mutex& readerLock() { return readerLock_; }
+
   int32_t blockSize() const { return blockSize_; }
   int32_t blockCount() const { return blockCount_; }
   int32_t ringSize() const { return blockSize_ * blockCount_; }
@@ -60,6 +65,7 @@ class CRingBuffer {
   bool ZeroRange(uint32_t offset, uint32_t length);
 
   CWaveReader* reader_;
+  std::mutex readerLock_;
   ISoundBuffer* buffer_ = nullptr;
   int32_t blockSize_ = 0;
   int32_t blockCount_ = 0;

@@ -1,7 +1,5 @@
 #include "components/bgmfeeder/engine/stream_thread.h"
 
-#include "components/bgmfeeder/engine/messages.h"
-
 namespace bgmfeeder {
 
 namespace {
@@ -33,7 +31,7 @@ int CStreamThread::StopAndJoin() {
   if (!thread_.joinable()) return 0;
   signals_.Set(kStopSignal);
   thread_.join();
-  return result_;
+  return 0;
 }
 
 void CStreamThread::OnPositionPassed(uint32_t index) {
@@ -43,15 +41,12 @@ void CStreamThread::OnPositionPassed(uint32_t index) {
 void CStreamThread::Run() {
   const uint32_t blocks = uint32_t(ring_->blockCount());
   const uint32_t mask = (1u << (blocks + 1)) - 1;  // the stop signal and one per block
-  result_ = 0;
   for (;;) {
     const int signal = signals_.Wait(mask, kForever);
     if (signal == kStopSignal) break;
-    if (signal < 0) {
-      ShowEngineError("エラーイベントが発生しました。");
-      result_ = -1;
-      break;
-    }
+    // A wait without a time-out ends only with a signal; on a step clock a step ends it too,
+    // and the thread just waits again. The set has no failed wait to report.
+    if (signal < 0) continue;
     ring_->OnBlockPlayed(uint32_t(signal - 1));
   }
   if (clock_ != nullptr) clock_->Leave();

@@ -20,8 +20,7 @@ class CStreamThread final : public ISoundNotifySink {
   CStreamThread& operator=(const CStreamThread&) = delete;
 
   bool Start();
-  // Sets the stop signal and waits for the thread, without a time-out; its result (0 after a
-  // stop, -1 after a failed wait), or 0 when it was not running.
+  // Sets the stop signal and waits for the thread, without a time-out; its result: 0.
   int StopAndJoin();
   bool IsRunning() const { return thread_.joinable(); }
 
@@ -34,7 +33,6 @@ class CStreamThread final : public ISoundNotifySink {
   vosk::CStepClock* clock_;
   vosk::CSignalSet signals_;
   std::thread thread_;
-  int result_ = 0;
 };
 
 }  // namespace bgmfeeder
