@@ -61,16 +61,26 @@ void CRingBuffer::Release() {
 
 void CRingBuffer::Prefill() {
   std::lock_guard<std::mutex> lock(readerLock_);
+  uint32_t end = uint32_t(blockSize_) * uint32_t(blockCount_ / 2);
+  bool ended = false;
   for (int32_t k = 0; k < blockCount_ / 2; ++k) {
-    FillBlock(uint32_t(k) * uint32_t(blockSize_), uint32_t(blockSize_));
+    const uint32_t offset = uint32_t(k) * uint32_t(blockSize_);
+    uint32_t music = 0;
+    if (!FillBlock(offset, uint32_t(blockSize_), &music) && !ended) {
+      end = offset + music;  // the music ends inside the prefill
+      ended = true;
+    }
     if (k + 1 < blockCount_ / 2) std::this_thread::yield();
   }
   writeOffset_ = uint32_t(blockSize_) * uint32_t(blockCount_ / 2);
+  writeEnd_ = end;
+  musicEnded_ = ended;
   // Every start from a known point counts the end afresh: a play after an earlier end is not cut.
   endCounter_ = 0;
 }
 
-bool CRingBuffer::FillBlock(uint32_t offset, uint32_t length) {
+bool CRingBuffer::FillBlock(uint32_t offset, uint32_t length, uint32_t* music) {
+  if (music != nullptr) *music = 0;
   if (buffer_ == nullptr) return false;
   void* part[2] = {nullptr, nullptr};
   uint32_t size[2] = {0, 0};
@@ -82,6 +92,7 @@ bool CRingBuffer::FillBlock(uint32_t offset, uint32_t length) {
     auto* bytes = static_cast<uint8_t*>(part[i]);
     int32_t written = 0;
     if (ok && !reader_->ReadLooping(bytes, int32_t(size[i]), &written)) ok = false;
+    if (music != nullptr && written > 0) *music += uint32_t(written);
     // What the music did not fill is silence, not what the ring held a turn ago.
     if (!ok) std::memset(bytes + written, silence, size[i] - uint32_t(written));
   }
@@ -106,9 +117,15 @@ void CRingBuffer::OnBlockPlayed(uint32_t k) {
   const uint32_t half = uint32_t(blockCount_ / 2);
   const uint32_t c = (k + half) % uint32_t(blockCount_);
   const uint32_t offset = c * uint32_t(blockSize_);
-  if (FillBlock(offset, uint32_t(blockSize_))) {
+  uint32_t music = 0;
+  if (FillBlock(offset, uint32_t(blockSize_), &music)) {
     writeOffset_ = offset;
+    writeEnd_ = (offset + uint32_t(blockSize_)) % uint32_t(ringSize());
     return;
+  }
+  if (!musicEnded_) {
+    writeEnd_ = (offset + music) % uint32_t(ringSize());
+    musicEnded_ = true;
   }
   if (endCounter_ == 1) {
     // Silence for half a ring after the block that holds the music's last bytes.

@@ -40,8 +40,8 @@ class CRingBuffer {
   // Fills blocks 0 to blockCount / 2 - 1 from the reader; blocks past the music's end are silent.
   void Prefill();
   // Reads `length` bytes into the ring from `offset`, wrapping; at the end of the music the rest
-  // of the range is silence and the fill fails.
-  bool FillBlock(uint32_t offset, uint32_t length);
+  // of the range is silence and the fill fails. *music gets the bytes of music written.
+  bool FillBlock(uint32_t offset, uint32_t length, uint32_t* music = nullptr);
   // The work of notification `k`: the refill half a ring ahead, or at the end of the music the
   // silence and, once it has played, the stop.
   void OnBlockPlayed(uint32_t k);
@@ -60,6 +60,8 @@ class CRingBuffer {
   int32_t blockCount() const { return blockCount_; }
   int32_t ringSize() const { return blockSize_ * blockCount_; }
   uint32_t writeOffset() const { return writeOffset_.load(); }
+  // Where the music written into the ring ends (the end of the last block filled).
+  uint32_t writeEnd() const { return writeEnd_.load(); }
 
  private:
   bool ZeroRange(uint32_t offset, uint32_t length);
@@ -71,7 +73,9 @@ class CRingBuffer {
   int32_t blockCount_ = 0;
   // Written by the stream thread, read by the host's (the position).
   std::atomic<uint32_t> writeOffset_{0};
+  std::atomic<uint32_t> writeEnd_{0};
   std::atomic<int32_t> endCounter_{0};
+  bool musicEnded_ = false;  // under the reader lock
 };
 
 }  // namespace bgmfeeder

@@ -50,6 +50,7 @@ class CStreamFile : public CFile {
   // The data ends at this region offset from now on (0: at the region's end).
   void SetEndOverride(int32_t offset) { endOverride_ = offset; }
   int32_t regionLength() const { return regionLength_; }
+  int32_t endOverride() const { return endOverride_; }
 
  private:
   bool Fill();

@@ -1,5 +1,6 @@
 #include "components/bgmfeeder/engine/stream_player.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace bgmfeeder {
@@ -76,7 +77,43 @@ bool CStreamPlayer::Seek(uint32_t frame) {
     if (!reader_.SeekFrame(frame)) return false;
   }
   ring_.Prefill();
+  lastPosition_ = frame;
   prepared_ = true;
+  return true;
+}
+
+bool CStreamPlayer::GetPosition(uint32_t* frame) {
+  if (frame == nullptr || !ring_.HasBuffer()) return false;
+  uint32_t play = 0;
+  if (!ring_.buffer()->GetCurrentPosition(&play, nullptr)) return false;
+  const int64_t ring = ring_.ringSize();
+  // What the ring holds ahead of the play cursor, up to the end of the music written into it.
+  const int64_t write = ring_.writeEnd();
+  int64_t queued = write >= play ? write - play : ring - play + write;
+  // The ring never holds more than half of itself ahead of the cursor: more means the cursor has
+  // passed the end of the music into the silence after it.
+  if (queued > ring / 2) queued = 0;
+  int64_t position, loopStart, loopEnd;
+  bool turned;
+  {
+    std::lock_guard<std::mutex> lock(ring_.readerLock());
+    position = reader_.position();
+    loopStart = reader_.loopStart();
+    loopEnd = reader_.loopEnd();
+    turned = reader_.turned();
+  }
+  const int64_t align = reader_.blockAlign();
+  int64_t bytes = position - queued;
+  if (turned && position - loopStart < queued && loopEnd > loopStart) {
+    // The ring still plays the pass before the last turn: that lies before the loop's end.
+    bytes = loopEnd - (queued - (position - loopStart));
+    if (bytes < loopStart) bytes = loopStart;
+  }
+  if (bytes < 0) bytes = 0;
+  int64_t f = bytes / align;
+  f = std::min<int64_t>(f, reader_.totalFrames());
+  lastPosition_ = uint32_t(f);
+  *frame = lastPosition_;
   return true;
 }
 

@@ -36,6 +36,10 @@ class CStreamPlayer {
   bool Resume();
   bool IsPlaying() { return ring_.IsPlaying(); }
   bool Seek(uint32_t frame);
+  // The frame playing: the reader's position less what the ring holds ahead of the play cursor
+  // (up to the end of the last block written). Counted signed: just after a turn the reader is
+  // behind what still plays, which lies before the loop's end. At most the total frames.
+  bool GetPosition(uint32_t* frame);
   uint32_t GetTotalFrames() const { return reader_.totalFrames(); }
   bool GetFormat(WaveFormatBytes* format) const;
   bool SetLoopStart(uint32_t frame);
@@ -54,6 +58,7 @@ class CStreamPlayer {
   CStreamThread thread_;
   CFadeThread fade_;
   bool prepared_ = false;
+  uint32_t lastPosition_ = 0;
 };
 
 }  // namespace bgmfeeder

@@ -83,6 +83,7 @@ void CWaveReader::Close() {
   dataSize_ = blockAlign_ = totalFrames_ = 0;
   position_ = loopStart_ = 0;
   loopCount_ = 1;
+  turned_ = false;
 }
 
 bool CWaveReader::ReadLooping(uint8_t* out, int32_t count, int32_t* written) {
@@ -95,7 +96,11 @@ bool CWaveReader::ReadLooping(uint8_t* out, int32_t count, int32_t* written) {
     return true;
   }
   if (written != nullptr) *written = copied;
-  if (loopCount_ == 1) return false;  // the end of the music
+  if (loopCount_ == 1) {
+    // The end of the music; its last bytes count, so the position reaches the end.
+    position_ += copied;
+    return false;
+  }
   if (loopCount_ > 1) --loopCount_;
   const int64_t target = int64_t(dataStart_) + loopStart_;
   bool seeked = false;
@@ -117,6 +122,7 @@ bool CWaveReader::ReadLooping(uint8_t* out, int32_t count, int32_t* written) {
   }
   // What was read since the turn, past the loop start.
   position_ = loopStart_ + rest;
+  turned_ = true;
   return true;
 }
 
@@ -126,6 +132,7 @@ bool CWaveReader::SeekFrame(uint32_t frame) {
   if (int64_t(dataStart_) + bytes > std::numeric_limits<int32_t>::max()) return false;
   if (!file_.SeekRegion(int32_t(dataStart_ + bytes))) return false;
   position_ = bytes;
+  turned_ = false;
   return true;
 }
 

@@ -53,7 +53,14 @@ class CWaveReader {
   // Sample bytes consumed, counted from the start of the data.
   int64_t position() const { return position_; }
   int64_t loopStart() const { return loopStart_; }
+  // Whether the read has turned back to the loop start since the open or the last seek.
+  bool turned() const { return turned_; }
   int32_t dataStart() const { return dataStart_; }
+  // Where the loop turns, in sample bytes from the start of the data.
+  int64_t loopEnd() const {
+    const int32_t end = file_.endOverride() != 0 ? file_.endOverride() : file_.regionLength();
+    return int64_t(end) - dataStart_;
+  }
 
  private:
   CStreamFile file_;
@@ -66,6 +73,7 @@ class CWaveReader {
   int64_t position_ = 0;
   int64_t loopStart_ = 0;
   int32_t loopCount_ = 1;
+  bool turned_ = false;
 };
 
 }  // namespace bgmfeeder

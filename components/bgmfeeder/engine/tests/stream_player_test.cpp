@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,50 @@ TEST_F(StreamPlayerTest, OpenPlayFadeCloseCyclesRepeatCleanly) {
     EXPECT_EQ(p.currentVolume(), 1.0);
   }
   EXPECT_EQ(clock_.Joined(), 0);
+}
+
+TEST_F(StreamPlayerTest, PositionFollowsThePlayAndStaysInTheLoopAfterATurn) {
+  // After each block the position is the frame the next block starts with, also just after each
+  // turn, when the reader is already past the loop start (no underflow to the total length).
+  bgmfeeder::CStreamPlayer p(host_);
+  ASSERT_TRUE(Open(p));
+  ASSERT_TRUE(p.SetLoopStart(100));
+  uint32_t at = 99;
+  ASSERT_TRUE(p.GetPosition(&at));
+  EXPECT_EQ(at, 0u);
+  ASSERT_TRUE(p.Play(0));
+  std::vector<int16_t> mix(kBlockFrames * 2);
+  int64_t next = 0;  // the frame the next block of the mix starts with
+  for (int b = 0; b < 24; ++b) {
+    out_->Render(mix.data(), kBlockFrames);
+    next = FrameOf(&mix[2 * (kBlockFrames - 1)]) + 1;
+    if (next == 300) next = 100;
+    ASSERT_TRUE(p.GetPosition(&at));
+    EXPECT_EQ(at, uint32_t(next)) << b;
+  }
+  // A single play after a seek: from the frame on, block by block, never past the total.
+  ASSERT_TRUE(p.Stop());
+  ASSERT_TRUE(p.Seek(40));
+  ASSERT_TRUE(p.GetPosition(&at));
+  EXPECT_EQ(at, 40u);
+  ASSERT_TRUE(p.Play(1));
+  for (uint32_t b = 1; b <= 8; ++b) {
+    out_->Render(mix.data(), kBlockFrames);
+    ASSERT_TRUE(p.GetPosition(&at));
+    EXPECT_EQ(at, std::min<uint32_t>(40 + b * kBlockFrames, 300)) << b;
+  }
+  // Music shorter than the prefill: from 270, the 30 frames end inside the first block.
+  ASSERT_TRUE(p.Stop());
+  ASSERT_TRUE(p.Seek(270));
+  ASSERT_TRUE(p.Play(1));
+  out_->Render(mix.data(), 16);
+  ASSERT_TRUE(p.GetPosition(&at));
+  EXPECT_EQ(at, 286u);
+  out_->Render(mix.data(), kBlockFrames);
+  ASSERT_TRUE(p.GetPosition(&at));
+  EXPECT_EQ(at, 300u);
+  ASSERT_TRUE(p.Close());
+  EXPECT_FALSE(p.GetPosition(&at));
 }
 
 }  // namespace streamplayertest
