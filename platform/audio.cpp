@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -36,6 +38,8 @@ struct AudioVoice::State {
   float gain_left = 1.0f;
   float gain_right = 1.0f;
   std::function<void()> stop_handler;
+  std::vector<uint32_t> notify_frames;  // the frame holding each notification offset
+  std::shared_ptr<std::function<void(size_t)>> notify_handler;
 
   void UpdateGains() {
     const float g = AttenuationGain(volume);
@@ -179,6 +183,24 @@ void AudioVoice::SetStopHandler(std::function<void()> handler) {
   state_->stop_handler = std::move(handler);
 }
 
+bool AudioVoice::SetNotifications(std::vector<uint32_t> offsets,
+                                  std::function<void(size_t)> handler) {
+  for (uint32_t& offset : offsets) {
+    if (offset >= sizeBytes_) return false;
+    offset /= block_align();
+  }
+  std::shared_ptr<std::function<void(size_t)>> shared;
+  if (handler && !offsets.empty()) {
+    shared = std::make_shared<std::function<void(size_t)>>(std::move(handler));
+  } else {
+    offsets.clear();
+  }
+  std::lock_guard<std::mutex> lock(output_->impl_->mixer_mutex);
+  state_->notify_frames = std::move(offsets);
+  state_->notify_handler = std::move(shared);
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mixing
 
@@ -203,18 +225,26 @@ inline FramePair ReadFrame(const uint8_t* storage, uint32_t frame, uint32_t chan
 }
 
 // Adds the voice's next `frames` output frames into `acc`; true when it reached its end.
-bool MixVoice(AudioVoice::State& s, uint32_t channels, uint32_t bits, float* acc, uint32_t frames) {
+// `passed` gets how many of the voice's frames were played through, counted across wraps.
+bool MixVoice(AudioVoice::State& s, uint32_t channels, uint32_t bits, float* acc, uint32_t frames,
+              uint64_t* passed) {
+  *passed = 0;
   if (s.frames == 0) return false;
   const uint64_t step = (uint64_t(s.frequency) << 32) / kAudioRate;
   const uint64_t end = uint64_t(s.frames) << 32;
   const uint8_t* storage = s.storage.data();
+  const uint64_t first = s.position >> 32;
+  uint64_t wrapped = 0;  // frames skipped back over by the wraps
+  auto count = [&](uint64_t at) { *passed = (at >> 32) + wrapped - first; };
   for (uint32_t i = 0; i < frames; ++i) {
     if (s.position >= end) {
       if (!s.looping) {
+        count(end);
         s.playing = false;
         s.position = 0;
         return true;
       }
+      wrapped += (s.position / end) * s.frames;
       s.position %= end;
     }
     const uint32_t index = uint32_t(s.position >> 32);
@@ -235,14 +265,32 @@ bool MixVoice(AudioVoice::State& s, uint32_t channels, uint32_t bits, float* acc
   if (s.position >= end) {
     // The cursors never show the end itself: a looping voice is back at its start.
     if (s.looping) {
+      wrapped += (s.position / end) * s.frames;
       s.position %= end;
+      count(s.position);
       return false;
     }
+    count(end);
     s.playing = false;
     s.position = 0;
     return true;
   }
+  count(s.position);
   return false;
+}
+
+// The notifications of a voice that played `passed` frames from frame `first`, in the order
+// passed: each offset's frame fires at its distance from `first` and every whole ring after it.
+void CollectNotifications(const AudioVoice::State& s, uint64_t first, uint64_t passed,
+                          std::vector<std::pair<uint64_t, size_t>>* order) {
+  order->clear();
+  for (size_t k = 0; k < s.notify_frames.size(); ++k) {
+    const uint64_t at = s.notify_frames[k];
+    uint64_t distance = at >= first ? at - first : at + s.frames - first;
+    for (; distance < passed; distance += s.frames) order->emplace_back(distance, k);
+  }
+  std::stable_sort(order->begin(), order->end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace
@@ -256,6 +304,8 @@ void AudioOutput::MixBlock(int16_t* out, uint32_t frames) {
   }
   std::lock_guard<std::mutex> notify_lock(impl_->notify_mutex);
   std::vector<std::function<void()>> ended;
+  std::vector<std::pair<std::shared_ptr<std::function<void(size_t)>>, size_t>> notices;
+  std::vector<std::pair<uint64_t, size_t>> order;
   {
     std::lock_guard<std::mutex> lock(impl_->mixer_mutex);
     impl_->accumulator.assign(size_t(frames) * 2, 0.0f);
@@ -263,9 +313,14 @@ void AudioOutput::MixBlock(int16_t* out, uint32_t frames) {
     for (AudioVoice* voice : impl_->voices) {
       AudioVoice::State& s = *voice->state_;
       if (!s.playing) continue;
-      if (MixVoice(s, voice->channels_, voice->bits_, acc, frames) && s.stop_handler) {
-        ended.push_back(s.stop_handler);
+      const uint64_t first = s.position >> 32;
+      uint64_t passed = 0;
+      const bool stopped = MixVoice(s, voice->channels_, voice->bits_, acc, frames, &passed);
+      if (s.notify_handler && passed != 0) {
+        CollectNotifications(s, first, passed, &order);
+        for (const auto& n : order) notices.emplace_back(s.notify_handler, n.second);
       }
+      if (stopped && s.stop_handler) ended.push_back(s.stop_handler);
     }
     if (out != nullptr) {
       for (size_t i = 0; i < size_t(frames) * 2; ++i) {
@@ -275,6 +330,7 @@ void AudioOutput::MixBlock(int16_t* out, uint32_t frames) {
     }
   }
   impl_->frames_mixed.fetch_add(frames);
+  for (auto& notice : notices) (*notice.first)(notice.second);
   for (auto& handler : ended) handler();
 }
 

@@ -1,8 +1,9 @@
 // The sound output: one device at 44100 Hz, 2 channels, signed 16-bit little-endian, fed by a
 // mixer of our own. Each voice is one sound buffer: 1 or 2 channels of 8 or 16 bits at any rate,
 // with play and write cursors, a playing and a looping flag, attenuation and pan in hundredths of
-// a decibel, a playback frequency, and a stop handler called after every stop (the end of the data
-// or an explicit Stop), never while the mixer is locked.
+// a decibel, a playback frequency, a stop handler called after every stop (the end of the data
+// or an explicit Stop), and position notifications: byte offsets whose handler is told the index
+// of each offset the mix passes, in the order passed. No handler runs while the mixer is locked.
 //
 // Two back ends: the SDL device (SDL_AUDIODRIVER chooses the driver; "disk" writes the mix to
 // SDL_DISKAUDIOFILE, "dummy" discards it), and a manual device for tests that mixes a given number
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -57,6 +59,12 @@ class AudioVoice {
   bool SetPan(int32_t hundredths_db);  // -10000 (left only) to 10000 (right only)
   bool SetFrequency(uint32_t rate);    // 0: the voice's own rate
   void SetStopHandler(std::function<void()> handler);
+  // The mix passes an offset once it has played the frame that holds that byte; several may pass
+  // in one block, and across the wrap of a looping voice. The handler is told the offset's index
+  // in `offsets`, for each pass, in order, after the block (as the stop handler, which follows a
+  // block's notifications). Refused (keeping the old list) when an offset is at or past the size;
+  // an empty list or a null handler clears them.
+  bool SetNotifications(std::vector<uint32_t> offsets, std::function<void(size_t)> handler);
 
   struct State;  // the mixer's view of the voice
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -132,6 +137,129 @@ TEST(AudioMixer, ALostDeviceFailsStatusAndPlay) {
   EXPECT_FALSE(v->GetStatus(&status));
   EXPECT_FALSE(v->Play(false));
   EXPECT_EQ(out->CreateVoice(2, 16, 44100, 400), nullptr);
+}
+
+// Position notifications: each fired notice with the frames the device had mixed at the time.
+struct NoticeLog {
+  platform::AudioOutput* out = nullptr;
+  std::vector<std::pair<uint64_t, int>> fired;  // (frames mixed, index; -1 for the stop)
+
+  void Attach(platform::AudioVoice* v, std::vector<uint32_t> offsets) {
+    ASSERT_TRUE(v->SetNotifications(std::move(offsets), [this, v](size_t k) {
+      // The mixer is not locked: the voice answers from inside the handler.
+      uint32_t status = 0;
+      EXPECT_TRUE(v->GetStatus(&status));
+      fired.emplace_back(out->FramesMixed(), int(k));
+    }));
+    v->SetStopHandler([this] { fired.emplace_back(out->FramesMixed(), -1); });
+  }
+};
+
+std::vector<int> Indices(const NoticeLog& log) {
+  std::vector<int> v;
+  for (const auto& f : log.fired) v.push_back(f.second);
+  return v;
+}
+
+TEST(AudioNotify, EachOffsetFiresOnceItsFrameHasPlayed) {
+  // 100 stereo 16-bit frames; the offsets fall on frames 0, 9, 50 and 99 (any byte of a frame
+  // stands for it). Rendering one frame at a time shows the exact frame of each notice.
+  auto out = platform::AudioOutput::OpenManual();
+  platform::AudioVoice* v = ConstantVoice(*out, 100, 100, 100);
+  NoticeLog log{out.get(), {}};
+  log.Attach(v, {0, 9 * 4 + 3, 50 * 4 + 1, 99 * 4});
+  ASSERT_TRUE(v->Play(true));
+  for (int i = 0; i < 210; ++i) out->Render(nullptr, 1);
+  const std::vector<std::pair<uint64_t, int>> expected = {
+      {1, 0}, {10, 1}, {51, 2}, {100, 3}, {101, 0}, {110, 1}, {151, 2}, {200, 3}, {201, 0}, {210, 1}};
+  EXPECT_EQ(log.fired, expected);
+}
+
+TEST(AudioNotify, ManyInOneBlockComeInOrderAcrossTheWrap) {
+  auto out = platform::AudioOutput::OpenManual();
+  platform::AudioVoice* v = ConstantVoice(*out, 100, 100, 100);
+  NoticeLog log{out.get(), {}};
+  log.Attach(v, {0, 9 * 4, 50 * 4, 99 * 4});
+  ASSERT_TRUE(v->SetCurrentPosition(90 * 4));
+  ASSERT_TRUE(v->Play(true));
+  out->Render(nullptr, 512);  // one block: frames 90..99, then five more rings and two frames
+  std::vector<int> expected;
+  for (int ring = 0; ring < 5; ++ring) expected.insert(expected.end(), {3, 0, 1, 2});
+  expected.insert(expected.end(), {3, 0});
+  EXPECT_EQ(Indices(log), expected);
+  for (const auto& f : log.fired) EXPECT_EQ(f.first, 512u);  // after the block, not during it
+}
+
+TEST(AudioNotify, EndOfDataStopsAfterTheLastNotices) {
+  auto out = platform::AudioOutput::OpenManual();
+  platform::AudioVoice* v = ConstantVoice(*out, 100, 100, 100);
+  NoticeLog log{out.get(), {}};
+  log.Attach(v, {50 * 4, 99 * 4});
+  ASSERT_TRUE(v->Play(false));
+  out->Render(nullptr, 300);
+  EXPECT_EQ(Indices(log), (std::vector<int>{0, 1, -1}));
+}
+
+TEST(AudioNotify, AFasterVoicePassesFramesItSkips) {
+  // At twice its rate the voice reads every second frame; frame 51 is passed with the 26th
+  // output frame, frame 98 with the 50th.
+  auto out = platform::AudioOutput::OpenManual();
+  platform::AudioVoice* v = ConstantVoice(*out, 100, 100, 100);
+  ASSERT_TRUE(v->SetFrequency(88200));
+  NoticeLog log{out.get(), {}};
+  log.Attach(v, {51 * 4, 98 * 4});
+  ASSERT_TRUE(v->Play(true));
+  for (int i = 0; i < 60; ++i) out->Render(nullptr, 1);
+  const std::vector<std::pair<uint64_t, int>> expected = {{26, 0}, {50, 1}};
+  EXPECT_EQ(log.fired, expected);
+}
+
+TEST(AudioNotify, CursorMovesAndStopsFireNothingAndBadListsAreRefused) {
+  auto out = platform::AudioOutput::OpenManual();
+  platform::AudioVoice* v = ConstantVoice(*out, 100, 100, 100);
+  NoticeLog log{out.get(), {}};
+  log.Attach(v, {10 * 4});
+  EXPECT_FALSE(v->SetNotifications({10 * 4, 100 * 4}, [](size_t) {}));  // past the end
+  ASSERT_TRUE(v->SetCurrentPosition(50 * 4));
+  ASSERT_TRUE(v->SetCurrentPosition(5 * 4));
+  ASSERT_TRUE(v->Play(true));
+  out->Render(nullptr, 5);  // frames 5..9: not yet
+  EXPECT_TRUE(log.fired.empty());
+  out->Render(nullptr, 1);  // frame 10 played: the kept list fires
+  EXPECT_EQ(Indices(log), (std::vector<int>{0}));
+  v->Stop();
+  EXPECT_EQ(Indices(log), (std::vector<int>{0, -1}));
+  ASSERT_TRUE(v->SetNotifications({}, nullptr));
+  ASSERT_TRUE(v->Play(true));
+  out->Render(nullptr, 300);
+  EXPECT_EQ(Indices(log), (std::vector<int>{0, -1}));
+}
+
+TEST(AudioNotifyDevice, NoticesArriveInRingOrderFromTheDeviceThread) {
+  // The dummy driver mixes on SDL's own thread; the notices come from there.
+  std::string error;
+  auto out = platform::AudioOutput::OpenDevice(&error);
+  ASSERT_NE(out, nullptr) << error;
+  platform::AudioVoice* v = ConstantVoice(*out, 1024, 100, 100);
+  ASSERT_NE(v, nullptr);
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<size_t> seen;
+  ASSERT_TRUE(v->SetNotifications({255 * 4, 511 * 4, 767 * 4, 1023 * 4}, [&](size_t k) {
+    std::lock_guard<std::mutex> lock(m);
+    seen.push_back(k);
+    cv.notify_all();
+  }));
+  ASSERT_TRUE(v->Play(true));
+  std::vector<size_t> got;
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return seen.size() >= 10; });
+    got = seen;
+  }
+  v->Stop();
+  out->DestroyVoice(v);  // waits for a block being mixed: no notice after this
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i], (got[i - 1] + 1) % 4) << i;
 }
 
 }  // namespace

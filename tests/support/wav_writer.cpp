@@ -105,6 +105,16 @@ std::vector<uint8_t> SineWav16(uint32_t rate, uint32_t channels, uint32_t frames
       .Bytes();
 }
 
+std::vector<uint8_t> RampPcm16(uint32_t channels, uint32_t frames) {
+  std::vector<uint8_t> out;
+  out.reserve(size_t(frames) * channels * 2);
+  for (uint32_t i = 0; i < frames * channels; ++i) {
+    out.push_back(uint8_t(i & 0xFF));
+    out.push_back(uint8_t((i >> 8) & 0xFF));
+  }
+  return out;
+}
+
 std::vector<uint8_t> LevelWav16(uint32_t frames, int16_t level) {
   std::vector<uint8_t> pcm;
   pcm.reserve(size_t(frames) * 4);

@@ -40,6 +40,10 @@ std::vector<uint8_t> SinePcm8(uint32_t rate, uint32_t channels, uint32_t frames,
 std::vector<uint8_t> SineWav16(uint32_t rate, uint32_t channels, uint32_t frames, double hz,
                                double amplitude = 16000.0);
 
+// Interleaved 16-bit PCM of a counting ramp: sample c of frame f is (f * channels + c) as 16 bits,
+// so every sample names its frame and channel (for frames * channels up to 65536).
+std::vector<uint8_t> RampPcm16(uint32_t channels, uint32_t frames);
+
 // A whole 16-bit stereo WAV file at 44100 Hz holding one level on both channels: a capture then
 // shows how many copies of it sound at once.
 std::vector<uint8_t> LevelWav16(uint32_t frames, int16_t level);

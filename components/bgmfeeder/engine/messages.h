@@ -1,0 +1,12 @@
+// BgmFeeder's messages: its message box, captioned "BgmFeeder.dll", over texts written here in
+// UTF-8 and shown as the code page 932 bytes they stand for.
+#pragma once
+
+namespace bgmfeeder {
+
+constexpr const char* kCaption = "BgmFeeder.dll";
+
+// Shows `utf8` as it stands (no formatting of its own).
+void ShowEngineError(const char* utf8) noexcept;
+
+}  // namespace bgmfeeder

@@ -1,0 +1,55 @@
+#include "components/bgmfeeder/engine/stream_thread.h"
+
+namespace bgmfeeder {
+
+namespace {
+constexpr int kStopSignal = 0;
+constexpr uint32_t kForever = 0xFFFFFFFFu;
+}  // namespace
+
+CStreamThread::CStreamThread(CRingBuffer* ring, vosk::CStepClock* clock)
+    : ring_(ring), clock_(clock), signals_(clock) {}
+
+CStreamThread::~CStreamThread() {
+  StopAndJoin();
+}
+
+bool CStreamThread::Start() {
+  if (thread_.joinable() || ring_ == nullptr) return false;
+  signals_.Reset(kStopSignal);
+  if (clock_ != nullptr) clock_->Join();
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    if (clock_ != nullptr) clock_->Leave();
+    return false;
+  }
+  return true;
+}
+
+int CStreamThread::StopAndJoin() {
+  if (!thread_.joinable()) return 0;
+  signals_.Set(kStopSignal);
+  thread_.join();
+  return 0;
+}
+
+void CStreamThread::OnPositionPassed(uint32_t index) {
+  if (index < uint32_t(kMaxBlocks)) signals_.Set(int(index) + 1);
+}
+
+void CStreamThread::Run() {
+  const uint32_t blocks = uint32_t(ring_->blockCount());
+  const uint32_t mask = (1u << (blocks + 1)) - 1;  // the stop signal and one per block
+  for (;;) {
+    const int signal = signals_.Wait(mask, kForever);
+    if (signal == kStopSignal) break;
+    // A wait without a time-out ends only with a signal; on a step clock a step ends it too,
+    // and the thread just waits again. The set has no failed wait to report.
+    if (signal < 0) continue;
+    ring_->OnBlockPlayed(uint32_t(signal - 1));
+  }
+  if (clock_ != nullptr) clock_->Leave();
+}
+
+}  // namespace bgmfeeder
