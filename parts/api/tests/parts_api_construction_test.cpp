@@ -355,6 +355,19 @@ TEST(PartsEngineConstructionFunctions, AMovieShowsItsCurrentPictureWithBothUpdat
   ASSERT_NE(movie, nullptr);
   vidra::CVidraPlayer* player = movie->GetPlayer();
   ASSERT_NE(player, nullptr);
+  // The decoding thread queues the whole movie (its pictures fit the queue) before the frames
+  // run. A frame whose time found nothing decoded yet would make the player jump to the picture
+  // after that time, and past the last picture there is none: on a busy machine the last one
+  // was never decoded and the wait below never ended.
+  player->Update();
+  for (;;) {
+    if (player->GetQueueForTest().size() >= size_t(kFrames)) break;
+    if (!player->IsDecodingForTest()) {
+      ASSERT_GE(player->GetQueueForTest().size(), size_t(kFrames)) << "decoding stopped early";
+      break;
+    }
+    std::this_thread::yield();
+  }
   PartsScript frame;
   frame.Call(12, {kFrameMs, 0, 0}).Call(13, {0});
   std::vector<int32_t> shownLuma;
@@ -362,7 +375,7 @@ TEST(PartsEngineConstructionFunctions, AMovieShowsItsCurrentPictureWithBothUpdat
     SCOPED_TRACE(i);
     const int32_t t = i * kFrameMs + kFrameMs / 2;
     h.world().host().time = uint32_t(t);
-    // Waits until the decoding thread has queued picture i and a picture for the time is there.
+    // The picture for the time is there (queued above); Update prunes the ones before it.
     for (;;) {
       player->Update();
       const auto queue = player->GetQueueForTest();
