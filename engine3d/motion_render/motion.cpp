@@ -37,21 +37,6 @@ IResourceLoaders* GetMotionDataLoader() {
   return &loader;
 }
 
-int32_t CMotion::AddRef() {
-  thread::CCriticalLock lock(lock_);
-  return ++count_;
-}
-
-int32_t CMotion::Release() {
-  int32_t left = 0;
-  {
-    thread::CCriticalLock lock(lock_);
-    left = --count_;
-  }
-  if (left == 0) delete this;
-  return left;
-}
-
 CMotion::~CMotion() {
   Drop();
 }

@@ -6,19 +6,16 @@
 #include <string>
 
 #include "engine3d/core/engine3d_seams.h"
-#include "foundation/thread.h"
+#include "foundation/ref.h"
 
 namespace teskengine {
 
 class CMotionData;
 class CResourceManager;
 
-class CMotion final : public IMotion {
+class CMotion final : public common::RefCounted<IMotion> {
  public:
   explicit CMotion(CResourceManager* manager) : manager_(manager) {}
-
-  int32_t AddRef() override;
-  int32_t Release() override;
 
   // Drops the held motion; an empty name then gives true (no motion). Otherwise the motion data
   // comes from the manager's cache, with a reference of this handle's own.
@@ -32,8 +29,6 @@ class CMotion final : public IMotion {
   ~CMotion() override;
   void Drop();
 
-  thread::CCriticalSection lock_;
-  int32_t count_ = 1;
   CMotionData* data_ = nullptr;
   std::string name_;
   CResourceManager* manager_;
