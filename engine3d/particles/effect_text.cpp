@@ -638,9 +638,9 @@ class Writer {
     out_ += text;
     return *this;
   }
-  // A keyword, written in the text's code page.
-  Writer& Kw(const char* utf8) {
-    out_ += common::TextFromUtf8(utf8);
+  // A keyword, already in the text's code page.
+  Writer& Kw(const std::string& keyword) {
+    out_ += keyword;
     return *this;
   }
   Writer& Int(int32_t v) {
@@ -668,22 +668,22 @@ class Writer {
     return *this;
   }
   // "\tKEY =\r\n\t\tWORD\r\n" and the closing text.
-  void WordLine(const char* key, const Words& words, int32_t value, const char* close) {
+  void WordLine(const std::string& key, const Words& words, int32_t value, const char* close) {
     *this << "\t";
     Kw(key) << " =\r\n\t\t";
     Word(words, value) << close;
   }
-  void FloatLine(const char* key, float v) {
+  void FloatLine(const std::string& key, float v) {
     *this << "\t";
     Kw(key) << " = ";
     Float(v) << "\r\n\r\n";
   }
-  void IntLine(const char* key, int32_t v) {
+  void IntLine(const std::string& key, int32_t v) {
     *this << "\t";
     Kw(key) << " = ";
     Int(v) << "\r\n\r\n";
   }
-  void ParamLine(const char* key, const CParamWithRandRange& p) {
+  void ParamLine(const std::string& key, const CParamWithRandRange& p) {
     *this << "\t";
     Kw(key) << " = ";
     Float(p.value) << ", ";
@@ -691,7 +691,7 @@ class Writer {
   }
   // "\tKEY =\r\n", the elements separated by ",\r\n", then `close`.
   template <class List, class Element>
-  void ListLines(const char* key, const List& list, Element element, const char* close) {
+  void ListLines(const std::string& key, const List& list, Element element, const char* close) {
     *this << "\t";
     Kw(key) << " =\r\n";
     for (size_t i = 0; i < list.size(); ++i) {
@@ -700,7 +700,7 @@ class Writer {
     }
     *this << close;
   }
-  void FloatList(const char* key, const std::vector<float>& list) {
+  void FloatList(const std::string& key, const std::vector<float>& list) {
     // The reader takes exactly two numbers back.
     if (list.size() != 2) ok = false;
     ListLines(
@@ -722,18 +722,18 @@ class Writer {
 
 void CParticleEffect::WriteHeader(std::string& out) const {
   Writer w(out);
-  if (loopStart != -1) w.IntLine("ループ開始フレーム", loopStart);
-  if (loopEnd != -1) w.IntLine("ループ終了フレーム", loopEnd);
+  if (loopStart != -1) w.IntLine(ENGINE_TEXT("ループ開始フレーム"), loopStart);
+  if (loopEnd != -1) w.IntLine(ENGINE_TEXT("ループ終了フレーム"), loopEnd);
 }
 
 bool CParticleEffect::WriteObject(const CEmitter& e, std::string& out) const {
   Writer w(out);
-  w.Kw("オブジェクト") << " ";
+  w.Kw(ENGINE_TEXT("オブジェクト")) << " ";
   w.Quoted(e.name) << " = {\r\n";
-  w.WordLine("種類", KindWords(), e.kind, "\r\n\r\n");
-  w.WordLine("移動タイプ", MoveTypeWords(), e.moveType, "\r\n\r\n");
-  w.WordLine("生成位置タイプ", SpawnWords(), e.spawnPosType, "\r\n\r\n");
-  w.FloatLine("生成距離", e.spawnDistance);
+  w.WordLine(ENGINE_TEXT("種類"), KindWords(), e.kind, "\r\n\r\n");
+  w.WordLine(ENGINE_TEXT("移動タイプ"), MoveTypeWords(), e.moveType, "\r\n\r\n");
+  w.WordLine(ENGINE_TEXT("生成位置タイプ"), SpawnWords(), e.spawnPosType, "\r\n\r\n");
+  w.FloatLine(ENGINE_TEXT("生成距離"), e.spawnDistance);
 
   const auto position = [&](const CKeyFrame<CEmitterPos>& k) {
     w << "\t\t{ ";
@@ -747,9 +747,9 @@ bool CParticleEffect::WriteObject(const CEmitter& e, std::string& out) const {
   };
   if (e.positionKeys.empty()) {
     const KeyTrack<CEmitterPos> standIn{CKeyFrame<CEmitterPos>(0, kModeLinear, CEmitterPos())};
-    w.ListLines("位置リスト", standIn, position, "\r\n\r\n");
+    w.ListLines(ENGINE_TEXT("位置リスト"), standIn, position, "\r\n\r\n");
   } else {
-    w.ListLines("位置リスト", e.positionKeys, position, "\r\n\r\n");
+    w.ListLines(ENGINE_TEXT("位置リスト"), e.positionKeys, position, "\r\n\r\n");
   }
   const auto scalar = [&](int32_t frame, float value, int32_t mode) {
     w << "\t\t{ ";
@@ -758,9 +758,9 @@ bool CParticleEffect::WriteObject(const CEmitter& e, std::string& out) const {
     w.Word(ModeWords(), mode) << " }";
   };
   const auto size = [&](const CKeyFrame<CEmitterSize>& k) { scalar(k.frame, k.value.size, k.mode); };
-  if (!e.sizeKeys.empty()) w.ListLines("サイズリスト", e.sizeKeys, size, "\r\n\r\n");
-  if (!e.xSizeKeys.empty()) w.ListLines("Ｘサイズリスト", e.xSizeKeys, size, "\r\n\r\n");
-  if (!e.ySizeKeys.empty()) w.ListLines("Ｙサイズリスト", e.ySizeKeys, size, "\r\n\r\n");
+  if (!e.sizeKeys.empty()) w.ListLines(ENGINE_TEXT("サイズリスト"), e.sizeKeys, size, "\r\n\r\n");
+  if (!e.xSizeKeys.empty()) w.ListLines(ENGINE_TEXT("Ｘサイズリスト"), e.xSizeKeys, size, "\r\n\r\n");
+  if (!e.ySizeKeys.empty()) w.ListLines(ENGINE_TEXT("Ｙサイズリスト"), e.ySizeKeys, size, "\r\n\r\n");
   const auto triple = [&](int32_t frame, float a, float b, float c, int32_t mode) {
     w << "\t\t{ ";
     w.Int(frame) << ", ";
@@ -770,117 +770,111 @@ bool CParticleEffect::WriteObject(const CEmitter& e, std::string& out) const {
     w.Word(ModeWords(), mode) << " }";
   };
   if (!e.rotationKeys.empty()) {
-    w.ListLines(
-        "回転リスト", e.rotationKeys,
+    w.ListLines(ENGINE_TEXT("回転リスト"), e.rotationKeys,
         [&](const CKeyFrame<CEmitterRotate>& k) {
           triple(k.frame, k.value.x, k.value.y, k.value.z, k.mode);
         },
         "\r\n\r\n");
   }
   if (!e.alphaKeys.empty()) {
-    w.ListLines(
-        "アルファリスト", e.alphaKeys,
+    w.ListLines(ENGINE_TEXT("アルファリスト"), e.alphaKeys,
         [&](const CKeyFrame<CFrameMulAlpha>& k) { scalar(k.frame, k.value.alpha, k.mode); },
         "\r\n\r\n");
   }
   if (!e.mulColorKeys.empty()) {
-    w.ListLines(
-        "乗算カラーリスト", e.mulColorKeys,
+    w.ListLines(ENGINE_TEXT("乗算カラーリスト"), e.mulColorKeys,
         [&](const CKeyFrame<CFrameMulColor>& k) {
           triple(k.frame, k.value.r, k.value.g, k.value.b, k.mode);
         },
         "\r\n\r\n");
   }
   if (!e.addColorKeys.empty()) {
-    w.ListLines(
-        "加算カラーリスト", e.addColorKeys,
+    w.ListLines(ENGINE_TEXT("加算カラーリスト"), e.addColorKeys,
         [&](const CKeyFrame<CFrameAddColor>& k) {
           triple(k.frame, k.value.r, k.value.g, k.value.b, k.mode);
         },
         "\r\n\r\n");
   }
-  w.ParamLine("開始サイズ", e.startSize);
-  w.ParamLine("終了サイズ", e.endSize);
-  w.ParamLine("開始Ｘサイズ", e.startXSize);
-  w.ParamLine("終了Ｘサイズ", e.endXSize);
-  w.ParamLine("開始Ｙサイズ", e.startYSize);
-  w.ParamLine("終了Ｙサイズ", e.endYSize);
-  w.ParamLine("オフセットＸ", e.offsetX);
-  w.ParamLine("オフセットＹ", e.offsetY);
-  w.ParamLine("オフセットＺ", e.offsetZ);
-  w.ListLines(
-      "テクスチャ", e.textures,
+  w.ParamLine(ENGINE_TEXT("開始サイズ"), e.startSize);
+  w.ParamLine(ENGINE_TEXT("終了サイズ"), e.endSize);
+  w.ParamLine(ENGINE_TEXT("開始Ｘサイズ"), e.startXSize);
+  w.ParamLine(ENGINE_TEXT("終了Ｘサイズ"), e.endXSize);
+  w.ParamLine(ENGINE_TEXT("開始Ｙサイズ"), e.startYSize);
+  w.ParamLine(ENGINE_TEXT("終了Ｙサイズ"), e.endYSize);
+  w.ParamLine(ENGINE_TEXT("オフセットＸ"), e.offsetX);
+  w.ParamLine(ENGINE_TEXT("オフセットＹ"), e.offsetY);
+  w.ParamLine(ENGINE_TEXT("オフセットＺ"), e.offsetZ);
+  w.ListLines(ENGINE_TEXT("テクスチャ"), e.textures,
       [&](const std::string& t) {
         w << "\t\t";
         w.Quoted(t);
       },
       "\r\n");
-  w.WordLine("ブレンドタイプ", BlendWords(), e.blendType, "\r\n\r\n");
-  w.FloatLine("テクスチャアニメフレーム", e.textureAnimeFrames);
+  w.WordLine(ENGINE_TEXT("ブレンドタイプ"), BlendWords(), e.blendType, "\r\n\r\n");
+  w.FloatLine(ENGINE_TEXT("テクスチャアニメフレーム"), e.textureAnimeFrames);
   w << "\t";
-  w.Kw("ポリゴン") << " =\r\n\t\t";
+  w.Kw(ENGINE_TEXT("ポリゴン")) << " =\r\n\t\t";
   w.Quoted(e.polygonName) << "\r\n\r\n";
   w << "\t";
-  w.Kw("フレーム参照") << " =\r\n";
+  w.Kw(ENGINE_TEXT("フレーム参照")) << " =\r\n";
   if (e.frameReference == 0) {
     w << "\t\t";
-    w.Kw("エフェクト") << "\r\n";
+    w.Kw(ENGINE_TEXT("エフェクト")) << "\r\n";
   } else if (e.frameReference == 1 && !e.frameReferenceTarget.empty()) {
     w << "\t\t";
-    w.Kw("ターゲット") << "[";
+    w.Kw(ENGINE_TEXT("ターゲット")) << "[";
     w.Int(e.frameReferenceTarget[0]) << "]\r\n";
   } else {
     w.ok = false;
   }
   w << "\r\n";
-  w.IntLine("個数", e.particleCount);
-  w.ParamLine("アルファフェードインフレーム", e.fadeInFrames);
-  w.ParamLine("アルファフェードアウトフレーム", e.fadeOutFrames);
-  w.FloatList("Ｘ軸公転角度", e.xRevolutionAngle);
-  w.FloatList("Ｙ軸公転角度", e.yRevolutionAngle);
-  w.FloatList("Ｚ軸公転角度", e.zRevolutionAngle);
-  w.FloatList("Ｘ軸公転距離", e.xRevolutionDistance);
-  w.FloatList("Ｙ軸公転距離", e.yRevolutionDistance);
-  w.FloatList("Ｚ軸公転距離", e.zRevolutionDistance);
-  w.IntLine("子フレーム", e.particleLife);
-  w.ParamLine("速度", e.speed);
-  w.ParamLine("加速度", e.acceleration);
-  w.ParamLine("移動距離", e.moveDistance);
-  w.ParamLine("移動カーブ", e.moveCurve);
-  w.IntLine("自由落下", e.freeFall ? 1 : 0);
-  w.FloatLine("質量", e.mass);
-  w.FloatLine("空気抵抗係数", e.airResistance);
-  w.ParamLine("開始Ｘ回転角度", e.startXAngle);
-  w.ParamLine("終了Ｘ回転角度", e.endXAngle);
-  w.ParamLine("開始Ｙ回転角度", e.startYAngle);
-  w.ParamLine("終了Ｙ回転角度", e.endYAngle);
-  w.ParamLine("開始Ｚ回転角度", e.startZAngle);
-  w.ParamLine("終了Ｚ回転角度", e.endZAngle);
-  w.WordLine("姿勢タイプ", PostureWords(), e.postureType, "\r\n");
+  w.IntLine(ENGINE_TEXT("個数"), e.particleCount);
+  w.ParamLine(ENGINE_TEXT("アルファフェードインフレーム"), e.fadeInFrames);
+  w.ParamLine(ENGINE_TEXT("アルファフェードアウトフレーム"), e.fadeOutFrames);
+  w.FloatList(ENGINE_TEXT("Ｘ軸公転角度"), e.xRevolutionAngle);
+  w.FloatList(ENGINE_TEXT("Ｙ軸公転角度"), e.yRevolutionAngle);
+  w.FloatList(ENGINE_TEXT("Ｚ軸公転角度"), e.zRevolutionAngle);
+  w.FloatList(ENGINE_TEXT("Ｘ軸公転距離"), e.xRevolutionDistance);
+  w.FloatList(ENGINE_TEXT("Ｙ軸公転距離"), e.yRevolutionDistance);
+  w.FloatList(ENGINE_TEXT("Ｚ軸公転距離"), e.zRevolutionDistance);
+  w.IntLine(ENGINE_TEXT("子フレーム"), e.particleLife);
+  w.ParamLine(ENGINE_TEXT("速度"), e.speed);
+  w.ParamLine(ENGINE_TEXT("加速度"), e.acceleration);
+  w.ParamLine(ENGINE_TEXT("移動距離"), e.moveDistance);
+  w.ParamLine(ENGINE_TEXT("移動カーブ"), e.moveCurve);
+  w.IntLine(ENGINE_TEXT("自由落下"), e.freeFall ? 1 : 0);
+  w.FloatLine(ENGINE_TEXT("質量"), e.mass);
+  w.FloatLine(ENGINE_TEXT("空気抵抗係数"), e.airResistance);
+  w.ParamLine(ENGINE_TEXT("開始Ｘ回転角度"), e.startXAngle);
+  w.ParamLine(ENGINE_TEXT("終了Ｘ回転角度"), e.endXAngle);
+  w.ParamLine(ENGINE_TEXT("開始Ｙ回転角度"), e.startYAngle);
+  w.ParamLine(ENGINE_TEXT("終了Ｙ回転角度"), e.endYAngle);
+  w.ParamLine(ENGINE_TEXT("開始Ｚ回転角度"), e.startZAngle);
+  w.ParamLine(ENGINE_TEXT("終了Ｚ回転角度"), e.endZAngle);
+  w.WordLine(ENGINE_TEXT("姿勢タイプ"), PostureWords(), e.postureType, "\r\n");
   w << "\t";
-  w.Kw("ターゲット名") << " = ";
+  w.Kw(ENGINE_TEXT("ターゲット名")) << " = ";
   w.Quoted(e.targetName) << "\r\n";
   w << "\t";
-  w.Kw("エミッタ連動タイプ") << " =\r\n\t\t";
+  w.Kw(ENGINE_TEXT("エミッタ連動タイプ")) << " =\r\n\t\t";
   w.Int(e.emitterLinkType) << "\r\n";
-  w.WordLine("方向タイプ", DirectionWords(), e.directionType, "\r\n");
+  w.WordLine(ENGINE_TEXT("方向タイプ"), DirectionWords(), e.directionType, "\r\n");
   w << "\t";
-  w.Kw("方向") << " =\r\n\t\t";
+  w.Kw(ENGINE_TEXT("方向")) << " =\r\n\t\t";
   w.Float(e.direction.x) << ", ";
   w.Float(e.direction.y) << ", ";
   w.Float(e.direction.z) << "\r\n";
-  w.FloatLine("方向角度", e.directionAngle);
+  w.FloatLine(ENGINE_TEXT("方向角度"), e.directionAngle);
   // The reader needs at least one number after the keyword.
   if (e.damage.empty()) w.ok = false;
-  w.ListLines(
-      "ダメージ", e.damage,
+  w.ListLines(ENGINE_TEXT("ダメージ"), e.damage,
       [&](int32_t v) {
         w << "\t\t";
         w.Int(v);
       },
       "\r\n");
-  w.IntLine("ソフトフォグエッジ", e.softFogEdge ? 1 : 0);
-  w.IntLine("乱数の種", e.randomSeed);
+  w.IntLine(ENGINE_TEXT("ソフトフォグエッジ"), e.softFogEdge ? 1 : 0);
+  w.IntLine(ENGINE_TEXT("乱数の種"), e.randomSeed);
   w << "}\r\n\r\n";
   return w.ok;
 }

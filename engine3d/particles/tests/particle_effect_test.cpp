@@ -252,6 +252,20 @@ TEST(ParticleEffect, BezierPath) {
   EXPECT_FLOAT_EQ(value.x, 30);
 }
 
+// The editing functions sort a list after a key's frame changed: keys of one frame keep their order.
+TEST(ParticleEffect, KeySortKeepsTheOrderOfEqualFrames) {
+  teskengine::KeyTrack<CEmitterPos> keys;
+  const int32_t frames[] = {5, 1, 5, 0, 5, 1, 9, 5};
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    keys.emplace_back(frames[i], 1, CEmitterPos(float(i), 0, 0, 0, 0));
+  }
+  teskengine::SortKeys(keys);
+  std::vector<std::pair<int32_t, float>> order;
+  for (const auto& k : keys) order.emplace_back(k.frame, k.value.x);
+  EXPECT_EQ(order, (std::vector<std::pair<int32_t, float>>{
+                       {0, 3}, {1, 1}, {1, 5}, {5, 0}, {5, 2}, {5, 4}, {5, 7}, {9, 6}}));
+}
+
 // ---- texture search and loading through the resource manager
 
 class FakeDebugMode : public IDebugMode {
