@@ -20,10 +20,6 @@ float Dot(const math::Vector3& a, const math::Vector3& b) {
 
 }  // namespace
 
-float NextUniform(math::CRand521& generator) {
-  return float(double(generator.Next()) / 4294967295.0);
-}
-
 float EvaluateScalarKeys(const KeyTrack<CEmitterSize>& keys, float f) {
   if (keys.empty()) return 1.0f;
   if (!(f >= float(keys.front().frame))) return keys.front().value.size;

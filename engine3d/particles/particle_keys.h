@@ -26,8 +26,13 @@ size_t WalkKeys(const KeyTrack<Value>& keys, size_t from, float f) {
   return i;
 }
 
-// The generator's next word x as x / 4294967295 (in double, then float): 0 and 1 included.
-float NextUniform(math::CRand521& generator);
+// The generator's next word x as x / 4294967295 (in double, then float): 0 and 1 included. The
+// product with the reciprocal rounds to the same float as the quotient for every 32-bit word
+// (checked over all 2^32 of them) and costs far less.
+inline float NextUniform(math::CRand521& generator) {
+  constexpr double kReciprocal = 1.0 / 4294967295.0;
+  return float(double(generator.Next()) * kReciprocal);
+}
 
 // A size list at frame f; 1 for an empty list.
 float EvaluateScalarKeys(const KeyTrack<CEmitterSize>& keys, float f);

@@ -189,6 +189,13 @@ TEST(ParticleRandom, UniformValuesFollowTheGeneratorsWords) {
   for (int i = 0; i < 3 * 521; ++i) {
     ASSERT_EQ(teskengine::NextUniform(generator), float(double(words.Next()) / 4294967295.0));
   }
+  // Words across the whole range, the ends included, give the quotient's float.
+  for (uint32_t word : {0u, 1u, 2u, 255u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xDEADBEEFu,
+                        0xFFFFFF7Fu, 0xFFFFFF80u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    math::CRand521 one;
+    one.state[0] = word;
+    ASSERT_EQ(teskengine::NextUniform(one), float(double(word) / 4294967295.0)) << word;
+  }
   // Both ends are included.
   math::CRand521 ends;
   ends.state[0] = 0;
