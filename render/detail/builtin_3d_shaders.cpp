@@ -90,8 +90,8 @@ void main() {
 // Pixel-stage blocks name their array "pc": block members share one name space across the
 // stages of a program.
 // Mesh pixel constants: the unit vector towards the light at entry 0, ambient colour at 1, light
-// colour at 2, eye at 6, grayscale amount 8.z, alpha reference 8.w, specular colour at 10 with
-// the specular power over the table's in 10.w.
+// colour at 2, eye at 6 (the far clip in 6.w), grayscale amount 8.z, alpha reference 8.w,
+// specular colour at 10 with the specular power over the table's in 10.w.
 constexpr char kMeshPixelBody[] = R"(
 layout(std140) uniform PixelConstantBuffer {
   vec4 pc[12];
@@ -110,6 +110,12 @@ in float vDepth;
 in vec4 vShadow;
 out vec4 FragColor;
 void main() {
+#if nZ
+  // The depth-map pass: the view depth over the far clip (pixel entry 27) in red.
+  float depth = pc[6].w != 0.0 ? vDepth / pc[6].w : 0.0;
+  FragColor = vec4(depth, depth, depth, 1.0);
+  return;
+#endif
   vec4 color = vColor;
 #if nTexture
   color *= texture(DecaleMap, vTexCoord0);

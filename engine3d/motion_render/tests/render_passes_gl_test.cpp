@@ -117,11 +117,23 @@ std::vector<MeshVertex> MakeFloor() {
   return v;
 }
 
-std::vector<MeshVertex> MakeCube() {
+// Stripes one unit wide across x, black and white, over x, z in -6..6.
+std::vector<MeshVertex> MakeStripedFloor() {
+  std::vector<MeshVertex> v;
+  for (int i = -6; i < 6; ++i) {
+    const uint32_t c = (i & 1) != 0 ? 0xFFFFFFFFu : 0xFF000000u;
+    const float x0 = float(i), x1 = float(i + 1);
+    AddQuad(v, Vertex(x0, 0, -6, c), Vertex(x1, 0, -6, c), Vertex(x1, 0, 6, c),
+            Vertex(x0, 0, 6, c));
+  }
+  return v;
+}
+
+std::vector<MeshVertex> MakeCube(float bottom = 1.0f, float top = 2.0f) {
   std::vector<MeshVertex> v;
   const uint32_t red = 0xFF0000FFu;  // bytes R, G, B, A in memory order
   auto p = [&](int i) {
-    return Vertex(i & 1 ? 1.0f : -1.0f, i & 2 ? 2.0f : 1.0f, i & 4 ? 1.0f : -1.0f, red);
+    return Vertex(i & 1 ? 1.0f : -1.0f, i & 2 ? top : bottom, i & 4 ? 1.0f : -1.0f, red);
   };
   const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                            {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
@@ -140,9 +152,10 @@ class MeshDrawable final : public teskengine::CDrawInstance, public teskengine::
   bool created() const { return created_; }
 
   bool Draw(int32_t pass, teskengine::CRenderer* renderer, IGraphEngine* graph) override {
-    if (pass != 0) return true;
+    if (pass != 0 && pass != 3) return true;
     teskengine::CDrawParam draw;
     draw.lighting = false;
+    draw.zPass = pass == 3;
     draw.shadowReceive = receives_;
     if (!graph->SetDepthTest(true) || !graph->SetDepthWrite(true) || !graph->SetCullMode(0))
       return false;
@@ -272,6 +285,110 @@ TEST_F(RenderPassesGL, TheShadowMapHoldsTheCastersDepth) {
   EXPECT_NEAR(raw[31 * 64 + 31], expected, 1e-3f);
   EXPECT_EQ(raw[0], 1.0f);
   EXPECT_EQ(raw[63 * 64 + 63], 1.0f);
+}
+
+
+// One frame of the scene (floor, cube) with the given effects; the picture read back.
+rendertest::SurfacePtr DrawScene(graphengined3d11::CGraphEngine* engine,
+                                 teskengine::CRenderer& renderer, teskengine::CDrawInstanceList& list,
+                                 teskengine::CFrameResources& frame, int32_t size) {
+  return rendertest::FrameDrawnBy(
+      engine,
+      [&] {
+        return engine->Clear(0xFF000000u, 1.0f) &&
+               teskengine::DrawFramePasses(renderer, list, frame);
+      },
+      size, size);
+}
+
+int32_t Channel(uint32_t rgba, int shift) {
+  return int32_t((rgba >> shift) & 0xFFu);
+}
+
+// A cube standing on the floor (y 0..1), seen from above: the floor pixels beside it have the
+// cube's top, 0.05 of the far clip nearer, within the occlusion range; floor far from it has
+// only floor around.
+TEST_F(RenderPassesGL, SSAODarkensTheFloorBesideTheCubeOnly) {
+  constexpr int32_t kSize = 64;
+  Start(kSize, kSize, kSize, kSize);
+  if (HasFatalFailure()) return;
+  auto floor = common::Ref<MeshDrawable>::Adopt(new MeshDrawable(engine_, MakeFloor(), false));
+  auto cube =
+      common::Ref<MeshDrawable>::Adopt(new MeshDrawable(engine_, MakeCube(0.0f, 1.0f), false));
+  teskengine::CDrawInstanceList list;
+  list.Add(floor.get());
+  list.Add(cube.get());
+  uint32_t beside[2], open[2];
+  for (int on = 0; on < 2; ++on) {
+    teskengine::CRenderer renderer;
+    ASSERT_TRUE(renderer.Init(engine_));
+    const SceneSetup scene = MakeScene(renderer, kSize);
+    teskengine::CRenderTarget depthMap;
+    ASSERT_TRUE(depthMap.Create(kSize, kSize, kRenderTextureR32F, 0, false, engine_));
+    teskengine::CSSAOFrame ssao;
+    ASSERT_TRUE(ssao.Create(kSize, kSize, engine_));
+    teskengine::CFrameResources frame;
+    frame.depthMap = &depthMap;
+    frame.projection = scene.projection;
+    // Black occlusion, full strength, one turn, radii 0.02 to 0.08 of the picture, range 0.1.
+    frame.ssaoParams = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.02f, 0.08f, 0.0f, 0.1f};
+    if (on != 0) frame.ssao = &ssao;
+    const rendertest::SurfacePtr picture = DrawScene(engine_, renderer, list, frame, kSize);
+    beside[on] = picture->Get(37, 32);
+    open[on] = picture->Get(20, 32);
+  }
+  EXPECT_EQ(beside[0] >> 8, 0xFFFFFFu);
+  // Colour unchanged (the alpha channel takes the composite's, as every blend does).
+  EXPECT_EQ(open[0] >> 8, 0xFFFFFFu);
+  EXPECT_EQ(open[1] >> 8, open[0] >> 8);
+  EXPECT_GT(Channel(beside[0], 24) - Channel(beside[1], 24), 20) << std::hex << beside[1];
+}
+
+// A striped floor in focus and a cube top (y = 1) a tenth of the far clip nearer: the floor keeps
+// its stripes, the cube's top takes in its surroundings.
+TEST_F(RenderPassesGL, DepthOfFieldKeepsTheFocusAndSpreadsTheRest) {
+  constexpr int32_t kSize = 64;
+  Start(kSize, kSize, kSize, kSize);
+  if (HasFatalFailure()) return;
+  auto floor =
+      common::Ref<MeshDrawable>::Adopt(new MeshDrawable(engine_, MakeStripedFloor(), false));
+  auto cube =
+      common::Ref<MeshDrawable>::Adopt(new MeshDrawable(engine_, MakeCube(0.0f, 1.0f), false));
+  teskengine::CDrawInstanceList list;
+  list.Add(floor.get());
+  list.Add(cube.get());
+  rendertest::SurfacePtr pictures[2];
+  for (int on = 0; on < 2; ++on) {
+    teskengine::CRenderer renderer;
+    ASSERT_TRUE(renderer.Init(engine_));
+    MakeScene(renderer, kSize);
+    teskengine::CRenderTarget depthMap, target;
+    ASSERT_TRUE(depthMap.Create(kSize, kSize, kRenderTextureR32F, 0, false, engine_));
+    ASSERT_TRUE(target.Create(kSize, kSize, kRenderTextureRGBA8, 0, false, engine_));
+    teskengine::CDOFFrame dof;
+    ASSERT_TRUE(dof.Create(kSize, kSize, engine_));
+    teskengine::CFrameResources frame;
+    frame.depthMap = &depthMap;
+    if (on != 0) {
+      frame.dof = &dof;
+      frame.dofTarget = &target;
+    }
+    // Focus at 10 (the floor); lens factor 0.1² / (10 x 1) x 64 x 27.8 = 1.78 per unit of depth.
+    frame.dofParams[0] = 10.0f;
+    frame.dofParams[1] = 1.0f;
+    frame.dofParams[2] = 100.0f;
+    pictures[on] = DrawScene(engine_, renderer, list, frame, kSize);
+  }
+  for (int x : {14, 18, 22, 40, 46, 50}) {
+    for (int shift : {24, 16, 8})
+      EXPECT_NEAR(Channel(pictures[1]->Get(x, 32), shift), Channel(pictures[0]->Get(x, 32), shift),
+                  1)
+          << "floor pixel " << x;
+  }
+  const uint32_t sharp = pictures[0]->Get(32, 32), soft = pictures[1]->Get(32, 32);
+  EXPECT_EQ(sharp >> 8, 0xFF0000u);
+  const int32_t change = std::abs(Channel(soft, 24) - 255) + Channel(soft, 16) + Channel(soft, 8);
+  EXPECT_GT(change, 30) << std::hex << soft;
 }
 
 }  // namespace
