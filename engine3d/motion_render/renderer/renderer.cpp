@@ -82,4 +82,28 @@ bool CRenderer::SetupDraw(const IDrawParam& draw) {
   return shader_->Draw(draw, renderParam_, config_);
 }
 
+CRenderer* CreateRenderer() {
+  return new (std::nothrow) CRenderer();
+}
+
+void DestroyRenderer(CRenderer* renderer) {
+  delete renderer;
+}
+
+bool InitRenderer(CRenderer* renderer, IGraphEngine* graph) {
+  return renderer != nullptr && renderer->Init(graph);
+}
+
+bool ResetRenderState(CRenderer* renderer) {
+  return renderer == nullptr || renderer->ResetRenderState();
+}
+
+CRenderParam* GetRenderParam(CRenderer* renderer) {
+  return renderer != nullptr ? &renderer->renderParam() : nullptr;
+}
+
+CRenderConfig* GetRenderConfig(CRenderer* renderer) {
+  return renderer != nullptr ? &renderer->config() : nullptr;
+}
+
 }  // namespace teskengine

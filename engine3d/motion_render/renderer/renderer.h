@@ -62,4 +62,13 @@ class CRenderer {
   std::unique_ptr<CShader> shader_;
 };
 
+// The renderer half of the core's motion-render services (engine3d/core/engine3d_seams.h): the
+// one registered implementation of those services forwards its renderer calls here.
+CRenderer* CreateRenderer();
+void DestroyRenderer(CRenderer* renderer);
+bool InitRenderer(CRenderer* renderer, IGraphEngine* graph);
+bool ResetRenderState(CRenderer* renderer);
+CRenderParam* GetRenderParam(CRenderer* renderer);
+CRenderConfig* GetRenderConfig(CRenderer* renderer);
+
 }  // namespace teskengine
