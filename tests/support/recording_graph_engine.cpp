@@ -299,8 +299,8 @@ bool RecordingGraphEngine::SetShader3D(const IRenderParam* render, const IDrawPa
 bool RecordingGraphEngine::SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal,
                                          int32_t width, int32_t height) {
   Note("SetBlurFilter g" + std::to_string(int(g)) + " w" + std::to_string(int(w)) + " taps " +
-       std::to_string(taps) + " h" + std::to_string(int(horizontal)) + " " +
-       std::to_string(width) + "x" + std::to_string(height));
+       std::to_string(taps) + " h" + std::to_string(int(horizontal)) + " " + std::to_string(width) +
+       "x" + std::to_string(height));
   return true;
 }
 

@@ -53,8 +53,7 @@ bool DrawFramePasses(CRenderer& renderer, CDrawInstanceList& drawables, CFrameRe
 
   if (frame.ssao != nullptr && frame.depthMap != nullptr) {
     if (!frame.ssao->RenderOcclusion(graph, frame.depthMap->texture(), frame.depthMap->width(),
-                                     frame.depthMap->height(), frame.projection,
-                                     frame.ssaoParams))
+                                     frame.depthMap->height(), frame.projection, frame.ssaoParams))
       return false;
   }
 
@@ -105,8 +104,7 @@ bool DrawFramePasses(CRenderer& renderer, CDrawInstanceList& drawables, CFrameRe
   }
   if (!renderer.ResetRenderState()) return finish(false);
   if (frame.ssao != nullptr && frame.depthMap != nullptr &&
-      !frame.ssao->Composite(graph, SSAOColorFromParams(frame.ssaoParams),
-                             frame.debugSwitch5 == 4))
+      !frame.ssao->Composite(graph, SSAOColorFromParams(frame.ssaoParams), frame.debugSwitch5 == 4))
     return finish(false);
   if (frame.debugSwitch5 != 4) {
     if (!graph->SetColorWrite(false)) return finish(false);

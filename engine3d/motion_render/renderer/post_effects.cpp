@@ -95,8 +95,7 @@ bool CSSAOFrame::Composite(IGraphEngine* graph, uint32_t rgb, bool occlusionOnly
   viewport->Set(0, 0, graph->GetViewWidth(), graph->GetViewHeight(), 0.0f, 1.0f);
   bool drawn = viewport->Apply();
   if (drawn) {
-    drawn = graph->SetBlendKind(occlusionOnly ? kBlendInverseAlpha : kBlendAlpha) &&
-            sprite_.Draw();
+    drawn = graph->SetBlendKind(occlusionOnly ? kBlendInverseAlpha : kBlendAlpha) && sprite_.Draw();
     viewport->Restore();
   }
   viewport->Release();
@@ -138,8 +137,7 @@ bool CDOFFrame::Draw(ITexture* scene, ITexture* depthMap, IGraphEngine* graph, f
   if (!graph->SetDepthTest(false) || !graph->SetDepthWrite(false) || !graph->SetBlendKind(0))
     return false;
   if (!scene->Bind(0, kFilterPoint, 0, true) || blur_.result() == nullptr ||
-      !blur_.result()->Bind(1, kFilterLinear, 0, true) ||
-      !depthMap->Bind(2, kFilterPoint, 0, true))
+      !blur_.result()->Bind(1, kFilterLinear, 0, true) || !depthMap->Bind(2, kFilterPoint, 0, true))
     return false;
   if (!graph->SetDepthOfFieldFilter(farClip, p0, p1, p2Scaled, sprite_.width(), sprite_.height()))
     return false;

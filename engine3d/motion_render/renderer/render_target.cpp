@@ -43,8 +43,8 @@ bool CRenderTarget::EndRender() {
   return texture_ == nullptr || texture_->End();
 }
 
-bool CSprite::Create(IGraphEngine* graph, float width, float height, uint8_t flag, float u,
-                     float v, float x, float y) {
+bool CSprite::Create(IGraphEngine* graph, float width, float height, uint8_t flag, float u, float v,
+                     float x, float y) {
   Release();
   if (graph == nullptr) return false;
   buffer_ = graph->CreateVertexBuffer();
@@ -98,8 +98,9 @@ bool CBlurBuffer::Create(int32_t format, int32_t width, int32_t height, int32_t 
   Release();
   if (!targetA_.Create(width, height, format, 0, false, graph) ||
       !targetB_.Create(width, height, format, 0, false, graph)) {
-    ReportError(ENGINE_TEXT("CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\n"
-                            "ビデオカードがこのテクスチャフォーマットに対応していない可能性があります"));
+    ReportError(
+        ENGINE_TEXT("CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\n"
+                    "ビデオカードがこのテクスチャフォーマットに対応していない可能性があります"));
     return false;
   }
   if (!sprite_.Create(graph, float(width), float(height), 1, 1.0f, 1.0f)) return false;

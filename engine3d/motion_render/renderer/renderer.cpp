@@ -31,9 +31,9 @@ bool CShader::ResetRenderState() {
 }
 
 bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
-  const int32_t f = FallBackFilterLevel(render.GetTextureFilter(),
-                                        graph_->IsAnisotropicFilterSupported(),
-                                        graph_->GetMaxAnisotropy());
+  const int32_t f =
+      FallBackFilterLevel(render.GetTextureFilter(), graph_->IsAnisotropicFilterSupported(),
+                          graph_->GetMaxAnisotropy());
   const struct {
     ITexture* texture;
     bool address;

@@ -246,9 +246,9 @@ bool CShadowMap::DrawDebugView(IGraphEngine* graph) {
   if (map_ == nullptr || graph == nullptr) return false;
   if (!graph->SetDepthTest(false) || !graph->SetDepthWrite(false)) return false;
   if (!map_->Bind(0, kFilterPoint, 0, true)) return false;
-  const bool drawn = graph->SetTransformedSpriteShader(true, false, false, false, false,
-                                                       0xFFFFFFFFu) &&
-                     debugSprite_.Draw();
+  const bool drawn =
+      graph->SetTransformedSpriteShader(true, false, false, false, false, 0xFFFFFFFFu) &&
+      debugSprite_.Draw();
   map_->Unbind(0);
   return drawn;
 }

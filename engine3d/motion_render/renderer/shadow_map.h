@@ -47,8 +47,8 @@ struct MeshVertex {
 };
 static_assert(sizeof(MeshVertex) == 88);
 inline constexpr uint32_t kMeshVertexKinds[10] = {
-    kElementPosition3, kElementNormal,    kElementTangent,   kElementColor0,
-    kElementColor1,    kElementTexCoord0, kElementTexCoord1, kElementTexCoord2,
+    kElementPosition3,     kElementNormal,     kElementTangent,   kElementColor0,
+    kElementColor1,        kElementTexCoord0,  kElementTexCoord1, kElementTexCoord2,
     kElementBlendIndices0, kElementBlendWeight};
 
 // The largest shadow-map size shift: 4096 >> 12 is one texel.

@@ -167,8 +167,8 @@ class MeshDrawable final : public teskengine::CDrawInstance, public teskengine::
   bool DrawShadow(teskengine::CShadowMap& map) override {
     math::Matrix world;
     math::MatrixIdentity(&world);
-    return graph_->SetCullMode(0) && map.DrawMesh(world, false, nullptr, nullptr) && buffer_->Bind() &&
-           buffer_->DrawTriangles(0, count_ / 3);
+    return graph_->SetCullMode(0) && map.DrawMesh(world, false, nullptr, nullptr) &&
+           buffer_->Bind() && buffer_->DrawTriangles(0, count_ / 3);
   }
 
  private:
@@ -178,7 +178,6 @@ class MeshDrawable final : public teskengine::CDrawInstance, public teskengine::
   bool receives_;
   bool created_ = false;
 };
-
 
 // The camera 10 above the origin looking down (screen up = +Z), 90 degrees across 64 pixels: a
 // floor point (x, 0, z) shows at column (x / 10 + 1) * 32. The light comes down at 45 degrees
@@ -287,10 +286,10 @@ TEST_F(RenderPassesGL, TheShadowMapHoldsTheCastersDepth) {
   EXPECT_EQ(raw[63 * 64 + 63], 1.0f);
 }
 
-
 // One frame of the scene (floor, cube) with the given effects; the picture read back.
 rendertest::SurfacePtr DrawScene(graphengined3d11::CGraphEngine* engine,
-                                 teskengine::CRenderer& renderer, teskengine::CDrawInstanceList& list,
+                                 teskengine::CRenderer& renderer,
+                                 teskengine::CDrawInstanceList& list,
                                  teskengine::CFrameResources& frame, int32_t size) {
   return rendertest::FrameDrawnBy(
       engine,

@@ -39,11 +39,10 @@ TEST(RendererSetup, AnisotropyFallbackGivesTheBindLevel) {
     bool supported;
     uint32_t max;
     int32_t bound;
-  } cases[] = {
-      {0, true, 16, 0}, {1, true, 16, 1}, {1, false, 0, 1}, {2, true, 16, 2}, {2, true, 4, 2},
-      {2, true, 2, 1},  {3, true, 16, 3}, {3, true, 8, 3},  {3, true, 4, 2},  {3, true, 2, 1},
-      {4, true, 16, 4}, {4, true, 8, 3},  {4, true, 4, 2},  {4, true, 1, 1},  {4, false, 16, 1},
-      {2, false, 16, 1}};
+  } cases[] = {{0, true, 16, 0}, {1, true, 16, 1}, {1, false, 0, 1},  {2, true, 16, 2},
+               {2, true, 4, 2},  {2, true, 2, 1},  {3, true, 16, 3},  {3, true, 8, 3},
+               {3, true, 4, 2},  {3, true, 2, 1},  {4, true, 16, 4},  {4, true, 8, 3},
+               {4, true, 4, 2},  {4, true, 1, 1},  {4, false, 16, 1}, {2, false, 16, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(teskengine::FallBackFilterLevel(c.wanted, c.supported, c.max), c.bound)
         << c.wanted << " " << c.supported << " " << c.max;
@@ -62,11 +61,9 @@ TEST(RendererSetup, AnisotropyFallbackGivesTheBindLevel) {
     engine->calls.clear();
     ASSERT_TRUE(renderer.SetupDraw(draw));
     EXPECT_EQ(engine->CallsStartingWith("Bind"),
-              std::vector<std::string>{"Bind t" +
-                                       std::to_string(static_cast<RecordingTexture*>(
-                                                          texture.get())->Id()) +
-                                       " stage 0 filter " + std::to_string(c.bound) +
-                                       " clamp 1"});
+              std::vector<std::string>{
+                  "Bind t" + std::to_string(static_cast<RecordingTexture*>(texture.get())->Id()) +
+                  " stage 0 filter " + std::to_string(c.bound) + " clamp 1"});
   }
 }
 
@@ -170,23 +167,23 @@ TEST(RenderTargets, BlurRunsTwoPassesThroughBothTargets) {
   teskengine::CBlurBuffer blur;
   ASSERT_TRUE(blur.Create(1, 16, 8, 3, engine.get(), false, true));
   auto source = common::Ref<ITexture>::Adopt(engine->CreateTexture());
-  const std::string a = std::to_string(static_cast<RecordingTexture*>(
-                            blur.targetA().texture())->Id());
-  const std::string b = std::to_string(static_cast<RecordingTexture*>(
-                            blur.targetB().texture())->Id());
+  const std::string a =
+      std::to_string(static_cast<RecordingTexture*>(blur.targetA().texture())->Id());
+  const std::string b =
+      std::to_string(static_cast<RecordingTexture*>(blur.targetB().texture())->Id());
   const std::string s = std::to_string(static_cast<RecordingTexture*>(source.get())->Id());
   engine->calls.clear();
   ASSERT_TRUE(blur.Blur(engine.get(), source.get(), 16, 8));
   const std::string sprite = engine->CallsStartingWith("BindVB").front().substr(7);
-  EXPECT_EQ(engine->calls, (std::vector<std::string>{
-                               "SetDepthTest 0", "SetDepthWrite 0", "SetBlendKind 0",
-                               "SetBlurFilter g0 w1 taps 3 h1 16x8", "Begin t" + a,
-                               "Bind t" + s + " stage 0 filter 1 clamp 1", "BindVB " + sprite,
-                               "DrawStrip " + sprite, "End t" + a, "ResetRenderState",
-                               "SetBlurFilter g0 w1 taps 3 h0 16x8",
-                               "Bind t" + a + " stage 0 filter 1 clamp 1", "Begin t" + b,
-                               "BindVB " + sprite, "DrawStrip " + sprite, "End t" + b,
-                               "Unbind t" + a + " stage 0", "ResetRenderState"}));
+  EXPECT_EQ(
+      engine->calls,
+      (std::vector<std::string>{
+          "SetDepthTest 0", "SetDepthWrite 0", "SetBlendKind 0",
+          "SetBlurFilter g0 w1 taps 3 h1 16x8", "Begin t" + a,
+          "Bind t" + s + " stage 0 filter 1 clamp 1", "BindVB " + sprite, "DrawStrip " + sprite,
+          "End t" + a, "ResetRenderState", "SetBlurFilter g0 w1 taps 3 h0 16x8",
+          "Bind t" + a + " stage 0 filter 1 clamp 1", "Begin t" + b, "BindVB " + sprite,
+          "DrawStrip " + sprite, "End t" + b, "Unbind t" + a + " stage 0", "ResetRenderState"}));
   EXPECT_EQ(blur.result(), blur.targetB().texture());
 }
 
@@ -269,7 +266,7 @@ TEST(ShadowMap, DirectionalFitMatchesHandWorkedValues) {
   auto engine = MakeEngine();
   teskengine::CSplitShadowMap split;
   ASSERT_TRUE(split.Create(10, engine.get()));  // 4 x 4: half a texel is 0.125
-  split.lightDirection = {0.0f, -2.0f, 0.0f};     // normalised on the way
+  split.lightDirection = {0.0f, -2.0f, 0.0f};   // normalised on the way
   split.cameraDirection = {0.0f, 0.0f, 1.0f};
   teskengine::CSphereVolumeList casters;
   casters.volumes.push_back({0.0f, 0.0f, 0.0f, 1.0f});
@@ -427,8 +424,8 @@ TEST(PostEffects, SSAOValuesAndColour) {
   auto depth = common::Ref<ITexture>::Adopt(engine->CreateTexture());
   teskengine::CProjection projection;
   projection.SetParam(64, 32, 1.0f, 100.0f, 60.0f);
-  ASSERT_TRUE(ssao.RenderOcclusion(engine.get(), depth.get(), 64, 32, projection,
-                                   {0, 0, 0, 1.5f, 2.5f}));
+  ASSERT_TRUE(
+      ssao.RenderOcclusion(engine.get(), depth.get(), 64, 32, projection, {0, 0, 0, 1.5f, 2.5f}));
   const std::vector<float> expected = {64, 32, 60, 1, 100, 1.5f, 2.5f, 0, 0, 0, 0, 64, 32};
   EXPECT_EQ(engine->lastSSAO, expected);
   EXPECT_EQ(engine->Count("SetBlurFilter g0 w1 taps 3"), 2);
@@ -464,16 +461,15 @@ TEST(PostEffects, DepthOfFieldBindsAndHandsOverItsValues) {
   ASSERT_TRUE(scene.Create(64, 32, 1, 0, false, engine.get()));
   ASSERT_TRUE(depth.Create(64, 32, 1, 0, false, engine.get()));
   engine->calls.clear();
-  ASSERT_TRUE(dof.Draw(scene.texture(), depth.texture(), engine.get(), 100.0f, 10.0f, 20.0f,
-                       0.03f));
+  ASSERT_TRUE(
+      dof.Draw(scene.texture(), depth.texture(), engine.get(), 100.0f, 10.0f, 20.0f, 0.03f));
   const std::string s = std::to_string(static_cast<RecordingTexture*>(scene.texture())->Id());
   const std::string b = std::to_string(static_cast<RecordingTexture*>(dof.blur().result())->Id());
   const std::string d = std::to_string(static_cast<RecordingTexture*>(depth.texture())->Id());
-  EXPECT_TRUE(engine->HasInOrder({"SetBlurFilter g0 w1 taps 11 h1 64x32", "SetBlendKind 0",
-                                  "Bind t" + s + " stage 0 filter 0 clamp 1",
-                                  "Bind t" + b + " stage 1 filter 1 clamp 1",
-                                  "Bind t" + d + " stage 2 filter 0 clamp 1",
-                                  "SetDepthOfFieldFilter", "ResetRenderState"}));
+  EXPECT_TRUE(engine->HasInOrder(
+      {"SetBlurFilter g0 w1 taps 11 h1 64x32", "SetBlendKind 0",
+       "Bind t" + s + " stage 0 filter 0 clamp 1", "Bind t" + b + " stage 1 filter 1 clamp 1",
+       "Bind t" + d + " stage 2 filter 0 clamp 1", "SetDepthOfFieldFilter", "ResetRenderState"}));
   EXPECT_EQ(engine->lastDOF, (std::vector<float>{100.0f, 10.0f, 20.0f, 0.03f, 64.0f, 32.0f}));
   // Values that are not finite: the sharp picture (lens values 0).
   ASSERT_TRUE(dof.Draw(scene.texture(), depth.texture(), engine.get(), 100.0f,
@@ -542,25 +538,49 @@ TEST(FramePasses, PassOrderWithAndWithoutEffects) {
     for (const std::string& call : engine->calls)
       if (call.rfind("pass ", 0) == 0 || call == "caster") passes.push_back(call);
     if (on) {
-      EXPECT_EQ(passes, (std::vector<std::string>{"caster", "pass 3", "pass 0", "pass 1",
-                                                  "pass 2", "pass 4", "pass 5", "pass 6"}));
+      EXPECT_EQ(passes, (std::vector<std::string>{"caster", "pass 3", "pass 0", "pass 1", "pass 2",
+                                                  "pass 4", "pass 5", "pass 6"}));
       const std::string map =
           std::to_string(static_cast<RecordingTexture*>(shadows.maps()[0]->mapTexture())->Id());
       const std::string blurred =
           std::to_string(static_cast<RecordingTexture*>(shadows.maps()[0]->blurredTexture())->Id());
-      const std::string depth = std::to_string(static_cast<RecordingTexture*>(depthMap.texture())->Id());
+      const std::string depth =
+          std::to_string(static_cast<RecordingTexture*>(depthMap.texture())->Id());
       const std::string target =
           std::to_string(static_cast<RecordingTexture*>(dofTarget.texture())->Id());
-      EXPECT_TRUE(engine->HasInOrder({
-          "Begin t" + map, "Clear ffffffff", "caster", "SetShader3D kind 1", "End t" + map,
-          "SetBlurFilter g1 w0 taps 5 h1 4x4", "SetBlurFilter g1 w0 taps 5 h0 4x4",
-          "Begin t" + depth, "Clear 00000000", "pass 3", "End t" + depth, "SetSSAOFilter",
-          "SetBlurFilter g0 w1 taps 3 h1 64x32", "Begin t" + target, "Clear 00000000",
-          "Bind t" + blurred + " stage 5 filter 1 clamp 1", "pass 0", "SetCullMode 1", "pass 1",
-          "SetCullMode 2", "ResetRenderState", "SetSpriteMode 1 ff000000", "SetBlendKind 1",
-          "SetColorWrite 0", "pass 2", "SetColorWrite 1", "pass 4", "pass 5", "pass 6",
-          "ResetRenderState", "End t" + target, "SetBlurFilter g0 w1 taps 11 h1 64x32",
-          "SetDepthOfFieldFilter"}));
+      EXPECT_TRUE(engine->HasInOrder({"Begin t" + map,
+                                      "Clear ffffffff",
+                                      "caster",
+                                      "SetShader3D kind 1",
+                                      "End t" + map,
+                                      "SetBlurFilter g1 w0 taps 5 h1 4x4",
+                                      "SetBlurFilter g1 w0 taps 5 h0 4x4",
+                                      "Begin t" + depth,
+                                      "Clear 00000000",
+                                      "pass 3",
+                                      "End t" + depth,
+                                      "SetSSAOFilter",
+                                      "SetBlurFilter g0 w1 taps 3 h1 64x32",
+                                      "Begin t" + target,
+                                      "Clear 00000000",
+                                      "Bind t" + blurred + " stage 5 filter 1 clamp 1",
+                                      "pass 0",
+                                      "SetCullMode 1",
+                                      "pass 1",
+                                      "SetCullMode 2",
+                                      "ResetRenderState",
+                                      "SetSpriteMode 1 ff000000",
+                                      "SetBlendKind 1",
+                                      "SetColorWrite 0",
+                                      "pass 2",
+                                      "SetColorWrite 1",
+                                      "pass 4",
+                                      "pass 5",
+                                      "pass 6",
+                                      "ResetRenderState",
+                                      "End t" + target,
+                                      "SetBlurFilter g0 w1 taps 11 h1 64x32",
+                                      "SetDepthOfFieldFilter"}));
       EXPECT_TRUE(renderer.renderParam().shadow);
       // The shadow light reaches the render parameters transposed.
       math::Matrix light;
@@ -570,10 +590,10 @@ TEST(FramePasses, PassOrderWithAndWithoutEffects) {
       EXPECT_EQ(stored[12], light.m[3]);
       EXPECT_EQ(stored[3], light.m[12]);
     } else {
-      EXPECT_EQ(passes, (std::vector<std::string>{"pass 0", "pass 1", "pass 2", "pass 4",
-                                                  "pass 5", "pass 6"}));
-      EXPECT_TRUE(engine->HasInOrder({"ApplyViewport 0,0 64x32", "pass 0", "pass 6",
-                                      "ResetRenderState", "RestoreViewport"}));
+      EXPECT_EQ(passes, (std::vector<std::string>{"pass 0", "pass 1", "pass 2", "pass 4", "pass 5",
+                                                  "pass 6"}));
+      EXPECT_TRUE(engine->HasInOrder(
+          {"ApplyViewport 0,0 64x32", "pass 0", "pass 6", "ResetRenderState", "RestoreViewport"}));
       EXPECT_EQ(engine->Count("SetBlurFilter"), 0);
       EXPECT_EQ(engine->Count("Begin"), 0);
       EXPECT_FALSE(renderer.renderParam().shadow);
