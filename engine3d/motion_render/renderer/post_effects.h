@@ -13,10 +13,6 @@
 
 namespace teskengine {
 
-// The largest side of a post-effect target; larger screen sizes are refused before anything is
-// made.
-inline constexpr int32_t kMaxTargetSide = 8192;
-
 // The occlusion colour of SSAO entries 0 to 2 (each x 255, truncated), red in the high byte.
 uint32_t SSAOColorFromParams(const std::vector<float>& params);
 

@@ -9,7 +9,9 @@ namespace teskengine {
 bool CRenderTarget::Create(int32_t width, int32_t height, int32_t format, int32_t multisample,
                            bool flag, IGraphEngine* graph) {
   Release();
-  if (graph == nullptr) return false;
+  if (graph == nullptr || width < 1 || height < 1 || width > kMaxTargetSide ||
+      height > kMaxTargetSide)
+    return false;
   texture_ = graph->CreateRenderTexture();
   if (texture_ == nullptr) return false;
   if (!texture_->CreateTarget(width, height, 1, format, multisample, flag)) {

@@ -19,6 +19,10 @@ static_assert(sizeof(SpriteVertex) == 28);
 inline constexpr uint32_t kSpriteVertexKinds[3] = {kElementPosition4, kElementColor0,
                                                    kElementTexCoord0};
 
+// The largest side of a target made here. Sizes come from script settings (the viewport): larger
+// ones, and sides below 1, are refused before anything is allocated.
+inline constexpr int32_t kMaxTargetSide = 8192;
+
 class CRenderTarget {
  public:
   CRenderTarget() = default;
@@ -27,7 +31,7 @@ class CRenderTarget {
   virtual ~CRenderTarget() { Release(); }
 
   // format: 1 RGBA8, 2 RGBA16F, 3 RG16F, 4 R32F; multisample 0 to 4. A refused creation is
-  // reported.
+  // reported; a size outside 1..kMaxTargetSide is refused silently, before anything is made.
   bool Create(int32_t width, int32_t height, int32_t format, int32_t multisample, bool flag,
               IGraphEngine* graph);
   void Release();

@@ -157,6 +157,12 @@ TEST(RenderTargets, SpriteVerticesAndTargetEdges) {
   teskengine::CRenderTarget never;
   EXPECT_TRUE(never.EndRender());
   EXPECT_FALSE(never.BeginRender());
+  // Sizes from scripts outside 1..8192 are refused before a texture is asked for.
+  const int32_t before = engine->nextId;
+  for (auto [w, h] : {std::pair{0, 8}, {8, -1}, {8193, 8}, {8, 100000}})
+    EXPECT_FALSE(never.Create(w, h, 1, 0, false, engine.get())) << w << "x" << h;
+  EXPECT_EQ(engine->nextId, before);
+  EXPECT_TRUE(never.Create(8192, 1, 1, 0, false, engine.get()));
   engine->refuseVertexBuffers = true;
   teskengine::CSprite none;
   EXPECT_FALSE(none.Create(engine.get(), 8.0f, 8.0f, 1, 1.0f, 1.0f));
@@ -256,6 +262,33 @@ TEST(ShadowMap, BiasMatrixAndDiscGeometry) {
   EXPECT_EQ(index[93], 31);
   EXPECT_EQ(index[94], 0);
   EXPECT_EQ(index[95], 32);
+}
+
+TEST(ShadowMap, RestoreRefillsWhatTheDeviceLost) {
+  auto engine = MakeEngine();
+  teskengine::CShadowMap map(engine.get());
+  ASSERT_TRUE(map.Create(10));
+  auto* vertices = static_cast<rendertest::RecordingVertexBuffer*>(map.discVertices());
+  auto* indices = static_cast<rendertest::RecordingIndexBuffer*>(map.discIndices());
+  const std::vector<uint8_t> vertexBytes = vertices->memory, indexBytes = indices->memory;
+  std::fill(vertices->memory.begin(), vertices->memory.end(), 0);
+  std::fill(indices->memory.begin(), indices->memory.end(), 0);
+  vertices->hasData = indices->hasData = false;
+  ASSERT_TRUE(map.Restore(engine.get()));
+  EXPECT_EQ(vertices->memory, vertexBytes);
+  EXPECT_EQ(indices->memory, indexBytes);
+  // Release ends a pending render and drops everything.
+  map.lightDirection = {0.0f, -1.0f, 0.0f};
+  teskengine::CSphereVolumeList casters;
+  casters.volumes.push_back({0.0f, 0.0f, 0.0f, 1.0f});
+  map.FitDirectional(casters);
+  ASSERT_TRUE(map.BeginRender());
+  engine->calls.clear();
+  map.Release();
+  EXPECT_EQ(engine->Count("End t"), 1);
+  EXPECT_FALSE(map.created());
+  EXPECT_EQ(map.mapTexture(), nullptr);
+  EXPECT_FALSE(map.BeginRender());
 }
 
 // Light straight down, camera looking along +Z, one caster of radius 1 at the origin: r' = 1.03,
