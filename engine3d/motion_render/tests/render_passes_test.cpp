@@ -444,6 +444,17 @@ TEST(ShadowMap, BeginDrawEndAndASecondBegin) {
   EXPECT_EQ(engine->calls.front(), "End t" + m);
   EXPECT_EQ(engine->Count("SetBlurFilter g1 w0 taps 5"), 2);
   EXPECT_FALSE(map.rendering());
+
+  // The debug view: the raw map in white on the 128-pixel sprite.
+  engine->calls.clear();
+  ASSERT_TRUE(map.DrawDebugView(engine.get()));
+  ASSERT_EQ(engine->calls.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(engine->calls.begin(), engine->calls.begin() + 4),
+            (std::vector<std::string>{"SetDepthTest 0", "SetDepthWrite 0",
+                                      "Bind t" + m + " stage 0 filter 0 clamp 1",
+                                      "SetSpriteMode 1 ffffffff"}));
+  EXPECT_EQ(engine->calls[5].substr(0, 10), "DrawStrip ");
+  EXPECT_EQ(engine->calls[6], "Unbind t" + m + " stage 0");
 }
 
 // ---- SSAO and depth of field
@@ -515,8 +526,9 @@ TEST(PostEffects, DepthOfFieldBindsAndHandsOverItsValues) {
 class PassDrawable final : public teskengine::CDrawInstance, public teskengine::IShadowCaster {
  public:
   explicit PassDrawable(RecordingGraphEngine* engine) : engine_(engine) {}
-  bool Draw(int32_t pass, teskengine::CRenderer*, IGraphEngine*) override {
-    engine_->Note("pass " + std::to_string(pass));
+  bool Draw(int32_t pass, teskengine::CRenderer* renderer, IGraphEngine*) override {
+    engine_->Note("pass " + std::to_string(pass) +
+                  (renderer->renderParam().edgePass ? " edge" : ""));
     return true;
   }
   bool IsAlpha() override { return false; }
@@ -571,8 +583,8 @@ TEST(FramePasses, PassOrderWithAndWithoutEffects) {
     for (const std::string& call : engine->calls)
       if (call.rfind("pass ", 0) == 0 || call == "caster") passes.push_back(call);
     if (on) {
-      EXPECT_EQ(passes, (std::vector<std::string>{"caster", "pass 3", "pass 0", "pass 1", "pass 2",
-                                                  "pass 4", "pass 5", "pass 6"}));
+      EXPECT_EQ(passes, (std::vector<std::string>{"caster", "pass 3", "pass 0", "pass 1 edge",
+                                                  "pass 2", "pass 4", "pass 5", "pass 6"}));
       const std::string map =
           std::to_string(static_cast<RecordingTexture*>(shadows.maps()[0]->mapTexture())->Id());
       const std::string blurred =
@@ -599,7 +611,7 @@ TEST(FramePasses, PassOrderWithAndWithoutEffects) {
                                       "Bind t" + blurred + " stage 5 filter 1 clamp 1",
                                       "pass 0",
                                       "SetCullMode 1",
-                                      "pass 1",
+                                      "pass 1 edge",
                                       "SetCullMode 2",
                                       "ResetRenderState",
                                       "SetSpriteMode 1 ff000000",
@@ -623,8 +635,8 @@ TEST(FramePasses, PassOrderWithAndWithoutEffects) {
       EXPECT_EQ(stored[12], light.m[3]);
       EXPECT_EQ(stored[3], light.m[12]);
     } else {
-      EXPECT_EQ(passes, (std::vector<std::string>{"pass 0", "pass 1", "pass 2", "pass 4", "pass 5",
-                                                  "pass 6"}));
+      EXPECT_EQ(passes, (std::vector<std::string>{"pass 0", "pass 1 edge", "pass 2", "pass 4",
+                                                  "pass 5", "pass 6"}));
       EXPECT_TRUE(engine->HasInOrder(
           {"ApplyViewport 0,0 64x32", "pass 0", "pass 6", "ResetRenderState", "RestoreViewport"}));
       EXPECT_EQ(engine->Count("SetBlurFilter"), 0);
