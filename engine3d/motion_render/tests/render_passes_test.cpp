@@ -379,6 +379,44 @@ TEST(ShadowMap, FrustumSliceFitBoundsTheSlice) {
   EXPECT_LE(hiZ, 1.0f + 1e-4f);
 }
 
+// Mode 1 by hand: the camera at the origin looking along +Z (identity view), 90 degrees square
+// (near 1, far 50), the light straight down, the slice from view depth 2 to 4, split value 1.
+// V1 maps world (x, y, z) to (x, z, -y): the slice spans x, z of -4..4 and y of 2..4 there, so the
+// projection centre is 1 behind it, at world (0, 0, 1), and V2 maps to (x, z - 1, -y). Over the
+// corners |x / y| and |z / y| reach 2 (at the near corners), n = 1 and f = 3: after the division
+// a V2 point (x, y, z) lands at (x / 2y, 2 - 3 / y, 0.5 + z / 4y), then the bias (4 x 4 map).
+TEST(ShadowMap, FrustumSliceFitMatchesHandWorkedValues) {
+  auto engine = MakeEngine();
+  teskengine::CSplitShadowMap split;
+  ASSERT_TRUE(split.Create(10, engine.get()));
+  split.cameraDirection = {0.0f, 0.0f, 1.0f};
+  split.lightDirection = {0.0f, -1.0f, 0.0f};
+  split.projection.SetParam(64, 64, 1.0f, 50.0f, 90.0f);
+  math::MatrixIdentity(&split.cameraView);
+  split.splitValues = {1.0f};
+  auto clipDepth = [](float z) { return 50.0f / 49.0f * (1.0f - 1.0f / z); };
+  ASSERT_TRUE(
+      split.DrawSplit(0, 1, teskengine::CSphereVolumeList(), clipDepth(2.0f), clipDepth(4.0f)));
+  math::Matrix light;
+  split.GetLightMatrix(&light);
+  const struct {
+    Point world, expected;
+  } cases[] = {
+      {{2, 2, 2}, {1.125f, 1.125f, 0.0f}},
+      {{-4, -4, 4}, {-1.0f / 3.0f + 0.625f, 0.125f, 0.5f + 1.0f / 3.0f}},
+      {{0, 0, 3}, {0.625f, 0.375f, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    const Point p = Apply(light, c.world.x, c.world.y, c.world.z);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-4f) << c.world.x << "," << c.world.y << "," << c.world.z;
+    EXPECT_NEAR(p.y, c.expected.y, 1e-4f);
+    EXPECT_NEAR(p.z, c.expected.z, 1e-4f);
+  }
+  const float* projection = split.maps()[0]->lightProjection().m;
+  const float rows[16] = {0.5f, 0, 0, 0, 0, 2, 0.5f, 1, 0, 0, 0.25f, 0, 0, -3, 0, 0};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(projection[i], rows[i], 1e-4f) << i;
+}
+
 // Mended: each split is fitted with its own value; a first frame in mode 1 is finite, and a split
 // value of 0 or less falls back to mode 0.
 TEST(ShadowMap, FirstFrameSplitIsFinite) {
