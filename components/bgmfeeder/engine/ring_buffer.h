@@ -19,6 +19,7 @@ constexpr int32_t kMaxBlocks = 30;
 struct RingOptions {
   bool shortDescription = false;  // the 20-byte buffer description
   bool softwareBuffer = false;
+  bool noPriorityRaise = false;  // the stream thread keeps normal priority
 };
 
 class CRingBuffer {

@@ -19,7 +19,8 @@ class CStreamThread final : public ISoundNotifySink {
   CStreamThread(const CStreamThread&) = delete;
   CStreamThread& operator=(const CStreamThread&) = delete;
 
-  bool Start();
+  // With `raisePriority` the thread asks for a priority above normal; a refusal is ignored.
+  bool Start(bool raisePriority = false);
   // Sets the stop signal and waits for the thread, without a time-out; its result: 0.
   int StopAndJoin();
   bool IsRunning() const { return thread_.joinable(); }
@@ -27,7 +28,7 @@ class CStreamThread final : public ISoundNotifySink {
   void OnPositionPassed(uint32_t index) override;
 
  private:
-  void Run();
+  void Run(bool raisePriority);
 
   CRingBuffer* ring_;
   vosk::CStepClock* clock_;

@@ -1,0 +1,34 @@
+// BgmFeeder's one export: the static component object, whose settings are read again from
+// "BgmFeeder.ini" in the current folder each time it is asked for.
+#include "components/bgmfeeder/bgmfeeder_interfaces.h"
+#include "components/bgmfeeder/engine/bgm_feeder.h"
+#include "components/common/component_frame.h"
+
+namespace bgmfeeder {
+namespace {
+
+// Made on first use and ended when the shared object unloads, its streams closed first.
+CBgmFeeder& Feeder() {
+  static CBgmFeeder feeder;
+  return feeder;
+}
+
+void* AnswerFeeder() {
+  try {
+    Feeder().ReadSettings();
+  } catch (...) {
+    // A settings file that cannot be read leaves the settings as they are.
+  }
+  return static_cast<IBgmFeeder*>(&Feeder());
+}
+
+const componentcommon::InterfaceRow kInterfaces[] = {
+    {kBgmFeederId, AnswerFeeder},
+};
+
+}  // namespace
+}  // namespace bgmfeeder
+
+COMPONENT_EXPORT void* CreateInterface(const componentcommon::ComponentId* id) noexcept {
+  return componentcommon::AnswerInterface(id, bgmfeeder::kInterfaces);
+}
