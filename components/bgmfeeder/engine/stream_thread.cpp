@@ -40,7 +40,9 @@ int CStreamThread::StopAndJoin() {
 }
 
 void CStreamThread::OnPositionPassed(uint32_t index) {
-  if (index < uint32_t(kMaxBlocks)) signals_.Set(int(index) + 1);
+  if (index >= uint32_t(kMaxBlocks)) return;
+  noticeGeneration_[index].store(ring_->generation());
+  signals_.Set(int(index) + 1);
 }
 
 void CStreamThread::Run(bool raisePriority) {
@@ -60,7 +62,8 @@ void CStreamThread::Run(bool raisePriority) {
     // A wait without a time-out ends only with a signal; on a step clock a step ends it too,
     // and the thread just waits again. The set has no failed wait to report.
     if (signal < 0) continue;
-    ring_->OnBlockPlayed(uint32_t(signal - 1));
+    const uint32_t k = uint32_t(signal - 1);
+    ring_->OnBlockPlayed(k, noticeGeneration_[k].load());
   }
   if (clock_ != nullptr) clock_->Leave();
 }

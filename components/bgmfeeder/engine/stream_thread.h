@@ -3,6 +3,8 @@
 // clock (tests) it keeps step with it, so that a render settles only once every refill is done.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
@@ -33,6 +35,8 @@ class CStreamThread final : public ISoundNotifySink {
   CRingBuffer* ring_;
   vosk::CStepClock* clock_;
   vosk::CSignalSet signals_;
+  // The ring's generation when each block's notice came.
+  std::array<std::atomic<uint32_t>, kMaxBlocks> noticeGeneration_{};
   std::thread thread_;
 };
 
