@@ -98,8 +98,7 @@ void BM_BgmFeederStream(benchmark::State& state) {
     for (auto _ : state) cpu += paced.MixCpu(kMusicSeconds);
     feeder.Release();
   }
-  state.counters["cpu_ms_per_music_s"] =
-      cpu * 1000.0 / double(kMusicSeconds * state.iterations());
+  state.counters["cpu_ms_per_music_s"] = cpu * 1000.0 / double(kMusicSeconds * state.iterations());
 }
 BENCHMARK(BM_BgmFeederStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -125,8 +124,7 @@ void BM_DirectMusicStream(benchmark::State& state) {
     b->Release();
     factory->Release();
   }
-  state.counters["cpu_ms_per_music_s"] =
-      cpu * 1000.0 / double(kMusicSeconds * state.iterations());
+  state.counters["cpu_ms_per_music_s"] = cpu * 1000.0 / double(kMusicSeconds * state.iterations());
 }
 BENCHMARK(BM_DirectMusicStream)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -233,7 +231,9 @@ void BM_BgmFeederRefillLatency(benchmark::State& state) {
   state.counters["worst_ms"] = worst_ms;
   state.counters["half_ring_ms"] = half_ring_ms;
 }
-BENCHMARK(BM_BgmFeederRefillLatency)->UseManualTime()->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_BgmFeederRefillLatency)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
     ->Iterations(400);
 
 }  // namespace

@@ -49,7 +49,8 @@ bool CBgmStream::Open(int32_t registration) {
   }
   const BgmSettings& settings = feeder_->settings();
   if (feeder_->openStreams() >= settings.streamWarningMax) {
-    ShowEngineErrorf("警告：現在%d本以上のMusicスレッドが走っています。", settings.streamWarningMax);
+    ShowEngineErrorf("警告：現在%d本以上のMusicスレッドが走っています。",
+                     settings.streamWarningMax);
   }
   const CStreamEntry* entry = feeder_->Entry(registration);
   if (entry == nullptr) {
@@ -155,12 +156,24 @@ int32_t Field32(const WaveFormatBytes& f, int at) {
 }
 }  // namespace
 
-int32_t CBgmStream::Format::GetFormatTag() { return Field16(Read(), 0); }
-int32_t CBgmStream::Format::GetChannels() { return Field16(Read(), 2); }
-int32_t CBgmStream::Format::GetSamplesPerSec() { return Field32(Read(), 4); }
-int32_t CBgmStream::Format::GetAvgBytesPerSec() { return Field32(Read(), 8); }
-int32_t CBgmStream::Format::GetBlockAlign() { return Field16(Read(), 12); }
-int32_t CBgmStream::Format::GetBitsPerSample() { return Field16(Read(), 14); }
+int32_t CBgmStream::Format::GetFormatTag() {
+  return Field16(Read(), 0);
+}
+int32_t CBgmStream::Format::GetChannels() {
+  return Field16(Read(), 2);
+}
+int32_t CBgmStream::Format::GetSamplesPerSec() {
+  return Field32(Read(), 4);
+}
+int32_t CBgmStream::Format::GetAvgBytesPerSec() {
+  return Field32(Read(), 8);
+}
+int32_t CBgmStream::Format::GetBlockAlign() {
+  return Field16(Read(), 12);
+}
+int32_t CBgmStream::Format::GetBitsPerSample() {
+  return Field16(Read(), 14);
+}
 
 // ---- CBgmFeeder ----------------------------------------------------------------------------
 

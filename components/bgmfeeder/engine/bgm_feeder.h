@@ -132,8 +132,7 @@ class CBgmFeeder final : public IBgmFeeder, public IBgmMasterVolume {
   int32_t AddRef() override { return 1; }
   int32_t Release() override;
   bool SetDirectSound(ISoundDevice* device) override;
-  bool RegisterStream(int32_t index, const char* fileName, int32_t offset,
-                      int32_t length) override;
+  bool RegisterStream(int32_t index, const char* fileName, int32_t offset, int32_t length) override;
   void SetShortBufferDescription(bool on) override { options_.shortDescription = on; }
   void SetSoftwareBuffer(bool on) override { options_.softwareBuffer = on; }
   void SetNoPriorityRaise(bool on) override { options_.noPriorityRaise = on; }

@@ -64,8 +64,9 @@ TEST(BgmFeederThreadedLoaded, TheSettingsFileIsReadOnEachAnswerAndAppliesToLater
   const auto ramp =
       testsupport::WavWriter().Fmt(2, 44100, 16).Data(testsupport::RampPcm16(2, 100)).Bytes();
   dir.WriteFile("ramp.wav", std::string(ramp.begin(), ramp.end()));
-  dir.WriteFile("BgmFeeder.ini", "@ STREAM_BUFFER_SIZE = 4096 RING_BUFFER_BLOCK_SIZE = 512\n"
-                                 "NOTIFY_MAX = 6\n");
+  dir.WriteFile("BgmFeeder.ini",
+                "@ STREAM_BUFFER_SIZE = 4096 RING_BUFFER_BLOCK_SIZE = 512\n"
+                "NOTIFY_MAX = 6\n");
   bgmfeeder::IBgmFeeder* feeder = nullptr;
   {
     testsupport::NoticeCapture capture;

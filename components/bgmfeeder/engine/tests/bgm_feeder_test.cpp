@@ -177,7 +177,7 @@ TEST_F(BgmFeederTest, RegistryAndStreamArrayGrowToTheIndexAndTen) {
   EXPECT_EQ(feeder_.registrySize(), 35u);
   EXPECT_FALSE(feeder_.RegisterStream(-1, "b.wav", 0, 0));
   EXPECT_TRUE(feeder_.RegisterStream(34, "c.wav", 0, 0));
-  EXPECT_EQ(feeder_.registrySize(), 35u);  // inside: no growth
+  EXPECT_EQ(feeder_.registrySize(), 35u);                  // inside: no growth
   EXPECT_TRUE(feeder_.RegisterStream(25, "d.wav", 8, 0));  // replaced
   ASSERT_NE(feeder_.Entry(25), nullptr);
   EXPECT_EQ(feeder_.Entry(25)->fileName, "d.wav");
@@ -209,8 +209,8 @@ TEST_F(BgmFeederTest, InterfacesAnswerTheirIdsOnly) {
   EXPECT_EQ(feeder_.QueryInterface(nullptr), nullptr);
   IBgmStream* s = feeder_.GetStream(0);
   const componentcommon::ComponentId subs[] = {
-      bgmfeeder::kStreamTimeId,  bgmfeeder::kStreamLoopCountId,  bgmfeeder::kStreamFadeId,
-      bgmfeeder::kStreamPauseId, bgmfeeder::kStreamFramesId,     bgmfeeder::kStreamLoopPointsId,
+      bgmfeeder::kStreamTimeId,  bgmfeeder::kStreamLoopCountId, bgmfeeder::kStreamFadeId,
+      bgmfeeder::kStreamPauseId, bgmfeeder::kStreamFramesId,    bgmfeeder::kStreamLoopPointsId,
       bgmfeeder::kStreamSeekId,  bgmfeeder::kStreamFormatId};
   std::set<void*> seen;
   for (const auto& id : subs) {
@@ -340,10 +340,10 @@ TEST_F(BgmFeederThreaded, AStreamPlaysItsRegistrationWithPositionsAndFormat) {
   EXPECT_EQ(frames->GetLength(), 300u);
   EXPECT_EQ(Sub<bgmfeeder::IBgmStreamSeek>(s, bgmfeeder::kStreamSeekId)->GetLength(), 300u);
 
-  ASSERT_TRUE(Sub<bgmfeeder::IBgmStreamLoopCount>(s, bgmfeeder::kStreamLoopCountId)
-                  ->SetLoopCount(2));
-  ASSERT_TRUE(Sub<bgmfeeder::IBgmStreamLoopPoints>(s, bgmfeeder::kStreamLoopPointsId)
-                  ->SetLoopStart(200));
+  ASSERT_TRUE(
+      Sub<bgmfeeder::IBgmStreamLoopCount>(s, bgmfeeder::kStreamLoopCountId)->SetLoopCount(2));
+  ASSERT_TRUE(
+      Sub<bgmfeeder::IBgmStreamLoopPoints>(s, bgmfeeder::kStreamLoopPointsId)->SetLoopStart(200));
   ASSERT_TRUE(s->Play());
   std::vector<int64_t> heard;
   std::vector<int16_t> mix(kBlockFrames * 2);
