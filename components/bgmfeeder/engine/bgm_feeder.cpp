@@ -1,6 +1,7 @@
 #include "components/bgmfeeder/engine/bgm_feeder.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "components/bgmfeeder/engine/messages.h"
@@ -11,9 +12,15 @@ namespace {
 
 constexpr size_t kGrowth = 10;  // an array reached at or past its end grows to index + 10
 
+// False when the memory cannot be had: the host gets a failure, not an exception.
 template <class T>
-void GrowFor(std::vector<T>& v, int32_t index) {
-  if (size_t(index) >= v.size()) v.resize(size_t(index) + kGrowth);
+bool GrowFor(std::vector<T>& v, int32_t index) {
+  try {
+    if (size_t(index) >= v.size()) v.resize(size_t(index) + kGrowth);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -203,11 +210,14 @@ bool CBgmFeeder::SetDirectSound(ISoundDevice* device) {
 
 bool CBgmFeeder::RegisterStream(int32_t index, const char* fileName, int32_t offset,
                                 int32_t length) {
-  if (index < 0) return false;
-  GrowFor(registry_, index);
+  if (index < 0 || !GrowFor(registry_, index)) return false;
   std::unique_ptr<CStreamEntry>& entry = registry_[size_t(index)];
-  if (entry == nullptr) entry = std::make_unique<CStreamEntry>();
-  entry->fileName = fileName != nullptr ? fileName : "";
+  try {
+    if (entry == nullptr) entry = std::make_unique<CStreamEntry>();
+    entry->fileName = fileName != nullptr ? fileName : "";
+  } catch (const std::exception&) {
+    return false;
+  }
   entry->offset = offset;
   entry->length = length;
   return true;
@@ -232,10 +242,15 @@ uint32_t CBgmFeeder::Now() {
 }
 
 IBgmStream* CBgmFeeder::GetStream(int32_t index) {
-  if (index < 0) return nullptr;
-  GrowFor(streams_, index);
+  if (index < 0 || !GrowFor(streams_, index)) return nullptr;
   CBgmStream*& stream = streams_[size_t(index)];
-  if (stream == nullptr) stream = new CBgmStream(this);
+  if (stream == nullptr) {
+    try {
+      stream = new CBgmStream(this);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
   return stream;
 }
 
