@@ -575,4 +575,37 @@ TEST_F(BgmFeederThreaded, OpenPlayFadeCloseCyclesOverSeveralStreams) {
   EXPECT_EQ(clock_.Joined(), 0);
 }
 
+// A device that plays a ring of rate 0 at 44100 Hz: what a stream of such a file reports.
+class AnyRateDevice final : public bgmfeeder::ISoundDevice {
+ public:
+  explicit AnyRateDevice(platform::AudioOutput* out) : inner_(out) {}
+  bgmfeeder::ISoundBuffer* CreateRingBuffer(const bgmfeeder::RingBufferDesc& desc) override {
+    bgmfeeder::RingBufferDesc played = desc;
+    if (played.format.samplesPerSecond == 0) played.format.samplesPerSecond = 44100;
+    return inner_.CreateRingBuffer(played);
+  }
+
+ private:
+  bgmfeeder::AudioVoiceDevice inner_;
+};
+
+TEST_F(BgmFeederThreaded, AFileOfRateZeroReportsNoMilliseconds) {
+  AnyRateDevice device(out_.get());
+  feeder_.SetDirectSound(&device);
+  const auto wav =
+      testsupport::WavWriter().Fmt(2, 0, 16).Data(testsupport::RampPcm16(2, 300)).Bytes();
+  dir_.WriteFile("rate0.wav", std::string(wav.begin(), wav.end()));
+  ASSERT_TRUE(feeder_.RegisterStream(0, dir_.HostPath("rate0.wav").c_str(), 0, 0));
+  IBgmStream* s = feeder_.GetStream(0);
+  ASSERT_TRUE(Open(s, 0));
+  ASSERT_TRUE(s->Play());
+  EXPECT_EQ(Listen(s, 2), Frames(0, 128));
+  auto* time = Sub<bgmfeeder::IBgmStreamTime>(s, bgmfeeder::kStreamTimeId);
+  EXPECT_EQ(Sub<bgmfeeder::IBgmStreamFrames>(s, bgmfeeder::kStreamFramesId)->GetPosition(), 128u);
+  EXPECT_EQ(Sub<bgmfeeder::IBgmStreamFrames>(s, bgmfeeder::kStreamFramesId)->GetLength(), 300u);
+  EXPECT_EQ(time->GetPositionMs(), 0);
+  EXPECT_EQ(time->GetLengthMs(), 0);
+  EXPECT_EQ(Sub<bgmfeeder::IBgmStreamFormat>(s, bgmfeeder::kStreamFormatId)->GetSamplesPerSec(), 0);
+}
+
 }  // namespace bgmfeedertest
