@@ -7,10 +7,11 @@
 namespace bgmfeeder {
 namespace {
 
-// Made on first use and ended when the shared object unloads, its streams closed first.
+// Made when the shared object loads and ended when it unloads, its streams closed first.
+CBgmFeeder g_feeder;
+
 CBgmFeeder& Feeder() {
-  static CBgmFeeder feeder;
-  return feeder;
+  return g_feeder;
 }
 
 void* AnswerFeeder() {
