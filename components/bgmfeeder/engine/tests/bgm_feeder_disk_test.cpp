@@ -1,6 +1,7 @@
-// A tone stream through the component on the real SDL device with SDL's disk driver: the stream
-// thread refills on the device thread's notices at the pace the driver mixes, and the captured
-// file holds the whole tone once, on both channels.
+// The component on the real SDL device: a tone stream with SDL's disk driver, where the stream
+// thread refills on the device thread's notices at the pace the driver mixes and the captured
+// file holds the whole tone once, on both channels; and stops, seeks and plays while the device
+// thread mixes a ramp through a small ring (for the thread checker).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +73,55 @@ TEST(BgmFeederThreadedDisk, AToneStreamIsInTheCapturedFile) {
   const std::vector<double> tone(left.begin() + long(start), left.begin() + long(start + 44000));
   EXPECT_GT(testsupport::ToneShare(tone, 1000, 44100), 0.45);
   EXPECT_EQ(left, right);
+}
+
+TEST(BgmFeederThreadedSdl, StopSeekAndPlayWhileTheDeviceThreadMixes) {
+  testsupport::TempDir dir;
+  std::string error;
+  std::unique_ptr<platform::AudioOutput> out = platform::AudioOutput::OpenDevice(&error);
+  ASSERT_NE(out, nullptr) << error;
+  bgmfeeder::AudioVoiceDevice device(out.get());
+  const auto wav =
+      testsupport::WavWriter().Fmt(2, 44100, 16).Data(testsupport::RampPcm16(2, 3000)).Bytes();
+  dir.WriteFile("ramp.wav", std::string(wav.begin(), wav.end()));
+  bgmfeeder::CBgmFeeder feeder;
+  Timer timer;
+  feeder.SetTimer(&timer);
+  feeder.settings().streamBufferSize = 1024;
+  feeder.settings().ringBufferBlockSize = 256;  // 64 frames: a notice every 1.5 ms
+  feeder.settings().notifyMax = 4;
+  ASSERT_TRUE(feeder.SetDirectSound(&device));
+  ASSERT_TRUE(feeder.RegisterStream(0, dir.HostPath("ramp.wav").c_str(), 0, 0));
+  bgmfeeder::IBgmStream* s = feeder.GetStream(0);
+  ASSERT_TRUE(s->Open(0));
+  auto* frames =
+      static_cast<bgmfeeder::IBgmStreamFrames*>(s->QueryInterface(&bgmfeeder::kStreamFramesId));
+  auto* seek =
+      static_cast<bgmfeeder::IBgmStreamSeek*>(s->QueryInterface(&bgmfeeder::kStreamSeekId));
+  auto* pause =
+      static_cast<bgmfeeder::IBgmStreamPause*>(s->QueryInterface(&bgmfeeder::kStreamPauseId));
+  // The device thread's cursor passing `frames` more frames (or the stream ending).
+  auto await = [&](uint32_t more) {
+    const uint64_t until = out->FramesMixed() + more;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (out->FramesMixed() < until && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+  };
+  for (uint32_t round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(s->Play());
+    await(200);
+    EXPECT_LE(frames->GetPosition(), 3000u);
+    ASSERT_TRUE(pause->Stop());
+    EXPECT_TRUE(pause->IsStopped());
+    ASSERT_TRUE(seek->Seek(round * 97 % 3000));
+    ASSERT_TRUE(pause->Resume());
+    await(100);
+    ASSERT_TRUE(s->Stop());
+  }
+  EXPECT_TRUE(s->Close());
+  feeder.Release();
 }
 
 }  // namespace bgmfeederdisktest
