@@ -1,0 +1,483 @@
+// PixelBlender loaded as its host loads it, driven by a fake timer that moves a fixed step at each
+// pump: the timing loop's results, frame counts and final frames; every transition type's frame
+// at chosen times against the frame computed again from its formulas; the vector cross-fade
+// within its rounding; the random types repeating; rectangles crossing a surface's edge.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "components/pixelblender/pixelblender_interfaces.h"
+#include "components/tests/pixel_blender_reference.h"
+#include "tests/support/component_surfaces.h"
+#include "tests/support/pixel_blender_fakes.h"
+#include "tests/support/pixel_reference.h"
+
+namespace {
+
+using canvasmakerdll::ICanvasMaker;
+using canvasmakerdll::ISurface;
+using pixelblender::IPixelBlender;
+using pixelblender::IPixelBlenderParams;
+using testsupport::CopyOut;
+using testsupport::FirstDifference;
+using testsupport::Picture;
+using testsupport::SurfacePtr;
+
+class PixelBlenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(canvas_.loaded());
+    ASSERT_TRUE(blender_.loaded());
+    maker_ = canvas_.Get<ICanvasMaker>(canvasmakerdll::kCanvasMakerId);
+    fx_ = blender_.Get<IPixelBlender>(pixelblender::kPixelBlenderId);
+    params_ = blender_.Get<IPixelBlenderParams>(pixelblender::kPixelBlenderParamsId);
+    ASSERT_NE(fx_, nullptr);
+    ASSERT_NE(params_, nullptr);
+    fx_->SetFramePump(&pump_);
+    fx_->SetTimer(&timer_);
+    fx_->SetSkipTest(&skip_);
+    // The table path unless a test turns the vector path on.
+    options_.mmx.on = false;
+    fx_->SetOptionHost(&options_);
+  }
+
+  // A gradient picture (each byte a different slope of x and y, `seed` moving it) with an alpha
+  // plane rising along the area.
+  SurfacePtr Gradient(int32_t w, int32_t h, int32_t seed) {
+    SurfacePtr s(maker_->CreateSurface(w, h, 24));
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        uint8_t* p = s->GetPixelAddress(x, y);
+        p[0] = uint8_t(x * 37 + y * 11 + seed * 50);
+        p[1] = uint8_t(x * 13 + y * 29 + seed * 90);
+        p[2] = uint8_t((x + y) * 23 + seed * 7 + 3);
+        s->GetAlphaAddress(x, y)[0] = uint8_t((x * 16 + y * 48 + seed) & 255);
+      }
+    }
+    return s;
+  }
+
+  // Runs the effect with the fake timer moving `step` ms a pump and the pump stopping at call
+  // `stopAt` (0: never).
+  bool Run(int32_t type, testsupport::ScreenSurface& d, ISurface* s1, ISurface* s2, int32_t w,
+           int32_t h, uint32_t duration, uint32_t step, int32_t stopAt, int32_t* result,
+           int32_t dx = 0, int32_t dy = 0, int32_t sx = 0, int32_t sy = 0) {
+    timer_.step = step;
+    pump_.stopAt = stopAt;
+    pump_.calls = 0;
+    return fx_->Effect(type, &d, dx, dy, s1, sx, sy, s2, sx, sy, w, h, duration, result);
+  }
+
+  // D after exactly one frame at elapsed e: the first frame is drawn after one pump of e ms, and
+  // the pump's second call stops the effect.
+  Picture FrameAt(int32_t type, ISurface* d, ISurface* s1, ISurface* s2, uint32_t e,
+                  uint32_t duration) {
+    testsupport::ScreenSurface screen(d);
+    int32_t result = 9;
+    EXPECT_FALSE(Run(type, screen, s1, s2, d->GetWidth(), d->GetHeight(), duration, e, 2, &result));
+    EXPECT_EQ(screen.updates.size(), 1u);
+    return CopyOut(d);
+  }
+
+  testsupport::LoadedComponent canvas_{"CanvasMaker"};
+  testsupport::LoadedComponent blender_{"PixelBlender"};
+  ICanvasMaker* maker_ = nullptr;
+  IPixelBlender* fx_ = nullptr;
+  IPixelBlenderParams* params_ = nullptr;
+  testsupport::FakeEffectTimer timer_;
+  testsupport::RecordingPump pump_{timer_};
+  testsupport::ScriptedSkip skip_;
+  testsupport::FakeOptionHost options_;
+};
+
+TEST_F(PixelBlenderTest, AnswersItsThreeIdsWithTheTwoInterfacesOfOneObject) {
+  EXPECT_EQ(blender_.Create(pixelblender::kPixelBlenderId2), static_cast<void*>(fx_));
+  EXPECT_NE(static_cast<void*>(params_), static_cast<void*>(fx_));
+  EXPECT_EQ(blender_.Create(canvasmakerdll::kCanvasMakerId), nullptr);
+  EXPECT_EQ(fx_->AddRef(), 1);
+  EXPECT_EQ(fx_->Release(), 0);
+  EXPECT_EQ(params_->Release(), 0);
+  // The quake's defaults, then each setter read back.
+  EXPECT_EQ(params_->GetQuakeMode(), 0);
+  EXPECT_EQ(params_->GetQuakeRadius(), 128);
+  EXPECT_EQ(params_->GetQuakeAmplitudeX(), 128);
+  EXPECT_EQ(params_->GetQuakeAmplitudeY(), 128);
+  EXPECT_EQ(params_->GetQuakeTurns(), 3);
+  params_->SetQuakeMode(1);
+  params_->SetQuakeRadius(-5);
+  params_->SetQuakeAmplitudeX(7);
+  params_->SetQuakeAmplitudeY(8);
+  params_->SetQuakeTurns(9);
+  EXPECT_EQ(params_->GetQuakeMode() * 1000 + params_->GetQuakeAmplitudeX() * 100 +
+                params_->GetQuakeAmplitudeY() * 10 + params_->GetQuakeTurns(),
+            1789);
+  EXPECT_EQ(params_->GetQuakeRadius(), -5);
+}
+
+// The loop over one cross-fade of 100 ms on 4 × 3 pictures, 10 ms a pump: frames at 10 to 90,
+// then the final frame at 100.
+TEST_F(PixelBlenderTest, TheLoopEndsByTimeSkipPumpOrTypeWithItsFramesAndResult) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    uint32_t duration;
+    int32_t stopAt, skipAt;
+    int32_t w;
+    bool returns;
+    int32_t result, pumps, resets, updates;
+    // D afterwards: 'u' unchanged, '2' S2, or the cross-fade at this elapsed time.
+    char contents;
+    uint32_t at;
+  };
+  const Case cases[] = {
+      {"finished", 1, 100, 0, 0, 4, true, 0, 10, 1, 10, '2', 0},
+      {"skipped at the first check", 1, 100, 0, 1, 4, true, 1, 1, 1, 0, 'u', 0},
+      {"skipped at the third check", 1, 100, 0, 3, 4, true, 1, 3, 1, 2, 'f', 20},
+      {"unknown type 0", 0, 100, 0, 0, 4, true, -1, 0, 0, 0, 'u', 0},
+      {"unknown type 37", 37, 100, 0, 0, 4, true, -1, 0, 0, 0, 'u', 0},
+      {"pump false before the first frame", 1, 100, 1, 0, 4, false, 0, 1, 1, 0, 'u', 0},
+      {"pump false mid-way", 1, 100, 4, 0, 4, false, 0, 4, 1, 3, 'f', 30},
+      {"empty area", 1, 100, 0, 0, 0, true, 0, 0, 1, 0, 'u', 0},
+      {"duration 0", 1, 0, 0, 0, 4, true, 0, 1, 1, 1, '2', 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfacePtr d = Gradient(4, 3, 0), s1 = Gradient(4, 3, 1), s2 = Gradient(4, 3, 2);
+    const Picture before = CopyOut(d.get());
+    testsupport::ScreenSurface screen(d.get());
+    skip_ = {};
+    skip_.skipAt = c.skipAt;
+    int32_t result = 9;
+    EXPECT_EQ(Run(c.type, screen, s1.get(), s2.get(), c.w, 3, c.duration, 10, c.stopAt, &result),
+              c.returns);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(pump_.calls, c.pumps);
+    EXPECT_EQ(skip_.resets, c.resets);
+    ASSERT_EQ(int32_t(screen.updates.size()), c.updates);
+    for (const auto& u : screen.updates) EXPECT_EQ(u, (testsupport::ScreenSurface::Update{0, 0, 4, 3}));
+    const Picture after = CopyOut(d.get());
+    if (c.contents == 'u') {
+      EXPECT_EQ(after, before);
+    }
+    if (c.contents == '2') {
+      EXPECT_EQ(after.pixels, CopyOut(s2.get()).pixels);
+    }
+    if (c.contents == 'f') {
+      const auto expected =
+          blenderref::Frame(1, CopyOut(s1.get()), CopyOut(s2.get()), before, c.at, c.duration);
+      EXPECT_EQ(after.pixels, expected->pixels) << FirstDifference(after, *expected);
+    }
+  }
+}
+
+TEST_F(PixelBlenderTest, WithoutAPumpOrTimerNothingRunsAndNoSkipTestIsNeeded) {
+  SurfacePtr d = Gradient(3, 2, 0), s1 = Gradient(3, 2, 1), s2 = Gradient(3, 2, 2);
+  testsupport::ScreenSurface screen(d.get());
+  int32_t result = 9;
+  fx_->SetSkipTest(nullptr);
+  EXPECT_TRUE(Run(3, screen, s1.get(), s2.get(), 3, 2, 50, 10, 0, &result));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(CopyOut(d.get()).pixels, CopyOut(s2.get()).pixels);
+  fx_->SetTimer(nullptr);
+  EXPECT_FALSE(fx_->Effect(3, &screen, 0, 0, s1.get(), 0, 0, s2.get(), 0, 0, 3, 2, 50, &result));
+}
+
+// The final frame of every type: S2, except black for 2 and 32 and white for 4.
+TEST_F(PixelBlenderTest, EveryTypeEndsOnItsFinalFrame) {
+  for (int32_t type = 1; type <= 36; ++type) {
+    SCOPED_TRACE(type);
+    SurfacePtr d = Gradient(7, 5, 0), s1 = Gradient(7, 5, 1), s2 = Gradient(7, 5, 2);
+    testsupport::ScreenSurface screen(d.get());
+    int32_t result = 9;
+    EXPECT_TRUE(Run(type, screen, s1.get(), s2.get(), 7, 5, 200, 37, 0, &result));
+    EXPECT_EQ(result, 0);
+    const Picture after = CopyOut(d.get());
+    if (type == 2 || type == 32 || type == 4) {
+      for (uint8_t b : after.pixels) ASSERT_EQ(b, type == 4 ? 255 : 0);
+    } else {
+      EXPECT_EQ(after.pixels, CopyOut(s2.get()).pixels);
+    }
+    EXPECT_EQ(screen.updates.size(), 6u);
+  }
+}
+
+// Every type whose frame draws no random numbers, at e = 0, at the middle and at three quarters,
+// on two sizes (the wave moves only from 16 pixels wide), against its formulas.
+TEST_F(PixelBlenderTest, EveryFrameMatchesItsFormulasOnTheTablePath) {
+  const std::pair<int32_t, int32_t> sizes[] = {{7, 5}, {33, 18}};
+  int32_t checked = 0;
+  for (int32_t type = 1; type <= 36; ++type) {
+    for (auto [w, h] : sizes) {
+      for (uint32_t e : {0u, 100u, 150u}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << " " << w << "x" << h << " e " << e);
+        SurfacePtr d = Gradient(w, h, 0), s1 = Gradient(w, h, 1), s2 = Gradient(w, h, 2);
+        const auto expected = blenderref::Frame(type, CopyOut(s1.get()), CopyOut(s2.get()),
+                                                CopyOut(d.get()), e, 200);
+        if (!expected) continue;
+        const Picture got = FrameAt(type, d.get(), s1.get(), s2.get(), e, 200);
+        ASSERT_EQ(got.pixels, expected->pixels) << FirstDifference(got, *expected);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 28 * 6);
+}
+
+TEST_F(PixelBlenderTest, TheFirstFramesOfTheSpecialCasesAreAsTheirFormulasSay) {
+  SurfacePtr s1 = Gradient(5, 5, 1), s2 = Gradient(5, 5, 2);
+  const Picture p1 = CopyOut(s1.get()), p2 = CopyOut(s2.get());
+  // Type 2 at e = 0 is S1 unchanged; type 7 copies only row 0 of S2; 12 and 13 draw nothing.
+  {
+    SurfacePtr d = Gradient(5, 5, 0);
+    EXPECT_EQ(FrameAt(2, d.get(), s1.get(), s2.get(), 0, 100).pixels, p1.pixels);
+  }
+  {
+    SurfacePtr d = Gradient(5, 5, 0);
+    Picture expected = CopyOut(d.get());
+    std::memcpy(expected.P(0, 0), p2.pixels.data(), 15);
+    EXPECT_EQ(FrameAt(7, d.get(), s1.get(), s2.get(), 0, 100).pixels, expected.pixels);
+  }
+  for (int32_t type : {12, 13}) {
+    SurfacePtr d = Gradient(5, 5, 0);
+    const Picture before = CopyOut(d.get());
+    EXPECT_EQ(FrameAt(type, d.get(), s1.get(), s2.get(), 0, 100), before) << type;
+  }
+  // A star of size 0 covers the centre pixel alone: S1 with S2's pixel at (2, 2).
+  for (int32_t type : {14, 16}) {
+    SurfacePtr d = Gradient(5, 5, 0);
+    Picture expected = p1;
+    std::memcpy(expected.P(2, 2), const_cast<Picture&>(p2).P(2, 2), 3);
+    EXPECT_EQ(FrameAt(type, d.get(), s1.get(), s2.get(), 0, 100).pixels, expected.pixels) << type;
+  }
+  // Type 24 at t = 0 and type 36 at e = 0 show S1; type 31 at e = 0 is the cross-fade at 0.
+  for (int32_t type : {24, 31, 36}) {
+    SurfacePtr d = Gradient(5, 5, 0);
+    EXPECT_EQ(FrameAt(type, d.get(), s1.get(), s2.get(), 0, 100).pixels, p1.pixels) << type;
+  }
+}
+
+// The blocks of the mosaic: 1 at e = 0, 97 at the middle and 1 again near the end.
+TEST_F(PixelBlenderTest, TheMosaicBlockGrowsTo97AtTheMiddle) {
+  SurfacePtr s1 = Gradient(200, 3, 1), s2 = Gradient(200, 3, 2);
+  auto columns = [&](uint32_t e) {
+    SurfacePtr d = Gradient(200, 3, 0);
+    const Picture p = FrameAt(6, d.get(), s1.get(), s2.get(), e, 100);
+    // Count the pixels of row 0 that repeat their left neighbour.
+    int32_t same = 0;
+    for (int32_t x = 1; x < 200; ++x) same += std::memcmp(&p.pixels[3 * x], &p.pixels[3 * x - 3], 3) == 0;
+    return same;
+  };
+  EXPECT_EQ(columns(0), 0);
+  EXPECT_EQ(columns(99), 0);
+  // (200/2) mod 97 = 3: blocks of 3, 97, 97 and 3 pixels, 196 repeats.
+  EXPECT_EQ(columns(50), 2 + 96 + 96 + 2);
+}
+
+// The vector cross-fade: floor(S2·t/256) + floor(S1·(255 − t)/256) in its groups, at most 2
+// below the table's byte; with the option host saying no, the table's bytes exactly.
+TEST_F(PixelBlenderTest, TheVectorCrossFadeStaysWithinItsRoundingOfTheTable) {
+  std::mt19937 random(5);
+  SurfacePtr s1 = testsupport::RandomSurface(maker_, 41, 3, 24, random);
+  SurfacePtr s2 = testsupport::RandomSurface(maker_, 41, 3, 24, random);
+  const auto expected = blenderref::Frame(1, CopyOut(s1.get()), CopyOut(s2.get()),
+                                          CopyOut(s1.get()), 50, 100);
+  options_.mmx.on = true;
+  fx_->SetOptionHost(&options_);
+  EXPECT_EQ(options_.simd.asked, 1);
+  SurfacePtr d = Gradient(41, 3, 0);
+  const Picture vector = FrameAt(1, d.get(), s1.get(), s2.get(), 50, 100);
+  int32_t below = 0;
+  for (size_t i = 0; i < vector.pixels.size(); ++i) {
+    const int diff = expected->pixels[i] - vector.pixels[i];
+    ASSERT_GE(diff, 0) << i;
+    ASSERT_LE(diff, 2) << i;
+    below += diff > 0;
+  }
+  EXPECT_GT(below, 0);
+  // A host that answers nothing turns the vector path off.
+  options_.answers = false;
+  fx_->SetOptionHost(&options_);
+  EXPECT_EQ(FrameAt(1, d.get(), s1.get(), s2.get(), 50, 100).pixels, expected->pixels);
+}
+
+TEST_F(PixelBlenderTest, TwoMaskedWipesInARowBehaveAlike) {
+  SurfacePtr s1 = Gradient(9, 4, 1), s2 = Gradient(9, 4, 2);
+  Picture first, second;
+  for (Picture* out : {&first, &second}) {
+    SurfacePtr d = Gradient(9, 4, 0);
+    testsupport::ScreenSurface screen(d.get());
+    int32_t result = 0;
+    EXPECT_FALSE(Run(18, screen, s1.get(), s2.get(), 9, 4, 100, 20, 4, &result));
+    *out = CopyOut(d.get());
+  }
+  EXPECT_EQ(first, second);
+}
+
+// Quake mode 0 with no amplitude draws S2 unshifted; mode 1 shifts it round a circle, here by
+// trunc(radius · cos(−e · turns · 360 / d) · fade) and the sine for y.
+TEST_F(PixelBlenderTest, TheQuakeShiftsS2ByItsParameters) {
+  SurfacePtr s1 = Gradient(9, 7, 1), s2 = Gradient(9, 7, 2);
+  params_->SetQuakeAmplitudeX(0);
+  params_->SetQuakeAmplitudeY(0);
+  {
+    SurfacePtr d = Gradient(9, 7, 0);
+    EXPECT_EQ(FrameAt(27, d.get(), s1.get(), s2.get(), 40, 100).pixels, CopyOut(s2.get()).pixels);
+  }
+  // e = 25 of 100 with 1 turn and radius 4: angle −90°, fade 0.75: (0, trunc(−3)) = (0, −3).
+  params_->SetQuakeMode(1);
+  params_->SetQuakeRadius(4);
+  params_->SetQuakeTurns(1);
+  SurfacePtr d = Gradient(9, 7, 0);
+  const Picture got = FrameAt(27, d.get(), s1.get(), s2.get(), 25, 100);
+  Picture expected = CopyOut(s1.get());
+  Picture p2 = CopyOut(s2.get());
+  for (int32_t y = 0; y < 7 - 3; ++y)
+    for (int32_t x = 0; x < 9; ++x) std::memcpy(expected.P(x, y), p2.P(x, y + 3), 3);
+  EXPECT_EQ(got.pixels, expected.pixels) << FirstDifference(got, expected);
+  params_->SetQuakeMode(0);
+  params_->SetQuakeRadius(128);
+  params_->SetQuakeAmplitudeX(128);
+  params_->SetQuakeAmplitudeY(128);
+  params_->SetQuakeTurns(3);
+}
+
+// The types with random numbers draw the same frames again from the same timer reading; the
+// shatter (which takes the generator as it is) after a type that seeds it.
+TEST_F(PixelBlenderTest, RandomTypesRepeatFromTheSameSeed) {
+  params_->SetQuakeAmplitudeX(6);
+  params_->SetQuakeAmplitudeY(4);
+  for (int32_t type : {24, 27, 34, 35}) {
+    SCOPED_TRACE(type);
+    Picture runs[2];
+    for (Picture& out : runs) {
+      SurfacePtr d = Gradient(40, 40, 0), s1 = Gradient(40, 40, 1), s2 = Gradient(40, 40, 2);
+      timer_.now = 5000;
+      if (type == 34) FrameAt(27, d.get(), s1.get(), s2.get(), 10, 100);
+      timer_.now = 5000;
+      out = FrameAt(type, d.get(), s1.get(), s2.get(), 60, 100);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    if (type == 27) continue;
+    // Something of both pictures shows in the middle of the effect.
+    SurfacePtr s1 = Gradient(40, 40, 1), s2 = Gradient(40, 40, 2);
+    EXPECT_NE(runs[0].pixels, CopyOut(s1.get()).pixels);
+    EXPECT_NE(runs[0].pixels, CopyOut(s2.get()).pixels);
+  }
+  params_->SetQuakeAmplitudeX(128);
+  params_->SetQuakeAmplitudeY(128);
+}
+
+// A duration of 1 ms with types that divide by half of it: the final frame at once.
+TEST_F(PixelBlenderTest, OneMillisecondDrawsTheFinalFrame) {
+  for (int32_t type : {6, 11, 19, 31, 32, 33, 35}) {
+    SCOPED_TRACE(type);
+    SurfacePtr d = Gradient(6, 4, 0), s1 = Gradient(6, 4, 1), s2 = Gradient(6, 4, 2);
+    testsupport::ScreenSurface screen(d.get());
+    int32_t result = 9;
+    EXPECT_TRUE(Run(type, screen, s1.get(), s2.get(), 6, 4, 1, 0, 0, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(pump_.calls, 1);
+    const Picture after = CopyOut(d.get());
+    if (type == 32) {
+      for (uint8_t b : after.pixels) ASSERT_EQ(b, 0);
+    } else {
+      EXPECT_EQ(after.pixels, CopyOut(s2.get()).pixels);
+    }
+  }
+}
+
+// A rectangle that crosses the edges of D and of the sources draws only inside all of them, the
+// same pixels there as a run on surfaces that hold the whole rectangle (black where the small
+// surfaces end), and shows only that part.
+TEST_F(PixelBlenderTest, ARectangleCrossingTheEdgesDrawsOnlyInside) {
+  const int32_t w = 9, h = 7;
+  for (int32_t type = 1; type <= 36; ++type) {
+    SCOPED_TRACE(type);
+    // Small D 6 × 5 with the rectangle at (−2, 1); sources 8 × 8 with it at (1, −1).
+    SurfacePtr d = Gradient(6, 5, 0), s1 = Gradient(8, 8, 1), s2 = Gradient(8, 8, 2);
+    // Large surfaces: the rectangle at (2, 2) in each, the small ones' pixels where they are.
+    SurfacePtr bd(maker_->CreateSurface(13, 11, 24)), b1(maker_->CreateSurface(13, 11, 24)),
+        b2(maker_->CreateSurface(13, 11, 24));
+    for (ISurface* b : {bd.get(), b1.get(), b2.get()}) {
+      for (int32_t y = 0; y < 11; ++y) {
+        std::memset(b->GetPixelAddress(0, y), 0, 39);
+        std::memset(b->GetAlphaAddress(0, y), 0, 13);
+      }
+    }
+    auto place = [](ISurface* big, ISurface* small, int32_t ox, int32_t oy) {
+      // Small pixel (x, y) is area pixel (x − ox, y − oy), big pixel (x − ox + 2, y − oy + 2).
+      for (int32_t y = 0; y < small->GetHeight(); ++y) {
+        for (int32_t x = 0; x < small->GetWidth(); ++x) {
+          const int32_t bx = x - ox + 2, by = y - oy + 2;
+          if (bx < 0 || by < 0 || bx >= 13 || by >= 11) continue;
+          std::memcpy(big->GetPixelAddress(bx, by), small->GetPixelAddress(x, y), 3);
+          big->GetAlphaAddress(bx, by)[0] = small->GetAlphaAddress(x, y)[0];
+        }
+      }
+    };
+    place(bd.get(), d.get(), -2, 1);
+    place(b1.get(), s1.get(), 1, -1);
+    place(b2.get(), s2.get(), 1, -1);
+    const Picture before = CopyOut(d.get());
+
+    int32_t result = 0;
+    if (type == 34) {
+      // The shatter breaks the picture with the generator as it is and then seeds it from the
+      // timer: a first run leaves it where both runs below start.
+      SurfacePtr t0 = Gradient(w, h, 0), t1 = Gradient(w, h, 1);
+      testsupport::ScreenSurface warm(t0.get());
+      timer_.now = 7000;
+      Run(type, warm, t1.get(), t1.get(), w, h, 100, 30, 2, &result);
+    }
+    timer_.now = 7000;
+    testsupport::ScreenSurface small(d.get());
+    EXPECT_FALSE(Run(type, small, s1.get(), s2.get(), w, h, 100, 30, 3, &result, -2, 1, 1, -1));
+    timer_.now = 7000;
+    testsupport::ScreenSurface large(bd.get());
+    EXPECT_FALSE(Run(type, large, b1.get(), b2.get(), w, h, 100, 30, 3, &result, 2, 2, 2, 2));
+
+    // Inside: area columns 2 to 6 (D's 0 to 4; S's edge at area column 7), rows 1 to 4 (S's
+    // edge at row 1 above, D's at row 4 below).
+    ASSERT_FALSE(small.updates.empty());
+    EXPECT_EQ(small.updates.back(), (testsupport::ScreenSurface::Update{0, 2, 5, 3}));
+    const Picture got = CopyOut(d.get()), big = CopyOut(bd.get());
+    Picture bigCopy = big;
+    for (int32_t y = 0; y < 5; ++y) {
+      for (int32_t x = 0; x < 6; ++x) {
+        const int32_t ax = x + 2, ay = y - 1;
+        const bool inside = ax >= 2 && ax < 7 && ay >= 1 && ay < 4;
+        const uint8_t* want = inside ? bigCopy.P(ax + 2, ay + 2) : const_cast<Picture&>(before).P(x, y);
+        ASSERT_EQ(0, std::memcmp(const_cast<Picture&>(got).P(x, y), want, 3))
+            << "pixel " << x << "," << y << (inside ? " inside" : " outside");
+      }
+    }
+  }
+}
+
+// Odd sizes down to 1 × 1 for every type, several frames each, and a 16-bit S2 widened.
+TEST_F(PixelBlenderTest, EveryTypeRunsCleanOnOddSizes) {
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 1}, {1, 7}, {17, 5}};
+  for (int32_t type = 1; type <= 36; ++type) {
+    for (auto [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << "type " << type << " " << w << "x" << h);
+      SurfacePtr d = Gradient(w, h, 0), s1 = Gradient(w, h, 1), s2 = Gradient(w, h, 2);
+      testsupport::ScreenSurface screen(d.get());
+      int32_t result = 9;
+      EXPECT_TRUE(Run(type, screen, s1.get(), s2.get(), w, h, 100, 7, 0, &result));
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(screen.updates.size(), 15u);
+    }
+  }
+  // 5-6-5: 0xFFFF white, 0x001F blue 255, 0x0400 green 130.
+  SurfacePtr d = Gradient(3, 1, 0), s1 = Gradient(3, 1, 1);
+  SurfacePtr s2(maker_->CreateSurface(3, 1, 16));
+  const uint8_t words[6] = {0xFF, 0xFF, 0x1F, 0x00, 0x00, 0x04};
+  std::memcpy(s2->GetPixelAddress(0, 0), words, 6);
+  testsupport::ScreenSurface screen(d.get());
+  int32_t result = 9;
+  EXPECT_TRUE(Run(1, screen, s1.get(), s2.get(), 3, 1, 0, 7, 0, &result));
+  EXPECT_EQ(CopyOut(d.get()).pixels,
+            (std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 130, 0}));
+}
+
+}  // namespace
