@@ -369,8 +369,9 @@ void CShardRenderer::Rasterise(const View& d, const Projected& a, const Projecte
     const double yy = double(y);
     const double xl = edgeX(v[0], v[2], yy);
     const double xs = y < middle ? edgeX(v[0], v[1], yy) : edgeX(v[1], v[2], yy);
-    const double lo = std::clamp(std::round(std::min(xl, xs)), -limit, limit);
-    const double hi = std::clamp(std::round(std::max(xl, xs)), -limit, limit);
+    // The half added to every vertex makes the integer part the nearest pixel.
+    const double lo = std::clamp(std::floor(std::min(xl, xs)), -limit, limit);
+    const double hi = std::clamp(std::floor(std::max(xl, xs)), -limit, limit);
     const int64_t x0 = std::max<int64_t>(int64_t(lo), 0);
     const int64_t x1 = std::min<int64_t>(int64_t(hi), w_ - 1);
     float* depthRow = &depth_[size_t(y) * size_t(w_)];
@@ -378,8 +379,10 @@ void CShardRenderer::Rasterise(const View& d, const Projected& a, const Projecte
     for (int64_t x = x0; x <= x1; ++x) {
       const double ox = double(x) - origin.x, oy = yy - origin.y;
       const double iz = origin.iz + izX * ox + izY * oy;
-      if (!(depthRow[x] < iz)) continue;
-      depthRow[x] = float(iz);
+      // Compared as stored, so a pixel at the depth already there is not drawn again.
+      const float stored = float(iz);
+      if (!(depthRow[x] < stored)) continue;
+      depthRow[x] = stored;
       const double u = (origin.uz + uzX * ox + uzY * oy) / iz;
       const double vv = (origin.vz + vzX * ox + vzY * oy) / iz;
       const int32_t tx = int32_t(std::clamp(std::round(u), 0.0, tw1));
