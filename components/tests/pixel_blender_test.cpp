@@ -4,6 +4,8 @@
 // within its rounding; the random types repeating; rectangles crossing a surface's edge.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "components/pixelblender/pixelblender_interfaces.h"
@@ -11,6 +13,7 @@
 #include "tests/support/component_surfaces.h"
 #include "tests/support/pixel_blender_fakes.h"
 #include "tests/support/pixel_reference.h"
+#include "tests/support/png_writer.h"
 
 namespace {
 
@@ -22,6 +25,45 @@ using testsupport::CopyOut;
 using testsupport::FirstDifference;
 using testsupport::Picture;
 using testsupport::SurfacePtr;
+
+// Recorded from the reviewed frames (see FramesKeepTheirReviewedChecksums).
+const char* const kReviewedChecksums =
+    " 1 fa03fa2b 66136025 fbcd0c85\n"
+    " 2 4e7c8f21 3af045c5 ae241905\n"
+    " 3 34a45625 588fe285 c4fa8685\n"
+    " 4 9ae626a1 fed728c5 98bb2e05\n"
+    " 5 75d96ba5 44f11f85 a8b9c985\n"
+    " 6 f3f285c5 99b963c5 e43befc5\n"
+    " 7 b82145b4 7968eb54 5caca1f4\n"
+    " 8 17a7ee6d 72b36f21 d9c85649\n"
+    " 9 866c8f50 aa46cbcd 1695509e\n"
+    "10 23da6081 f5a0612d 29d2fc55\n"
+    "11 f29e3c1d 1d5664f9 5d301b31\n"
+    "12 f8a6f318 7c63be6b 382fbb90\n"
+    "13 f13a99a8 0efe70b1 b0f99bda\n"
+    "14 57a7c149 8d0895fb 8ec23af6\n"
+    "15 a30fb0c2 c4441aa7 e9d69111\n"
+    "16 58e4a0ae 49b339a2 55585adf\n"
+    "17 45531bdf e529fe36 82250efa\n"
+    "18 7d4facdf b50dc37b 7ab1f538\n"
+    "19 6dcece31 e7b92e85 af2dca55\n"
+    "20 b1a0ae11 c637e9a9 eb9e1af1\n"
+    "21 86d08751 8537fa45 79f80a51\n"
+    "22 a05e6715 c637e9a9 546797e9\n"
+    "23 43d8329d 8537fa45 39e804c5\n"
+    "24 136f690d db9d6505 84a1283d\n"
+    "25 bec30757 02b7edc5 578b4f2c\n"
+    "26 cb0e4afe 02b7edc5 71893809\n"
+    "27 c5a668e5 cfa8fe36 e93d8894\n"
+    "28 547cc0ba 02b7edc5 03406e3f\n"
+    "29 5394aeb3 02b7edc5 c8b9d38e\n"
+    "30 2bbe2c54 916315d7 29d2fc55\n"
+    "31 5a6eeff1 b2ac50bf 4ca23ea4\n"
+    "32 88d7f814 c9ae90d4 a1b052ac\n"
+    "33 d66d6a25 02b7edc5 37f9bd25\n"
+    "34 9fcc3ee0 6fd9b1f7 549ac274\n"
+    "35 a286b128 bdb72bab f7b15967\n"
+    "36 ae33a79c 5de3e1b1 7d0a269c\n";
 
 class PixelBlenderTest : public ::testing::Test {
  protected:
@@ -248,6 +290,21 @@ TEST_F(PixelBlenderTest, TheFirstFramesOfTheSpecialCasesAreAsTheirFormulasSay) {
     Picture expected = p1;
     std::memcpy(expected.P(2, 2), const_cast<Picture&>(p2).P(2, 2), 3);
     EXPECT_EQ(FrameAt(type, d.get(), s1.get(), s2.get(), 0, 100).pixels, expected.pixels) << type;
+  }
+  // The shatter at s = 0: every shard lies on the plane that fills the view, so the texture is
+  // S1 stretched over the area from pixel centres half a pixel in: with the half added to the
+  // screen positions, u = (x − 0.5)/4 and texel round(3u) = 0, 0, 1, 2 for x = 0 to 3; rows
+  // alike. (The screen's halves are integers, so on an odd height the plane starts one row down
+  // and the top row keeps S2.)
+  {
+    SurfacePtr d = Gradient(4, 4, 0), t1 = Gradient(4, 4, 1), t2 = Gradient(4, 4, 2);
+    Picture expected = CopyOut(t1.get());
+    Picture source = expected;
+    const int32_t texel[4] = {0, 0, 1, 2};
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 4; ++x) std::memcpy(expected.P(x, y), source.P(texel[x], texel[y]), 3);
+    const Picture got = FrameAt(34, d.get(), t1.get(), t2.get(), 0, 100);
+    EXPECT_EQ(got.pixels, expected.pixels) << FirstDifference(got, expected);
   }
   // Type 24 at t = 0 and type 36 at e = 0 show S1; type 31 at e = 0 is the cross-fade at 0.
   for (int32_t type : {24, 31, 36}) {
@@ -480,4 +537,85 @@ TEST_F(PixelBlenderTest, EveryTypeRunsCleanOnOddSizes) {
             (std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 130, 0}));
 }
 
+// Pictures for looking at: S1 a warm diagonal gradient with a grid, S2 a cool one with rings,
+// S2's alpha a radial ramp (the masked wipe's mask).
+void PaintReviewPictures(ISurface* s1, ISurface* s2) {
+  const int32_t w = s1->GetWidth(), h = s1->GetHeight();
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* a = s1->GetPixelAddress(x, y);
+      const bool grid = x % 8 == 0 || y % 8 == 0;
+      a[0] = uint8_t(grid ? 255 : 40), a[1] = uint8_t(x * 255 / w), a[2] = uint8_t(200 + y * 55 / h);
+      uint8_t* b = s2->GetPixelAddress(x, y);
+      const int32_t dx = x - w / 2, dy = y - h / 2, r2 = dx * dx + dy * dy;
+      b[0] = uint8_t(180 + (r2 / 16 % 2) * 75), b[1] = uint8_t(y * 255 / h), b[2] = 30;
+      s2->GetAlphaAddress(x, y)[0] = uint8_t(std::min(255, int32_t(std::sqrt(double(r2))) * 6));
+    }
+  }
+}
+
+// An FNV-1a sum of a picture's bytes.
+uint32_t Checksum(const Picture& p) {
+  uint32_t sum = 2166136261u;
+  for (uint8_t b : p.pixels) sum = (sum ^ b) * 16777619u;
+  return sum;
+}
+
 }  // namespace
+
+// Writes every type's review frames, a row of four per type, to the PNG file named by
+// PLAYHOST_BLENDER_REVIEW, for looking at by eye (run by hand; it checks nothing itself).
+TEST_F(PixelBlenderTest, DISABLED_WriteTheReviewSheet) {
+  const char* path = std::getenv("PLAYHOST_BLENDER_REVIEW");
+  ASSERT_NE(path, nullptr);
+  const int32_t w = 64, h = 48, gap = 2;
+  testsupport::PngDesc png;
+  png.width = 4 * (w + gap);
+  png.height = 36 * (h + gap);
+  png.rows.assign(size_t(png.width) * size_t(png.height) * 3, 128);
+  for (int32_t type = 1; type <= 36; ++type) {
+    SurfacePtr d(maker_->CreateSurface(w, h, 24)), s1(maker_->CreateSurface(w, h, 24)),
+        s2(maker_->CreateSurface(w, h, 24));
+    PaintReviewPictures(s1.get(), s2.get());
+    for (int32_t i = 0; i < 4; ++i) {
+      for (int32_t y = 0; y < h; ++y) std::memcpy(d->GetPixelAddress(0, y), s1->GetPixelAddress(0, y), w * 3);
+      timer_.now = 4242;
+      const Picture frame = FrameAt(type, d.get(), s1.get(), s2.get(), uint32_t(400 * (2 * i + 1) / 8), 400);
+      for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          uint8_t* out = &png.rows[(size_t((type - 1) * (h + gap) + y) * size_t(png.width) +
+                                    size_t(i * (w + gap) + x)) * 3];
+          const uint8_t* p = &frame.pixels[(size_t(y) * w + x) * 3];
+          out[0] = p[2], out[1] = p[1], out[2] = p[0];
+        }
+      }
+    }
+  }
+  const std::vector<uint8_t> file = testsupport::PngFile(png);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              std::streamsize(file.size()));
+}
+
+// Checksums of single frames at a quarter, half and three quarters of every type on the review
+// pictures, each from D = S1 and a fixed clock, recorded once after the review sheet was looked
+// at. A regression guard only: the frames' values are checked against their formulas above.
+TEST_F(PixelBlenderTest, FramesKeepTheirReviewedChecksums) {
+  const int32_t w = 64, h = 48;
+  std::string sums;
+  for (int32_t type = 1; type <= 36; ++type) {
+    SurfacePtr d(maker_->CreateSurface(w, h, 24)), s1(maker_->CreateSurface(w, h, 24)),
+        s2(maker_->CreateSurface(w, h, 24));
+    PaintReviewPictures(s1.get(), s2.get());
+    char line[64];
+    std::snprintf(line, sizeof line, "%2d", int(type));
+    sums += line;
+    for (uint32_t e : {100u, 200u, 300u}) {
+      for (int32_t y = 0; y < h; ++y) std::memcpy(d->GetPixelAddress(0, y), s1->GetPixelAddress(0, y), w * 3);
+      timer_.now = 4242;
+      std::snprintf(line, sizeof line, " %08x", Checksum(FrameAt(type, d.get(), s1.get(), s2.get(), e, 400)));
+      sums += line;
+    }
+    sums += "\n";
+  }
+  EXPECT_EQ(sums, kReviewedChecksums);
+}
