@@ -94,8 +94,8 @@ void CBlendEngine::CrossFade(const View& d, const View& s1, const View& s2, int3
   }
 }
 
-void CBlendEngine::RowGradient(const View& d, const View& s1, const View& s2, int32_t w,
-                               int32_t h, int32_t start, bool down) const {
+void CBlendEngine::RowGradient(const View& d, const View& s1, const View& s2, int32_t w, int32_t h,
+                               int32_t start, bool down) const {
   for (int32_t i = 0; i < h; ++i) {
     const int32_t k = (down ? start + i : start - i) & 255;
     const uint8_t* mk = mulTable_[k];
@@ -107,8 +107,7 @@ void CBlendEngine::RowGradient(const View& d, const View& s1, const View& s2, in
   }
 }
 
-void CBlendEngine::Brightness(const View& d, const View& s, int32_t w, int32_t h,
-                              int32_t k) const {
+void CBlendEngine::Brightness(const View& d, const View& s, int32_t w, int32_t h, int32_t k) const {
   const uint8_t* mk = mulTable_[k];
   for (int32_t i = 0; i < h; ++i) {
     uint8_t* out = d.Row(i);
@@ -154,8 +153,7 @@ void CBlendEngine::Mosaic(const View& d, const View& s1, const View& s2, int32_t
   }
 }
 
-void CBlendEngine::ZoomGhost(const View& d, const View& s, int32_t w, int32_t h,
-                             float zoom) const {
+void CBlendEngine::ZoomGhost(const View& d, const View& s, int32_t w, int32_t h, float zoom) const {
   const int32_t step = Fixed8(1.0f / zoom);
   const uint8_t* keep = mulTable_[240];
   for (int32_t i = 0; i < h; ++i) {
@@ -203,8 +201,8 @@ void CBlendEngine::RotateOver(const View& d, const View& s, const View& backgrou
   if (!(scale >= 0.01f)) return;
   ForTurned(w, h, angle, scale, [&](int32_t j, int32_t i, int64_t sx, int64_t sy) {
     const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
-    std::memmove(d.Pixel(j, i),
-                 inside ? s.Pixel(int32_t(sx), int32_t(sy)) : background.Pixel(j, i), 3);
+    std::memmove(d.Pixel(j, i), inside ? s.Pixel(int32_t(sx), int32_t(sy)) : background.Pixel(j, i),
+                 3);
   });
 }
 

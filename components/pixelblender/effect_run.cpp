@@ -13,7 +13,14 @@ namespace pixelblender {
 
 bool UsesFirst(int32_t type) {
   switch (type) {
-    case 3: case 5: case 7: case 8: case 9: case 10: case 30: case 33:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 30:
+    case 33:
       return false;
     default:
       return true;
@@ -51,7 +58,10 @@ CEffectRun::Start CEffectRun::Begin(uint32_t& duration) {
     case 13:
       rowCounter_ = h;
       break;
-    case 14: case 15: case 16: case 17:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
       try {
         mask_.SetUp(w, h);
       } catch (const std::bad_alloc&) {
@@ -148,8 +158,8 @@ void CEffectRun::Draw(uint32_t e, uint32_t d) {
       break;
     case 6: {
       const uint64_t half = d / 2;
-      const uint64_t block = ((e < half ? uint64_t(e) * 96 : uint64_t(d) * 96 - uint64_t(e) * 96) /
-                              half) | 1;
+      const uint64_t block =
+          ((e < half ? uint64_t(e) * 96 : uint64_t(d) * 96 - uint64_t(e) * 96) / half) | 1;
       engine_.Mosaic(a_.d, a_.s1, a_.s2, w, h, int32_t(std::min<uint64_t>(block, INT32_MAX)),
                      int32_t(t));
       break;
@@ -177,7 +187,10 @@ void CEffectRun::Draw(uint32_t e, uint32_t d) {
     case 13:
       Gradient(e, d);
       break;
-    case 14: case 15: case 16: case 17:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
       Star(e, d);
       break;
     case 18:
@@ -357,7 +370,8 @@ void CEffectRun::Star(uint32_t e, uint32_t d) {
   const int32_t angleA = pentagram ? 72 : 60;
   const float* cosT = engine_.cosTable();
   const float* sinT = engine_.sinTable();
-  const float limit = std::max(float(h / 2) / cosT[angleA], sinT[angleA] / cosT[angleA] * float(w / 2));
+  const float limit =
+      std::max(float(h / 2) / cosT[angleA], sinT[angleA] / cosT[angleA] * float(w / 2));
   const float q = opening ? float(e) / float(d) : 1 - float(e) / float(d);
   const float f = q * q * limit;
   const int32_t turn = int32_t(uint64_t(e) * 360 / d);
@@ -458,8 +472,8 @@ void CEffectRun::Tube(uint32_t e, uint32_t d) {
       const int32_t g = int32_t(uint64_t(h - 1) * e / half);
       engine_.StretchBlock(a_.d, 0, g / 2, w, h - g, a_.s1, w, h, 0, 0, fw, fh);
     } else {
-      const int32_t g = int32_t(std::min<uint64_t>(uint64_t(e - half) * uint64_t(w - 1) / half,
-                                                   uint64_t(w - 1)));
+      const int32_t g =
+          int32_t(std::min<uint64_t>(uint64_t(e - half) * uint64_t(w - 1) / half, uint64_t(w - 1)));
       engine_.StretchBlock(a_.d, g / 2, (h - 1) / 2, w - g, 1, a_.s1, w, h, 0, 0, fw, fh);
     }
     return;

@@ -17,6 +17,9 @@
 namespace pixelblender {
 namespace {
 
+// The largest rectangle (in pixels, 8192 × 8192) run on scratch copies.
+constexpr uint64_t kMaxScratchPixels = uint64_t(1) << 26;
+
 struct Rect {
   int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x1 <= x0 || y1 <= y0; }
@@ -134,11 +137,13 @@ class CPixelBlender final
     const bool whole = clip.x0 == 0 && clip.y0 == 0 && clip.x1 == w && clip.y1 == h;
     const bool mask = type == 18;
     const bool scratch = !whole || (first && s1->GetBitsPerPixel() != 24) ||
-                         (second && s2->GetBitsPerPixel() != 24) ||
-                         (mask && !s2->HasAlphaPlane());
+                         (second && s2->GetBitsPerPixel() != 24) || (mask && !s2->HasAlphaPlane());
     EffectArea area{View{d, dx, dy}, View{s1, s1x, s1y}, View{s2, s2x, s2y}, w, h};
     WorkSurfacePtr scratchD, scratchS1, scratchS2;
     if (scratch) {
+      // The scratch copies hold the whole rectangle, however little of it is inside: a rectangle
+      // larger than any screen is refused as work memory that cannot be had.
+      if (uint64_t(w) * uint64_t(h) > kMaxScratchPixels) return false;
       scratchD.reset(ScratchCopy(engine_, d, dx, dy, w, h, false));
       if (first) scratchS1.reset(ScratchCopy(engine_, s1, s1x, s1y, w, h, false));
       if (second) scratchS2.reset(ScratchCopy(engine_, s2, s2x, s2y, w, h, mask));

@@ -108,7 +108,8 @@ const uint8_t kBlack[3] = {0, 0, 0};
 template <class Read, class Write>
 void SampleLine(int32_t n, int32_t start, int32_t step, int32_t last, Read read, Write write) {
   int64_t pos = int64_t(start) * 256;
-  for (int32_t i = 0; i < n; ++i, pos += step) write(i, read(int32_t(std::min<int64_t>(pos >> 8, last))));
+  for (int32_t i = 0; i < n; ++i, pos += step)
+    write(i, read(int32_t(std::min<int64_t>(pos >> 8, last))));
 }
 
 }  // namespace
@@ -150,8 +151,8 @@ void FlipRows(const CBlendEngine& engine, const View& d, int32_t w, int32_t h, c
   engine.FillBlock(View{d.surface, d.x, d.y + t + o}, w, h - t - o, 0, 0, 0);
 }
 
-void FlipColumns(const CBlendEngine& engine, const View& d, int32_t w, int32_t h,
-                 const View& first, const View& other, int32_t angle) {
+void FlipColumns(const CBlendEngine& engine, const View& d, int32_t w, int32_t h, const View& first,
+                 const View& other, int32_t angle) {
   const int32_t a360 = WrapDegrees(angle);
   const float s = engine.sinTable()[a360], c = engine.cosTable()[a360];
   const int32_t a = int32_t(float(2 * h) / (s + 2));
@@ -179,8 +180,7 @@ void FlipColumns(const CBlendEngine& engine, const View& d, int32_t w, int32_t h
     } else {
       const int32_t margin = (h - n) / 2;
       for (int32_t y = 0; y < margin; ++y) put(y, kBlack);
-      SampleLine(n, 0, step, h - 1, read,
-                 [&](int32_t i, const uint8_t* p) { put(margin + i, p); });
+      SampleLine(n, 0, step, h - 1, read, [&](int32_t i, const uint8_t* p) { put(margin + i, p); });
       for (int32_t y = margin + n; y < h; ++y) put(y, kBlack);
     }
   }
@@ -302,8 +302,8 @@ void CShardRenderer::Render(const View& d, const Shard& shard, float px, float p
     if (pIn) clipped[count++] = p;
     if (pIn != qIn) {
       const float r = q.z != p.z ? (0.1f - p.z) / (q.z - p.z) : (0.1f - p.z) * 999.99994f;
-      clipped[count++] = {p.x + r * (q.x - p.x), p.y + r * (q.y - p.y), 0.1f,
-                          p.u + r * (q.u - p.u), p.v + r * (q.v - p.v)};
+      clipped[count++] = {p.x + r * (q.x - p.x), p.y + r * (q.y - p.y), 0.1f, p.u + r * (q.u - p.u),
+                          p.v + r * (q.v - p.v)};
     }
   }
   if (count < 3) return;

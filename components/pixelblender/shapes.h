@@ -45,8 +45,8 @@ class CSpanMask {
 // `angle` degrees: `first` shows while the cosine is not negative, `other` after.
 void FlipRows(const CBlendEngine& engine, const View& d, int32_t w, int32_t h, const View& first,
               const View& other, int32_t angle);
-void FlipColumns(const CBlendEngine& engine, const View& d, int32_t w, int32_t h,
-                 const View& first, const View& other, int32_t angle);
+void FlipColumns(const CBlendEngine& engine, const View& d, int32_t w, int32_t h, const View& first,
+                 const View& other, int32_t angle);
 
 // A textured vertex: position (z 0 for the picture plane) and texture position 0 to 1.
 struct ShardVertex {

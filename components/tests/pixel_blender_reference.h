@@ -45,8 +45,10 @@ inline void Turned(int32_t w, int32_t h, int32_t angle, float scale, int32_t j, 
                    int64_t& sx, int64_t& sy) {
   const double c = CosDeg(angle), s = SinDeg(angle), inv = 1.0 / double(scale);
   const double x0 = -(w / 2), y = i - h / 2;
-  sx = std::llround((w / 2 + (c * x0 - s * y) * inv) * 65536.0) + j * std::llround(c * inv * 65536.0);
-  sy = std::llround((h / 2 + (s * x0 + c * y) * inv) * 65536.0) + j * std::llround(s * inv * 65536.0);
+  sx = std::llround((w / 2 + (c * x0 - s * y) * inv) * 65536.0) +
+       j * std::llround(c * inv * 65536.0);
+  sy = std::llround((h / 2 + (s * x0 + c * y) * inv) * 65536.0) +
+       j * std::llround(s * inv * 65536.0);
   sx >>= 16;
   sy >>= 16;
 }
@@ -128,7 +130,8 @@ inline std::optional<Picture> Frame(int32_t type, Picture s1, Picture s2, Pictur
   };
   switch (type) {
     case 1:
-      each([&](int x, int y, int c) { return Mul(t, s2.P(x, y)[c]) + Mul(255 - t, s1.P(x, y)[c]); });
+      each(
+          [&](int x, int y, int c) { return Mul(t, s2.P(x, y)[c]) + Mul(255 - t, s1.P(x, y)[c]); });
       return out;
     case 2:
       each([&](int x, int y, int c) { return Mul(255 - t, s1.P(x, y)[c]); });
@@ -200,7 +203,8 @@ inline std::optional<Picture> Frame(int32_t type, Picture s1, Picture s2, Pictur
             if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
           }
           for (int c = 0; c < 3; ++c)
-            out.P(x, y)[c] = uint8_t(Mul(240, d0.P(x, y)[c]) + s2.P(int32_t(sx), int32_t(sy))[c] / 16);
+            out.P(x, y)[c] =
+                uint8_t(Mul(240, d0.P(x, y)[c]) + s2.P(int32_t(sx), int32_t(sy))[c] / 16);
         }
       }
       return out;
@@ -232,16 +236,21 @@ inline std::optional<Picture> Frame(int32_t type, Picture s1, Picture s2, Pictur
         bool passed = false;
         if (type == 12) {
           const int64_t p = int64_t(uint64_t(h + 254) * e / d), s = p - 254;
-          if (y < s) passed = true;
-          else if (y < p) k = y - s + 1;
+          if (y < s)
+            passed = true;
+          else if (y < p)
+            k = y - s + 1;
         } else {
           const int64_t p = int64_t(uint64_t(h + 254) * (d - e) / d);
-          if (y >= p) passed = true;
-          else if (y >= p - 254) k = std::min<int64_t>(p, 254) - (y - std::max<int64_t>(p - 254, 0));
+          if (y >= p)
+            passed = true;
+          else if (y >= p - 254)
+            k = std::min<int64_t>(p, 254) - (y - std::max<int64_t>(p - 254, 0));
         }
         for (int32_t x = 0; x < w; ++x) {
           for (int c = 0; c < 3; ++c) {
-            if (passed) out.P(x, y)[c] = s2.P(x, y)[c];
+            if (passed)
+              out.P(x, y)[c] = s2.P(x, y)[c];
             else if (k >= 0) {
               const int kk = int(k & 255);
               out.P(x, y)[c] = uint8_t(Mul(kk, s1.P(x, y)[c]) + Mul(255 - kk, s2.P(x, y)[c]));
@@ -348,7 +357,8 @@ inline std::optional<Picture> Frame(int32_t type, Picture s1, Picture s2, Pictur
         const int64_t r = i * length / n, f = length - r;
         for (int64_t j = 0; j < f && j < w; ++j) {
           const int64_t x = w - length + j;
-          if (x >= 0 && x < w) Set(out, int32_t(x), int32_t(row), s1.P(int32_t(w - 1 - j), int32_t(h - 1 - i)));
+          if (x >= 0 && x < w)
+            Set(out, int32_t(x), int32_t(row), s1.P(int32_t(w - 1 - j), int32_t(h - 1 - i)));
         }
         for (int64_t x = std::max<int64_t>(w - r, 0); x < w; ++x)
           Set(out, int32_t(x), int32_t(row), s2.P(int32_t(x), int32_t(row)));

@@ -81,9 +81,11 @@ TEST(PixelBlenderSpanMask, SegmentsCrossOrGiveTheirFirstPoint) {
   const Point beyond = pixelblender::SegmentIntersection({1, 2}, {2, 2}, {5, 0}, {5, 4});
   EXPECT_FLOAT_EQ(beyond.x, 1);
   // A vertical c–d gives its x exactly, a horizontal one its y.
-  const Point vertical = pixelblender::SegmentIntersection({0.1f, 0.3f}, {7.7f, 2.9f}, {3, -5}, {3, 9});
+  const Point vertical =
+      pixelblender::SegmentIntersection({0.1f, 0.3f}, {7.7f, 2.9f}, {3, -5}, {3, 9});
   EXPECT_EQ(vertical.x, 3.0f);
-  const Point level = pixelblender::SegmentIntersection({0.1f, 0.3f}, {7.7f, 2.9f}, {-1, 1.5f}, {9, 1.5f});
+  const Point level =
+      pixelblender::SegmentIntersection({0.1f, 0.3f}, {7.7f, 2.9f}, {-1, 1.5f}, {9, 1.5f});
   EXPECT_EQ(level.y, 1.5f);
 }
 
@@ -106,9 +108,9 @@ class PixelBlenderCards : public ::testing::Test {
     for (int32_t y = 0; y < 4; ++y) {
       for (int32_t x = 0; x < 4; ++x) {
         const uint8_t* p = s->GetPixelAddress(x, y);
-        out += p[0] == 0 && p[1] == 0 && p[2] == 0 ? std::string("-")
-                                                  : std::to_string(p[0]) + std::to_string(p[1]) +
-                                                        char('A' + p[2] - 1);
+        out += p[0] == 0 && p[1] == 0 && p[2] == 0
+                   ? std::string("-")
+                   : std::to_string(p[0]) + std::to_string(p[1]) + char('A' + p[2] - 1);
         out += x < 3 ? " " : "\n";
       }
     }

@@ -196,7 +196,8 @@ TEST_F(PixelBlenderTest, TheLoopEndsByTimeSkipPumpOrTypeWithItsFramesAndResult) 
     EXPECT_EQ(pump_.calls, c.pumps);
     EXPECT_EQ(skip_.resets, c.resets);
     ASSERT_EQ(int32_t(screen.updates.size()), c.updates);
-    for (const auto& u : screen.updates) EXPECT_EQ(u, (testsupport::ScreenSurface::Update{0, 0, 4, 3}));
+    for (const auto& u : screen.updates)
+      EXPECT_EQ(u, (testsupport::ScreenSurface::Update{0, 0, 4, 3}));
     const Picture after = CopyOut(d.get());
     if (c.contents == 'u') {
       EXPECT_EQ(after, before);
@@ -253,8 +254,8 @@ TEST_F(PixelBlenderTest, EveryFrameMatchesItsFormulasOnTheTablePath) {
       for (uint32_t e : {0u, 100u, 150u}) {
         SCOPED_TRACE(testing::Message() << "type " << type << " " << w << "x" << h << " e " << e);
         SurfacePtr d = Gradient(w, h, 0), s1 = Gradient(w, h, 1), s2 = Gradient(w, h, 2);
-        const auto expected = blenderref::Frame(type, CopyOut(s1.get()), CopyOut(s2.get()),
-                                                CopyOut(d.get()), e, 200);
+        const auto expected =
+            blenderref::Frame(type, CopyOut(s1.get()), CopyOut(s2.get()), CopyOut(d.get()), e, 200);
         if (!expected) continue;
         const Picture got = FrameAt(type, d.get(), s1.get(), s2.get(), e, 200);
         ASSERT_EQ(got.pixels, expected->pixels) << FirstDifference(got, *expected);
@@ -302,7 +303,8 @@ TEST_F(PixelBlenderTest, TheFirstFramesOfTheSpecialCasesAreAsTheirFormulasSay) {
     Picture source = expected;
     const int32_t texel[4] = {0, 0, 1, 2};
     for (int32_t y = 0; y < 4; ++y)
-      for (int32_t x = 0; x < 4; ++x) std::memcpy(expected.P(x, y), source.P(texel[x], texel[y]), 3);
+      for (int32_t x = 0; x < 4; ++x)
+        std::memcpy(expected.P(x, y), source.P(texel[x], texel[y]), 3);
     const Picture got = FrameAt(34, d.get(), t1.get(), t2.get(), 0, 100);
     EXPECT_EQ(got.pixels, expected.pixels) << FirstDifference(got, expected);
   }
@@ -321,7 +323,8 @@ TEST_F(PixelBlenderTest, TheMosaicBlockGrowsTo97AtTheMiddle) {
     const Picture p = FrameAt(6, d.get(), s1.get(), s2.get(), e, 100);
     // Count the pixels of row 0 that repeat their left neighbour.
     int32_t same = 0;
-    for (int32_t x = 1; x < 200; ++x) same += std::memcmp(&p.pixels[3 * x], &p.pixels[3 * x - 3], 3) == 0;
+    for (int32_t x = 1; x < 200; ++x)
+      same += std::memcmp(&p.pixels[3 * x], &p.pixels[3 * x - 3], 3) == 0;
     return same;
   };
   EXPECT_EQ(columns(0), 0);
@@ -336,8 +339,8 @@ TEST_F(PixelBlenderTest, TheVectorCrossFadeStaysWithinItsRoundingOfTheTable) {
   std::mt19937 random(5);
   SurfacePtr s1 = testsupport::RandomSurface(maker_, 41, 3, 24, random);
   SurfacePtr s2 = testsupport::RandomSurface(maker_, 41, 3, 24, random);
-  const auto expected = blenderref::Frame(1, CopyOut(s1.get()), CopyOut(s2.get()),
-                                          CopyOut(s1.get()), 50, 100);
+  const auto expected =
+      blenderref::Frame(1, CopyOut(s1.get()), CopyOut(s2.get()), CopyOut(s1.get()), 50, 100);
   options_.mmx.on = true;
   fx_->SetOptionHost(&options_);
   EXPECT_EQ(options_.simd.asked, 1);
@@ -503,12 +506,42 @@ TEST_F(PixelBlenderTest, ARectangleCrossingTheEdgesDrawsOnlyInside) {
       for (int32_t x = 0; x < 6; ++x) {
         const int32_t ax = x + 2, ay = y - 1;
         const bool inside = ax >= 2 && ax < 7 && ay >= 1 && ay < 4;
-        const uint8_t* want = inside ? bigCopy.P(ax + 2, ay + 2) : const_cast<Picture&>(before).P(x, y);
+        const uint8_t* want =
+            inside ? bigCopy.P(ax + 2, ay + 2) : const_cast<Picture&>(before).P(x, y);
         ASSERT_EQ(0, std::memcmp(const_cast<Picture&>(got).P(x, y), want, 3))
             << "pixel " << x << "," << y << (inside ? " inside" : " outside");
       }
     }
   }
+}
+
+// Rectangles from a script at the ends of the int range: nothing drawn outside, no overflow.
+TEST_F(PixelBlenderTest, ExtremeRectanglesDrawNothingOutsideAndRefuseHugeWork) {
+  SurfacePtr d = Gradient(5, 4, 0), s1 = Gradient(5, 4, 1), s2 = Gradient(5, 4, 2);
+  const Picture before = CopyOut(d.get());
+  testsupport::ScreenSurface screen(d.get());
+  struct Case {
+    int32_t dx, dy, w, h;
+    bool returns;
+  };
+  const Case cases[] = {
+      {INT32_MIN, 0, 5, 4, true},                          // wholly left of D: nothing to draw
+      {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, true},  // wholly beyond
+      {0, 0, INT32_MAX, 4, false},                         // crosses D, but too large to hold whole
+      {-3, -3, INT32_MAX, INT32_MAX, false},
+      {2, 1, -5, 4, true},  // no width
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " " << c.w << "x" << c.h);
+    int32_t result = 9;
+    timer_.step = 10;
+    EXPECT_EQ(
+        fx_->Effect(1, &screen, c.dx, c.dy, s1.get(), 0, 0, s2.get(), 0, 0, c.w, c.h, 100, &result),
+        c.returns);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(CopyOut(d.get()), before);
+  }
+  EXPECT_TRUE(screen.updates.empty());
 }
 
 // Odd sizes down to 1 × 1 for every type, several frames each, and a 16-bit S2 widened.
@@ -533,8 +566,7 @@ TEST_F(PixelBlenderTest, EveryTypeRunsCleanOnOddSizes) {
   testsupport::ScreenSurface screen(d.get());
   int32_t result = 9;
   EXPECT_TRUE(Run(1, screen, s1.get(), s2.get(), 3, 1, 0, 7, 0, &result));
-  EXPECT_EQ(CopyOut(d.get()).pixels,
-            (std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 130, 0}));
+  EXPECT_EQ(CopyOut(d.get()).pixels, (std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 130, 0}));
 }
 
 // Pictures for looking at: S1 a warm diagonal gradient with a grid, S2 a cool one with rings,
@@ -545,7 +577,8 @@ void PaintReviewPictures(ISurface* s1, ISurface* s2) {
     for (int32_t x = 0; x < w; ++x) {
       uint8_t* a = s1->GetPixelAddress(x, y);
       const bool grid = x % 8 == 0 || y % 8 == 0;
-      a[0] = uint8_t(grid ? 255 : 40), a[1] = uint8_t(x * 255 / w), a[2] = uint8_t(200 + y * 55 / h);
+      a[0] = uint8_t(grid ? 255 : 40), a[1] = uint8_t(x * 255 / w),
+      a[2] = uint8_t(200 + y * 55 / h);
       uint8_t* b = s2->GetPixelAddress(x, y);
       const int32_t dx = x - w / 2, dy = y - h / 2, r2 = dx * dx + dy * dy;
       b[0] = uint8_t(180 + (r2 / 16 % 2) * 75), b[1] = uint8_t(y * 255 / h), b[2] = 30;
@@ -578,13 +611,16 @@ TEST_F(PixelBlenderTest, DISABLED_WriteTheReviewSheet) {
         s2(maker_->CreateSurface(w, h, 24));
     PaintReviewPictures(s1.get(), s2.get());
     for (int32_t i = 0; i < 4; ++i) {
-      for (int32_t y = 0; y < h; ++y) std::memcpy(d->GetPixelAddress(0, y), s1->GetPixelAddress(0, y), w * 3);
+      for (int32_t y = 0; y < h; ++y)
+        std::memcpy(d->GetPixelAddress(0, y), s1->GetPixelAddress(0, y), w * 3);
       timer_.now = 4242;
-      const Picture frame = FrameAt(type, d.get(), s1.get(), s2.get(), uint32_t(400 * (2 * i + 1) / 8), 400);
+      const Picture frame =
+          FrameAt(type, d.get(), s1.get(), s2.get(), uint32_t(400 * (2 * i + 1) / 8), 400);
       for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
           uint8_t* out = &png.rows[(size_t((type - 1) * (h + gap) + y) * size_t(png.width) +
-                                    size_t(i * (w + gap) + x)) * 3];
+                                    size_t(i * (w + gap) + x)) *
+                                   3];
           const uint8_t* p = &frame.pixels[(size_t(y) * w + x) * 3];
           out[0] = p[2], out[1] = p[1], out[2] = p[0];
         }
@@ -592,8 +628,8 @@ TEST_F(PixelBlenderTest, DISABLED_WriteTheReviewSheet) {
     }
   }
   const std::vector<uint8_t> file = testsupport::PngFile(png);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              std::streamsize(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 // Checksums of single frames at a quarter, half and three quarters of every type on the review
@@ -610,9 +646,11 @@ TEST_F(PixelBlenderTest, FramesKeepTheirReviewedChecksums) {
     std::snprintf(line, sizeof line, "%2d", int(type));
     sums += line;
     for (uint32_t e : {100u, 200u, 300u}) {
-      for (int32_t y = 0; y < h; ++y) std::memcpy(d->GetPixelAddress(0, y), s1->GetPixelAddress(0, y), w * 3);
+      for (int32_t y = 0; y < h; ++y)
+        std::memcpy(d->GetPixelAddress(0, y), s1->GetPixelAddress(0, y), w * 3);
       timer_.now = 4242;
-      std::snprintf(line, sizeof line, " %08x", Checksum(FrameAt(type, d.get(), s1.get(), s2.get(), e, 400)));
+      std::snprintf(line, sizeof line, " %08x",
+                    Checksum(FrameAt(type, d.get(), s1.get(), s2.get(), e, 400)));
       sums += line;
     }
     sums += "\n";

@@ -250,7 +250,8 @@ PROBE_EXPORT int32_t ProbeEffect(int32_t type) {
   blender->SetSkipTest(nullptr);
   int32_t code = 9;
   const bool done = blender->Effect(type, &screen, 0, 0, s1, 0, 0, s2, 0, 0, 4, 2, 100, &code);
-  const int32_t result = done && code == 0 ? d->GetPixelAddress(0, 0)[0] + 1000 * screen.updates : -1;
+  const int32_t result =
+      done && code == 0 ? d->GetPixelAddress(0, 0)[0] + 1000 * screen.updates : -1;
   blender->SetFramePump(nullptr);
   blender->SetTimer(nullptr);
   d->Release();
