@@ -67,6 +67,36 @@ CBlendEngine::CBlendEngine() noexcept {
   }
 }
 
+namespace {
+
+// One row of the vector cross-fade: the first (S2 address mod 4) pixels and the pixels after the
+// last whole group of 4 by the tables, the groups with out = sat(floor(S2·rate / 256) +
+// floor(S1·(255 − rate) / 256)), 16 bytes at a time.
+void CrossFadeRowVector(uint8_t* out, const uint8_t* a, const uint8_t* b, int32_t w, int32_t rate,
+                        const uint8_t* m2, const uint8_t* m1) {
+  namespace detail = componentcommon::detail;
+  const int32_t head = detail::HeadPixels(b, w);
+  for (int32_t k = 0; k < head * 3; ++k) out[k] = uint8_t(m2[b[k]] + m1[a[k]]);
+  int32_t at = head * 3;
+  const int32_t end = at + (w - head) / 4 * 12;
+  const __m128i k16 = _mm_set1_epi16(int16_t(rate));
+  for (; at + 16 <= end; at += 16) {
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), detail::VectorBlend(vb, va, k16, k16));
+  }
+  if (at < end) {
+    const int32_t n = end - at;
+    detail::StorePart(
+        out + at,
+        detail::VectorBlend(detail::LoadPart(b + at, n), detail::LoadPart(a + at, n), k16, k16), n);
+    at = end;
+  }
+  for (; at < w * 3; ++at) out[at] = uint8_t(m2[b[at]] + m1[a[at]]);
+}
+
+}  // namespace
+
 void CBlendEngine::CrossFade(const View& d, const View& s1, const View& s2, int32_t w, int32_t h,
                              int32_t rate, bool allowMmx) const {
   const uint8_t* m2 = mulTable_[rate];
@@ -85,9 +115,8 @@ void CBlendEngine::CrossFade(const View& d, const View& s1, const View& s2, int3
       std::memmove(out, rate == 0 ? a : b, size_t(w) * 3);
       continue;
     }
-    if (vector && out != b) {
-      std::memmove(out, a, size_t(w) * 3);
-      componentcommon::BlendRowVector(out, b, w, rate, mulTable_);
+    if (vector) {
+      CrossFadeRowVector(out, a, b, w, rate, m2, m1);
       continue;
     }
     for (int32_t k = 0; k < w * 3; ++k) out[k] = uint8_t(m2[b[k]] + m1[a[k]]);

@@ -354,6 +354,24 @@ TEST_F(PixelBlenderTest, TheVectorCrossFadeStaysWithinItsRoundingOfTheTable) {
     below += diff > 0;
   }
   EXPECT_GT(below, 0);
+  // Exactly: per row the first (S2 address mod 4) pixels and those after the last whole group of
+  // 4 by the table, the groups by the vector formula.
+  Picture p1 = CopyOut(s1.get()), p2 = CopyOut(s2.get());
+  const int32_t t = 50 * 255 / 100;
+  for (int32_t y = 0; y < 3; ++y) {
+    const int32_t head =
+        std::min<int32_t>(int32_t(reinterpret_cast<uintptr_t>(s2->GetPixelAddress(0, y)) % 4), 41);
+    const int32_t groupsEnd = head + (41 - head) / 4 * 4;
+    for (int32_t x = 0; x < 41; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int a = p1.P(x, y)[c], b = p2.P(x, y)[c];
+        const int want = x >= head && x < groupsEnd
+                             ? testsupport::VectorBlendRef(b, a, t)
+                             : blenderref::Mul(t, b) + blenderref::Mul(255 - t, a);
+        ASSERT_EQ(vector.pixels[(size_t(y) * 41 + x) * 3 + c], want) << x << "," << y << " " << c;
+      }
+    }
+  }
   // A host that answers nothing turns the vector path off.
   options_.answers = false;
   fx_->SetOptionHost(&options_);
