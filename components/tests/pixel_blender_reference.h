@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "components/common/component_random.h"
+#include "components/pixelblender/shapes.h"
 #include "tests/support/pixel_reference.h"
 
 namespace blenderref {
@@ -371,6 +373,86 @@ inline std::optional<Picture> Frame(int32_t type, Picture s1, Picture s2, Pictur
     default:
       return std::nullopt;
   }
+}
+
+// The stars (types 14 to 17): the points from the formulas, filled through the span mask (whose
+// fill is checked against hand-drawn masks on its own).
+inline Picture StarFrame(int32_t type, Picture s1, Picture s2, uint32_t e, uint32_t d) {
+  const int32_t w = s1.w, h = s1.h;
+  const bool pentagram = type == 14 || type == 15, opening = type == 14 || type == 16;
+  Picture out = opening ? s1 : s2;
+  Picture& star = opening ? s2 : s1;
+  const int32_t a = pentagram ? 72 : 60;
+  const float ca = CosDeg(a), sa = SinDeg(a);
+  const float limit = std::max(float(h / 2) / ca, sa / ca * float(w / 2));
+  const float q = opening ? float(e) / float(d) : 1 - float(e) / float(d);
+  const int32_t turn = int32_t(uint64_t(e) * 360 / d);
+  pixelblender::Point p[6];
+  for (int32_t k = 0; k < 6; ++k) {
+    const int32_t i = (turn + 270 + a * k) % 360;
+    p[k] = {float(w / 2) + q * q * limit * CosDeg(i), float(h / 2) + q * q * limit * SinDeg(i)};
+  }
+  pixelblender::CSpanMask mask;
+  mask.SetUp(w, h);
+  using pixelblender::SegmentIntersection;
+  if (pentagram) {
+    mask.AddTriangle(p[0], p[2], SegmentIntersection(p[2], p[4], p[3], p[0]));
+    mask.AddTriangle(p[1], p[3], SegmentIntersection(p[1], p[4], p[3], p[0]));
+    mask.AddTriangle(p[2], p[4], SegmentIntersection(p[0], p[2], p[1], p[4]));
+  } else {
+    mask.AddTriangle(p[0], p[2], p[4]);
+    mask.AddTriangle(p[1], p[3], p[5]);
+  }
+  for (int32_t y = 0; y < h; ++y)
+    for (const auto& span : mask.RowSpans(y))
+      for (int32_t x = span.x; x < span.x + span.length; ++x) Set(out, x, y, star.P(x, y));
+  return out;
+}
+
+// The random types' first frame, the generator seeded with `seed` (the timer's reading at the
+// start) and drawn from as the formulas say.
+inline Picture RandomFrame(int32_t type, Picture s1, Picture s2, Picture d0, uint32_t e, uint32_t d,
+                           uint32_t seed, int32_t ax, int32_t ay) {
+  const int32_t w = d0.w, h = d0.h;
+  const int32_t t = int32_t(uint64_t(e) * 255 / d);
+  componentcommon::CRandom random(seed);
+  Picture out = d0;
+  if (type == 24) {
+    const int32_t tw = (w + 15) / 16 * 16, th = (h + 15) / 16 * 16;
+    std::vector<uint8_t> table(size_t(tw) * size_t(th));
+    for (uint8_t& b : table) b = uint8_t(random.Next() % 256);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        Set(out, x, y,
+            table[size_t(y / 16) * size_t(tw) + size_t(x / 16)] < t ? s2.P(x, y) : s1.P(x, y));
+    return out;
+  }
+  if (type == 27) {
+    const float fade = 1 - float(e) / float(d);
+    const int32_t ox = ax ? int32_t(float(random.Next() % ax - ax / 2) * fade) : 0;
+    const int32_t oy = ay ? int32_t(float(random.Next() % ay - ay / 2) * fade) : 0;
+    out = s1;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (x - ox >= 0 && x - ox < w && y - oy >= 0 && y - oy < h)
+          Set(out, x, y, s2.P(x - ox, y - oy));
+    return out;
+  }
+  // 35: grey noise, one byte a pixel row by row, over the cross-fade at a phase drawn per frame.
+  std::vector<uint8_t> noise(size_t(w) * size_t(h));
+  for (uint8_t& b : noise) b = uint8_t(random.Next() % 256);
+  out = *Frame(1, s1, s2, d0, e, d);
+  const int32_t px = random.Next() % w, py = random.Next() % h;
+  const uint32_t half = d / 2;
+  const int32_t rate = int32_t(std::min<uint64_t>(
+      (e < half ? uint64_t(e) * 255 : uint64_t(d) * 255 - uint64_t(e) * 255) / half, 255));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        out.P(x, y)[c] =
+            uint8_t(Mul(255 - rate, out.P(x, y)[c]) +
+                    Mul(rate, noise[size_t((py + y) % h) * size_t(w) + size_t((px + x) % w)]));
+  return out;
 }
 
 }  // namespace blenderref

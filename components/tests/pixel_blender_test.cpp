@@ -266,6 +266,31 @@ TEST_F(PixelBlenderTest, EveryFrameMatchesItsFormulasOnTheTablePath) {
   EXPECT_EQ(checked, 28 * 6);
 }
 
+// The stars and the types with random numbers at the same times, from the same formulas (the
+// generator is the components' documented one, seeded with the timer's reading at the start).
+TEST_F(PixelBlenderTest, TheStarAndRandomFramesMatchTheirFormulas) {
+  params_->SetQuakeAmplitudeX(9);
+  params_->SetQuakeAmplitudeY(-6);
+  const std::pair<int32_t, int32_t> sizes[] = {{7, 5}, {33, 18}};
+  for (int32_t type : {14, 15, 16, 17, 24, 27, 35}) {
+    for (auto [w, h] : sizes) {
+      for (uint32_t e : {0u, 100u, 150u}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << " " << w << "x" << h << " e " << e);
+        SurfacePtr d = Gradient(w, h, 0), s1 = Gradient(w, h, 1), s2 = Gradient(w, h, 2);
+        timer_.now = 31337 + e;
+        const Picture expected =
+            type <= 17 ? blenderref::StarFrame(type, CopyOut(s1.get()), CopyOut(s2.get()), e, 200)
+                       : blenderref::RandomFrame(type, CopyOut(s1.get()), CopyOut(s2.get()),
+                                                 CopyOut(d.get()), e, 200, timer_.now, 9, -6);
+        const Picture got = FrameAt(type, d.get(), s1.get(), s2.get(), e, 200);
+        ASSERT_EQ(got.pixels, expected.pixels) << FirstDifference(got, expected);
+      }
+    }
+  }
+  params_->SetQuakeAmplitudeX(128);
+  params_->SetQuakeAmplitudeY(128);
+}
+
 TEST_F(PixelBlenderTest, TheFirstFramesOfTheSpecialCasesAreAsTheirFormulasSay) {
   SurfacePtr s1 = Gradient(5, 5, 1), s2 = Gradient(5, 5, 2);
   const Picture p1 = CopyOut(s1.get()), p2 = CopyOut(s2.get());
