@@ -340,6 +340,23 @@ TEST_F(PixelBlenderTest, TheFirstFramesOfTheSpecialCasesAreAsTheirFormulasSay) {
   }
 }
 
+// The engine's own multiply table, read through the fade in from black (D = mul[t][S2]) with
+// d = 255 so that t = e: mul[128][255] = 128 and mul[200][200] = 157 (the rounded product, where
+// Graph's table gives 156).
+TEST_F(PixelBlenderTest, TheMultiplyTableRoundsToNearest) {
+  struct Case {
+    uint32_t t;
+    uint8_t s2, expected;
+  };
+  for (const Case& c :
+       {Case{128, 255, 128}, Case{200, 200, 157}, Case{1, 128, 1}, Case{254, 3, 3}}) {
+    SurfacePtr d = Gradient(2, 1, 0), s1 = Gradient(2, 1, 1), s2 = Gradient(2, 1, 2);
+    std::memset(s2->GetPixelAddress(0, 0), c.s2, 6);
+    const Picture got = FrameAt(3, d.get(), s1.get(), s2.get(), c.t, 255);
+    EXPECT_EQ(got.pixels, std::vector<uint8_t>(6, c.expected)) << c.t << " " << int(c.s2);
+  }
+}
+
 // The blocks of the mosaic: 1 at e = 0, 97 at the middle and 1 again near the end.
 TEST_F(PixelBlenderTest, TheMosaicBlockGrowsTo97AtTheMiddle) {
   SurfacePtr s1 = Gradient(200, 3, 1), s2 = Gradient(200, 3, 2);
