@@ -153,7 +153,11 @@ void CBlendEngine::ColourMix(const View& d, const View& s, int32_t w, int32_t h,
   for (int32_t i = 0; i < h; ++i) {
     uint8_t* out = d.Row(i);
     const uint8_t* in = s.Row(i);
-    for (int32_t x = 0; x < w * 3; ++x) out[x] = uint8_t(mk[in[x]] + colour[x % 3]);
+    for (int32_t x = 0; x < w * 3; x += 3) {
+      out[x] = uint8_t(mk[in[x]] + colour[0]);
+      out[x + 1] = uint8_t(mk[in[x + 1]] + colour[1]);
+      out[x + 2] = uint8_t(mk[in[x + 2]] + colour[2]);
+    }
   }
 }
 
