@@ -92,18 +92,30 @@ void BM_SpriteListFrame(benchmark::State& state) {
   renderer.SetView(0, 0, kViewW, kViewH);
   double buildMicros = 0;
   int64_t drawCalls = 0;
-  for (auto _ : state) {
+  auto frame = [&] {
     const auto start = std::chrono::steady_clock::now();
     const bool built = renderer.Prepare(kViewW, kViewH, list, s.engine);
-    buildMicros += Microseconds(std::chrono::steady_clock::now() - start);
+    const double micros = Microseconds(std::chrono::steady_clock::now() - start);
     const bool ok = built && s.engine->BeginBackBuffer() && s.engine->ClearColor(0xFF000000) &&
                     renderer.Draw(list, s.engine);
     glFinish();
-    drawCalls += renderer.lastDrawCalls;
-    if (!ok) {
+    return ok ? micros : -1.0;
+  };
+  // The first turn of the ring makes its buffers, one a frame: a game pays that once.
+  for (int32_t i = 0; i < pirrow::CSpriteListRenderer::kRingSize; ++i) {
+    if (frame() < 0) {
+      state.SkipWithError("frame failed");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    const double micros = frame();
+    if (micros < 0) {
       state.SkipWithError("frame failed");
       break;
     }
+    buildMicros += micros;
+    drawCalls += renderer.lastDrawCalls;
   }
   s.engine->UnbindResources();
   renderer.ReleaseBuffers();
@@ -281,12 +293,12 @@ void main() { vec4 t = texture(DecaleMap, uv); FragColor = vec4(t.rgb, t.a); }
   glUseProgram(program);
   glDisable(GL_BLEND);
   double buildMicros = 0;
-  for (auto _ : state) {
+  auto frame = [&] {
     const auto start = std::chrono::steady_clock::now();
     WriteHandVertices(s, vertices.data());
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STREAM_DRAW);
-    buildMicros += Microseconds(std::chrono::steady_clock::now() - start);
+    const double micros = Microseconds(std::chrono::steady_clock::now() - start);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     for (int32_t t = 0; t < kTextures; ++t) {
@@ -294,7 +306,11 @@ void main() { vec4 t = texture(DecaleMap, uv); FragColor = vec4(t.rgb, t.a); }
       glDrawArrays(GL_TRIANGLES, t * kRun * 6, kRun * 6);
     }
     glFinish();
-  }
+    return micros;
+  };
+  // As on the engine's side, the first frames are not counted.
+  for (int32_t i = 0; i < pirrow::CSpriteListRenderer::kRingSize; ++i) frame();
+  for (auto _ : state) buildMicros += frame();
   glDeleteTextures(GLsizei(textures.size()), textures.data());
   glDeleteProgram(program);
   Restore(s);

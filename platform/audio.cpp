@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct AudioVoice::State {
 
 struct AudioOutput::Impl {
   std::mutex notify_mutex;  // held while a block is mixed and its stop handlers run
+  std::atomic<std::thread::id> delivering{};  // the thread running a block's handlers
   std::mutex mixer_mutex;
   std::vector<AudioVoice*> voices;
   SDL_AudioDeviceID device = 0;
@@ -330,8 +332,10 @@ void AudioOutput::MixBlock(int16_t* out, uint32_t frames) {
     }
   }
   impl_->frames_mixed.fetch_add(frames);
+  impl_->delivering.store(std::this_thread::get_id());
   for (auto& notice : notices) (*notice.first)(notice.second);
   for (auto& handler : ended) handler();
+  impl_->delivering.store(std::thread::id());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,6 +439,12 @@ void AudioOutput::Render(int16_t* out, uint32_t frames) {
     if (impl_->advanced) impl_->advanced(impl_->frames_mixed.load());
     if (impl_->settle) impl_->settle();
   }
+}
+
+void AudioOutput::AwaitHandlers() {
+  // A handler that stops a voice waits for nothing: its own block's notices are being told.
+  if (impl_->delivering.load() == std::this_thread::get_id()) return;
+  std::lock_guard<std::mutex> notify_lock(impl_->notify_mutex);
 }
 
 uint64_t AudioOutput::FramesMixed() const {

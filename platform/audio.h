@@ -106,6 +106,9 @@ class AudioOutput {
   // the total frames mixed so far.
   void Render(int16_t* out, uint32_t frames);
   void SetPacing(std::function<void()> settle, std::function<void(uint64_t)> advanced);
+  // Returns once no block is being mixed and no handler of one runs: every notice of a block mixed
+  // before the call has been delivered. From inside a handler it returns at once.
+  void AwaitHandlers();
   uint64_t FramesMixed() const;
 
   // Mixes into `out` the way the device callback does (used by the manual device and the

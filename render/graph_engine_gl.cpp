@@ -728,12 +728,14 @@ uint32_t CGraphEngine::LinkShaderProgram(const CVertexShader* vertex, const CPix
   const GLuint pixel_block = glGetUniformBlockIndex(program, "PixelConstantBuffer");
   if (pixel_block != GL_INVALID_INDEX) glUniformBlockBinding(program, pixel_block, 1);
   // Textures by name: "DecaleMap" on stage 0, "AlphaClipperMap", "LightMap" and "BlurMap" on
-  // stage 1, "DepthMap" on stage 2, "SpecularMap" (the specular table) on stage 7.
+  // stage 1, "DepthMap" on stage 2, "ShadowMap" (the first split's blurred shadow map) on stage 5,
+  // "SpecularMap" (the specular table) on stage 7.
   static constexpr struct {
     const char* name;
     GLint unit;
   } kSamplerUnits[] = {{"DecaleMap", 0}, {"AlphaClipperMap", 1}, {"LightMap", 1},
-                       {"BlurMap", 1},   {"DepthMap", 2},        {"SpecularMap", 7}};
+                       {"BlurMap", 1},   {"DepthMap", 2},        {"ShadowMap", 5},
+                       {"SpecularMap", 7}};
   BindProgram(program);
   for (const auto& sampler : kSamplerUnits) {
     const GLint location = glGetUniformLocation(program, sampler.name);

@@ -1,9 +1,9 @@
 // PlayHost with the components on its load list: a game whose start ini lists CanvasMaker, Graph,
-// PixelOpsSimd, PixelFx, DiskAccess, PixelBlender and the tests' ComponentProbe, once with copies
-// in the game's DLL folder and once by bare name beside the program. The assembled script calls
-// the probe, keeps each answer in a global and writes the globals to the engine log, which the
-// test reads back; the dynamic loader's own report shows every module unloaded before the program
-// ends.
+// PixelOpsSimd, PixelFx, DiskAccess, BgmFeeder, PixelBlender and the tests' ComponentProbe, once
+// with copies in the game's DLL folder and once by bare name beside the program. The assembled
+// script calls the probe, keeps each answer in a global and writes the globals to the engine log,
+// which the test reads back; the dynamic loader's own report shows every module unloaded before
+// the program ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,8 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kComponents[] = {"CanvasMaker", "Graph",        "PixelOpsSimd",  "PixelFx",
-                                   "DiskAccess",  "PixelBlender", "ComponentProbe"};
+const char* const kComponents[] = {"CanvasMaker", "Graph",     "PixelOpsSimd", "PixelFx",
+                                   "DiskAccess",  "BgmFeeder", "PixelBlender", "ComponentProbe"};
+constexpr int kComponentCount = int(sizeof kComponents / sizeof kComponents[0]);
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,6 +40,7 @@ const char* const kLibraries =
     ".hllfunc ProbeSimdCopy int\n"
     ".hllfunc ProbeCrossFade int\n.param rate int\n"
     ".hllfunc ProbeFile int\n.param value int\n"
+    ".hllfunc ProbeBgmStream int\n"
     ".hllfunc ProbeEffect int\n.param type int\n"
     ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
     ".hllfunc WriteLog void\n.param log int\n.param text string\n";
@@ -81,9 +83,18 @@ std::vector<Probe> Probes() {
   probes.push_back({"simdCopy", "  CALLHLL ComponentProbe ProbeSimdCopy\n"});
   probes.push_back({"crossFade", "  PUSH 128\n  CALLHLL ComponentProbe ProbeCrossFade\n"});
   probes.push_back({"file", "  PUSH 424242\n  CALLHLL ComponentProbe ProbeFile\n"});
+  probes.push_back({"bgmStream", "  CALLHLL ComponentProbe ProbeBgmStream\n"});
   probes.push_back({"crossFadeEffect", "  PUSH 1\n  CALLHLL ComponentProbe ProbeEffect\n"});
   probes.push_back({"fadeOutEffect", "  PUSH 2\n  CALLHLL ComponentProbe ProbeEffect\n"});
   return probes;
+}
+
+// What ProbeBgmStream should hear: its 100-frame ramp (left 3f, right f + 1), then silence, over
+// 192 frames, summed as (i + 1) x sample.
+int32_t BgmStreamSum() {
+  int64_t sum = 0;
+  for (int64_t f = 0; f < 100; ++f) sum += (2 * f + 1) * (3 * f) + (2 * f + 2) * (f + 1);
+  return int32_t(sum & 0x7FFFFFFF);
 }
 
 struct Run {
@@ -93,14 +104,15 @@ struct Run {
 
 Run RunGame(bool copiesInDllFolder) {
   testsupport::TempDir game;
-  game.WriteFile("VarelStart.ini",
-                 "GameName = \"Component Game\"\nCodeName = \"code.plb\"\n"
-                 "BootName = \"ComponentRun" +
-                     std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
-                     "\"\n"
-                     "LoadDLL = { \"CanvasMaker.dll\", \"Graph.dll\", \"PixelOpsSimd.dll\", "
-                     "\"PixelFx.dll\", \"DiskAccess.dll\", \"PixelBlender.dll\", "
-                     "\"ComponentProbe.dll\" }\n");
+  game.WriteFile(
+      "VarelStart.ini",
+      "GameName = \"Component Game\"\nCodeName = \"code.plb\"\n"
+      "BootName = \"ComponentRun" +
+          std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
+          "\"\n"
+          "LoadDLL = { \"CanvasMaker.dll\", \"Graph.dll\", \"PixelOpsSimd.dll\", "
+          "\"PixelFx.dll\", \"DiskAccess.dll\", \"BgmFeeder.dll\", \"PixelBlender.dll\", "
+          "\"ComponentProbe.dll\" }\n");
   const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
   game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
   scriptasm::WriteScriptFile(scriptasm::ProgramFromText(Script(Probes())), game.host(), "code.plb");
@@ -140,15 +152,18 @@ void CheckRun(bool copiesInDllFolder) {
   EXPECT_EQ(run.stderrText.find("notice: "), std::string::npos) << run.stderrText;
   const std::string inGame = copiesInDllFolder ? "1" : "0";
   std::string expected;
-  const int objects[] = {3, 2, 1, 1, 2, 3, -1};  // the probe is no component: no CreateInterface
-  for (int i = 0; i < 7; ++i) {
+  // The probe is no component: no CreateInterface.
+  const int objects[kComponentCount] = {3, 2, 1, 1, 2, 1, 3, -1};
+  for (int i = 0; i < kComponentCount; ++i) {
     expected +=
         std::string("[probe] objects") + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
     expected += std::string("[probe] inGame") + kComponents[i] + "=" + inGame + "\n";
   }
   expected +=
       "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n"
-      "[probe] file=424242\n[probe] crossFadeEffect=10100\n[probe] fadeOutEffect=10000\n";
+      "[probe] file=424242\n[probe] bgmStream=" +
+      std::to_string(BgmStreamSum()) +
+      "\n[probe] crossFadeEffect=10100\n[probe] fadeOutEffect=10000\n";
   EXPECT_EQ(run.log, expected) << run.stderrText;
   // Each module was unloaded while the program ran (the loader destroys a link map only when a
   // module is freed, never at exit).

@@ -16,6 +16,12 @@
 //                                      names, written back in hex
 //   playhost-3d state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED
 //                                      the advanced fields and the 24 saved bytes in hex
+//   playhost-3d 3de FILE [--save]      a particle effect: the loop frames and frame range, each
+//                                      emitter's fields, key lists, frame range and texture table,
+//                                      the error-log texts; with --save the saved text itself on
+//                                      standard output (exit 1 when the save is refused). FILE
+//                                      lies as the engine keeps it, DIR/NAME/NAME.3de: its
+//                                      pictures are looked for in DIR/NAME as NAME_NN.png ...
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
@@ -35,6 +41,9 @@
 #include "engine3d/motion_render/motion_data.h"
 #include "engine3d/motion_render/motion_state.h"
 #include "engine3d/motion_render/skeleton.h"
+#include "engine3d/particles/particle_effect.h"
+#include "foundation/host_interfaces.h"
+#include "foundation/strings.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
@@ -60,7 +69,8 @@ int Usage() {
                "usage: playhost-3d zrc ARCHIVE [NAME] | names model|motion|effect NAME... |\n"
                "       prp FILE | litp FILE | math FUNCTION NUMBERS... |\n"
                "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
-               "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED\n");
+               "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
+               "       3de FILE [--save]\n");
   return 1;
 }
 
@@ -422,6 +432,153 @@ int State(const std::vector<std::string>& args) {
 
 }  // namespace
 
+class AlwaysDebug : public IDebugMode {
+ public:
+  bool IsDebugMode() override { return true; }
+};
+
+void Param(const char* label, const teskengine::CParamWithRandRange& p) {
+  std::printf("%s %.9g %.9g\n", label, p.value, p.range);
+}
+
+template <class Track, class Print>
+void Keys(const char* label, const Track& keys, Print print) {
+  for (const auto& key : keys) {
+    std::printf("%s %d %d", label, key.frame, key.mode);
+    print(key.value);
+    std::printf("\n");
+  }
+}
+
+void Floats(const std::vector<float>& list, const char* label) {
+  std::printf("%s", label);
+  for (float v : list) std::printf(" %.9g", v);
+  std::printf("\n");
+}
+
+void PrintEmitter(const teskengine::CEmitter& e) {
+  Line("emitter", Utf8(e.name));
+  int32_t start, end;
+  e.GetFrameRange(start, end);
+  std::printf("framerange %d %d\n", start, end);
+  Number("kind", e.kind);
+  Number("movetype", e.moveType);
+  Number("spawnpostype", e.spawnPosType);
+  Number("spawndistance", e.spawnDistance);
+  Number("count", e.particleCount);
+  Number("life", e.particleLife);
+  Param("startsize", e.startSize);
+  Param("endsize", e.endSize);
+  Param("startxsize", e.startXSize);
+  Param("endxsize", e.endXSize);
+  Param("startysize", e.startYSize);
+  Param("endysize", e.endYSize);
+  Param("offsetx", e.offsetX);
+  Param("offsety", e.offsetY);
+  Param("offsetz", e.offsetZ);
+  Number("directiontype", e.directionType);
+  std::printf("direction %.9g %.9g %.9g\n", e.direction.x, e.direction.y, e.direction.z);
+  Number("directionangle", e.directionAngle);
+  Number("posturetype", e.postureType);
+  Line("targetname", Utf8(e.targetName));
+  Number("linktype", e.emitterLinkType);
+  Param("speed", e.speed);
+  Param("acceleration", e.acceleration);
+  Param("movedistance", e.moveDistance);
+  Param("movecurve", e.moveCurve);
+  Number("freefall", e.freeFall);
+  Number("mass", e.mass);
+  Number("airresistance", e.airResistance);
+  Param("startxangle", e.startXAngle);
+  Param("endxangle", e.endXAngle);
+  Param("startyangle", e.startYAngle);
+  Param("endyangle", e.endYAngle);
+  Param("startzangle", e.startZAngle);
+  Param("endzangle", e.endZAngle);
+  Param("fadein", e.fadeInFrames);
+  Param("fadeout", e.fadeOutFrames);
+  Number("blendtype", e.blendType);
+  Number("textureanimeframes", e.textureAnimeFrames);
+  Line("polygon", Utf8(e.polygonName));
+  Keys("position", e.positionKeys, [](const teskengine::CEmitterPos& v) {
+    std::printf(" %.9g %.9g %.9g %.9g %.9g", v.x, v.y, v.z, v.distance, v.angle);
+  });
+  const auto size = [](const teskengine::CEmitterSize& v) { std::printf(" %.9g", v.size); };
+  Keys("size", e.sizeKeys, size);
+  Keys("xsize", e.xSizeKeys, size);
+  Keys("ysize", e.ySizeKeys, size);
+  Keys("rotation", e.rotationKeys, [](const teskengine::CEmitterRotate& v) {
+    std::printf(" %.9g %.9g %.9g", v.x, v.y, v.z);
+  });
+  Keys("alpha", e.alphaKeys,
+       [](const teskengine::CFrameMulAlpha& v) { std::printf(" %.9g", v.alpha); });
+  Keys("mulcolor", e.mulColorKeys, [](const teskengine::CFrameMulColor& v) {
+    std::printf(" %.9g %.9g %.9g %.9g", v.r, v.g, v.b, v.a);
+  });
+  Keys("addcolor", e.addColorKeys, [](const teskengine::CFrameAddColor& v) {
+    std::printf(" %.9g %.9g %.9g %.9g", v.r, v.g, v.b, v.a);
+  });
+  Number("softfogedge", e.softFogEdge);
+  Number("randomseed", e.randomSeed);
+  std::printf("damage");
+  for (int32_t v : e.damage) std::printf(" %d", v);
+  std::printf("\n");
+  std::printf("framereference %d %d\n", e.frameReference,
+              e.frameReferenceTarget.empty() ? 0 : e.frameReferenceTarget[0]);
+  Floats(e.xRevolutionAngle, "xrevolutionangle");
+  Floats(e.xRevolutionDistance, "xrevolutiondistance");
+  Floats(e.yRevolutionAngle, "yrevolutionangle");
+  Floats(e.yRevolutionDistance, "yrevolutiondistance");
+  Floats(e.zRevolutionAngle, "zrevolutionangle");
+  Floats(e.zRevolutionDistance, "zrevolutiondistance");
+  for (int32_t i = 0; i < teskengine::CEmitter::kTextureCount; ++i) {
+    if (e.textures[size_t(i)].empty()) break;
+    std::printf("texture %d %s\n", i, Utf8(e.textures[size_t(i)]).c_str());
+  }
+}
+
+int Effect(const std::vector<std::string>& args) {
+  const bool save = args.size() == 2 && args[1] == "--save";
+  if (args.size() != 1 && !save) return Usage();
+  std::vector<uint8_t> bytes;
+  if (!LoadHostFile(args[0], bytes)) {
+    std::fprintf(stderr, "playhost-3d: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  // DIR/NAME/NAME.3de: DIR is the loose 3D folder and NAME the effect's name.
+  const std::string file = EnginePath(args[0]);
+  const std::string folder = common::GetFolderWithoutSeparator(file);
+  const std::string name = common::GetFileName(folder);
+  AlwaysDebug debug;
+  teskengine::CResourceManager manager(&debug);
+  manager.Open(EnginePath("/nonexistent-playhost-3d-base"),
+               common::AddSeparator(common::GetFolderWithoutSeparator(folder)));
+  teskengine::ResetErrorLogMainThread();
+  auto effect = common::AdoptRef(new teskengine::CParticleEffect(name, file));
+  const bool loaded = effect->Load(bytes.data(), bytes.size(), &manager);
+  const std::vector<std::string> errors = teskengine::TakeQueuedErrors();
+  if (save) {
+    for (const std::string& message : errors) {
+      std::fprintf(stderr, "error %s\n", Utf8(message).c_str());
+    }
+    std::string text;
+    if (!loaded) return 1;
+    if (!effect->SaveToText(text)) {
+      std::fprintf(stderr, "playhost-3d: the save is refused\n");
+      return 1;
+    }
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
+  }
+  Number("loaded", loaded);
+  std::printf("loopframes %d %d\n", effect->loopStart, effect->loopEnd);
+  int32_t start, end;
+  effect->GetFrameRange(start, end);
+  std::printf("framerange %d %d\n", start, end);
+  for (const teskengine::CEmitter& emitter : effect->emitters) PrintEmitter(emitter);
+  for (const std::string& message : errors) Line("error", Utf8(message));
+  return loaded ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string verb = argv[1];
@@ -435,5 +592,6 @@ int main(int argc, char** argv) {
   if (verb == "mpr") return Mpr(args);
   if (verb == "state") return State(args);
   if (verb == "bon") return Bon(args);
+  if (verb == "3de") return Effect(args);
   return Usage();
 }

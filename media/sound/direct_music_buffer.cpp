@@ -28,9 +28,11 @@
 namespace vosk {
 
 namespace {
-// The stream thread's waits: at most about one mixer block while playing (the play position is
-// taken at each wake), and while paused only as a safety net (requests signal it).
-constexpr uint32_t kPositionStepMs = 10;
+// The stream thread wakes when a half of the ring comes due or the end of the last pass is
+// heard; the play position is worked out from the device's cursor whenever it is asked for.
+// A wait never runs past a quarter of the ring (the cursor's travel between wakes must stay
+// under one ring to be counted), and while paused it is only a safety net (requests signal it).
+constexpr uint32_t kCursorCheckMs = 250;
 constexpr uint32_t kLongestWaitMs = 1000;
 }  // namespace
 
@@ -164,8 +166,16 @@ bool CDirectMusicBuffer::SetVolume(float volume) {
 
 uint32_t CDirectMusicBuffer::GetPosition() {
   if (!IsThreadRunning()) return 0;
+  uint32_t bytes = 0;
+  {
+    std::lock_guard<std::mutex> lock(positionLock_);
+    uint32_t cursor = 0;
+    // A paused stream, or one with a seek the thread has not taken yet, answers what it holds.
+    bytes = playPosition_;
+    if (positionLive_ && !paused_ && RingCursor(&cursor, nullptr)) bytes = PlayPositionAt(cursor);
+  }
   const uint32_t block = format_.GetBlockSize();
-  const uint64_t frames = (uint64_t(playPosition_) + block - 1) / block;
+  const uint64_t frames = (uint64_t(bytes) + block - 1) / block;
   const uint32_t rate = format_.GetSamplesPerSec() != 0 ? format_.GetSamplesPerSec() : 44100;
   return uint32_t(frames * 1000 / rate);
 }
@@ -184,6 +194,12 @@ bool CDirectMusicBuffer::SetLoopPoints(uint32_t start_frame, uint32_t end_frame)
 
 bool CDirectMusicBuffer::Pause() {
   if (paused_ || !IsThreadRunning()) return false;
+  {
+    // The position freezes where the pause was asked for.
+    std::lock_guard<std::mutex> lock(positionLock_);
+    uint32_t cursor = 0;
+    if (positionLive_ && RingCursor(&cursor, nullptr)) playPosition_ = PlayPositionAt(cursor);
+  }
   paused_ = true;
   signals_.Set(kPauseEvent);
   return true;
@@ -205,6 +221,7 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
     std::lock_guard<std::mutex> lock(positionLock_);
     seekTarget_ = uint32_t(bytes);
     playPosition_ = uint32_t(bytes);
+    positionLive_ = false;
   }
   signals_.Set(kSeekEvent);
   return true;
@@ -346,9 +363,14 @@ bool CDirectMusicBuffer::Begin() {
     std::lock_guard<std::recursive_mutex> lock(outputLock_);
     if (ring_ == nullptr) return false;
   }
-  ringBase_ = 0;
-  hasPendingBase_ = false;
-  pendingBase_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(positionLock_);
+    ringBase_ = 0;
+    hasPendingBase_ = false;
+    pendingBase_ = 0;
+    playPosition_ = 0;
+    positionLive_ = false;
+  }
   passesDone_ = 0;
   endRead_ = false;
   endOffsetNew_ = false;
@@ -366,9 +388,12 @@ bool CDirectMusicBuffer::Begin() {
   }
   // Loop points past the data end at the data end.
   const uint64_t data_bytes = data_->GetDataSize() / BytesPerFrame() * uint64_t(BytesPerFrame());
-  streamLoopEnd_ = uint32_t(std::min(end_bytes, data_bytes));
-  streamLoopStart_ = uint32_t(std::min<uint64_t>(start_bytes, streamLoopEnd_));
-  if (streamLoopStart_ >= streamLoopEnd_) return false;
+  {
+    std::lock_guard<std::mutex> lock(positionLock_);
+    streamLoopEnd_ = uint32_t(std::min(end_bytes, data_bytes));
+    streamLoopStart_ = uint32_t(std::min<uint64_t>(start_bytes, streamLoopEnd_));
+    if (streamLoopStart_ >= streamLoopEnd_) return false;
+  }
   if (data_->GetPosition() == -1) return false;
   {
     std::lock_guard<std::recursive_mutex> lock(dataLock_);
@@ -386,6 +411,8 @@ bool CDirectMusicBuffer::Begin() {
   }
   SetEndDistance(0, false);
   halfToFill_ = 0;
+  std::lock_guard<std::mutex> lock(positionLock_);
+  positionLive_ = true;
   return true;
 }
 
@@ -417,7 +444,10 @@ bool CDirectMusicBuffer::ApplySeek() {
   if (data_ == nullptr) return false;
   std::lock_guard<std::mutex> position(positionLock_);
   const uint32_t target = seekTarget_;
-  if (target >= streamLoopEnd_) return true;
+  if (target >= streamLoopEnd_) {
+    positionLive_ = true;
+    return true;
+  }
   std::lock_guard<std::recursive_mutex> data(dataLock_);
   if (!data_->Seek(target)) return false;
   std::lock_guard<std::recursive_mutex> output(outputLock_);
@@ -445,6 +475,7 @@ bool CDirectMusicBuffer::ApplySeek() {
   }
   SetEndDistance(play, true);
   lastCursor_ = play;
+  positionLive_ = true;
   return true;
 }
 
@@ -454,7 +485,7 @@ uint32_t CDirectMusicBuffer::StepWaitMs() {
   // milliseconds by its size). The position is kept fresh to about a mixer block all the same.
   if (paused_) return kLongestWaitMs;
   uint32_t cursor = 0;
-  if (!RingCursor(&cursor, nullptr)) return kPositionStepMs;
+  if (!RingCursor(&cursor, nullptr)) return kCursorCheckMs;
   const uint32_t half = ringSize_ / 2;
   uint64_t bytes = 0;
   if (halfToFill_ == 0) {
@@ -464,7 +495,7 @@ uint32_t CDirectMusicBuffer::StepWaitMs() {
   }
   if (endRead_ && endRemaining_ >= 0) bytes = std::min<uint64_t>(bytes, uint64_t(endRemaining_));
   const uint64_t ms = bytes * 1000 / ringSize_ + 1;
-  return uint32_t(std::min<uint64_t>(ms, kPositionStepMs));
+  return uint32_t(std::min<uint64_t>(ms, kCursorCheckMs));
 }
 
 bool CDirectMusicBuffer::StepOnce() {
@@ -480,15 +511,14 @@ bool CDirectMusicBuffer::StepOnce() {
   uint32_t cursor = 0;
   if (!RingCursor(&cursor, nullptr)) return true;
   const uint32_t half = ringSize_ / 2;
-  if (cursor < half && hasPendingBase_) {
-    ringBase_ = int32_t(pendingBase_);
-    hasPendingBase_ = false;
-  }
-  if (int64_t(ringBase_) + cursor >= 0) {
+  {
+    // The thread alone moves the base on to the next pass, when it sees the cursor wrap.
     std::lock_guard<std::mutex> lock(positionLock_);
-    uint64_t at = uint64_t(int64_t(ringBase_) + cursor);
-    if (at > streamLoopEnd_) at = at - streamLoopEnd_ + streamLoopStart_;
-    playPosition_ = uint32_t(at);
+    if (cursor < half && hasPendingBase_) {
+      ringBase_ = int32_t(pendingBase_);
+      hasPendingBase_ = false;
+    }
+    playPosition_ = PlayPositionAt(cursor);
   }
   // The end of the last pass is heard before the stream ends.
   const uint32_t moved = (cursor + ringSize_ - lastCursor_) % ringSize_;
@@ -501,16 +531,20 @@ bool CDirectMusicBuffer::StepOnce() {
   if (!due) return true;
   const int32_t q = data_->GetPosition();
   if (q == -1) return false;
-  std::lock_guard<std::recursive_mutex> lock(dataLock_);
-  if (loopCount_ > 0 && passesDone_ >= loopCount_ && !endRead_) {
-    // The count was lowered below the passes already played: end where this half begins.
-    endRead_ = true;
-    endOffsetNew_ = true;
-    endOffset_ = halfToFill_ == 0 ? 0 : half;
+  {
+    std::lock_guard<std::recursive_mutex> lock(dataLock_);
+    if (loopCount_ > 0 && passesDone_ >= loopCount_ && !endRead_) {
+      // The count was lowered below the passes already played: end where this half begins.
+      endRead_ = true;
+      endOffsetNew_ = true;
+      endOffset_ = halfToFill_ == 0 ? 0 : half;
+    }
+    if (!FillHalf(halfToFill_)) return true;
+    SetEndDistance(cursor, false);
   }
-  if (!FillHalf(halfToFill_)) return true;
-  SetEndDistance(cursor, false);
   if (halfToFill_ == 0) {
+    // Half 0 now holds the data from q on: the position counts from q once the cursor wraps.
+    std::lock_guard<std::mutex> lock(positionLock_);
     pendingBase_ = uint32_t(q);
     hasPendingBase_ = true;
     halfToFill_ = 1;
@@ -518,6 +552,17 @@ bool CDirectMusicBuffer::StepOnce() {
     halfToFill_ = 0;
   }
   return true;
+}
+
+uint32_t CDirectMusicBuffer::PlayPositionAt(uint32_t cursor) {
+  // The base is the data position of ring offset 0 for the pass the cursor is in; a base filled
+  // for the next pass counts once the cursor has wrapped into the half it was written to.
+  const int32_t base =
+      cursor < ringSize_ / 2 && hasPendingBase_ ? int32_t(pendingBase_) : ringBase_;
+  if (int64_t(base) + cursor < 0) return playPosition_;
+  uint64_t at = uint64_t(int64_t(base) + cursor);
+  if (at > streamLoopEnd_) at = at - streamLoopEnd_ + streamLoopStart_;
+  return uint32_t(at);
 }
 
 }  // namespace vosk

@@ -64,6 +64,7 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
   bool RingLock(uint32_t offset, uint32_t bytes, bool from_write_cursor, uint8_t** p1, uint32_t* n1,
                 uint8_t** p2, uint32_t* n2);
   void SetEndDistance(uint32_t cursor, bool zero_is_now);
+  uint32_t PlayPositionAt(uint32_t cursor);  // positionLock_ held
   uint32_t BytesPerFrame();
   uint64_t LoopStartBytes();
   uint64_t LoopEndBytes();
@@ -83,9 +84,13 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
   // The byte position Seek asks for, kept apart from playPosition_, which the thread rewrites
   // at every step and would otherwise overwrite a request it has not taken yet.
   uint32_t seekTarget_ = 0;  // guarded by positionLock_
-  uint32_t outputStart_ = 0;
+  // Whether the position follows the cursor: not while a seek waits for the thread, nor before
+  // the stream's first fill. Guarded by positionLock_, as are the ring bases and loop bounds.
+  bool positionLive_ = false;
+  // The memory ring's clock, read by callers asking for the position.
+  std::atomic<uint32_t> outputStart_{0};
   uint32_t pauseStart_ = 0;
-  uint32_t pausedTime_ = 0;
+  std::atomic<uint32_t> pausedTime_{0};
   bool inPause_ = false;
   CWaveFormat format_;
   int halfToFill_ = 0;

@@ -154,11 +154,14 @@ bool CVertexBuffer::Write(const void* vertices, int32_t count) {
   if (count > 0 && vertices == nullptr) return false;
   if (engine_ != nullptr && engine_->CanCallGL()) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    // A fresh store of the full size (the one in use stays with the draws that read it), then
-    // only the vertices given.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(byteSize_), nullptr, GL_DYNAMIC_DRAW);
-    if (count > 0) {
-      glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size_t(stride_) * size_t(count)), vertices);
+    // A fresh store of the full size (the one in use stays with the draws that read it), filled
+    // in the same call when the vertices cover it, else followed by only the vertices given.
+    const size_t bytes = size_t(stride_) * size_t(count);
+    if (bytes == byteSize_) {
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(byteSize_), vertices, GL_DYNAMIC_DRAW);
+    } else {
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(byteSize_), nullptr, GL_DYNAMIC_DRAW);
+      if (count > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   }

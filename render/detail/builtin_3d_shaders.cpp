@@ -51,7 +51,8 @@ layout(location = 8) in uvec4 BlendIndices;
 layout(location = 9) in vec4 BlendWeight;
 )";
 
-// Mesh vertex constants (287 entries): W at entry 0, V W at 4, P V W at 8, shadow light S W at 12,
+// Mesh vertex constants (287 entries): W at entry 0, V W at 4, P V W at 8, shadow light S W at 12
+// (texture coordinates of the shadow map in x, y, the light depth in z),
 // draw colour and alpha at 16, add colour at 17, eye at 18, bones from entry 31. The block itself
 // is declared by MeshVertexSource, ahead of the helpers that read it.
 constexpr char kMeshVertexBody[] = R"(out vec3 vWorld;
@@ -61,6 +62,7 @@ out vec4 vAdd;
 out vec2 vTexCoord0;
 out vec2 vTexCoord1;
 out float vDepth;
+out vec4 vShadow;
 void main() {
   vec3 position = Position;
   vec3 normal = Normal;
@@ -68,6 +70,7 @@ void main() {
   Skin(position, normal);
 #endif
   vec4 p = vec4(position, 1.0);
+  vShadow = Rows(12, p);
   vec4 clip = Rows(8, p);
   vWorld = Rows(0, p).xyz;
   vNormal = vec3(dot(c[0].xyz, normal), dot(c[1].xyz, normal), dot(c[2].xyz, normal));
@@ -87,8 +90,8 @@ void main() {
 // Pixel-stage blocks name their array "pc": block members share one name space across the
 // stages of a program.
 // Mesh pixel constants: the unit vector towards the light at entry 0, ambient colour at 1, light
-// colour at 2, eye at 6, grayscale amount 8.z, alpha reference 8.w, specular colour at 10 with
-// the specular power over the table's in 10.w.
+// colour at 2, eye at 6 (the far clip in 6.w), grayscale amount 8.z, alpha reference 8.w,
+// specular colour at 10 with the specular power over the table's in 10.w.
 constexpr char kMeshPixelBody[] = R"(
 layout(std140) uniform PixelConstantBuffer {
   vec4 pc[12];
@@ -96,6 +99,7 @@ layout(std140) uniform PixelConstantBuffer {
 uniform sampler2D DecaleMap;
 uniform sampler2D LightMap;
 uniform sampler2D SpecularMap;
+uniform sampler2D ShadowMap;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
@@ -103,8 +107,15 @@ in vec4 vAdd;
 in vec2 vTexCoord0;
 in vec2 vTexCoord1;
 in float vDepth;
+in vec4 vShadow;
 out vec4 FragColor;
 void main() {
+#if nZ
+  // The depth-map pass: the view depth over the far clip (pixel entry 27) in red.
+  float depth = pc[6].w != 0.0 ? vDepth / pc[6].w : 0.0;
+  FragColor = vec4(depth, depth, depth, 1.0);
+  return;
+#endif
   vec4 color = vColor;
 #if nTexture
   color *= texture(DecaleMap, vTexCoord0);
@@ -124,6 +135,14 @@ void main() {
   float facing = max(dot(n, normalize(toEye + pc[0].xyz)), 0.0);
   color.rgb += pc[10].rgb * texture(SpecularMap, vec2(facing, pc[10].w)).r;
 #endif
+#endif
+#if nShadowMode
+  // A plain depth compare against the first split's map (stage 5): a surface farther from the
+  // light than what the map holds at its texel lies in shadow and keeps half its colour.
+  if (vShadow.w > 0.0) {
+    vec3 s = vShadow.xyz / vShadow.w;
+    if (s.z > texture(ShadowMap, s.xy).r + 0.005) color.rgb *= 0.5;
+  }
 #endif
   color.rgb += vAdd.rgb;
 #if Grayscale
@@ -240,19 +259,21 @@ void main() {
     if (d > 0.0 && d < range) occluded += 1.0;
   }
   float ao = clamp(1.0 - f[0].x * occluded / 24.0, 0.0, 1.0);
-  FragColor = vec4(ao, ao, ao, 1.0);
+  // White with the occlusion in alpha: the composite lays the occlusion colour over the scene by
+  // it (or, to show the occlusion alone, draws white times its complement).
+  FragColor = vec4(1.0, 1.0, 1.0, 1.0 - ao);
 }
 )";
 
-// Depth of field: the sharp picture (stage 0), its blurred copy (stage 1) and depth in red
-// (stage 2); the blurred copy shows in proportion to the distance from the focus f[0].x over the
-// range f[0].y.
+// Depth of field: the sharp picture (stage 0), its blurred copy (stage 1) and the depth map
+// (stage 2), which holds the view depth over the far clip f[0].x in red; the blurred copy shows
+// in proportion to the distance from the focus distance f[0].y times the lens factor f[0].z.
 constexpr char kDepthOfFieldBody[] = R"(
 uniform sampler2D BlurMap;
 uniform sampler2D DepthMap;
 void main() {
-  float depth = texture(DepthMap, vTexCoord0).r;
-  float amount = f[0].y != 0.0 ? clamp(abs(depth - f[0].x) / f[0].y, 0.0, 1.0) : 0.0;
+  float distance = texture(DepthMap, vTexCoord0).r * f[0].x;
+  float amount = clamp(abs(distance - f[0].y) * f[0].z, 0.0, 1.0);
   FragColor = mix(texture(DecaleMap, vTexCoord0), texture(BlurMap, vTexCoord0), amount);
 }
 )";

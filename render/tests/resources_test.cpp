@@ -178,6 +178,36 @@ TEST_F(ResourceTest, VertexWriteTakesOnlyWhatAWritableBufferHolds) {
   }
 }
 
+// A write that fills the whole buffer and one that fills only its start are both what the next
+// draw reads: the whole quad, then a single triangle written over the first three vertices.
+TEST_F(ResourceTest, VertexWritesOfTheWholeBufferAndOfItsStartAreDrawn) {
+  Start(4, 4, 4, 4);
+  const auto quad = MakeQuad(0, 0, 4, 4, 0, 0);  // corners 0 1 2 3 of a strip
+  const std::vector<QuadVertex> both = {quad[0], quad[1], quad[2], quad[2], quad[1], quad[3]};
+  // The lower-right triangle alone: the corners 2 1 3.
+  const std::vector<QuadVertex> lower = {quad[2], quad[1], quad[3]};
+  auto buffer = common::AdoptRef(engine_->CreateVertexBuffer());
+  ASSERT_TRUE(buffer->Create(6, kQuadKinds, 3, true));
+  SurfacePtr frame = MakeSurface(4, 4);
+  struct Case {
+    const std::vector<QuadVertex>* vertices;
+    int32_t triangles;
+    uint32_t topLeft;
+  };
+  for (const Case& c : {Case{&both, 2, 0xFFFFFFFFu}, Case{&lower, 1, 0x000000FFu}}) {
+    ASSERT_TRUE(buffer->Write(c.vertices->data(), int32_t(c.vertices->size())));
+    ASSERT_TRUE(engine_->BeginBackBuffer());
+    ASSERT_TRUE(engine_->ClearColor(0xFF000000));
+    ASSERT_TRUE(engine_->SetTransformedSpriteShader(false, false, false, false, false, 0xFFFFFFFF));
+    ASSERT_TRUE(buffer->Bind());
+    ASSERT_TRUE(buffer->DrawTriangles(0, c.triangles));
+    ASSERT_TRUE(engine_->CopyBackBufferToSurface(frame.get()));
+    EXPECT_EQ(frame->Get(3, 3), 0xFFFFFFFFu) << c.triangles;
+    EXPECT_EQ(frame->Get(0, 0), c.topLeft) << c.triangles;
+    engine_->UnbindResources();
+  }
+}
+
 TEST_F(ResourceTest, IndexedDrawThroughEitherBindOrder) {
   Start(4, 4, 4, 4);
   // Two triangles of a quad, indexed: 0 1 2, 2 1 3.

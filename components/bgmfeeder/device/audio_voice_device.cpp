@@ -38,7 +38,13 @@ class VoiceBuffer final : public ISoundBuffer {
 
   bool Unlock(void*, uint32_t, void*, uint32_t) override { return voice_->Unlock(); }
   bool Play(bool looping) override { return voice_->Play(looping); }
-  bool Stop() override { return voice_->Stop(); }
+  // Once stopped, the notices of blocks mixed before have all been told: none arrives late,
+  // after the caller has refilled the ring from a new start.
+  bool Stop() override {
+    const bool stopped = voice_->Stop();
+    output_->AwaitHandlers();
+    return stopped;
+  }
   bool SetCurrentPosition(uint32_t offset) override { return voice_->SetCurrentPosition(offset); }
   bool GetCurrentPosition(uint32_t* play, uint32_t* write) override {
     return voice_->GetCurrentPosition(play, write);

@@ -11,7 +11,6 @@ namespace bgmfeeder {
 
 namespace {
 constexpr int kStopSignal = 0;
-constexpr auto kEndWait = std::chrono::milliseconds(5000);
 }  // namespace
 
 CFadeThread::CFadeThread(CRingBuffer* ring, FadeHost host)
@@ -43,7 +42,7 @@ bool CFadeThread::StopFade() {
   signals_.Set(kStopSignal);
   {
     std::unique_lock<std::mutex> lock(endMutex_);
-    if (!endChanged_.wait_for(lock, kEndWait, [&] { return ended_; })) return false;
+    if (!endChanged_.wait_for(lock, endWait_, [&] { return ended_; })) return false;
   }
   thread_.join();
   return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,9 @@ class CFadeThread {
   bool StopFade();
   bool IsFading() const { return running_.load(); }
 
+  // How long StopFade waits for the thread to end (5000 ms).
+  void SetEndWait(std::chrono::milliseconds wait) { endWait_ = wait; }
+
   double currentVolume() const { return current_.load(); }
   void ResetVolume() { current_.store(1.0); }
   int32_t interval() const { return interval_; }
@@ -62,6 +66,7 @@ class CFadeThread {
   std::mutex endMutex_;
   std::condition_variable endChanged_;
   bool ended_ = true;
+  std::chrono::milliseconds endWait_{5000};
 };
 
 }  // namespace bgmfeeder

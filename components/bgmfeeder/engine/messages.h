@@ -8,5 +8,7 @@ constexpr const char* kCaption = "BgmFeeder.dll";
 
 // Shows `utf8` as it stands (no formatting of its own).
 void ShowEngineError(const char* utf8) noexcept;
+// Formats `utf8Format` (UTF-8, its values plain ASCII) into the message buffer and shows it.
+void ShowEngineErrorf(const char* utf8Format, ...) noexcept __attribute__((format(printf, 1, 2)));
 
 }  // namespace bgmfeeder

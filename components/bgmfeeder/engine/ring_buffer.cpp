@@ -61,6 +61,7 @@ void CRingBuffer::Release() {
 
 void CRingBuffer::Prefill() {
   std::lock_guard<std::mutex> lock(readerLock_);
+  generation_.fetch_add(1);
   uint32_t end = uint32_t(blockSize_) * uint32_t(blockCount_ / 2);
   bool ended = false;
   for (int32_t k = 0; k < blockCount_ / 2; ++k) {
@@ -111,9 +112,10 @@ bool CRingBuffer::ZeroRange(uint32_t offset, uint32_t length) {
   return buffer_->Unlock(part[0], size[0], part[1], size[1]);
 }
 
-void CRingBuffer::OnBlockPlayed(uint32_t k) {
+void CRingBuffer::OnBlockPlayed(uint32_t k, uint32_t generation) {
   if (buffer_ == nullptr || k >= uint32_t(blockCount_)) return;
   std::lock_guard<std::mutex> lock(readerLock_);
+  if (generation != generation_.load()) return;
   const uint32_t half = uint32_t(blockCount_ / 2);
   const uint32_t c = (k + half) % uint32_t(blockCount_);
   const uint32_t offset = c * uint32_t(blockSize_);

@@ -19,6 +19,7 @@ constexpr int32_t kMaxBlocks = 30;
 struct RingOptions {
   bool shortDescription = false;  // the 20-byte buffer description
   bool softwareBuffer = false;
+  bool noPriorityRaise = false;  // the stream thread keeps normal priority
 };
 
 class CRingBuffer {
@@ -43,8 +44,12 @@ class CRingBuffer {
   // of the range is silence and the fill fails. *music gets the bytes of music written.
   bool FillBlock(uint32_t offset, uint32_t length, uint32_t* music = nullptr);
   // The work of notification `k`: the refill half a ring ahead, or at the end of the music the
-  // silence and, once it has played, the stop.
-  void OnBlockPlayed(uint32_t k);
+  // silence and, once it has played, the stop. A notice taken in an earlier generation (before
+  // the last prefill) does nothing: the ring holds new music from a new start.
+  void OnBlockPlayed(uint32_t k, uint32_t generation);
+  void OnBlockPlayed(uint32_t k) { OnBlockPlayed(k, generation()); }
+  // Counts the prefills: the generation a notice belongs to.
+  uint32_t generation() const { return generation_.load(); }
 
   // From offset 0, looping over the ring.
   bool Play();
@@ -75,6 +80,7 @@ class CRingBuffer {
   std::atomic<uint32_t> writeOffset_{0};
   std::atomic<uint32_t> writeEnd_{0};
   std::atomic<int32_t> endCounter_{0};
+  std::atomic<uint32_t> generation_{0};
   bool musicEnded_ = false;  // under the reader lock
 };
 

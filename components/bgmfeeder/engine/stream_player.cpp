@@ -17,7 +17,7 @@ bool CStreamPlayer::Open(ISoundDevice* device, const std::string& name, int32_t 
     reader_.Close();
     return false;
   }
-  if (!thread_.Start()) {
+  if (!thread_.Start(!options.noPriorityRaise)) {
     ring_.Release();
     reader_.Close();
     return false;
@@ -94,20 +94,24 @@ bool CStreamPlayer::GetPosition(uint32_t* frame) {
   // passed the end of the music into the silence after it.
   if (queued > ring / 2) queued = 0;
   int64_t position, loopStart, loopEnd;
-  bool turned;
+  uint32_t turns;
   {
     std::lock_guard<std::mutex> lock(ring_.readerLock());
     position = reader_.position();
     loopStart = reader_.loopStart();
     loopEnd = reader_.loopEnd();
-    turned = reader_.turned();
+    turns = reader_.turns();
   }
   const int64_t align = reader_.blockAlign();
   int64_t bytes = position - queued;
-  if (turned && position - loopStart < queued && loopEnd > loopStart) {
-    // The ring still plays the pass before the last turn: that lies before the loop's end.
+  if (turns > 0 && position - loopStart < queued && loopEnd > loopStart) {
+    // The ring still plays the pass before the last turn: that lies before the loop's end. It
+    // reaches below the loop start only in the first pass (from the start or the seek); in a
+    // later one the rest lies in the pass before, one loop's length on.
     bytes = loopEnd - (queued - (position - loopStart));
-    if (bytes < loopStart) bytes = loopStart;
+    for (uint32_t earlier = turns; bytes < loopStart && earlier > 1; --earlier) {
+      bytes += loopEnd - loopStart;
+    }
   }
   if (bytes < 0) bytes = 0;
   int64_t f = bytes / align;

@@ -3,6 +3,8 @@
 // clock (tests) it keeps step with it, so that a render settles only once every refill is done.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
@@ -19,7 +21,8 @@ class CStreamThread final : public ISoundNotifySink {
   CStreamThread(const CStreamThread&) = delete;
   CStreamThread& operator=(const CStreamThread&) = delete;
 
-  bool Start();
+  // With `raisePriority` the thread asks for a priority above normal; a refusal is ignored.
+  bool Start(bool raisePriority = false);
   // Sets the stop signal and waits for the thread, without a time-out; its result: 0.
   int StopAndJoin();
   bool IsRunning() const { return thread_.joinable(); }
@@ -27,11 +30,13 @@ class CStreamThread final : public ISoundNotifySink {
   void OnPositionPassed(uint32_t index) override;
 
  private:
-  void Run();
+  void Run(bool raisePriority);
 
   CRingBuffer* ring_;
   vosk::CStepClock* clock_;
   vosk::CSignalSet signals_;
+  // The ring's generation when each block's notice came.
+  std::array<std::atomic<uint32_t>, kMaxBlocks> noticeGeneration_{};
   std::thread thread_;
 };
 

@@ -83,7 +83,7 @@ void CWaveReader::Close() {
   dataSize_ = blockAlign_ = totalFrames_ = 0;
   position_ = loopStart_ = 0;
   loopCount_ = 1;
-  turned_ = false;
+  turns_ = 0;
 }
 
 bool CWaveReader::ReadLooping(uint8_t* out, int32_t count, int32_t* written) {
@@ -122,7 +122,7 @@ bool CWaveReader::ReadLooping(uint8_t* out, int32_t count, int32_t* written) {
   }
   // What was read since the turn, past the loop start.
   position_ = loopStart_ + rest;
-  turned_ = true;
+  ++turns_;
   return true;
 }
 
@@ -132,7 +132,7 @@ bool CWaveReader::SeekFrame(uint32_t frame) {
   if (int64_t(dataStart_) + bytes > std::numeric_limits<int32_t>::max()) return false;
   if (!file_.SeekRegion(int32_t(dataStart_ + bytes))) return false;
   position_ = bytes;
-  turned_ = false;
+  turns_ = 0;
   return true;
 }
 

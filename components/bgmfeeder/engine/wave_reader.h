@@ -53,8 +53,9 @@ class CWaveReader {
   // Sample bytes consumed, counted from the start of the data.
   int64_t position() const { return position_; }
   int64_t loopStart() const { return loopStart_; }
-  // Whether the read has turned back to the loop start since the open or the last seek.
-  bool turned() const { return turned_; }
+  // How often the read has turned back to the loop start since the open or the last seek.
+  bool turned() const { return turns_ > 0; }
+  uint32_t turns() const { return turns_; }
   int32_t dataStart() const { return dataStart_; }
   // Where the loop turns, in sample bytes from the start of the data.
   int64_t loopEnd() const {
@@ -73,7 +74,7 @@ class CWaveReader {
   int64_t position_ = 0;
   int64_t loopStart_ = 0;
   int32_t loopCount_ = 1;
-  bool turned_ = false;
+  uint32_t turns_ = 0;
 };
 
 }  // namespace bgmfeeder

@@ -5,9 +5,13 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "components/bgmfeeder/bgmfeeder_interfaces.h"
+#include "components/bgmfeeder/device/audio_voice_device.h"
 #include "components/canvasmaker/canvasmaker_interfaces.h"
 #include "components/common/component_frame.h"
 #include "components/diskaccess/diskaccess_interfaces.h"
@@ -15,6 +19,7 @@
 #include "components/pixelblender/pixelblender_interfaces.h"
 #include "components/pixelfx/pixelfx_interfaces.h"
 #include "foundation/common.h"
+#include "platform/audio.h"
 
 #define PROBE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -184,28 +189,28 @@ namespace {
 
 // PixelBlender's callbacks for one probe run: a clock that moves 10 ms at each pump, and the
 // destination as the host's screen (UpdateRect counted).
-class ProbeTimer final : public pixelblender::IEffectTimer {
+class EffectTimer final : public pixelblender::IEffectTimer {
  public:
   void Unused() override {}
   uint32_t GetTime() override { return now; }
   uint32_t now = 0;
 };
 
-class ProbePump final : public pixelblender::IFramePump {
+class EffectPump final : public pixelblender::IFramePump {
  public:
-  explicit ProbePump(ProbeTimer& timer) : timer_(timer) {}
+  explicit EffectPump(EffectTimer& timer) : timer_(timer) {}
   bool Pump() override {
     timer_.now += 10;
     return true;
   }
 
  private:
-  ProbeTimer& timer_;
+  EffectTimer& timer_;
 };
 
-class ProbeScreen final : public pixelblender::IScreenSurface {
+class EffectScreen final : public pixelblender::IScreenSurface {
  public:
-  explicit ProbeScreen(canvasmakerdll::ISurface* s) : s_(s) {}
+  explicit EffectScreen(canvasmakerdll::ISurface* s) : s_(s) {}
   int32_t AddRef() override { return s_->AddRef(); }
   int32_t Release() override { return s_->Release(); }
   uint8_t* GetPixelAddress(int32_t x, int32_t y) override { return s_->GetPixelAddress(x, y); }
@@ -242,9 +247,9 @@ PROBE_EXPORT int32_t ProbeEffect(int32_t type) {
     std::memset(s1->GetPixelAddress(0, y), 200, 12);
     std::memset(s2->GetPixelAddress(0, y), 100, 12);
   }
-  ProbeTimer timer;
-  ProbePump pump(timer);
-  ProbeScreen screen(d);
+  EffectTimer timer;
+  EffectPump pump(timer);
+  EffectScreen screen(d);
   blender->SetFramePump(&pump);
   blender->SetTimer(&timer);
   blender->SetSkipTest(nullptr);
@@ -257,5 +262,81 @@ PROBE_EXPORT int32_t ProbeEffect(int32_t type) {
   d->Release();
   s1->Release();
   s2->Release();
+  return result;
+}
+
+namespace {
+
+// A timer that stands still: the probe's stream does not fade.
+class ProbeTimer final : public bgmfeeder::IBgmTimer {
+ public:
+  int32_t Attach() override { return 0; }
+  uint32_t GetTimeMs() override { return 0; }
+};
+
+// A 16-bit stereo 44100 Hz WAV of `frames` frames: left 3f, right f + 1.
+std::vector<uint8_t> RampWav(uint32_t frames) {
+  std::vector<uint8_t> wav;
+  auto u32 = [&wav](uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&wav](uint32_t v) {
+    wav.push_back(uint8_t(v));
+    wav.push_back(uint8_t(v >> 8));
+  };
+  const uint32_t data = frames * 4;
+  wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + data);
+  wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(44100);
+  u32(44100 * 4);
+  u16(4);
+  u16(16);
+  wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+  u32(data);
+  for (uint32_t f = 0; f < frames; ++f) {
+    u16(uint16_t(int16_t(3 * f)));
+    u16(uint16_t(f + 1));
+  }
+  return wav;
+}
+
+}  // namespace
+
+// BgmFeeder: a 100-frame ramp, written as "probe.wav" in the current folder, played once through
+// a manual sound output handed to the component; the sum of (i + 1) x sample over the first 192
+// frames' interleaved samples (low 31 bits), or -1 when any step fails.
+PROBE_EXPORT int32_t ProbeBgmStream() {
+  auto* feeder = Bind<bgmfeeder::IBgmFeeder>("BgmFeeder.dll", bgmfeeder::kBgmFeederId);
+  if (feeder == nullptr) return -1;
+  const std::vector<uint8_t> wav = RampWav(100);
+  std::FILE* file = std::fopen("probe.wav", "wb");
+  if (file == nullptr) return -1;
+  const bool written = std::fwrite(wav.data(), 1, wav.size(), file) == wav.size();
+  if (std::fclose(file) != 0 || !written) return -1;
+  std::unique_ptr<platform::AudioOutput> out = platform::AudioOutput::OpenManual();
+  bgmfeeder::AudioVoiceDevice device(out.get());
+  ProbeTimer timer;
+  feeder->SetTimer(&timer);
+  int32_t result = -1;
+  bgmfeeder::IBgmStream* stream = nullptr;
+  if (feeder->SetDirectSound(&device) && feeder->RegisterStream(0, "probe.wav", 0, 0) &&
+      (stream = feeder->GetStream(0)) != nullptr && stream->Open(0)) {
+    auto* loops = static_cast<bgmfeeder::IBgmStreamLoopCount*>(
+        stream->QueryInterface(&bgmfeeder::kStreamLoopCountId));
+    if (loops != nullptr && loops->SetLoopCount(1) && stream->Play()) {
+      // The ramp lies inside the prefilled half ring: what plays does not wait on a refill.
+      std::vector<int16_t> mix(192 * 2);
+      out->Render(mix.data(), 192);
+      int64_t sum = 0;
+      for (size_t i = 0; i < mix.size(); ++i) sum += int64_t(i + 1) * mix[i];
+      result = int32_t(uint64_t(sum) & 0x7FFFFFFF);
+    }
+  }
+  feeder->Release();  // closes the stream before the device goes
+  std::remove("probe.wav");
   return result;
 }

@@ -72,6 +72,55 @@ TEST(StreamingBuffer, LoopPointsPlayTheIntroThenRepeatTheLoop) {
   EXPECT_EQ(b->GetPosition(), 0u);
 }
 
+// The position is worked out from the cursor when asked, not kept from the thread's last wake:
+// after every block it names the next source frame to be heard, through both halves of the ring,
+// each refill and the turn of the loop.
+TEST(StreamingBuffer, ThePositionNamesTheNextFrameAfterEveryBlock) {
+  ManualOutput out;
+  const auto wav = IdentityWav(132300);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  ASSERT_TRUE(b->SetLoopPoints(44100, 88200));
+  ASSERT_TRUE(b->Play());
+  int turns = 0;
+  for (int block = 0; block < 4 * 44100 / 441; ++block) {
+    const auto part = out.Render(441);  // 10 ms: the position moves by exactly 10 each block
+    const int64_t last = IdentityFrame(part, 440);
+    ASSERT_GE(last, 0) << block;
+    const uint32_t position = b->GetPosition();
+    const uint32_t expected = uint32_t((last + 1) * 1000 / 44100);
+    if (last + 1 == 88200) {
+      // At the loop's end the next frame is the loop's start: either name is right.
+      EXPECT_TRUE(position == 2000u || position == 1000u) << block << ": " << position;
+      ++turns;
+    } else {
+      EXPECT_EQ(position, expected) << block;
+    }
+  }
+  EXPECT_EQ(turns, 3);  // the loop turned at 2 s, 3 s and 4 s
+  b->Stop();
+}
+
+// Between the cursor's wrap and the thread's next wake the position already counts from the data
+// written into the new pass. The clock stops after the first refill, so the thread sleeps while
+// the device plays on across the wrap.
+TEST(StreamingBuffer, ThePositionCrossesTheWrapWhileTheThreadSleeps) {
+  ManualOutput out;
+  const auto wav = IdentityWav(132300);
+  common::Ref<vosk::ISoundBuffer> b = common::AdoptRef(out.factory->CreateBuffer(true));
+  ASSERT_TRUE(b->Create(wav.data(), uint32_t(wav.size())));
+  ASSERT_TRUE(b->Play());
+  out.Render(33075);  // 0.75 s: half 0 holds 1.0 to 1.5 s now
+  out.device->SetPacing([&] { out.clock.Settle(); }, [](uint64_t) {});
+  for (int block = 0; block < 40; ++block) {  // to 1.15 s
+    const auto part = out.Render(441);
+    const int64_t last = IdentityFrame(part, 440);
+    ASSERT_EQ(last, 33075 + 441 * block + 440) << block;
+    EXPECT_EQ(b->GetPosition(), uint32_t((last + 1) * 1000 / 44100)) << block;
+  }
+  b->Stop();
+}
+
 TEST(StreamingBuffer, ALoopCountIsHeardToItsLastFrame) {
   ManualOutput out;
   const auto wav = IdentityWav(132300);

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <limits>
 #include <string>
 #include <vector>
@@ -158,6 +162,99 @@ TEST_F(FadeThreadTest, FadeCyclesRepeatCleanly) {
   }
   ASSERT_TRUE(fade_.StopFade());
   EXPECT_EQ(clock_.Joined(), 0);
+}
+
+// A device whose buffers hold every SetVolume until the gate opens: a fade thread that will not
+// end while it waits there.
+class GateDevice final : public bgmfeeder::ISoundDevice {
+ public:
+  explicit GateDevice(platform::AudioOutput* out) : inner_(out) {}
+  bgmfeeder::ISoundBuffer* CreateRingBuffer(const bgmfeeder::RingBufferDesc& desc) override {
+    bgmfeeder::ISoundBuffer* inner = inner_.CreateRingBuffer(desc);
+    if (inner == nullptr) return nullptr;
+    buffer_ = std::make_unique<Buffer>(inner, this);
+    return buffer_.get();
+  }
+  // Waits until a SetVolume is held at the gate.
+  void AwaitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  class Buffer final : public bgmfeeder::ISoundBuffer {
+   public:
+    Buffer(bgmfeeder::ISoundBuffer* inner, GateDevice* device) : inner_(inner), device_(device) {}
+    bool SetNotificationPositions(uint32_t count, const uint32_t* offsets,
+                                  bgmfeeder::ISoundNotifySink* sink) override {
+      return inner_->SetNotificationPositions(count, offsets, sink);
+    }
+    bool Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2,
+              uint32_t* n2) override {
+      return inner_->Lock(offset, bytes, p1, n1, p2, n2);
+    }
+    bool Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2) override {
+      return inner_->Unlock(p1, n1, p2, n2);
+    }
+    bool Play(bool looping) override { return inner_->Play(looping); }
+    bool Stop() override { return inner_->Stop(); }
+    bool SetCurrentPosition(uint32_t offset) override { return inner_->SetCurrentPosition(offset); }
+    bool GetCurrentPosition(uint32_t* play, uint32_t* write) override {
+      return inner_->GetCurrentPosition(play, write);
+    }
+    bool GetStatus(uint32_t* status) override { return inner_->GetStatus(status); }
+    bool SetVolume(int32_t a) override {
+      {
+        std::unique_lock<std::mutex> lock(device_->mutex_);
+        device_->held_ = true;
+        device_->changed_.notify_all();
+        device_->changed_.wait(lock, [&] { return device_->open_; });
+      }
+      return inner_->SetVolume(a);
+    }
+    void Release() override { inner_->Release(); }
+
+   private:
+    bgmfeeder::ISoundBuffer* inner_;
+    GateDevice* device_;
+  };
+
+  bgmfeeder::AudioVoiceDevice inner_;
+  std::unique_ptr<Buffer> buffer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false, open_ = false;
+};
+
+TEST_F(FadeThreadTest, AFadeThatWillNotEndFailsStopFadeAndTheNextFade) {
+  GateDevice gate(out_.get());
+  bgmfeeder::CWaveReader reader;
+  ASSERT_TRUE(reader.Open(dir_.HostPath("level.wav"), 0, 0, 4096));
+  bgmfeeder::CRingBuffer ring(&reader);
+  ASSERT_TRUE(ring.Create(&gate, 1024, 4, {}, &quiet_));
+  {
+    // Real time: the thread's first wake, a millisecond on, takes it to the gate.
+    uint32_t now = 0;
+    bgmfeeder::CFadeThread fade(&ring, {[&now] { return now; }, [] { return 1.0; }, nullptr});
+    ASSERT_TRUE(fade.Fade(100, 0.0, false));
+    gate.AwaitHeld();
+    fade.SetEndWait(std::chrono::milliseconds(0));
+    EXPECT_FALSE(fade.StopFade());
+    EXPECT_TRUE(fade.IsFading());
+    EXPECT_FALSE(fade.Fade(100, 0.5, false));  // the running one will not end: refused
+    EXPECT_EQ(fade.currentVolume(), 1.0);
+    // Once the thread can go on it sees its stop signal and ends.
+    gate.Open();
+    fade.SetEndWait(std::chrono::milliseconds(5000));
+    EXPECT_TRUE(fade.StopFade());
+    EXPECT_FALSE(fade.IsFading());
+  }
+  ring.Release();
 }
 
 }  // namespace fadethreadtest

@@ -26,9 +26,10 @@ constexpr uint32_t kHalf = kBlocks / 2;
 struct Refiller : bgmfeeder::ISoundNotifySink {
   bgmfeeder::CRingBuffer* ring = nullptr;
   std::vector<uint32_t> seen;
+  bool hold = false;  // notices are only counted: their refill is the test's to do
   void OnPositionPassed(uint32_t k) override {
     seen.push_back(k);
-    ring->OnBlockPlayed(k);
+    if (!hold) ring->OnBlockPlayed(k);
   }
 };
 
@@ -171,6 +172,28 @@ TEST_F(RingBufferTest, CreateRefusesRingsTheNotificationsCannotDivide) {
   EXPECT_FALSE(ring.Create(nullptr, 256, 4, {}, &refiller_));
   ASSERT_TRUE(ring.Create(&device_, 256, 2, {}, &refiller_));
   EXPECT_FALSE(ring.Create(&device_, 256, 2, {}, &refiller_));  // one buffer per ring
+}
+
+TEST_F(RingBufferTest, ANoticeTakenBeforeAPrefillRefillsNothingAfterIt) {
+  // Block 0 plays and its notice is taken; before its refill runs the host stops, seeks and
+  // prefills. Done late, that refill would put the frames after the prefill into block 2, and
+  // the refill on block 0's next notice would overwrite them: a block of music skipped.
+  Open(300, 1, 0);
+  refiller_.hold = true;
+  uint32_t blocks = 0;
+  Listen(1, &blocks);
+  ASSERT_EQ(refiller_.seen, std::vector<uint32_t>{0});
+  const uint32_t taken = ring_.generation();
+  ASSERT_TRUE(ring_.Stop());
+  ASSERT_TRUE(reader_.SeekFrame(100));
+  ring_.Prefill();
+  EXPECT_NE(ring_.generation(), taken);
+  ring_.OnBlockPlayed(0, taken);  // late: nothing happens
+  refiller_.hold = false;
+  ASSERT_TRUE(ring_.Play());
+  std::vector<int64_t> heard = Listen(100, &blocks);
+  while (!heard.empty() && heard.back() == -1) heard.pop_back();
+  EXPECT_EQ(heard, Frames(100, 300));
 }
 
 }  // namespace

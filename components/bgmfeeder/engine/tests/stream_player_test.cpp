@@ -213,4 +213,59 @@ TEST_F(StreamPlayerTest, PositionFollowsThePlayAndStaysInTheLoopAfterATurn) {
   EXPECT_FALSE(p.GetPosition(&at));
 }
 
+TEST_F(StreamPlayerTest, PositionAfterATurnForLoopStartsFarInAndLoopsShorterThanTheQueue) {
+  // A loop start past the half ring: the first pass still playing after the turn lies below the
+  // loop start. Loops of 100 and 70 frames (a block is 64): the queue of 128 frames spans two
+  // turns, each pass within the loop.
+  struct Case {
+    uint32_t loopStart;
+    int32_t loopCount;
+  } cases[] = {{200, 2}, {200, 0}, {230, 0}, {10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loopStart);
+    bgmfeeder::CStreamPlayer p(host_);
+    ASSERT_TRUE(Open(p));
+    ASSERT_TRUE(p.SetLoopStart(c.loopStart));
+    ASSERT_TRUE(p.Play(c.loopCount));
+    std::vector<int16_t> mix(kBlockFrames * 2);
+    for (int b = 0; b < 12 && p.IsPlaying(); ++b) {
+      out_->Render(mix.data(), kBlockFrames);
+      const int64_t last = FrameOf(&mix[2 * (kBlockFrames - 1)]);
+      if (last < 0) break;  // the silence after a finite play
+      int64_t next = last + 1;
+      if (next == 300) next = c.loopStart;
+      uint32_t at = 0;
+      ASSERT_TRUE(p.GetPosition(&at));
+      EXPECT_EQ(at, uint32_t(next)) << b;
+    }
+    ASSERT_TRUE(p.Close());
+  }
+}
+
+TEST_F(StreamPlayerTest, ALoopEndTurnsThePlayThereWithPositionsInsideTheLoop) {
+  // Loop from 50 to 250, three times: the frames after 250 are never heard, and after each block
+  // the position is the frame the next block starts with.
+  bgmfeeder::CStreamPlayer p(host_);
+  ASSERT_TRUE(Open(p));
+  ASSERT_TRUE(p.SetLoopStart(50));
+  ASSERT_TRUE(p.SetLoopEnd(250));
+  ASSERT_TRUE(p.Play(3));
+  std::vector<int64_t> heard;
+  std::vector<int16_t> mix(kBlockFrames * 2);
+  for (int b = 0; b < 40 && p.IsPlaying(); ++b) {
+    out_->Render(mix.data(), kBlockFrames);
+    for (uint32_t i = 0; i < kBlockFrames; ++i) heard.push_back(FrameOf(&mix[2 * i]));
+    const int64_t last = FrameOf(&mix[2 * (kBlockFrames - 1)]);
+    if (last < 0) continue;  // the silence after the music
+    int64_t next = last + 1;
+    if (next == 250) next = 50;
+    uint32_t at = 0;
+    ASSERT_TRUE(p.GetPosition(&at));
+    EXPECT_EQ(at, uint32_t(next)) << b;
+  }
+  EXPECT_EQ(Music(heard), Cat({Frames(0, 250), Frames(50, 250), Frames(50, 250)}));
+  EXPECT_FALSE(p.IsPlaying());
+  ASSERT_TRUE(p.Close());
+}
+
 }  // namespace streamplayertest

@@ -1,0 +1,74 @@
+// The 3D renderer of a scene view and its shader holder: every 3D draw fills an IDrawParam, asks
+// the renderer to set it up (the shader selection from the draw, the scene's render parameters
+// and the configuration; the graph engine's shaders and constants; the draw's textures on their
+// stages) and then draws its own buffers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/render_param.h"
+
+class IGraphEngine;
+
+namespace teskengine {
+
+// The filter level a texture is bound with: `wanted` (the scene's texture filter) lowered to what
+// the device offers. Without anisotropic filtering 2 and above become 1; with a maximum of m,
+// 4 needs 16, 3 needs 8 and 2 needs 4, falling a level at a time.
+int32_t FallBackFilterLevel(int32_t wanted, bool anisotropySupported, uint32_t maxAnisotropy);
+
+class CShader {
+ public:
+  explicit CShader(IGraphEngine* graph);
+  CShader(const CShader&) = delete;
+  CShader& operator=(const CShader&) = delete;
+  // Resets the graph engine's render state.
+  ~CShader();
+
+  bool Draw(const IDrawParam& draw, const IRenderParam& render, const CRenderConfig& config);
+  // The draw's textures on stages 0 (main), 1 (light map), 2 (bump), 3 and 4 (overlays).
+  bool BindTextures(const IDrawParam& draw, const IRenderParam& render);
+  bool ResetRenderState();
+
+  IGraphEngine* graph() const { return graph_; }
+  bool IsLevel3Capable() const { return level3Capable_; }
+
+ private:
+  IGraphEngine* graph_;
+  bool level3Capable_ = false;
+};
+
+class CRenderer {
+ public:
+  CRenderer() = default;
+  CRenderer(const CRenderer&) = delete;
+  CRenderer& operator=(const CRenderer&) = delete;
+  virtual ~CRenderer() = default;
+
+  // A new shader holder for the graph engine (the old one goes), then a render-state reset.
+  bool Init(IGraphEngine* graph);
+  bool ResetRenderState();
+  bool SetupDraw(const IDrawParam& draw);
+
+  CRenderParam& renderParam() { return renderParam_; }
+  CRenderConfig& config() { return config_; }
+  CShader* shader() const { return shader_.get(); }
+  IGraphEngine* graph() const { return shader_ ? shader_->graph() : nullptr; }
+
+ private:
+  CRenderParam renderParam_;
+  CRenderConfig config_;
+  std::unique_ptr<CShader> shader_;
+};
+
+// The renderer half of the core's motion-render services (engine3d/core/engine3d_seams.h): the
+// one registered implementation of those services forwards its renderer calls here.
+CRenderer* CreateRenderer();
+void DestroyRenderer(CRenderer* renderer);
+bool InitRenderer(CRenderer* renderer, IGraphEngine* graph);
+bool ResetRenderState(CRenderer* renderer);
+CRenderParam* GetRenderParam(CRenderer* renderer);
+CRenderConfig* GetRenderConfig(CRenderer* renderer);
+
+}  // namespace teskengine

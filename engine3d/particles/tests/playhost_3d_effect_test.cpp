@@ -1,0 +1,108 @@
+// playhost-3d 3de: the effect's fields, key lists, frame ranges, texture table and error-log texts
+// for one fixture, and the saved text with --save.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "foundation/engine_text.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  std::string out;
+  int status = -1;
+};
+
+ToolRun Tool(const std::string& arguments) {
+  ToolRun run;
+  FILE* pipe =
+      popen((std::string(PLAYHOST_3D_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const char* const kFixture =
+    "ループ開始フレーム = 5\n"
+    "オブジェクト \"炎\" = {\n"
+    "  種類 = ポリゴンオブジェクト\n"
+    "  位置リスト = { 0, 1, 2, 3 }, { 10, 4, 5, 6, なし, 1.5, 90 }\n"
+    "  サイズリスト = { 0, 2, 球面線形 }\n"
+    "  回転リスト = { 0, 10, 20, 30, 線形 }\n"
+    "  乗算カラーリスト = { 3, 0.5, 0.25, 1, なし }\n"
+    "  開始サイズ = 1.5, 0.5\n"
+    "  テクスチャ = \"fire\"\n"
+    "  個数 = 4\n"
+    "  子フレーム = 20\n"
+    "  姿勢タイプ = 1\n"
+    "  方向タイプ = 斜め\n"
+    "  アルファフェードイン時間 = 1000\n"
+    "}\n";
+
+TEST(Playhost3DEffect, PrintsTheEffectAndSavesIt) {
+  testsupport::TempDir dir;
+  dir.WriteFile("fire/fire.3de", common::TextFromUtf8(kFixture));
+  testsupport::PngDesc png;
+  png.width = png.height = 1;
+  png.rows = {0, 0, 0};
+  const std::vector<uint8_t> picture = testsupport::PngFile(png);
+  dir.WriteFile("fire/fire_01.png", std::string(picture.begin(), picture.end()));
+  dir.WriteFile("fire/fire_02.tga", "tga");
+  dir.WriteFile("fire/fire_04.png", "not reached");
+  const std::string file = "'" + dir.HostPath("fire/fire.3de") + "'";
+
+  const ToolRun run = Tool("3de " + file);
+  EXPECT_EQ(run.status, 0);
+  const std::string expected =
+      "loaded 1\nloopframes 5 -1\nframerange 0 30\n"
+      "emitter 炎\nframerange 0 30\nkind 1\nmovetype 0\nspawnpostype 0\nspawndistance 0\n"
+      "count 4\nlife 20\nstartsize 1.5 0.5\nendsize 1 0\nstartxsize 1 0\nendxsize 1 0\n"
+      "startysize 1 0\nendysize 1 0\noffsetx 0 0\noffsety 0 0\noffsetz 0 0\n"
+      "directiontype 0\ndirection 0 0 0\ndirectionangle 0\nposturetype 2\ntargetname \n"
+      "linktype 0\nspeed 0 0\nacceleration 0 0\nmovedistance 0 0\nmovecurve 1 0\nfreefall 0\n"
+      "mass 0\nairresistance 0\nstartxangle 0 0\nendxangle 0 0\nstartyangle 0 0\n"
+      "endyangle 0 0\nstartzangle 0 0\nendzangle 0 0\nfadein 30 0\nfadeout 0 0\n"
+      "blendtype 1\ntextureanimeframes 1\npolygon \n"
+      "position 0 1 1 2 3 0 0\nposition 10 0 4 5 6 1.5 90\nsize 0 2 2\n"
+      "rotation 0 1 10 20 30\nmulcolor 3 0 0.5 0.25 1 1\n"
+      "softfogedge 1\nrandomseed 0\ndamage 0 0\nframereference 0 0\n"
+      "xrevolutionangle 0 0\nxrevolutiondistance 0 0\nyrevolutionangle 0 0\n"
+      "yrevolutiondistance 0 0\nzrevolutionangle 0 0\nzrevolutiondistance 0 0\n"
+      "texture 0 fire\ntexture 1 fire_01\ntexture 2 fire_02\n"
+      "error 解釈不能な方向タイプ【 斜め 】です\n";
+  EXPECT_EQ(run.out, expected);
+
+  // The saved text loads back and prints the same.
+  const ToolRun saved = Tool("3de " + file + " --save");
+  EXPECT_EQ(saved.status, 0);
+  const std::string head = common::TextFromUtf8(
+      "\tループ開始フレーム = 5\r\n\r\nオブジェクト \"炎\" = {\r\n\t種類 =\r\n\t\tポリゴンオブジェクト"
+      "\r\n\r\n");
+  EXPECT_EQ(saved.out.substr(0, head.size()), head);
+  dir.WriteFile("fire/fire.3de", saved.out);
+  const ToolRun again = Tool("3de " + file);
+  EXPECT_EQ(again.out, expected.substr(0, expected.find("error ")));
+  EXPECT_EQ(Tool("3de " + file + " --save").out, saved.out);
+
+  // A text that does not load: its messages and status 1; nothing saved.
+  dir.WriteFile("fire/fire.3de", common::TextFromUtf8("オブジェクト \"x\" = { 色 = 1 }"));
+  const ToolRun bad = Tool("3de " + file);
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out,
+            "loaded 0\nloopframes -1 -1\nframerange 0 0\n"
+            "error 解析不能なオブジェクトトークン【 色 】が現れました\n"
+            "error オブジェクトの読み込みに失敗しました\n");
+  const ToolRun refused = Tool("3de " + file + " --save");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(Tool("3de").status, 1);
+}
+
+}  // namespace
