@@ -14,6 +14,7 @@
 #include "tests/support/pixel_blender_fakes.h"
 #include "tests/support/pixel_reference.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ class PixelBlenderTest : public ::testing::Test {
     return CopyOut(d);
   }
 
+  // Seeds come from the fake timer unless a test fixes them.
+  testsupport::ScopedEnv noFixedSeed_{"PLAYHOST_RANDOM_SEED", nullptr};
   testsupport::LoadedComponent canvas_{"CanvasMaker"};
   testsupport::LoadedComponent blender_{"PixelBlender"};
   ICanvasMaker* maker_ = nullptr;
@@ -485,6 +488,26 @@ TEST_F(PixelBlenderTest, RandomTypesRepeatFromTheSameSeed) {
   }
   params_->SetQuakeAmplitudeX(128);
   params_->SetQuakeAmplitudeY(128);
+}
+
+// A fixed seed replaces the timer's reading: the random types repeat whenever they start.
+TEST_F(PixelBlenderTest, AFixedSeedRepeatsTheRandomTypesAtAnyTime) {
+  testsupport::ScopedEnv seed("PLAYHOST_RANDOM_SEED", "77");
+  for (int32_t type : {24, 27, 35}) {
+    Picture runs[2];
+    for (int32_t i = 0; i < 2; ++i) {
+      SurfacePtr d = Gradient(40, 40, 0), s1 = Gradient(40, 40, 1), s2 = Gradient(40, 40, 2);
+      timer_.now = 1000 + 12345 * uint32_t(i);
+      runs[i] = FrameAt(type, d.get(), s1.get(), s2.get(), 60, 100);
+      if (type != 27) {
+        const Picture expected =
+            blenderref::RandomFrame(type, CopyOut(s1.get()), CopyOut(s2.get()),
+                                    CopyOut(Gradient(40, 40, 0).get()), 60, 100, 77, 128, 128);
+        EXPECT_EQ(runs[i].pixels, expected.pixels) << type;
+      }
+    }
+    EXPECT_EQ(runs[0], runs[1]) << type;
+  }
 }
 
 // A duration of 1 ms with types that divide by half of it: the final frame at once.
