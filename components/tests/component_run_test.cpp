@@ -1,8 +1,9 @@
 // PlayHost with the components on its load list: a game whose start ini lists CanvasMaker, Graph,
-// PixelOpsSimd, PixelFx, DiskAccess, BgmFeeder and the tests' ComponentProbe, once with copies in
-// the game's DLL folder and once by bare name beside the program. The assembled script calls the
-// probe, keeps each answer in a global and writes the globals to the engine log, which the test
-// reads back; the dynamic loader's own report shows every module unloaded before the program ends.
+// PixelOpsSimd, PixelFx, DiskAccess, BgmFeeder, PixelBlender and the tests' ComponentProbe, once
+// with copies in the game's DLL folder and once by bare name beside the program. The assembled
+// script calls the probe, keeps each answer in a global and writes the globals to the engine log,
+// which the test reads back; the dynamic loader's own report shows every module unloaded before
+// the program ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kComponents[] = {"CanvasMaker", "Graph",     "PixelOpsSimd",  "PixelFx",
-                                   "DiskAccess",  "BgmFeeder", "ComponentProbe"};
+const char* const kComponents[] = {"CanvasMaker", "Graph",     "PixelOpsSimd", "PixelFx",
+                                   "DiskAccess",  "BgmFeeder", "PixelBlender", "ComponentProbe"};
 constexpr int kComponentCount = int(sizeof kComponents / sizeof kComponents[0]);
 
 std::string ReadAll(const std::string& path) {
@@ -40,6 +41,7 @@ const char* const kLibraries =
     ".hllfunc ProbeCrossFade int\n.param rate int\n"
     ".hllfunc ProbeFile int\n.param value int\n"
     ".hllfunc ProbeBgmStream int\n"
+    ".hllfunc ProbeEffect int\n.param type int\n"
     ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
     ".hllfunc WriteLog void\n.param log int\n.param text string\n";
 
@@ -82,6 +84,8 @@ std::vector<Probe> Probes() {
   probes.push_back({"crossFade", "  PUSH 128\n  CALLHLL ComponentProbe ProbeCrossFade\n"});
   probes.push_back({"file", "  PUSH 424242\n  CALLHLL ComponentProbe ProbeFile\n"});
   probes.push_back({"bgmStream", "  CALLHLL ComponentProbe ProbeBgmStream\n"});
+  probes.push_back({"crossFadeEffect", "  PUSH 1\n  CALLHLL ComponentProbe ProbeEffect\n"});
+  probes.push_back({"fadeOutEffect", "  PUSH 2\n  CALLHLL ComponentProbe ProbeEffect\n"});
   return probes;
 }
 
@@ -100,14 +104,15 @@ struct Run {
 
 Run RunGame(bool copiesInDllFolder) {
   testsupport::TempDir game;
-  game.WriteFile("VarelStart.ini",
-                 "GameName = \"Component Game\"\nCodeName = \"code.plb\"\n"
-                 "BootName = \"ComponentRun" +
-                     std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
-                     "\"\n"
-                     "LoadDLL = { \"CanvasMaker.dll\", \"Graph.dll\", \"PixelOpsSimd.dll\", "
-                     "\"PixelFx.dll\", \"DiskAccess.dll\", \"BgmFeeder.dll\", "
-                     "\"ComponentProbe.dll\" }\n");
+  game.WriteFile(
+      "VarelStart.ini",
+      "GameName = \"Component Game\"\nCodeName = \"code.plb\"\n"
+      "BootName = \"ComponentRun" +
+          std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
+          "\"\n"
+          "LoadDLL = { \"CanvasMaker.dll\", \"Graph.dll\", \"PixelOpsSimd.dll\", "
+          "\"PixelFx.dll\", \"DiskAccess.dll\", \"BgmFeeder.dll\", \"PixelBlender.dll\", "
+          "\"ComponentProbe.dll\" }\n");
   const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
   game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
   scriptasm::WriteScriptFile(scriptasm::ProgramFromText(Script(Probes())), game.host(), "code.plb");
@@ -148,7 +153,7 @@ void CheckRun(bool copiesInDllFolder) {
   const std::string inGame = copiesInDllFolder ? "1" : "0";
   std::string expected;
   // The probe is no component: no CreateInterface.
-  const int objects[kComponentCount] = {3, 2, 1, 1, 2, 1, -1};
+  const int objects[kComponentCount] = {3, 2, 1, 1, 2, 1, 3, -1};
   for (int i = 0; i < kComponentCount; ++i) {
     expected +=
         std::string("[probe] objects") + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
@@ -157,7 +162,8 @@ void CheckRun(bool copiesInDllFolder) {
   expected +=
       "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n"
       "[probe] file=424242\n[probe] bgmStream=" +
-      std::to_string(BgmStreamSum()) + "\n";
+      std::to_string(BgmStreamSum()) +
+      "\n[probe] crossFadeEffect=10100\n[probe] fadeOutEffect=10000\n";
   EXPECT_EQ(run.log, expected) << run.stderrText;
   // Each module was unloaded while the program ran (the loader destroys a link map only when a
   // module is freed, never at exit).

@@ -16,6 +16,7 @@
 #include "components/common/component_frame.h"
 #include "components/diskaccess/diskaccess_interfaces.h"
 #include "components/graph/graph_interfaces.h"
+#include "components/pixelblender/pixelblender_interfaces.h"
 #include "components/pixelfx/pixelfx_interfaces.h"
 #include "foundation/common.h"
 #include "platform/audio.h"
@@ -182,6 +183,86 @@ PROBE_EXPORT int32_t ProbeFile(int32_t value) {
                   reader->ReadInt32At(6, &read);
   reader->Release();
   return ok ? read : -1;
+}
+
+namespace {
+
+// PixelBlender's callbacks for one probe run: a clock that moves 10 ms at each pump, and the
+// destination as the host's screen (UpdateRect counted).
+class EffectTimer final : public pixelblender::IEffectTimer {
+ public:
+  void Unused() override {}
+  uint32_t GetTime() override { return now; }
+  uint32_t now = 0;
+};
+
+class EffectPump final : public pixelblender::IFramePump {
+ public:
+  explicit EffectPump(EffectTimer& timer) : timer_(timer) {}
+  bool Pump() override {
+    timer_.now += 10;
+    return true;
+  }
+
+ private:
+  EffectTimer& timer_;
+};
+
+class EffectScreen final : public pixelblender::IScreenSurface {
+ public:
+  explicit EffectScreen(canvasmakerdll::ISurface* s) : s_(s) {}
+  int32_t AddRef() override { return s_->AddRef(); }
+  int32_t Release() override { return s_->Release(); }
+  uint8_t* GetPixelAddress(int32_t x, int32_t y) override { return s_->GetPixelAddress(x, y); }
+  uint8_t* GetAlphaAddress(int32_t x, int32_t y) override { return s_->GetAlphaAddress(x, y); }
+  int32_t GetWidth() override { return s_->GetWidth(); }
+  int32_t GetHeight() override { return s_->GetHeight(); }
+  int32_t GetBitsPerPixel() override { return s_->GetBitsPerPixel(); }
+  int32_t GetPitch() override { return s_->GetPitch(); }
+  int32_t GetAlphaPitch() override { return s_->GetAlphaPitch(); }
+  bool HasPixelPlane() override { return s_->HasPixelPlane(); }
+  bool HasAlphaPlane() override { return s_->HasAlphaPlane(); }
+  void UpdateRect(int32_t, int32_t, int32_t, int32_t) override { ++updates; }
+  int32_t updates = 0;
+
+ private:
+  canvasmakerdll::ISurface* s_;
+};
+
+}  // namespace
+
+// PixelBlender's effect `type` over 100 ms from S1 = 200 to S2 = 100 on 4 x 2 pictures: D's
+// first byte afterwards + 1000 x the screen updates (10: nine frames and the final one), or -1
+// when binding or the effect fails.
+PROBE_EXPORT int32_t ProbeEffect(int32_t type) {
+  canvasmakerdll::ICanvasMaker* maker = Maker();
+  auto* blender =
+      Bind<pixelblender::IPixelBlender>("PixelBlender.dll", pixelblender::kPixelBlenderId);
+  if (maker == nullptr || blender == nullptr) return -1;
+  canvasmakerdll::ISurface* d = maker->CreateSurface(4, 2, 24);
+  canvasmakerdll::ISurface* s1 = maker->CreateSurface(4, 2, 24);
+  canvasmakerdll::ISurface* s2 = maker->CreateSurface(4, 2, 24);
+  for (int32_t y = 0; y < 2; ++y) {
+    std::memset(d->GetPixelAddress(0, y), 0, 12);
+    std::memset(s1->GetPixelAddress(0, y), 200, 12);
+    std::memset(s2->GetPixelAddress(0, y), 100, 12);
+  }
+  EffectTimer timer;
+  EffectPump pump(timer);
+  EffectScreen screen(d);
+  blender->SetFramePump(&pump);
+  blender->SetTimer(&timer);
+  blender->SetSkipTest(nullptr);
+  int32_t code = 9;
+  const bool done = blender->Effect(type, &screen, 0, 0, s1, 0, 0, s2, 0, 0, 4, 2, 100, &code);
+  const int32_t result =
+      done && code == 0 ? d->GetPixelAddress(0, 0)[0] + 1000 * screen.updates : -1;
+  blender->SetFramePump(nullptr);
+  blender->SetTimer(nullptr);
+  d->Release();
+  s1->Release();
+  s2->Release();
+  return result;
 }
 
 namespace {
