@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/framework/tests/framework_test_support.h"
 #include "debugger/framework/window.h"
 #include "foundation/win32_window.h"
 #include "platform/window.h"
@@ -15,12 +16,7 @@ namespace {
 using namespace xvanalysis;
 using platform::MSG;
 
-void DrainQueue() {
-  MSG msg;
-  while (platform::PeekMessage(&msg, true)) {
-    if (msg.message != platform::WM_QUIT) platform::DispatchMessage(msg);
-  }
-}
+using frameworktest::DrainQueue;
 
 bool QuitQueued() {
   bool quit = false;
