@@ -64,7 +64,9 @@ std::string WithoutExtension(const std::string& name) {
 
 }  // namespace
 
-CMainSystem::CMainSystem() : mainWindow_(this) {}
+CMainSystem::CMainSystem() : mainWindow_(this) {
+  debugPlugins_.SetBuiltinSource(&FindBuiltinDebugPlugin);
+}
 
 CMainSystem::~CMainSystem() {
   supplier_.reset();
