@@ -223,6 +223,7 @@ bool DestroyWindow(HWND hwnd) {
   w->destroyed = true;
   CallProc(w, WM_DESTROY, 0, 0);
   detail::MenuOverlayDestroy(*w);
+  detail::ToolWindowDestroy(*w);
   TearDown(w);
   return true;
 }
@@ -613,6 +614,10 @@ uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs) {
 
 void SetTimerClock(TimerClock clock) {
   TimerClockSlot() = clock;
+}
+
+uint64_t GetTimerClockMs() {
+  return TimerNow();
 }
 
 bool KillTimer(HWND hwnd, uint32_t id) {

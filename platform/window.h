@@ -146,6 +146,8 @@ bool KillTimer(HWND hwnd, uint32_t id);
 // before the timers it should govern). Null puts the engine's clock back.
 using TimerClock = uint64_t (*)();
 void SetTimerClock(TimerClock clock);
+// The time by that clock.
+uint64_t GetTimerClockMs();
 
 // --- OpenGL (windows made with openGL = true) ---
 // The window's one context, made on first use: OpenGL 3.3 core from the driver, or, when the

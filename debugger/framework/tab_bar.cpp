@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "debugger/framework/tool_canvas.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
 
@@ -116,6 +117,12 @@ void CTabWindow::SelectTab(int32_t i) {
 
 LRESULT CTabWindow::OnCreate(HWND hwnd, WPARAM, LPARAM) {
   platform::SetTimer(hwnd, kHoverTimerId, kHoverTimerMs);
+  return 0;
+}
+
+LRESULT CTabWindow::OnPaint(HWND hwnd, WPARAM, LPARAM) {
+  PaintToolWindow(hwnd, [this](ITextCanvas& canvas) { Draw(canvas); });
+  platform::ValidateRect(hwnd);
   return 0;
 }
 

@@ -84,6 +84,7 @@ class CTabWindow : public CWindow {
   int32_t HitTest(int32_t x, int32_t y) const { return model_.HitTest(x, y); }
 
   LRESULT OnCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnTimer(HWND hwnd, WPARAM wParam, LPARAM lParam) override;

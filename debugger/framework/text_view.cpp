@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/framework/tool_canvas.h"
 #include "platform/window.h"
 
 namespace xvanalysis {
@@ -238,7 +239,11 @@ void CTextChildWnd::Paint(ITextCanvas& canvas) {
 }
 
 LRESULT CTextChildWnd::OnPaint(HWND hwnd, WPARAM, LPARAM) {
-  if (canvas_ != nullptr) Paint(*canvas_);
+  if (canvas_ != nullptr) {
+    Paint(*canvas_);
+  } else {
+    PaintToolWindow(hwnd, [this](ITextCanvas& canvas) { Paint(canvas); });
+  }
   platform::ValidateRect(hwnd);
   return 0;
 }

@@ -125,7 +125,7 @@ class CTextChildWnd : public CWindow {
 
   // The paint loop over the client size of the last size change.
   void Paint(ITextCanvas& canvas);
-  // Where OnPaint draws; none: painting only validates.
+  // Where OnPaint draws instead of the window's tool-window frame (tests).
   void SetCanvas(ITextCanvas* canvas) { canvas_ = canvas; }
 
   int32_t FontSize() const { return fontSize_; }
