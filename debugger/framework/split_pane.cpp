@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "debugger/framework/tool_canvas.h"
 #include "platform/window.h"
 
 namespace xvanalysis {
@@ -52,8 +53,14 @@ bool CSplitWndLR::Create(HWND parent, HINSTANCE instance) {
   return CreateWindowSteps(instance);
 }
 
+void CSplitWndLR::Draw(ITextCanvas& canvas) const {
+  // The whole window in the button-face colour; the panes draw over their own rectangles, so
+  // the 2 pixels between them stay as the divider.
+  canvas.FillRect(0, 0, layout_.clientWidth, layout_.clientHeight, kButtonFace);
+}
+
 LRESULT CSplitWndLR::OnPaint(HWND hwnd, WPARAM, LPARAM) {
-  // The divider is drawn in the button-face colour by the frame's drawing.
+  PaintToolWindow(hwnd, [this](ITextCanvas& canvas) { Draw(canvas); });
   platform::ValidateRect(hwnd);
   return 0;
 }

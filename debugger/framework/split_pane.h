@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
+#include "debugger/framework/text_view.h"
 #include "debugger/framework/window.h"
 
 namespace xvanalysis {
+
+inline constexpr CColour kButtonFace{240, 240, 240};
 
 struct CPaneRect {
   int32_t x = 0, y = 0, width = 0, height = 0;
@@ -55,6 +58,9 @@ class CSplitWndLR : public CWindow {
   LRESULT OnDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   // Fills the creation parameters.
   virtual void PreCreate();
+
+  // The splitter's own drawing: the divider's colour under the panes.
+  void Draw(ITextCanvas& canvas) const;
 
   CSplitLayout& Layout() { return layout_; }
   const CSplitLayout& Layout() const { return layout_; }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "debugger/framework/tab_bar.h"
+#include "debugger/framework/tool_canvas.h"
 #include "platform/window.h"
 
 namespace xvanalysis {
@@ -135,6 +136,31 @@ bool CTreeViewWnd::Create(HWND parent, HINSTANCE instance, int32_t controlId) {
   p.width = platform::CW_USEDEFAULT;
   p.height = platform::CW_USEDEFAULT;
   return CreateWindowSteps(instance);
+}
+
+void CTreeViewWnd::Draw(ITextCanvas& canvas) {
+  CTreeItems& items = tree_.Items();
+  canvas.FillRect(0, 0, controlRect_.width, controlRect_.height, kWhite);
+  for (size_t k = 0; k < items.items.size(); ++k) {
+    const CTreeItems::Item& item = items.items[k];
+    if (!item.visible) continue;
+    const CPaneRect& r = item.textRect;
+    if (r.y >= controlRect_.height) break;  // rows below the client area are not drawn
+    bool hasChildren = false;
+    for (const CTreeItems::Item& other : items.items) hasChildren |= other.parent == int32_t(k);
+    if (hasChildren)
+      canvas.DrawText(r.x - CTreeItems::kIndent + 4, r.y + 1, item.expanded ? "-" : "+",
+                      kTextBlack);
+    const bool selected = int32_t(k) == items.selected;
+    if (selected) canvas.FillRect(r.x, r.y, r.x + r.width, r.y + r.height, kSelectionColour);
+    canvas.DrawText(r.x + 2, r.y + 1, item.text, selected ? kWhite : kTextBlack);
+  }
+}
+
+LRESULT CTreeViewWnd::OnPaint(HWND hwnd, WPARAM, LPARAM) {
+  PaintToolWindow(hwnd, [this](ITextCanvas& canvas) { Draw(canvas); });
+  platform::ValidateRect(hwnd);
+  return 0;
 }
 
 LRESULT CTreeViewWnd::OnCreate(HWND hwnd, WPARAM, LPARAM) {

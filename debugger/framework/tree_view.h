@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "debugger/framework/split_pane.h"
+#include "debugger/framework/text_view.h"
 #include "debugger/framework/window.h"
 
 namespace xvanalysis {
+
+inline constexpr CColour kSelectionColour{0, 120, 215};
 
 class CTreeViewCallback {
  public:
@@ -91,6 +94,7 @@ class CTreeViewWnd : public CWindow {
   bool Create(HWND parent, HINSTANCE instance, int32_t controlId);
 
   LRESULT OnCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnNotify(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnClose(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
@@ -102,6 +106,9 @@ class CTreeViewWnd : public CWindow {
   LRESULT OnKeyUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnLButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+
+  // The items' rows: an expand mark left of an item with children, the selection highlighted.
+  void Draw(ITextCanvas& canvas);
 
   CTreeView& Tree() { return tree_; }
   void SetCallback(CTreeViewCallback* callback) {

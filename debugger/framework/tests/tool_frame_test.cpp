@@ -9,6 +9,7 @@
 #include "debugger/framework/tab_bar.h"
 #include "debugger/framework/tests/framework_test_support.h"
 #include "debugger/framework/text_view.h"
+#include "debugger/framework/tree_view.h"
 #include "platform/tool_window.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -129,6 +130,30 @@ TEST_F(ToolFrame, TheTabBarsFrameShowsItsCaptionsAndItsHover) {
   EXPECT_TRUE(frame.CellHas(second.x + 1, second.y + 1, second.x + second.width - 1,
                             second.y + second.height - 1, kHoverColour));
   tabs.Destroy();
+}
+
+TEST_F(ToolFrame, TheTreeDrawsItsVisibleRowsAndTheSelection) {
+  CTreeViewWnd tree;
+  ASSERT_TRUE(tree.Create(nullptr, nullptr, 1));
+  const HWND hwnd = tree.GetHandle();
+  platform::ShowWindow(hwnd, platform::SW_SHOW);
+  platform::SendMessage(hwnd, platform::WM_SIZE, 0, platform::MAKELPARAM(200, 100));
+  auto& items = tree.Tree().Items();
+  const int32_t root = items.Add(-1, "src");
+  items.Add(root, "main.jaf");
+  items.Add(-1, "other");
+  items.Expand(root, true);
+  items.selected = 1;
+  platform::InvalidateRect(hwnd);
+  frameworktest::DrainQueue();
+  const platform::ToolFrame runs = platform::LastToolWindowFrame(hwnd);
+  std::vector<std::string> texts;
+  for (const auto& t : runs.texts) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"-", "src", "main.jaf", "other"}));
+  EXPECT_EQ(runs.texts[2].rgb, 0xFFFFFFu);  // the selected row's text on the highlight
+  EXPECT_EQ(runs.texts[2].rect.left, items.items[1].textRect.x + 2);
+  EXPECT_EQ(runs.texts[3].rect.top, 2 * CTreeItems::kRowHeight + 1);
+  tree.Destroy();
 }
 
 }  // namespace
