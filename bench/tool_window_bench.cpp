@@ -1,8 +1,9 @@
 // Tool-window frames on the offscreen driver (run with SDL_VIDEODRIVER=offscreen): one frame of
 // the text view over a 1,000,000-line text beside the same view over 100 lines (goal: at most
-// 1.2 times, as only the visible rows are drawn), and a frame with the framework's widgets (tab
-// bar and text view) beside an empty frame of the same content context. The ratios are read
-// from the pairs; nothing here asserts on time.
+// 1.2 times, as only the visible rows are drawn), a frame with the framework's widgets (tab bar
+// and text view) beside an empty frame of the same content context, and the log viewer's frame
+// over 1,000,000 logged lines beside 100. The ratios are read from the pairs; nothing here
+// asserts on time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include "debugger/framework/tab_bar.h"
 #include "debugger/framework/text_view.h"
 #include "debugger/framework/tool_canvas.h"
+#include "debugger/logviewer/lobrin_log_viewer.h"
+#include "debugger/logviewer/log_list.h"
+#include "debugger/logviewer/log_viewer_screen.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
 
@@ -104,6 +108,32 @@ void BM_EmptyFrame(benchmark::State& state) {
   for (auto _ : state) PaintToolWindow(ToolWindow(), [](ITextCanvas&) {});
 }
 
+void LogViewerFrame(benchmark::State& state, int lines) {
+  lobrin::CLogList log;
+  for (int i = 0; i < lines; ++i) log.AddText("log line " + std::to_string(i) + "\n");
+  lobrin::CLobrinSetting settings;
+  lobrin::CLogViewerWindow window;
+  window.SetLog(&log);
+  window.SetSettings(&settings);
+  lobrin::CLogViewerScreen screen(window);
+  if (!screen.Create(nullptr, common::CRect(0, 0, 640, 480))) {
+    state.SkipWithError("no log viewer window");
+    return;
+  }
+  for (auto _ : state) {
+    PaintToolWindow(screen.GetHwnd(), [&](ITextCanvas& c) { screen.Paint(c); });
+  }
+}
+
+void BM_LogViewerMillionLines(benchmark::State& state) {
+  LogViewerFrame(state, 1000000);
+}
+void BM_LogViewerHundredLines(benchmark::State& state) {
+  LogViewerFrame(state, 100);
+}
+
+BENCHMARK(BM_LogViewerMillionLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogViewerHundredLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextViewMillionLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextViewHundredLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameworkWidgets)->Unit(benchmark::kMicrosecond);
