@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
@@ -173,7 +172,10 @@ bool EnsureContext(ToolContext& tool, WindowRecord& window) {
   hook.Callback = &OnFrameEnd;
   hook.UserData = &tool;
   ImGui::AddContextHook(tool.context, &hook);
-  tool.platformReady = ImGui_ImplSDL2_InitForOpenGL(window.sdl, window.glContext);
+  // No SDL2 platform back end: the content takes its input as window messages, and that back
+  // end would release the platform's mouse capture (SDL_CaptureMouse) at every frame.
+  io.BackendPlatformName = "playhost-tool-window";
+  tool.platformReady = window.sdl != nullptr;
   ImGui::SetCurrentContext(previous);
   return tool.platformReady;
 }
@@ -183,7 +185,6 @@ void ShutdownContext(ToolContext& tool) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(tool.context);
   if (tool.rendererReady) ImGui_ImplOpenGL3_Shutdown();
-  if (tool.platformReady) ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext(tool.context);
   ImGui::SetCurrentContext(previous == tool.context ? nullptr : previous);
   tool.context = nullptr;
@@ -226,9 +227,15 @@ bool DrawToolWindow(HWND hwnd, const std::function<void()>& draw) {
     if (!tool.rendererReady) tool.rendererReady = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (tool.rendererReady) {
       ImGui_ImplOpenGL3_NewFrame();
-      ImGui_ImplSDL2_NewFrame();
       ImGuiIO& io = ImGui::GetIO();
-      if (io.DeltaTime <= 0) io.DeltaTime = 1e-4f;
+      int32_t width = 0, height = 0;
+      GetDrawableSize(hwnd, &width, &height);
+      io.DisplaySize = ImVec2(float(width), float(height));
+      io.DisplayFramebufferScale = ImVec2(1, 1);
+      const uint64_t now = GetTimerClockMs();
+      io.DeltaTime = tool.lastFrameMs != 0 && now > tool.lastFrameMs
+                         ? float(now - tool.lastFrameMs) / 1000.0f
+                         : 1e-4f;
       ImGui::NewFrame();
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(io.DisplaySize);

@@ -1,7 +1,8 @@
 // The debugger's tool windows draw their content with Dear ImGui: each window made with
-// openGL on gets a content ImGui context of its own (beside its menu overlay's), with the SDL2
-// and OpenGL3 back ends and a fixed-pitch CJK face, and a frame draws it on the window's own GL
-// context. After every frame the GL context that was current before is current again and the
+// openGL on gets a content ImGui context of its own (beside its menu overlay's), with the OpenGL3
+// back end and a fixed-pitch CJK face, and a frame draws it on the window's own GL context. The
+// content takes no input from SDL: the windows get their input as window messages (the SDL2
+// back end would also release the platform's mouse capture at every frame). After every frame the GL context that was current before is current again and the
 // after-draw hook runs (the host makes the game renderer forget its cached binds there), so the
 // game's frame is not touched.
 //
