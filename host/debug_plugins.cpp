@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <map>
 
 #include "foundation/engine_log.h"
 #include "foundation/engine_text.h"
@@ -158,9 +159,14 @@ bool CDebugPlugin::Load() {
     std::error_code error;
     present = present || std::filesystem::exists(candidate, error);
   }
+  if (!present) {
+    // The engine's own two tools do not need the library: they are listed all the same, each
+    // one the source answers.
+    for (const char* name : {"XvAnalysis", "XvVariable"}) AddAnsweredBuiltin(name);
+    return false;
+  }
   library_ = LoadEngineModule(kLibraryPath);
   if (library_ == nullptr) {
-    if (!present) return false;
     return usernotice::ShowError(ENGINE_TEXT("XvCommon.dllの読み込みに失敗しました"));
   }
   void* createPlugin = FindModuleExport(library_, "CreatePlugin");
@@ -231,6 +237,35 @@ bool CDebugPlugin::AddBuiltin(const std::string& name) {
   }
   plugins_[size_t(slot)] = std::move(plugin);
   return InitializeSlot(slot, name);
+}
+
+void CDebugPlugin::AddAnsweredBuiltin(const std::string& name) {
+  auto plugin = common::RetainRef(builtinSource_ ? builtinSource_(name) : nullptr);
+  if (plugin == nullptr) return;
+  int slot = 0;
+  if (!TakeSlot(slot)) return;
+  plugins_[size_t(slot)] = std::move(plugin);
+  InitializeSlot(slot, name);
+}
+
+namespace {
+std::map<std::string, IPellixDebugPlugin*>& BuiltinTable() {
+  static std::map<std::string, IPellixDebugPlugin*> table;
+  return table;
+}
+}  // namespace
+
+void SetBuiltinDebugPlugin(const std::string& name, IPellixDebugPlugin* plugin) {
+  if (plugin == nullptr) {
+    BuiltinTable().erase(name);
+  } else {
+    BuiltinTable()[name] = plugin;
+  }
+}
+
+IPellixDebugPlugin* FindBuiltinDebugPlugin(const std::string& name) {
+  const auto it = BuiltinTable().find(name);
+  return it == BuiltinTable().end() ? nullptr : it->second;
 }
 
 bool CDebugPlugin::AddOutside(const std::string& name, void* createPlugin) {

@@ -3,7 +3,7 @@
 // the two plug-ins built into the engine (the script debugger and the variable viewer). They get
 // their own entries in the game window's plug-in menu, and the main system asks them for the
 // interfaces nothing else answers. The plug-in library is not part of this engine; when it is
-// not there the run goes on without plug-ins.
+// not there the run goes on without its plug-ins, and the two built-in ones are listed alone.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,12 @@ struct DebugPluginCallback {
 };
 const std::vector<DebugPluginCallback>& DebugPluginCallbacks();
 
+// The built-in plug-ins by name ("XvAnalysis", "XvVariable"), entered by the creators of the
+// debugger and variable viewer components and removed (null) by their teardown; the objects are
+// borrowed. The main system's plug-in loader takes its built-ins from here.
+void SetBuiltinDebugPlugin(const std::string& name, IPellixDebugPlugin* plugin);
+IPellixDebugPlugin* FindBuiltinDebugPlugin(const std::string& name);
+
 class CDebugPlugin {
  public:
   static constexpr int kSlotCount = 10;
@@ -50,7 +56,8 @@ class CDebugPlugin {
 
   // Loads the library, adds the five plug-ins (stopping at the first that fails) and registers
   // the callbacks. Each failure shows its notice and gives false; what was added stays until
-  // Unload.
+  // Unload. Without the library (not installed: no notice, false) the two built-in plug-ins
+  // are added all the same, each one the built-in source answers.
   bool Load();
   // Closes and releases every plug-in, lets the library forget the callbacks and frees it.
   void Unload();
@@ -72,6 +79,7 @@ class CDebugPlugin {
  private:
   bool TakeSlot(int& slot);
   bool AddBuiltin(const std::string& name);
+  void AddAnsweredBuiltin(const std::string& name);
   bool AddOutside(const std::string& name, void* createPlugin);
   bool InitializeSlot(int slot, const std::string& name);
 

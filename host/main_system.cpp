@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "data/common_system_data.h"
+#include "debugger/logviewer/log_viewer_screen.h"
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/main_ex_file.h"
@@ -64,9 +65,14 @@ std::string WithoutExtension(const std::string& name) {
 
 }  // namespace
 
-CMainSystem::CMainSystem() : mainWindow_(this) {}
+CMainSystem::CMainSystem() : mainWindow_(this) {
+  debugPlugins_.SetBuiltinSource(&FindBuiltinDebugPlugin);
+  // The log viewer's window on the screen.
+  lobrin::SetLogViewerWindowMaker(&lobrin::ScreenWindowMaker());
+}
 
 CMainSystem::~CMainSystem() {
+  lobrin::SetLogViewerWindowMaker(nullptr);
   supplier_.reset();
   debugPlugins_.Unload();
   setCallback_.ReleaseAll();

@@ -9,6 +9,7 @@
 #include "foundation/usernotice.h"
 #include "host/bitmap_file.h"
 #include "image/canvas_maker.h"
+#include "platform/tool_window.h"
 #include "render/graph_engine_gl.h"
 #include "render/sprites/sprite_engine.h"
 
@@ -84,6 +85,11 @@ IGraphEngine* CGraphEngineFactory::GetGraphEngine(platform::HWND hwnd, void* ins
     if (graphEngine_ == nullptr) return nullptr;
   }
   return common::Ref<IGraphEngine>(graphEngine_).Detach();
+}
+
+void CGraphEngineFactory::ForgetRendererState() {
+  if (auto* engine = dynamic_cast<graphengined3d11::CGraphEngine*>(graphEngine_.get()))
+    engine->ForgetStateCache();
 }
 
 void CGraphEngineFactory::Drop() {
@@ -179,9 +185,14 @@ bool CSurfaceD3DUpdater::FillQuad() {
 // ---------------------------------------------------------------------------------------------
 // CSurfaceUpdater
 
-CSurfaceUpdater::CSurfaceUpdater() : dxOption_(this) {}
+CSurfaceUpdater::CSurfaceUpdater() : dxOption_(this) {
+  // A tool window draws on its own GL context; the renderer's cached binds then name nothing
+  // of the game's context for sure, so they are made again.
+  platform::SetToolWindowAfterDrawHook([this] { factory_.ForgetRendererState(); });
+}
 
 CSurfaceUpdater::~CSurfaceUpdater() {
+  platform::SetToolWindowAfterDrawHook(nullptr);
   // The render objects go before the renderer they came from.
   d3d_.Clear();
   factory_.Drop();

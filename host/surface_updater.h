@@ -55,6 +55,9 @@ class CGraphEngineFactory {
   IGraphEngine* Get() const { return graphEngine_.get(); }
   // Detaches every plug-in and lets go of the renderer (the destructor and the shutdown).
   void Drop();
+  // The renderer binds everything again at its next use: another GL context (a tool window's)
+  // drew in between.
+  void ForgetRendererState();
 
   // Replaceable for tests; defaults to the real renderer.
   Creator creator;

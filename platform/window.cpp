@@ -129,6 +129,17 @@ WindowRecord* WindowToPaint() {
   return nullptr;
 }
 
+TimerClock& TimerClockSlot() {
+  static TimerClock clock = nullptr;
+  return clock;
+}
+
+// The time window timers go by: the test's clock when one is set.
+uint64_t TimerNow() {
+  const TimerClock clock = TimerClockSlot();
+  return clock ? clock() : MillisecondsSinceStart();
+}
+
 detail::WindowTimer* DueTimer(uint64_t now) {
   detail::WindowTimer* best = nullptr;
   for (auto& t : System().timers) {
@@ -215,6 +226,7 @@ bool DestroyWindow(HWND hwnd) {
   w->destroyed = true;
   CallProc(w, WM_DESTROY, 0, 0);
   detail::MenuOverlayDestroy(*w);
+  detail::ToolWindowDestroy(*w);
   TearDown(w);
   return true;
 }
@@ -255,7 +267,7 @@ bool PeekMessage(MSG* msg, bool remove) {
     *msg = MSG{w, WM_PAINT, 0, 0, detail::MessageTime()};
     return true;
   }
-  const uint64_t now = MillisecondsSinceStart();
+  const uint64_t now = TimerNow();
   if (detail::WindowTimer* t = DueTimer(now)) {
     *msg = MSG{t->hwnd, WM_TIMER, t->id, 0, uint32_t(now)};
     // One message however late the timer is: the next one is a full period from now.
@@ -272,10 +284,13 @@ bool WaitMessage(uint32_t timeoutMs) {
   // SDL may come back a little before the time asked for: wait again until a timer is due.
   for (;;) {
     const uint64_t now = MillisecondsSinceStart();
-    if (DueTimer(now)) return true;
+    if (DueTimer(TimerNow())) return true;
     if (now >= deadline) return false;
     uint64_t wait = deadline - now;
-    for (const auto& t : system.timers) wait = std::min(wait, t.dueMs - now);
+    // A test's clock moves only when the test steps it: its timers shorten no real wait.
+    if (TimerClockSlot() == nullptr) {
+      for (const auto& t : system.timers) wait = std::min(wait, t.dueMs - now);
+    }
     SDL_Event event;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
       SleepMilliseconds(uint32_t(wait));
@@ -588,7 +603,7 @@ void SetTextInputRect(HWND hwnd, const RECT& rect) {
 uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs) {
   if (!FindWindow(hwnd)) return 0;
   periodMs = std::max(periodMs, kMinimumTimerPeriodMs);
-  const uint64_t due = MillisecondsSinceStart() + periodMs;
+  const uint64_t due = TimerNow() + periodMs;
   for (auto& t : System().timers) {
     if (t.hwnd == hwnd && t.id == id) {
       t.periodMs = periodMs;
@@ -598,6 +613,14 @@ uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs) {
   }
   System().timers.push_back(detail::WindowTimer{hwnd, id, periodMs, due});
   return id;
+}
+
+void SetTimerClock(TimerClock clock) {
+  TimerClockSlot() = clock;
+}
+
+uint64_t GetTimerClockMs() {
+  return TimerNow();
 }
 
 bool KillTimer(HWND hwnd, uint32_t id) {

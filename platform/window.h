@@ -141,6 +141,13 @@ void SetTextInputRect(HWND hwnd, const RECT& rect);
 // --- timers (WM_TIMER, id in wParam) ---
 uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs);  // the id, 0 on failure
 bool KillTimer(HWND hwnd, uint32_t id);
+// The clock window timers go by, in milliseconds: the engine's time since start, or for tests a
+// clock of their own that they step (a timer comes due when that clock passes its time; set it
+// before the timers it should govern). Null puts the engine's clock back.
+using TimerClock = uint64_t (*)();
+void SetTimerClock(TimerClock clock);
+// The time by that clock.
+uint64_t GetTimerClockMs();
 
 // --- OpenGL (windows made with openGL = true) ---
 // The window's one context, made on first use: OpenGL 3.3 core from the driver, or, when the

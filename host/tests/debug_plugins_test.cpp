@@ -115,6 +115,68 @@ TEST_F(DebugPlugins, WithoutTheLibraryNoNoticeAndEverythingAnswersEmpty) {
   EXPECT_TRUE(capture.Notices().empty());
 }
 
+TEST_F(DebugPlugins, WithoutTheLibraryTheBuiltinToolsTheSourceAnswersAreListed) {
+  struct Case {
+    const char* name;
+    bool analysis, variable;  // the source answers that name
+    std::vector<std::string> menu;
+  };
+  const std::vector<Case> cases = {
+      {"both", true, true, {"XvAnalysis menu", "XvVariable menu"}},
+      {"the debugger only", true, false, {"XvAnalysis menu"}},
+      {"the variable viewer only", false, true, {"XvVariable menu"}},
+      {"none", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDebugPlugin loader;
+    loader.SetBuiltinSource([&](const std::string& name) -> IPellixDebugPlugin* {
+      if (name == "XvAnalysis" && c.analysis) return &analysis_;
+      if (name == "XvVariable" && c.variable) return &variable_;
+      return nullptr;
+    });
+    testsupport::NoticeCapture capture;
+    const int analysisInit = analysis_.initialized, variableInit = variable_.initialized;
+    EXPECT_FALSE(loader.Load());
+    EXPECT_FALSE(loader.IsLibraryLoaded());
+    EXPECT_EQ(loader.GetMenuNames(), c.menu);
+    EXPECT_EQ(analysis_.initialized - analysisInit, c.analysis ? 1 : 0);
+    EXPECT_EQ(variable_.initialized - variableInit, c.variable ? 1 : 0);
+    // The menu's slots open the listed tools in order.
+    if (!c.menu.empty()) {
+      const int opened = variable_.opened;
+      EXPECT_TRUE(loader.Open(int(c.menu.size()) - 1));
+      EXPECT_EQ(variable_.opened - opened, c.variable ? 1 : 0);
+    }
+    EXPECT_FALSE(loader.Open(int(c.menu.size())));
+    EXPECT_EQ(analysis_.refs, c.analysis ? 2 : 1);
+    loader.Unload();
+    EXPECT_EQ(loader.GetPlugin(0), nullptr);
+    EXPECT_EQ(analysis_.refs, 1);
+    EXPECT_EQ(variable_.refs, 1);
+    EXPECT_TRUE(capture.Notices().empty());
+  }
+}
+
+TEST_F(DebugPlugins, TheBuiltinTableAnswersWhatItsCreatorsEntered) {
+  EXPECT_EQ(FindBuiltinDebugPlugin("XvAnalysis"), nullptr);
+  SetBuiltinDebugPlugin("XvAnalysis", &analysis_);
+  SetBuiltinDebugPlugin("XvVariable", &variable_);
+  EXPECT_EQ(FindBuiltinDebugPlugin("XvAnalysis"), &analysis_);
+  EXPECT_EQ(FindBuiltinDebugPlugin("ZuRuzud"), nullptr);
+  CDebugPlugin loader;
+  loader.SetBuiltinSource(&FindBuiltinDebugPlugin);
+  loader.Load();
+  EXPECT_EQ(loader.GetMenuNames(),
+            (std::vector<std::string>{"XvAnalysis menu", "XvVariable menu"}));
+  loader.Unload();
+  SetBuiltinDebugPlugin("XvAnalysis", nullptr);
+  SetBuiltinDebugPlugin("XvVariable", nullptr);
+  EXPECT_EQ(FindBuiltinDebugPlugin("XvVariable"), nullptr);
+  loader.Load();
+  EXPECT_TRUE(loader.GetMenuNames().empty());
+}
+
 TEST_F(DebugPlugins, ALibraryThatIsThereButDoesNotLoadIsReported) {
   std::filesystem::create_directories(dir_.HostPath("Xv"));
   dir_.WriteFile("Xv/libXvCommon.so", "not a shared object");

@@ -61,7 +61,20 @@ std::optional<MenuFontFace> Lookup() {
   return std::nullopt;
 }
 
+std::optional<MenuFontFace> LookupFixedPitch() {
+  FindMenuFont();  // sets fontconfig up and hands it back at exit
+  if (!FcInit()) return std::nullopt;
+  if (auto face = Match("IPAGothic", "ja", {0x3042, 0x30A2, 0xFF8B, 0x6F22})) return face;
+  if (auto face = Match("WenQuanYi Zen Hei Mono", "zh-cn", {0x4E2D, 0x6587})) return face;
+  return std::nullopt;
+}
+
 }  // namespace
+
+const std::optional<MenuFontFace>& FindFixedPitchFont() {
+  static const std::optional<MenuFontFace> face = LookupFixedPitch();
+  return face;
+}
 
 const std::optional<MenuFontFace>& FindMenuFont() {
   static const std::optional<MenuFontFace> face = Lookup();

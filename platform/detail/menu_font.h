@@ -15,5 +15,8 @@ struct MenuFontFace {
 // Looked up once per process; nothing when no installed face covers kana or hanzi (the overlay
 // then uses its built-in ASCII face).
 const std::optional<MenuFontFace>& FindMenuFont();
+// The tool windows' face: fixed pitch, half-width characters half as wide as full-width ones
+// (IPAGothic, else WenQuanYi Zen Hei Mono); nothing when neither is installed.
+const std::optional<MenuFontFace>& FindFixedPitchFont();
 
 }  // namespace platform::detail

@@ -42,6 +42,9 @@ struct WindowRecord {
 
 namespace detail {
 
+// The tool-window content of a window that goes away (tool_window.cpp).
+void ToolWindowDestroy(WindowRecord& window);
+
 // The record behind a live handle, or null.
 WindowRecord* FindWindow(HWND hwnd);
 // The record of the SDL window with this id, or null.

@@ -1,0 +1,93 @@
+// The debugger frame's status bar holder and its command toolbar, and the variable viewer's
+// three-button toolbar: the button records, the buttons built from them (separators kept), their
+// tooltips, and the command a pressed button sends to the parent as WM_COMMAND.
+//
+// The frame draws the buttons in a row from the left: a button is kButtonWidth pixels wide, a
+// separator kSeparatorWidth; hit tests and tooltips go by that row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "debugger/framework/window_messages.h"
+
+namespace xvanalysis {
+
+// The frame's status bar: its control identifier and the text the frame set on it.
+class CStatusWnd {
+ public:
+  static constexpr int32_t kControlId = 42025;
+  virtual ~CStatusWnd() = default;
+
+  void SetText(std::string engineText) { text_ = std::move(engineText); }
+  const std::string& GetText() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+struct CToolBarRecord {
+  bool valid = false;
+  int32_t bitmap = 0;
+  int32_t command = 0;
+  std::string tooltip;  // engine text
+  bool separator = false;
+};
+
+struct CToolBarButton {
+  bool separator = false;
+  int32_t image = 0;
+  int32_t command = 0;
+  int32_t data = 0;  // the record's position
+  std::string tooltip;
+};
+
+// The buttons of a toolbar, with their place in the row.
+class CToolBarModel {
+ public:
+  static constexpr int32_t kButtonWidth = 23;
+  static constexpr int32_t kSeparatorWidth = 8;
+  static constexpr int32_t kHeight = 22;
+  static constexpr int32_t kImageWidth = 16;
+  static constexpr int32_t kImageHeight = 15;
+
+  // One button per record in order: separators, valid records; others are skipped.
+  void Build(const std::vector<CToolBarRecord>& records);
+
+  const std::vector<CToolBarButton>& Buttons() const { return buttons_; }
+  // Left edge of button i in the row, and its width.
+  int32_t ButtonLeft(size_t index) const;
+  int32_t ButtonWidth(size_t index) const;
+  // The button under a point of the bar, or -1 (separators included: they have no command).
+  int32_t HitTest(int32_t x, int32_t y) const;
+  // The tooltip for a point: the button's text, empty for a separator or nothing.
+  std::string TooltipAt(int32_t x, int32_t y) const;
+  // A click at the point: WM_COMMAND with the button's command goes to `parent`; false when no
+  // button is there.
+  bool Click(HWND parent, int32_t x, int32_t y) const;
+
+ private:
+  std::vector<CToolBarButton> buttons_;
+};
+
+class CToolBarWnd {
+ public:
+  static constexpr int32_t kRecordCount = 11;
+  static constexpr int32_t kBitmapResource = 213;
+  virtual ~CToolBarWnd() = default;
+
+  // Fills the 11 records and builds the buttons; `parent` receives the commands.
+  bool Create(HWND parent, HINSTANCE instance);
+
+  const std::vector<CToolBarRecord>& Records() const { return records_; }
+  const CToolBarModel& Model() const { return model_; }
+  HWND Parent() const { return parent_; }
+
+ private:
+  std::vector<CToolBarRecord> records_;
+  CToolBarModel model_;
+  HWND parent_ = nullptr;
+};
+
+}  // namespace xvanalysis

@@ -1,0 +1,36 @@
+// The variable viewer's status text and toolbar.
+#include "debugger/variables/viewer_bars.h"
+
+#include "foundation/engine_text.h"
+#include "foundation/format.h"
+
+namespace xvvariable {
+
+void CStatusBar::Update() {
+  // Integer division truncating toward zero, as the memory count is signed.
+  std::string text = FormatToString(ENGINE_TEXT_932("ﾒﾓﾘ使用量 %d KB"), memoryUsed / 1024);
+  if (!currentFunction.empty()) {
+    text += FormatToString(ENGINE_TEXT_932(", ｶﾚﾝﾄ関数 = %s"), currentFunction);
+  } else {
+    text += ENGINE_TEXT_932(", ｶﾚﾝﾄ関数 = ???");
+  }
+  if (!object.empty()) text += ENGINE_TEXT_932(", ｵﾌﾞｼﾞｪｸﾄ = ") + object;
+  statusWindow.SetText(std::move(text));
+  changed = 0;
+}
+
+bool CToolBar::Create(platform::HWND parent, void*) {
+  parent_ = parent;
+  std::vector<xvanalysis::CToolBarRecord> records(3);
+  const char* tooltips[] = {"ＶＭの再開", "ＶＭの一時停止", "グローバルオブジェクトの型名の表示on/off"};
+  for (int32_t i = 0; i < 3; ++i) {
+    records[size_t(i)].valid = true;
+    records[size_t(i)].bitmap = i;
+    records[size_t(i)].command = 43006 + i;
+    records[size_t(i)].tooltip = common::TextFromUtf8(tooltips[i]);
+  }
+  model_.Build(records);
+  return true;
+}
+
+}  // namespace xvvariable

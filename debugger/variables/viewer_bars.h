@@ -1,0 +1,53 @@
+// The variable viewer's status bar (its control identifier, the text last set on it, and the
+// values that text is built from: the VM heap's memory in use, the current function, the
+// selected object) and its three-button toolbar.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "debugger/framework/tool_bar.h"
+
+namespace xvvariable {
+
+class CStatusWnd {
+ public:
+  static constexpr int32_t kControlId = 43010;
+  virtual ~CStatusWnd() = default;
+
+  void SetText(std::string engineText) { text_ = std::move(engineText); }
+  const std::string& GetText() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+class CStatusBar {
+ public:
+  // Builds "ﾒﾓﾘ使用量 %d KB, ｶﾚﾝﾄ関数 = …[, ｵﾌﾞｼﾞｪｸﾄ = …]" and shows it.
+  void Update();
+
+  CStatusWnd statusWindow;
+  int32_t changed = 0;
+  int32_t memoryUsed = 0;
+  std::string currentFunction;  // engine text
+  std::string object;           // engine text
+};
+
+// Resume, pause, and the type names of the global objects on or off.
+class CToolBar {
+ public:
+  static constexpr int32_t kBitmapResource = 304;
+  virtual ~CToolBar() = default;
+
+  bool Create(platform::HWND parent, void* instance);
+
+  const xvanalysis::CToolBarModel& Model() const { return model_; }
+  platform::HWND Parent() const { return parent_; }
+
+ private:
+  xvanalysis::CToolBarModel model_;
+  platform::HWND parent_ = nullptr;
+};
+
+}  // namespace xvvariable
