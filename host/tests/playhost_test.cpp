@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -120,6 +122,11 @@ class Process {
   // ends first, or after `seconds` as a guard against a hang.
   bool WaitForLog(const std::string& text, int seconds = 120) const {
     return child_->WaitForText(logPath_, text, seconds);
+  }
+  // Waits until the file at `path` holds `text`; false when the program ends first, or after
+  // `seconds` as a guard against a hang.
+  bool WaitForFileText(const std::string& path, const std::string& text, int seconds = 120) const {
+    return child_->WaitForText(path, text, seconds);
   }
   const std::string& StderrText() const { return stderrText_; }
 
@@ -473,6 +480,72 @@ const char* const kADVEngineLibrary =
     ".hllfunc BuildFunctionLines bool\n.param name string\n.param marks string\n"
     ".hllfunc GetLineCount int\n.param name string\n"
     ".hllfunc GetLineText void\n.param out ref@string\n.param name string\n.param line int\n";
+
+// The rows of text a tool-window dump shows, top to bottom: each row's character runs joined
+// left to right (the log viewer draws one run per character cell).
+std::vector<std::string> DumpRows(const std::string& dump) {
+  std::map<int, std::map<int, std::string>> cells;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string f; std::getline(parts, f, '\t');) fields.push_back(f);
+    if (fields.size() < 5 || fields[0] != "text") continue;
+    int left = 0, top = 0;
+    std::istringstream(fields[2]) >> left >> top;
+    cells[top][left] += fields.size() > 4 ? fields[4] : "";
+  }
+  std::vector<std::string> rows;
+  for (const auto& [top, row] : cells) {
+    std::string text;
+    for (const auto& [left, piece] : row) text += piece;
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+TEST(PlayHost, TheLogViewerWindowShowsTheLastOfAThousandLines) {
+  // The script opens the viewer, adds "line 0" to "line 999", says so, then pumps until a file
+  // appears; the viewer's window scrolls itself to the end as lines come.
+  const std::string head =
+      std::string(kLogLibrary) +
+      ".library LobrinLogViewer\n.hllfunc Open bool\n.hllfunc Close bool\n"
+      ".hllfunc IsOpen bool\n.hllfunc SetTitle void\n.param title string\n"
+      ".hllfunc AddText bool\n.param text string\n.hllfunc Clear bool\n"
+      ".hllfunc SetSaveFolder void\n.param folder string\n.global i int\n";
+  const std::string body =
+      std::string(kOpenLog) + LogInt("opened", "  CALLHLL LobrinLogViewer Open\n") +
+      StoreInt("i", "  PUSH 0\n") + "loop:\n" + GlobalValue("i") + "  PUSH 1000\n  LT\n  IFZ done\n" +
+      "  S_PUSH \"line \"\n" + GlobalValue("i") +
+      "  I_STRING\n  S_ADD\n  S_PUSH \"\\n\"\n  S_ADD\n  CALLHLL LobrinLogViewer AddText\n  POP\n" +
+      PushGlobal("i") + "  INC\n  JUMP loop\ndone:\n" + LogLine("added") +
+      "wait:\n  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n"
+      "  S_PUSH \"stop.txt\"\n  CALLSYS system.ExistFile\n  IFZ wait\n" +
+      std::string(kExit);
+  GameFolder game(Script(body, head));
+  const std::string dump = game.Path("tool-windows.txt");
+  Process run(game, {}, {"PLAYHOST_TOOL_WINDOW_DUMP=" + dump});
+  ASSERT_TRUE(run.WaitForLog("added")) << "the script never added its lines";
+  // A frame drawn after the last line came holds it, in view. The guard is against a hang only:
+  // the dump is looked at again whenever the program may have drawn.
+  auto shows = [](const std::vector<std::string>& rows, const std::string& text) {
+    return std::find(rows.begin(), rows.end(), text) != rows.end();
+  };
+  std::vector<std::string> rows;
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!shows(rows = DumpRows(ReadAll(dump)), "line 999") && run.Running() &&
+         std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(shows(rows, "line 999")) << "the last line never showed";
+  // The first lines have scrolled out of the window.
+  EXPECT_FALSE(shows(rows, "line 0"));
+  game.Write("stop.txt", "");
+  const RunResult result = run.Wait();
+  ASSERT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+  EXPECT_NE(result.log.find("opened=1"), std::string::npos) << result.log;
+}
 
 TEST(PlayHost, DebugModeReadsAScenarioAndHandsTheScriptItsLines) {
   // Builds "start" with the marks, then logs the line count and each line's text.
