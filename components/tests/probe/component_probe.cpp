@@ -12,6 +12,7 @@
 #include "components/common/component_frame.h"
 #include "components/diskaccess/diskaccess_interfaces.h"
 #include "components/graph/graph_interfaces.h"
+#include "components/imagereader/imagereader_interfaces.h"
 #include "components/pixelfx/pixelfx_interfaces.h"
 #include "foundation/common.h"
 
@@ -177,4 +178,32 @@ PROBE_EXPORT int32_t ProbeFile(int32_t value) {
                   reader->ReadInt32At(6, &read);
   reader->Release();
   return ok ? read : -1;
+}
+
+// ImageReader: an 8-bit PMS picture of 2 x 1 values {9, 250} with origin (3, 4), decoded into a
+// CanvasMaker surface: originX · 10^7 + originY · 10^6 + value 0 · 1000 + value 1; -2 when the
+// decode gives null (CanvasMaker not loaded), -1 when ImageReader is missing.
+PROBE_EXPORT int32_t ProbeDecode() {
+  auto* reader =
+      Bind<imagereaderdll::IImageReader>("ImageReader.dll", imagereaderdll::kImageReaderId);
+  if (reader == nullptr) return -1;
+  uint8_t file[43] = {'P', 'M', 1, 0, 40, 0, 8};
+  const auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
+  };
+  put32(16, 3);
+  put32(20, 4);
+  put32(24, 2);
+  put32(28, 1);
+  put32(32, 40);
+  file[40] = 9;
+  file[41] = 0xF8;
+  file[42] = 250;
+  imagereaderdll::ICGSurface* picture = reader->Decode(file, int32_t(sizeof file));
+  if (picture == nullptr) return -2;
+  const int32_t result = picture->GetOriginX() * 10000000 + picture->GetOriginY() * 1000000 +
+                         picture->GetAlphaAddress(0, 0)[0] * 1000 +
+                         picture->GetAlphaAddress(1, 0)[0];
+  picture->Release();
+  return result;
 }
