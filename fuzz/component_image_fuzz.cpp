@@ -3,11 +3,12 @@
 // so that a run does not spend its memory on planes; the decoders' own checks are what is fuzzed.
 // The seeds (a picture of each kind) are written by the tests' PMS and QNT writers and by
 // libjpeg-turbo.
-#include <jpeglib.h>
-
 #include <cstdint>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "components/canvasmaker/surface.h"
 #include "components/imagereader/picture_decode.h"

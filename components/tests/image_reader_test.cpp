@@ -4,14 +4,14 @@
 // own blue-green-red output, and the hostile files each decoder must refuse.
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
+
+#include <jpeglib.h>
+#include <zlib.h>
+
 #include <random>
 #include <string>
 #include <vector>
