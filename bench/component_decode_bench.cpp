@@ -182,7 +182,7 @@ BENCHMARK(BM_QntEngine)->Unit(benchmark::kMillisecond);
 
 void BM_QntZlibUncompressPlanes(benchmark::State& state) {
   const Files& f = TheFiles();
-  Bytes colour(size_t(kPixels) * 3), alpha(size_t(kPixels));
+  Bytes colour(static_cast<size_t>(kPixels) * 3), alpha(static_cast<size_t>(kPixels));
   const uint8_t* packedColour = f.qnt.data() + f.qntHeader.headerSize;
   const uint8_t* packedAlpha = packedColour + f.qntHeader.colourSize;
   for (auto _ : state) {
@@ -204,7 +204,7 @@ BENCHMARK(BM_PmsImageReader)->Unit(benchmark::kMillisecond);
 
 // The decoded size of the PMS picture (3 bytes a pixel and its alpha) copied once.
 void BM_PmsMemcpyDecodedSize(benchmark::State& state) {
-  Bytes from(size_t(kPixels) * 4, 1), to(size_t(kPixels) * 4);
+  Bytes from(static_cast<size_t>(kPixels) * 4, 1), to(static_cast<size_t>(kPixels) * 4);
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), to.size());
     benchmark::DoNotOptimize(to.data());
@@ -214,3 +214,4 @@ void BM_PmsMemcpyDecodedSize(benchmark::State& state) {
 BENCHMARK(BM_PmsMemcpyDecodedSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
