@@ -5,23 +5,29 @@
 // - QNT: a 1920 x 1080 colour+alpha picture beside zlib's uncompress of its two planes and beside
 //   the engine's own QNT decode of the same file;
 // - PMS: a 1920 x 1080 16-bit picture with alpha from the tests' encoder, in pixels a second,
-//   beside memcpy of the decoded size.
+//   beside memcpy of the decoded size;
+// - XI2: PicPlugin's binary loader reading a table of 10,000 rows (8 integers and 2 texts a row,
+//   100 named values) from a file, beside reading the same file alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <zlib.h>
 
 #include "components/imagereader/imagereader_interfaces.h"
+#include "components/picplugin/picplugin_interfaces.h"
 #include "image/canvas_maker.h"
 #include "image/qnt.h"
 #include "tests/support/component_surfaces.h"
+#include "tests/support/pic_table_writer.h"
 #include "tests/support/pms_writer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -212,6 +218,58 @@ void BM_PmsMemcpyDecodedSize(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
 }
 BENCHMARK(BM_PmsMemcpyDecodedSize)->Unit(benchmark::kMillisecond);
+// The XI2 file in a scratch folder, written once.
+const std::string& Xi2Path() {
+  static testsupport::TempDir dir;
+  static const std::string path = [] {
+    testsupport::Xi2Table t;
+    t.rowCount = 10000;
+    t.intsPerRow = 8;
+    t.stringsPerRow = 2;
+    for (int32_t i = 0; i < t.rowCount * t.intsPerRow; ++i) t.ints.push_back(i * 7919);
+    for (int32_t i = 0; i < t.rowCount * t.stringsPerRow; ++i) {
+      t.texts.push_back("wave" + std::to_string(i));
+    }
+    for (int32_t i = 0; i < 100; ++i) t.named.push_back({"name" + std::to_string(i), i});
+    const Bytes file = testsupport::Xi2File(t);
+    dir.WriteFile("table.xi2", std::string(file.begin(), file.end()));
+    return dir.HostPath("table.xi2");
+  }();
+  return path;
+}
+
+void BM_Xi2PicPlugin(benchmark::State& state) {
+  static testsupport::LoadedComponent plugin("PicPlugin");
+  // A host path is taken as it is by the loader's path rules.
+  const std::string& path = Xi2Path();
+  for (auto _ : state) {
+    auto* table = plugin.Get<picplugin::IPicTable>(picplugin::kXi2TableId);
+    if (table == nullptr || !table->Load(path.c_str())) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    benchmark::DoNotOptimize(table->GetInt(9999, 7));
+    table->Release();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
+}
+BENCHMARK(BM_Xi2PicPlugin)->Unit(benchmark::kMillisecond);
+
+void BM_Xi2ReadFileAlone(benchmark::State& state) {
+  const std::string& path = Xi2Path();
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::fseek(file, 0, SEEK_END);
+    Bytes bytes(size_t(std::ftell(file)));
+    std::fseek(file, 0, SEEK_SET);
+    benchmark::DoNotOptimize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
+}
+BENCHMARK(BM_Xi2ReadFileAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
 BENCHMARK_MAIN();
