@@ -286,6 +286,18 @@ TEST_F(ImageReaderTest, HostilePmsFilesAreRefusedSilently) {
     EXPECT_EQ(Decode(c.file), nullptr);
     EXPECT_TRUE(notices.Notices().empty());
   }
+  // A good file cut inside each header field and inside each stream.
+  const Bytes alpha = testsupport::EncodePms8({1, 2, 3, 4}, 2, 2);
+  const Bytes whole = testsupport::PmsFile({16, 0, 0, 2, 2}, good16, alpha);
+  ASSERT_NE(Decode(whole), nullptr);
+  for (size_t cut : {size_t(6), size_t(7), size_t(18), size_t(26), size_t(30), size_t(34),
+                     size_t(38), size_t(39), size_t(40), size_t(41), 40 + good16.size() - 1,
+                     40 + good16.size(), whole.size() - 1}) {
+    SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+    testsupport::NoticeCapture notices;
+    EXPECT_EQ(Decode(Bytes(whole.begin(), whole.begin() + long(cut))), nullptr);
+    EXPECT_TRUE(notices.Notices().empty());
+  }
 }
 
 // A QNT picture of random samples over the padded W2 x H2 area.
@@ -411,6 +423,13 @@ TEST_F(ImageReaderTest, QntVersionAndStreamFaultsGiveTheirMessages) {
       const std::string text = testsupport::DecodeNoticeText(texts[0]);
       EXPECT_EQ(text.substr(0, c.message.size()), c.message);
     }
+  }  // Cut inside each header field or stream: the sizes then lie about the file, which is refused
+  // before anything is inflated, without a message.
+  for (size_t cut = 3; cut < good.size(); cut += cut < 48 ? 4 : 9) {
+    SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+    testsupport::NoticeCapture notices;
+    EXPECT_EQ(Decode(Bytes(good.begin(), good.begin() + long(cut))), nullptr);
+    EXPECT_TRUE(notices.Notices().empty());
   }
 }
 
