@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -32,8 +33,14 @@ struct ByteMaps {
 };
 ByteMaps g_maps;
 
+// A whole file in memory (not cleared first: every byte is read into it).
+struct FileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+
 // The whole file, or false. Names come in code page 932, in the Windows form.
-bool ReadWholeFile(const char* fileName, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const char* fileName, FileBytes* bytes) {
   if (fileName == nullptr || *fileName == '\0') return false;
   std::string path;
   try {
@@ -48,16 +55,14 @@ bool ReadWholeFile(const char* fileName, std::vector<uint8_t>* bytes) {
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
     if (size > 0 && size <= INT32_MAX && std::fseek(file, 0, SEEK_SET) == 0) {
-      try {
-        bytes->resize(size_t(size));
-        ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-      } catch (...) {
-        ok = false;
-      }
+      bytes->data.reset(new (std::nothrow) uint8_t[size_t(size)]);
+      bytes->size = size_t(size);
+      ok = bytes->data != nullptr &&
+           std::fread(bytes->data.get(), 1, bytes->size, file) == bytes->size;
     }
   }
   std::fclose(file);
-  if (!ok) bytes->clear();
+  if (!ok) *bytes = FileBytes{};
   return ok;
 }
 
@@ -93,7 +98,7 @@ class CXxiTable final : public CPicTable<CXxiTable> {
  public:
   bool Load(const char* fileName) override {
     table_.Clear();
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     if (!ReadWholeFile(fileName, &bytes)) {
       componentcommon::ShowComponentError(
           kCaption, "%s%s%s", componentcommon::Cp932Text("XXIファイル【 ").c_str(),
@@ -101,10 +106,10 @@ class CXxiTable final : public CPicTable<CXxiTable> {
           componentcommon::Cp932Text(" 】\n読み込みに失敗しました").c_str());
       return false;
     }
-    for (uint8_t& b : bytes) b = g_maps.inverse[b];
+    for (size_t i = 0; i < bytes.size; ++i) bytes.data[i] = g_maps.inverse[bytes.data[i]];
     XxiResult result;
     try {
-      result = ParseXxi(bytes.data(), bytes.size(), fileName, &table_);
+      result = ParseXxi(bytes.data.get(), bytes.size, fileName, &table_);
     } catch (...) {
       return false;  // an allocation that failed while sizing rows: no message
     }
@@ -123,7 +128,7 @@ class CXi2Table final : public CPicTable<CXi2Table> {
  public:
   bool Load(const char* fileName) override {
     const char* name = fileName != nullptr ? fileName : "";
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     if (!ReadWholeFile(fileName, &bytes)) {
       componentcommon::ShowComponentError(
           kCaption, "%s\n%s", name,
@@ -132,7 +137,7 @@ class CXi2Table final : public CPicTable<CXi2Table> {
     }
     Xi2Status status;
     try {
-      status = LoadXi2(bytes.data(), bytes.size(), &table_);
+      status = LoadXi2(bytes.data.get(), bytes.size, &table_);
     } catch (...) {
       return false;
     }
