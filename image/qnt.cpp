@@ -27,40 +27,18 @@
 
 #include "foundation/codec.h"
 #include "foundation/fast_memory.h"
+#include "image/qntcore/qnt_core.h"
 
 namespace {
 
-constexpr int32_t kQNTVersion0HeaderSize = 48;
-// Versions 1 and 2: the fields end at offset 44; the writer lays down 68 bytes.
-constexpr int32_t kQNTFieldsEnd = 44;
+// The header the writer lays down (version 2); the reader's header rules are the QNT core's.
 constexpr int32_t kQNTWrittenHeaderSize = 68;
 constexpr int32_t kQNTWrittenVersion = 2;
 constexpr int32_t kQNTBitsPerPixel = 24;
 // Deflate's largest ratio of output to input bytes.
 
-int32_t QntReadI32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                 uint32_t(p[3]) << 24);
-}
-
 void QntPutI32(uint8_t* p, int32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
-// Rebuilds samples in place from residuals; kStride bytes per pixel, each an own channel.
-template <int kStride>
-void QntUnfilter(uint8_t* plane, int32_t width2, int32_t height2) {
-  const size_t rowBytes = size_t(width2) * kStride;
-  // First row: predicted from the left; (0, 0) is the sample itself.
-  for (size_t i = kStride; i < rowBytes; ++i) plane[i] = uint8_t(plane[i - kStride] - plane[i]);
-  for (int32_t y = 1; y < height2; ++y) {
-    uint8_t* row = plane + size_t(y) * rowBytes;
-    const uint8_t* up = row - rowBytes;
-    for (int c = 0; c < kStride; ++c) row[c] = uint8_t(up[c] - row[c]);
-    for (size_t i = kStride; i < rowBytes; ++i) {
-      row[i] = uint8_t(((unsigned(row[i - kStride]) + unsigned(up[i])) >> 1) - row[i]);
-    }
-  }
 }
 
 // Residuals of kStride channels taken from bytes [offset, offset + kStride) of each 4-byte pixel
@@ -483,40 +461,20 @@ void QntDecodeBoth(const uint8_t* blocks, const uint8_t* alpha, int32_t width, i
 namespace imagereader {
 
 bool CDecodeQNT::ReadHeader(const uint8_t* data, int32_t size, QNTHeader* header) {
-  if (data == nullptr || size < 8 || std::memcmp(data, "QNT", 3) != 0) return false;
-  QNTHeader h;
-  h.version = QntReadI32(data + 4);
-  int32_t fields;
-  if (h.version == 0) {
-    h.headerSize = kQNTVersion0HeaderSize;
-    fields = 8;
-  } else if (h.version == 1 || h.version == 2) {
-    if (size < 12) return false;
-    h.headerSize = QntReadI32(data + 8);
-    // The header must at least hold its own fields, or the planes would overlap them.
-    if (h.headerSize < kQNTFieldsEnd) return false;
-    fields = 12;
-  } else {
+  qntcore::Header h;
+  if (size < 0 || qntcore::ReadHeader(data, size_t(size), qntcore::HeaderRules::kEngine, &h) !=
+                      qntcore::HeaderResult::kOk) {
     return false;
   }
-  if (int64_t(fields) + 32 > size) return false;
-  const uint8_t* f = data + fields;
-  h.originX = QntReadI32(f);
-  h.originY = QntReadI32(f + 4);
-  h.width = QntReadI32(f + 8);
-  h.height = QntReadI32(f + 12);
-  h.bitsPerPixel = QntReadI32(f + 16);
-  h.colourSize = QntReadI32(f + 24);
-  h.alphaSize = QntReadI32(f + 28);
-  // Both planes must lie inside the data.
-  const int64_t end = int64_t(h.headerSize) + (h.colourSize > 0 ? h.colourSize : 0) +
-                      (h.alphaSize > 0 ? h.alphaSize : 0);
-  if (end > size) return false;
-  if (h.width < 1 || h.height < 1 || h.width > kQNTMaxSide || h.height > kQNTMaxSide ||
-      int64_t(h.width) * h.height > kQNTMaxPixels) {
-    return false;
-  }
-  *header = h;
+  header->version = h.version;
+  header->headerSize = h.headerSize;
+  header->originX = h.originX;
+  header->originY = h.originY;
+  header->width = h.width;
+  header->height = h.height;
+  header->bitsPerPixel = h.bitsPerPixel;
+  header->colourSize = h.colourSize;
+  header->alphaSize = h.alphaSize;
   return true;
 }
 
@@ -596,27 +554,15 @@ ISurface* CDecodeQNT::Decode(ICanvasMaker* maker, const uint8_t* data, int32_t s
 }
 
 void JoinQNTBlocks(const uint8_t* blocks, uint8_t* pixels, int32_t width2, int32_t height2) {
-  const size_t rowBytes = size_t(width2) * 3;
-  for (int c = 0; c < 3; ++c) {
-    for (int32_t y = 0; y < height2; y += 2) {
-      uint8_t* row0 = pixels + size_t(y) * rowBytes + c;
-      uint8_t* row1 = row0 + rowBytes;
-      for (int32_t x = 0; x < width2; x += 2, blocks += 4) {
-        row0[x * 3] = blocks[0];
-        row1[x * 3] = blocks[1];
-        row0[x * 3 + 3] = blocks[2];
-        row1[x * 3 + 3] = blocks[3];
-      }
-    }
-  }
+  qntcore::JoinBlocks(blocks, pixels, width2, height2);
 }
 
 void UnfilterQNTPixels(uint8_t* pixels, int32_t width2, int32_t height2) {
-  QntUnfilter<3>(pixels, width2, height2);
+  qntcore::UnfilterPixels(pixels, width2, height2);
 }
 
 void UnfilterQNTAlpha(uint8_t* alpha, int32_t width2, int32_t height2) {
-  QntUnfilter<1>(alpha, width2, height2);
+  qntcore::UnfilterAlpha(alpha, width2, height2);
 }
 
 }  // namespace imagereader

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/surface.h"
+#include "image/qntcore/qnt_core.h"
 
 namespace imagereader {
 
@@ -25,13 +26,14 @@ struct QNTHeader {
 
 // The largest side and the largest pixel count a picture may have; anything larger is taken for
 // a damaged or hostile file before any memory is allocated.
-constexpr int32_t kQNTMaxSide = 16384;
-constexpr int64_t kQNTMaxPixels = int64_t(1) << 28;
+constexpr int32_t kQNTMaxSide = qntcore::kMaxSide;
+constexpr int64_t kQNTMaxPixels = qntcore::kMaxPixels;
 
 class CDecodeQNT {
  public:
-  // Reads and checks the header: the version is 0, 1 or 2, the header and both planes lie
-  // inside the data, and the sides are at least 1 and within the limits above.
+  // Reads and checks the header with the QNT core's engine rules: the version is 0, 1 or 2, the
+  // header and both planes lie inside the data, and the sides are at least 1 and within the
+  // limits above.
   static bool ReadHeader(const uint8_t* data, int32_t size, QNTHeader* header);
 
   // Decodes a whole file into a new surface made by the maker (count 1, owned by the caller)
@@ -40,7 +42,8 @@ class CDecodeQNT {
                           int32_t* originY);
 };
 
-// The reader's steps, over the W2 x H2 planes (sides rounded up to even numbers).
+// The reader's steps, over the W2 x H2 planes (sides rounded up to even numbers); they are the
+// QNT core's (image/qntcore/), which the ImageReader component shares.
 // Block-ordered channels (blue, green, red) to one picture of 3-byte pixels.
 void JoinQNTBlocks(const uint8_t* blocks, uint8_t* pixels, int32_t width2, int32_t height2);
 // Undoes the prediction filter in place, each channel on its own.

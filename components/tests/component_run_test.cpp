@@ -1,9 +1,10 @@
 // PlayHost with the components on its load list: a game whose start ini lists CanvasMaker, Graph,
-// PixelOpsSimd, PixelFx, DiskAccess, BgmFeeder, PixelBlender and the tests' ComponentProbe, once
-// with copies in the game's DLL folder and once by bare name beside the program. The assembled
-// script calls the probe, keeps each answer in a global and writes the globals to the engine log,
-// which the test reads back; the dynamic loader's own report shows every module unloaded before
-// the program ends.
+// PixelOpsSimd, PixelFx, ImageReader, PicPlugin, DiskAccess, BgmFeeder, PixelBlender and the
+// tests' ComponentProbe, once
+// with copies in the game's DLL folder and once by bare name beside the program, and once
+// ImageReader without CanvasMaker. The assembled script calls the probe, keeps
+// each answer in a global and writes the globals to the engine log, which the test reads back;
+// the dynamic loader's own report shows every module unloaded before the program ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kComponents[] = {"CanvasMaker", "Graph",     "PixelOpsSimd", "PixelFx",
-                                   "DiskAccess",  "BgmFeeder", "PixelBlender", "ComponentProbe"};
-constexpr int kComponentCount = int(sizeof kComponents / sizeof kComponents[0]);
+const std::vector<std::string> kComponents = {
+    "CanvasMaker", "Graph",     "PixelOpsSimd", "PixelFx",       "ImageReader",
+    "PicPlugin",   "DiskAccess", "BgmFeeder",   "PixelBlender", "ComponentProbe"};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,6 +43,8 @@ const char* const kLibraries =
     ".hllfunc ProbeFile int\n.param value int\n"
     ".hllfunc ProbeBgmStream int\n"
     ".hllfunc ProbeEffect int\n.param type int\n"
+    ".hllfunc ProbeDecode int\n"
+    ".hllfunc ProbeTable int\n.param version int\n"
     ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
     ".hllfunc WriteLog void\n.param log int\n.param text string\n";
 
@@ -69,10 +72,10 @@ std::string Script(const std::vector<Probe>& probes) {
          ".function message void\n.arg number int\n.arg count int\n.arg text string\n  RETURN\n";
 }
 
-std::vector<Probe> Probes() {
+std::vector<Probe> Probes(const std::vector<std::string>& components) {
   std::vector<Probe> probes;
-  for (const char* name : kComponents) {
-    const std::string dll = std::string(name) + ".dll";
+  for (const std::string& name : components) {
+    const std::string dll = name + ".dll";
     probes.push_back({std::string("objects") + name,
                       "  S_PUSH \"" + dll + "\"\n  CALLHLL ComponentProbe ProbeObjects\n"});
     probes.push_back({std::string("inGame") + name,
@@ -86,6 +89,8 @@ std::vector<Probe> Probes() {
   probes.push_back({"bgmStream", "  CALLHLL ComponentProbe ProbeBgmStream\n"});
   probes.push_back({"crossFadeEffect", "  PUSH 1\n  CALLHLL ComponentProbe ProbeEffect\n"});
   probes.push_back({"fadeOutEffect", "  PUSH 2\n  CALLHLL ComponentProbe ProbeEffect\n"});
+  probes.push_back({"decode", "  CALLHLL ComponentProbe ProbeDecode\n"});
+  probes.push_back({"table", "  PUSH 12\n  CALLHLL ComponentProbe ProbeTable\n"});
   return probes;
 }
 
@@ -102,26 +107,25 @@ struct Run {
   std::string log, stderrText, loaderReport;
 };
 
-Run RunGame(bool copiesInDllFolder) {
+Run RunGame(bool copiesInDllFolder, const std::vector<std::string>& components) {
   testsupport::TempDir game;
-  game.WriteFile(
-      "VarelStart.ini",
-      "GameName = \"Component Game\"\nCodeName = \"code.plb\"\n"
-      "BootName = \"ComponentRun" +
-          std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
-          "\"\n"
-          "LoadDLL = { \"CanvasMaker.dll\", \"Graph.dll\", \"PixelOpsSimd.dll\", "
-          "\"PixelFx.dll\", \"DiskAccess.dll\", \"BgmFeeder.dll\", \"PixelBlender.dll\", "
-          "\"ComponentProbe.dll\" }\n");
+  std::string loadList;
+  for (const std::string& name : components) {
+    loadList += (loadList.empty() ? "\"" : ", \"") + name + ".dll\"";
+  }
+  game.WriteFile("VarelStart.ini",
+                 "GameName = \"Component Game\"\nCodeName = \"code.plb\"\n"
+                 "BootName = \"ComponentRun" +
+                     std::to_string(getpid()) + (copiesInDllFolder ? "a" : "b") +
+                     std::to_string(components.size()) + "\"\nLoadDLL = { " + loadList + " }\n");
   const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
   game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
-  scriptasm::WriteScriptFile(scriptasm::ProgramFromText(Script(Probes())), game.host(), "code.plb");
+  scriptasm::WriteScriptFile(scriptasm::ProgramFromText(Script(Probes(components))), game.host(), "code.plb");
   const fs::path bin = fs::path(PLAYHOST_BIN).parent_path();
   if (copiesInDllFolder) {
     game.MakeFolder("DLL");
-    for (const char* name : kComponents) {
-      fs::copy_file(bin / (std::string(name) + ".so"),
-                    fs::path(game.HostPath("DLL")) / (std::string(name) + ".so"));
+    for (const std::string& name : components) {
+      fs::copy_file(bin / (name + ".so"), fs::path(game.HostPath("DLL")) / (name + ".so"));
     }
   }
   const std::string errPath = game.HostPath("stderr.txt"), logPath = game.HostPath("engine.log");
@@ -146,32 +150,36 @@ Run RunGame(bool copiesInDllFolder) {
   return run;
 }
 
+// Each module was unloaded while the program ran (the loader destroys a link map only when a
+// module is freed, never at exit).
+void ExpectAllFreed(const Run& run, const std::vector<std::string>& components) {
+  for (const std::string& name : components) {
+    const std::string file = "/" + name + ".so";
+    const size_t at = run.loaderReport.find(file + " [0];  destroying link map");
+    EXPECT_NE(at, std::string::npos) << name << " was not freed";
+  }
+}
+
 void CheckRun(bool copiesInDllFolder) {
-  const Run run = RunGame(copiesInDllFolder);
+  const Run run = RunGame(copiesInDllFolder, kComponents);
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(run.stderrText.find("notice: "), std::string::npos) << run.stderrText;
   const std::string inGame = copiesInDllFolder ? "1" : "0";
   std::string expected;
   // The probe is no component: no CreateInterface.
-  const int objects[kComponentCount] = {3, 2, 1, 1, 2, 1, 3, -1};
-  for (int i = 0; i < kComponentCount; ++i) {
-    expected +=
-        std::string("[probe] objects") + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
-    expected += std::string("[probe] inGame") + kComponents[i] + "=" + inGame + "\n";
+  const int objects[] = {3, 2, 1, 1, 1, 2, 2, 1, 3, -1};
+  for (size_t i = 0; i < kComponents.size(); ++i) {
+    expected += "[probe] objects" + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
+    expected += "[probe] inGame" + kComponents[i] + "=" + inGame + "\n";
   }
   expected +=
       "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n"
       "[probe] file=424242\n[probe] bgmStream=" +
       std::to_string(BgmStreamSum()) +
-      "\n[probe] crossFadeEffect=10100\n[probe] fadeOutEffect=10000\n";
+      "\n[probe] crossFadeEffect=10100\n[probe] fadeOutEffect=10000\n"
+      "[probe] decode=34009250\n[probe] table=12501\n";
   EXPECT_EQ(run.log, expected) << run.stderrText;
-  // Each module was unloaded while the program ran (the loader destroys a link map only when a
-  // module is freed, never at exit).
-  for (const char* name : kComponents) {
-    const std::string file = std::string("/") + name + ".so";
-    const size_t at = run.loaderReport.find(file + " [0];  destroying link map");
-    EXPECT_NE(at, std::string::npos) << name << " was not freed";
-  }
+  ExpectAllFreed(run, kComponents);
 }
 
 TEST(ComponentRun, LoadsTheComponentsFromTheGamesDllFolder) {
@@ -180,6 +188,24 @@ TEST(ComponentRun, LoadsTheComponentsFromTheGamesDllFolder) {
 
 TEST(ComponentRun, LoadsTheComponentsByBareNameBesideThePlayHostProgram) {
   CheckRun(false);
+}
+
+
+// Without CanvasMaker on the list, ImageReader's Decode gives null and shows nothing; the probes
+// that make surfaces themselves find no factory.
+TEST(ComponentRun, ImageReaderWithoutCanvasMakerDecodesNothing) {
+  const std::vector<std::string> components = {"ImageReader", "ComponentProbe"};
+  const auto run = RunGame(false, components);
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("notice: "), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.log,
+            "[probe] objectsImageReader=1\n[probe] inGameImageReader=0\n"
+            "[probe] objectsComponentProbe=-1\n[probe] inGameComponentProbe=0\n"
+            "[probe] surface=-1\n[probe] blend=-1\n[probe] simdCopy=-1\n[probe] crossFade=-1\n"
+            "[probe] file=-1\n[probe] bgmStream=-1\n[probe] crossFadeEffect=-1\n"
+            "[probe] fadeOutEffect=-1\n[probe] decode=-2\n[probe] table=-1\n")
+      << run.stderrText;
+  ExpectAllFreed(run, components);
 }
 
 }  // namespace
