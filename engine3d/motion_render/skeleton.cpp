@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine3d/core/math3d.h"
+#include "engine3d/core/resources/cached_resource.h"
 #include "engine3d/core/resources/resource_manager.h"
 #include "foundation/filesystem.h"
 
@@ -166,16 +167,31 @@ CBoneCollisionShape* CBoneCollisionShapeList::Get(int32_t index) {
   return index < 0 || index >= GetCount() ? nullptr : &shapes_[size_t(index)];
 }
 
-bool CSkeleton::LoadBones(std::span<const int32_t> parents, const std::string& modelName,
-                          CResourceManager* manager) {
+bool CSkeleton::Load(CCachedResource* polyData, CResourceManager* manager) {
   Clear();
+  if (polyData == nullptr) return false;
+  const auto* list = dynamic_cast<const IPolyBoneList*>(polyData);
+  if (list == nullptr) return false;
+  std::vector<int32_t> parents(size_t(std::max(list->GetBoneCount(), 0)));
+  for (size_t i = 0; i < parents.size(); ++i) {
+    if (!list->GetObjectInfo(int32_t(i), parents[i])) return false;
+  }
+  return LoadBones(parents, polyData->GetName(), manager);
+}
+
+bool CSkeleton::CheckParents(std::span<const int32_t> parents) {
   const int32_t n = int32_t(parents.size());
-  if (n < 1) return true;
   for (int32_t parent : parents) {
     if (parent != -1 && (parent < 0 || parent >= n)) return false;
   }
-  // The ancestor walks of the evaluation order and of the simulation need chains that end.
-  if (HasParentCycle(parents)) return false;
+  return !HasParentCycle(parents);
+}
+
+bool CSkeleton::LoadBones(std::span<const int32_t> parents, const std::string& modelName,
+                          CResourceManager* manager) {
+  Clear();
+  if (parents.empty()) return true;
+  if (!CheckParents(parents)) return false;
   bones_.Create(parents);
   StoreBonePositions();
   name_ = modelName + ".bone";
