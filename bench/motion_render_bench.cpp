@@ -12,6 +12,7 @@
 
 #include "engine3d/motion_render/bone.h"
 #include "engine3d/motion_render/motion_data.h"
+#include "engine3d/motion_render/skeleton.h"
 #include "tests/support/mot_writer.h"
 
 namespace {
@@ -75,6 +76,32 @@ void SkeletonSamplingAndSkinning(benchmark::State& state) {
   motion->Release();
 }
 BENCHMARK(SkeletonSamplingAndSkinning)->Unit(benchmark::kMillisecond);
+
+// The engine's own frame for each skeleton: the motion's transforms at the frame, the skeleton's
+// update (no dynamic bones) and its matrix list.
+void SkeletonUpdateAndMatrixList(benchmark::State& state) {
+  teskengine::CMotionData* motion = Load();
+  std::vector<int32_t> parents;
+  for (const auto& t : motion->GetTracks()) parents.push_back(t.parentIndex);
+  std::vector<teskengine::CSkeleton> skeletons(kSkeletons);
+  for (auto& s : skeletons) s.GetBones().Create(parents);
+  std::vector<teskengine::CSQT> pose;
+  std::vector<math::Matrix> out(kBones);
+  for (auto _ : state) {
+    for (int f = 0; f < kFrames; ++f) {
+      for (int i = 0; i < kSkeletons; ++i) {
+        teskengine::CSkeleton& s = skeletons[size_t(i)];
+        motion->GetSQTList(pose, float(f % 63) + 0.5f + 0.001f * float(i));
+        s.Update(pose, 1.0f / 60.0f);
+        s.GetMatrixList(out);
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames * kSkeletons * kBones);
+  motion->Release();
+}
+BENCHMARK(SkeletonUpdateAndMatrixList)->Unit(benchmark::kMillisecond);
 
 // The same number of bone matrices, each one 4x4 product of flat float arrays.
 void PlainMatrixProducts(benchmark::State& state) {

@@ -277,10 +277,7 @@ bool CSkeleton::SetSQTList(const std::vector<CSQT>& list) {
 
 void CSkeleton::GetMatrixList(std::vector<math::Matrix>& out) {
   if (out.size() != size_t(bones_.GetCount())) out.resize(size_t(bones_.GetCount()));
-  bones_.UpdateWorldTransforms();
-  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
-    out[size_t(i)] = bones_.GetWorldTransform(i).ToMatrix();
-  }
+  bones_.UpdateWorldMatrices(out.data());
 }
 
 math::Vector3 CSkeleton::GetBonePosition(int32_t index) const {
