@@ -259,7 +259,14 @@ void CMotionData::GetSQTList(std::vector<CSQT>& out, float frame) const {
   if (out.size() != tracks_.size()) out.resize(tracks_.size());
   if (frame > 0.0f) {
     const KeyPair k = Keys(frame, frameCount_);
-    for (int32_t i = 0; i < GetBoneCount(); ++i) out[size_t(i)] = Sample(i, k.f0, k.f1, k.t);
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+      const std::vector<CSQT>& keys = tracks_[i].keys;
+      if (k.f0 < 0 || size_t(k.f1) >= keys.size()) {
+        out[i] = CSQT{};
+      } else {
+        out[i] = keys[size_t(k.f0)].Interpolate(keys[size_t(k.f1)], k.t);
+      }
+    }
     return;
   }
   for (size_t i = 0; i < tracks_.size(); ++i) {

@@ -300,10 +300,14 @@ void CSkeleton::StoreBonePositions() {
 namespace teskengine {
 
 void CSkeleton::SetLocalTransforms(const std::vector<CSQT>& list) {
-  if (int32_t(list.size()) != bones_.GetCount()) return;
-  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
-    CBone* bone = bones_.GetBone(i);
-    if (!bone->dynamic) bone->local = list[size_t(i)];
+  const int32_t count = bones_.GetCount();
+  if (int32_t(list.size()) != count) return;
+  CBone* bone = bones_.GetBone(0);
+  for (int32_t i = 0; i < count; ++i, ++bone) {
+    if (!bone->dynamic) {
+      bone->local.rotation = list[size_t(i)].rotation;
+      bone->local.translation = list[size_t(i)].translation;
+    }
   }
 }
 
