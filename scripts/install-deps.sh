@@ -9,6 +9,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-wqy-zenhei fonts-ipafont-gothic
   libimgui-dev libstb-dev zenity libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  # The skeleton benchmark's GLM peer (bench/motion_render_bench.cpp; headers only).
+  libglm-dev
   lua5.4 lld xdotool libvorbis-dev libogg-dev libpng-dev libjpeg62-turbo-dev
   # The fuzz build (fuzz/): Debian 12's clang 14 and its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev

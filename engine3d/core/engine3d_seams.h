@@ -85,6 +85,18 @@ struct CLine {
   CPoint a, b;
 };
 
+// What a skeleton reads of a model's bone list: the polygon data resource implements it beside
+// CCachedResource, and the skeleton finds it there.
+class IPolyBoneList {
+ public:
+  virtual int32_t GetBoneCount() const = 0;
+  // The parent number of a bone (-1 for a root); false for a bone out of range.
+  virtual bool GetObjectInfo(int32_t bone, int32_t& parent) const = 0;
+
+ protected:
+  ~IPolyBoneList() = default;
+};
+
 // The bones of a model, built from its polygon data and its ".bone" file.
 class ISkeleton {
  public:

@@ -117,26 +117,6 @@ math::Vector3* QuaternionToEulerAngles(const math::Quaternion* q, math::Vector3*
   return degrees;
 }
 
-void QuaternionSlerp(const math::Quaternion* q0, math::Quaternion* destination,
-                     const math::Quaternion* q1, float t) {
-  math::Quaternion b = *q1;
-  const math::Quaternion a = *q0;
-  float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-  if (d < 0.0f) {
-    d = -d;
-    b = {-b.x, -b.y, -b.z, -b.w};
-  }
-  float k0 = 1.0f - t, k1 = t;
-  if (1.0f - d > 0.01f) {
-    const float theta = std::acos(d);
-    const float s = std::sin(theta);
-    k0 = std::sin((1.0f - t) * theta) / s;
-    k1 = std::sin(t * theta) / s;
-  }
-  *destination = {k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z,
-                  k0 * a.w + k1 * b.w};
-}
-
 void CopyMatrixToRecord(const math::Matrix& m, float* record) {
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) record[4 * column + row] = m.m[4 * row + column];

@@ -8,6 +8,7 @@
 // matrices reach them only through CopyMatrixToRecord.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/math_kit.h"
@@ -44,11 +45,32 @@ void QuaternionFromEulerAngles(math::Quaternion* destination, const math::Vector
 math::Vector3* QuaternionToEulerAngles(const math::Quaternion* q, math::Vector3* degrees);
 // Spherical interpolation along the shorter arc; a plain linear blend when the two are within
 // 0.01 of each other (1 - dot).
+// Defined below: motion sampling runs it for every bone of every frame.
 void QuaternionSlerp(const math::Quaternion* q0, math::Quaternion* destination,
                      const math::Quaternion* q1, float t);
 
 // The renderer's records take matrices for column vectors: `record` receives the transpose of m
 // (16 floats). The one place where an engine matrix is handed to a render/ record.
 void CopyMatrixToRecord(const math::Matrix& m, float* record);
+
+inline void QuaternionSlerp(const math::Quaternion* q0, math::Quaternion* destination,
+                            const math::Quaternion* q1, float t) {
+  math::Quaternion b = *q1;
+  const math::Quaternion a = *q0;
+  float d = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+  if (d < 0.0f) {
+    d = -d;
+    b = {-b.x, -b.y, -b.z, -b.w};
+  }
+  float k0 = 1.0f - t, k1 = t;
+  if (1.0f - d > 0.01f) {
+    const float theta = std::acos(d);
+    const float s = std::sin(theta);
+    k0 = std::sin((1.0f - t) * theta) / s;
+    k1 = std::sin(t * theta) / s;
+  }
+  *destination = {k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z,
+                  k0 * a.w + k1 * b.w};
+}
 
 }  // namespace teskengine

@@ -3,7 +3,48 @@
 
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace teskengine {
+namespace {
+
+#if defined(__SSE2__)
+// The four-lane forms of QuaternionProduct and CSQT::ToDualQuaternion (sqt.h). Each lane sums its
+// terms in their order, so both forms give the same bits: p ⊗ q is p.w · q, then p.x, p.y and
+// p.z times q's lanes rearranged and signed: (q.w, -q.z, q.y, -q.x), (q.z, q.w, -q.x, -q.y) and
+// (-q.y, q.x, q.w, -q.z).
+__m128 TermX(__m128 q) {
+  const __m128 signs = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0));
+  return _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(0, 1, 2, 3)), signs);
+}
+__m128 TermY(__m128 q) {
+  const __m128 signs = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, INT32_MIN, 0, 0));
+  return _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(1, 0, 3, 2)), signs);
+}
+__m128 TermZ(__m128 q) {
+  const __m128 signs = _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, 0, INT32_MIN));
+  return _mm_xor_ps(_mm_shuffle_ps(q, q, _MM_SHUFFLE(2, 3, 0, 1)), signs);
+}
+
+__m128 Product(__m128 p, __m128 q) {
+  __m128 r = _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)), q);
+  r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)), TermX(q)));
+  r = _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)), TermY(q)));
+  return _mm_add_ps(r, _mm_mul_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)), TermZ(q)));
+}
+
+// ½ · t ⊗ q with t = (tx, ty, tz, 0): the w term vanishes.
+__m128 LocalDual(__m128 q, const math::Vector3& t) {
+  __m128 d = _mm_mul_ps(_mm_set1_ps(t.x), TermX(q));
+  d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(t.y), TermY(q)));
+  d = _mm_add_ps(d, _mm_mul_ps(_mm_set1_ps(t.z), TermZ(q)));
+  return _mm_mul_ps(d, _mm_set1_ps(0.5f));
+}
+#endif
+
+}  // namespace
 
 bool HasParentCycle(std::span<const int32_t> parents) {
   const int32_t count = int32_t(parents.size());
@@ -57,15 +98,36 @@ bool CBoneList::Create(std::span<const int32_t> parents) {
 }
 
 void CBoneList::UpdateWorldTransforms() {
+  UpdateWorldMatrices(nullptr);
+}
+
+void CBoneList::UpdateWorldMatrices(math::Matrix* out) {
   const int32_t count = GetCount();
+  // The chain of parents runs through the product, so its latency sets the pass's pace: four
+  // lanes at a time where the machine has them.
   for (CBone* bone : order_) {
-    const CDualQuaternion local = bone->local.ToDualQuaternion();
-    if (bone->parent < 0 || bone->parent >= count) {
-      bone->world = local;
+    const bool root = bone->parent < 0 || bone->parent >= count;
+#if defined(__SSE2__)
+    const __m128 real = _mm_loadu_ps(&bone->local.rotation.x);
+    const __m128 dual = LocalDual(real, bone->local.translation);
+    if (root) {
+      _mm_storeu_ps(&bone->world.real.x, real);
+      _mm_storeu_ps(&bone->world.dual.x, dual);
     } else {
-      bone->world = local.Multiply(bones_[size_t(bone->parent)].world);
+      const CDualQuaternion& parent = bones_[size_t(bone->parent)].world;
+      const __m128 pr = _mm_loadu_ps(&parent.real.x), pd = _mm_loadu_ps(&parent.dual.x);
+      _mm_storeu_ps(&bone->world.real.x, Product(pr, real));
+      _mm_storeu_ps(&bone->world.dual.x, _mm_add_ps(Product(pr, dual), Product(pd, real)));
     }
+#else
+    const CDualQuaternion local = bone->local.ToDualQuaternion();
+    bone->world = root ? local : local.Multiply(bones_[size_t(bone->parent)].world);
+#endif
   }
+  // Afterwards, not bone by bone: a matrix read straight after the four-lane store of its
+  // transform would wait for that store.
+  if (out == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) out[i] = bones_[size_t(i)].world.ToMatrix();
 }
 
 CDualQuaternion CBoneList::GetWorldTransform(int32_t index) const {

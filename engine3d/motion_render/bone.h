@@ -59,6 +59,9 @@ class CBoneList {
   // The world transform of each bone in evaluation order: a root's is its local transform, a
   // child's is parentWorld ⊗ local.
   void UpdateWorldTransforms();
+  // The same pass, then each bone's world matrix at its index in `out` (GetCount() entries, or
+  // null for none).
+  void UpdateWorldMatrices(math::Matrix* out);
   // A copy of the bone's world transform; the identity for an index outside the list.
   CDualQuaternion GetWorldTransform(int32_t index) const;
 

@@ -1,11 +1,13 @@
 // The ".mot" reader and the sampling of motion data (motion_data.h).
 #include "engine3d/motion_render/motion_data.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/math3d.h"
 #include "engine3d/core/resources/prp_data.h"
+#include "engine3d/motion_render/bone.h"
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 
@@ -37,6 +39,23 @@ KeyPair Keys(float frame, int32_t count) {
   const int32_t f0 = LimitedKey(frame, count);
   const int32_t f1 = f0 < 0 ? -1 : LimitedKey(double(f0) + 1.0, count);
   return {f0, f1, f0 < 0 || f1 == f0 ? 0.0f : frame - float(f0)};
+}
+
+// out = a x b for two matrices whose last column is (0, 0, 0, 1): the terms of MatrixMultiply
+// that are not a product with that column's zeros, in its order.
+void AffineProduct(const math::Matrix& a, const math::Matrix& b, math::Matrix& out) {
+  for (int r = 0; r < 3; ++r) {
+    const float a0 = a.m[4 * r], a1 = a.m[4 * r + 1], a2 = a.m[4 * r + 2];
+    for (int c = 0; c < 3; ++c) {
+      out.m[4 * r + c] = a0 * b.m[c] + a1 * b.m[4 + c] + a2 * b.m[8 + c];
+    }
+    out.m[4 * r + 3] = 0.0f;
+  }
+  const float t0 = a.m[12], t1 = a.m[13], t2 = a.m[14];
+  for (int c = 0; c < 3; ++c) {
+    out.m[12 + c] = t0 * b.m[c] + t1 * b.m[4 + c] + t2 * b.m[8 + c] + b.m[12 + c];
+  }
+  out.m[15] = 1.0f;
 }
 
 }  // namespace
@@ -123,7 +142,25 @@ bool CMotionData::LoadMOT(FileBytes mot) {
       }
     }
   }
+  BuildOrder();
   return true;
+}
+
+void CMotionData::BuildOrder() {
+  order_.clear();
+  std::vector<int32_t> parents;
+  parents.reserve(tracks_.size());
+  for (const BoneTrack& track : tracks_) parents.push_back(track.parentIndex);
+  if (HasParentCycle(parents)) return;
+  // By depth below the root, parents first; the chains end, so the walks do too.
+  std::vector<int32_t> depth(parents.size(), 0);
+  for (size_t i = 0; i < parents.size(); ++i) {
+    for (int32_t p = parents[i]; p >= 0; p = parents[size_t(p)]) ++depth[i];
+  }
+  order_.resize(parents.size());
+  for (size_t i = 0; i < order_.size(); ++i) order_[i] = int32_t(i);
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](int32_t a, int32_t b) { return depth[size_t(a)] < depth[size_t(b)]; });
 }
 
 namespace {
@@ -207,6 +244,7 @@ void CMotionData::Clear() {
   meshAlpha.clear();
   meshTexture.clear();
   tracks_.clear();
+  order_.clear();
   frameCount_ = 0;
 }
 
@@ -221,7 +259,14 @@ void CMotionData::GetSQTList(std::vector<CSQT>& out, float frame) const {
   if (out.size() != tracks_.size()) out.resize(tracks_.size());
   if (frame > 0.0f) {
     const KeyPair k = Keys(frame, frameCount_);
-    for (int32_t i = 0; i < GetBoneCount(); ++i) out[size_t(i)] = Sample(i, k.f0, k.f1, k.t);
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+      const std::vector<CSQT>& keys = tracks_[i].keys;
+      if (k.f0 < 0 || size_t(k.f1) >= keys.size()) {
+        out[i] = CSQT{};
+      } else {
+        out[i] = keys[size_t(k.f0)].Interpolate(keys[size_t(k.f1)], k.t);
+      }
+    }
     return;
   }
   for (size_t i = 0; i < tracks_.size(); ++i) {
@@ -229,13 +274,12 @@ void CMotionData::GetSQTList(std::vector<CSQT>& out, float frame) const {
   }
 }
 
-void CMotionData::GetBlendedMatrixList(const CMotionData& other, float rate,
-                                       std::vector<math::Matrix>& out, float frameA,
-                                       float frameB) const {
+void CMotionData::GetBlendedChains(const CMotionData& other, float rate,
+                                   std::vector<math::Matrix>& out, float frameA,
+                                   float frameB) const {
   const KeyPair a = Keys(frameA, frameCount_);
   const KeyPair b = Keys(frameB, other.frameCount_);
   const int32_t count = GetBoneCount();
-  if (out.size() != size_t(count)) out.resize(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     math::Matrix m;
     math::MatrixIdentity(&m);
@@ -252,6 +296,36 @@ void CMotionData::GetBlendedMatrixList(const CMotionData& other, float rate,
       bone = tracks_[size_t(bone)].parentIndex;
     }
     out[size_t(i)] = m;
+  }
+}
+
+void CMotionData::GetBlendedMatrixList(const CMotionData& other, float rate,
+                                       std::vector<math::Matrix>& out, float frameA,
+                                       float frameB) const {
+  const int32_t count = GetBoneCount();
+  if (out.size() != size_t(count)) out.resize(size_t(count));
+  if (order_.size() != size_t(count)) {
+    GetBlendedChains(other, rate, out, frameA, frameB);
+    return;
+  }
+  const KeyPair a = Keys(frameA, frameCount_);
+  const KeyPair b = Keys(frameB, other.frameCount_);
+  // world = local x parentWorld, the parent's made first: the chain products regrouped, one per
+  // bone.
+  for (const int32_t bone : order_) {
+    const CSQT s =
+        Sample(bone, a.f0, a.f1, a.t).Interpolate(other.Sample(bone, b.f0, b.f1, b.t), rate);
+    math::Matrix local;
+    math::MatrixFromQuaternion(&s.rotation, &local);
+    local.m[12] = s.translation.x;
+    local.m[13] = s.translation.y;
+    local.m[14] = s.translation.z;
+    const int32_t parent = tracks_[size_t(bone)].parentIndex;
+    if (parent < 0) {
+      out[size_t(bone)] = local;
+    } else {
+      AffineProduct(local, out[size_t(parent)], out[size_t(bone)]);
+    }
   }
 }
 

@@ -81,8 +81,9 @@ class CMotionData final : public CCachedResource {
   void GetSQTList(std::vector<CSQT>& out, float frame) const;
   // The world matrix of every bone of a cross-fade from this motion (at frameA) to `other` (at
   // frameB) by `rate`, each composed up this motion's parent chain. A bone `other` lacks, or a
-  // motion without frames, takes the identity; the walk ends after as many steps as there are
-  // tracks.
+  // motion without frames, takes the identity. Each bone's world matrix is made once, from its
+  // parent's; only where the parents form a cycle is each chain walked, ending after as many
+  // steps as there are tracks.
   void GetBlendedMatrixList(const CMotionData& other, float rate, std::vector<math::Matrix>& out,
                             float frameA, float frameB) const;
   // First track whose name equals `name` exactly; -1 when there is none.
@@ -103,11 +104,19 @@ class CMotionData final : public CCachedResource {
  private:
   ~CMotionData() override = default;
 
+  // The evaluation order of the tracks (order_).
+  void BuildOrder();
   // The transform of track `bone` at a frame split into limited keys and a blend factor.
   CSQT Sample(int32_t bone, int32_t f0, int32_t f1, float t) const;
 
+  // The blend walking each bone's chain, for parents that form a cycle.
+  void GetBlendedChains(const CMotionData& other, float rate, std::vector<math::Matrix>& out,
+                        float frameA, float frameB) const;
+
   int32_t frameCount_ = 0;
   std::vector<BoneTrack> tracks_;
+  // Track indexes with every parent before its children; empty when the parents form a cycle.
+  std::vector<int32_t> order_;
 };
 
 }  // namespace teskengine

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine3d/core/math3d.h"
+#include "engine3d/core/resources/cached_resource.h"
 #include "engine3d/core/resources/resource_manager.h"
 #include "foundation/filesystem.h"
 
@@ -166,16 +167,31 @@ CBoneCollisionShape* CBoneCollisionShapeList::Get(int32_t index) {
   return index < 0 || index >= GetCount() ? nullptr : &shapes_[size_t(index)];
 }
 
-bool CSkeleton::LoadBones(std::span<const int32_t> parents, const std::string& modelName,
-                          CResourceManager* manager) {
+bool CSkeleton::Load(CCachedResource* polyData, CResourceManager* manager) {
   Clear();
+  if (polyData == nullptr) return false;
+  const auto* list = dynamic_cast<const IPolyBoneList*>(polyData);
+  if (list == nullptr) return false;
+  std::vector<int32_t> parents(size_t(std::max(list->GetBoneCount(), 0)));
+  for (size_t i = 0; i < parents.size(); ++i) {
+    if (!list->GetObjectInfo(int32_t(i), parents[i])) return false;
+  }
+  return LoadBones(parents, polyData->GetName(), manager);
+}
+
+bool CSkeleton::CheckParents(std::span<const int32_t> parents) {
   const int32_t n = int32_t(parents.size());
-  if (n < 1) return true;
   for (int32_t parent : parents) {
     if (parent != -1 && (parent < 0 || parent >= n)) return false;
   }
-  // The ancestor walks of the evaluation order and of the simulation need chains that end.
-  if (HasParentCycle(parents)) return false;
+  return !HasParentCycle(parents);
+}
+
+bool CSkeleton::LoadBones(std::span<const int32_t> parents, const std::string& modelName,
+                          CResourceManager* manager) {
+  Clear();
+  if (parents.empty()) return true;
+  if (!CheckParents(parents)) return false;
   bones_.Create(parents);
   StoreBonePositions();
   name_ = modelName + ".bone";
@@ -261,10 +277,7 @@ bool CSkeleton::SetSQTList(const std::vector<CSQT>& list) {
 
 void CSkeleton::GetMatrixList(std::vector<math::Matrix>& out) {
   if (out.size() != size_t(bones_.GetCount())) out.resize(size_t(bones_.GetCount()));
-  bones_.UpdateWorldTransforms();
-  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
-    out[size_t(i)] = bones_.GetWorldTransform(i).ToMatrix();
-  }
+  bones_.UpdateWorldMatrices(out.data());
 }
 
 math::Vector3 CSkeleton::GetBonePosition(int32_t index) const {
@@ -287,10 +300,14 @@ void CSkeleton::StoreBonePositions() {
 namespace teskengine {
 
 void CSkeleton::SetLocalTransforms(const std::vector<CSQT>& list) {
-  if (int32_t(list.size()) != bones_.GetCount()) return;
-  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
-    CBone* bone = bones_.GetBone(i);
-    if (!bone->dynamic) bone->local = list[size_t(i)];
+  const int32_t count = bones_.GetCount();
+  if (int32_t(list.size()) != count) return;
+  CBone* bone = bones_.GetBone(0);
+  for (int32_t i = 0; i < count; ++i, ++bone) {
+    if (!bone->dynamic) {
+      bone->local.rotation = list[size_t(i)].rotation;
+      bone->local.translation = list[size_t(i)].translation;
+    }
   }
 }
 

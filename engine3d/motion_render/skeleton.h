@@ -61,18 +61,24 @@ class CBoneCollisionShapeList {
   std::vector<CBoneCollisionShape> shapes_;
 };
 
-class CSkeleton {
+class CSkeleton final : public ISkeleton {
  public:
   // Bound on the shapes a ".bone" file may hold.
   static constexpr int32_t kMaxShapes = 65536;
 
-  virtual ~CSkeleton() = default;
+  ~CSkeleton() override = default;
 
+  // The load from polygon data: its bone list (IPolyBoneList) and its name, through LoadBones.
+  // Null, or a resource without a bone list, fails.
+  bool Load(CCachedResource* polyData, CResourceManager* manager) override;
   // The load from the model's bones: `parents` are its parent indexes, `modelName` its name. A
   // parent outside -1..count-1, a bone that is its own ancestor or an unreadable ".bone" file
   // fails; a model without bones gives an empty skeleton without looking for the file.
   bool LoadBones(std::span<const int32_t> parents, const std::string& modelName,
                  CResourceManager* manager);
+  // Whether `parents` can make a hierarchy: every parent in -1..count-1 and no bone its own
+  // ancestor (the evaluation order and the simulation walk chains that must end).
+  static bool CheckParents(std::span<const int32_t> parents);
   // Reads the file named by the name field (archive or loose). A missing or empty file leaves the
   // defaults and is not an error.
   bool ReadBON(CResourceManager* manager);
@@ -117,6 +123,7 @@ class CSkeleton {
   const CBoneCollisionShapeList& GetShapes() const { return shapes_; }
   const std::string& GetName() const { return name_; }
   int32_t GetBoneCount() const { return bones_.GetCount(); }
+  int32_t GetBoneCount() override { return bones_.GetCount(); }
   bool HasDynamicBones() const { return hasDynamicBones_; }
   bool IsPoseSet() const { return poseSet_; }
 

@@ -22,9 +22,14 @@
 //                                      standard output (exit 1 when the save is refused). FILE
 //                                      lies as the engine keeps it, DIR/NAME/NAME.3de: its
 //                                      pictures are looked for in DIR/NAME as NAME_NN.png ...
+//   playhost-3d skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...]
+//                                      a hierarchy of comma-separated parent indexes, posed by
+//                                      one local transform per bone (none: identities): the
+//                                      evaluation order and each bone's world matrix
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -70,7 +75,8 @@ int Usage() {
                "       prp FILE | litp FILE | math FUNCTION NUMBERS... |\n"
                "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
-               "       3de FILE [--save]\n");
+               "       3de FILE [--save]\n"
+               "       skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...]\n");
   return 1;
 }
 
@@ -430,6 +436,57 @@ int State(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Comma-separated numbers; false for an empty field or anything that is not a number.
+bool List(const std::string& text, std::vector<float>& out) {
+  out.clear();
+  size_t at = 0;
+  for (;;) {
+    const size_t comma = text.find(',', at);
+    const std::string field = text.substr(at, comma == std::string::npos ? comma : comma - at);
+    std::vector<float> one;
+    if (!Floats({field}, 1, one)) return false;
+    out.push_back(one[0]);
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
+}
+
+int Skeleton(const std::vector<std::string>& args) {
+  std::vector<float> numbers;
+  if (args.empty() || !List(args[0], numbers)) return Usage();
+  std::vector<int32_t> parents;
+  for (float n : numbers) {
+    if (n != std::trunc(n) || n < -2147483648.0f || n >= 2147483648.0f) return Usage();
+    parents.push_back(int32_t(n));
+  }
+  const std::vector<std::string> poses(args.begin() + 1, args.end());
+  if (!poses.empty() && poses.size() != parents.size()) return Usage();
+  if (!teskengine::CSkeleton::CheckParents(parents)) {
+    std::printf("error refused\n");
+    return 1;
+  }
+  teskengine::CSkeleton skeleton;
+  skeleton.GetBones().Create(parents);
+  std::vector<teskengine::CSQT> locals(parents.size());
+  for (size_t i = 0; i < poses.size(); ++i) {
+    std::vector<float> v;
+    if (!List(poses[i], v) || v.size() != 7) return Usage();
+    locals[i].rotation = {v[0], v[1], v[2], v[3]};
+    locals[i].translation = {v[4], v[5], v[6]};
+  }
+  skeleton.SetSQTList(locals);
+  std::vector<math::Matrix> matrices;
+  skeleton.GetMatrixList(matrices);
+  Number("bones", skeleton.GetBoneCount());
+  for (const teskengine::CBone* bone : skeleton.GetBones().GetOrder()) Number("order", bone->index);
+  for (size_t i = 0; i < matrices.size(); ++i) {
+    Number("bone", double(i));
+    Number("parent", parents[i]);
+    Print("m", matrices[i]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 class AlwaysDebug : public IDebugMode {
@@ -593,5 +650,6 @@ int main(int argc, char** argv) {
   if (verb == "state") return State(args);
   if (verb == "bon") return Bon(args);
   if (verb == "3de") return Effect(args);
+  if (verb == "skeleton") return Skeleton(args);
   return Usage();
 }

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tests/support/bon_writer.h"
 #include "tests/support/litp_writer.h"
@@ -182,6 +185,40 @@ TEST_F(Playhost3D, BonWritesBackWhatItRead) {
   EXPECT_EQ(run.out, "bones 2\nshapes 1\ndynamic 1\nbon " + hex + "\n");
   std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 2);
   EXPECT_EQ(Tool("bon " + Write("cut.bone", cut)).status, 1);
+}
+
+// A parent listed after its child, a sibling root's child and a turned root: the evaluation
+// order puts bone 1 first; the world rows are hand-worked.
+TEST_F(Playhost3D, SkeletonPrintsOrderAndWorldMatrices) {
+  const ToolRun run = Tool(
+      "skeleton 1,-1,1 0,0,0,1,2,0,0 0,0,0.70710678,0.70710678,1,0,0 0,0,0,1,0,3,0");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("bones 3\norder 1\norder 0\norder 2\nbone 0\nparent 1\n", 0), 0u)
+      << run.out;
+  std::vector<float> m;
+  for (size_t at = run.out.find("\nm "); at != std::string::npos;
+       at = run.out.find("\nm ", at + 1)) {
+    m.push_back(std::strtof(run.out.c_str() + at + 3, nullptr));
+  }
+  ASSERT_EQ(m.size(), 48u);
+  // Every bone carries the root's quarter turn about Z (x to y, y to -x); bone 0 sits at
+  // (2, 0, 0) turned onto (0, 2, 0) past the root's (1, 0, 0), bone 2's (0, 3, 0) onto (-3, 0, 0).
+  const float rows[3][3] = {{1, 2, 0}, {1, 0, 0}, {-2, 0, 0}};
+  for (size_t b = 0; b < 3; ++b) {
+    const float expected[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0,
+                                rows[b][0], rows[b][1], rows[b][2], 1};
+    for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(m[16 * b + i], expected[i], 1e-6f) << b << " " << i;
+  }
+  const ToolRun cycle = Tool("skeleton 1,0");
+  EXPECT_EQ(cycle.status, 1);
+  EXPECT_EQ(cycle.out, "error refused\n");
+  EXPECT_EQ(Tool("skeleton -1,0 0,0,0,1,0,0,0").status, 1);  // one pose for two bones
+  EXPECT_EQ(Tool("skeleton -1,,0").status, 1);
+  // Without poses every bone is at the identity.
+  const ToolRun still = Tool("skeleton -1");
+  EXPECT_EQ(still.out,
+            "bones 1\norder 0\nbone 0\nparent -1\nm 1\nm 0\nm 0\nm 0\nm 0\nm 1\nm 0\nm 0\n"
+            "m 0\nm 0\nm 1\nm 0\nm 0\nm 0\nm 0\nm 1\n");
 }
 
 }  // namespace

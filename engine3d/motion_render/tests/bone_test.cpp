@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -197,6 +198,42 @@ TEST(BoneTransforms, WorldPassMatchesTheMatrixReference) {
     SCOPED_TRACE(bone);
     ExpectMatrixNear(list.GetWorldTransform(bone).ToMatrix(),
                      ReferenceWorld(parents, locals, bone), 1e-5);
+  }
+}
+
+// The pass composes with its own (four-lane) arithmetic where the machine has it: it must give
+// the very bits of CSQT::ToDualQuaternion and CDualQuaternion::Multiply, also for rotations that
+// are not unit length (blends are not renormalised) and for negative parts, and the matrices
+// it stores must be ToMatrix of those transforms.
+TEST(BoneTransforms, WorldPassGivesTheBitsOfTheTransformFunctions) {
+  const std::vector<int32_t> parents = {2, -1, 1, 0, 3, 1, -1};
+  std::vector<CSQT> locals(parents.size());
+  for (size_t i = 0; i < locals.size(); ++i) {
+    const float f = float(i) + 1.0f;
+    locals[i].rotation = {0.37f * f - 1.1f, -0.23f * f, 0.61f - 0.07f * f * f, 0.9f / f};
+    locals[i].translation = {1.7f * f, -0.3f - f, 0.11f * f * f};
+  }
+  CBoneList list;
+  ASSERT_TRUE(list.Create(parents));
+  for (size_t i = 0; i < locals.size(); ++i) list.GetBone(int32_t(i))->local = locals[i];
+  std::vector<Matrix> matrices(parents.size());
+  list.UpdateWorldMatrices(matrices.data());
+  std::vector<CDualQuaternion> expected(parents.size());
+  for (const teskengine::CBone* bone : list.GetOrder()) {
+    const CDualQuaternion local = locals[size_t(bone->index)].ToDualQuaternion();
+    expected[size_t(bone->index)] =
+        bone->parent < 0 ? local : local.Multiply(expected[size_t(bone->parent)]);
+  }
+  auto bits = [](const float* v, size_t n) { return std::vector<float>(v, v + n); };
+  for (size_t i = 0; i < parents.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CDualQuaternion world = list.GetWorldTransform(int32_t(i));
+    EXPECT_EQ(0, std::memcmp(&world.real, &expected[i].real, sizeof world.real))
+        << testing::PrintToString(bits(&world.real.x, 4));
+    EXPECT_EQ(0, std::memcmp(&world.dual, &expected[i].dual, sizeof world.dual))
+        << testing::PrintToString(bits(&world.dual.x, 4));
+    const Matrix m = expected[i].ToMatrix();
+    EXPECT_EQ(0, std::memcmp(&matrices[i], &m, sizeof m));
   }
 }
 

@@ -1,0 +1,22 @@
+// This library's part of the 3D engine's start and end: the services the core makes skeletons
+// and motions with, and the motion slot of the core's loader set (engine3d_seams.h).
+#pragma once
+
+#include "engine3d/core/engine3d_seams.h"
+
+namespace teskengine {
+
+// The library's services. Skeletons and motions are made here; the motion object, billboards,
+// line lists, floor maps, height detection and the renderer are not built yet: their creators
+// answer null (InitRenderer and ResetRenderState false), which the core takes as a failure to
+// make them.
+IMotionRenderServices* GetMotionRenderServiceObject();
+
+// Registers the services and the motion data loader, keeping the other loader slots. Called as
+// the 3D engine starts, before its first resource is loaded.
+void StartMotionRender();
+// Withdraws what StartMotionRender registered, leaving whatever another library has put in its
+// place and the other loader slots.
+void EndMotionRender();
+
+}  // namespace teskengine
