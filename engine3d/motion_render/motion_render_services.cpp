@@ -2,6 +2,7 @@
 #include "engine3d/motion_render/motion_render_services.h"
 
 #include "engine3d/motion_render/motion.h"
+#include "engine3d/motion_render/renderer/renderer.h"
 #include "engine3d/motion_render/skeleton.h"
 
 namespace teskengine {
@@ -16,12 +17,22 @@ class MotionRenderServices final : public IMotionRenderServices {
   ILineListView* CreateLineListView() override { return nullptr; }
   IDetectPolygonMap* CreateDetectPolygonMap() override { return nullptr; }
   IHeightDetection* CreateHeightDetection() override { return nullptr; }
-  CRenderer* CreateRenderer() override { return nullptr; }
-  void DestroyRenderer(CRenderer*) override {}
-  bool InitRenderer(CRenderer*, IGraphEngine*, CResourceManager*) override { return false; }
-  bool ResetRenderState(CRenderer*) override { return false; }
-  CRenderParam* GetRenderParam(CRenderer*) override { return nullptr; }
-  CRenderConfig* GetRenderConfig(CRenderer*) override { return nullptr; }
+  // The view's renderer: the renderer's own functions (the resource manager is not needed to
+  // set it up).
+  CRenderer* CreateRenderer() override { return teskengine::CreateRenderer(); }
+  void DestroyRenderer(CRenderer* renderer) override { teskengine::DestroyRenderer(renderer); }
+  bool InitRenderer(CRenderer* renderer, IGraphEngine* graph, CResourceManager*) override {
+    return teskengine::InitRenderer(renderer, graph);
+  }
+  bool ResetRenderState(CRenderer* renderer) override {
+    return teskengine::ResetRenderState(renderer);
+  }
+  CRenderParam* GetRenderParam(CRenderer* renderer) override {
+    return teskengine::GetRenderParam(renderer);
+  }
+  CRenderConfig* GetRenderConfig(CRenderer* renderer) override {
+    return teskengine::GetRenderConfig(renderer);
+  }
 };
 
 }  // namespace

@@ -6,10 +6,9 @@
 
 namespace teskengine {
 
-// The library's services. Skeletons and motions are made here; the motion object, billboards,
-// line lists, floor maps, height detection and the renderer are not built yet: their creators
-// answer null (InitRenderer and ResetRenderState false), which the core takes as a failure to
-// make them.
+// The library's services. Skeletons, motions and the view's renderer are made here; the motion
+// object, billboards, line lists, floor maps and height detection are not built yet: their
+// creators answer null, which the core takes as a failure to make them.
 IMotionRenderServices* GetMotionRenderServiceObject();
 
 // Registers the services and the motion data loader, keeping the other loader slots. Called as

@@ -304,4 +304,17 @@ IResourceLoaders* GetParticleEffectLoader() {
   return &loader;
 }
 
+void StartParticles() {
+  ResourceLoaderSet loaders = GetResourceLoaders();
+  loaders.particles = GetParticleEffectLoader();
+  RegisterResourceLoaders(loaders);
+}
+
+void EndParticles() {
+  ResourceLoaderSet loaders = GetResourceLoaders();
+  if (loaders.particles != GetParticleEffectLoader()) return;
+  loaders.particles = nullptr;
+  RegisterResourceLoaders(loaders);
+}
+
 }  // namespace teskengine

@@ -233,4 +233,9 @@ class CParticleEffect final : public common::RefCounted<IParticleEffect> {
 // error log). Registered with the core's loaders when the 3D engine starts.
 IResourceLoaders* GetParticleEffectLoader();
 
+// This library's part of the 3D engine's start and end: the particle slot of the core's loader
+// set, the other slots kept. The end withdraws the loader only while it is still this library's.
+void StartParticles();
+void EndParticles();
+
 }  // namespace teskengine

@@ -67,6 +67,8 @@ bool CShader::Draw(const IDrawParam& draw, const IRenderParam& render,
 
 bool CRenderer::Init(IGraphEngine* graph) {
   shader_.reset();
+  // Nothing can be drawn without a graph engine: no set-up to report.
+  if (graph == nullptr) return false;
   shader_.reset(new (std::nothrow) CShader(graph));
   if (!shader_) return false;
   return shader_->ResetRenderState();

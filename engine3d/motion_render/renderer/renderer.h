@@ -46,7 +46,8 @@ class CRenderer {
   CRenderer& operator=(const CRenderer&) = delete;
   virtual ~CRenderer() = default;
 
-  // A new shader holder for the graph engine (the old one goes), then a render-state reset.
+  // A new shader holder for the graph engine (the old one goes), then a render-state reset;
+  // false without a graph engine.
   bool Init(IGraphEngine* graph);
   bool ResetRenderState();
   bool SetupDraw(const IDrawParam& draw);

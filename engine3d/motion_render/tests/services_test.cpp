@@ -2,6 +2,7 @@
 // data's bone lists and motions through the motion cache, and the end withdraws them. A
 // three-bone chain with its MOT, MPR and BON files is loaded through them and posed.
 #include "engine3d/motion_render/motion_render_services.h"
+#include "engine3d/motion_render/renderer/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,20 @@ TEST_F(Services, StartRegistersAndEndWithdrawsKeepingTheOtherLoaders) {
   teskengine::EndMotionRender();
   EXPECT_EQ(teskengine::GetResourceLoaders().motion, &poly_);
   manager_->ReleaseIdle();
+}
+
+// The view's renderer comes through the services: made, its parameters and configuration read,
+// set up on a graph engine (none here: refused), destroyed.
+TEST_F(Services, TheRendererIsMadeAndReadThroughTheServices) {
+  teskengine::IMotionRenderServices* services = teskengine::GetMotionRenderServices();
+  ASSERT_NE(services, nullptr);
+  teskengine::CRenderer* renderer = services->CreateRenderer();
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(services->GetRenderParam(renderer), &renderer->renderParam());
+  EXPECT_EQ(services->GetRenderConfig(renderer), &renderer->config());
+  EXPECT_FALSE(services->InitRenderer(renderer, nullptr, nullptr));
+  EXPECT_EQ(services->GetRenderParam(nullptr), nullptr);
+  services->DestroyRenderer(renderer);
 }
 
 TEST_F(Services, ChainWithItsMotionMaterialsAndBoneFileLoadsAndPoses) {

@@ -370,10 +370,28 @@ TEST_F(ParticleFiles, TextureSearchTables) {
   EXPECT_EQ(full[31], "full_31");
 }
 
+// The start puts the effect loader in the particle slot and keeps the others; the end takes it
+// out again only while it is still this library's.
+TEST(ParticleStart, StartRegistersTheLoaderAndEndWithdrawsOnlyItsOwn) {
+  FakeDebugMode other;  // any object's address stands for another library's loader
+  auto* elsewhere = reinterpret_cast<teskengine::IResourceLoaders*>(&other);
+  teskengine::RegisterResourceLoaders({elsewhere, elsewhere, nullptr});
+  teskengine::StartParticles();
+  EXPECT_EQ(teskengine::GetResourceLoaders().particles, teskengine::GetParticleEffectLoader());
+  EXPECT_EQ(teskengine::GetResourceLoaders().poly, elsewhere);
+  EXPECT_EQ(teskengine::GetResourceLoaders().motion, elsewhere);
+  teskengine::EndParticles();
+  EXPECT_EQ(teskengine::GetResourceLoaders().particles, nullptr);
+  EXPECT_EQ(teskengine::GetResourceLoaders().poly, elsewhere);
+  teskengine::StartParticles();
+  teskengine::RegisterResourceLoaders({nullptr, nullptr, elsewhere});
+  teskengine::EndParticles();
+  EXPECT_EQ(teskengine::GetResourceLoaders().particles, elsewhere);
+  teskengine::RegisterResourceLoaders({});
+}
+
 TEST_F(ParticleFiles, TheCoreLoadsEffectsThroughTheRegisteredLoader) {
-  teskengine::ResourceLoaderSet loaders;
-  loaders.particles = teskengine::GetParticleEffectLoader();
-  teskengine::RegisterResourceLoaders(loaders);
+  teskengine::StartParticles();
   const std::string text = common::TextFromUtf8(
       "ループ開始フレーム = 2 オブジェクト \"炎\" = { テクスチャ = \"fire\" 位置リスト = "
       "{ 0, 0, 0, 0 }, { 30, 1, 0, 0 } 個数 = 4 子フレーム = 10 }");
