@@ -126,7 +126,8 @@ TEST_F(Playhost3D, MotSamplesTracksAndMatrices) {
   EXPECT_NE(run.out.find("track root\nparent -1\nqx 0\nqy 0\nqz 0\nqw 1\ntx 0.127000004\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("m 0.127000004\nm 0.254000008\nm 0\nm 1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("m 0.127000004\nm 0.254000008\nm 0\nm 1\n"), std::string::npos)
+      << run.out;
   // Blended with itself at another frame, rate 1: the other frame's root.
   const ToolRun blend = Tool("mot " + mot + " 0 " + mot + " 1 1");
   EXPECT_EQ(blend.status, 0);
