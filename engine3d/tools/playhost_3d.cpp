@@ -16,6 +16,10 @@
 //                                      names, written back in hex
 //   playhost-3d state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED
 //                                      the advanced fields and the 24 saved bytes in hex
+//   playhost-3d atlas WxH[a]...        each surface's atlas placement or refusal, its UV
+//                                      transform after Finish, and each atlas's extents
+//   playhost-3d texture FILE LEVEL     a picture as a game texture: its size, reduced size,
+//                                      name CRC-32, cache key and warnings
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
@@ -35,6 +39,7 @@
 #include "engine3d/motion_render/motion_data.h"
 #include "engine3d/motion_render/motion_state.h"
 #include "engine3d/motion_render/skeleton.h"
+#include "engine3d/tools/playhost_3d_pictures.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
@@ -435,5 +440,7 @@ int main(int argc, char** argv) {
   if (verb == "mpr") return Mpr(args);
   if (verb == "state") return State(args);
   if (verb == "bon") return Bon(args);
+  if (verb == "atlas") return playhost3d::AtlasVerb(args);
+  if (verb == "texture") return playhost3d::TextureVerb(args);
   return Usage();
 }
