@@ -58,7 +58,8 @@ void CheckAtlas(const teskengine::CCombineSurface& atlas, int32_t width, int32_t
     all.push_back(placed->rect);
   }
   if (finished) Check(atlas.GetFreeRects().empty());
-  all.insert(all.end(), atlas.GetFreeRects().begin(), atlas.GetFreeRects().end());
+  const std::vector<common::CRect> free = atlas.GetFreeRects();
+  all.insert(all.end(), free.begin(), free.end());
   for (size_t i = 0; i < all.size(); ++i) {
     const common::CRect& r = all[i];
     Check(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= width &&

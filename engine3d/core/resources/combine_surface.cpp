@@ -21,13 +21,17 @@ CCombineSurface::CRegistedSurface::CRegistedSurface(ISurface* surface, const com
     : surface(common::RetainRef(surface)), rect(rect) {}
 CCombineSurface::CRegistedSurface::~CRegistedSurface() = default;
 
-CCombineSurface::CCombineSurface(int32_t width, int32_t height) : width_(width), height_(height) {
-  if (width > 0 && height > 0) free_.emplace_back(0, 0, width, height);
+CCombineSurface::CCombineSurface(int32_t width, int32_t height)
+    : width_(width),
+      height_(height),
+      bySide_(width == height && width > 0 && std::has_single_bit(uint32_t(width))) {
+  if (width > 0 && height > 0) AddFree(common::CRect(0, 0, width, height));
 }
 
 CCombineSurface::~CCombineSurface() = default;
 
 const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface) const {
+  if (!placedSet_.contains(surface)) return nullptr;
   for (const auto& placed : placed_) {
     if (placed->surface.get() == surface) return placed.get();
   }
@@ -36,8 +40,8 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 
 bool CCombineSurface::Register(ISurface* surface) {
   if (surface == nullptr) return false;
-  if (!placed_.empty() &&
-      (surface->HasPixel() != hasPixel_ || surface->HasAlpha() != hasAlpha_ || Contains(surface))) {
+  if (!placed_.empty() && (surface->HasPixel() != hasPixel_ || surface->HasAlpha() != hasAlpha_ ||
+                           placedSet_.contains(surface))) {
     return false;
   }
   common::CRect rect;
@@ -47,12 +51,54 @@ bool CCombineSurface::Register(ISurface* surface) {
     hasAlpha_ = surface->HasAlpha();
   }
   placed_.push_back(std::make_unique<CRegistedSurface>(surface, rect));
+  placedSet_.insert(surface);
   return true;
 }
 
-bool CCombineSurface::Allocate(int32_t w, int32_t h, common::CRect& out) {
-  // An empty surface has no place to take (its rectangle would overlap a neighbour's).
-  if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
+void CCombineSurface::AddFree(const common::CRect& rect) {
+  if (bySide_) {
+    const int side = std::countr_zero(uint32_t(rect.width));
+    freeBySide_[size_t(side)].push_back({nextOrder_++, rect});
+    sidesFree_ |= 1u << side;
+  } else {
+    free_.push_back(rect);
+  }
+}
+
+void CCombineSurface::ClearFree() {
+  for (auto& queue : freeBySide_) queue.clear();
+  sidesFree_ = 0;
+  free_.clear();
+}
+
+std::vector<common::CRect> CCombineSurface::GetFreeRects() const {
+  if (!bySide_) return free_;
+  std::vector<Queued> all;
+  for (const auto& queue : freeBySide_) all.insert(all.end(), queue.begin(), queue.end());
+  std::sort(all.begin(), all.end(),
+            [](const Queued& a, const Queued& b) { return a.order < b.order; });
+  std::vector<common::CRect> out;
+  for (const Queued& q : all) out.push_back(q.rect);
+  return out;
+}
+
+std::deque<CCombineSurface::Queued>* CCombineSurface::QueueFor(int32_t w, int32_t h) {
+  if (w < 1 || h < 1 || w > (1 << 30) || h > (1 << 30)) return nullptr;
+  const int need = std::countr_zero(std::bit_ceil(uint32_t(std::max(w, h))));
+  const uint32_t fitting = sidesFree_ & ~((1u << need) - 1u);
+  if (fitting == 0) return nullptr;
+  return &freeBySide_[size_t(std::countr_zero(fitting))];
+}
+
+bool CCombineSurface::TakeFree(int32_t w, int32_t h, common::CRect& out) {
+  if (bySide_) {
+    std::deque<Queued>* queue = QueueFor(w, h);
+    if (queue == nullptr) return false;
+    out = queue->front().rect;
+    queue->pop_front();
+    if (queue->empty()) sidesFree_ &= ~(1u << std::countr_zero(uint32_t(out.width)));
+    return true;
+  }
   size_t chosen = free_.size();
   for (size_t i = 0; i < free_.size(); ++i) {
     const common::CRect& r = free_[i];
@@ -63,13 +109,21 @@ bool CCombineSurface::Allocate(int32_t w, int32_t h, common::CRect& out) {
     }
   }
   if (chosen == free_.size()) return false;
-  common::CRect rect = free_[chosen];
+  out = free_[chosen];
   free_.erase(free_.begin() + std::ptrdiff_t(chosen));
+  return true;
+}
+
+bool CCombineSurface::Allocate(int32_t w, int32_t h, common::CRect& out) {
+  // An empty surface has no place to take (its rectangle would overlap a neighbour's).
+  if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
+  common::CRect rect;
+  if (!TakeFree(w, h, rect)) return false;
   while (w <= rect.width / 2 && h <= rect.height / 2) {
     const int32_t hw = rect.width / 2, hh = rect.height / 2;
-    free_.emplace_back(rect.x + hw, rect.y, hw, hh);
-    free_.emplace_back(rect.x, rect.y + hh, hw, hh);
-    free_.emplace_back(rect.x + hw, rect.y + hh, hw, hh);
+    AddFree(common::CRect(rect.x + hw, rect.y, hw, hh));
+    AddFree(common::CRect(rect.x, rect.y + hh, hw, hh));
+    AddFree(common::CRect(rect.x + hw, rect.y + hh, hw, hh));
     rect = common::CRect(rect.x, rect.y, hw, hh);
   }
   out = rect;
@@ -85,7 +139,7 @@ void CCombineSurface::Compact() {
   }
   width_ = std::min(width_, RoundUpToPowerOfTwo(usedWidth));
   height_ = std::min(height_, RoundUpToPowerOfTwo(usedHeight));
-  free_.clear();
+  ClearFree();
 }
 
 bool CCombineSurface::GetUVTransform(ISurface* surface, float& uScale, float& uOffset,

@@ -5,10 +5,19 @@
 // Packing is a quad tree over the atlas: a free square-ish rectangle is halved on both axes while
 // the surface still fits half of it, the three other quarters going back to the free list. A
 // surface may cover at most half of each side of the atlas.
+//
+// The free rectangle taken is, walking the list in order, replaced by each later one that is
+// narrower or lower. In a square atlas of a power-of-two side every free rectangle is such a
+// square, so that walk ends on the oldest free square of the smallest side that fits: there the
+// free rectangles are kept in one queue per side (oldest first), which gives the same choice
+// without the walk. Other atlases walk the list.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/common.h"
@@ -52,19 +61,37 @@ class CCombineSurface {
 
   int32_t GetWidth() const { return width_; }
   int32_t GetHeight() const { return height_; }
-  const std::vector<common::CRect>& GetFreeRects() const { return free_; }
+  // In list order: oldest first.
+  std::vector<common::CRect> GetFreeRects() const;
   const std::vector<std::unique_ptr<CRegistedSurface>>& GetSurfaces() const { return placed_; }
 
  private:
+  struct Queued {
+    uint64_t order;
+    common::CRect rect;
+  };
+
   // A free rectangle for w x h; false when none.
   bool Allocate(int32_t w, int32_t h, common::CRect& out);
+  // Takes the free rectangle the walk chooses for w x h off the list; false when none fits.
+  bool TakeFree(int32_t w, int32_t h, common::CRect& out);
+  // The queue of the smallest side that takes w x h, or none (square atlases only).
+  std::deque<Queued>* QueueFor(int32_t w, int32_t h);
+  void AddFree(const common::CRect& rect);
+  void ClearFree();
 
   int32_t width_;
   int32_t height_;
   bool hasPixel_ = false;
   bool hasAlpha_ = false;
+  // Square atlas of a power-of-two side: free squares by the log2 of their side.
+  bool bySide_ = false;
+  uint64_t nextOrder_ = 0;
+  std::array<std::deque<Queued>, 32> freeBySide_;
+  uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
   std::vector<common::CRect> free_;
   std::vector<std::unique_ptr<CRegistedSurface>> placed_;
+  std::unordered_set<ISurface*> placedSet_;
 };
 
 // The atlases of one mesh merge, all of one size.

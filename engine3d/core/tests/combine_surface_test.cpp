@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "engine3d/core/tests/picture_fixture.h"
 #include "render/tests/render_fixture.h"
@@ -29,7 +30,8 @@ void ExpectSoundLayout(const CCombineSurface& atlas, int32_t width, int32_t heig
     EXPECT_GE(placed->rect.height, placed->surface->GetHeight());
     all.push_back(placed->rect);
   }
-  all.insert(all.end(), atlas.GetFreeRects().begin(), atlas.GetFreeRects().end());
+  const std::vector<CRect> free = atlas.GetFreeRects();
+  all.insert(all.end(), free.begin(), free.end());
   for (size_t i = 0; i < all.size(); ++i) {
     const CRect& r = all[i];
     EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= width &&
@@ -151,6 +153,71 @@ TEST_F(Atlas, SizeSequencesNeverOverlapOrLeaveTheAtlas) {
   const rendertest::SurfacePtr nothing = rendertest::MakeSurface(0, 0);
   EXPECT_FALSE(empty.Register(nothing.get()));
   EXPECT_TRUE(empty.GetSurfaces().empty());
+}
+
+// The packing rule walked as written: the free list in order, each later rectangle that is
+// narrower or lower replacing the chosen one, the halves appended.
+class ReferencePacker {
+ public:
+  ReferencePacker(int32_t w, int32_t h) : w_(w), h_(h), free_{CRect(0, 0, w, h)} {}
+  bool Place(int32_t w, int32_t h, CRect& out) {
+    if (w < 1 || h < 1 || w > w_ / 2 || h > h_ / 2) return false;
+    size_t chosen = free_.size();
+    for (size_t i = 0; i < free_.size(); ++i) {
+      if (free_[i].width < w || free_[i].height < h) continue;
+      if (chosen == free_.size() || free_[chosen].width > free_[i].width ||
+          free_[chosen].height > free_[i].height) {
+        chosen = i;
+      }
+    }
+    if (chosen == free_.size()) return false;
+    CRect r = free_[chosen];
+    free_.erase(free_.begin() + std::ptrdiff_t(chosen));
+    while (w <= r.width / 2 && h <= r.height / 2) {
+      const int32_t hw = r.width / 2, hh = r.height / 2;
+      free_.emplace_back(r.x + hw, r.y, hw, hh);
+      free_.emplace_back(r.x, r.y + hh, hw, hh);
+      free_.emplace_back(r.x + hw, r.y + hh, hw, hh);
+      r = CRect(r.x, r.y, hw, hh);
+    }
+    out = r;
+    return true;
+  }
+  const std::vector<CRect>& Free() const { return free_; }
+
+ private:
+  int32_t w_, h_;
+  std::vector<CRect> free_;
+};
+
+// Square atlases of a power-of-two side keep their free squares in queues by side; the choice,
+// the placements and the free list in order stay those of the rule as written.
+TEST_F(Atlas, PlacementsFollowTheRuleAsWritten) {
+  std::mt19937 random(11);
+  for (int32_t side : {1024, 256, 300}) {
+    SCOPED_TRACE(side);
+    CCombineSurface atlas(side, side);
+    ReferencePacker reference(side, side);
+    // Sides of every scale, most of them small, some past half the atlas.
+    auto sideOf = [&] { return int32_t(1 + random() % (2u << (random() % 9))); };
+    int placed = 0;
+    for (int i = 0; i < 600; ++i) {
+      const int32_t w = sideOf();
+      const int32_t h = random() % 3 == 0 ? w : sideOf();
+      ISurface* s = Surface(w, h);
+      CRect expected;
+      const bool fits = reference.Place(w, h, expected);
+      ASSERT_EQ(atlas.Register(s), fits) << i << ": " << w << "x" << h;
+      if (fits) {
+        ASSERT_TRUE(atlas.Find(s)->rect.IsEqual(expected)) << i;
+        ++placed;
+      }
+    }
+    EXPECT_GT(placed, side == 1024 ? 50 : 10);
+    const std::vector<CRect> free = atlas.GetFreeRects();
+    ASSERT_EQ(free.size(), reference.Free().size());
+    for (size_t i = 0; i < free.size(); ++i) EXPECT_TRUE(free[i].IsEqual(reference.Free()[i])) << i;
+  }
 }
 
 TEST_F(Atlas, TheAtlasPictureHoldsEachSurfaceAtItsCorner) {
