@@ -3,6 +3,9 @@
 // sharing and idle release, and the messages of the failing forms.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine3d/core/resources/resource_surface.h"
 #include "engine3d/core/tests/picture_fixture.h"
 #include "foundation/engine_text.h"
@@ -302,6 +305,59 @@ TEST_F(PictureResources, CreateSurfaceIsAnEmptyColourSurface) {
   teskengine::CResourceManager bare(nullptr);
   EXPECT_EQ(bare.CreateSurface(3, 2), nullptr);
   EXPECT_EQ(bare.LoadSurface("x.png"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the decodes it passes on to the engine's reader.
+class CountingReader final : public common::RefCounted<IImageReader> {
+ public:
+  explicit CountingReader(IImageReader* inner) : inner_(common::RetainRef(inner)) {}
+  ICGSurface* Decode(const uint8_t* data, int32_t size) override {
+    ++decodes;
+    return inner_->Decode(data, size);
+  }
+  int32_t GetFormat(const uint8_t* data, int32_t size) override {
+    return inner_->GetFormat(data, size);
+  }
+  std::atomic<int> decodes{0};
+
+ private:
+  common::Ref<IImageReader> inner_;
+};
+
+// The main thread and the worker load models at once: a picture asked for by several threads is
+// decoded once, and every thread gets the one cached surface.
+TEST_F(PictureResources, ThreadedLoadsOfOnePictureDecodeItOnce) {
+  Loose("Tex\\shared.png", engine3dtest::PlainPng(64, 64));
+  Loose("Tex\\m.bmp", Bmp8(64, 64, std::vector<uint8_t>(64 * 64, 3)));
+  auto counting = common::AdoptRef(new CountingReader(reader_.get()));
+  teskengine::CResourceManager manager(maker_.get(), &graph_, counting.get(), &debug_);
+  ASSERT_TRUE(manager.Open(dir_.engine(), dir_.engine() + "\\DebugData\\3D\\"));
+  constexpr int kThreads = 4;
+  std::vector<ISurface*> plain(kThreads), merged(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      plain[size_t(i)] = manager.LoadSurface("Tex\\shared.png");
+      merged[size_t(i)] = manager.LoadSurfaceWithAlphaMap("Tex\\shared.png", "Tex\\m.bmp");
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_NE(plain[size_t(i)], nullptr);
+    EXPECT_EQ(plain[size_t(i)], plain[0]);
+    EXPECT_EQ(merged[size_t(i)], merged[0]);
+  }
+  EXPECT_EQ(counting->decodes.load(), 3);  // the picture once, and once more with its map
+  for (int i = 0; i < kThreads; ++i) {
+    plain[size_t(i)]->Release();
+    merged[size_t(i)]->Release();
+  }
+  manager.ReleaseIdle();
+  EXPECT_EQ(manager.GetSurfaceCache().GetCount(), 0u);
 }
 
 }  // namespace
