@@ -142,15 +142,17 @@ ISurface* CResourceManager::LoadWithAlphaMap(const std::string& colour, const st
     alphaPicture = DecodePicture(alpha);
     if (colourPicture == nullptr || alphaPicture == nullptr) return nullptr;
   } else {
+    // Both from the archive: the normal form names a picture it cannot have.
     colourPicture = DecodePicture(colour);
     alphaPicture = DecodePicture(alpha);
-    for (const auto* failed : {&colour, &alpha}) {
-      const bool missing = (failed == &colour ? colourPicture : alphaPicture) == nullptr;
-      if (missing && normal) {
+    const auto named = [&](const common::Ref<ISurface>& picture, const std::string& name) {
+      if (picture == nullptr && normal) {
         ReportErrorOnce(
-            FormatToString(ENGINE_TEXT("【 %s 】\nＣＧの展開に失敗しました").c_str(), *failed));
+            FormatToString(ENGINE_TEXT("【 %s 】\nＣＧの展開に失敗しました").c_str(), name));
       }
-    }
+    };
+    named(colourPicture, colour);
+    named(alphaPicture, alpha);
     if (colourPicture == nullptr || alphaPicture == nullptr) return nullptr;
   }
   common::Ref<ISurface> merged = common::Ref<ISurface>::Adopt(

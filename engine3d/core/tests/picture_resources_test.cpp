@@ -269,7 +269,8 @@ TEST_F(PictureResources, FailingFormsReportWhatThePartSaysAndCacheNothing) {
   Loose("loose.png", engine3dtest::PlainPng(2, 1));
   Loose("bad.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
   Archive({Entry("inarchive.bmp", Bmp8(2, 1, {1, 2})),
-           Entry("arc.png", engine3dtest::PlainPng(2, 1)), Entry("broken.png", {1, 2, 3})});
+           Entry("arc.png", engine3dtest::PlainPng(2, 1)), Entry("broken.png", {1, 2, 3}),
+           Entry("tall.bmp", Bmp8(1, 2, {1, 2}))});
   teskengine::CResourceManager& manager = Open();
   // A loose colour picture takes its alpha map from the loose folder only.
   EXPECT_EQ(manager.LoadSurfaceWithAlphaMap("loose.png", "inarchive.bmp"), nullptr);
@@ -284,6 +285,11 @@ TEST_F(PictureResources, FailingFormsReportWhatThePartSaysAndCacheNothing) {
   EXPECT_EQ(manager.LoadNormalSurfaceWithAlphaMap("arc.png", "broken.png"), nullptr);
   EXPECT_EQ(Errors(), std::vector<std::string>{FormatToString(
                           ENGINE_TEXT("【 %s 】\nＣＧの展開に失敗しました"), "broken.png")});
+  // A failed merge there names both pictures (the inverted merge itself says nothing).
+  EXPECT_EQ(manager.LoadNormalSurfaceWithAlphaMap("arc.png", "tall.bmp"), nullptr);
+  EXPECT_EQ(Errors(), std::vector<std::string>{FormatToString(
+                          ENGINE_TEXT("【 %s 】\n【 %s 】\nサーフェス統合に失敗しました"),
+                          "arc.png", "tall.bmp")});
   // An undecodable loose file, a missing name: nothing, silently.
   EXPECT_EQ(manager.LoadSurface("bad.png"), nullptr);
   EXPECT_EQ(manager.LoadSurface("nowhere.png"), nullptr);
