@@ -58,7 +58,7 @@ bool CCombineSurface::Register(ISurface* surface) {
 void CCombineSurface::AddFree(const common::CRect& rect) {
   if (bySide_) {
     const int side = std::countr_zero(uint32_t(rect.width));
-    freeBySide_[size_t(side)].push_back({nextOrder_++, rect});
+    freeBySide_[size_t(side)].items.push_back({nextOrder_++, rect});
     sidesFree_ |= 1u << side;
   } else {
     free_.push_back(rect);
@@ -66,7 +66,10 @@ void CCombineSurface::AddFree(const common::CRect& rect) {
 }
 
 void CCombineSurface::ClearFree() {
-  for (auto& queue : freeBySide_) queue.clear();
+  for (SideQueue& queue : freeBySide_) {
+    queue.items.clear();
+    queue.head = 0;
+  }
   sidesFree_ = 0;
   free_.clear();
 }
@@ -74,7 +77,9 @@ void CCombineSurface::ClearFree() {
 std::vector<common::CRect> CCombineSurface::GetFreeRects() const {
   if (!bySide_) return free_;
   std::vector<Queued> all;
-  for (const auto& queue : freeBySide_) all.insert(all.end(), queue.begin(), queue.end());
+  for (const SideQueue& queue : freeBySide_) {
+    all.insert(all.end(), queue.items.begin() + std::ptrdiff_t(queue.head), queue.items.end());
+  }
   std::sort(all.begin(), all.end(),
             [](const Queued& a, const Queued& b) { return a.order < b.order; });
   std::vector<common::CRect> out;
@@ -82,7 +87,7 @@ std::vector<common::CRect> CCombineSurface::GetFreeRects() const {
   return out;
 }
 
-std::deque<CCombineSurface::Queued>* CCombineSurface::QueueFor(int32_t w, int32_t h) {
+CCombineSurface::SideQueue* CCombineSurface::QueueFor(int32_t w, int32_t h) {
   if (w < 1 || h < 1 || w > (1 << 30) || h > (1 << 30)) return nullptr;
   const int need = std::countr_zero(std::bit_ceil(uint32_t(std::max(w, h))));
   const uint32_t fitting = sidesFree_ & ~((1u << need) - 1u);
@@ -92,10 +97,9 @@ std::deque<CCombineSurface::Queued>* CCombineSurface::QueueFor(int32_t w, int32_
 
 bool CCombineSurface::TakeFree(int32_t w, int32_t h, common::CRect& out) {
   if (bySide_) {
-    std::deque<Queued>* queue = QueueFor(w, h);
+    SideQueue* queue = QueueFor(w, h);
     if (queue == nullptr) return false;
-    out = queue->front().rect;
-    queue->pop_front();
+    out = queue->items[queue->head++].rect;
     if (queue->empty()) sidesFree_ &= ~(1u << std::countr_zero(uint32_t(out.width)));
     return true;
   }

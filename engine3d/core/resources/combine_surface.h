@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -70,13 +69,19 @@ class CCombineSurface {
     uint64_t order;
     common::CRect rect;
   };
+  // Oldest first; taken from the front. Nothing is allocated until a square of its side is freed.
+  struct SideQueue {
+    std::vector<Queued> items;
+    size_t head = 0;
+    bool empty() const { return head == items.size(); }
+  };
 
   // A free rectangle for w x h; false when none.
   bool Allocate(int32_t w, int32_t h, common::CRect& out);
   // Takes the free rectangle the walk chooses for w x h off the list; false when none fits.
   bool TakeFree(int32_t w, int32_t h, common::CRect& out);
   // The queue of the smallest side that takes w x h, or none (square atlases only).
-  std::deque<Queued>* QueueFor(int32_t w, int32_t h);
+  SideQueue* QueueFor(int32_t w, int32_t h);
   void AddFree(const common::CRect& rect);
   void ClearFree();
 
@@ -87,7 +92,7 @@ class CCombineSurface {
   // Square atlas of a power-of-two side: free squares by the log2 of their side.
   bool bySide_ = false;
   uint64_t nextOrder_ = 0;
-  std::array<std::deque<Queued>, 32> freeBySide_;
+  std::array<SideQueue, 32> freeBySide_;
   uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
   std::vector<common::CRect> free_;
   std::vector<std::unique_ptr<CRegistedSurface>> placed_;
