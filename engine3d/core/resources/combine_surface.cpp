@@ -40,10 +40,12 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 
 bool CCombineSurface::Register(ISurface* surface) {
   if (surface == nullptr) return false;
-  if (!placed_.empty() && (surface->HasPixel() != hasPixel_ || surface->HasAlpha() != hasAlpha_ ||
-                           placedSet_.contains(surface))) {
+  if (!placed_.empty() && (surface->HasPixel() != hasPixel_ || surface->HasAlpha() != hasAlpha_)) {
     return false;
   }
+  // A full square atlas answers before the lookup below: a list tries every atlas in turn.
+  if (bySide_ && QueueFor(surface->GetWidth(), surface->GetHeight()) == nullptr) return false;
+  if (placedSet_.contains(surface)) return false;
   common::CRect rect;
   if (!Allocate(surface->GetWidth(), surface->GetHeight(), rect)) return false;
   if (placed_.empty()) {
