@@ -26,6 +26,10 @@
 //                                      a hierarchy of comma-separated parent indexes, posed by
 //                                      one local transform per bone (none: identities): the
 //                                      evaluation order and each bone's world matrix
+//   playhost-3d atlas WxH[a]...        each surface's atlas placement or refusal, its UV
+//                                      transform after Finish, and each atlas's extents
+//   playhost-3d texture FILE LEVEL     a picture as a game texture: its size, reduced size,
+//                                      name CRC-32, cache key and warnings
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
@@ -49,6 +53,7 @@
 #include "engine3d/particles/particle_effect.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/strings.h"
+#include "engine3d/tools/playhost_3d_pictures.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
@@ -75,8 +80,8 @@ int Usage() {
                "       prp FILE | litp FILE | math FUNCTION NUMBERS... |\n"
                "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
-               "       3de FILE [--save]\n"
-               "       skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...]\n");
+               "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
+               "       atlas WxH[a]... | texture FILE LEVEL\n");
   return 1;
 }
 
@@ -651,5 +656,7 @@ int main(int argc, char** argv) {
   if (verb == "bon") return Bon(args);
   if (verb == "3de") return Effect(args);
   if (verb == "skeleton") return Skeleton(args);
+  if (verb == "atlas") return playhost3d::AtlasVerb(args);
+  if (verb == "texture") return playhost3d::TextureVerb(args);
   return Usage();
 }
