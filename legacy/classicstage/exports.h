@@ -27,3 +27,36 @@ CLASSICSTAGE_EXPORT void CG_PartCopy(int32_t n, int32_t src, int32_t x, int32_t 
                                      int32_t h);
 CLASSICSTAGE_EXPORT void CG_CreateBlend(int32_t n, int32_t base, int32_t x, int32_t y, int32_t src,
                                         int32_t addAlpha);
+
+// Sprites. Positions given are reduced by the script's origin; positions reported are not.
+CLASSICSTAGE_EXPORT void SetOrigin(int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT int32_t CreateSprite(int32_t n, int32_t cg1, int32_t cg2, int32_t cg3,
+                                         int32_t type);
+CLASSICSTAGE_EXPORT int32_t CreateTextSprite(int32_t n, int32_t x, int32_t y, int32_t width,
+                                             int32_t height);
+CLASSICSTAGE_EXPORT void SetShow(int32_t first, int32_t count, int32_t show);
+CLASSICSTAGE_EXPORT void SetBlendRate(int32_t first, int32_t count, int32_t rate);
+CLASSICSTAGE_EXPORT void SetPos(int32_t n, int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT void SetMove(int32_t n, int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT void SetMoveTime(int32_t n, int32_t time);
+CLASSICSTAGE_EXPORT void SetMoveSpeed(int32_t n, int32_t speed);
+CLASSICSTAGE_EXPORT void SetMoveSpeedCount(int32_t first, int32_t count, int32_t speed);
+CLASSICSTAGE_EXPORT void SetSpriteAnimeTimeInterval(int32_t first, int32_t count,
+                                                    int32_t interval);
+CLASSICSTAGE_EXPORT void SpriteFreeze(int32_t n, int32_t cg);
+CLASSICSTAGE_EXPORT void SpriteFreezeCount(int32_t first, int32_t count, int32_t cg);
+CLASSICSTAGE_EXPORT void SpriteThaw(int32_t n);
+CLASSICSTAGE_EXPORT void SpriteThawCount(int32_t first, int32_t count);
+CLASSICSTAGE_EXPORT void Delete(int32_t n);
+CLASSICSTAGE_EXPORT void SpriteDeleteCount(int32_t first, int32_t count);
+CLASSICSTAGE_EXPORT void Clear();
+CLASSICSTAGE_EXPORT void QuerySpriteIsExist(int32_t n, int16_t* out);
+CLASSICSTAGE_EXPORT void QuerySpriteInfo(int32_t n, int16_t* outType, int16_t* outCG1,
+                                         int16_t* outCG2, int16_t* outCG3);
+CLASSICSTAGE_EXPORT void QuerySpriteShow(int32_t n, int16_t* out);
+CLASSICSTAGE_EXPORT void QuerySpritePos(int32_t n, int16_t* outX, int16_t* outY);
+CLASSICSTAGE_EXPORT void QuerySpriteSize(int32_t n, int16_t* outWidth, int16_t* outHeight);
+
+// The screen update.
+CLASSICSTAGE_EXPORT void Draw();
+CLASSICSTAGE_EXPORT int32_t SetWallPaper(int32_t cgNumber);

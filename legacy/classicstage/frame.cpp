@@ -13,6 +13,7 @@
 #include "components/common/component_frame.h"
 #include "legacy/classicstage/cg_store.h"
 #include "legacy/classicstage/pixel_ops.h"
+#include "legacy/classicstage/sprite_manager.h"
 #include "platform/codepage.h"
 #include "platform/notice.h"
 #include "platform/shared_library.h"
@@ -89,6 +90,8 @@ void RegisterModuleObject(void* object, void (*destroy)(void*), void** slot) {
 void Unload() {
   // What the module objects hold is released in this order first.
   if (!ModuleObjects().empty()) {
+    GetWallPaper().Teardown();
+    GetSpriteManager().Teardown();
     GetUserSurface().Teardown();
     GetSpriteSurfaceTable().Teardown();
     GetCGCache().Teardown();
@@ -128,8 +131,15 @@ void Initialize(IHostObject* host) {
   QueryHostInterfaces(host);
   if (!GetGraph()) ShowErrorDialog(Text932("【ClassicStage】\nGraph.dllのロードに失敗しました"));
   g_hostObject = host;
+  // The wallpaper takes the screen's size.
+  if (g_host.mainSurface != nullptr) {
+    GetWallPaper().InitWallPaper(g_host.mainSurface->GetWidth(), g_host.mainSurface->GetHeight());
+  }
   // The module objects that exist, in the order of their making.
+  GetSqrtTable();
   GetUserSurface();
+  GetWallPaper();
+  GetSpriteManager();
   GetSpriteSurfaceTable();
   GetCGCache();
   GetCanvasMaker();

@@ -22,7 +22,20 @@ class StageTest : public ::testing::Test {
     ASSERT_TRUE(reader_.loaded());
   }
   // The library's unload, while the components it bound are still loaded.
-  void TearDown() override { classicstage::Unload(); }
+  void TearDown() override {
+    classicstage::Unload();
+    delete host_.screen;
+    host_.screen = nullptr;
+  }
+
+  // Gives the host a 24-bit screen of w x h (before Init).
+  void AttachScreen(int32_t w, int32_t h) {
+    auto* maker = canvas_.Get<canvasmakerdll::ICanvasMaker>(canvasmakerdll::kCanvasMakerId);
+    ASSERT_NE(maker, nullptr);
+    canvasmakerdll::ISurface* s = maker->CreateSurfaceWithoutAlpha(w, h, 24);
+    ASSERT_NE(s, nullptr);
+    host_.screen = new HostScreen(s);
+  }
 
   // CanvasMaker first: ImageReader binds it.
   testsupport::LoadedComponent canvas_{"CanvasMaker"};

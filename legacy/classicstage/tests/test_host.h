@@ -52,13 +52,48 @@ class EncodedPicture final : public IHostEncodedPicture {
   int32_t count_ = 1;
 };
 
+// The screen: a 24-bit surface of the test that records the areas shown.
+class HostScreen final : public IHostMainSurface {
+ public:
+  explicit HostScreen(canvasmakerdll::ISurface* surface) : surface_(surface) {}
+  ~HostScreen() { surface_->Release(); }
+  HostScreen(const HostScreen&) = delete;
+  HostScreen& operator=(const HostScreen&) = delete;
+
+  // The host owns its screen: references change nothing.
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  uint8_t* GetPixelAddress(int32_t x, int32_t y) override { return surface_->GetPixelAddress(x, y); }
+  uint8_t* GetAlphaAddress(int32_t x, int32_t y) override { return surface_->GetAlphaAddress(x, y); }
+  int32_t GetWidth() override { return surface_->GetWidth(); }
+  int32_t GetHeight() override { return surface_->GetHeight(); }
+  int32_t GetBitsPerPixel() override { return surface_->GetBitsPerPixel(); }
+  int32_t GetPitch() override { return surface_->GetPitch(); }
+  int32_t GetAlphaPitch() override { return surface_->GetAlphaPitch(); }
+  bool HasPixelPlane() override { return surface_->HasPixelPlane(); }
+  bool HasAlphaPlane() override { return surface_->HasAlphaPlane(); }
+  void ShowArea(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    shown.push_back({x, y, w, h});
+  }
+
+  struct Area {
+    int32_t x, y, w, h;
+    bool operator==(const Area&) const = default;
+  };
+  std::vector<Area> shown;
+
+ private:
+  canvasmakerdll::ISurface* surface_;
+};
+
 class TestHost final : public IHostObject,
                        public IHostTrace,
                        public IHostTimer,
                        public IHostSystem,
                        public IHostMainWindow,
                        public IHostLoaders,
-                       public IHostCGLoader {
+                       public IHostCGLoader,
+                       public IHostScreenUpdate {
  public:
   // The picture the loader gives for a CG number: its file, and the byte count its object
   // reports (the file's size unless given).
@@ -74,6 +109,8 @@ class TestHost final : public IHostObject,
     if (is(kHostSystemId)) return static_cast<IHostSystem*>(this);
     if (is(kHostMainWindowId) && withTracePause) return static_cast<IHostMainWindow*>(this);
     if (is(kHostLoadersId)) return static_cast<IHostLoaders*>(this);
+    if (is(kHostMainSurfaceId) && screen != nullptr) return static_cast<IHostMainSurface*>(screen);
+    if (is(kHostScreenUpdateId)) return static_cast<IHostScreenUpdate*>(this);
     return nullptr;
   }
 
@@ -106,6 +143,15 @@ class TestHost final : public IHostObject,
     return new EncodedPicture(it->second.file, it->second.size, &released, number, &livePictures);
   }
 
+  // The pump: the clock steps by `pumpStep`; after `pumpsLeft` pumps it says stop.
+  bool Pump() override {
+    ++pumps;
+    now += pumpStep;
+    if (pumpsLeft <= 0) return false;
+    --pumpsLeft;
+    return true;
+  }
+
   struct Picture {
     std::vector<uint8_t> file;
     int32_t size;
@@ -121,6 +167,10 @@ class TestHost final : public IHostObject,
   bool withTracePause = true;
   int32_t pauses = 0;
   uint32_t now = 1000;
+  HostScreen* screen = nullptr;
+  int32_t pumps = 0;
+  int32_t pumpsLeft = 1000;
+  uint32_t pumpStep = 20;
 };
 
 }  // namespace classicstagetest
