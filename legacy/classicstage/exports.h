@@ -7,6 +7,9 @@
 #include "legacy/classicstage/frame.h"
 
 CLASSICSTAGE_EXPORT void Init(classicstage::IHostObject* host);
+// The debugging tool's view of the sprites for its ID (null for any other ID); the caller
+// releases it.
+CLASSICSTAGE_EXPORT void* CreateDebugInterface(const componentcommon::ComponentId* id);
 
 // CG buffers.
 CLASSICSTAGE_EXPORT void CG_Reset(int32_t n);

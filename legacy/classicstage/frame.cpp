@@ -12,6 +12,7 @@
 
 #include "components/common/component_frame.h"
 #include "legacy/classicstage/cg_store.h"
+#include "legacy/classicstage/expsp.h"
 #include "legacy/classicstage/pixel_ops.h"
 #include "legacy/classicstage/sprite_manager.h"
 #include "platform/codepage.h"
@@ -90,6 +91,7 @@ void RegisterModuleObject(void* object, void (*destroy)(void*), void** slot) {
 void Unload() {
   // What the module objects hold is released in this order first.
   if (!ModuleObjects().empty()) {
+    GetExpSp().Clear();
     GetWallPaper().Teardown();
     GetSpriteManager().Teardown();
     GetUserSurface().Teardown();
@@ -122,6 +124,10 @@ IHostCGLoader* HostCGLoader() {
   return static_cast<IHostCGLoader*>(g_host.loaderParts[kCGLoaderIndex]);
 }
 
+bool GetPointer(int32_t* x, int32_t* y) {
+  return g_host.keyInput != nullptr && g_host.keyInput->GetCursor(x, y);
+}
+
 bool IsInitialized() {
   return g_initialized;
 }
@@ -138,6 +144,7 @@ void Initialize(IHostObject* host) {
   // The module objects that exist, in the order of their making.
   GetSqrtTable();
   GetUserSurface();
+  GetExpSp();
   GetWallPaper();
   GetSpriteManager();
   GetSpriteSurfaceTable();

@@ -93,7 +93,8 @@ class TestHost final : public IHostObject,
                        public IHostMainWindow,
                        public IHostLoaders,
                        public IHostCGLoader,
-                       public IHostScreenUpdate {
+                       public IHostScreenUpdate,
+                       public IHostKeyInput {
  public:
   // The picture the loader gives for a CG number: its file, and the byte count its object
   // reports (the file's size unless given).
@@ -111,6 +112,7 @@ class TestHost final : public IHostObject,
     if (is(kHostLoadersId)) return static_cast<IHostLoaders*>(this);
     if (is(kHostMainSurfaceId) && screen != nullptr) return static_cast<IHostMainSurface*>(screen);
     if (is(kHostScreenUpdateId)) return static_cast<IHostScreenUpdate*>(this);
+    if (is(kHostKeyInputId)) return static_cast<IHostKeyInput*>(this);
     return nullptr;
   }
 
@@ -152,6 +154,21 @@ class TestHost final : public IHostObject,
     return true;
   }
 
+  // Key input: no keys; the pointer where the test puts it.
+  void ForgetPresses() override {}
+  void ForgetPressesToo() override {}
+  bool IsHeld(int32_t) override { return false; }
+  bool WasPressed(int32_t) override { return false; }
+  bool GetCursor(int32_t* x, int32_t* y) override {
+    *x = pointerX;
+    *y = pointerY;
+    return pointerInside;
+  }
+  void SetCursor(int32_t x, int32_t y) override {
+    pointerX = x;
+    pointerY = y;
+  }
+
   struct Picture {
     std::vector<uint8_t> file;
     int32_t size;
@@ -171,6 +188,8 @@ class TestHost final : public IHostObject,
   int32_t pumps = 0;
   int32_t pumpsLeft = 1000;
   uint32_t pumpStep = 20;
+  int32_t pointerX = 0, pointerY = 0;
+  bool pointerInside = true;
 };
 
 }  // namespace classicstagetest
