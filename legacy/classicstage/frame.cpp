@@ -40,9 +40,16 @@ struct ModuleObjectEntry {
   void** slot;
 };
 
+// Made on first use and freed by the unload at exit, after the module objects it lists (a
+// static vector could be destroyed before the unload that still needs it).
+std::vector<ModuleObjectEntry>*& ModuleObjectList() {
+  static std::vector<ModuleObjectEntry>* objects = nullptr;
+  return objects;
+}
+
 std::vector<ModuleObjectEntry>& ModuleObjects() {
-  // Never destroyed itself: the unload empties it.
-  static auto* objects = new std::vector<ModuleObjectEntry>();
+  std::vector<ModuleObjectEntry>*& objects = ModuleObjectList();
+  if (objects == nullptr) objects = new std::vector<ModuleObjectEntry>();
   return *objects;
 }
 
@@ -77,7 +84,11 @@ void PauseForTrace() {
 // The one static object of the library with a destructor that matters: made when the library
 // is loaded, before any module object, so that its destructor runs after every other one.
 struct UnloadAtExit {
-  ~UnloadAtExit() { Unload(); }
+  ~UnloadAtExit() {
+    Unload();
+    delete ModuleObjectList();
+    ModuleObjectList() = nullptr;
+  }
 } g_unload;
 
 }  // namespace

@@ -31,13 +31,17 @@ Rect UnionOf(const Rect& a, const Rect& b) {
   return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
 }
 
+namespace {
+struct SqrtTable {
+  SqrtTable() : squares(kSqrtTableSize) {
+    for (int32_t i = 0; i < kSqrtTableSize; ++i) squares[i] = i * i;
+  }
+  std::vector<int32_t> squares;
+};
+}  // namespace
+
 const std::vector<int32_t>& GetSqrtTable() {
-  static const std::vector<int32_t>* table = [] {
-    auto* t = new std::vector<int32_t>(kSqrtTableSize);
-    for (int32_t i = 0; i < kSqrtTableSize; ++i) (*t)[i] = i * i;
-    return t;
-  }();
-  return *table;
+  return ModuleObject<SqrtTable>().squares;
 }
 
 int32_t IntSqrt(int64_t n) {
