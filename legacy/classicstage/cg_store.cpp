@@ -96,15 +96,11 @@ CCGCache::CCGCache() {
 }
 
 IHostEncodedPicture* CCGCache::GetEncoded(int32_t cgNumber) {
-  uint64_t total = 0;
-  auto it = encoded_.begin();
-  for (; it != encoded_.end() && it->cgNumber != cgNumber; ++it) {
-    total += uint64_t(std::max(it->picture->GetByteCount(), 0));
-  }
-  if (it != encoded_.end()) {
-    encoded_.splice(encoded_.end(), encoded_, it);
-    it->picture->AddRef();
-    return it->picture;
+  const auto found = encodedIndex_.find(cgNumber);
+  if (found != encodedIndex_.end()) {
+    encoded_.splice(encoded_.end(), encoded_, found->second);
+    found->second->picture->AddRef();
+    return found->second->picture;
   }
   IHostCGLoader* loader = HostCGLoader();
   IHostEncodedPicture* picture = loader != nullptr ? loader->LoadCG(cgNumber) : nullptr;
@@ -113,11 +109,16 @@ IHostEncodedPicture* CCGCache::GetEncoded(int32_t cgNumber) {
     return nullptr;
   }
   picture->AddRef();
-  encoded_.push_back({cgNumber, picture});
   // The older entries' bytes (the new one's are not counted): the newest always stays.
+  uint64_t total = encodedBytes_;
+  const uint64_t bytes = uint64_t(std::max(picture->GetByteCount(), 0));
+  encodedIndex_[cgNumber] = encoded_.insert(encoded_.end(), Encoded{cgNumber, picture, bytes});
+  encodedBytes_ += bytes;
   while (total > kEncodedLimit && encoded_.size() > 1) {
     Encoded oldest = encoded_.front();
-    total -= std::min<uint64_t>(total, uint64_t(std::max(oldest.picture->GetByteCount(), 0)));
+    total -= std::min(total, oldest.bytes);
+    encodedBytes_ -= oldest.bytes;
+    encodedIndex_.erase(oldest.cgNumber);
     encoded_.pop_front();
     oldest.picture->Release();
   }
@@ -125,12 +126,9 @@ IHostEncodedPicture* CCGCache::GetEncoded(int32_t cgNumber) {
 }
 
 imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* rect) {
-  uint64_t total = 0;
-  auto it = decoded_.begin();
-  for (; it != decoded_.end() && it->cgNumber != cgNumber; ++it) {
-    total += SurfaceBytes(it->surface);
-  }
-  if (it != decoded_.end()) {
+  const auto found = decodedIndex_.find(cgNumber);
+  if (found != decodedIndex_.end()) {
+    const auto it = found->second;
     decoded_.splice(decoded_.end(), decoded_, it);
     it->surface->AddRef();
     if (rect != nullptr) *rect = it->opaque;
@@ -147,11 +145,17 @@ imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* r
   surface->AddRef();
   const OpaqueRect opaque = OpaqueRectOf(surface);
   if (rect != nullptr) *rect = opaque;
-  decoded_.push_back({cgNumber, surface, opaque});
+  uint64_t total = decodedBytes_;
+  const uint64_t surfaceBytes = SurfaceBytes(surface);
+  decodedIndex_[cgNumber] =
+      decoded_.insert(decoded_.end(), Decoded{cgNumber, surface, opaque, surfaceBytes});
+  decodedBytes_ += surfaceBytes;
   while ((total > kDecodedLimit || platform::AvailablePhysicalMemory() < kFreeMemoryFloor) &&
          decoded_.size() > 1) {
     Decoded oldest = decoded_.front();
-    total -= std::min(total, SurfaceBytes(oldest.surface));
+    total -= std::min(total, oldest.bytes);
+    decodedBytes_ -= oldest.bytes;
+    decodedIndex_.erase(oldest.cgNumber);
     decoded_.pop_front();
     oldest.surface->Release();
   }
@@ -167,6 +171,10 @@ void CCGCache::Teardown() {
     decoded_.front().surface->Release();
     decoded_.pop_front();
   }
+  encodedIndex_.clear();
+  decodedIndex_.clear();
+  encodedBytes_ = 0;
+  decodedBytes_ = 0;
   decoderBinding_.Release();
   decoder_ = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <unordered_map>
 
 #include "components/canvasmaker/canvasmaker_interfaces.h"
 #include "components/imagereader/imagereader_interfaces.h"
@@ -115,17 +116,24 @@ class CCGCache {
   struct Encoded {
     int32_t cgNumber;
     IHostEncodedPicture* picture;
+    uint64_t bytes;
   };
   struct Decoded {
     int32_t cgNumber;
     imagereaderdll::ICGSurface* surface;
     OpaqueRect opaque;
+    uint64_t bytes;
   };
   CComponentBinding decoderBinding_;
   imagereaderdll::IImageReader* decoder_ = nullptr;
   // Least recently used first.
   std::list<Encoded> encoded_;
   std::list<Decoded> decoded_;
+  // Where each number's entry is, and the bytes each list holds.
+  std::unordered_map<int32_t, std::list<Encoded>::iterator> encodedIndex_;
+  std::unordered_map<int32_t, std::list<Decoded>::iterator> decodedIndex_;
+  uint64_t encodedBytes_ = 0;
+  uint64_t decodedBytes_ = 0;
 };
 
 CCGCache& GetCGCache();
