@@ -3,6 +3,8 @@
 // animations and moves; the wallpaper.
 #include <algorithm>
 #include <cstddef>
+#include <map>
+#include <vector>
 
 #include "legacy/classicstage/pixel_ops.h"
 #include "legacy/classicstage/sprite_manager.h"
@@ -41,66 +43,135 @@ bool CSpriteManager::CollectDirtyAreas(Rect* box) {
 void CSpriteManager::NormaliseDirtyList() {
   if (dirtyList_.size() < 2) return;
   // The horizontal edges of every rectangle bound the bands.
-  std::vector<int32_t> edges;
+  std::vector<int32_t>& edges = edgeScratch_;
+  edges.clear();
   for (const Rect& r : dirtyList_) {
     edges.push_back(r.y);
     edges.push_back(r.y + r.height);
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  std::vector<std::vector<Rect>> bands(edges.size() > 1 ? edges.size() - 1 : 0);
-  for (size_t b = 0; b < bands.size(); ++b) {
-    const int32_t bandTop = edges[b], bandBottom = edges[b + 1];
-    std::vector<Rect>& spans = bands[b];
-    for (const Rect& r : dirtyList_) {
-      if (r.y < bandBottom && r.y + r.height > bandTop) {
-        const int32_t top = std::max(r.y, bandTop);
-        spans.push_back({r.x, top, r.width, std::min(r.y + r.height, bandBottom) - top});
-      }
+  const size_t bandCount = edges.size() - 1;
+  // Each rectangle, in list order, gives a span to every band it covers (the bands from its top
+  // edge to its bottom edge). The spans of band b are spans[start[b]] .. spans[start[b] + count[b]].
+  auto bandsOf = [&](const Rect& r, size_t* first) {
+    *first = size_t(std::lower_bound(edges.begin(), edges.end(), r.y) - edges.begin());
+    size_t last = *first;
+    if (r.height > 0) {
+      last = size_t(std::lower_bound(edges.begin(), edges.end(), r.y + r.height) - edges.begin());
     }
-    if (spans.size() < 2) continue;
-    std::stable_sort(spans.begin(), spans.end(),
-                     [](const Rect& a, const Rect& b) { return a.x < b.x; });
-    // Overlapping or touching spans become one.
-    for (size_t d = 0; d < spans.size(); ++d) {
-      size_t f = d + 1;
-      while (f < spans.size()) {
-        Rect& into = spans[d];
-        if (spans[f].x >= into.x && spans[f].x <= into.x + into.width) {
-          into.width = std::max(into.x + into.width, spans[f].x + spans[f].width) - into.x;
-          spans.erase(spans.begin() + std::ptrdiff_t(f));
-        } else {
-          ++f;
-        }
-      }
+    return last;
+  };
+  std::vector<uint32_t>& start = bandStart_;
+  std::vector<uint32_t>& count = bandCount_;
+  start.assign(bandCount + 1, 0);
+  count.assign(bandCount, 0);
+  for (const Rect& r : dirtyList_) {
+    size_t first = 0;
+    const size_t last = bandsOf(r, &first);
+    for (size_t b = first; b < last; ++b) ++start[b + 1];
+  }
+  for (size_t b = 0; b < bandCount; ++b) start[b + 1] += start[b];
+  std::vector<Rect>& spans = spanScratch_;
+  spans.resize(start[bandCount]);
+  for (const Rect& r : dirtyList_) {
+    size_t first = 0;
+    const size_t last = bandsOf(r, &first);
+    for (size_t b = first; b < last; ++b) {
+      spans[start[b] + count[b]++] = {r.x, edges[b], r.width, edges[b + 1] - edges[b]};
     }
   }
-  // A span with the same columns as one in the band below joins it.
-  for (size_t b = 0; b + 1 < bands.size(); ++b) {
-    std::vector<Rect>& upper = bands[b];
-    std::vector<Rect>& lower = bands[b + 1];
-    size_t i = 0;
-    while (i < upper.size()) {
-      const auto same = std::find_if(lower.begin(), lower.end(), [&](const Rect& r) {
-        return r.x == upper[i].x && r.width == upper[i].width;
-      });
-      if (same == lower.end()) {
-        ++i;
-        continue;
-      }
-      same->height += upper[i].height;
-      same->y = upper[i].y;
-      upper.erase(upper.begin() + std::ptrdiff_t(i));
-      i = 0;
+  for (size_t b = 0; b < bandCount; ++b) {
+    if (count[b] < 2) continue;
+    Rect* band = spans.data() + start[b];
+    // By x, keeping the list order on equal x.
+    for (uint32_t i = 1; i < count[b]; ++i) {
+      const Rect span = band[i];
+      uint32_t j = i;
+      for (; j > 0 && band[j - 1].x > span.x; --j) band[j] = band[j - 1];
+      band[j] = span;
     }
+    // Overlapping or touching spans become one (in x order a span that does not touch the one
+    // being grown leaves no later span touching it).
+    uint32_t kept = 0;
+    for (uint32_t i = 1; i < count[b]; ++i) {
+      Rect& into = band[kept];
+      if (band[i].x >= into.x && band[i].x <= into.x + into.width) {
+        into.width = std::max(into.x + into.width, band[i].x + band[i].width) - into.x;
+      } else {
+        band[++kept] = band[i];
+      }
+    }
+    count[b] = kept + 1;
+  }
+  // A span with the same columns as one in the band below joins it. The spans of a band do not
+  // overlap and lie in x order, so the one below is found by its x.
+  for (size_t b = 0; b + 1 < bandCount; ++b) {
+    Rect* upper = spans.data() + start[b];
+    Rect* lower = spans.data() + start[b + 1];
+    Rect* lowerEnd = lower + count[b + 1];
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count[b]; ++i) {
+      const Rect u = upper[i];
+      Rect* same = std::lower_bound(lower, lowerEnd, u.x,
+                                    [](const Rect& r, int32_t x) { return r.x < x; });
+      if (same != lowerEnd && same->x == u.x && same->width == u.width) {
+        same->height += u.height;
+        same->y = u.y;
+      } else {
+        upper[kept++] = u;
+      }
+    }
+    count[b] = kept;
   }
   dirtyList_.clear();
-  for (const std::vector<Rect>& spans : bands) {
-    dirtyList_.insert(dirtyList_.end(), spans.begin(), spans.end());
+  for (size_t b = 0; b < bandCount; ++b) {
+    dirtyList_.insert(dirtyList_.end(), spans.begin() + start[b],
+                      spans.begin() + start[b] + count[b]);
   }
 }
 
+// A sprite that can draw, with the screen area of its whole current CG.
+struct DrawOrderEntry {
+  CSprite* sprite;
+  int64_t left, top, right, bottom;
+};
+
+namespace {
+
+// The sprites in the order they are drawn (ascending numbers, the held one last), leaving out
+// those that draw nothing anywhere.
+std::vector<DrawOrderEntry> DrawOrder(const std::map<int32_t, CSprite*>& sprites, int32_t held) {
+  std::vector<DrawOrderEntry> order;
+  order.reserve(sprites.size());
+  CSprite* heldSprite = nullptr;
+  auto add = [&](CSprite* s) {
+    if (s->type == -1 || !s->shown || s->blendRate == 0) return;
+    ISurface* surface = s->cgSet.CurrentSurface(nullptr);
+    if (surface == nullptr) return;
+    order.push_back({s, s->x, s->y, int64_t(s->x) + surface->GetWidth(),
+                     int64_t(s->y) + surface->GetHeight()});
+  };
+  for (const auto& [number, sprite] : sprites) {
+    if (number == held) {
+      heldSprite = sprite;
+      continue;
+    }
+    add(sprite);
+  }
+  if (heldSprite != nullptr) add(heldSprite);
+  return order;
+}
+
+}  // namespace
+
 void CSpriteManager::RepaintRect(ISurface* d, const Rect& r) {
+  const std::vector<DrawOrderEntry> order = DrawOrder(sprites_, heldSprite);
+  RepaintRectInOrder(d, r, order.data(), order.size());
+}
+
+void CSpriteManager::RepaintRectInOrder(ISurface* d, const Rect& r, const DrawOrderEntry* order,
+                                        size_t count) {
   ISurface* wallpaper = GetWallPaper().surface;
   if (wallpaper != nullptr) wallpaper->AddRef();
   // Where the wallpaper has no pixels (none at all, an alpha-only CG, or one smaller than the
@@ -112,15 +183,12 @@ void CSpriteManager::RepaintRect(ISurface* d, const Rect& r) {
   if (wallpaper != nullptr && wallpaper->HasPixelPlane()) {
     ClippedCopy(d, r.x, r.y, wallpaper, r.x, r.y, r.width, r.height);
   }
-  CSprite* held = nullptr;
-  for (const auto& [number, sprite] : sprites_) {
-    if (number == heldSprite) {
-      held = sprite;
-      continue;
-    }
-    sprite->DrawClipped(d, r.x, r.y, r.width, r.height);
+  const int64_t right = int64_t(r.x) + r.width, bottom = int64_t(r.y) + r.height;
+  for (size_t i = 0; i < count; ++i) {
+    const DrawOrderEntry& s = order[i];
+    if (s.right <= r.x || s.left >= right || s.bottom <= r.y || s.top >= bottom) continue;
+    s.sprite->DrawClipped(d, r.x, r.y, r.width, r.height);
   }
-  if (held != nullptr) held->DrawClipped(d, r.x, r.y, r.width, r.height);
   if (highlighted != 0) {
     const auto it = sprites_.find(highlighted);
     if (it != sprites_.end()) {
@@ -133,7 +201,8 @@ void CSpriteManager::RepaintRect(ISurface* d, const Rect& r) {
 }
 
 void CSpriteManager::RepaintDirty(ISurface* d) {
-  for (const Rect& r : dirtyList_) RepaintRect(d, r);
+  const std::vector<DrawOrderEntry> order = DrawOrder(sprites_, heldSprite);
+  for (const Rect& r : dirtyList_) RepaintRectInOrder(d, r, order.data(), order.size());
   dirtyList_.clear();
 }
 

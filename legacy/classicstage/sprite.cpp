@@ -87,7 +87,7 @@ void CSpriteCGSet::MakeOwnSurface(int32_t width, int32_t height) {
   ownRect = {0, 0, width, height};
 }
 
-ISurface* CSpriteCGSet::GetCurrent(OpaqueRect* rect) const {
+ISurface* CSpriteCGSet::CurrentSurface(OpaqueRect* rect) const {
   if (rect != nullptr) *rect = {};
   ISurface* s = nullptr;
   OpaqueRect r;
@@ -98,20 +98,24 @@ ISurface* CSpriteCGSet::GetCurrent(OpaqueRect* rect) const {
     s = ownSurface;
     r = ownRect;
   }
-  if (s == nullptr) return nullptr;
-  s->AddRef();
-  if (rect != nullptr) *rect = r;
+  if (s != nullptr && rect != nullptr) *rect = r;
+  return s;
+}
+
+ISurface* CSpriteCGSet::GetCurrent(OpaqueRect* rect) const {
+  ISurface* s = CurrentSurface(rect);
+  if (s != nullptr) s->AddRef();
   return s;
 }
 
 int32_t CSpriteCGSet::GetCurrentWidth() const {
-  const HeldSurface s{GetCurrent(nullptr)};
-  return s.s != nullptr ? s.s->GetWidth() : 0;
+  ISurface* s = CurrentSurface(nullptr);
+  return s != nullptr ? s->GetWidth() : 0;
 }
 
 int32_t CSpriteCGSet::GetCurrentHeight() const {
-  const HeldSurface s{GetCurrent(nullptr)};
-  return s.s != nullptr ? s.s->GetHeight() : 0;
+  ISurface* s = CurrentSurface(nullptr);
+  return s != nullptr ? s->GetHeight() : 0;
 }
 
 int32_t CSpriteCGSet::CountCGs() const {
@@ -193,8 +197,7 @@ bool CSprite::InitFrame(int32_t n, int32_t p, int32_t px, int32_t py, int32_t wi
 
 Rect CSprite::AreaAt(int32_t px, int32_t py) const {
   OpaqueRect r;
-  const HeldSurface s{cgSet.GetCurrent(&r)};
-  if (s.s == nullptr) return {};
+  if (cgSet.CurrentSurface(&r) == nullptr) return {};
   return {px + r.x, py + r.y, r.width, r.height};
 }
 
@@ -283,36 +286,37 @@ bool CSprite::CollectDirty(std::vector<Rect>* out) {
 
 bool CSprite::DrawClipped(ISurface* d, int32_t cx, int32_t cy, int32_t cw, int32_t ch) {
   if (type == -1 || !shown || blendRate == 0) return false;
-  const int64_t width = GetCurrentWidth(), height = GetCurrentHeight();
+  // The set holds the surface for as long as this draws.
+  ISurface* s = cgSet.CurrentSurface(nullptr);
+  if (s == nullptr) return false;
+  const int64_t width = s->GetWidth(), height = s->GetHeight();
   const int64_t left = std::max<int64_t>(cx, x), top = std::max<int64_t>(cy, y);
   const int64_t right = std::min(int64_t(cx) + cw, x + width);
   const int64_t bottom = std::min(int64_t(cy) + ch, y + height);
   if (right <= left || bottom <= top) return false;
-  const HeldSurface s{cgSet.GetCurrent(nullptr)};
-  if (s.s == nullptr) return false;
   const int32_t dx = int32_t(left), dy = int32_t(top);
   const int32_t sx = int32_t(left - x), sy = int32_t(top - y);
   const int32_t w = int32_t(right - left), h = int32_t(bottom - top);
-  const bool pixels = s.s->HasPixelPlane(), alpha = s.s->HasAlphaPlane();
+  const bool pixels = s->HasPixelPlane(), alpha = s->HasAlphaPlane();
   const bool opaque = blendRate == 255;
   if (pixels && alpha) {
     if (opaque) {
-      ClippedAlphaBlend(d, dx, dy, s.s, sx, sy, w, h);
+      ClippedAlphaBlend(d, dx, dy, s, sx, sy, w, h);
     } else {
-      ClippedAlphaBlendRate(d, dx, dy, s.s, sx, sy, w, h, blendRate);
+      ClippedAlphaBlendRate(d, dx, dy, s, sx, sy, w, h, blendRate);
     }
   } else if (pixels) {
     if (opaque) {
-      ClippedCopy(d, dx, dy, s.s, sx, sy, w, h);
+      ClippedCopy(d, dx, dy, s, sx, sy, w, h);
     } else {
-      ClippedBlend(d, dx, dy, s.s, sx, sy, w, h, blendRate);
+      ClippedBlend(d, dx, dy, s, sx, sy, w, h, blendRate);
     }
   } else if (alpha) {
     // An alpha-only CG draws white through its alpha.
     if (opaque) {
-      ClippedColourThroughAlpha(d, dx, dy, s.s, sx, sy, w, h, 255, 255, 255);
+      ClippedColourThroughAlpha(d, dx, dy, s, sx, sy, w, h, 255, 255, 255);
     } else {
-      ClippedBlendColourThroughAlpha(d, dx, dy, s.s, sx, sy, w, h, 255, 255, 255, blendRate);
+      ClippedBlendColourThroughAlpha(d, dx, dy, s, sx, sy, w, h, 255, 255, 255, blendRate);
     }
   }
   return true;
@@ -334,14 +338,14 @@ bool CSprite::ContainsPoint(int32_t px, int32_t py) const {
 
 bool CSprite::HitTest(int32_t px, int32_t py) const {
   OpaqueRect r;
-  const HeldSurface s{cgSet.GetCurrent(&r)};
-  if (s.s == nullptr) return false;
+  ISurface* s = cgSet.CurrentSurface(&r);
+  if (s == nullptr) return false;
   const int64_t left = int64_t(x) + r.x, top = int64_t(y) + r.y;
   if (px < left || px >= left + r.width || py < top || py >= top + r.height) return false;
-  if (!s.s->HasAlphaPlane()) return true;
+  if (!s->HasAlphaPlane()) return true;
   const int64_t ax = int64_t(px) - x, ay = int64_t(py) - y;
-  if (ax < 0 || ay < 0 || ax >= s.s->GetWidth() || ay >= s.s->GetHeight()) return false;
-  return *s.s->GetAlphaAddress(int32_t(ax), int32_t(ay)) != 0;
+  if (ax < 0 || ay < 0 || ax >= s->GetWidth() || ay >= s->GetHeight()) return false;
+  return *s->GetAlphaAddress(int32_t(ax), int32_t(ay)) != 0;
 }
 
 }  // namespace classicstage

@@ -41,6 +41,8 @@ class CSpriteCGSet {
   void MakeOwnSurface(int32_t width, int32_t height);
   // One reference for the caller, and the rectangle of what shows; null without a picture.
   ISurface* GetCurrent(OpaqueRect* rect) const;
+  // The same without a reference: valid while the set holds it.
+  ISurface* CurrentSurface(OpaqueRect* rect) const;
   int32_t GetCurrentWidth() const;
   int32_t GetCurrentHeight() const;
   int32_t CountCGs() const;

@@ -12,6 +12,9 @@
 
 namespace classicstage {
 
+// A sprite in the order the repaint draws them, with its screen area.
+struct DrawOrderEntry;
+
 class CSpriteManager {
  public:
   CSpriteManager();
@@ -80,6 +83,9 @@ class CSpriteManager {
   int32_t highlighted = 0;
 
  private:
+  // RepaintRect over a draw order made once for several rectangles.
+  void RepaintRectInOrder(ISurface* destination, const Rect& r, const DrawOrderEntry* order,
+                          size_t count);
   // Stores a made sprite under its number, releasing one it replaces.
   void Store(int32_t number, CSprite* sprite);
   template <class F>
@@ -88,6 +94,10 @@ class CSpriteManager {
   std::map<int32_t, CSprite*> sprites_;
   std::vector<Rect> dirtyList_;
   CStopwatch animeClock_;
+  // What the normalisation works in, kept between calls.
+  std::vector<int32_t> edgeScratch_;
+  std::vector<uint32_t> bandStart_, bandCount_;
+  std::vector<Rect> spanScratch_;
 };
 
 CSpriteManager& GetSpriteManager();

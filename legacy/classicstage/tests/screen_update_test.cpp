@@ -3,6 +3,9 @@
 // wallpaper, and the debugger's highlight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,65 @@ namespace {
 using classicstage::GetSpriteManager;
 using classicstage::Rect;
 using Area = HostScreen::Area;
+
+// The normalisation step by step as written, the reference of the manager's faster one.
+std::vector<Rect> NormalisedPlainly(const std::vector<Rect>& list) {
+  if (list.size() < 2) return list;
+  std::vector<int32_t> edges;
+  for (const Rect& r : list) {
+    edges.push_back(r.y);
+    edges.push_back(r.y + r.height);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<std::vector<Rect>> bands(edges.size() - 1);
+  for (size_t b = 0; b < bands.size(); ++b) {
+    const int32_t top = edges[b], bottom = edges[b + 1];
+    for (const Rect& r : list) {
+      if (r.y < bottom && r.y + r.height > top) {
+        const int32_t t = std::max(r.y, top);
+        bands[b].push_back({r.x, t, r.width, std::min(r.y + r.height, bottom) - t});
+      }
+    }
+    std::vector<Rect>& spans = bands[b];
+    if (spans.size() < 2) continue;
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const Rect& a, const Rect& c) { return a.x < c.x; });
+    for (size_t d = 0; d < spans.size(); ++d) {
+      size_t f = d + 1;
+      while (f < spans.size()) {
+        if (spans[f].x >= spans[d].x && spans[f].x <= spans[d].x + spans[d].width) {
+          spans[d].width =
+              std::max(spans[d].x + spans[d].width, spans[f].x + spans[f].width) - spans[d].x;
+          spans.erase(spans.begin() + std::ptrdiff_t(f));
+        } else {
+          ++f;
+        }
+      }
+    }
+  }
+  for (size_t b = 0; b + 1 < bands.size(); ++b) {
+    std::vector<Rect>& upper = bands[b];
+    std::vector<Rect>& lower = bands[b + 1];
+    size_t i = 0;
+    while (i < upper.size()) {
+      const auto same = std::find_if(lower.begin(), lower.end(), [&](const Rect& r) {
+        return r.x == upper[i].x && r.width == upper[i].width;
+      });
+      if (same == lower.end()) {
+        ++i;
+        continue;
+      }
+      same->height += upper[i].height;
+      same->y = upper[i].y;
+      upper.erase(upper.begin() + std::ptrdiff_t(i));
+      i = 0;
+    }
+  }
+  std::vector<Rect> out;
+  for (const auto& spans : bands) out.insert(out.end(), spans.begin(), spans.end());
+  return out;
+}
 
 TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
   struct Case {
@@ -37,6 +99,18 @@ TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
     manager.DirtyList() = c.in;
     manager.NormaliseDirtyList();
     EXPECT_EQ(manager.DirtyList(), c.out);
+  }
+  // Lists of sprite-sized rectangles on a small screen, so that many touch, overlap and share
+  // columns, against the plain steps.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int32_t> place(0, 40), size(1, 12), length(2, 30);
+  for (int32_t round = 0; round < 300; ++round) {
+    std::vector<Rect> list(size_t(length(random)));
+    for (Rect& r : list) r = {place(random) / 4 * 4, place(random) / 4 * 4, size(random), size(random)};
+    auto& manager = GetSpriteManager();
+    manager.DirtyList() = list;
+    manager.NormaliseDirtyList();
+    ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
   }
   classicstage::Unload();
 }
