@@ -148,7 +148,7 @@ imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* r
   uint64_t total = decodedBytes_;
   const uint64_t surfaceBytes = SurfaceBytes(surface);
   decodedIndex_[cgNumber] =
-      decoded_.insert(decoded_.end(), Decoded{cgNumber, surface, opaque, surfaceBytes});
+      decoded_.insert(decoded_.end(), Decoded{cgNumber, surface, opaque, surfaceBytes, nullptr});
   decodedBytes_ += surfaceBytes;
   while ((total > kDecodedLimit || platform::AvailablePhysicalMemory() < kFreeMemoryFloor) &&
          decoded_.size() > 1) {
@@ -157,9 +157,26 @@ imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* r
     decodedBytes_ -= oldest.bytes;
     decodedIndex_.erase(oldest.cgNumber);
     decoded_.pop_front();
+    if (oldest.adapter != nullptr) oldest.adapter->Release();
     oldest.surface->Release();
   }
   return surface;
+}
+
+ISurface* CCGCache::GetSurface(int32_t cgNumber, OpaqueRect* rect) {
+  imagereaderdll::ICGSurface* picture = GetDecoded(cgNumber, rect);
+  if (picture == nullptr) return nullptr;
+  // The entry hit or made is the newest.
+  Decoded& entry = decoded_.back();
+  if (entry.cgNumber != cgNumber || entry.surface != picture) return SurfaceOfPicture(picture);
+  if (entry.adapter == nullptr) {
+    picture->AddRef();
+    entry.adapter = SurfaceOfPicture(picture);
+  }
+  picture->Release();
+  if (entry.adapter == nullptr) return nullptr;
+  entry.adapter->AddRef();
+  return entry.adapter;
 }
 
 void CCGCache::Teardown() {
@@ -168,6 +185,7 @@ void CCGCache::Teardown() {
     encoded_.pop_front();
   }
   while (!decoded_.empty()) {
+    if (decoded_.front().adapter != nullptr) decoded_.front().adapter->Release();
     decoded_.front().surface->Release();
     decoded_.pop_front();
   }
@@ -298,9 +316,9 @@ ISurface* QueryCG(int32_t cgNumber, OpaqueRect* rect) {
     return surface;
   }
   OpaqueRect found;
-  imagereaderdll::ICGSurface* picture = GetCGCache().GetDecoded(cgNumber, &found);
-  if (rect != nullptr) *rect = picture != nullptr ? found : OpaqueRect{};
-  return SurfaceOfPicture(picture);
+  ISurface* surface = GetCGCache().GetSurface(cgNumber, &found);
+  if (rect != nullptr) *rect = surface != nullptr ? found : OpaqueRect{};
+  return surface;
 }
 
 void SetSpriteNamingCGQuery(SpriteNamingCGQuery query) {

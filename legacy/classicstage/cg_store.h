@@ -107,6 +107,9 @@ class CCGCache {
   IHostEncodedPicture* GetEncoded(int32_t cgNumber);
   // One reference for the caller and the picture's opaque rectangle, or null.
   imagereaderdll::ICGSurface* GetDecoded(int32_t cgNumber, OpaqueRect* rect);
+  // The decoded picture as a surface: one adapter per cached picture, one reference for the
+  // caller.
+  ISurface* GetSurface(int32_t cgNumber, OpaqueRect* rect);
   void Teardown();
 
   size_t EncodedCount() const { return encoded_.size(); }
@@ -123,6 +126,8 @@ class CCGCache {
     imagereaderdll::ICGSurface* surface;
     OpaqueRect opaque;
     uint64_t bytes;
+    // Made at the first GetSurface; holds a reference of the picture.
+    ISurface* adapter;
   };
   CComponentBinding decoderBinding_;
   imagereaderdll::IImageReader* decoder_ = nullptr;
