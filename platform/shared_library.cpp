@@ -53,7 +53,7 @@ void* Borrowed(void* handle) {
 
 }  // namespace
 
-void* FindLoadedModule(const std::string& name) {
+void* HoldLoadedModule(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
     return nullptr;
   }
@@ -61,14 +61,18 @@ void* FindLoadedModule(const std::string& name) {
   const std::string plain_name = name + ".so";
   // A bare name matches a loaded object's soname or the name it was opened by.
   for (const std::string* candidate : {&lib_name, &plain_name}) {
-    if (void* handle = dlopen(candidate->c_str(), RTLD_NOW | RTLD_NOLOAD)) return Borrowed(handle);
+    if (void* handle = dlopen(candidate->c_str(), RTLD_NOW | RTLD_NOLOAD)) return handle;
   }
   // An object opened by its path, without a soname of that name: match the file name.
   ModuleSearch search{{&lib_name, &plain_name}, {}};
   if (dl_iterate_phdr(MatchLoadedObject, &search) != 0 && !search.path.empty()) {
-    return Borrowed(dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD));
+    return dlopen(search.path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   }
   return nullptr;
+}
+
+void* FindLoadedModule(const std::string& name) {
+  return Borrowed(HoldLoadedModule(name));
 }
 
 void* OpenModule(const std::string& path) {

@@ -14,6 +14,11 @@ namespace platform {
 // module stays loaded only as long as whoever loaded it keeps it.
 void* FindLoadedModule(const std::string& name);
 
+// The same lookup as FindLoadedModule, taking a reference of its own: the module stays mapped
+// until the handle is given to CloseModule, even when whoever loaded it unloads it first. Never
+// loads a module that is not loaded.
+void* HoldLoadedModule(const std::string& name);
+
 // Loads the shared object at host path `path`, its symbols kept to itself (not offered to
 // objects loaded later). Null when it cannot be loaded. A path without a '/' is looked for in the
 // system's library path.

@@ -18,6 +18,11 @@ CpuInfo QueryCpu();
 // PRETTY_NAME of /etc/os-release (else "Linux <release>").
 std::string OsName();
 
+// The physical memory the kernel could give without swapping (MemAvailable of /proc/meminfo),
+// in bytes; 0 when it cannot be read. PLAYHOST_TEST_AVAILABLE_MEMORY (a byte count) answers in
+// its place, for tests of what runs short of memory, in any module of the process.
+uint64_t AvailablePhysicalMemory();
+
 // The desktop's display mode of the first display; false when there is no display.
 bool DesktopMode(int& width, int& height, int& bits_per_pixel);
 

@@ -74,3 +74,32 @@ TEST(SystemInfo, DesktopModeFromTheOffscreenDriver) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(SystemInfo, AvailableMemoryIsTheKernelsAndATestMayAnswerInstead) {
+  uint64_t total_kib = 0;
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  while (in >> key) {
+    if (key == "MemTotal:") {
+      in >> total_kib;
+      break;
+    }
+    in.ignore(1 << 10, '\n');
+  }
+  ASSERT_GT(total_kib, 0u);
+  const uint64_t available = AvailablePhysicalMemory();
+  EXPECT_GT(available, 0u);
+  EXPECT_LE(available, total_kib * 1024);
+  EXPECT_EQ(available % 1024, 0u);  // the kernel counts in KiB
+  {
+    testsupport::ScopedEnv shortOfMemory("PLAYHOST_TEST_AVAILABLE_MEMORY", "3145728");
+    EXPECT_EQ(AvailablePhysicalMemory(), 3u << 20);
+  }
+  EXPECT_GT(AvailablePhysicalMemory(), 0u);
+}
+
+}  // namespace
+}  // namespace platform

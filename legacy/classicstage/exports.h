@@ -1,0 +1,65 @@
+// The library's named exports as the host calls them: int32 values, pointers to the script's
+// 16-bit result variables. Each does nothing, and gives 0 where it has a result, before Init.
+#pragma once
+
+#include <cstdint>
+
+#include "legacy/classicstage/frame.h"
+
+CLASSICSTAGE_EXPORT void Init(classicstage::IHostObject* host);
+// The debugging tool's view of the sprites for its ID (null for any other ID); the caller
+// releases it.
+CLASSICSTAGE_EXPORT void* CreateDebugInterface(const componentcommon::ComponentId* id);
+
+// CG buffers.
+CLASSICSTAGE_EXPORT void CG_Reset(int32_t n);
+CLASSICSTAGE_EXPORT void CG_Clear();
+CLASSICSTAGE_EXPORT void CG_QueryType(int32_t n, int16_t* out);
+CLASSICSTAGE_EXPORT void CG_QuerySize(int32_t n, int16_t* width, int16_t* height);
+CLASSICSTAGE_EXPORT void CG_QueryBpp(int32_t n, int16_t* out);
+CLASSICSTAGE_EXPORT void CG_ExistAlphaMap(int32_t n, int16_t* out);
+CLASSICSTAGE_EXPORT void CG_Create(int32_t n, int32_t w, int32_t h, int32_t r, int32_t g,
+                                   int32_t b, int32_t alpha);
+CLASSICSTAGE_EXPORT void CG_CreateReverse(int32_t n, int32_t src, int32_t mirrorX,
+                                          int32_t mirrorY);
+CLASSICSTAGE_EXPORT void CG_CreateStretch(int32_t n, int32_t w, int32_t h, int32_t src);
+CLASSICSTAGE_EXPORT void CG_Copy(int32_t n, int32_t src);
+CLASSICSTAGE_EXPORT void CG_Cut(int32_t n, int32_t src, int32_t x, int32_t y, int32_t w,
+                                int32_t h);
+CLASSICSTAGE_EXPORT void CG_PartCopy(int32_t n, int32_t src, int32_t x, int32_t y, int32_t w,
+                                     int32_t h);
+CLASSICSTAGE_EXPORT void CG_CreateBlend(int32_t n, int32_t base, int32_t x, int32_t y, int32_t src,
+                                        int32_t addAlpha);
+
+// Sprites. Positions given are reduced by the script's origin; positions reported are not.
+CLASSICSTAGE_EXPORT void SetOrigin(int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT int32_t CreateSprite(int32_t n, int32_t cg1, int32_t cg2, int32_t cg3,
+                                         int32_t type);
+CLASSICSTAGE_EXPORT int32_t CreateTextSprite(int32_t n, int32_t x, int32_t y, int32_t width,
+                                             int32_t height);
+CLASSICSTAGE_EXPORT void SetShow(int32_t first, int32_t count, int32_t show);
+CLASSICSTAGE_EXPORT void SetBlendRate(int32_t first, int32_t count, int32_t rate);
+CLASSICSTAGE_EXPORT void SetPos(int32_t n, int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT void SetMove(int32_t n, int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT void SetMoveTime(int32_t n, int32_t time);
+CLASSICSTAGE_EXPORT void SetMoveSpeed(int32_t n, int32_t speed);
+CLASSICSTAGE_EXPORT void SetMoveSpeedCount(int32_t first, int32_t count, int32_t speed);
+CLASSICSTAGE_EXPORT void SetSpriteAnimeTimeInterval(int32_t first, int32_t count,
+                                                    int32_t interval);
+CLASSICSTAGE_EXPORT void SpriteFreeze(int32_t n, int32_t cg);
+CLASSICSTAGE_EXPORT void SpriteFreezeCount(int32_t first, int32_t count, int32_t cg);
+CLASSICSTAGE_EXPORT void SpriteThaw(int32_t n);
+CLASSICSTAGE_EXPORT void SpriteThawCount(int32_t first, int32_t count);
+CLASSICSTAGE_EXPORT void Delete(int32_t n);
+CLASSICSTAGE_EXPORT void SpriteDeleteCount(int32_t first, int32_t count);
+CLASSICSTAGE_EXPORT void Clear();
+CLASSICSTAGE_EXPORT void QuerySpriteIsExist(int32_t n, int16_t* out);
+CLASSICSTAGE_EXPORT void QuerySpriteInfo(int32_t n, int16_t* outType, int16_t* outCG1,
+                                         int16_t* outCG2, int16_t* outCG3);
+CLASSICSTAGE_EXPORT void QuerySpriteShow(int32_t n, int16_t* out);
+CLASSICSTAGE_EXPORT void QuerySpritePos(int32_t n, int16_t* outX, int16_t* outY);
+CLASSICSTAGE_EXPORT void QuerySpriteSize(int32_t n, int16_t* outWidth, int16_t* outHeight);
+
+// The screen update.
+CLASSICSTAGE_EXPORT void Draw();
+CLASSICSTAGE_EXPORT int32_t SetWallPaper(int32_t cgNumber);

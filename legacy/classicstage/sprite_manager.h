@@ -1,0 +1,134 @@
+// Every sprite by number, the script's changes to one sprite or a range of numbers, the pointer
+// support of the sprite waits, and the screen update: the spoiled areas collected into
+// rectangles that do not overlap, each repainted from the wallpaper up, the bounding box shown.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "legacy/classicstage/frame.h"
+#include "legacy/classicstage/sprite.h"
+
+namespace classicstage {
+
+// A sprite in the order the repaint draws them, with its screen area.
+struct DrawOrderEntry;
+
+class CSpriteManager {
+ public:
+  CSpriteManager();
+  ~CSpriteManager();
+  CSpriteManager(const CSpriteManager&) = delete;
+  CSpriteManager& operator=(const CSpriteManager&) = delete;
+
+  // Each replaces a sprite of the same number (its area is marked first).
+  bool CreatePicture(int32_t number, int32_t priority, int32_t cg1);
+  bool CreateButton(int32_t number, int32_t priority, int32_t cg1, int32_t cg2, int32_t cg3,
+                    int32_t type);
+  bool CreateText(int32_t number, int32_t priority, int32_t x, int32_t y, int32_t width,
+                  int32_t height);
+  bool CreateFrame(int32_t number, int32_t priority, int32_t x, int32_t y, int32_t width,
+                   int32_t height);
+  // The script's creation: the CG numbers the type needs are checked (a warning each), then a
+  // picture or button is made; any other type is reported and makes nothing.
+  bool CreateSprite(int32_t number, int32_t cg1, int32_t cg2, int32_t cg3, int32_t type);
+
+  // One reference for the caller; null with the error dialog when there is no such sprite.
+  CSprite* GetSprite(int32_t number);
+  bool HasSprite(int32_t number) const;
+  // The smallest number >= start without a sprite; -1 past 2,147,483,646.
+  int32_t FindFreeNumber(int32_t start) const;
+  // Ascending numbers of the sprites naming the CG in any slot.
+  std::vector<int32_t> SpritesUsingCG(int32_t cgNumber) const;
+  int32_t CountSpriteCGs(int32_t number) const;
+
+  // On every sprite with first <= number < first + count.
+  void DeleteRange(int32_t first, int32_t count);
+  void SetShownRange(int32_t first, int32_t count, bool shown);
+  void SetRateRange(int32_t first, int32_t count, int32_t rate);
+  void UseMoveSpeedRange(int32_t first, int32_t count, int32_t speed);
+  void SetAnimeIntervalRange(int32_t first, int32_t count, int32_t milliseconds);
+  void FreezeRange(int32_t first, int32_t count, int32_t cg);
+  void ThawRange(int32_t first, int32_t count);
+  void ClearAll();
+
+  // The button under the point, or -1.
+  int32_t HitTestSprites(bool enabled, int32_t px, int32_t py) const;
+  void UpdateButtons(int32_t pointerSprite, bool pressed);
+  // The sprite's area clipped to the screen, onto the dirty list.
+  void MarkSpriteArea(const CSprite* sprite);
+
+  // The screen update.
+  bool CollectDirtyAreas(Rect* box);
+  void NormaliseDirtyList();
+  void RepaintRect(ISurface* destination, const Rect& r);
+  void RepaintDirty(ISurface* destination);
+  bool UpdateScreen();
+  void RepaintAll();
+  void MarkAll();
+  // Animates and moves until nothing moves; false when the host says stop.
+  bool AnimateAndMove();
+  void SetHighlight(int32_t number);
+
+  // Releases every sprite in ascending number order.
+  void Teardown();
+
+  std::vector<Rect>& DirtyList() { return dirtyList_; }
+  const std::map<int32_t, CSprite*>& Sprites() const { return sprites_; }
+  CStopwatch& AnimeClock() { return animeClock_; }
+
+  int32_t heldSprite = -1;
+  int32_t outsideSound = -1;
+  int32_t highlighted = 0;
+
+ private:
+  // RepaintRect over a draw order made once for several rectangles.
+  void RepaintRectInOrder(ISurface* destination, const Rect& r, const DrawOrderEntry* order,
+                          size_t count);
+  // Stores a made sprite under its number, releasing one it replaces.
+  void Store(int32_t number, CSprite* sprite);
+  template <class F>
+  void ForRange(int32_t first, int32_t count, F&& f);
+
+  std::map<int32_t, CSprite*> sprites_;
+  std::vector<Rect> dirtyList_;
+  CStopwatch animeClock_;
+  // What the normalisation works in, kept between calls.
+  std::vector<int32_t> edgeScratch_;
+  std::vector<uint32_t> bandStart_, bandCount_;
+  std::vector<Rect> spanScratch_;
+};
+
+CSpriteManager& GetSpriteManager();
+
+// The script's origin, subtracted from the positions it gives.
+struct ScriptOrigin {
+  int32_t x = 0, y = 0;
+};
+ScriptOrigin& Origin();
+
+// What the screen shows below every sprite.
+class CWallPaper {
+ public:
+  CWallPaper() = default;
+  CWallPaper(const CWallPaper&) = delete;
+  CWallPaper& operator=(const CWallPaper&) = delete;
+  ~CWallPaper() { Teardown(); }
+
+  // A black 24-bit surface of the screen's size; the whole screen is marked.
+  void InitWallPaper(int32_t width, int32_t height);
+  // CG n, or a black surface for 0; false when that cannot be made.
+  bool SetWallPaperCG(int32_t cgNumber);
+  void Teardown();
+
+  ISurface* surface = nullptr;
+  int32_t width = 0, height = 0;
+};
+
+CWallPaper& GetWallPaper();
+
+// The screen: the host's main surface's size, (0, 0, 0, 0) without one.
+Rect ScreenRect();
+
+}  // namespace classicstage

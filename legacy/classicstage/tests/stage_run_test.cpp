@@ -1,0 +1,203 @@
+// ClassicStage driven by a script through PlayHost: a game whose start ini loads the components,
+// StageHost and ClassicStage; the assembled script starts the host, makes a CG buffer and a host
+// picture, shows them as sprites, draws, moves one, and writes what StageHost reads back from the
+// screen to the engine log. The dynamic loader's report shows ClassicStage freed before the
+// components it bound.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/assembler/script_file.h"
+#include "tests/support/assembler/text_parser.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+#ifdef PLAYHOST_BIN
+
+namespace classicstagetest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kLoadList = {"CanvasMaker", "PixelOpsSimd", "Graph",
+                                            "ImageReader", "StageHost",    "ClassicStage"};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Params(const std::vector<std::string>& names, const char* type = "int") {
+  std::string out;
+  for (const std::string& n : names) out += ".param " + n + " " + type + "\n";
+  return out;
+}
+
+// The exports as the script declares them.
+std::string Libraries() {
+  return ".library ClassicStage\n"
+         ".hllfunc CG_Create void\n" +
+         Params({"n", "w", "h", "r", "g", "b", "alpha"}) +
+         ".hllfunc CreateSprite int\n" + Params({"n", "cg1", "cg2", "cg3", "type"}) +
+         ".hllfunc SetPos void\n" + Params({"n", "x", "y"}) +
+         ".hllfunc SetMoveTime void\n" + Params({"n", "time"}) +
+         ".hllfunc SetMove void\n" + Params({"n", "x", "y"}) +
+         ".hllfunc Draw void\n"
+         ".hllfunc QuerySpritePos void\n.param n int\n" +
+         Params({"x", "y"}, "ref@int") +
+         ".library StageHost\n"
+         ".hllfunc StageHost_Start int\n" +
+         Params({"w", "h"}) + ".hllfunc StageHost_AddPicture int\n" +
+         Params({"n", "w", "h", "r", "g", "b", "alpha"}) + ".hllfunc StageHost_Checksum int\n" +
+         Params({"x", "y", "w", "h"}) +
+         ".hllfunc StageHost_ShownCount int\n"
+         ".hllfunc StageHost_LoadCount int\n.param n int\n"
+         ".hllfunc StageHost_TraceCount int\n"
+         ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
+         ".hllfunc WriteLog void\n.param log int\n.param text string\n";
+}
+
+std::string Push(const std::vector<int>& values) {
+  std::string out;
+  for (int v : values) out += "  PUSH " + std::to_string(v) + "\n";
+  return out;
+}
+
+std::string Call(const std::string& library, const std::string& function,
+                 const std::vector<int>& args) {
+  return Push(args) + "  CALLHLL " + library + " " + function + "\n";
+}
+
+// global = the call's int result.
+std::string Keep(const std::string& global, const std::string& call) {
+  return "  PUSHGLOBALPAGE\n  PUSH global:" + global + "\n" + call + "  ASSIGN\n  POP\n";
+}
+
+std::string Script(const std::vector<std::string>& globals) {
+  std::string head = Libraries();
+  for (const std::string& g : globals) head += ".global " + g + " int\n";
+  std::string body = "  S_PUSH \"stage\"\n  CALLHLL OutputLog OpenLog\n  POP\n";
+  body += Keep("started", Call("StageHost", "StageHost_Start", {64, 48}));
+  body += Call("ClassicStage", "CG_Create", {1, 8, 8, 255, 0, 0, 255});
+  body += Keep("picture", Call("StageHost", "StageHost_AddPicture", {2, 4, 4, 0, 255, 0, 255}));
+  body += Keep("sprite1", Call("ClassicStage", "CreateSprite", {1, 1, 0, 0, 0}));
+  body += Call("ClassicStage", "SetPos", {1, 10, 10});
+  body += Keep("sprite2", Call("ClassicStage", "CreateSprite", {2, 2, 0, 0, 0}));
+  body += Call("ClassicStage", "SetPos", {2, 30, 20});
+  body += "  CALLHLL ClassicStage Draw\n";
+  body += Keep("red", Call("StageHost", "StageHost_Checksum", {10, 10, 8, 8}));
+  body += Keep("green", Call("StageHost", "StageHost_Checksum", {30, 20, 4, 4}));
+  body += Keep("black", Call("StageHost", "StageHost_Checksum", {0, 0, 8, 8}));
+  body += Keep("shown", Call("StageHost", "StageHost_ShownCount", {}));
+  body += Keep("loads", Call("StageHost", "StageHost_LoadCount", {2}));
+  // A 100 ms move that Draw plays to its end.
+  body += Call("ClassicStage", "SetMoveTime", {1, 10});
+  body += Call("ClassicStage", "SetMove", {1, 40, 30});
+  body += "  CALLHLL ClassicStage Draw\n";
+  body += Keep("x", "  PUSH 0\n");
+  body += Keep("y", "  PUSH 0\n");
+  body += "  PUSH 1\n  PUSHGLOBALPAGE\n  PUSH global:x\n  PUSHGLOBALPAGE\n  PUSH global:y\n"
+          "  CALLHLL ClassicStage QuerySpritePos\n";
+  body += Keep("moved", Call("StageHost", "StageHost_Checksum", {40, 30, 8, 8}));
+  body += Keep("left", Call("StageHost", "StageHost_Checksum", {10, 10, 8, 8}));
+  body += Keep("shownAfter", Call("StageHost", "StageHost_ShownCount", {}));
+  body += Keep("traces", Call("StageHost", "StageHost_TraceCount", {}));
+  for (const std::string& g : globals) {
+    body += "  PUSH 0\n  S_PUSH \"" + g + "=\"\n  PUSHGLOBALPAGE\n  PUSH global:" + g +
+            "\n  REF\n  I_STRING\n  S_ADD\n  CALLHLL OutputLog WriteLog\n";
+  }
+  return head + ".function main int\n" + body +
+         "  PUSH 0\n  CALLSYS system.Exit\n  PUSH 0\n  RETURN\n" +
+         ".function message void\n.arg number int\n.arg count int\n.arg text string\n  RETURN\n";
+}
+
+// FNV-1a of a w x h block of one colour, as StageHost sums the screen.
+int32_t BlockChecksum(int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r) {
+  uint32_t v = 2166136261u;
+  for (int32_t i = 0; i < w * h; ++i) {
+    for (uint8_t byte : {b, g, r}) {
+      v ^= byte;
+      v *= 16777619u;
+    }
+  }
+  return int32_t(v & 0x7fffffffu);
+}
+
+TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
+  const std::vector<std::string> globals = {"started", "picture", "sprite1", "sprite2",
+                                            "red",     "green",   "black",   "shown",
+                                            "loads",   "x",       "y",       "moved",
+                                            "left",    "shownAfter", "traces"};
+  testsupport::TempDir game;
+  std::string loadList;
+  for (const std::string& name : kLoadList) {
+    loadList += (loadList.empty() ? "\"" : ", \"") + name + ".dll\"";
+  }
+  game.WriteFile("VarelStart.ini", "GameName = \"Stage Game\"\nCodeName = \"code.plb\"\n"
+                                   "BootName = \"StageRun" +
+                                       std::to_string(getpid()) + "\"\nLoadDLL = { " + loadList +
+                                       " }\n");
+  const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
+  game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
+  scriptasm::WriteScriptFile(scriptasm::ProgramFromText(Script(globals)), game.host(), "code.plb");
+  const std::string errPath = game.HostPath("stderr.txt"), logPath = game.HostPath("engine.log");
+  const std::string loaderPath = game.HostPath("loader");
+  int exitCode = -1;
+  {
+    testsupport::ChildProcess child(
+        PLAYHOST_BIN, {},
+        {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "PLAYHOST_NOTICE=stderr",
+         "PLAYHOST_LOG=" + logPath, "XDG_DOCUMENTS_DIR=" + game.HostPath("documents"),
+         "XDG_DATA_HOME=" + game.HostPath("data"), "XDG_CONFIG_HOME=" + game.HostPath("config"),
+         "HOME=" + game.host(), "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + loaderPath},
+        game.host(), errPath);
+    exitCode = child.Wait(120);
+  }
+  const std::string stderrText = ReadAll(errPath);
+  ASSERT_EQ(exitCode, 0) << stderrText;
+  EXPECT_EQ(stderrText.find("notice: "), std::string::npos) << stderrText;
+  const int32_t red = BlockChecksum(8, 8, 0, 0, 255), green = BlockChecksum(4, 4, 0, 255, 0);
+  const int32_t black = BlockChecksum(8, 8, 0, 0, 0);
+  const std::vector<std::pair<std::string, int32_t>> values = {
+      {"started", 1}, {"picture", 1}, {"sprite1", 1}, {"sprite2", 1}, {"red", red},
+      {"green", green}, {"black", black},
+      // Init's whole screen and both sprites: one box.
+      {"shown", 1},
+      // The picture was decoded once, for the sprite; drawing uses the cached one.
+      {"loads", 1}, {"x", 40}, {"y", 30}, {"moved", red}, {"left", black},
+      // Five 20 ms steps of the move, each shown.
+      {"shownAfter", 6}, {"traces", 0}};
+  std::string expected;
+  for (const auto& [name, value] : values) {
+    expected += "[stage] " + name + "=" + std::to_string(value) + "\n";
+  }
+  EXPECT_EQ(ReadAll(logPath), expected) << stderrText;
+  // Freed while the program ran, ClassicStage before every component it bound.
+  std::string report;
+  for (const auto& entry : fs::directory_iterator(game.host())) {
+    if (entry.path().filename().string().rfind("loader", 0) == 0) report += ReadAll(entry.path());
+  }
+  auto freedAt = [&](const std::string& name) {
+    return report.find("/" + name + ".so [0];  destroying link map");
+  };
+  const size_t stage = freedAt("ClassicStage");
+  ASSERT_NE(stage, std::string::npos) << "ClassicStage was not freed";
+  for (const std::string& name : kLoadList) {
+    if (name == "ClassicStage") continue;
+    ASSERT_NE(freedAt(name), std::string::npos) << name << " was not freed";
+    EXPECT_LT(stage, freedAt(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace classicstagetest
+
+#endif  // PLAYHOST_BIN
