@@ -27,3 +27,30 @@ CLASSICSTAGE_EXPORT void CG_PartCopy(int32_t n, int32_t src, int32_t x, int32_t 
                                      int32_t h);
 CLASSICSTAGE_EXPORT void CG_CreateBlend(int32_t n, int32_t base, int32_t x, int32_t y, int32_t src,
                                         int32_t addAlpha);
+
+// Key waits and message-skip queries.
+CLASSICSTAGE_EXPORT void WaitKeySimple(int16_t* outKey);
+CLASSICSTAGE_EXPORT void WaitKeySimpleTimeOut(int16_t* outKey, int16_t* outTimedOut, int32_t time);
+CLASSICSTAGE_EXPORT void QueryMessageSkip(int16_t* out);
+CLASSICSTAGE_EXPORT void WaitMsgSkipKeyUp();
+
+// Timers (10 ms units).
+CLASSICSTAGE_EXPORT void TimerSet(int32_t number, int32_t value);
+CLASSICSTAGE_EXPORT void TimerGet(int32_t number, int16_t* out);
+CLASSICSTAGE_EXPORT void TimerWait(int32_t number, int32_t value);
+CLASSICSTAGE_EXPORT void Wait(int32_t value);
+
+// Utilities.
+namespace classicstage {
+class IString;
+}
+CLASSICSTAGE_EXPORT void PushString(classicstage::IString* s);
+CLASSICSTAGE_EXPORT void PopString(classicstage::IString* s);
+CLASSICSTAGE_EXPORT void NumToStr(classicstage::IString* s, int32_t width, int32_t zeroFill,
+                                  int32_t value);
+CLASSICSTAGE_EXPORT int32_t Maze_Create(int32_t width, int32_t height);
+CLASSICSTAGE_EXPORT void Maze_Get(int16_t* out, int32_t i, int32_t j);
+CLASSICSTAGE_EXPORT void EncryptWORD(int16_t* data, int32_t count, int32_t key);
+CLASSICSTAGE_EXPORT void DecryptWORD(int16_t* data, int32_t count, int32_t key);
+CLASSICSTAGE_EXPORT void EncryptString(classicstage::IString* s);
+CLASSICSTAGE_EXPORT void DecryptString(classicstage::IString* s);

@@ -12,6 +12,7 @@
 
 #include "components/common/component_frame.h"
 #include "legacy/classicstage/cg_store.h"
+#include "legacy/classicstage/interaction_init.h"
 #include "legacy/classicstage/pixel_ops.h"
 #include "platform/codepage.h"
 #include "platform/notice.h"
@@ -128,11 +129,13 @@ void Initialize(IHostObject* host) {
   QueryHostInterfaces(host);
   if (!GetGraph()) ShowErrorDialog(Text932("【ClassicStage】\nGraph.dllのロードに失敗しました"));
   g_hostObject = host;
+  RegisterKeyGroups();
   // The module objects that exist, in the order of their making.
   GetUserSurface();
   GetSpriteSurfaceTable();
   GetCGCache();
   GetCanvasMaker();
+  MakeInteractionObjects();
   g_initialized = true;
 }
 

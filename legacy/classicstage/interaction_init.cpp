@@ -1,0 +1,20 @@
+// Init's steps for the keys, timers, texts and utilities.
+#include "legacy/classicstage/interaction_init.h"
+
+#include "legacy/classicstage/key_input.h"
+#include "legacy/classicstage/timers.h"
+#include "legacy/classicstage/utilities.h"
+
+namespace classicstage {
+
+void RegisterKeyGroups() {
+  GetKeyManager().RegisterDefaultGroups();
+}
+
+void MakeInteractionObjects() {
+  GetStringStack();
+  GetTimers();
+  GetKeyManager();
+}
+
+}  // namespace classicstage
