@@ -3,9 +3,28 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace formatconst {
+
+// The default XXI byte map: each byte rotated left by 3, then combined by exclusive or with 0xA5.
+// A rotation and an exclusive or are both one-to-one, so every byte has exactly one stored form.
+constexpr std::array<uint8_t, 256> DefaultXxiByteMap() {
+  std::array<uint8_t, 256> map{};
+  for (int b = 0; b < 256; ++b) map[size_t(b)] = uint8_t(((b << 3) | (b >> 5)) ^ 0xA5);
+  return map;
+}
+
+// True when every byte value appears exactly once in the map (so it can be undone).
+constexpr bool IsByteMapInvertible(const std::array<uint8_t, 256>& map) {
+  std::array<bool, 256> seen{};
+  for (uint8_t stored : map) {
+    if (seen[stored]) return false;
+    seen[stored] = true;
+  }
+  return true;
+}
 
 struct FormatConstants {
   // Added to every byte of a script message text, together with the byte's position.
@@ -23,6 +42,12 @@ struct FormatConstants {
   // The 3D resource archive from version 1 on: every byte of an entry name and link name is
   // stored as the text byte plus this offset, modulo 256 (the terminating zero included).
   uint8_t zrcNameMask = 0x5D;
+  // XXI tables (PicPlugin) and the legacy sprite library's replace-string file: every byte of
+  // the text is stored as xxiByteMap[byte]; the reader maps each stored byte back through the
+  // inverse. The map must be invertible (IsByteMapInvertible). PicPlugin is a shared object of
+  // its own and keeps its own copy: a host that replaces these constants hands them to it with
+  // its export PicPluginSetFormatConstants.
+  std::array<uint8_t, 256> xxiByteMap = DefaultXxiByteMap();
 };
 
 // The process-wide table (defaults until something replaces it).

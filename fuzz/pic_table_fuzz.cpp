@@ -14,7 +14,7 @@ namespace {
 // Reads every cell the table claims and every named value.
 void Touch(const picplugin::PicTableData& table) {
   volatile int64_t sum = 0;
-  for (size_t r = 0; r < table.rows.size(); ++r) {
+  for (size_t r = 0; r < table.rowsHeld; ++r) {
     for (int32_t c = -1; c <= table.intsPerRow && c < 64; ++c) {
       sum = sum + table.GetInt(int32_t(r), c);
     }

@@ -1,5 +1,7 @@
 // Code page conversion through glibc's iconv. Conversion descriptors are kept per thread (an
-// iconv_t must not be shared between threads) and reset before each use.
+// iconv_t must not be shared between threads) and reset before each use. Built into a component
+// (PLAYHOST_CODEPAGE_MODULE_CACHE), the cache belongs to that shared object and is released
+// with it.
 
 #include "platform/codepage.h"
 
@@ -7,6 +9,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <new>
+
+#if defined(PLAYHOST_CODEPAGE_MODULE_CACHE)
+#include <pthread.h>
+
+#include <mutex>
+#include <vector>
+#endif
 
 namespace platform {
 namespace {
@@ -15,18 +25,108 @@ const char* CharsetName(CodePage cp) {
   return cp == CodePage::ShiftJis ? "CP932" : "CP936";
 }
 
-// One cached descriptor for each direction and code page.
-iconv_t Descriptor(CodePage cp, bool to_utf8) {
-  struct Cache {
-    iconv_t cd[2][2] = {{iconv_t(-1), iconv_t(-1)}, {iconv_t(-1), iconv_t(-1)}};
-    ~Cache() {
-      for (auto& row : cd)
-        for (auto& d : row)
-          if (d != iconv_t(-1)) iconv_close(d);
+// One cached descriptor for each direction and code page, per thread.
+struct Cache {
+  iconv_t cd[2][2] = {{iconv_t(-1), iconv_t(-1)}, {iconv_t(-1), iconv_t(-1)}};
+  void Close() {
+    for (auto& row : cd)
+      for (auto& d : row)
+        if (d != iconv_t(-1)) {
+          iconv_close(d);
+          d = iconv_t(-1);
+        }
+  }
+};
+
+#if defined(PLAYHOST_CODEPAGE_MODULE_CACHE)
+// A shared object (a component) must unload when its host closes it, but a thread_local with a
+// destructor would tie it to the exit of every thread that converted a text. Here each thread's
+// cache hangs off a key of this module: the key's destructor closes it when the thread ends, and
+// the module's own teardown (when it is unloaded, no call of it in flight) deletes the key and
+// closes every cache still open.
+class ModuleCaches {
+ public:
+  ModuleCaches() { ready_ = pthread_key_create(&key_, &ThreadEnded) == 0; }
+  ~ModuleCaches() {
+    if (!ready_) return;
+    pthread_key_delete(key_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready_ = false;
+    for (Cache* c : caches_) {
+      c->Close();
+      delete c;
     }
-  };
-  thread_local Cache cache;
-  iconv_t& d = cache.cd[cp == CodePage::ShiftJis ? 1 : 0][to_utf8 ? 1 : 0];
+    caches_.clear();
+  }
+  ModuleCaches(const ModuleCaches&) = delete;
+  ModuleCaches& operator=(const ModuleCaches&) = delete;
+
+  Cache* ForThisThread() {
+    if (!ready_) return nullptr;
+    if (auto* c = static_cast<Cache*>(pthread_getspecific(key_))) return c;
+    auto* c = new (std::nothrow) Cache;
+    if (c == nullptr) return nullptr;
+    try {
+      std::lock_guard<std::mutex> lock(mutex_);
+      caches_.push_back(c);
+    } catch (...) {
+      delete c;
+      return nullptr;
+    }
+    if (pthread_setspecific(key_, c) != 0) {
+      Forget(c);
+      return nullptr;
+    }
+    return c;
+  }
+
+ private:
+  static void ThreadEnded(void* cache);
+  // Closes and frees a cache that is still listed (the teardown may have taken it already).
+  void Forget(Cache* c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < caches_.size(); ++i) {
+      if (caches_[i] == c) {
+        caches_[i] = caches_.back();
+        caches_.pop_back();
+        c->Close();
+        delete c;
+        return;
+      }
+    }
+  }
+
+  pthread_key_t key_{};
+  bool ready_ = false;
+  std::mutex mutex_;
+  std::vector<Cache*> caches_;
+};
+
+ModuleCaches g_moduleCaches;
+
+void ModuleCaches::ThreadEnded(void* cache) {
+  g_moduleCaches.Forget(static_cast<Cache*>(cache));
+}
+
+Cache* ThisThreadsCache() {
+  return g_moduleCaches.ForThisThread();
+}
+#else
+// The program's own cache: closed when each thread ends.
+struct ThreadCache : Cache {
+  ~ThreadCache() { Close(); }
+};
+
+Cache* ThisThreadsCache() {
+  thread_local ThreadCache cache;
+  return &cache;
+}
+#endif
+
+iconv_t Descriptor(CodePage cp, bool to_utf8) {
+  Cache* cache = ThisThreadsCache();
+  if (cache == nullptr) return iconv_t(-1);
+  iconv_t& d = cache->cd[cp == CodePage::ShiftJis ? 1 : 0][to_utf8 ? 1 : 0];
   if (d == iconv_t(-1)) {
     d = to_utf8 ? iconv_open("UTF-8", CharsetName(cp)) : iconv_open(CharsetName(cp), "UTF-8");
   }
@@ -79,9 +179,7 @@ std::string Convert(iconv_t cd, std::string_view in, std::string_view replacemen
   return out;
 }
 
-// Both code pages take the ASCII bytes as they are. Such a text needs no descriptor, so a shared
-// object that only converts ASCII texts never ties itself to the thread's exit (the descriptor
-// cache is thread-local and would keep it loaded).
+// Both code pages take the ASCII bytes as they are: such a text needs no descriptor.
 bool IsAscii(std::string_view text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;

@@ -111,23 +111,15 @@ bool DecodeQnt(const uint8_t* data, size_t size, DecodedPicture* picture) {
                          : picture->maker->CreateSurfaceWithoutAlpha(h.width, h.height, 24);
   if ((picture->surface = s) == nullptr) return false;
 
-  const int32_t width2 = h.Width2();
-  const int32_t height2 = h.Height2();
-  const size_t samples = size_t(width2) * size_t(height2);
-  const size_t rowBytes = size_t(h.width) * 3;
+  const size_t samples = size_t(h.Width2()) * size_t(h.Height2());
   {
     std::unique_ptr<uint8_t[]> blocks(new (std::nothrow) uint8_t[samples * 3]);
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[samples * 3]);
-    if (blocks == nullptr || pixels == nullptr) return false;
+    if (blocks == nullptr) return false;
     if (!InflateQntPlane(data + h.headerSize, h.colourSize, blocks.get(), samples * 3)) {
       return false;
     }
-    qntcore::JoinBlocks(blocks.get(), pixels.get(), width2, height2);
-    qntcore::UnfilterPixels(pixels.get(), width2, height2);
-    for (int32_t y = 0; y < h.height; ++y) {
-      std::memcpy(s->GetPixelAddress(0, y), pixels.get() + size_t(y) * size_t(width2) * 3,
-                  rowBytes);
-    }
+    qntcore::UnfilterBlocksInto(blocks.get(), h.width, h.height, s->GetPixelAddress(0, 0),
+                                size_t(s->GetPitch()));
   }
   if (hasAlpha) {
     std::unique_ptr<uint8_t[]> alpha(new (std::nothrow) uint8_t[samples]);
@@ -135,11 +127,8 @@ bool DecodeQnt(const uint8_t* data, size_t size, DecodedPicture* picture) {
     if (!InflateQntPlane(data + h.headerSize + h.colourSize, h.alphaSize, alpha.get(), samples)) {
       return false;
     }
-    qntcore::UnfilterAlpha(alpha.get(), width2, height2);
-    for (int32_t y = 0; y < h.height; ++y) {
-      std::memcpy(s->GetAlphaAddress(0, y), alpha.get() + size_t(y) * size_t(width2),
-                  size_t(h.width));
-    }
+    qntcore::UnfilterAlphaInto(alpha.get(), h.width, h.height, s->GetAlphaAddress(0, 0),
+                               size_t(s->GetAlphaPitch()));
   }
   picture->originX = h.originX;
   picture->originY = h.originY;

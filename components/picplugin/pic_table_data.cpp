@@ -1,6 +1,11 @@
 #include "components/picplugin/pic_table_data.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <utility>
 
@@ -13,12 +18,67 @@ int32_t Get32(const uint8_t* p) {
 }
 
 // The length of the zero-terminated text at `at`, or false when its zero byte is not inside.
+// The texts are short: eight bytes are tested at a time rather than one library search a text.
 bool TextLength(const uint8_t* data, size_t size, size_t at, size_t* length) {
-  if (at >= size) return false;
-  const void* zero = std::memchr(data + at, 0, size - at);
-  if (zero == nullptr) return false;
-  *length = size_t(static_cast<const uint8_t*>(zero) - (data + at));
-  return true;
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  size_t i = at;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    if (zeros != 0) {
+      *length = i + size_t(std::countr_zero(zeros) / 8) - at;
+      return true;
+    }
+  }
+  for (; i < size; ++i) {
+    if (data[i] == 0) {
+      *length = i - at;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Finds the starts of `count` zero-terminated texts laid one after the other from `at`: start k
+// (from `at`) into starts[k]. The position after the last text's zero, or false when the data
+// ends first. One pass over the bytes, sixteen at a time, visiting each zero once.
+bool TextStarts(const uint8_t* data, size_t size, size_t at, size_t count, uint32_t* starts,
+                size_t* end) {
+  if (count == 0) {
+    *end = at;
+    return true;
+  }
+  size_t found = 0;
+  starts[0] = 0;
+  size_t i = at;
+  const auto zeroAt = [&](size_t position) {
+    ++found;
+    if (found < count) starts[found] = uint32_t(position + 1 - at);
+    return found == count;
+  };
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    while (mask != 0) {
+      const size_t position = i + size_t(std::countr_zero(mask));
+      if (zeroAt(position)) {
+        *end = position + 1;
+        return true;
+      }
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == 0 && zeroAt(i)) {
+      *end = i + 1;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -26,21 +86,39 @@ bool TextLength(const uint8_t* data, size_t size, size_t at, size_t* length) {
 void PicTableData::Clear() {
   version = -1;
   rowCount = intsPerRow = stringsPerRow = 0;
-  rows.clear();
+  ResetRows(0);
   named.clear();
 }
 
+void PicTableData::ResetRows(size_t count) {
+  rowsHeld = count;
+  rowInts = rowTexts = 0;
+  ints.clear();
+  textAt.clear();
+  textBytes.clear();
+}
+
+void PicTableData::GiveInts(size_t n) {
+  ints.assign(rowsHeld * n, 0);
+  rowInts = n;
+}
+
+void PicTableData::GiveTexts(size_t n) {
+  textAt.assign(rowsHeld * n, 0);
+  textBytes.assign(1, '\0');
+  rowTexts = n;
+}
+
 int32_t PicTableData::GetInt(int32_t row, int32_t column) const {
-  if (row < 0 || size_t(row) >= rows.size() || column < 0 || column >= intsPerRow) return 0;
-  const std::vector<int32_t>& ints = rows[size_t(row)].ints;
-  return size_t(column) < ints.size() ? ints[size_t(column)] : 0;
+  if (row < 0 || size_t(row) >= rowsHeld || column < 0 || column >= intsPerRow) return 0;
+  return size_t(column) < rowInts ? ints[size_t(row) * rowInts + size_t(column)] : 0;
 }
 
 const char* PicTableData::GetString(int32_t row, int32_t column) const {
-  if (row < 0 || size_t(row) >= rows.size() || column < 0 || column >= stringsPerRow)
+  if (row < 0 || size_t(row) >= rowsHeld || column < 0 || column >= stringsPerRow)
     return nullptr;
-  const std::vector<std::string>& texts = rows[size_t(row)].texts;
-  return size_t(column) < texts.size() ? texts[size_t(column)].c_str() : nullptr;
+  if (size_t(column) >= rowTexts) return nullptr;
+  return textBytes.data() + textAt[size_t(row) * rowTexts + size_t(column)];
 }
 
 int32_t PicTableData::GetNamedValue(const char* name) const {
@@ -72,10 +150,14 @@ Xi2Status LoadXi2(const uint8_t* data, size_t size, PicTableData* table) {
   const int64_t textCount = rowsRead * (stringsPerRow > 0 ? stringsPerRow : 0);
   if (textCount > int64_t(size - at)) return Xi2Status::kHeaderError;
   const size_t textsStart = at;
-  for (int64_t i = 0; i < textCount; ++i) {
-    size_t length = 0;
-    if (!TextLength(data, size, at, &length)) return Xi2Status::kHeaderError;
-    at += length + 1;
+  std::vector<uint32_t> textAt;
+  try {
+    textAt.resize(size_t(textCount));
+  } catch (const std::bad_alloc&) {
+    return Xi2Status::kAllocationFailed;
+  }
+  if (!TextStarts(data, size, at, size_t(textCount), textAt.data(), &at)) {
+    return Xi2Status::kHeaderError;
   }
   const size_t namedStart = at;
   for (int32_t i = 0; i < namedCount; ++i) {
@@ -87,27 +169,16 @@ Xi2Status LoadXi2(const uint8_t* data, size_t size, PicTableData* table) {
   }
 
   try {
-    std::vector<CTableRow> rows;
+    // The texts lie one after the other with their zeros, as the table keeps them.
+    std::vector<int32_t> ints;
+    std::vector<char> textBytes;
     if (rowsRead > 0) {
-      rows.resize(size_t(rowsRead));
-      const uint8_t* ints = data + kXi2HeaderSize;
-      at = textsStart;
-      for (CTableRow& row : rows) {
-        if (intsPerRow > 0) {
-          row.ints.resize(size_t(intsPerRow));
-          for (int32_t& v : row.ints) {
-            v = Get32(ints);
-            ints += 4;
-          }
-        }
-        if (stringsPerRow >= 1) {
-          row.texts.resize(size_t(stringsPerRow));
-          for (std::string& text : row.texts) {
-            text = reinterpret_cast<const char*>(data + at);
-            at += text.size() + 1;
-          }
-        }
-      }
+      // The integers are little-endian, as this machine keeps them.
+      static_assert(std::endian::native == std::endian::little);
+      ints.resize(size_t(rowsRead * intColumns));
+      if (!ints.empty()) std::memcpy(ints.data(), data + kXi2HeaderSize, ints.size() * 4);
+      textBytes.assign(reinterpret_cast<const char*>(data + textsStart),
+                       reinterpret_cast<const char*>(data + namedStart));
     }
     std::map<std::string, int32_t> named = table->named;
     at = namedStart;
@@ -121,7 +192,14 @@ Xi2Status LoadXi2(const uint8_t* data, size_t size, PicTableData* table) {
     table->rowCount = rowCount;
     table->intsPerRow = intsPerRow;
     table->stringsPerRow = stringsPerRow;
-    if (rowsRead > 0) table->rows = std::move(rows);
+    if (rowsRead > 0) {
+      table->rowsHeld = size_t(rowsRead);
+      table->rowInts = size_t(intColumns);
+      table->rowTexts = stringsPerRow > 0 ? size_t(stringsPerRow) : 0;
+      table->ints = std::move(ints);
+      table->textAt = std::move(textAt);
+      table->textBytes = std::move(textBytes);
+    }
     table->named = std::move(named);
   } catch (const std::bad_alloc&) {
     return Xi2Status::kAllocationFailed;

@@ -15,9 +15,10 @@
 
 namespace picplugin {
 
+// One row as the loaders fill it: its integers and its texts' offsets, inside the table's stores.
 struct CTableRow {
-  std::vector<int32_t> ints;
-  std::vector<std::string> texts;
+  int32_t* ints;
+  size_t intCount;
 };
 
 class PicTableData {
@@ -29,7 +30,21 @@ class PicTableData {
   int32_t rowCount = 0;
   int32_t intsPerRow = 0;
   int32_t stringsPerRow = 0;
-  std::vector<CTableRow> rows;
+  // The rows held. Every statement and every file sizes all rows alike, so the rows are kept in
+  // flat stores: each has rowInts integers and rowTexts texts, row by row.
+  size_t rowsHeld = 0;
+  size_t rowInts = 0;
+  size_t rowTexts = 0;
+  std::vector<int32_t> ints;     // rowsHeld × rowInts
+  std::vector<uint32_t> textAt;  // rowsHeld × rowTexts offsets into textBytes
+  std::vector<char> textBytes;   // the texts, each ending with its zero
+
+  // `count` rows without integers or texts.
+  void ResetRows(size_t count);
+  // Every row held gets n integers, all 0 / n empty texts.
+  void GiveInts(size_t n);
+  void GiveTexts(size_t n);
+  CTableRow Row(size_t row) { return {ints.data() + row * rowInts, rowInts}; }
   std::map<std::string, int32_t> named;  // byte order, shorter first on a common prefix
 
   // 0 outside the rows held, outside 0 to intsPerRow - 1, or past the row's own integers.

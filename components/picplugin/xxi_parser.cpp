@@ -43,23 +43,23 @@ class Parser {
         table_->rowCount = n;
         if (n > 0) {
           CheckCells(n, table_->intsPerRow, table_->stringsPerRow);
-          table_->rows.assign(size_t(n), CTableRow{});
+          table_->ResetRows(size_t(n));
         }
       } else if (token == "NumofDWORD") {
         const int32_t n = Assignment("【 NumofDWORD 】の後に【 = 】がありません",
                                      "【 NumofDWORD = 】の後に数値がありません");
         table_->intsPerRow = n;
         if (n > 0) {
-          CheckCells(int64_t(table_->rows.size()), n, table_->stringsPerRow);
-          for (CTableRow& row : table_->rows) row.ints.assign(size_t(n), 0);
+          CheckCells(int64_t(table_->rowsHeld), n, table_->stringsPerRow);
+          table_->GiveInts(size_t(n));
         }
       } else if (token == "NumofString") {
         const int32_t n = Assignment("【 NumofString 】の後に【 = 】がありません",
                                      "【 NumofString = 】の後に数値がありません");
         table_->stringsPerRow = n;
         if (n > 0) {
-          CheckCells(int64_t(table_->rows.size()), table_->intsPerRow, n);
-          for (CTableRow& row : table_->rows) row.texts.assign(size_t(n), std::string());
+          CheckCells(int64_t(table_->rowsHeld), table_->intsPerRow, n);
+          table_->GiveTexts(size_t(n));
         }
       } else if (token == "DefaultDWORD") {
         DefaultDword();
@@ -238,8 +238,9 @@ class Parser {
     if (!Symbol('=')) ParseError("【 DefaultDWORD[nNum] 】の後に【 = 】がありません");
     if (!Number(&value)) ParseError("【 DefaultDWORD[nNum] = 】の後に数値がありません");
     if (column < 0) return;
-    for (CTableRow& row : table_->rows) {
-      if (size_t(column) < row.ints.size()) row.ints[size_t(column)] = value;
+    for (size_t r = 0; r < table_->rowsHeld; ++r) {
+      const CTableRow row = table_->Row(r);
+      if (size_t(column) < row.intCount) row.ints[size_t(column)] = value;
     }
   }
 
@@ -258,7 +259,7 @@ class Parser {
 
   void DwordBlock() {
     if (!Symbol('{')) ParseError("【 DWORD 】の後に【 { 】がありません");
-    const int64_t held = int64_t(table_->rows.size());
+    const int64_t held = int64_t(table_->rowsHeld);
     while (!Symbol('}')) {
       int32_t first = 0, last = 0;
       if (Symbol('[')) {
@@ -280,9 +281,9 @@ class Parser {
         int32_t value = 0;
         if (!Number(&value)) ParseError("【 DWORD { ..., 】の後に数値がありません");
         for (int32_t r = first; r <= last; ++r) {
-          std::vector<int32_t>& ints = table_->rows[size_t(r)].ints;
-          if (column >= ints.size()) ParseError("データの個数がNumofDWORDを超えました");
-          ints[column] = value;
+          const CTableRow row = table_->Row(size_t(r));
+          if (column >= row.intCount) ParseError("データの個数がNumofDWORDを超えました");
+          row.ints[column] = value;
         }
         ++column;
       }

@@ -1,6 +1,7 @@
 // PlayHost with the components on its load list: a game whose start ini lists CanvasMaker, Graph,
-// PixelOpsSimd, PixelFx, DiskAccess and the tests' ComponentProbe, once with copies in the game's
-// DLL folder and once by bare name beside the program. The assembled script calls the probe, keeps
+// PixelOpsSimd, PixelFx, ImageReader, PicPlugin, DiskAccess and the tests' ComponentProbe, once
+// with copies in the game's DLL folder and once by bare name beside the program, and once
+// ImageReader without CanvasMaker. The assembled script calls the probe, keeps
 // each answer in a global and writes the globals to the engine log, which the test reads back;
 // the dynamic loader's own report shows every module unloaded before the program ends.
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kComponents = {"CanvasMaker", "Graph",       "PixelOpsSimd",
-                                              "PixelFx",     "ImageReader", "DiskAccess",
-                                              "ComponentProbe"};
+                                              "PixelFx",     "ImageReader", "PicPlugin",
+                                              "DiskAccess",  "ComponentProbe"};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,6 +41,7 @@ const char* const kLibraries =
     ".hllfunc ProbeCrossFade int\n.param rate int\n"
     ".hllfunc ProbeFile int\n.param value int\n"
     ".hllfunc ProbeDecode int\n"
+    ".hllfunc ProbeTable int\n.param version int\n"
     ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
     ".hllfunc WriteLog void\n.param log int\n.param text string\n";
 
@@ -82,6 +84,7 @@ std::vector<Probe> Probes(const std::vector<std::string>& components) {
   probes.push_back({"crossFade", "  PUSH 128\n  CALLHLL ComponentProbe ProbeCrossFade\n"});
   probes.push_back({"file", "  PUSH 424242\n  CALLHLL ComponentProbe ProbeFile\n"});
   probes.push_back({"decode", "  CALLHLL ComponentProbe ProbeDecode\n"});
+  probes.push_back({"table", "  PUSH 12\n  CALLHLL ComponentProbe ProbeTable\n"});
   return probes;
 }
 
@@ -149,14 +152,14 @@ void CheckRun(bool copiesInDllFolder) {
   EXPECT_EQ(run.stderrText.find("notice: "), std::string::npos) << run.stderrText;
   const std::string inGame = copiesInDllFolder ? "1" : "0";
   std::string expected;
-  const int objects[] = {3, 2, 1, 1, 1, 2, -1};  // the probe is no component: no CreateInterface
+  const int objects[] = {3, 2, 1, 1, 1, 2, 2, -1};  // the probe is no component: no CreateInterface
   for (size_t i = 0; i < kComponents.size(); ++i) {
     expected += "[probe] objects" + kComponents[i] + "=" + std::to_string(objects[i]) + "\n";
     expected += "[probe] inGame" + kComponents[i] + "=" + inGame + "\n";
   }
   expected +=
       "[probe] surface=13216\n[probe] blend=128127\n[probe] simdCopy=1\n[probe] crossFade=149\n"
-      "[probe] file=424242\n[probe] decode=34009250\n";
+      "[probe] file=424242\n[probe] decode=34009250\n[probe] table=12501\n";
   EXPECT_EQ(run.log, expected) << run.stderrText;
   ExpectAllFreed(run, kComponents);
 }
@@ -181,7 +184,7 @@ TEST(ComponentRun, ImageReaderWithoutCanvasMakerDecodesNothing) {
             "[probe] objectsImageReader=1\n[probe] inGameImageReader=0\n"
             "[probe] objectsComponentProbe=-1\n[probe] inGameComponentProbe=0\n"
             "[probe] surface=-1\n[probe] blend=-1\n[probe] simdCopy=-1\n[probe] crossFade=-1\n"
-            "[probe] file=-1\n[probe] decode=-2\n")
+            "[probe] file=-1\n[probe] decode=-2\n[probe] table=-1\n")
       << run.stderrText;
   ExpectAllFreed(run, components);
 }

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include <jpeglib.h>
 #include <zlib.h>
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/imagereader/imagereader_interfaces.h"
@@ -45,8 +47,8 @@ class ImageReaderTest : public ::testing::Test {
     reader_ = component_.Get<IImageReader>(imagereaderdll::kImageReaderId);
     ASSERT_NE(reader_, nullptr);
   }
-  // The binding is let go before CanvasMaker is unloaded: a reader kept loaded (a module pinned
-  // by its thread's code-page cache stays) must not hold on to the factory of a module gone.
+  // The binding is let go before CanvasMaker is unloaded, as a host that keeps the reader while
+  // it unloads the factory must.
   void TearDown() override {
     if (reader_ != nullptr) reader_->Release();
   }
@@ -142,6 +144,29 @@ TEST(ImageReaderBinding, WithoutCanvasMakerDecodeIsNullAndSilentThenBindsOnceItI
   EXPECT_EQ(picture->GetAlphaAddress(0, 0)[0], 5);
   picture.reset();
   reader->Release();  // unbound before the factory goes
+}
+
+// A component that converted non-ASCII text (its message) on the main thread and on a thread
+// that has ended unloads all the same: its code-page cache is its own and goes with it.
+TEST(ImageReaderBinding, AReaderThatShowedMessagesOnTwoThreadsIsUnloadedWhenClosed) {
+  const std::string path = std::string(PLAYHOST_COMPONENT_DIR) + "/ImageReader.so";
+  {
+    testsupport::LoadedComponent canvas("CanvasMaker");
+    testsupport::LoadedComponent component("ImageReader");
+    ASSERT_TRUE(component.loaded());
+    auto* reader = component.Get<IImageReader>(imagereaderdll::kImageReaderId);
+    testsupport::NoticeCapture notices;
+    const Bytes bmp = {'B', 'M', 0, 0};
+    std::thread other([&] { EXPECT_EQ(reader->Decode(bmp.data(), 4), nullptr); });
+    other.join();
+    EXPECT_EQ(reader->Decode(bmp.data(), 4), nullptr);
+    ASSERT_EQ(notices.Notices().size(), 2u);
+    EXPECT_EQ(testsupport::DecodeNoticeText(notices.Notices()[1]), Unsupported());
+    reader->Release();
+  }
+  void* still = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  EXPECT_EQ(still, nullptr) << "ImageReader stayed loaded";
+  if (still != nullptr) dlclose(still);
 }
 
 // A 16-bit picture: values in 5-6-5 and the blue, green, red bytes they widen to.
@@ -259,6 +284,18 @@ TEST_F(ImageReaderTest, HostilePmsFilesAreRefusedSilently) {
     SCOPED_TRACE(c.name);
     testsupport::NoticeCapture notices;
     EXPECT_EQ(Decode(c.file), nullptr);
+    EXPECT_TRUE(notices.Notices().empty());
+  }
+  // A good file cut inside each header field and inside each stream.
+  const Bytes alpha = testsupport::EncodePms8({1, 2, 3, 4}, 2, 2);
+  const Bytes whole = testsupport::PmsFile({16, 0, 0, 2, 2}, good16, alpha);
+  ASSERT_NE(Decode(whole), nullptr);
+  for (size_t cut : {size_t(6), size_t(7), size_t(18), size_t(26), size_t(30), size_t(34),
+                     size_t(38), size_t(39), size_t(40), size_t(41), 40 + good16.size() - 1,
+                     40 + good16.size(), whole.size() - 1}) {
+    SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+    testsupport::NoticeCapture notices;
+    EXPECT_EQ(Decode(Bytes(whole.begin(), whole.begin() + long(cut))), nullptr);
     EXPECT_TRUE(notices.Notices().empty());
   }
 }
@@ -386,6 +423,13 @@ TEST_F(ImageReaderTest, QntVersionAndStreamFaultsGiveTheirMessages) {
       const std::string text = testsupport::DecodeNoticeText(texts[0]);
       EXPECT_EQ(text.substr(0, c.message.size()), c.message);
     }
+  }  // Cut inside each header field or stream: the sizes then lie about the file, which is refused
+  // before anything is inflated, without a message.
+  for (size_t cut = 3; cut < good.size(); cut += cut < 48 ? 4 : 9) {
+    SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+    testsupport::NoticeCapture notices;
+    EXPECT_EQ(Decode(Bytes(good.begin(), good.begin() + long(cut))), nullptr);
+    EXPECT_TRUE(notices.Notices().empty());
   }
 }
 

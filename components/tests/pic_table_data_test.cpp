@@ -100,7 +100,7 @@ TEST(PicTableXi2, ALaterLoadKeepsOldRowsWithoutNewOnesAndMergesNamedValues) {
   third.I32(77).Text("k").I32(1).Text("k").I32(2);
   ASSERT_EQ(LoadXi2(third.bytes.data(), third.bytes.size(), &table), Xi2Status::kLoaded);
   EXPECT_EQ(table.GetNamedValue("k"), 2);
-  EXPECT_EQ(table.rows.size(), 1u);
+  EXPECT_EQ(table.rowsHeld, 1u);
   EXPECT_EQ(table.GetInt(0, 0), 77);
   EXPECT_EQ(table.GetInt(1, 0), 0);
   EXPECT_EQ(table.GetString(0, 0), nullptr);
@@ -160,6 +160,36 @@ TEST(PicTableData, ClearGivesTheFreshTable) {
   EXPECT_EQ(table.intsPerRow, 0);
   EXPECT_EQ(table.GetInt(0, 0), 0);
   EXPECT_EQ(table.GetNamedValue("speed"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of every length from 0 to 40 across many 16-byte stretches: each read back whole, and the
+// file cut before any text's zero refused.
+TEST(PicTableXi2, ManyTextsOfEveryLengthAndCutsBeforeEachZero) {
+  constexpr int32_t kRows = 41;
+  Xi2 f = Head(1, kRows, 1, 2, 0);
+  for (int32_t r = 0; r < kRows; ++r) f.I32(r);
+  std::vector<std::string> texts;
+  std::vector<size_t> zeros;
+  for (int32_t i = 0; i < kRows * 2; ++i) {
+    texts.push_back(std::string(size_t((i * 7) % 41), char('a' + i % 26)));
+    f.Text(texts.back());
+    zeros.push_back(f.bytes.size() - 1);
+  }
+  PicTableData table;
+  ASSERT_EQ(LoadXi2(f.bytes.data(), f.bytes.size(), &table), Xi2Status::kLoaded);
+  for (int32_t i = 0; i < kRows * 2; ++i) {
+    ASSERT_NE(table.GetString(i / 2, i % 2), nullptr) << i;
+    EXPECT_EQ(table.GetString(i / 2, i % 2), texts[size_t(i)]) << i;
+  }
+  for (size_t zero : zeros) {
+    PicTableData cut;
+    EXPECT_EQ(LoadXi2(f.bytes.data(), zero, &cut), Xi2Status::kHeaderError) << zero;
+    EXPECT_EQ(cut.rowsHeld, 0u);
+  }
 }
 
 }  // namespace

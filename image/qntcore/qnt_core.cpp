@@ -133,4 +133,60 @@ void UnfilterAlpha(uint8_t* alpha, int32_t width2, int32_t height2) {
   Unfilter<1>(alpha, width2, height2);
 }
 
+void UnfilterBlocksInto(const uint8_t* blocks, int32_t width, int32_t height, uint8_t* row0,
+                        size_t pitch) {
+  const size_t width2 = size_t((width + 1) & ~1);
+  const size_t plane = width2 * size_t((height + 1) & ~1);
+  for (int32_t y = 0; y < height; ++y) {
+    // Picture row y is the upper or the lower sample of its row of blocks.
+    const uint8_t* pb = blocks + size_t(y >> 1) * width2 * 2 + (y & 1);
+    const uint8_t* pg = pb + plane;
+    const uint8_t* pr = pg + plane;
+    uint8_t* row = row0 + size_t(y) * pitch;
+    // Residual of column x: block x / 2, sample (x % 2) * 2 of it.
+    if (y == 0) {
+      uint8_t b = pb[0], g = pg[0], r = pr[0];
+      row[0] = b, row[1] = g, row[2] = r;
+      for (int32_t x = 1; x < width; ++x) {
+        const size_t at = size_t(x >> 1) * 4 + size_t(x & 1) * 2;
+        b = uint8_t(b - pb[at]), g = uint8_t(g - pg[at]), r = uint8_t(r - pr[at]);
+        uint8_t* p = row + size_t(x) * 3;
+        p[0] = b, p[1] = g, p[2] = r;
+      }
+      continue;
+    }
+    const uint8_t* up = row - pitch;
+    uint8_t b = uint8_t(up[0] - pb[0]), g = uint8_t(up[1] - pg[0]), r = uint8_t(up[2] - pr[0]);
+    row[0] = b, row[1] = g, row[2] = r;
+    for (int32_t x = 1; x < width; ++x) {
+      const size_t at = size_t(x >> 1) * 4 + size_t(x & 1) * 2;
+      const uint8_t* u = up + size_t(x) * 3;
+      b = uint8_t(((unsigned(b) + u[0]) >> 1) - pb[at]);
+      g = uint8_t(((unsigned(g) + u[1]) >> 1) - pg[at]);
+      r = uint8_t(((unsigned(r) + u[2]) >> 1) - pr[at]);
+      uint8_t* p = row + size_t(x) * 3;
+      p[0] = b, p[1] = g, p[2] = r;
+    }
+  }
+}
+
+void UnfilterAlphaInto(const uint8_t* alpha, int32_t width, int32_t height, uint8_t* row0,
+                       size_t pitch) {
+  const size_t width2 = size_t((width + 1) & ~1);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = alpha + size_t(y) * width2;
+    uint8_t* row = row0 + size_t(y) * pitch;
+    if (y == 0) {
+      uint8_t a = row[0] = s[0];
+      for (int32_t x = 1; x < width; ++x) row[x] = a = uint8_t(a - s[x]);
+      continue;
+    }
+    const uint8_t* up = row - pitch;
+    uint8_t a = row[0] = uint8_t(up[0] - s[0]);
+    for (int32_t x = 1; x < width; ++x) {
+      row[x] = a = uint8_t(((unsigned(a) + up[x]) >> 1) - s[x]);
+    }
+  }
+}
+
 }  // namespace qntcore

@@ -83,4 +83,14 @@ void JoinBlocks(const uint8_t* blocks, uint8_t* pixels, int32_t width2, int32_t 
 void UnfilterPixels(uint8_t* pixels, int32_t width2, int32_t height2);
 void UnfilterAlpha(uint8_t* alpha, int32_t width2, int32_t height2);
 
+// The two steps above and the copy of the picture's rows in one pass, straight from the inflated
+// colour plane (W2 x H2 blocks) into width x 3 bytes of each of the first height rows at
+// row0 + y * pitch: the same pixels as JoinBlocks, UnfilterPixels and a row copy give, without
+// the second buffer. The padding never predicts a visible pixel, so it is not rebuilt.
+void UnfilterBlocksInto(const uint8_t* blocks, int32_t width, int32_t height, uint8_t* row0,
+                        size_t pitch);
+// The same for the alpha plane (W2 x H2 residuals, row by row) into width bytes of each row.
+void UnfilterAlphaInto(const uint8_t* alpha, int32_t width, int32_t height, uint8_t* row0,
+                       size_t pitch);
+
 }  // namespace qntcore

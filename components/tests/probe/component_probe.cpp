@@ -5,6 +5,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "components/diskaccess/diskaccess_interfaces.h"
 #include "components/graph/graph_interfaces.h"
 #include "components/imagereader/imagereader_interfaces.h"
+#include "components/picplugin/picplugin_interfaces.h"
 #include "components/pixelfx/pixelfx_interfaces.h"
 #include "foundation/common.h"
 
@@ -205,5 +207,40 @@ PROBE_EXPORT int32_t ProbeDecode() {
                          picture->GetAlphaAddress(0, 0)[0] * 1000 +
                          picture->GetAlphaAddress(1, 0)[0];
   picture->Release();
+  return result;
+}
+
+// PicPlugin: an XI2 table of one row (version `version`, one integer 70000 and the text "t") and
+// one named value ("n", 5), written to "probe.xi2" in the current folder and loaded by a binary
+// loader: version · 1000 + named value · 100 + 1 when the row reads back, else -1.
+PROBE_EXPORT int32_t ProbeTable(int32_t version) {
+  auto* table = Bind<picplugin::IPicTable>("PicPlugin.dll", picplugin::kXi2TableId);
+  if (table == nullptr) return -1;
+  uint8_t file[24 + 4 + 2 + 6] = {'X', 'I', '2', 0};
+  const auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i));
+  };
+  put32(4, uint32_t(version));
+  put32(8, 1);
+  put32(12, 1);
+  put32(16, 1);
+  put32(20, 1);
+  put32(24, 70000);
+  file[28] = 't';
+  file[30] = 'n';
+  put32(32, 5);
+  std::FILE* out = std::fopen("probe.xi2", "wb");
+  if (out == nullptr || std::fwrite(file, 1, sizeof file, out) != sizeof file) {
+    if (out != nullptr) std::fclose(out);
+    table->Release();
+    return -1;
+  }
+  std::fclose(out);
+  int32_t result = -1;
+  if (table->Load("probe.xi2") && table->GetInt(0, 0) == 70000 && table->GetString(0, 0) != nullptr &&
+      std::strcmp(table->GetString(0, 0), "t") == 0) {
+    result = table->GetVersion() * 1000 + table->GetNamedValue("n") * 100 + 1;
+  }
+  table->Release();
   return result;
 }
