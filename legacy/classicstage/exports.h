@@ -54,3 +54,7 @@ CLASSICSTAGE_EXPORT void EncryptWORD(int16_t* data, int32_t count, int32_t key);
 CLASSICSTAGE_EXPORT void DecryptWORD(int16_t* data, int32_t count, int32_t key);
 CLASSICSTAGE_EXPORT void EncryptString(classicstage::IString* s);
 CLASSICSTAGE_EXPORT void DecryptString(classicstage::IString* s);
+
+// Replace strings.
+CLASSICSTAGE_EXPORT void RegistReplaceString(classicstage::IString* search,
+                                             classicstage::IString* replacement);

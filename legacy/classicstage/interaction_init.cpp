@@ -2,6 +2,7 @@
 #include "legacy/classicstage/interaction_init.h"
 
 #include "legacy/classicstage/key_input.h"
+#include "legacy/classicstage/replace_strings.h"
 #include "legacy/classicstage/timers.h"
 #include "legacy/classicstage/utilities.h"
 
@@ -15,6 +16,7 @@ void MakeInteractionObjects() {
   GetStringStack();
   GetTimers();
   GetKeyManager();
+  LoadReplaceStrings();
 }
 
 }  // namespace classicstage
