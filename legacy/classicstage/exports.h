@@ -58,3 +58,15 @@ CLASSICSTAGE_EXPORT void DecryptString(classicstage::IString* s);
 // Replace strings.
 CLASSICSTAGE_EXPORT void RegistReplaceString(classicstage::IString* search,
                                              classicstage::IString* replacement);
+
+// Message text.
+CLASSICSTAGE_EXPORT void MessageOutput(int32_t sprite, int32_t size, int32_t red, int32_t green,
+                                       int32_t blue, int32_t face, int32_t wait, int32_t gap,
+                                       int32_t centre);
+CLASSICSTAGE_EXPORT void MessageOutputEx(int32_t sprite, int32_t size, int32_t red,
+                                         int32_t green, int32_t blue, int32_t face, int32_t wait,
+                                         int32_t gap, int32_t centre, int32_t rubySize,
+                                         int32_t rubyFace, int32_t rubyGap);
+CLASSICSTAGE_EXPORT void MessageClear(int32_t sprite);
+CLASSICSTAGE_EXPORT void MessageNewLine(int32_t sprite, int32_t height);
+CLASSICSTAGE_EXPORT void MessageIsEmpty(int16_t* out);

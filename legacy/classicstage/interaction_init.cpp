@@ -2,6 +2,7 @@
 #include "legacy/classicstage/interaction_init.h"
 
 #include "legacy/classicstage/key_input.h"
+#include "legacy/classicstage/message_text.h"
 #include "legacy/classicstage/replace_strings.h"
 #include "legacy/classicstage/timers.h"
 #include "legacy/classicstage/utilities.h"
@@ -16,6 +17,7 @@ void MakeInteractionObjects() {
   GetStringStack();
   GetTimers();
   GetKeyManager();
+  GetMessageBuffer();
   LoadReplaceStrings();
 }
 
