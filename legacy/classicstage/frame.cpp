@@ -12,6 +12,7 @@
 
 #include "components/common/component_frame.h"
 #include "legacy/classicstage/cg_store.h"
+#include "legacy/classicstage/glyph_cache.h"
 #include "legacy/classicstage/interaction_init.h"
 #include "legacy/classicstage/pixel_ops.h"
 #include "platform/codepage.h"
@@ -93,6 +94,7 @@ void Unload() {
     GetUserSurface().Teardown();
     GetSpriteSurfaceTable().Teardown();
     GetCGCache().Teardown();
+    GetGlyphPainter().Teardown();
     ReleaseCanvasMaker();
   }
   ReleaseGraph();

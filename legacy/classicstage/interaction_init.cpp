@@ -1,6 +1,7 @@
 // Init's steps for the keys, timers, texts and utilities.
 #include "legacy/classicstage/interaction_init.h"
 
+#include "legacy/classicstage/glyph_cache.h"
 #include "legacy/classicstage/key_input.h"
 #include "legacy/classicstage/message_text.h"
 #include "legacy/classicstage/replace_strings.h"
@@ -16,6 +17,7 @@ void RegisterKeyGroups() {
 void MakeInteractionObjects() {
   GetStringStack();
   GetTimers();
+  GetGlyphPainter().Painter();
   GetKeyManager();
   GetMessageBuffer();
   LoadReplaceStrings();
