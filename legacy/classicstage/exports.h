@@ -70,3 +70,28 @@ CLASSICSTAGE_EXPORT void MessageOutputEx(int32_t sprite, int32_t size, int32_t r
 CLASSICSTAGE_EXPORT void MessageClear(int32_t sprite);
 CLASSICSTAGE_EXPORT void MessageNewLine(int32_t sprite, int32_t height);
 CLASSICSTAGE_EXPORT void MessageIsEmpty(int16_t* out);
+
+// Menu stores.
+CLASSICSTAGE_EXPORT void MenuClear();
+CLASSICSTAGE_EXPORT void MenuAdd(classicstage::IString* text, int32_t number);
+CLASSICSTAGE_EXPORT void XMenuClear();
+CLASSICSTAGE_EXPORT void XMenuRegister(int32_t index, int32_t value);
+CLASSICSTAGE_EXPORT void XMenuGetNum(int32_t index, int16_t* out);
+CLASSICSTAGE_EXPORT void XMenuGetText(int32_t index, classicstage::IString* s);
+CLASSICSTAGE_EXPORT void XMenuTitleRegister();
+CLASSICSTAGE_EXPORT void XMenuTitleGet(classicstage::IString* s);
+
+// Sprite lists, numeral sets and ChartPos.
+CLASSICSTAGE_EXPORT int32_t ExpSp_Clear();
+CLASSICSTAGE_EXPORT int32_t ExpSp_Add(int32_t group, int32_t sprite);
+CLASSICSTAGE_EXPORT int32_t ExpSp_Del(int32_t group);
+CLASSICSTAGE_EXPORT void AddZKeyHideSprite(int32_t sprite);
+CLASSICSTAGE_EXPORT void ClearZKeyHideSprite();
+CLASSICSTAGE_EXPORT void Numeral_SetCG(int32_t set, int32_t digit, int32_t cg);
+CLASSICSTAGE_EXPORT void Numeral_GetCG(int32_t set, int32_t digit, int16_t* out);
+CLASSICSTAGE_EXPORT void Numeral_SetPos(int32_t set, int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT void Numeral_GetPos(int32_t set, int16_t* outX, int16_t* outY);
+CLASSICSTAGE_EXPORT void Numeral_SetSpan(int32_t set, int32_t span);
+CLASSICSTAGE_EXPORT void Numeral_GetSpan(int32_t set, int16_t* out);
+CLASSICSTAGE_EXPORT void ChartPos(int16_t* out, int32_t a, int32_t b, int32_t ta, int32_t tb,
+                                  int32_t t);

@@ -5,8 +5,10 @@
 #include "legacy/classicstage/key_input.h"
 #include "legacy/classicstage/message_text.h"
 #include "legacy/classicstage/replace_strings.h"
+#include "legacy/classicstage/sprite_lists.h"
 #include "legacy/classicstage/timers.h"
 #include "legacy/classicstage/utilities.h"
+#include "legacy/classicstage/xmenu.h"
 
 namespace classicstage {
 
@@ -17,6 +19,9 @@ void RegisterKeyGroups() {
 void MakeInteractionObjects() {
   GetStringStack();
   GetTimers();
+  GetExpSp();
+  GetZKeyHide();
+  GetXMenu();
   GetGlyphPainter().Painter();
   GetKeyManager();
   GetMessageBuffer();
