@@ -95,3 +95,10 @@ CLASSICSTAGE_EXPORT void Numeral_SetSpan(int32_t set, int32_t span);
 CLASSICSTAGE_EXPORT void Numeral_GetSpan(int32_t set, int16_t* out);
 CLASSICSTAGE_EXPORT void ChartPos(int16_t* out, int32_t a, int32_t b, int32_t ta, int32_t tb,
                                   int32_t t);
+
+// Text CGs.
+CLASSICSTAGE_EXPORT void CG_CreateText(int32_t n, int32_t size, int32_t red, int32_t green,
+                                       int32_t blue, classicstage::IString* text);
+CLASSICSTAGE_EXPORT void CG_CreateTextNum(int32_t n, int32_t size, int32_t red, int32_t green,
+                                          int32_t blue, int32_t figures, int32_t zeroPad,
+                                          int32_t value);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "legacy/classicstage/text_writer.h"
+
 namespace classicstage {
 
 class CMessageBuffer {
@@ -23,11 +25,6 @@ class CMessageBuffer {
 };
 
 CMessageBuffer& GetMessageBuffer();
-
-// The ruby parameters of MessageOutputEx, in the order the text sprite takes them.
-struct RubyTextParams {
-  int32_t size, red, green, blue, face, gap, wait, centre, rubySize, rubyFace, rubyGap;
-};
 
 // A sprite as the message exports use it, one reference held: the text sprites (type 100) write
 // text, break lines and clear; the others only answer that they are not text sprites.
