@@ -2,6 +2,7 @@
 // pump moves the fake clock on and applies the key events that are due.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -80,7 +81,7 @@ struct KeyWaitCase {
   const char* name;
   std::vector<InteractionHost::Event> timeline;
   std::set<int32_t> heldAtStart;
-  int32_t time;  // -1: WaitKeySimple
+  std::optional<int32_t> time;  // none: WaitKeySimple
   int32_t leaveAtPump;
   int16_t key;
   int16_t timedOut;
@@ -90,21 +91,23 @@ TEST_F(InteractionTest, KeyWaitsFollowTheirTimelines) {
   const std::vector<KeyWaitCase> cases = {
       {"a key held at entry does not count; the next key does, on release",
        {{600, Kind::KeyUp, kKeyA}, {1500, Kind::KeyDown, 66}, {1600, Kind::KeyUp, 66}},
-       {kKeyA}, -1, 0, 66, 77},
+       {kKeyA}, std::nullopt, 0, 66, 77},
       {"two keys held together give the higher code",
        {{1500, Kind::KeyDown, 70}, {1500, Kind::KeyDown, kKeyA}, {2000, Kind::KeyUp, 70},
         {2000, Kind::KeyUp, kKeyA}},
-       {}, -1, 0, 70, 77},
+       {}, std::nullopt, 0, 70, 77},
       {"time 0 ends at the first probe of the press phase",
        {{1300, Kind::KeyDown, kKeyA}}, {}, 0, 0, 0, 1},
       {"a key let go before the limit", {{1400, Kind::KeyDown, 13}, {1900, Kind::KeyUp, 13}},
        {}, 100, 0, 13, 0},
       {"no key within the limit", {}, {}, 10, 0, 0, 1},
+      {"time 0xFFFFFFFF waits without a limit",
+       {{9000, Kind::KeyDown, 13}, {9600, Kind::KeyUp, 13}}, {}, -1, 0, 13, 0},
       {"a key still held at the limit", {{1300, Kind::KeyDown, 13}}, {}, 10, 0, 0, 1},
       {"the pump says leave in the release phase: nothing written", {}, {kKeyA}, 100, 50, 77,
        77},
       {"the pump says leave while the key is held: nothing written",
-       {{1300, Kind::KeyDown, 13}}, {}, -1, 600, 77, 77},
+       {{1300, Kind::KeyDown, 13}}, {}, std::nullopt, 600, 77, 77},
   };
   // Probes take 1 ms each, so a sweep of the 256 codes lasts 256 ms: a press shorter than that
   // can fall between two probes of its code.
@@ -116,10 +119,10 @@ TEST_F(InteractionTest, KeyWaitsFollowTheirTimelines) {
     host_.pumps = 0;
     host_.leaveAtPump = c.leaveAtPump;
     int16_t key = 77, timedOut = 77;
-    if (c.time < 0) {
+    if (!c.time) {
       WaitKeySimple(&key);
     } else {
-      WaitKeySimpleTimeOut(&key, &timedOut, c.time);
+      WaitKeySimpleTimeOut(&key, &timedOut, *c.time);
     }
     EXPECT_EQ(key, c.key);
     EXPECT_EQ(timedOut, c.timedOut);
