@@ -122,6 +122,10 @@ IHostCGLoader* HostCGLoader() {
   return static_cast<IHostCGLoader*>(g_host.loaderParts[kCGLoaderIndex]);
 }
 
+bool GetPointer(int32_t* x, int32_t* y) {
+  return g_host.keyInput != nullptr && g_host.keyInput->GetCursor(x, y);
+}
+
 bool IsInitialized() {
   return g_initialized;
 }

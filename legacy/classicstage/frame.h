@@ -38,6 +38,10 @@ IHostObject* HostObject();
 // The host's CG loader (sub-interface 1 of its loaders), or null.
 IHostCGLoader* HostCGLoader();
 
+// The pointer from the host's key input into x and y (left as they are without it); true when
+// it is inside the screen.
+bool GetPointer(int32_t* x, int32_t* y);
+
 // True once Init has run: before it every export does nothing and gives its neutral result.
 bool IsInitialized();
 

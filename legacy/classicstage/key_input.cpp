@@ -72,11 +72,6 @@ CKeyManager& GetKeyManager() {
   return ModuleObject<CKeyManager>();
 }
 
-bool GetPointer(int32_t* x, int32_t* y) {
-  IHostKeyInput* keys = Host().keyInput;
-  return keys != nullptr && keys->GetCursor(x, y);
-}
-
 void MovePointer(int32_t x, int32_t y) {
   if (IHostKeyInput* keys = Host().keyInput) keys->SetCursor(x, y);
 }

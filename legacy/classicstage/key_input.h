@@ -44,9 +44,7 @@ class CKeyManager {
 
 CKeyManager& GetKeyManager();
 
-// The pointer (key input slot 4); true when it is inside the screen. x and y keep their values
-// without a key input.
-bool GetPointer(int32_t* x, int32_t* y);
+// The pointer is read with GetPointer of the frame; this moves it (key input slot 5).
 void MovePointer(int32_t x, int32_t y);
 bool IsMessageSkip();
 void SetMessageSkip(int32_t flag);

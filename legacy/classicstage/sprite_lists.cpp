@@ -24,21 +24,6 @@ NumeralSet* FindNumeral(int32_t set) {
 
 }  // namespace
 
-int32_t CExpSpTable::Count(int32_t group) const {
-  const auto it = groups_.find(group);
-  return it != groups_.end() ? int32_t(it->second.size()) : 0;
-}
-
-int32_t CExpSpTable::At(int32_t group, int32_t index) const {
-  const auto it = groups_.find(group);
-  if (it == groups_.end() || index < 0 || size_t(index) >= it->second.size()) return -1;
-  return it->second[size_t(index)];
-}
-
-CExpSpTable& GetExpSp() {
-  return ModuleObject<CExpSpTable>();
-}
-
 CZKeyHideList& GetZKeyHide() {
   return ModuleObject<CZKeyHideList>();
 }

@@ -7,23 +7,9 @@
 #include <map>
 #include <vector>
 
+#include "legacy/classicstage/expsp.h"
+
 namespace classicstage {
-
-class CExpSpTable {
- public:
-  void Clear() { groups_.clear(); }
-  void Add(int32_t group, int32_t sprite) { groups_[group].push_back(sprite); }
-  void Delete(int32_t group) { groups_.erase(group); }
-  int32_t Count(int32_t group) const;
-  // The sprite at index, -1 when the group is absent or index is not below its length.
-  int32_t At(int32_t group, int32_t index) const;
-  const std::map<int32_t, std::vector<int32_t>>& Groups() const { return groups_; }
-
- private:
-  std::map<int32_t, std::vector<int32_t>> groups_;
-};
-
-CExpSpTable& GetExpSp();
 
 // Sprite number to the shown state saved when the list's sprites were hidden.
 class CZKeyHideList {

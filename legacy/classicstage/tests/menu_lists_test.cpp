@@ -94,7 +94,7 @@ TEST_F(InteractionTest, ExtraSpriteGroupsAndTheZKeyList) {
   EXPECT_EQ(groups.Count(5), 0);
   EXPECT_EQ(groups.Count(6), 1);
   EXPECT_EQ(ExpSp_Clear(), 1);
-  EXPECT_TRUE(groups.Groups().empty());
+  EXPECT_EQ(groups.Count(6), 0);
 
   auto& hide = classicstage::GetZKeyHide();
   AddZKeyHideSprite(9);
