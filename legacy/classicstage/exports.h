@@ -63,3 +63,78 @@ CLASSICSTAGE_EXPORT void QuerySpriteSize(int32_t n, int16_t* outWidth, int16_t* 
 // The screen update.
 CLASSICSTAGE_EXPORT void Draw();
 CLASSICSTAGE_EXPORT int32_t SetWallPaper(int32_t cgNumber);
+
+// Key waits and message-skip queries.
+CLASSICSTAGE_EXPORT void WaitKeySimple(int16_t* outKey);
+CLASSICSTAGE_EXPORT void WaitKeySimpleTimeOut(int16_t* outKey, int16_t* outTimedOut, int32_t time);
+CLASSICSTAGE_EXPORT void QueryMessageSkip(int16_t* out);
+CLASSICSTAGE_EXPORT void WaitMsgSkipKeyUp();
+
+// Timers (10 ms units).
+CLASSICSTAGE_EXPORT void TimerSet(int32_t number, int32_t value);
+CLASSICSTAGE_EXPORT void TimerGet(int32_t number, int16_t* out);
+CLASSICSTAGE_EXPORT void TimerWait(int32_t number, int32_t value);
+CLASSICSTAGE_EXPORT void Wait(int32_t value);
+
+// Utilities.
+namespace classicstage {
+class IString;
+}
+CLASSICSTAGE_EXPORT void PushString(classicstage::IString* s);
+CLASSICSTAGE_EXPORT void PopString(classicstage::IString* s);
+CLASSICSTAGE_EXPORT void NumToStr(classicstage::IString* s, int32_t width, int32_t zeroFill,
+                                  int32_t value);
+CLASSICSTAGE_EXPORT int32_t Maze_Create(int32_t width, int32_t height);
+CLASSICSTAGE_EXPORT void Maze_Get(int16_t* out, int32_t i, int32_t j);
+CLASSICSTAGE_EXPORT void EncryptWORD(int16_t* data, int32_t count, int32_t key);
+CLASSICSTAGE_EXPORT void DecryptWORD(int16_t* data, int32_t count, int32_t key);
+CLASSICSTAGE_EXPORT void EncryptString(classicstage::IString* s);
+CLASSICSTAGE_EXPORT void DecryptString(classicstage::IString* s);
+
+// Replace strings.
+CLASSICSTAGE_EXPORT void RegistReplaceString(classicstage::IString* search,
+                                             classicstage::IString* replacement);
+
+// Message text.
+CLASSICSTAGE_EXPORT void MessageOutput(int32_t sprite, int32_t size, int32_t red, int32_t green,
+                                       int32_t blue, int32_t face, int32_t wait, int32_t gap,
+                                       int32_t centre);
+CLASSICSTAGE_EXPORT void MessageOutputEx(int32_t sprite, int32_t size, int32_t red,
+                                         int32_t green, int32_t blue, int32_t face, int32_t wait,
+                                         int32_t gap, int32_t centre, int32_t rubySize,
+                                         int32_t rubyFace, int32_t rubyGap);
+CLASSICSTAGE_EXPORT void MessageClear(int32_t sprite);
+CLASSICSTAGE_EXPORT void MessageNewLine(int32_t sprite, int32_t height);
+CLASSICSTAGE_EXPORT void MessageIsEmpty(int16_t* out);
+
+// Menu stores.
+CLASSICSTAGE_EXPORT void MenuClear();
+CLASSICSTAGE_EXPORT void MenuAdd(classicstage::IString* text, int32_t number);
+CLASSICSTAGE_EXPORT void XMenuClear();
+CLASSICSTAGE_EXPORT void XMenuRegister(int32_t index, int32_t value);
+CLASSICSTAGE_EXPORT void XMenuGetNum(int32_t index, int16_t* out);
+CLASSICSTAGE_EXPORT void XMenuGetText(int32_t index, classicstage::IString* s);
+CLASSICSTAGE_EXPORT void XMenuTitleRegister();
+CLASSICSTAGE_EXPORT void XMenuTitleGet(classicstage::IString* s);
+
+// Sprite lists, numeral sets and ChartPos.
+CLASSICSTAGE_EXPORT int32_t ExpSp_Clear();
+CLASSICSTAGE_EXPORT int32_t ExpSp_Add(int32_t group, int32_t sprite);
+CLASSICSTAGE_EXPORT int32_t ExpSp_Del(int32_t group);
+CLASSICSTAGE_EXPORT void AddZKeyHideSprite(int32_t sprite);
+CLASSICSTAGE_EXPORT void ClearZKeyHideSprite();
+CLASSICSTAGE_EXPORT void Numeral_SetCG(int32_t set, int32_t digit, int32_t cg);
+CLASSICSTAGE_EXPORT void Numeral_GetCG(int32_t set, int32_t digit, int16_t* out);
+CLASSICSTAGE_EXPORT void Numeral_SetPos(int32_t set, int32_t x, int32_t y);
+CLASSICSTAGE_EXPORT void Numeral_GetPos(int32_t set, int16_t* outX, int16_t* outY);
+CLASSICSTAGE_EXPORT void Numeral_SetSpan(int32_t set, int32_t span);
+CLASSICSTAGE_EXPORT void Numeral_GetSpan(int32_t set, int16_t* out);
+CLASSICSTAGE_EXPORT void ChartPos(int16_t* out, int32_t a, int32_t b, int32_t ta, int32_t tb,
+                                  int32_t t);
+
+// Text CGs.
+CLASSICSTAGE_EXPORT void CG_CreateText(int32_t n, int32_t size, int32_t red, int32_t green,
+                                       int32_t blue, classicstage::IString* text);
+CLASSICSTAGE_EXPORT void CG_CreateTextNum(int32_t n, int32_t size, int32_t red, int32_t green,
+                                          int32_t blue, int32_t figures, int32_t zeroPad,
+                                          int32_t value);

@@ -13,6 +13,9 @@
 #include "components/common/component_frame.h"
 #include "legacy/classicstage/cg_store.h"
 #include "legacy/classicstage/expsp.h"
+#include "legacy/classicstage/glyph_cache.h"
+#include "legacy/classicstage/interaction_init.h"
+#include "legacy/classicstage/key_input.h"
 #include "legacy/classicstage/pixel_ops.h"
 #include "legacy/classicstage/sprite_manager.h"
 #include "platform/codepage.h"
@@ -108,6 +111,7 @@ void Unload() {
     GetUserSurface().Teardown();
     GetSpriteSurfaceTable().Teardown();
     GetCGCache().Teardown();
+    GetGlyphPainter().Teardown();
     ReleaseCanvasMaker();
   }
   ReleaseGraph();
@@ -148,6 +152,7 @@ void Initialize(IHostObject* host) {
   QueryHostInterfaces(host);
   if (!GetGraph()) ShowErrorDialog(Text932("【ClassicStage】\nGraph.dllのロードに失敗しました"));
   g_hostObject = host;
+  RegisterKeyGroups();
   // The wallpaper takes the screen's size.
   if (g_host.mainSurface != nullptr) {
     GetWallPaper().InitWallPaper(g_host.mainSurface->GetWidth(), g_host.mainSurface->GetHeight());
@@ -161,6 +166,13 @@ void Initialize(IHostObject* host) {
   GetSpriteSurfaceTable();
   GetCGCache();
   GetCanvasMaker();
+  MakeInteractionObjects();
+  // The waits' draw step is what Draw does: moves and animations go on while a script waits.
+  SetDrawStep([] {
+    CSpriteManager& manager = GetSpriteManager();
+    manager.AnimateAndMove();
+    manager.UpdateScreen();
+  });
   g_initialized = true;
 }
 

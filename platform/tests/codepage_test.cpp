@@ -69,5 +69,26 @@ TEST(CodePage, LongTextsAndEmptyTexts) {
   EXPECT_EQ(FromUtf8(""), "");
 }
 
+TEST(CodePage, LeadBytesOf932AtTheirBoundaries) {
+  struct LeadCase {
+    uint8_t byte;
+    bool lead;
+  };
+  const LeadCase cases[] = {
+      {0x00, false}, {0x40, false}, {0x7F, false}, {0x80, false}, {0x81, true},  {0x82, true},
+      {0x9F, true},  {0xA0, false}, {0xA1, false}, {0xDF, false}, {0xE0, true},  {0xEA, true},
+      {0xFC, true},  {0xFD, false}, {0xFE, false}, {0xFF, false},
+  };
+  for (const LeadCase& c : cases) EXPECT_EQ(IsLeadByte932(c.byte), c.lead) << int(c.byte);
+  int leads = 0;
+  for (int b = 0; b < 256; ++b) leads += IsLeadByte932(uint8_t(b)) ? 1 : 0;
+  EXPECT_EQ(leads, 31 + 29);
+  // The converter agrees: a lead byte and its trail byte are one character, a half-width
+  // katakana byte (0xA1 to 0xDF) is one on its own.
+  EXPECT_EQ(ToUtf8("\x82\xA0", CodePage::ShiftJis), "\xE3\x81\x82");  // あ
+  EXPECT_EQ(ToUtf8("\x88\x9F", CodePage::ShiftJis), "\xE4\xBA\x9C");  // 亜
+  EXPECT_EQ(ToUtf8("\xB1", CodePage::ShiftJis), "\xEF\xBD\xB1");      // ｱ
+}
+
 }  // namespace
 }  // namespace platform
