@@ -18,8 +18,9 @@ class InteractionTest : public ::testing::Test {
     ASSERT_TRUE(graph_.loaded());
     ASSERT_TRUE(reader_.loaded());
     draws_ = 0;
-    classicstage::SetDrawStep([] { ++draws_; });
     Init(&host_);
+    // In place of the screen's draw step, which Init registers: a counter.
+    classicstage::SetDrawStep([] { ++draws_; });
   }
   void TearDown() override {
     classicstage::SetDrawStep(nullptr);

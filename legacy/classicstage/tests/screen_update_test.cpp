@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy/classicstage/key_input.h"
 #include "legacy/classicstage/sprite_manager.h"
 #include "legacy/classicstage/tests/stage_fixture.h"
 
@@ -245,15 +246,16 @@ TEST_F(ScreenTest, DrawPlaysAMoveToItsEndOneShownFrameAPass) {
   EXPECT_EQ(Row(0, 0, 4), "....");
 }
 
-// A wait takes the draw step at each pass: the move started before it plays out and is shown.
-TEST_F(ScreenTest, AWaitTakesTheDrawStep) {
+// The draw step the waits take is the screen's, as Draw: a move started before it plays out and
+// is shown.
+TEST_F(ScreenTest, TheWaitsDrawStepIsDraw) {
   CG_Create(1, 2, 2, 0, 0, 255, 255);
   ASSERT_EQ(CreateSprite(1, 1, 0, 0, 0), 1);
   Draw();
   SetMoveTime(1, 20);
   SetMove(1, 40, 0);
   host_.pumpStep = 20;
-  Wait(1);
+  classicstage::DrawStep();
   int16_t x = 0, y = 0;
   QuerySpritePos(1, &x, &y);
   EXPECT_EQ(x, 40);
