@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "components/bgmfeeder/device/audio_voice_device.h"
+#include "components/bgmfeeder/engine/tests/forwarding_buffer.h"
 #include "media/sound/signal_set.h"
 #include "platform/audio.h"
 #include "tests/support/notice_capture.h"
@@ -59,28 +60,10 @@ class RecordingDevice final : public bgmfeeder::ISoundDevice {
   std::map<int, int32_t> volumes;  // ring (in creation order) → its last attenuation
 
  private:
-  class Buffer final : public bgmfeeder::ISoundBuffer {
+  class Buffer final : public bgmfeedertest::ForwardingBuffer {
    public:
     Buffer(bgmfeeder::ISoundBuffer* inner, RecordingDevice* device, int ring)
-        : inner_(inner), device_(device), ring_(ring) {}
-    bool SetNotificationPositions(uint32_t count, const uint32_t* offsets,
-                                  bgmfeeder::ISoundNotifySink* sink) override {
-      return inner_->SetNotificationPositions(count, offsets, sink);
-    }
-    bool Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* size1, void** part2,
-              uint32_t* size2) override {
-      return inner_->Lock(offset, bytes, part1, size1, part2, size2);
-    }
-    bool Unlock(void* part1, uint32_t size1, void* part2, uint32_t size2) override {
-      return inner_->Unlock(part1, size1, part2, size2);
-    }
-    bool Play(bool looping) override { return inner_->Play(looping); }
-    bool Stop() override { return inner_->Stop(); }
-    bool SetCurrentPosition(uint32_t offset) override { return inner_->SetCurrentPosition(offset); }
-    bool GetCurrentPosition(uint32_t* play, uint32_t* write) override {
-      return inner_->GetCurrentPosition(play, write);
-    }
-    bool GetStatus(uint32_t* status) override { return inner_->GetStatus(status); }
+        : ForwardingBuffer(inner), device_(device), ring_(ring) {}
     // Set by the host's thread (the master pass) and by a fade's: the test reads it only once
     // the fade has ended.
     bool SetVolume(int32_t hundredthsDb) override {
@@ -88,13 +71,8 @@ class RecordingDevice final : public bgmfeeder::ISoundDevice {
       device_->volumes[ring_] = hundredthsDb;
       return inner_->SetVolume(hundredthsDb);
     }
-    void Release() override {
-      if (inner_ != nullptr) inner_->Release();
-      inner_ = nullptr;
-    }
 
    private:
-    bgmfeeder::ISoundBuffer* inner_;
     RecordingDevice* device_;
     int ring_;
   };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "components/bgmfeeder/device/audio_voice_device.h"
+#include "components/bgmfeeder/engine/tests/forwarding_buffer.h"
 #include "media/sound/signal_set.h"
 #include "platform/audio.h"
 #include "tests/support/temp_dir.h"
@@ -187,27 +188,10 @@ class GateDevice final : public bgmfeeder::ISoundDevice {
   }
 
  private:
-  class Buffer final : public bgmfeeder::ISoundBuffer {
+  class Buffer final : public bgmfeedertest::ForwardingBuffer {
    public:
-    Buffer(bgmfeeder::ISoundBuffer* inner, GateDevice* device) : inner_(inner), device_(device) {}
-    bool SetNotificationPositions(uint32_t count, const uint32_t* offsets,
-                                  bgmfeeder::ISoundNotifySink* sink) override {
-      return inner_->SetNotificationPositions(count, offsets, sink);
-    }
-    bool Lock(uint32_t offset, uint32_t bytes, void** p1, uint32_t* n1, void** p2,
-              uint32_t* n2) override {
-      return inner_->Lock(offset, bytes, p1, n1, p2, n2);
-    }
-    bool Unlock(void* p1, uint32_t n1, void* p2, uint32_t n2) override {
-      return inner_->Unlock(p1, n1, p2, n2);
-    }
-    bool Play(bool looping) override { return inner_->Play(looping); }
-    bool Stop() override { return inner_->Stop(); }
-    bool SetCurrentPosition(uint32_t offset) override { return inner_->SetCurrentPosition(offset); }
-    bool GetCurrentPosition(uint32_t* play, uint32_t* write) override {
-      return inner_->GetCurrentPosition(play, write);
-    }
-    bool GetStatus(uint32_t* status) override { return inner_->GetStatus(status); }
+    Buffer(bgmfeeder::ISoundBuffer* inner, GateDevice* device)
+        : ForwardingBuffer(inner), device_(device) {}
     bool SetVolume(int32_t a) override {
       {
         std::unique_lock<std::mutex> lock(device_->mutex_);
@@ -217,10 +201,8 @@ class GateDevice final : public bgmfeeder::ISoundDevice {
       }
       return inner_->SetVolume(a);
     }
-    void Release() override { inner_->Release(); }
 
    private:
-    bgmfeeder::ISoundBuffer* inner_;
     GateDevice* device_;
   };
 
