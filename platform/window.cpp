@@ -67,9 +67,7 @@ LRESULT CallProc(WindowRecord* w, uint32_t message, WPARAM wParam, LPARAM lParam
   return DefWindowProc(w, message, wParam, lParam);
 }
 
-// Settings for every OpenGL window: 3.3 core, double-buffered, 8-bit RGBA, no depth or stencil.
-// The engine draws into a back buffer of its own and only copies colour to the window (the tool
-// windows draw flat), so a depth buffer behind the window would be memory never touched.
+// Settings for every OpenGL window: 3.3 core, double-buffered, 8-bit RGBA, 24-bit depth.
 void SetGLAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -79,8 +77,7 @@ void SetGLAttributes() {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 }
 
 // SDL unloads the GL library with the last OpenGL window; the driver then leaves behind memory
