@@ -212,7 +212,9 @@ int32_t CVarDocument::GetSlotDeclaredType(int32_t page, int32_t slot) {
   switch (pages_->GetPageKind(page)) {
     case 0: return file_->GetGlobalType(slot);
     case 1: GetFunctionVarType(page, slot, type); return type;
-    case 3: return slot >= 0 && slot < GetSlotCount(page) && GetArrayElementType(page, type) ? type : -1;
+    case 3:
+      if (slot < 0 || slot >= GetSlotCount(page)) return -1;
+      return GetArrayElementType(page, type) ? type : -1;
     case 4: GetMemberType(page, slot, type); return type;
     default: return -1;
   }
@@ -241,7 +243,8 @@ bool CVarDocument::SetLocalValue(int32_t variable, int32_t value) {
 }
 
 bool CVarDocument::GetStringPageText(int32_t page, std::string& text) {
-  if (pages_ == nullptr || pages_->GetPageKind(page) != 2 || PageMemory(page) == nullptr) return false;
+  if (pages_ == nullptr || pages_->GetPageKind(page) != 2) return false;
+  if (PageMemory(page) == nullptr) return false;
   text = PageString(page);
   return true;
 }

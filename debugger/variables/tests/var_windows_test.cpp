@@ -334,6 +334,27 @@ TEST(VarLists, EditsThroughThePopUp) {
     EXPECT_FALSE(typing.opened);
     EXPECT_EQ(v.fake.heap.writes, 0);
   }
+  // The string page is freed (or given to another string) while the pop-up is up: nothing is
+  // written, to neither page.
+  for (bool reused : {false, true}) {
+    Viewer v;
+    CInputDlg::SetOpenHook([&](CInputDlg&, HWND hwnd) {
+      if (reused) {
+        v.fake.heap.SetSlots(0, {7, 0, 1, 3, 2, 9, 4});  // gStr now names page 3
+      } else {
+        v.fake.heap.pages[1].reset();
+      }
+      for (char c : std::string("lost")) {
+        platform::PostMessage(hwnd, platform::WM_CHAR, uint8_t(c), 0);
+      }
+      platform::PostMessage(hwnd, platform::WM_KEYDOWN, platform::VK_RETURN, 0);
+    });
+    EXPECT_FALSE(v.globals.EditValue(nullptr, 3)) << reused;
+    EXPECT_EQ(v.fake.heap.writes, 0) << reused;
+    std::string text;
+    EXPECT_TRUE(v.fake.doc.GetStringPageText(3, text));
+    EXPECT_EQ(text, "x");
+  }
   // Struct and array rows are not edited; a page-view int member is.
   {
     Viewer v;
