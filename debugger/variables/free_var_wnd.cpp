@@ -97,7 +97,28 @@ int32_t CFreeVarWnd::GetMaxColumns() {
 
 void CFreeVarWnd::UpdateColumnWidths() {
   const int32_t page = CurrentPage();
-  switch (CurrentKind()) {
+  const int32_t kind = CurrentKind();
+  if (kind != 1 && kind != 3 && kind != 4) return;
+  const int32_t slots = document->GetSlotCount(page);
+  if (page != stringSlotsPage_ || slots != stringSlotsCount_) {
+    stringSlotsPage_ = page;
+    stringSlotsCount_ = slots;
+    stringSlots_.clear();
+    int32_t type = -1;
+    if (kind == 3) {
+      // One element type for the whole array.
+      if (document->GetArrayElementType(page, type) && type == 12) {
+        for (int32_t i = 0; i < slots; ++i) stringSlots_.push_back(i);
+      }
+    } else {
+      for (int32_t i = 0; i < slots; ++i) {
+        if (ItemType(i, type) && type == 12) stringSlots_.push_back(i);
+      }
+    }
+    widthKey_.Reset();
+  }
+  if (!widthKey_.Changed(*document, page, stringSlots_, kind)) return;
+  switch (kind) {
     case 1: {
       const int32_t n = document->GetFunctionVarCount(page);
       localTypeWidth = document->GetFunctionVarTypeWidth(page, n);

@@ -65,6 +65,10 @@ class CFreeVarWnd : public CVarWnd {
   void UpdateStatus();
 
   std::vector<HistoryEntry> history_;
+  // The string slots of the page on screen, for the width key; kept per page and slot count.
+  std::vector<int32_t> stringSlots_;
+  int32_t stringSlotsPage_ = -1, stringSlotsCount_ = -1;
+  CWidthKey widthKey_;
 };
 
 }  // namespace xvvariable

@@ -198,12 +198,33 @@ int32_t CVarDocument::GetCurrentLocalPage() {
   return pages_ != nullptr ? pages_->GetCurrentLocalPage() : -1;
 }
 
+int32_t CVarDocument::GetGlobalPage() {
+  return pages_ != nullptr ? pages_->GetGlobalPageNumber() : -1;
+}
+
 int32_t CVarDocument::GetGlobalType(int32_t global) {
   return file_ != nullptr ? file_->GetGlobalType(global) : -1;
 }
 
 const char* CVarDocument::GetGlobalNameText(int32_t global) {
   return file_ != nullptr ? file_->GetGlobalName(global) : nullptr;
+}
+
+const uint8_t* CVarDocument::GetPageBytes(int32_t page, size_t& size) {
+  IMemory* memory = PageMemory(page);
+  size = 0;
+  if (memory == nullptr || memory->GetData() == nullptr) return nullptr;
+  size = memory->GetSize();
+  return memory->GetData();
+}
+
+int32_t CVarDocument::GetStringTextLength(int32_t page) {
+  if (pages_ == nullptr || pages_->GetPageKind(page) != 2) return -1;
+  size_t size = 0;
+  const uint8_t* data = GetPageBytes(page, size);
+  if (data == nullptr) return 0;
+  const void* nul = std::memchr(data, 0, size);
+  return int32_t(nul != nullptr ? static_cast<const uint8_t*>(nul) - data : int64_t(size));
 }
 
 int32_t CVarDocument::GetSlotDeclaredType(int32_t page, int32_t slot) {

@@ -90,8 +90,14 @@ class CVarDocument {
   int32_t GetPageRefCount(int32_t page);
   int32_t GetLocalObjectPage(int32_t local_page);
   int32_t GetCurrentLocalPage();
+  int32_t GetGlobalPage();
   int32_t GetGlobalType(int32_t global);
   const char* GetGlobalNameText(int32_t global);
+
+  // A page's raw slot bytes (null when it has none), and the text length of a string page (-1
+  // for any other page): what the windows' cached widths are keyed on.
+  const uint8_t* GetPageBytes(int32_t page, size_t& size);
+  int32_t GetStringTextLength(int32_t page);
 
   // Any page.
   int32_t GetNumofPage();

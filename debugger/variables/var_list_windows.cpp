@@ -93,7 +93,18 @@ int32_t CGlobalVarWnd::GetMaxColumns() {
 }
 
 void CGlobalVarWnd::UpdateColumnWidths() {
-  if (document != nullptr) valueWidth = document->GetGlobalValueWidth(document->GetGlobalCount());
+  if (document == nullptr) return;
+  const int32_t count = document->GetGlobalCount();
+  if (count != knownGlobalCount_) {
+    knownGlobalCount_ = count;
+    stringGlobals_.clear();
+    for (int32_t g = 0; g < count; ++g) {
+      if (document->GetGlobalType(g) == 12) stringGlobals_.push_back(g);
+    }
+    widthKey_.Reset();
+  }
+  if (!widthKey_.Changed(*document, document->GetGlobalPage(), stringGlobals_, count)) return;
+  valueWidth = document->GetGlobalValueWidth(count);
 }
 
 int32_t CGlobalVarWnd::DrawLine(ITextCanvas& canvas, int32_t row, int32_t x, int32_t y) {

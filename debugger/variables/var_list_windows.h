@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "debugger/variables/var_wnd.h"
 
@@ -44,6 +45,12 @@ class CGlobalVarWnd : public CVarWnd {
 
   int32_t valueWidth = 0;
   bool showTypeNames = true;
+
+ private:
+  // The string globals, whose texts the value width also depends on; kept per global count.
+  std::vector<int32_t> stringGlobals_;
+  int32_t knownGlobalCount_ = -1;
+  CWidthKey widthKey_;
 };
 
 class CCurrentFuncVarWnd : public CVarWnd {

@@ -221,6 +221,34 @@ void CInputDlg::Draw(ITextCanvas& canvas) const {
                   closeRect.y + (closeRect.height - 16) / 2, cross, xvanalysis::kTextBlack);
 }
 
+// ---- CWidthKey ----
+
+bool CWidthKey::Changed(CVarDocument& document, int32_t page,
+                        const std::vector<int32_t>& stringSlots, int64_t extra) {
+  size_t size = 0;
+  const uint8_t* data = document.GetPageBytes(page, size);
+  auto stringLength = [&](int32_t slot) {
+    int32_t value = -1;
+    if (data == nullptr || slot < 0 || (size_t(slot) + 1) * 4 > size) return -2;
+    std::memcpy(&value, data + size_t(slot) * 4, 4);
+    return document.GetStringTextLength(value);
+  };
+  bool same = valid_ && page == page_ && extra == extra_ && size == bytes_.size() &&
+              lengths_.size() == stringSlots.size() &&
+              (size == 0 || std::memcmp(data, bytes_.data(), size) == 0);
+  for (size_t i = 0; same && i < stringSlots.size(); ++i) {
+    same = stringLength(stringSlots[i]) == lengths_[i];
+  }
+  if (same) return false;
+  valid_ = true;
+  page_ = page;
+  extra_ = extra;
+  bytes_.assign(data, data + size);
+  lengths_.clear();
+  for (int32_t slot : stringSlots) lengths_.push_back(stringLength(slot));
+  return true;
+}
+
 // ---- CVarWnd ----
 
 CVarWnd::CVarWnd() = default;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "debugger/variables/viewer_text_view.h"
 
@@ -83,6 +84,25 @@ class CInputDlg {
  private:
   void End(int32_t code);
   HWND window_ = nullptr;
+};
+
+// What a window's column widths were measured from: the raw slots of the page behind its rows,
+// the text lengths of the strings some of those slots name, and one more number of the window's
+// (a count, a page). Every value text is made from these alone, so the widths are measured again
+// only when one of them changed, not on every paint; the check itself is one compare of the bytes.
+class CWidthKey {
+ public:
+  // True (the key then taken) when anything differs from the last call.
+  bool Changed(CVarDocument& document, int32_t page, const std::vector<int32_t>& stringSlots,
+               int64_t extra);
+  void Reset() { valid_ = false; }
+
+ private:
+  bool valid_ = false;
+  int32_t page_ = -1;
+  int64_t extra_ = 0;
+  std::vector<uint8_t> bytes_;
+  std::vector<int32_t> lengths_;
 };
 
 class CVarWnd : public CTextChildWnd {

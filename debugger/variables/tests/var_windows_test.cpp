@@ -229,6 +229,40 @@ TEST(VarLists, RowsSelectionAndThePageView) {
   EXPECT_EQ(shownMax - v.globals.GetMaxColumns(), typeWidth);
 }
 
+// The widths are measured again only when what they are made of changed: a slot's value, a
+// string's text behind an unchanged slot, an array's elements.
+TEST(VarLists, WidthsFollowEveryChangeOfTheirValues) {
+  Viewer v;
+  v.globals.UpdateColumnWidths();
+  EXPECT_EQ(v.globals.valueWidth, 9);  // "<      2>"
+  v.fake.heap.SetSlots(0, {-1234567890, 0, 1, 1, 2, 9, 4});
+  v.globals.UpdateColumnWidths();
+  EXPECT_EQ(v.globals.valueWidth, 11);
+  v.fake.heap.SetBytes(4, std::string(20, 'w') + '\0');  // gLong's text, its slot unchanged
+  v.globals.UpdateColumnWidths();
+  EXPECT_EQ(v.globals.valueWidth, 22);
+  ASSERT_TRUE(v.fake.doc.SetStringText(4, "s"));
+  v.globals.UpdateColumnWidths();
+  EXPECT_EQ(v.globals.valueWidth, 11);
+
+  FakeDocument ints{"global a 14\npage 0 global : 1\npage 1 array type=14 rank=0 : 5 -30 7\n"};
+  CFreeVarWnd page;
+  page.document = &ints.doc;
+  page.ShowPage(1, "a", true);
+  EXPECT_EQ(page.arrayValueWidth, 3);
+  ints.heap.SetSlots(1, {5, 100000, 7});
+  page.UpdateColumnWidths();
+  EXPECT_EQ(page.arrayValueWidth, 6);
+  ints.heap.SetSlots(1, {5, 1, 7, -99999});  // grown
+  page.UpdateColumnWidths();
+  EXPECT_EQ(page.arrayValueWidth, 6);
+  EXPECT_EQ(page.GetLineCount(), 6);
+  FakeDocument bools{"global a 50\npage 0 global : 1\npage 1 array type=50 rank=0 : 1 2\n"};
+  EXPECT_EQ(bools.doc.GetArrayValueWidth(1), 4);
+  bools.heap.SetSlots(1, {1, 0});
+  EXPECT_EQ(bools.doc.GetArrayValueWidth(1), 5);
+}
+
 TEST(VarLists, AGlobalThatCannotBeReadGivesNoColumns) {
   FakeDocument fake{"global a 10\nglobal b 10\npage 0 global : 1\n"};
   fake.WriteGroups({{"a", "x\\y\\z.plx"}, {"b", "x\\y\\z.plx"}});
