@@ -87,7 +87,9 @@ struct ArrayPage {
     heap.SetSlots(1, elements);
     doc.Attach(&heap, &heap, &heap);
     view.document = &doc;
-    view.OnSize(nullptr, 0, platform::MAKELPARAM(640, 480));
+    // Twelve rows high: the 10-element page fills it exactly, so both draw the same rows and the
+    // pair shows what opening costs beyond them.
+    view.OnSize(nullptr, 0, platform::MAKELPARAM(640, 12 * 16));
   }
 };
 

@@ -3,6 +3,7 @@
 // and a frame of the globals list read back from its tool window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -436,8 +437,22 @@ TEST(InputDialog, LayoutAndTheCutAtTheLimit) {
   EXPECT_EQ(CInputDlg::CutText("\x82\xA0\x82\xA0", 3), "\x82\xA0");
 }
 
+// Whether some pixel of the rectangle is near the colour (glyph edges blend with white).
+bool AreaHas(const std::vector<uint8_t>& rgba, int32_t width, int32_t left, int32_t top,
+             int32_t right, int32_t bottom, CColour c) {
+  for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t x = left; x < right; ++x) {
+      const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      if (std::abs(p[0] - c.r) < 48 && std::abs(p[1] - c.g) < 48 && std::abs(p[2] - c.b) < 48)
+        return true;
+    }
+  }
+  return false;
+}
+
 TEST(VarListsFrame, TheGlobalsTabShowsNamesTypesAndValuesInTheirColumns) {
   Viewer v;
+  platform::SetToolWindowReadBack(true);
   ASSERT_TRUE(v.globals.Create(nullptr, nullptr));
   const HWND hwnd = v.globals.GetHWND();
   platform::SetWindowPos(hwnd, nullptr, 10, 10, 480, 200, 0);
@@ -463,6 +478,24 @@ TEST(VarListsFrame, TheGlobalsTabShowsNamesTypesAndValuesInTheirColumns) {
   EXPECT_EQ(textAt(typeWidth + nameWidth + 4, 16).text, "1");  // gFloat 1.50000
   // The string's value in its green.
   EXPECT_EQ(textAt(typeWidth + nameWidth + 4, 48).rgb, 0x006000u);
+
+  // The picture read back: the type column in blue, the names in black, the string in green,
+  // each in its own cells of its row.
+  int32_t width = 0, height = 0;
+  const std::vector<uint8_t> rgba = platform::ReadToolWindowPixels(hwnd, &width, &height);
+  platform::SetToolWindowReadBack(false);
+  ASSERT_FALSE(rgba.empty());
+  ASSERT_GE(height, 64);
+  auto cellX = [](int32_t column) { return 4 + column * 8; };
+  const CColour blue{0, 0, 192}, green{0, 96, 0};
+  EXPECT_TRUE(AreaHas(rgba, width, cellX(0), 0, cellX(3), 16, blue));                // int
+  EXPECT_FALSE(AreaHas(rgba, width, cellX(0), 0, cellX(3), 16, green));
+  EXPECT_TRUE(AreaHas(rgba, width, cellX(typeWidth + 1), 0, cellX(typeWidth + 5), 16,
+                      xvanalysis::kTextBlack));                                       // gInt
+  EXPECT_FALSE(AreaHas(rgba, width, cellX(typeWidth + 1), 0, cellX(typeWidth + 5), 16, blue));
+  const int32_t value = typeWidth + nameWidth + 4;
+  EXPECT_TRUE(AreaHas(rgba, width, cellX(value), 48, cellX(value + 4), 64, green));  // "hi"
+  EXPECT_FALSE(AreaHas(rgba, width, cellX(value), 0, cellX(value + 4), 16, green));  // 7
 }
 
 }  // namespace
