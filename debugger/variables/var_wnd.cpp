@@ -124,6 +124,7 @@ bool CInputDlg::Run(HWND owner, HINSTANCE module, const std::string& initial, in
   window_ = popup.GetHWND();
   platform::ShowWindow(window_, platform::SW_SHOW);
   platform::SetFocus(window_);
+  platform::SetTextInput(window_, true);  // typed text arrives as WM_CHAR bytes
   platform::UpdateWindow(window_);
   if (OpenHook()) OpenHook()(*this, window_);
 
@@ -142,6 +143,7 @@ bool CInputDlg::Run(HWND owner, HINSTANCE module, const std::string& initial, in
     }
     platform::DispatchMessage(msg);
   }
+  platform::SetTextInput(window_, false);
   window_ = nullptr;
   return result == 0;
 }

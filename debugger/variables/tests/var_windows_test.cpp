@@ -435,6 +435,14 @@ TEST(InputDialog, LayoutAndTheCutAtTheLimit) {
   dialog.OnClick(dialog.closeRect.x + 1, dialog.closeRect.y + 1);
   EXPECT_EQ(dialog.result, -1);
   EXPECT_EQ(CInputDlg::CutText("\x82\xA0\x82\xA0", 3), "\x82\xA0");
+  // Typed bytes (a double-byte character arrives as its two bytes) and backspace over a whole
+  // character; control characters are keys, not text.
+  dialog.editText = "a";
+  for (uint32_t code : {0xC4u, 0xE3u, 0x09u, 0x62u}) dialog.OnChar(code);
+  EXPECT_EQ(dialog.editText, "a\xC4\xE3" "b");
+  dialog.OnKeyDown(platform::VK_BACK);
+  dialog.OnKeyDown(platform::VK_BACK);
+  EXPECT_EQ(dialog.editText, "a");
 }
 
 // Whether some pixel of the rectangle is near the colour (glyph edges blend with white).
