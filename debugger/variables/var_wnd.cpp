@@ -13,6 +13,7 @@
 #include "debugger/framework/tool_canvas.h"
 #include "debugger/framework/window_messages.h"
 #include "debugger/variables/var_document.h"
+#include "foundation/engine_text.h"
 #include "platform/window.h"
 
 namespace xvvariable {
@@ -218,8 +219,8 @@ void CInputDlg::Draw(ITextCanvas& canvas) const {
                   xvanalysis::kTextBlack);
   canvas.FillRect(closeRect.x, closeRect.y, closeRect.x + closeRect.width,
                   closeRect.y + closeRect.height, CColour{236, 233, 216});
-  static const std::string cross = "x";
-  canvas.DrawText(closeRect.x + (closeRect.width - cell) / 2,
+  const std::string& cross = ENGINE_TEXT("×");
+  canvas.DrawText(closeRect.x + (closeRect.width - 2 * cell) / 2,
                   closeRect.y + (closeRect.height - 16) / 2, cross, xvanalysis::kTextBlack);
 }
 

@@ -458,6 +458,29 @@ bool AreaHas(const std::vector<uint8_t>& rgba, int32_t width, int32_t left, int3
   return false;
 }
 
+// The pop-up on the screen: at the mouse, 160 x 24, the current value in its field and the
+// square button at the right end; Escape ends it with nothing confirmed.
+TEST(InputDialog, ThePopUpShowsTheValueAndItsButton) {
+  platform::ToolFrame frame;
+  platform::RECT placed{};
+  CInputDlg::SetOpenHook([&](CInputDlg&, HWND hwnd) {
+    frame = platform::LastToolWindowFrame(hwnd);
+    platform::GetWindowRect(hwnd, &placed);
+    platform::PostMessage(hwnd, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+  });
+  CInputDlg dialog;
+  EXPECT_FALSE(dialog.Run(nullptr, nullptr, "1.50000", 300, 200));
+  CInputDlg::SetOpenHook(nullptr);
+  EXPECT_EQ(placed.right - placed.left, 160);
+  EXPECT_EQ(placed.bottom - placed.top, 24);
+  std::string texts;
+  for (const auto& t : frame.texts) texts += t.text;
+  EXPECT_EQ(texts, "1.50000\u00d7");
+  ASSERT_FALSE(frame.texts.empty());
+  EXPECT_GE(frame.texts.back().rect.left, dialog.closeRect.x);
+  frameworktest::DrainQueue();
+}
+
 TEST(VarListsFrame, TheGlobalsTabShowsNamesTypesAndValuesInTheirColumns) {
   Viewer v;
   platform::SetToolWindowReadBack(true);
