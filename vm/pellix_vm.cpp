@@ -461,7 +461,7 @@ void* CPellixVM::GetInterface(const InterfaceID* id) {
   }
   if (IsEqualInterfaceID(*id, IID_IVMDebugPage) || IsEqualInterfaceID(*id, IID_IVMDebugPage2) ||
       IsEqualInterfaceID(*id, IID_IVMDebugPage3) || IsEqualInterfaceID(*id, IID_IVMDebug) ||
-      IsEqualInterfaceID(*id, IID_IVMDebugPlbFile)) {
+      IsEqualInterfaceID(*id, IID_IVMDebugPlbFile) || IsEqualInterfaceID(*id, IID_IVMDebugWrite)) {
     if (!IsDebugMode()) return nullptr;
     debug_.SetTargets(&pages_, &plb_, this);
     return debug_.QueryInterface(id);

@@ -1,5 +1,8 @@
-// The VM's debug views: control, pages and stacks, and the script file's names and types.
+// The VM's debug views: control, pages and stacks, the script file's names and types, and the
+// checked writes of the variable viewer.
 #include "vm/vm_debug.h"
+
+#include <cstring>
 
 #include "vm/page.h"
 #include "vm/plb_file.h"
@@ -21,12 +24,14 @@ int32_t EntryBelowTop(const std::vector<int32_t>& stack, int32_t depth) {
 CPellixVMDebug::CPellixVMDebug()
     : pageView_(new CVMDebugPage(this)),
       vmView_(new CVMDebug(this)),
-      fileView_(new CVMDebugPlbFile(this)) {}
+      fileView_(new CVMDebugPlbFile(this)),
+      writeView_(new CVMDebugWrite(this)) {}
 
 CPellixVMDebug::~CPellixVMDebug() {
   delete pageView_;
   delete vmView_;
   delete fileView_;
+  delete writeView_;
 }
 
 void* CPellixVMDebug::QueryInterface(const InterfaceID* id) {
@@ -41,6 +46,7 @@ void* CPellixVMDebug::QueryInterface(const InterfaceID* id) {
   if (IsEqualInterfaceID(*id, IID_IVMDebugPlbFile)) {
     return static_cast<IVMDebugPlbFile*>(fileView_);
   }
+  if (IsEqualInterfaceID(*id, IID_IVMDebugWrite)) return static_cast<IVMDebugWrite*>(writeView_);
   return nullptr;
 }
 
@@ -277,6 +283,40 @@ int32_t CVMDebugPlbFile::GetStructMemberType(int32_t structNumber, int32_t membe
 const char* CVMDebugPlbFile::GetStructMemberName(int32_t structNumber, int32_t member) {
   const VariableRecord* v = MemberOf(owner_, structNumber, member);
   return v != nullptr ? v->name.c_str() : nullptr;
+}
+
+// ---- CVMDebugWrite ----
+
+bool CVMDebugWrite::WriteSlot(int32_t page, int32_t slot, int32_t type, uint32_t word) {
+  CPageManager* pages = owner_->GetPageManager();
+  CPage* p = pages != nullptr ? pages->GetSlotPage(page) : nullptr;
+  if (p == nullptr || slot < 0 || uint32_t(slot) >= p->GetSlotCount()) return false;
+  // The declared type of the slot: the page's slot table, or an array's element type (an outer
+  // dimension holds sub-array pages, never values).
+  const int32_t declared = p->kind == kPageArray ? p->GetElementType() : p->GetSlotType(slot);
+  if (declared != type) return false;
+  return p->SetSlot(slot, word);
+}
+
+bool CVMDebugWrite::WriteIntSlot(int32_t page, int32_t slot, int32_t value) {
+  return WriteSlot(page, slot, kTypeInt, uint32_t(value));
+}
+
+bool CVMDebugWrite::WriteFloatSlot(int32_t page, int32_t slot, float value) {
+  uint32_t word = 0;
+  std::memcpy(&word, &value, sizeof word);
+  return WriteSlot(page, slot, kTypeFloat, word);
+}
+
+bool CVMDebugWrite::WriteBoolSlot(int32_t page, int32_t slot, int32_t value) {
+  return WriteSlot(page, slot, kTypeBool, uint32_t(value));
+}
+
+bool CVMDebugWrite::WriteStringText(int32_t page, const char* text) {
+  CPageManager* pages = owner_->GetPageManager();
+  CPage* p = pages != nullptr ? pages->GetPage(page) : nullptr;
+  if (p == nullptr || p->kind != kPageString) return false;
+  return p->AssignText(text);
 }
 
 }  // namespace brelvm

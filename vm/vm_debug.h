@@ -1,9 +1,10 @@
-// A read-only view into a running VM for the script debugger, the variable viewer and debugger
-// plug-ins: position and pause control (IVMDebug), the heap pages and the call stacks
-// (IVMDebugPage, IVMDebugPage2, IVMDebugPage3) and names and types from the script file's tables
-// (IVMDebugPlbFile). The VM hands these out by interface ID only in debug mode.
+// A view into a running VM for the script debugger, the variable viewer and debugger plug-ins:
+// position and pause control (IVMDebug), the heap pages and the call stacks (IVMDebugPage,
+// IVMDebugPage2, IVMDebugPage3), names and types from the script file's tables (IVMDebugPlbFile)
+// and the variable viewer's checked writes (IVMDebugWrite). The VM hands these out by interface
+// ID only in debug mode.
 //
-// None of the five interfaces is reference-counted: the pointers stay valid as long as the VM.
+// None of the six interfaces is reference-counted: the pointers stay valid as long as the VM.
 // Every page, function, struct, global, variable and member number is checked against its table;
 // a bad number gives -1, 0 or null as each operation says.
 #pragma once
@@ -92,11 +93,29 @@ class IVMDebugPlbFile {
   virtual ~IVMDebugPlbFile() = default;
 };
 
+// The one way a debugger writes into the heap: each write checks the page, the slot and the
+// slot's declared type first and changes nothing when one does not fit, and a string's text is
+// replaced through the page's own string operation, so the page keeps its buffer and its
+// bookkeeping (a caller never resizes or frees a page's memory block itself).
+class IVMDebugWrite {
+ public:
+  // A slot of a global, local, struct or one-dimensional array page whose declared type is int
+  // (10), float (11) or bool (47), as each write names; false with nothing stored otherwise.
+  virtual bool WriteIntSlot(int32_t page, int32_t slot, int32_t value) = 0;
+  virtual bool WriteFloatSlot(int32_t page, int32_t slot, float value) = 0;
+  // Any integer is stored, as the script's own bool operations would leave it.
+  virtual bool WriteBoolSlot(int32_t page, int32_t slot, int32_t value) = 0;
+  // The text of a string page (null stands for ""); false for any other page.
+  virtual bool WriteStringText(int32_t page, const char* text) = 0;
+  virtual ~IVMDebugWrite() = default;
+};
+
 constexpr InterfaceID IID_IVMDebugPage = MakeInterfaceID("4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED");
 constexpr InterfaceID IID_IVMDebugPage2 = MakeInterfaceID("C32436B0-82EA-481E-B434-E06B59D6432F");
 constexpr InterfaceID IID_IVMDebugPage3 = MakeInterfaceID("C7890BD2-C402-42A9-8F97-A4EFEAD0477B");
 constexpr InterfaceID IID_IVMDebug = MakeInterfaceID("C005D7FC-F815-4D2B-9B6A-575EFABE1C9F");
 constexpr InterfaceID IID_IVMDebugPlbFile = MakeInterfaceID("EF95E861-D06A-4BA5-88B2-B00E73A8131E");
+constexpr InterfaceID IID_IVMDebugWrite = MakeInterfaceID("5B0E7C2A-93D4-4F61-A8E2-1C7D9F3B6A05");
 
 namespace brelvm {
 
@@ -182,6 +201,19 @@ class CVMDebugPlbFile : public IVMDebugPlbFile {
   CPellixVMDebug* owner_;
 };
 
+class CVMDebugWrite : public IVMDebugWrite {
+ public:
+  explicit CVMDebugWrite(CPellixVMDebug* owner) : owner_(owner) {}
+  bool WriteIntSlot(int32_t page, int32_t slot, int32_t value) override;
+  bool WriteFloatSlot(int32_t page, int32_t slot, float value) override;
+  bool WriteBoolSlot(int32_t page, int32_t slot, int32_t value) override;
+  bool WriteStringText(int32_t page, const char* text) override;
+
+ private:
+  bool WriteSlot(int32_t page, int32_t slot, int32_t type, uint32_t word);
+  CPellixVMDebug* owner_;
+};
+
 // The debug view embedded in the VM object. The VM (re)sets its page manager, script file and
 // itself before each interface request; none of them is owned. Without them every answer is the
 // "invalid" one (-1, 0 or null) and the control operations do nothing.
@@ -198,8 +230,8 @@ class CPellixVMDebug {
     vm_ = vm;
   }
 
-  // The page view for the three page IDs (one pointer), the VM view, the file view; null for a
-  // null or any other ID.
+  // The page view for the three page IDs (one pointer), the VM view, the file view, the write
+  // view; null for a null or any other ID.
   void* QueryInterface(const InterfaceID* id);
 
   CPageManager* GetPageManager() const { return pages_; }
@@ -213,6 +245,7 @@ class CPellixVMDebug {
   CVMDebugPage* pageView_;
   CVMDebug* vmView_;
   CVMDebugPlbFile* fileView_;
+  CVMDebugWrite* writeView_;
 };
 
 }  // namespace brelvm

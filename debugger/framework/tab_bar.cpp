@@ -178,7 +178,11 @@ LRESULT CTabWindow::OnDestroy(HWND hwnd, WPARAM, LPARAM) {
 }
 
 void CTabWindow::Draw(ITextCanvas& canvas) const {
-  const int32_t w = clientWidth_;
+  DrawTabBar(canvas, model_, clientWidth_);
+}
+
+void DrawTabBar(ITextCanvas& canvas, const CTabBarModel& model, int32_t width) {
+  const int32_t w = width;
   const int32_t h = CTabBarModel::kBarHeight;
   if (w <= 0) return;
   canvas.FillRect(0, 0, w, h, kBarColour);
@@ -187,16 +191,16 @@ void CTabWindow::Draw(ITextCanvas& canvas) const {
   canvas.FillRect(w - 1, 0, w, h - 1, kLightColour);
   canvas.FillRect(0, h - 2, w, h, kLightColour);
   // The row of tabs is cut at the bar's right edge.
-  const int32_t right = std::min(CTabBarModel::kRowLeft + model_.RowWidth(), w);
-  for (size_t k = 0; k < model_.tabs.size(); ++k) {
-    const CPaneRect r = model_.TabRect(int32_t(k));
+  const int32_t right = std::min(CTabBarModel::kRowLeft + model.RowWidth(), w);
+  for (size_t k = 0; k < model.tabs.size(); ++k) {
+    const CPaneRect r = model.TabRect(int32_t(k));
     if (r.x >= right) break;
     const int32_t r1 = std::min(r.x + r.width, right);
-    const bool selected = int32_t(k) == model_.selected;
+    const bool selected = int32_t(k) == model.selected;
     canvas.FillRect(r.x, r.y, r1, r.y + r.height,
-                    int32_t(k) == model_.hovered ? kHoverColour : kTabColour);
+                    int32_t(k) == model.hovered ? kHoverColour : kTabColour);
     canvas.DrawText(r.x + CTabBarModel::kInset, r.y + CTabBarModel::kInset,
-                    model_.tabs[k].caption, selected ? kTextBlack : kBarColour);
+                    model.tabs[k].caption, selected ? kTextBlack : kBarColour);
     canvas.FillRect(r.x, r.y, r1, r.y + 1, kHighlightColour);
     canvas.FillRect(r.x, r.y, r.x + 1, r.y + r.height, kHighlightColour);
     if (!selected) canvas.FillRect(r.x, r.y + r.height - 1, r1, r.y + r.height, kBarColour);

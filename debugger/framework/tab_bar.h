@@ -65,6 +65,11 @@ inline constexpr CColour kLightColour{227, 227, 227};
 inline constexpr CColour kHighlightColour{255, 255, 255};
 inline constexpr CColour kHoverColour{255, 255, 192};
 
+// The bar as drawn for a window `width` pixels wide: its frame, the tabs and their captions, the
+// row cut at the bar's right edge. The debugger's tab window and the variable viewer's copy both
+// draw with it.
+void DrawTabBar(ITextCanvas& canvas, const CTabBarModel& model, int32_t width);
+
 class CTabWindow : public CWindow {
  public:
   static constexpr const char* kSettingsKey = "Software\\Tolvane\\QuenIDE\\XvAnalysis";

@@ -44,7 +44,10 @@ bool CVarDocument::Initialize() {
   if (pages == nullptr) return false;
   auto* file = static_cast<IVMDebugPlbFile*>(vm->GetInterface(&IID_IVMDebugPlbFile));
   if (file == nullptr) return false;
+  auto* write = static_cast<IVMDebugWrite*>(vm->GetInterface(&IID_IVMDebugWrite));
+  if (write == nullptr) return false;
   Attach(run, pages, file);
+  AttachWriter(write);
   return true;
 }
 
@@ -177,6 +180,98 @@ int32_t CVarDocument::GetLocalCount() {
 
 bool CVarDocument::GetCurrentFunctionName(std::string& name) {
   return NameText(file_->GetFunctionName(CurrentFunction()), name);
+}
+
+int32_t CVarDocument::GetPageKind(int32_t page) {
+  return pages_ != nullptr ? pages_->GetPageKind(page) : -1;
+}
+
+int32_t CVarDocument::GetPageRefCount(int32_t page) {
+  return pages_ != nullptr ? pages_->GetPageRefCount(page) : -1;
+}
+
+int32_t CVarDocument::GetLocalObjectPage(int32_t local_page) {
+  return pages_ != nullptr ? pages_->GetThisPage(local_page) : -1;
+}
+
+int32_t CVarDocument::GetCurrentLocalPage() {
+  return pages_ != nullptr ? pages_->GetCurrentLocalPage() : -1;
+}
+
+int32_t CVarDocument::GetGlobalPage() {
+  return pages_ != nullptr ? pages_->GetGlobalPageNumber() : -1;
+}
+
+int32_t CVarDocument::GetGlobalType(int32_t global) {
+  return file_ != nullptr ? file_->GetGlobalType(global) : -1;
+}
+
+const char* CVarDocument::GetGlobalNameText(int32_t global) {
+  return file_ != nullptr ? file_->GetGlobalName(global) : nullptr;
+}
+
+const uint8_t* CVarDocument::GetPageBytes(int32_t page, size_t& size) {
+  IMemory* memory = PageMemory(page);
+  size = 0;
+  if (memory == nullptr || memory->GetData() == nullptr) return nullptr;
+  size = memory->GetSize();
+  return memory->GetData();
+}
+
+int32_t CVarDocument::GetStringTextLength(int32_t page) {
+  if (pages_ == nullptr || pages_->GetPageKind(page) != 2) return -1;
+  size_t size = 0;
+  const uint8_t* data = GetPageBytes(page, size);
+  if (data == nullptr) return 0;
+  const void* nul = std::memchr(data, 0, size);
+  return int32_t(nul != nullptr ? static_cast<const uint8_t*>(nul) - data : int64_t(size));
+}
+
+int32_t CVarDocument::GetSlotDeclaredType(int32_t page, int32_t slot) {
+  if (pages_ == nullptr || file_ == nullptr) return -1;
+  int32_t type = -1;
+  switch (pages_->GetPageKind(page)) {
+    case 0: return file_->GetGlobalType(slot);
+    case 1: GetFunctionVarType(page, slot, type); return type;
+    case 3:
+      if (slot < 0 || slot >= GetSlotCount(page)) return -1;
+      return GetArrayElementType(page, type) ? type : -1;
+    case 4: GetMemberType(page, slot, type); return type;
+    default: return -1;
+  }
+}
+
+bool CVarDocument::SetPageValue(int32_t page, int32_t slot, int32_t value) {
+  if (write_ == nullptr) return false;
+  switch (GetSlotDeclaredType(page, slot)) {
+    case 10: return write_->WriteIntSlot(page, slot, value);
+    case 11: {
+      float number = 0;
+      std::memcpy(&number, &value, sizeof number);
+      return write_->WriteFloatSlot(page, slot, number);
+    }
+    case 47: return write_->WriteBoolSlot(page, slot, value);
+    default: return false;
+  }
+}
+
+bool CVarDocument::SetGlobalValue(int32_t global, int32_t value) {
+  return pages_ != nullptr && SetPageValue(pages_->GetGlobalPageNumber(), global, value);
+}
+
+bool CVarDocument::SetLocalValue(int32_t variable, int32_t value) {
+  return pages_ != nullptr && SetPageValue(pages_->GetCurrentLocalPage(), variable, value);
+}
+
+bool CVarDocument::GetStringPageText(int32_t page, std::string& text) {
+  if (pages_ == nullptr || pages_->GetPageKind(page) != 2) return false;
+  if (PageMemory(page) == nullptr) return false;
+  text = PageString(page);
+  return true;
+}
+
+bool CVarDocument::SetStringText(int32_t page, const std::string& text) {
+  return write_ != nullptr && write_->WriteStringText(page, text.c_str());
 }
 
 int32_t CVarDocument::GetNumofPage() {

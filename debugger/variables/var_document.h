@@ -7,7 +7,9 @@
 // The three view pointers belong to the VM and are never released. Every operation but
 // GetTotalPageMemory and CheckPageReferences expects Initialize (or Attach) to have given all
 // three. Page, slot, struct and function numbers are checked before use; a number that does not
-// exist gives false, -1, 0 or a fallback text, as each operation says. The document only reads.
+// exist gives false, -1, 0 or a fallback text, as each operation says. The document writes only
+// through the VM's checked debug writes (IVMDebugWrite): an int, float or bool slot by the slot's
+// declared type, or a string page's text; it never touches a page's memory block itself.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ class IMemory;
 class IVMDebug;
 class IVMDebugPage3;
 class IVMDebugPlbFile;
+class IVMDebugWrite;
 
 namespace xvvariable {
 
@@ -37,6 +40,8 @@ class CVarDocument {
   bool Initialize();
   // The same three views handed in directly (tests and tools).
   void Attach(IVMDebug* vm, IVMDebugPage3* pages, IVMDebugPlbFile* file);
+  // The write view (Initialize asks for it too); without it every write fails.
+  void AttachWriter(IVMDebugWrite* write) { write_ = write; }
   // Loads the group file the first time (false, with nothing changed, when it cannot be read) and
   // lists every global of a shown group in index order; the filter is not applied.
   bool Open(const std::string& group_file_name);
@@ -67,6 +72,32 @@ class CVarDocument {
   bool GetLocalName(int32_t variable, std::string& name);
   int32_t GetLocalCount();
   bool GetCurrentFunctionName(std::string& name);
+
+  // Writes, each by the slot's declared type (10 int, 11 float as its bits, 47 bool); false with
+  // nothing written for any other type, a bad page or slot, or without the write view.
+  bool SetGlobalValue(int32_t global, int32_t value);
+  bool SetLocalValue(int32_t variable, int32_t value);
+  bool SetPageValue(int32_t page, int32_t slot, int32_t value);
+  // A string page's text (to its NUL or its block's end); false for any other page.
+  bool GetStringPageText(int32_t page, std::string& text);
+  // Replaces a string page's text; false for any other page.
+  bool SetStringText(int32_t page, const std::string& text);
+  // The declared type of a slot of a global, local, struct or array page; -1 when unknown.
+  int32_t GetSlotDeclaredType(int32_t page, int32_t slot);
+
+  // The VM's answers the list windows need as they stand (-1 for a page that does not exist).
+  int32_t GetPageKind(int32_t page);
+  int32_t GetPageRefCount(int32_t page);
+  int32_t GetLocalObjectPage(int32_t local_page);
+  int32_t GetCurrentLocalPage();
+  int32_t GetGlobalPage();
+  int32_t GetGlobalType(int32_t global);
+  const char* GetGlobalNameText(int32_t global);
+
+  // A page's raw slot bytes (null when it has none), and the text length of a string page (-1
+  // for any other page): what the windows' cached widths are keyed on.
+  const uint8_t* GetPageBytes(int32_t page, size_t& size);
+  int32_t GetStringTextLength(int32_t page);
 
   // Any page.
   int32_t GetNumofPage();
@@ -157,6 +188,7 @@ class CVarDocument {
   IVMDebug* vm_ = nullptr;
   IVMDebugPage3* pages_ = nullptr;
   IVMDebugPlbFile* file_ = nullptr;
+  IVMDebugWrite* write_ = nullptr;
   int32_t globalTypeWidth_ = 0;
   int32_t globalNameWidth_ = 0;
   std::map<int32_t, int32_t> memberNameWidths_;

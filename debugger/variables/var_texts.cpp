@@ -4,6 +4,8 @@
 // The struct name of "ref array@" (type 25) is the element struct of the array page the value
 // names, as for "array@" (type 17): the struct number of a struct page would never be found on an
 // array page. A page of another kind has no element struct and shows the fallback "struct".
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "debugger/variables/var_document.h"
@@ -420,7 +422,27 @@ int32_t CVarDocument::GetMemberNameWidth(int32_t struct_page) {
 }
 
 int32_t CVarDocument::GetArrayValueWidth(int32_t array_page) {
-  return ComputeArrayValueWidth(array_page, GetSlotCount(array_page));
+  const int32_t n = GetSlotCount(array_page);
+  int32_t type = 0;
+  IMemory* memory = PageMemory(array_page);
+  // Ints and bools: the longest text belongs to the smallest or the largest value (ints) or to a
+  // false (bools), so one pass over the raw slots finds it without formatting every element.
+  if (n > 0 && memory != nullptr && memory->GetData() != nullptr &&
+      GetArrayElementType(array_page, type) && (type == 10 || type == 47)) {
+    const uint8_t* data = memory->GetData();
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    bool anyFalse = false;
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t value = 0;
+      std::memcpy(&value, data + size_t(i) * 4, 4);
+      low = std::min(low, value);
+      high = std::max(high, value);
+      anyFalse = anyFalse || value == 0;
+    }
+    if (type == 47) return anyFalse ? 5 : 4;
+    return std::max(ByteLength(FormatToString("%d", low)), ByteLength(FormatToString("%d", high)));
+  }
+  return ComputeArrayValueWidth(array_page, n);
 }
 
 }  // namespace xvvariable

@@ -460,7 +460,7 @@ TEST(PellixVMInterfaces, DebuggerViewsOnlyInDebugMode) {
     vm.host().debugMode = debug;
     ASSERT_TRUE(vm.Load(p));
     for (const InterfaceID& id : {IID_IVMDebug, IID_IVMDebugPage, IID_IVMDebugPage2,
-                                  IID_IVMDebugPage3, IID_IVMDebugPlbFile}) {
+                                  IID_IVMDebugPage3, IID_IVMDebugPlbFile, IID_IVMDebugWrite}) {
       EXPECT_EQ(vm.vm().GetInterface(&id) != nullptr, debug);
     }
     EXPECT_NE(vm.vm().GetInterface(&IID_IErrorMsgBox), nullptr);

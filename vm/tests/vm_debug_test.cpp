@@ -381,5 +381,128 @@ TEST_F(VMDebugOverScript, ReleaseCascadeSeenThroughThePageView) {
   EXPECT_EQ(view->GetPageRefCount(bystander), 1);
 }
 
+IVMDebugWrite* WriteView(CPellixVMDebug& debug) {
+  return static_cast<IVMDebugWrite*>(debug.QueryInterface(&IID_IVMDebugWrite));
+}
+
+// Every write against every slot of a small heap: only the slot of the write's own declared type
+// takes the value; everything else (wrong kind, bad page, bad slot, freed page) leaves the heap
+// as it was.
+TEST_F(VMDebugOverScript, WritesReachOnlySlotsOfTheirOwnType) {
+  IVMDebugWrite* write = WriteView(debug_);
+  ASSERT_NE(write, nullptr);
+  EXPECT_NE(static_cast<void*>(write), debug_.QueryInterface(&IID_IVMDebugPage3));
+
+  int32_t global = -1, local = -1, method = -1, point = -1, ints = -1, floats = -1, bools = -1,
+          grid = -1, text = -1, delegate = -1, freed = -1;
+  ASSERT_TRUE(pages_.CreateGlobalPage(global));        // score int, title string, flags
+  ASSERT_TRUE(pages_.CreateLocalPage(main_, local));   // i int, name string
+  ASSERT_TRUE(pages_.CreateStructPage(point_, point, false));  // x int, label string
+  ASSERT_TRUE(pages_.CreateLocalPage(move_, method, point));   // dx int, scale float, tmp bool
+  ASSERT_TRUE(pages_.CreateArrayPage(kTypeArrayInt, -1, ints));
+  ASSERT_TRUE(pages_.GetPage(ints)->Alloc(1, {3}, false));
+  ASSERT_TRUE(pages_.CreateArrayPage(kTypeArrayFloat, -1, floats));
+  ASSERT_TRUE(pages_.GetPage(floats)->Alloc(1, {2}, false));
+  ASSERT_TRUE(pages_.CreateArrayPage(kTypeArrayBool, -1, bools));
+  ASSERT_TRUE(pages_.GetPage(bools)->Alloc(1, {2}, false));
+  ASSERT_TRUE(pages_.CreateArrayPage(kTypeArrayInt, -1, grid));
+  ASSERT_TRUE(pages_.GetPage(grid)->Alloc(2, {2, 2}, false));
+  ASSERT_TRUE(pages_.CreateStringPage("old", text));
+  ASSERT_TRUE(pages_.CreateDelegatePage(delegate));
+  ASSERT_TRUE(pages_.CreateStringPage("gone", freed));
+  ASSERT_TRUE(pages_.ReleasePage(freed));
+
+  enum Kind { kInt, kFloat, kBool };
+  struct Case {
+    const char* what;
+    int32_t page;
+    int32_t slot;
+    Kind kind;
+    bool stored;
+  } cases[] = {
+      {"global int", global, 0, kInt, true},
+      {"global int as float", global, 0, kFloat, false},
+      {"global int as bool", global, 0, kBool, false},
+      {"global string slot", global, 1, kInt, false},
+      {"global array slot", global, 2, kInt, false},
+      {"global past the end", global, 3, kInt, false},
+      {"global negative slot", global, -1, kInt, false},
+      {"local int", local, 0, kInt, true},
+      {"local string slot", local, 1, kInt, false},
+      {"method int", method, 0, kInt, true},
+      {"method float", method, 1, kFloat, true},
+      {"method float as int", method, 1, kInt, false},
+      {"method bool", method, 2, kBool, true},
+      {"method bool as int", method, 2, kInt, false},
+      {"struct int", point, 0, kInt, true},
+      {"struct string slot", point, 1, kBool, false},
+      {"int array element", ints, 2, kInt, true},
+      {"int array past the end", ints, 3, kInt, false},
+      {"float array element", floats, 1, kFloat, true},
+      {"bool array element", bools, 0, kBool, true},
+      {"outer dimension", grid, 0, kInt, false},
+      {"string page", text, 0, kInt, false},
+      {"delegate page", delegate, 0, kInt, false},
+      {"freed page", freed, 0, kInt, false},
+      {"negative page", -1, 0, kInt, false},
+      {"page past the table", pages_.GetPageCount(), 0, kInt, false},
+  };
+  for (const Case& c : cases) {
+    CPage* page = pages_.GetPage(c.page);
+    const uint32_t slots = page != nullptr ? page->GetSlotCount() : 0;
+    std::vector<uint32_t> before;
+    for (uint32_t i = 0; i < slots; ++i) before.push_back(page->Slots()[i]);
+    bool result = false;
+    uint32_t expected = 0;
+    switch (c.kind) {
+      case kInt:
+        result = write->WriteIntSlot(c.page, c.slot, -77);
+        expected = uint32_t(-77);
+        break;
+      case kFloat: {
+        const float value = 2.5f;
+        result = write->WriteFloatSlot(c.page, c.slot, value);
+        std::memcpy(&expected, &value, 4);
+        break;
+      }
+      case kBool:
+        result = write->WriteBoolSlot(c.page, c.slot, 5);  // any integer, as the script could
+        expected = 5;
+        break;
+    }
+    EXPECT_EQ(result, c.stored) << c.what;
+    for (uint32_t i = 0; i < slots; ++i) {
+      const uint32_t want = c.stored && i == uint32_t(c.slot) ? expected : before[i];
+      EXPECT_EQ(page->Slots()[i], want) << c.what << " slot " << i;
+    }
+  }
+
+  // Strings: the string page's own text is replaced and its length follows; every other page
+  // and a freed number refuse with nothing changed.
+  EXPECT_TRUE(write->WriteStringText(text, "a longer text than before"));
+  EXPECT_STREQ(pages_.GetPage(text)->GetText(), "a longer text than before");
+  EXPECT_EQ(pages_.GetPage(text)->GetTextLength(), 25u);
+  EXPECT_TRUE(write->WriteStringText(text, "ab"));
+  EXPECT_STREQ(pages_.GetPage(text)->GetText(), "ab");
+  EXPECT_EQ(pages_.GetPage(text)->GetTextLength(), 2u);
+  EXPECT_TRUE(write->WriteStringText(text, nullptr));
+  EXPECT_STREQ(pages_.GetPage(text)->GetText(), "");
+  EXPECT_EQ(pages_.GetPage(text)->refCount, 1);
+  for (int32_t bad : {global, local, point, ints, delegate, freed, -1, pages_.GetPageCount()}) {
+    EXPECT_FALSE(write->WriteStringText(bad, "x")) << bad;
+  }
+  EXPECT_EQ(pages_.GetPage(point)->GetSlotCount(), 2u);
+}
+
+TEST(VMDebugWrite, WithoutTargetsNothingIsWritten) {
+  CPellixVMDebug debug;
+  IVMDebugWrite* write = WriteView(debug);
+  ASSERT_NE(write, nullptr);
+  EXPECT_FALSE(write->WriteIntSlot(0, 0, 1));
+  EXPECT_FALSE(write->WriteFloatSlot(0, 0, 1.0f));
+  EXPECT_FALSE(write->WriteBoolSlot(0, 0, 1));
+  EXPECT_FALSE(write->WriteStringText(0, "x"));
+}
+
 }  // namespace
 }  // namespace brelvm

@@ -389,4 +389,55 @@ const char* CHeapDescription::GetStructMemberName(int32_t structNumber, int32_t 
   return m != nullptr ? NameOf(m->name) : nullptr;
 }
 
+bool CHeapDescription::WriteSlot(int32_t page, int32_t slot, int32_t type, uint32_t word) {
+  Page* p = Find(page);
+  if (p == nullptr || p->memory.get() == nullptr || slot < 0) return false;
+  if (int64_t(slot) >= int64_t(p->memory->GetSize()) / 4) return false;
+  int32_t declared = -1;
+  switch (p->kind) {
+    case 0: declared = GetGlobalType(slot); break;
+    case 1: declared = GetFunctionVariableType(p->function, slot); break;
+    case 4: declared = GetStructMemberType(p->structNumber, slot); break;
+    case 3:
+      if (p->arrayRankMinusOne != 0) break;
+      switch (p->arrayType) {
+        case 14: case 22: declared = 10; break;
+        case 15: case 23: declared = 11; break;
+        case 50: case 52: declared = 47; break;
+        default: break;
+      }
+      break;
+    default: return false;
+  }
+  if (declared != type) return false;
+  std::memcpy(p->memory->GetData() + size_t(slot) * 4, &word, 4);
+  ++writes;
+  return true;
+}
+
+bool CHeapDescription::WriteIntSlot(int32_t page, int32_t slot, int32_t value) {
+  return WriteSlot(page, slot, 10, uint32_t(value));
+}
+
+bool CHeapDescription::WriteFloatSlot(int32_t page, int32_t slot, float value) {
+  uint32_t word = 0;
+  std::memcpy(&word, &value, 4);
+  return WriteSlot(page, slot, 11, word);
+}
+
+bool CHeapDescription::WriteBoolSlot(int32_t page, int32_t slot, int32_t value) {
+  return WriteSlot(page, slot, 47, uint32_t(value));
+}
+
+bool CHeapDescription::WriteStringText(int32_t page, const char* text) {
+  Page* p = Find(page);
+  if (p == nullptr || p->kind != 2 || p->memory.get() == nullptr) return false;
+  if (text == nullptr) text = "";
+  const size_t length = std::strlen(text);
+  if (!p->memory->Resize(int32_t(length + 1))) return false;
+  std::memcpy(p->memory->GetData(), text, length + 1);
+  ++writes;
+  return true;
+}
+
 }  // namespace xvvariable

@@ -38,7 +38,10 @@ namespace xvvariable {
 constexpr int32_t kMaxDescribedPages = 1 << 21;
 constexpr int32_t kMaxDescribedPageBytes = 1 << 24;
 
-class CHeapDescription : public IVMDebug, public IVMDebugPage3, public IVMDebugPlbFile {
+class CHeapDescription : public IVMDebug,
+                         public IVMDebugPage3,
+                         public IVMDebugPlbFile,
+                         public IVMDebugWrite {
  public:
   struct Named {
     std::optional<std::string> name;
@@ -120,7 +123,17 @@ class CHeapDescription : public IVMDebug, public IVMDebugPage3, public IVMDebugP
   int32_t GetStructMemberType(int32_t structNumber, int32_t member) override;
   const char* GetStructMemberName(int32_t structNumber, int32_t member) override;
 
+  // IVMDebugWrite: the VM's checks over the described types (a slot's declared type from the
+  // globals, the page's function or struct, or a one-dimensional array's type). Each write that
+  // stores counts in `writes`.
+  bool WriteIntSlot(int32_t page, int32_t slot, int32_t value) override;
+  bool WriteFloatSlot(int32_t page, int32_t slot, float value) override;
+  bool WriteBoolSlot(int32_t page, int32_t slot, int32_t value) override;
+  bool WriteStringText(int32_t page, const char* text) override;
+  int32_t writes = 0;
+
  private:
+  bool WriteSlot(int32_t page, int32_t slot, int32_t type, uint32_t word);
   Page* Find(int32_t page);
   static int32_t StackAt(const std::vector<int32_t>& stack, int32_t depth);
   bool ParseLine(const std::vector<std::string>& words, std::string& error);

@@ -23,6 +23,7 @@ struct FakeDocument {
     std::string error;
     EXPECT_TRUE(heap.Parse(description, error)) << error;
     doc.Attach(&heap, &heap, &heap);
+    doc.AttachWriter(&heap);
   }
 
   std::string GroupPath() const { return dir.engine() + "\\code.DebugV"; }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "debugger/framework/tests/framework_test_support.h"
 #include "debugger/variables/var_document.h"
+#include "debugger/variables/var_list_windows.h"
+#include "platform/window.h"
 #include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
 #include "tests/support/assembler/program.h"
@@ -209,6 +212,102 @@ TEST(VarDocumentRealVM, InitializeFindsTheViewsOnlyInDebugMode) {
     }
     mainsystem::DestroyRegistry();
   }
+}
+
+// An opcode no instruction has: the VM stops there with its one error, the heap as it stands
+// (the VM's own tests stop the same way).
+constexpr uint16_t kStopInstruction = 43;
+
+// Edits through the globals window while the script is paused in its pump: the int and the
+// string reach the VM, the resumed script reads both, changes the string, saves the group and
+// loads it again; the texts come back whole and the heap's counts still agree (leaks and bad
+// accesses would stop the run under AddressSanitizer).
+TEST(VarDocumentRealVM, EditsReachTheRunningScriptAndSurviveAGroupSave) {
+  VMHarness vm;
+  vm.host().debugMode = true;
+  testsupport::GroupFileDesc groups;
+  for (const char* name : {"gInt", "gStr", "gFlag"}) {
+    groups.entries.push_back({name, "src\\basic\\a.plx", {}});
+  }
+  const std::vector<uint8_t> group_bytes = testsupport::WriteGroupFile(groups);
+  vm.dir().WriteFile("code.DebugV", std::string(group_bytes.begin(), group_bytes.end()));
+
+  Program p;
+  p.ObjectGroup("grp");
+  p.Global("gInt", scriptasm::kTypeInt).Init(7).Group(0);
+  p.Global("gStr", scriptasm::kTypeString).Init("abc").Group(0);
+  p.Global("gFlag", scriptasm::kTypeBool).Init(0).Group(0);
+  p.Global("gSeen", scriptasm::kTypeInt);
+  p.Global("gSaved", scriptasm::kTypeInt);
+  p.Global("gLoaded", scriptasm::kTypeInt);
+  p.Global("count", scriptasm::kTypeInt);
+  auto& f = p.Function("main", scriptasm::kTypeVoid);
+  f.Emit("CALLSYS", "system.PumpMessages");
+  f.PushGlobal("gSeen").PushGlobal("gInt").Emit("REF").Emit("ASSIGN").Emit("POP");
+  f.PushGlobal("gStr").Emit("REF").Emit("S_PUSH", "!").Emit("S_PLUSA2").Emit("S_POP");
+  const auto group = [&](const char* result, const char* call) {
+    f.PushGlobal(result).Emit("S_PUSH", "key").Emit("S_PUSH", "edit.sav").Emit("S_PUSH", "grp");
+    f.PushGlobal("count").Emit("CALLSYS", call).Emit("ASSIGN").Emit("POP");
+  };
+  group("gSaved", "system.GroupSave");
+  f.PushGlobal("gStr").Emit("REF").Emit("S_PUSH", "overwritten").Emit("S_ASSIGN").Emit("S_POP");
+  f.PushGlobal("gInt").Emit("PUSH", 0).Emit("ASSIGN").Emit("POP");
+  group("gLoaded", "system.GroupLoad");
+  // Stops here, so the heap is seen as main left it.
+  f.EmitRaw(kStopInstruction);
+  f.Emit("RETURN");
+  ASSERT_TRUE(vm.Load(p));
+
+  CVarDocument doc;
+  doc.Attach(static_cast<IVMDebug*>(vm.vm().GetInterface(&IID_IVMDebug)),
+             static_cast<IVMDebugPage3*>(vm.vm().GetInterface(&IID_IVMDebugPage3)),
+             static_cast<IVMDebugPlbFile*>(vm.vm().GetInterface(&IID_IVMDebugPlbFile)));
+  auto* write = static_cast<IVMDebugWrite*>(vm.vm().GetInterface(&IID_IVMDebugWrite));
+  ASSERT_NE(write, nullptr);
+  doc.AttachWriter(write);
+  ASSERT_TRUE(doc.Open(vm.dir().engine() + "\\code.DebugV"));
+  CGlobalVarWnd globals;
+  globals.document = &doc;
+
+  std::vector<std::string> inputs = {"12abc", "a much longer text than before", "5"};
+  size_t next = 0;
+  CInputDlg::SetOpenHook([&](CInputDlg& dialog, HWND hwnd) {
+    for (size_t i = 0; i < dialog.editText.size(); ++i) {
+      platform::PostMessage(hwnd, platform::WM_KEYDOWN, platform::VK_BACK, 0);
+    }
+    for (char c : inputs[next]) platform::PostMessage(hwnd, platform::WM_CHAR, uint8_t(c), 0);
+    platform::PostMessage(hwnd, platform::WM_KEYDOWN, platform::VK_RETURN, 0);
+    ++next;
+  });
+  bool edited = false;
+  std::string report;
+  bool agreed = false;
+  vm.host().onPump = [&]() {
+    if (edited) return true;
+    edited = true;
+    EXPECT_TRUE(globals.EditValue(nullptr, 0));
+    EXPECT_TRUE(globals.EditValue(nullptr, 1));
+    EXPECT_TRUE(globals.EditValue(nullptr, 2));
+    agreed = doc.CheckPageReferences(report);
+    return true;
+  };
+  vm.RunLoaded();
+  CInputDlg::SetOpenHook(nullptr);
+  frameworktest::DrainQueue();
+
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(next, 3u);
+  EXPECT_TRUE(agreed) << report;
+  ASSERT_EQ(vm.Errors().size(), 1u);  // only the stop
+  EXPECT_NE(vm.Errors()[0].find("43"), std::string::npos);
+  EXPECT_EQ(vm.Int("gSeen"), 12);  // what the resumed script read
+  EXPECT_EQ(vm.Int("gSaved"), 1);
+  EXPECT_EQ(vm.Int("gLoaded"), 1);
+  EXPECT_EQ(vm.Int("gInt"), 12);   // from the save
+  EXPECT_EQ(vm.String("gStr"), "a much longer text than before!");
+  EXPECT_EQ(vm.Int("gFlag"), 5);   // a bool takes any integer
+  std::string after;
+  EXPECT_TRUE(doc.CheckPageReferences(after)) << after;
 }
 
 }  // namespace
