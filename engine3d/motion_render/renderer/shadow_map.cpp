@@ -49,7 +49,8 @@ math::Vector3 ShadowProject(float x, float y, float z, const math::Matrix& m) {
   return {out[0], out[1], out[2]};
 }
 
-// The corners of the clip box at depths a and b, in the Part's order.
+// The corners of the clip box: the four at depth a, then the same four at depth b, each from
+// (-1, 1) clockwise: (-1, 1), (1, 1), (1, -1), (-1, -1).
 void MakeClipBoxCorners(float a, float b, math::Vector3 out[8]) {
   static constexpr float kXY[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
   for (int i = 0; i < 4; ++i) {
