@@ -1,13 +1,16 @@
 // Runs the text view over arbitrary bytes as a source file: the split into lines, the tab
 // columns and the keyword and comment colouring of every line. Lines must stay inside the
 // buffer, every drawn run must be bytes of its line (or a tab's spaces), and the columns drawn
-// must be the line's column count.
+// must be the line's column count. The source window's comment scan runs over the same bytes:
+// its areas must lie inside the text, in order, without overlapping, each opened by "//" or "/*"
+// and closed by its line's NUL or by "*/"; the underline columns grow with the cell.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "debugger/app/source_wnd.h"
 #include "debugger/framework/text_view.h"
 #include "fuzz/fuzz_support.h"
 
@@ -97,5 +100,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (canvas.drawn != Expanded(line)) std::abort();
   }
   if (widest != memory.maxColumns) std::abort();
+
+  CSourceInfo info;
+  if (info.Load("f.jaf", data, size) != (size > 0)) std::abort();
+  const std::vector<char>& text = info.text.text;
+  size_t previousEnd = 0;
+  for (const CCommentArea& area : info.comments) {
+    if (area.begin < previousEnd || area.end > text.size() || area.begin + 2 > area.end) std::abort();
+    if (text[area.begin] != '/') std::abort();
+    const char kind = text[area.begin + 1];
+    if (kind == '/') {
+      if (text[area.end - 1] != '\0') std::abort();
+      for (size_t i = area.begin + 2; i + 1 < area.end; ++i)
+        if (text[i] == '\0') std::abort();
+    } else if (kind != '*' || area.end < area.begin + 4 || text[area.end - 2] != '*' ||
+               text[area.end - 1] != '/') {
+      std::abort();
+    }
+    previousEnd = area.end;
+  }
+  if (size >= 2) {
+    CSourceWnd window;
+    const int32_t fontSize = 1 + data[0] % CTextChildWnd::kMaximumFontSize;
+    window.SetFontSize(fontSize);
+    const int32_t column = data[1];
+    if (window.UnderlineX(column + 1) < window.UnderlineX(column)) std::abort();
+    if (window.UnderlineX(0) != -window.LeftMargin()) std::abort();
+  }
   return 0;
 }
