@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "debugger/app/source_wnd.h"
@@ -62,6 +63,34 @@ std::string Expanded(std::string_view line) {
   return out;
 }
 
+// The comment scan walked byte by byte, as plainly as it can be written: the fast scan must find
+// the same areas.
+std::vector<std::pair<size_t, size_t>> ReferenceAreas(const char* text, size_t size) {
+  std::vector<std::pair<size_t, size_t>> areas;
+  size_t i = 0;
+  while (i < size) {
+    if (IsLeadByte(uint8_t(text[i]))) {
+      i += 2;
+    } else if (text[i] == '/' && i + 1 < size && text[i + 1] == '/') {
+      if (i + 2 >= size) break;
+      size_t end = i + 2;
+      while (end < size && text[end] != '\0') ++end;
+      end = end < size ? end + 1 : size;
+      areas.emplace_back(i, end);
+      i = end;
+    } else if (text[i] == '/' && i + 1 < size && text[i + 1] == '*') {
+      size_t j = i + 2;
+      while (j + 1 < size && !(text[j] == '*' && text[j + 1] == '/')) ++j;
+      if (j + 1 >= size) break;
+      areas.emplace_back(i, j + 2);
+      i = j + 2;
+    } else {
+      ++i;
+    }
+  }
+  return areas;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -104,6 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CSourceInfo info;
   if (info.Load("f.jaf", data, size) != (size > 0)) std::abort();
   const std::vector<char>& text = info.text.text;
+  const auto reference = ReferenceAreas(text.data(), text.size());
+  if (reference.size() != info.comments.size()) std::abort();
+  for (size_t i = 0; i < reference.size(); ++i)
+    if (reference[i].first != info.comments[i].begin || reference[i].second != info.comments[i].end)
+      std::abort();
   size_t previousEnd = 0;
   for (const CCommentArea& area : info.comments) {
     if (area.begin < previousEnd || area.end > text.size() || area.begin + 2 > area.end) std::abort();

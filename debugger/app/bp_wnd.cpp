@@ -38,7 +38,12 @@ bool CBPWnd::Attach(HWND parent, HINSTANCE instance) {
 
 void CBPWnd::RebuildAddresses() {
   addresses_.clear();
-  for (const CBreakPoint& point : breakPoints_) addresses_.insert(point.GetCodeAddress());
+  std::fill(filter_.begin(), filter_.end(), 0);
+  for (const CBreakPoint& point : breakPoints_) {
+    addresses_.insert(point.GetCodeAddress());
+    const uint32_t bit = FilterBit(point.GetCodeAddress());
+    filter_[bit / 64] |= uint64_t(1) << (bit % 64);
+  }
 }
 
 void CBPWnd::Repaint() {
@@ -59,6 +64,8 @@ void CBPWnd::ToggleBreakPoint(int32_t fileIndex, int32_t line, uint32_t codeAddr
   }
   breakPoints_.emplace_back(&names_, fileIndex, line, codeAddress);
   addresses_.insert(codeAddress);
+  const uint32_t bit = FilterBit(codeAddress);
+  filter_[bit / 64] |= uint64_t(1) << (bit % 64);
   widestLabel_ = 0;
   for (const CBreakPoint& point : breakPoints_)
     widestLabel_ = std::max(widestLabel_, int32_t(point.GetDisplayText().size()));
@@ -74,6 +81,8 @@ bool CBPWnd::HasBreakPoint(int32_t fileIndex, int32_t line) const {
 }
 
 bool CBPWnd::TestBreak(uint32_t codeAddress, int32_t* fileIndex, int32_t* line) {
+  const uint32_t bit = FilterBit(codeAddress);
+  if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
   if (addresses_.find(codeAddress) == addresses_.end()) return false;
   CVMVariableResolver resolver(sourceWnd_ != nullptr ? sourceWnd_->GetVM() : nullptr);
   bool changed = false;
@@ -87,7 +96,7 @@ bool CBPWnd::TestBreak(uint32_t codeAddress, int32_t* fileIndex, int32_t* line) 
 
 void CBPWnd::DeleteAll() {
   breakPoints_.clear();
-  addresses_.clear();
+  RebuildAddresses();
   selected_ = -1;
   Repaint();
 }

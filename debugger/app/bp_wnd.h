@@ -72,6 +72,11 @@ class CBPWnd : public CTextChildWnd {
   int32_t RowFromLParam(LPARAM lParam) const;
 
   std::vector<CBreakPoint> breakPoints_;
+  // A bit per hashed address, set for every breakpoint's address: the test at an instruction
+  // costs one bit test whether 0 or 1,000 breakpoints are set; a set bit asks the exact set.
+  static constexpr uint32_t kFilterBits = 1u << 16;
+  static uint32_t FilterBit(uint32_t address) { return (address ^ (address >> 16)) & (kFilterBits - 1); }
+  std::vector<uint64_t> filter_ = std::vector<uint64_t>(kFilterBits / 64);
   std::unordered_set<uint32_t> addresses_;
   int32_t widestLabel_ = 0;
   int32_t selected_ = -1;

@@ -34,45 +34,49 @@ constexpr const char* kKeywords[] = {
 
 std::vector<CCommentArea> FindCommentAreas(const char* text, size_t size) {
   std::vector<CCommentArea> areas;
+  // `i` is always a character boundary. Only a '/' can open an area, so the scan jumps from
+  // slash to slash; a slash is the second byte of a character exactly when an odd run of bytes
+  // 0x81 to 0xFE stands right before it (such a run always starts on a boundary: the byte before
+  // it is below 0x81, so it is a whole character or the end of one).
   size_t i = 0;
   while (i < size) {
-    const uint8_t b = uint8_t(text[i]);
-    if (IsLeadByte(b)) {
-      i += 2;  // may step past the end, which ends the scan
+    const void* hit = std::memchr(text + i, '/', size - i);
+    if (hit == nullptr) break;
+    const size_t slash = size_t(static_cast<const char*>(hit) - text);
+    size_t run = 0;
+    while (slash - run > i && IsLeadByte(uint8_t(text[slash - run - 1]))) ++run;
+    if (run % 2 == 1) {
+      i = slash + 1;  // the second byte of a character
       continue;
     }
-    if (b == '/' && i + 1 < size) {
-      const char next = text[i + 1];
-      if (next == '/') {
-        // The last byte pair of the text opens nothing.
-        if (i + 2 >= size) break;
-        const void* nul = std::memchr(text + i + 2, '\0', size - (i + 2));
-        const size_t end =
-            nul != nullptr ? size_t(static_cast<const char*>(nul) - text) + 1 : size;
-        areas.emplace_back(i, end);
-        i = end;
-        continue;
-      }
-      if (next == '*') {
-        size_t j = i + 2;
-        bool closed = false;
-        while (j + 1 < size) {
-          const void* star = std::memchr(text + j, '*', size - 1 - j);
-          if (star == nullptr) break;
-          j = size_t(static_cast<const char*>(star) - text);
-          if (text[j + 1] == '/') {
-            closed = true;
-            break;
-          }
-          ++j;
+    if (slash + 1 >= size) break;
+    const char next = text[slash + 1];
+    if (next == '/') {
+      // The last byte pair of the text opens nothing.
+      if (slash + 2 >= size) break;
+      const void* nul = std::memchr(text + slash + 2, '\0', size - (slash + 2));
+      const size_t end = nul != nullptr ? size_t(static_cast<const char*>(nul) - text) + 1 : size;
+      areas.emplace_back(slash, end);
+      i = end;
+    } else if (next == '*') {
+      size_t j = slash + 2;
+      bool closed = false;
+      while (j + 1 < size) {
+        const void* star = std::memchr(text + j, '*', size - 1 - j);
+        if (star == nullptr) break;
+        j = size_t(static_cast<const char*>(star) - text);
+        if (text[j + 1] == '/') {
+          closed = true;
+          break;
         }
-        if (!closed) break;  // an unclosed block ends the scan
-        areas.emplace_back(i, j + 2);
-        i = j + 2;
-        continue;
+        ++j;
       }
+      if (!closed) break;  // an unclosed block ends the scan
+      areas.emplace_back(slash, j + 2);
+      i = j + 2;
+    } else {
+      i = slash + 1;
     }
-    ++i;
   }
   return areas;
 }
