@@ -1,7 +1,9 @@
 // The breakpoint condition dialog.
 #include "debugger/app/dialog_bp_config.h"
 
+#include "debugger/app/dialog_bp_config_wnd.h"
 #include "debugger/framework/text_view.h"
+#include "platform/notice.h"
 
 namespace xvanalysis {
 
@@ -70,8 +72,10 @@ void SetDialogRunner(DialogRunner runner) {
 
 int32_t RunDialogBPConfig(CDialogBPConfig& dialog) {
   dialog.OnInitDialog();
-  if (!Runner()) return dialog.OnCancel();
-  return Runner()(dialog);
+  if (Runner()) return Runner()(dialog);
+  // Nobody can answer a headless run: the dialog ends as cancelled at once.
+  if (platform::NoticesGoToSink()) return dialog.OnCancel();
+  return RunDialogWindow(dialog);
 }
 
 }  // namespace xvanalysis

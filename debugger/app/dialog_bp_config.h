@@ -47,11 +47,11 @@ class CDialogBPConfig {
 std::string CutAtCharacter(std::string_view text, size_t limit);
 
 // How the modal dialog is run over its owner: returns the end code (1 OK, 0 Cancel) with the
-// dialog's fields set. The debugger's screen installs its ImGui modal; tests drive the model.
+// dialog's fields set; null restores the dialog window.
 using DialogRunner = std::function<int32_t(CDialogBPConfig&)>;
 void SetDialogRunner(DialogRunner runner);
-// Runs the dialog: OnInitDialog, then the installed runner; without one the dialog ends as
-// cancelled.
+// Runs the dialog: OnInitDialog, then the installed runner; without one the dialog window
+// (dialog_bp_config_wnd.h), except headless, where the dialog ends as cancelled at once.
 int32_t RunDialogBPConfig(CDialogBPConfig& dialog);
 
 }  // namespace xvanalysis

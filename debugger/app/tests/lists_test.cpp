@@ -164,7 +164,7 @@ TEST_F(BreakPointList, DialogKindsAsATable) {
   list_.SetSelected(5);
   list_.EditCondition();
   EXPECT_FALSE(ran);
-  // Without a runner the dialog ends as cancelled.
+  // Headless without a runner the dialog ends as cancelled.
   SetDialogRunner(nullptr);
   CDialogBPConfig d;
   d.kind = 1;
