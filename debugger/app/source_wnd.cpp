@@ -2,6 +2,7 @@
 #include "debugger/app/source_wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -266,8 +267,10 @@ void CSourceWnd::FillLineBackground(int32_t line, ITextCanvas& canvas, int32_t l
 }
 
 int32_t CSourceWnd::UnderlineX(int32_t column) const {
-  const int32_t h = horizontal_.pos * fontSize_ / 2;
-  return column * fontSize_ / 2 - leftMargin_ - h;
+  // Columns come from the debug file: any int32 stays inside the pixel range.
+  const int64_t h = int64_t(horizontal_.pos) * fontSize_ / 2;
+  const int64_t x = int64_t(column) * fontSize_ / 2 - leftMargin_ - h;
+  return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
 void CSourceWnd::AfterPaint(ITextCanvas& canvas) {
@@ -278,15 +281,15 @@ void CSourceWnd::AfterPaint(ITextCanvas& canvas) {
   }
   if (debugFile_ != nullptr) {
     const int32_t file = GetDebuggerState().shownFile;
-    const int32_t v = vertical_.pos * rowHeight;
+    const int64_t v = int64_t(vertical_.pos) * rowHeight;
     const int32_t count = debugFile_->GetNumofVarSource(file);
     for (int32_t j = 0; j < count; ++j) {
       IDebugFileVarSource* source = debugFile_->GetVarSource(file, j);
       if (source == nullptr) continue;
-      const int32_t y = source->GetLine() * rowHeight - v + fontSize_;
+      const int64_t y = int64_t(source->GetLine()) * rowHeight - v + fontSize_;
       if (y < 0 || y >= clientHeight_) continue;
-      canvas.FillRect(UnderlineX(source->GetColumn()), y, UnderlineX(source->GetEndColumn()), y + 1,
-                      kUnderline);
+      canvas.FillRect(UnderlineX(source->GetColumn()), int32_t(y), UnderlineX(source->GetEndColumn()),
+                      int32_t(y) + 1, kUnderline);
     }
   }
   balloon_.Draw(canvas);
@@ -301,7 +304,7 @@ IDebugFileVarSource* CSourceWnd::HitTestVariable(int32_t x, int32_t y) {
   for (int32_t j = 0; j < count; ++j) {
     IDebugFileVarSource* source = debugFile_->GetVarSource(file, j);
     if (source == nullptr) continue;
-    const int64_t top = int64_t(source->GetLine()) * rowHeight - v;
+    const int64_t top = int64_t(source->GetLine()) * rowHeight - v;  // 64 bits: lines are the file's
     if (x >= UnderlineX(source->GetColumn()) && x < UnderlineX(source->GetEndColumn()) &&
         y >= top && y < top + rowHeight)
       return source;

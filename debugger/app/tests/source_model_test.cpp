@@ -3,6 +3,7 @@
 // and hit-test columns at three font sizes, over a debug file written field by field.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,36 @@ TEST_F(SourceWindowModel, UnderlineAndHitTestAgreeAtThreeFontSizes) {
   EXPECT_EQ(wnd_.HitTestVariable(16, 0), nullptr);
   GetDebuggerState().shownFile = 9;
   EXPECT_EQ(wnd_.HitTestVariable(16, 0), nullptr);
+}
+
+TEST(SourceWindowHitTest, ExtremeOccurrencesFromTheFileStayInRange) {
+  ResetDebuggerState();
+  testsupport::DebugFileDesc desc;
+  desc.address_maps = {{0}};
+  desc.sources = {{"main.jaf", "x\n"}};
+  using testsupport::DebugTypeDesc;
+  using testsupport::MakeVarSource;
+  desc.var_source_lists = {
+      {MakeVarSource("a", DebugTypeDesc{10, 0, ""}, {0, 0, -1, INT32_MAX, INT32_MAX - 1, INT32_MAX}),
+       MakeVarSource("b", DebugTypeDesc{10, 0, ""}, {0, 0, -1, INT32_MIN, INT32_MIN, INT32_MIN + 1}),
+       MakeVarSource("c", DebugTypeDesc{10, 0, ""}, {0, 0, -1, 0, 0, 2})}};
+  debugfiletest::DebugFolder folder;
+  debugfile::CDebugFile debug;
+  ASSERT_TRUE(folder.Load(debug, testsupport::WriteDebugFile(desc)));
+  CSourceWnd wnd;
+  ASSERT_TRUE(wnd.AddSource("main.jaf", debug.GetSourceFileText(0)));
+  wnd.SetDebugFile(&debug);
+  wnd.SetFontSize(CTextChildWnd::kMaximumFontSize);
+  wnd.OnSize(nullptr, 0, platform::MAKELPARAM(400, 300));
+  EXPECT_EQ(wnd.UnderlineX(INT32_MAX), INT32_MAX);
+  EXPECT_EQ(wnd.UnderlineX(INT32_MIN), INT32_MIN);
+  frameworktest::RecordingCanvas canvas;
+  wnd.AfterPaint(canvas);
+  int underlines = 0;
+  for (const auto& f : canvas.fills) underlines += f.colour == CSourceWnd::kUnderline;
+  EXPECT_EQ(underlines, 1);  // only the occurrence on a visible row
+  EXPECT_EQ(wnd.HitTestVariable(0, 5), debug.GetVarSource(0, 2));
+  EXPECT_EQ(wnd.HitTestVariable(INT32_MAX - 1, 5), nullptr);
 }
 
 TEST_F(SourceWindowModel, EnsureLineVisibleScrollsOnlyWhenOutside) {
