@@ -156,6 +156,27 @@ TEST_F(SourceFrame, ClicksOnlyWhilePausedAndTheRightClickMenu) {
   EXPECT_EQ(platform::GetSystemCursor(), platform::SystemCursor::Arrow);
 }
 
+TEST_F(SourceFrame, ShowLineRelayoutsForAnotherFileAndScrollsTheLineIntoView) {
+  const HWND hwnd = Open("only\n");
+  InitSourceFileList(2);
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "line " + std::to_string(i + 1) + "\n";
+  ASSERT_TRUE(wnd_.AddSource("long.jaf", hundred));
+  EXPECT_EQ(wnd_.VerticalBar().max, 0);  // sized for the one-line file
+  wnd_.ShowLine(1, 41);                   // another file: its ranges, then line 41 in view
+  EXPECT_EQ(GetDebuggerState().shownFile, 1);
+  EXPECT_EQ(wnd_.VerticalBar().max, 99);
+  const int32_t k = wnd_.RowsPerPage();
+  EXPECT_EQ(wnd_.VerticalBar().pos, 41 - k / 2);
+  // The highlighted row (line 41, row 40) is drawn in the highlight colour.
+  const platform::ToolFrame runs = platform::LastToolWindowFrame(hwnd);
+  bool highlighted = false;
+  for (const auto& r : runs.rects) highlighted = highlighted || r.rgb == 0xC0C0FFu;
+  EXPECT_TRUE(highlighted);
+  wnd_.ShowLine(1, 42);  // already in view: no scroll
+  EXPECT_EQ(wnd_.VerticalBar().pos, 41 - k / 2);
+}
+
 int32_t GlobalNumber(IVMDebugPlbFile* file, const std::string& name) {
   for (int32_t g = 0; g < file->GetGlobalCount(); ++g)
     if (name == file->GetGlobalName(g)) return g;
