@@ -1,13 +1,17 @@
 // Runs the text view over arbitrary bytes as a source file: the split into lines, the tab
 // columns and the keyword and comment colouring of every line. Lines must stay inside the
 // buffer, every drawn run must be bytes of its line (or a tab's spaces), and the columns drawn
-// must be the line's column count.
+// must be the line's column count. The source window's comment scan runs over the same bytes:
+// its areas must lie inside the text, in order, without overlapping, each opened by "//" or "/*"
+// and closed by its line's NUL or by "*/"; the underline columns grow with the cell.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "debugger/app/source_wnd.h"
 #include "debugger/framework/text_view.h"
 #include "fuzz/fuzz_support.h"
 
@@ -59,6 +63,34 @@ std::string Expanded(std::string_view line) {
   return out;
 }
 
+// The comment scan walked byte by byte, as plainly as it can be written: the fast scan must find
+// the same areas.
+std::vector<std::pair<size_t, size_t>> ReferenceAreas(const char* text, size_t size) {
+  std::vector<std::pair<size_t, size_t>> areas;
+  size_t i = 0;
+  while (i < size) {
+    if (IsLeadByte(uint8_t(text[i]))) {
+      i += 2;
+    } else if (text[i] == '/' && i + 1 < size && text[i + 1] == '/') {
+      if (i + 2 >= size) break;
+      size_t end = i + 2;
+      while (end < size && text[end] != '\0') ++end;
+      end = end < size ? end + 1 : size;
+      areas.emplace_back(i, end);
+      i = end;
+    } else if (text[i] == '/' && i + 1 < size && text[i + 1] == '*') {
+      size_t j = i + 2;
+      while (j + 1 < size && !(text[j] == '*' && text[j + 1] == '/')) ++j;
+      if (j + 1 >= size) break;
+      areas.emplace_back(i, j + 2);
+      i = j + 2;
+    } else {
+      ++i;
+    }
+  }
+  return areas;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -97,5 +129,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (canvas.drawn != Expanded(line)) std::abort();
   }
   if (widest != memory.maxColumns) std::abort();
+
+  CSourceInfo info;
+  if (info.Load("f.jaf", data, size) != (size > 0)) std::abort();
+  const std::vector<char>& text = info.text.text;
+  const auto reference = ReferenceAreas(text.data(), text.size());
+  if (reference.size() != info.comments.size()) std::abort();
+  for (size_t i = 0; i < reference.size(); ++i)
+    if (reference[i].first != info.comments[i].begin || reference[i].second != info.comments[i].end)
+      std::abort();
+  size_t previousEnd = 0;
+  for (const CCommentArea& area : info.comments) {
+    if (area.begin < previousEnd || area.end > text.size() || area.begin + 2 > area.end) std::abort();
+    if (text[area.begin] != '/') std::abort();
+    const char kind = text[area.begin + 1];
+    if (kind == '/') {
+      if (text[area.end - 1] != '\0') std::abort();
+      for (size_t i = area.begin + 2; i + 1 < area.end; ++i)
+        if (text[i] == '\0') std::abort();
+    } else if (kind != '*' || area.end < area.begin + 4 || text[area.end - 2] != '*' ||
+               text[area.end - 1] != '/') {
+      std::abort();
+    }
+    previousEnd = area.end;
+  }
+  if (size >= 2) {
+    CSourceWnd window;
+    const int32_t fontSize = 1 + data[0] % CTextChildWnd::kMaximumFontSize;
+    window.SetFontSize(fontSize);
+    const int32_t column = data[1];
+    if (window.UnderlineX(column + 1) < window.UnderlineX(column)) std::abort();
+    if (window.UnderlineX(0) != -window.LeftMargin()) std::abort();
+  }
   return 0;
 }

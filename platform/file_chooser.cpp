@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,37 @@ uint32_t MatchingFilterIndex(const std::vector<FileFilter>& filters, const std::
     for (const std::string& pattern : filters[i].patterns)
       if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return uint32_t(i + 1);
   return 1;
+}
+
+std::vector<std::string> BuildZenityFolderArguments(const FolderRequest& request) {
+  std::vector<std::string> args = {"--file-selection", "--directory"};
+  if (!request.title.empty()) args.push_back("--title=" + request.title);
+  if (!request.initialFolder.empty()) {
+    std::string folder = request.initialFolder;
+    // The trailing slash opens the chooser inside the folder rather than on it.
+    if (folder.back() != '/') folder += '/';
+    args.push_back("--filename=" + folder);
+  }
+  return args;
+}
+
+std::optional<std::string> ChooseFolder(const FolderRequest& request) {
+  auto proposed = [&]() -> std::optional<std::string> {
+    if (request.initialFolder.empty()) return std::nullopt;
+    return request.initialFolder;
+  };
+  if (NoticesGoToSink()) return proposed();
+  bool missing = false;
+  const std::optional<ChooserRun> run = RunChooser(BuildZenityFolderArguments(request), missing);
+  if (!run) return missing ? proposed() : std::nullopt;
+  if (!WIFEXITED(run->status) || WEXITSTATUS(run->status) != 0) return std::nullopt;
+  std::string path = run->output;
+  if (const size_t newline = path.find('\n'); newline != std::string::npos) path.resize(newline);
+  while (!path.empty() && path.back() == '\r') path.pop_back();
+  // Only a folder is an answer: a name that is not one (or no longer is) is none.
+  struct stat info;
+  if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return path;
 }
 
 std::optional<SaveFileResult> ChooseSaveFile(const SaveFileRequest& request) {

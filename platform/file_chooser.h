@@ -42,6 +42,16 @@ std::string ProposedSavePath(const SaveFileRequest& request);
 // The arguments after the program name for a request.
 std::vector<std::string> BuildZenityArguments(const SaveFileRequest& request);
 
+// A folder to pick (the source export's target): zenity's directory selection. Headless, or with
+// no chooser program, the initial folder is the answer at once (nothing when it is empty).
+struct FolderRequest {
+  std::string title;          // UTF-8; empty: the chooser's own
+  std::string initialFolder;  // host path
+};
+// The chosen folder as a host path; nothing when the person cancelled or the chooser failed.
+std::optional<std::string> ChooseFolder(const FolderRequest& request);
+std::vector<std::string> BuildZenityFolderArguments(const FolderRequest& request);
+
 // The 1-based index of the first filter with a pattern matching the path's file name (ASCII case
 // ignored), 1 when none does.
 uint32_t MatchingFilterIndex(const std::vector<FileFilter>& filters, const std::string& path);

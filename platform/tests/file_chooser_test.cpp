@@ -144,5 +144,51 @@ TEST(FileChooser, NoChooserProgramAnswersTheProposedPath) {
   EXPECT_EQ(result->filterIndex, 1u);
 }
 
+TEST(FolderChooser, ArgumentsAsATable) {
+  struct Case {
+    FolderRequest request;
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"Export", "/home/me/src"},
+       {"--file-selection", "--directory", "--title=Export", "--filename=/home/me/src/"}},
+      {{"", "/home/me/src/"}, {"--file-selection", "--directory", "--filename=/home/me/src/"}},
+      {{"Pick", ""}, {"--file-selection", "--directory", "--title=Pick"}},
+      {{"", ""}, {"--file-selection", "--directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.initialFolder);
+    EXPECT_EQ(BuildZenityFolderArguments(c.request), c.args);
+  }
+}
+
+TEST(FolderChooser, HeadlessAnswersTheInitialFolderAtOnce) {
+  testsupport::TempDir bin;
+  WriteFakeChooser(bin, "/elsewhere", 0);
+  testsupport::ScopedEnv path("PATH", bin.host() + ":/usr/bin:/bin");
+  testsupport::ScopedEnv sink("PLAYHOST_NOTICE", "stderr");
+  EXPECT_EQ(ChooseFolder({"Export", "/home/me/src"}), std::optional<std::string>("/home/me/src"));
+  EXPECT_EQ(ChooseFolder({"Export", ""}), std::nullopt);
+  EXPECT_FALSE(std::ifstream(bin.HostPath("args.txt")).good());
+}
+
+TEST(FolderChooser, OnlyAnExistingFolderIsAnAnswer) {
+  testsupport::TempDir bin;
+  DesktopSession session(bin);
+  testsupport::TempDir target;
+  target.WriteFile("file.txt", "x");
+  WriteFakeChooser(bin, target.host(), 0);
+  EXPECT_EQ(ChooseFolder({"Export", "/tmp"}), std::optional<std::string>(target.host()));
+  EXPECT_EQ(Lines(bin.ReadFile("args.txt")), BuildZenityFolderArguments({"Export", "/tmp"}));
+  WriteFakeChooser(bin, target.HostPath("file.txt"), 0);  // a file is not a folder
+  EXPECT_EQ(ChooseFolder({"Export", "/tmp"}), std::nullopt);
+  WriteFakeChooser(bin, target.HostPath("missing"), 0);
+  EXPECT_EQ(ChooseFolder({"Export", "/tmp"}), std::nullopt);
+  WriteFakeChooser(bin, target.host(), 1);  // cancelled
+  EXPECT_EQ(ChooseFolder({"Export", "/tmp"}), std::nullopt);
+  testsupport::TempDir empty;
+  testsupport::ScopedEnv onlyEmpty("PATH", empty.host());  // no chooser program
+  EXPECT_EQ(ChooseFolder({"Export", "/tmp"}), std::optional<std::string>("/tmp"));
+}
+
 }  // namespace
 }  // namespace platform
