@@ -3,6 +3,8 @@
 // draws, closing by its menu (the position file written only with a save folder) and saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -225,7 +227,7 @@ TEST_F(ScreenBars, ArrowsAndTrackMoveByLinesAndPages) {
   ASSERT_EQ(screen.VerticalBar().pos, 40);
   struct Step {
     const char* name;
-    int32_t y;  // on the vertical bar; -1 for the thumb's middle less 30 (above it)
+    int32_t y;  // on the vertical bar
     int32_t pos;
   } steps[] = {
       {"down arrow", viewHeight - 3, 41}, {"up arrow", 3, 40},
@@ -348,6 +350,43 @@ TEST_F(ScreenBars, TheThumbReachesLinesPastTheSixteenBitWord) {
   ASSERT_GT(expected, 65535);
   EXPECT_EQ(screen.VerticalBar().pos, expected);
   EXPECT_EQ(TopLine(), "line " + std::to_string(expected));
+}
+
+TEST_F(ScreenBars, TheHorizontalThumbDragsByCells) {
+  CLogViewerScreen& screen = OpenWith(3);
+  log_.AddText(std::string(400, 'w'));
+  window_.Refresh();
+  Drain();
+  const platform::HWND hwnd = screen.GetHwnd();
+  const BarLayout start = screen.HorizontalLayout();
+  ASSERT_TRUE(start.HasThumb());
+  const int32_t grab = start.thumbBegin + 2;
+  const int32_t last = screen.HorizontalBar().max - screen.HorizontalBar().page + 1;
+  ASSERT_TRUE(platform::InjectMouseButton(hwnd, 1, true, grab, BarY()));
+  ASSERT_TRUE(platform::InjectMouseMove(hwnd, grab + 60, BarY() - 200));
+  Drain();
+  EXPECT_EQ(screen.HorizontalBar().pos,
+            start.PositionAt(screen.HorizontalBar(), start.thumbBegin + 60));
+  EXPECT_EQ(screen.VerticalBar().pos, 0);  // only the taken bar moves
+  ASSERT_TRUE(platform::InjectMouseButton(hwnd, 1, false, grab + 5000, BarY()));
+  Drain();
+  EXPECT_FALSE(screen.IsDraggingThumb());
+  EXPECT_EQ(screen.HorizontalBar().pos, last);
+  platform::InvalidateRect(hwnd);
+  platform::UpdateWindow(hwnd);
+  const platform::ToolFrame frame = platform::LastToolWindowFrame(hwnd);
+  // The wide line's last cell is the last column of the view.
+  int32_t rightmost = INT32_MIN;
+  std::string text;
+  for (const platform::ToolTextRun& run : frame.texts) {
+    if (run.rect.top == 2 * CLogViewerScreen::kRowHeight && run.rect.left > rightmost) {
+      rightmost = run.rect.left;
+      text = run.text;
+    }
+  }
+  EXPECT_EQ(rightmost, CLogViewerScreen::kMargin +
+                           CLogViewerScreen::kCellWidth * (screen.HorizontalBar().page - 1));
+  EXPECT_EQ(text, "w");
 }
 
 TEST_F(ScreenBars, NothingToScrollTakesNoDrag) {
