@@ -26,7 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kLoadList = {"CanvasMaker", "PixelOpsSimd", "Graph",
-                                            "ImageReader", "StageHost",    "ClassicStage"};
+                                            "ImageReader", "PicPlugin",    "StageHost",
+                                            "ClassicStage"};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
