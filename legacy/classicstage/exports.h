@@ -138,3 +138,18 @@ CLASSICSTAGE_EXPORT void CG_CreateText(int32_t n, int32_t size, int32_t red, int
 CLASSICSTAGE_EXPORT void CG_CreateTextNum(int32_t n, int32_t size, int32_t red, int32_t green,
                                           int32_t blue, int32_t figures, int32_t zeroPad,
                                           int32_t value);
+
+// Sound effects by wave number (times in units of 10 ms); results 1 or 0.
+CLASSICSTAGE_EXPORT int32_t SoundPrepare(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundPrepareLR(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundPlay(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundPlayLR(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundStop(int32_t wave, int32_t time);
+CLASSICSTAGE_EXPORT int32_t SoundStopAll(int32_t time);
+CLASSICSTAGE_EXPORT void SoundWait(int32_t wave);
+CLASSICSTAGE_EXPORT void SoundWaitKey(int32_t wave, int16_t* outKey);
+CLASSICSTAGE_EXPORT void SoundGetLinkNum(int32_t channel, int16_t* out);
+CLASSICSTAGE_EXPORT void SpriteSound(int32_t first, int32_t count, int32_t sound1, int32_t sound2,
+                                     int32_t sound3);
+CLASSICSTAGE_EXPORT int32_t SpriteSoundOB(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SpriteSoundWait();

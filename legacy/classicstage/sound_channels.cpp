@@ -166,6 +166,7 @@ int32_t CClassicStageDSBuf::New(int32_t wave, bool lr) {
   Entry& entry = entries_[n];
   entry.wave = wave;
   entry.durationMs = duration;
+  entry.fullDurationMs = duration;
   entry.lr = lr;
   entry.autoRelease = false;
   entry.group = row.group;
@@ -179,6 +180,7 @@ bool CClassicStageDSBuf::Play(int32_t channel) {
   bool played = false;
   if (it != entries_.end()) {
     it->second.clock.Restart();
+    it->second.durationMs = it->second.fullDurationMs;
     IHostSoundChannel* object = Channel(channel);
     played = object != nullptr && object->Play();
   }

@@ -112,6 +112,8 @@ class CClassicStageDSBuf final : public IHostVolumeListener {
   struct Entry {
     int32_t wave = 0;
     int32_t durationMs = 0;
+    // The wave's whole duration, which a new play counts again after a stop or a fade.
+    int32_t fullDurationMs = 0;
     bool lr = false;
     bool autoRelease = false;
     int32_t group = -1;

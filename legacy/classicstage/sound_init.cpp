@@ -2,10 +2,12 @@
 #include "legacy/classicstage/sound_init.h"
 
 #include "legacy/classicstage/sound_channels.h"
+#include "legacy/classicstage/sound_player.h"
 
 namespace classicstage {
 
 void MakeSoundObjects() {
+  GetSound();
   GetWaveInfo();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -79,13 +80,17 @@ class FakeChannel final : public IHostSoundChannel,
 class SoundHost final : public IHostObject,
                         public IHostWaveLoader,
                         public IHostSoundChannels,
-                        public IHostFileAccess {
+                        public IHostFileAccess,
+                        public IHostKeyInput,
+                        public IHostScreenUpdate {
  public:
   void* QueryInterface(const ComponentId* id) override {
     auto is = [&](const ComponentId& want) { return componentcommon::SameId(*id, want); };
     if (is(kHostWaveLoaderId) && withWaveLoader) return static_cast<IHostWaveLoader*>(this);
     if (is(kHostSoundChannelsId) && withGroups) return static_cast<IHostSoundChannels*>(this);
     if (is(kHostFileAccessId)) return static_cast<IHostFileAccess*>(this);
+    if (is(kHostKeyInputId)) return static_cast<IHostKeyInput*>(this);
+    if (is(kHostScreenUpdateId)) return static_cast<IHostScreenUpdate*>(this);
     return base.QueryInterface(id);
   }
 
@@ -127,6 +132,25 @@ class SoundHost final : public IHostObject,
 
   const char* GetDataFolderPrefix() override { return prefix.c_str(); }
 
+  // Keys held as the test says.
+  void ForgetPresses() override {}
+  void ForgetPressesToo() override {}
+  bool IsHeld(int32_t code) override { return held.contains(code); }
+  bool WasPressed(int32_t code) override { return held.contains(code); }
+  bool GetCursor(int32_t* x, int32_t* y) override {
+    *x = 0;
+    *y = 0;
+    return false;
+  }
+  void SetCursor(int32_t, int32_t) override {}
+
+  // The plain host's pump (its clock steps), then the test's step with the pump's count.
+  bool Pump() override {
+    const bool go = base.Pump();
+    if (onPump) onPump(base.pumps);
+    return go;
+  }
+
   // The log since the last call.
   std::vector<std::string> TakeLog() {
     std::vector<std::string> out;
@@ -145,6 +169,8 @@ class SoundHost final : public IHostObject,
   std::vector<int32_t> groupAsks;
   std::vector<IHostVolumeListener*> listeners;
   std::string prefix;
+  std::set<int32_t> held;
+  std::function<void(int32_t)> onPump;
 };
 
 }  // namespace classicstagetest
