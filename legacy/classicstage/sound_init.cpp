@@ -1,6 +1,7 @@
 // Init's steps for sound.
 #include "legacy/classicstage/sound_init.h"
 
+#include "legacy/classicstage/music.h"
 #include "legacy/classicstage/sound_channels.h"
 #include "legacy/classicstage/sound_player.h"
 
@@ -8,6 +9,7 @@ namespace classicstage {
 
 void MakeSoundObjects() {
   GetSound();
+  GetMusic();
   GetWaveInfo();
 }
 
