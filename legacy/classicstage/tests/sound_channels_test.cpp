@@ -189,3 +189,25 @@ TEST_F(SoundTest, WithoutWaveLoaderNoChannelIsMade) {
 
 }  // namespace
 }  // namespace classicstagetest
+
+namespace classicstagetest {
+namespace {
+
+// No PicPlugin among the loaded modules: the wave table's message reaches the trace, and every
+// wave takes the row (1, 0, 1).
+TEST(WaveTableWithoutPicPlugin, ReportsTheMissingLoader) {
+  TestHost host;
+  Init(&host);
+  const std::string expected =
+      "CClassicStageWAI::LoadAll()\nPicPlugin.dll\nCreateInterface(&IID_IPicPlugin)\n";
+  int32_t found = 0;
+  for (const std::string& t : host.traceTexts) found += t.rfind(expected, 0) == 0;
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(GetWaveInfo().Size(), 0u);
+  EXPECT_EQ(GetWaveInfo().Get(9).setup, 1);
+  EXPECT_EQ(GetWaveInfo().Get(9).group, 1);
+  classicstage::Unload();
+}
+
+}  // namespace
+}  // namespace classicstagetest
