@@ -2,6 +2,7 @@
 #include "legacy/classicstage/sound_player.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "legacy/classicstage/exports.h"
 #include "legacy/classicstage/key_input.h"
@@ -61,10 +62,10 @@ bool CSoundPlayer::PlayWave(int32_t wave, bool lr) {
     c = channels.New(wave, lr);
     if (c < 0) return false;
   }
-  // Into the set first: the play's Collect may free the channel at once, and then it leaves it.
-  playing_[wave].insert(c);
   channels.Play(c);
   channels.MarkAutoRelease(c);
+  // Collect tells the player when it frees the channel, and it leaves the set then.
+  playing_[wave].insert(c);
   return true;
 }
 

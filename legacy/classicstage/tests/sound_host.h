@@ -100,7 +100,8 @@ class SoundHost final : public IHostObject,
     return &Channel(n);
   }
   FakeChannel& Channel(int32_t n) {
-    auto& slot = channels[n];
+    if (size_t(n) >= channels.size()) channels.resize(size_t(n) + 1);
+    auto& slot = channels[size_t(n)];
     if (slot == nullptr) slot = std::make_unique<FakeChannel>(n, &log);
     return *slot;
   }
@@ -162,7 +163,8 @@ class SoundHost final : public IHostObject,
   bool withWaveLoader = true;
   bool withGroups = true;
   int32_t channelLimit = 1024;
-  std::map<int32_t, std::unique_ptr<FakeChannel>> channels;
+  // By number: a lookup costs the same at any count.
+  std::vector<std::unique_ptr<FakeChannel>> channels;
   std::vector<std::string> log;
   std::vector<int32_t> volumes = {100, 80, 60, 40};
   std::set<int32_t> muted;
