@@ -214,3 +214,11 @@ STAGEHOST_EXPORT int32_t StageHost_MusicCalls(IString* text) {
   legacytunesstub::StubState* tunes = Tunes();
   return tunes != nullptr ? CountLines(tunes->log, text) : 0;
 }
+
+// The host's mixer mutes or unmutes a volume group (0 to 3): the library's listener hears of it.
+STAGEHOST_EXPORT int32_t StageHost_MuteGroup(int32_t group, int32_t muted) {
+  SoundHost& sound = TheWorld().sound;
+  if (group < 0 || group >= int32_t(sound.volumes.size())) return 0;
+  sound.Mute(group, muted != 0);
+  return 1;
+}

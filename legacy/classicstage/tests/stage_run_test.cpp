@@ -71,6 +71,7 @@ std::string Libraries() {
          ".hllfunc StageHost_MusicCalls int\n.param text string\n"
          ".hllfunc StageHost_AddMusic int\n" + Params({"n", "length"}) +
          ".hllfunc StageHost_Now int\n"
+         ".hllfunc StageHost_MuteGroup int\n" + Params({"group", "muted"}) +
          ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
          ".hllfunc WriteLog void\n.param log int\n.param text string\n";
 }
@@ -126,6 +127,11 @@ std::string Script(const std::vector<std::string>& globals) {
   body += Keep("soundTime", Call("StageHost", "StageHost_Now", {}));
   body += Keep("loadedWave", "  S_PUSH \"0: load 3\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
   body += Keep("playedWave", "  S_PUSH \"0: play\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
+  // Wave 3 plays in group 1 (80): muting the group silences it, unmuting restores it.
+  body += Keep("muted", Call("StageHost", "StageHost_MuteGroup", {1, 1}));
+  body += Keep("unmuted", Call("StageHost", "StageHost_MuteGroup", {1, 0}));
+  body += Keep("silent", "  S_PUSH \"0: volume 0 0\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
+  body += Keep("restored", "  S_PUSH \"0: volume 0 80\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
   // Music started over half a second and faded.
   body += Keep("music", Call("StageHost", "StageHost_AddMusic", {5, 12340}));
   body += Keep("musicPlayed", Call("ClassicStage", "MusicPlay", {5, 50, 80}));
@@ -160,6 +166,7 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
                                             "loads",   "x",       "y",       "moved",
                                             "left",    "shownAfter", "soundStart",
                                             "played",  "soundTime", "loadedWave", "playedWave",
+                                            "muted",   "unmuted", "silent", "restored",
                                             "music",   "musicPlayed", "musicFaded", "fadeIn",
                                             "fade",    "traces"};
   testsupport::TempDir game;
@@ -203,6 +210,8 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
       {"shownAfter", 6}, {"soundStart", 0}, {"played", 1}, {"soundTime", 0},
       // Channel 0 loaded and played wave 3 once.
       {"loadedWave", 1}, {"playedWave", 1},
+      // The volume set at the load and the one restored.
+      {"muted", 1}, {"unmuted", 1}, {"silent", 1}, {"restored", 2},
       // The music started at 0 and rose to 80 over 500 ms, then fell to 20 over one second.
       {"music", 1}, {"musicPlayed", 1}, {"musicFaded", 1}, {"fadeIn", 1}, {"fade", 1},
       {"traces", 0}};
