@@ -165,4 +165,3 @@ CLASSICSTAGE_EXPORT void CG_CreateText(int32_t n, int32_t size, int32_t red, int
 CLASSICSTAGE_EXPORT void CG_CreateTextNum(int32_t n, int32_t size, int32_t red, int32_t green,
                                           int32_t blue, int32_t figures, int32_t zeroPad,
                                           int32_t value);
-
