@@ -6,6 +6,7 @@
 
 #include "legacy/classicstage/frame.h"
 #include "legacy/classicstage/pixel_ops.h"
+#include "legacy/classicstage/sound_player.h"
 
 namespace classicstage {
 namespace {
@@ -134,6 +135,7 @@ int32_t CSprite::AddRef() {
 
 int32_t CSprite::Release() {
   if (refCount <= 1) {
+    HandBackSpriteSounds(this);
     delete this;
     return 0;
   }
