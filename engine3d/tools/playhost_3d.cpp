@@ -22,6 +22,10 @@
 //                                      standard output (exit 1 when the save is refused). FILE
 //                                      lies as the engine keeps it, DIR/NAME/NAME.3de: its
 //                                      pictures are looked for in DIR/NAME as NAME_NN.png ...
+//   playhost-3d atlas WxH[a]...        each surface's atlas placement or refusal, its UV
+//                                      transform after Finish, and each atlas's extents
+//   playhost-3d texture FILE LEVEL     a picture as a game texture: its size, reduced size,
+//                                      name CRC-32, cache key and warnings
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
@@ -44,6 +48,7 @@
 #include "engine3d/particles/particle_effect.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/strings.h"
+#include "engine3d/tools/playhost_3d_pictures.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
@@ -593,5 +598,7 @@ int main(int argc, char** argv) {
   if (verb == "state") return State(args);
   if (verb == "bon") return Bon(args);
   if (verb == "3de") return Effect(args);
+  if (verb == "atlas") return playhost3d::AtlasVerb(args);
+  if (verb == "texture") return playhost3d::TextureVerb(args);
   return Usage();
 }

@@ -2,6 +2,8 @@
 #include "engine3d/core/resources/resource_manager.h"
 
 #include "engine3d/core/error_log.h"
+#include "engine3d/core/resources/game_texture.h"
+#include "engine3d/core/resources/resource_surface.h"
 #include "engine3d/core/scene/light_param_file.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
@@ -81,9 +83,27 @@ bool FoldResourceName(const std::string& name, std::string& folded) {
 CResourceManager::CResourceManager(IDebugMode* debugMode, I3DFileLayer* files)
     : debugModeSource_(debugMode), files_(files != nullptr ? files : GetDiskFileLayer()) {}
 
+CResourceManager::CResourceManager(ICanvasMaker* canvasMaker, IGraph* graph,
+                                   IImageReader* imageReader, IDebugMode* debugMode,
+                                   I3DFileLayer* files)
+    : CResourceManager(debugMode, files) {
+  canvasMaker_ = common::RetainRef(canvasMaker);
+  graph_ = graph;
+  imageReader_ = common::RetainRef(imageReader);
+}
+
 CResourceManager::~CResourceManager() {
+  // The game textures hold surfaces of the cache: they go first.
+  delete gameTextures_;
+  gameTextures_ = nullptr;
   Clear();
   archive_.Clear();
+}
+
+void CResourceManager::SetGameTextureManager(CGameTextureManager* manager) {
+  if (manager == gameTextures_) return;
+  delete gameTextures_;
+  gameTextures_ = manager;
 }
 
 bool CResourceManager::Open(const std::string& baseFolder, const std::string& looseFolder) {
@@ -99,6 +119,10 @@ bool CResourceManager::Open(const std::string& baseFolder, const std::string& lo
 
 void CResourceManager::Clear() {
   {
+    thread::CCriticalLock lock(surfaceLock_);
+    surfaceCache_.Clear();
+  }
+  {
     thread::CCriticalLock lock(motionLock_);
     motionCache_.Clear();
   }
@@ -113,6 +137,7 @@ void CResourceManager::Clear() {
 void CResourceManager::ReleaseIdle() {
   polyCache_.ReleaseIdle();
   motionCache_.ReleaseIdle();
+  surfaceCache_.ReleaseIdle();
 }
 
 std::string CResourceManager::LoosePath(const std::string& name) const {

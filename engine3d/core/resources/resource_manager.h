@@ -19,12 +19,18 @@
 #include "foundation/ref.h"
 #include "foundation/thread.h"
 
+class ICanvasMaker;
 class IDebugMode;
+class IGraph;
+class IImageReader;
 class IMemory;
+class ISurface;
 
 namespace teskengine {
 
+class CGameTextureManager;
 class CLightParamList;
+class CResourceSurface;
 
 // The disk as the manager sees it (tests put a recording one in its place). Engine paths.
 class I3DFileLayer {
@@ -59,6 +65,10 @@ bool FoldResourceName(const std::string& name, std::string& folded);
 class CResourceManager {
  public:
   explicit CResourceManager(IDebugMode* debugMode, I3DFileLayer* files = GetDiskFileLayer());
+  // With the picture services: takes a reference of the canvas maker and of the image reader
+  // (released with the manager); the graph is borrowed. Any may be null (no pictures then).
+  CResourceManager(ICanvasMaker* canvasMaker, IGraph* graph, IImageReader* imageReader,
+                   IDebugMode* debugMode, I3DFileLayer* files = GetDiskFileLayer());
   virtual ~CResourceManager();
   CResourceManager(const CResourceManager&) = delete;
   CResourceManager& operator=(const CResourceManager&) = delete;
@@ -97,6 +107,35 @@ class CResourceManager {
   static std::string GetEffectFileName(const std::string& effect);
   static std::string GetEffectSoundFileName(const std::string& effect);
 
+  // Pictures (resource_manager_pictures.cpp). Each load gives the surface with one reference for
+  // the caller (the surface cache holds another), or null.
+  ISurface* LoadSurface(const std::string& name);
+  ISurface* LoadSurfaceWithAlphaMap(const std::string& colour, const std::string& alpha);
+  ISurface* LoadNormalSurface(const std::string& name);
+  ISurface* LoadNormalSurfaceWithAlphaMap(const std::string& colour, const std::string& alpha);
+  ISurface* LoadCGSurface(int32_t number);
+  // A new empty 32-bit colour surface (no alpha flag), or null without a canvas maker.
+  ISurface* CreateSurface(int32_t width, int32_t height);
+  // The archive entry's link name when the name is a link of the archive, else the name.
+  std::string ResolveLink(const std::string& name);
+  static std::string GetCGName(int32_t number);
+
+  // The surface helpers of the loads: new surfaces (one reference) or null; bools.
+  ISurface* MergeAlphaMap(ISurface* colour, ISurface* alpha);
+  ISurface* MergeInvertedAlphaMap(ISurface* colour, ISurface* alpha);
+  ISurface* MakeNormalSurface(ISurface* source);
+  bool CopyColor(ISurface* target, ISurface* source);
+  bool CopyAlpha(ISurface* target, ISurface* source);
+  bool CopyInvertedAlpha(ISurface* target, ISurface* source);
+  static bool FillAlpha(ISurface* target, int32_t value);
+
+  ICanvasMaker* GetCanvasMaker() const { return canvasMaker_.get(); }
+  IGraph* GetGraph() const { return graph_; }
+  CResourceCacheManager<CResourceSurface>& GetSurfaceCache() { return surfaceCache_; }
+  // Owned from here on (the one made by the first engine); destroyed with the manager.
+  void SetGameTextureManager(CGameTextureManager* manager);
+  CGameTextureManager* GetGameTextureManager() const { return gameTextures_; }
+
   bool IsDebugMode() const { return debugMode_; }
   const std::string& GetLooseFolder() const { return looseFolder_; }
   CZRCLoader& GetArchive() { return archive_; }
@@ -106,6 +145,17 @@ class CResourceManager {
  private:
   // The loose file's engine path, or empty when the name may not be read from the loose folder.
   std::string LoosePath(const std::string& name) const;
+  // Step R of the picture loads: the loose file, else the archive entry, decoded; null when found
+  // nowhere, empty or not decodable.
+  common::Ref<ISurface> DecodePicture(const std::string& name);
+  // Wraps a made surface under key in the surface cache; null (nothing cached) when it fails.
+  ISurface* CacheSurface(const std::string& key, const common::Ref<ISurface>& made);
+  ISurface* LoadWithAlphaMap(const std::string& colour, const std::string& alpha, bool normal);
+
+  common::Ref<ICanvasMaker> canvasMaker_;
+  IGraph* graph_ = nullptr;
+  common::Ref<IImageReader> imageReader_;
+  CGameTextureManager* gameTextures_ = nullptr;
 
   IDebugMode* debugModeSource_;
   I3DFileLayer* files_;
@@ -118,6 +168,8 @@ class CResourceManager {
   thread::CCriticalSection effectSoundLock_;
   CResourceCacheManager<CCachedResource> polyCache_;
   CResourceCacheManager<CCachedResource> motionCache_;
+  // Of resource surfaces (resource_surface.h, which the sources that use it include).
+  CResourceCacheManager<CResourceSurface> surfaceCache_;
   std::map<std::string, common::Ref<IMemory>> effectSounds_;
 };
 
