@@ -22,8 +22,8 @@ struct PolTextureDesc {
 struct PolMaterialDesc {
   std::string name;
   bool hasChildren = false;  // versions 4 and 5 write it; earlier ones a non-empty child list
-  std::vector<PolTextureDesc> textures;
-  std::vector<PolMaterialDesc> children;
+  std::vector<PolTextureDesc> textures = {};
+  std::vector<PolMaterialDesc> children = {};
 };
 
 struct PolWeightDesc {
@@ -33,7 +33,7 @@ struct PolWeightDesc {
 
 struct PolVertexDesc {
   float x = 0, y = 0, z = 0;
-  std::vector<PolWeightDesc> weights;
+  std::vector<PolWeightDesc> weights = {};
 };
 
 struct PolFaceDesc {

@@ -13,10 +13,10 @@
 namespace teskengine {
 namespace {
 
-constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+constexpr uint32_t kEmptyPOLSlot = 0xFFFFFFFFu;
 
 // Weights summing to less than 0.95 or more than 1.05 are divided by their sum.
-void NormaliseWeights(std::vector<POLWeight>& weights) {
+void NormalisePOLWeights(std::vector<POLWeight>& weights) {
   if (weights.empty()) return;
   float sum = 0.0f;
   for (const POLWeight& w : weights) sum += w.weight;
@@ -27,15 +27,15 @@ void NormaliseWeights(std::vector<POLWeight>& weights) {
 
 // A colour component of versions 0 and 1: the real times 255, truncated; values outside the
 // integers map to 0 instead of an undefined conversion.
-uint32_t ColourComponent(float value) {
+uint32_t POLColourComponent(float value) {
   const double scaled = double(value) * 255.0;
   if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) return 0;
   return uint32_t(int32_t(scaled));
 }
 
-class Reader {
+class POLReader {
  public:
-  Reader(const void* data, size_t size, CPOLData& pol) : in_(data, size), pol_(pol) {}
+  POLReader(const void* data, size_t size, CPOLData& pol) : in_(data, size), pol_(pol) {}
 
   bool Read() {
     std::string magic;
@@ -239,7 +239,7 @@ class Reader {
       if (realColours) {
         float r = 0, g = 0, b = 0;
         if (!F32(r) || !F32(g) || !F32(b)) return false;
-        c = 0xFF000000u | ColourComponent(r) << 16 | ColourComponent(g) << 8 | ColourComponent(b);
+        c = 0xFF000000u | POLColourComponent(r) << 16 | POLColourComponent(g) << 8 | POLColourComponent(b);
       } else if (!U32(c)) {
         return false;
       }
@@ -262,7 +262,7 @@ class Reader {
   // Right after an object is read: weights normalised, faces sorted by their lowest corner, at
   // most four influences per vertex.
   static void Settle(POLObject& object) {
-    for (POLVertex& v : object.vertices) NormaliseWeights(v.weights);
+    for (POLVertex& v : object.vertices) NormalisePOLWeights(v.weights);
     // NaN heights sort last, all as one, so that the order stays a strict weak one.
     std::stable_sort(object.faces.begin(), object.faces.end(),
                      [](const POLFace& a, const POLFace& b) {
@@ -295,7 +295,7 @@ class Reader {
     for (uint32_t s = 0; s < slots; ++s) {
       uint32_t marker = 0;
       if (!U32(marker)) return false;
-      if (marker == kEmptySlot) continue;
+      if (marker == kEmptyPOLSlot) continue;
       if (marker != 0) return false;
       POLObject object;
       if (!ReadObject(object)) return false;
@@ -348,7 +348,7 @@ bool CPOLData::Load(const void* data, size_t size) {
   bones.clear();
   droppedWeights = 0;
   if (data == nullptr && size != 0) return false;
-  Reader reader(data, size, *this);
+  POLReader reader(data, size, *this);
   if (!reader.Read()) return false;
   if (!bones.empty()) {
     for (const POLObject& object : objects) {
@@ -381,7 +381,7 @@ bool CPOLData::Load(const void* data, size_t size) {
       if (bones.empty()) {
         v.weights.clear();
       } else {
-        NormaliseWeights(v.weights);
+        NormalisePOLWeights(v.weights);
       }
     }
   }
