@@ -12,6 +12,7 @@
 #include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/model/pol_data.h"
+#include "engine3d/core/resources/resource_manager.h"
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 
@@ -256,7 +257,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     }
   }
 
-  for (auto& [sub, faces] : bySub) {
+  for (auto& [subKey, faces] : bySub) {
+    const int32_t sub = subKey;  // a plain copy for the lambdas
     const CPolyMaterial* resolved = materialList.Find(object.materialIndex, sub);
     const bool sprite = resolved != nullptr && resolved->isSprite;
     auto open = [&]() {
@@ -433,6 +435,47 @@ std::string CPolyData::GetInfoText() const {
     out += meshes[i] != nullptr ? meshes[i]->GetInfoLine(CountMeshBones(*meshes[i])) : "\n";
   }
   return out;
+}
+
+namespace {
+
+class PolyDataLoader final : public IResourceLoaders {
+ public:
+  CCachedResource* LoadPolyData(const std::string& name, IResourceCacheOwner* cache,
+                                FileBytes pol, FileBytes opr, const std::string& polFileName,
+                                bool merge) override {
+    return LoadPolyDataFor(nullptr, name, cache, pol, opr, polFileName, merge);
+  }
+  CCachedResource* LoadPolyDataFor(CResourceManager* manager, const std::string& name,
+                                   IResourceCacheOwner* cache, FileBytes pol, FileBytes opr,
+                                   const std::string& polFileName, bool merge) override {
+    auto* data = new CPolyData(
+        name, manager != nullptr ? manager->GetGameTextureManager() : nullptr, cache);
+    if (!data->Load(pol.data, pol.size, reinterpret_cast<const char*>(opr.data), opr.size,
+                    polFileName, manager != nullptr ? manager->GetCanvasMaker() : nullptr,
+                    manager != nullptr ? manager->GetGraph() : nullptr, merge)) {
+      // Not yet in the cache: the owner is dropped first so that the last release tells nobody.
+      data->SetOwnerCache(nullptr);
+      data->Release();
+      return nullptr;
+    }
+    return data;
+  }
+  CCachedResource* LoadMotionData(const std::string&, IResourceCacheOwner*, FileBytes,
+                                  FileBytes) override {
+    return nullptr;
+  }
+  IParticleEffect* LoadParticleEffect(const std::string&, const std::string&, FileBytes,
+                                      CResourceManager*) override {
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+IResourceLoaders* GetPolyDataLoader() {
+  static PolyDataLoader loader;
+  return &loader;
 }
 
 }  // namespace teskengine

@@ -118,6 +118,10 @@ class CPolyData : public CCachedResource {
   bool linearNormalSearch_ = false;
 };
 
+class IResourceLoaders;
+// The resource manager's loader of polygon data (registered at engine start with the others).
+IResourceLoaders* GetPolyDataLoader();
+
 // Combines the single colour textures of simple meshes into 1024 x 1024 atlases with materials of
 // their own from the list's first combined key on, remapping the meshes' texture coordinates;
 // false only when an atlas cannot be composed or made a texture.

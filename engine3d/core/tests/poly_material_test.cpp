@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/resources/game_texture.h"
 #include "engine3d/core/tests/picture_fixture.h"
@@ -228,6 +229,41 @@ TEST_F(PolyMaterials, FindResolvesChildren) {
   EXPECT_EQ(list.Find(4, 1)->name, "a") << "an emptied slot answers the first child";
   EXPECT_FALSE(list.entries[4]->RemoveChild(b));
   EXPECT_EQ(list.GetInfoText(), "multi\n\n\n\n\n\n\n\n\n\n\n\n\n>a\n\n\n\n\n\n\n\n\n\n\n\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Through the resource manager: the model, its ".opr" and its textures from the 3D folder.
+TEST_F(PolyMaterials, TheResourceManagerLoadsPolygonData) {
+  testsupport::PolDesc d;
+  d.materials = {{"m", false, {{"tex\\a.png", 1}}}};
+  testsupport::PolObjectDesc o;
+  o.name = "body";
+  o.vertices = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}};
+  o.uv1 = {{0.25f, -0.75f}, {0.75f, -0.75f}, {0.25f, -0.25f}};
+  o.faces.resize(1);
+  d.objects = {o};
+  const std::vector<uint8_t> bytes = testsupport::WritePol(d);
+  Loose("chara\\hero\\hero.pol", bytes);
+  Loose("chara\\hero\\hero.opr", {'Z', 'W', 'r', 'i', 't', 'e', '=', 'f', 'a', 'l', 's', 'e'});
+  Loose("chara\\hero\\tex\\a.png", engine3dtest::PlainPng(8, 8));
+  Textures();
+  teskengine::RegisterResourceLoaders({teskengine::GetPolyDataLoader(), nullptr, nullptr});
+  teskengine::CCachedResource* loaded = manager_->LoadPolyData("chara\\hero", true);
+  teskengine::RegisterResourceLoaders({});
+  ASSERT_NE(loaded, nullptr) << ::testing::PrintToString(Errors());
+  auto* data = dynamic_cast<CPolyData*>(loaded);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->path, "chara\\hero\\hero.pol");
+  ASSERT_EQ(data->meshes.size(), 1u);
+  EXPECT_FALSE(data->meshes[0]->zWrite);
+  const CPolyMaterial* m = data->materialList.Find(0, 0);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->gameTextures.GetCount(), 1u);
+  EXPECT_EQ(m->gameTextures.Get(0)->GetName(), "chara\\hero\\tex\\a.png");
+  loaded->Release();
 }
 
 }  // namespace
