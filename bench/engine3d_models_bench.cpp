@@ -6,7 +6,9 @@
 // - the build with the linear normal-key walk against the build with the hashed search.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine3d/core/error_log.h"
@@ -124,3 +126,5 @@ BENCHMARK(BM_PolyBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyBuildLinearNormalKeys)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine3d/core/math3d.h"
+#include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/resources/resource_manager.h"
 #include "foundation/filesystem.h"
 
@@ -180,6 +181,14 @@ bool CSkeleton::LoadBones(std::span<const int32_t> parents, const std::string& m
   StoreBonePositions();
   name_ = modelName + ".bone";
   return ReadBON(manager);
+}
+
+bool CSkeleton::Load(const CPolyData* data, CResourceManager* manager) {
+  Clear();
+  if (data == nullptr) return false;
+  std::vector<int32_t> parents(data->bones.size(), -1);
+  for (size_t i = 0; i < parents.size(); ++i) data->GetBoneParent(int32_t(i), parents[i]);
+  return LoadBones(parents, data->GetName(), manager);
 }
 
 bool CSkeleton::ReadBON(CResourceManager* manager) {

@@ -15,6 +15,7 @@
 
 namespace teskengine {
 
+class CPolyData;
 class CResourceManager;
 
 // A collision primitive in the local space of its bone. Kind 0 is a sphere centred at point A;
@@ -73,6 +74,9 @@ class CSkeleton {
   // fails; a model without bones gives an empty skeleton without looking for the file.
   bool LoadBones(std::span<const int32_t> parents, const std::string& modelName,
                  CResourceManager* manager);
+  // The same from a model's polygon data: its bones' parents and its resource name; false
+  // without data.
+  bool Load(const CPolyData* data, CResourceManager* manager);
   // Reads the file named by the name field (archive or loose). A missing or empty file leaves the
   // defaults and is not an error.
   bool ReadBON(CResourceManager* manager);
