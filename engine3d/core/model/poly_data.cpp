@@ -195,6 +195,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
 
   const size_t base = positions.size();
   positions.resize(base + object.vertices.size());
+  normalKeys.keys.reserve(normalKeys.keys.size() + object.faces.size() * 3);
   for (size_t v = 0; v < object.vertices.size(); ++v) {
     const POLVertex& in = object.vertices[v];
     PolyPosition& p = positions[base + v];
@@ -215,12 +216,15 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     return linearNormalSearch_ ? normalKeys.FindLinear(key) : normalKeys.Find(key);
   };
   std::map<int32_t, std::vector<CPolyFace>> bySub;
+  // Faces are built where they stay (a face copies every field of its corners one by one).
+  if (!multi) bySub[0].reserve(object.faces.size() * (doubleSided ? 2 : 1));
   for (size_t f = 0; f < object.faces.size(); ++f) {
     POLCorner corners[3];
     uint32_t subIndex = 0;
     pol.GetFace(objectIndex, f, corners, subIndex);
     const int32_t sub = multi ? int32_t(subIndex) : 0;
-    CPolyFace face;
+    std::vector<CPolyFace>& list = bySub[sub];
+    CPolyFace& face = list.emplace_back();
     for (int c = 0; c < 3; ++c) {
       const POLCorner& in = corners[c];
       CPolyVertex& out = face.corners[c];
@@ -242,8 +246,6 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       out.colour = in.colour;
       out.cornerByte = in.cornerByte;
     }
-    std::vector<CPolyFace>& list = bySub[sub];
-    list.push_back(face);
     if (doubleSided) {
       CPolyFace back = face;
       for (int c = 0; c < 3; ++c) {
@@ -275,7 +277,9 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       meshes.push_back(std::move(mesh));
       return true;
     };
-    for (CPolyFace& face : faces) {
+    size_t taken = 0;  // faces before this index are in closed meshes
+    for (size_t index = 0; index < faces.size(); ++index) {
+      CPolyFace& face = faces[index];
       int32_t added[12];
       size_t addedCount = 0;
       for (const CPolyVertex& c : face.corners) {
@@ -289,6 +293,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
         }
       }
       if (usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
+        mesh->faces.assign(faces.begin() + long(taken), faces.begin() + long(index));
+        taken = index;
         if (!close()) return false;
         mesh = open();
         used.reset();
@@ -296,7 +302,11 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       }
       for (size_t i = 0; i < addedCount; ++i) used.set(size_t(added[i]));
       usedCount += addedCount;
-      mesh->faces.push_back(std::move(face));
+    }
+    if (taken == 0) {
+      mesh->faces.swap(faces);
+    } else {
+      mesh->faces.assign(faces.begin() + long(taken), faces.end());
     }
     if (!close()) return false;
   }

@@ -2,6 +2,7 @@
 #include "engine3d/core/model/poly_mesh.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/model/poly_material.h"
@@ -42,15 +43,32 @@ void CPolyMesh::SetName(const std::string& meshName) {
 
 bool CPolyMesh::Close(const std::vector<PolyPosition>& positions) {
   usedBones.clear();
+  // Bone indices of a model lie below 1024: marked in a table, gathered in order; any other
+  // value is sorted in afterwards.
+  std::bitset<1024> marked;
+  std::vector<int32_t> others;
   for (const CPolyFace& f : faces) {
     for (const CPolyVertex& c : f.corners) {
       if (c.positionIndex < 0 || size_t(c.positionIndex) >= positions.size()) return false;
       const PolyPosition& p = positions[size_t(c.positionIndex)];
-      usedBones.insert(usedBones.end(), p.bones, p.bones + p.boneCount);
+      for (int32_t i = 0; i < p.boneCount; ++i) {
+        const int32_t bone = p.bones[i];
+        if (bone >= 0 && size_t(bone) < marked.size()) {
+          marked.set(size_t(bone));
+        } else {
+          others.push_back(bone);
+        }
+      }
     }
   }
-  std::sort(usedBones.begin(), usedBones.end());
-  usedBones.erase(std::unique(usedBones.begin(), usedBones.end()), usedBones.end());
+  for (size_t bone = 0; bone < marked.size(); ++bone) {
+    if (marked[bone]) usedBones.push_back(int32_t(bone));
+  }
+  if (!others.empty()) {
+    usedBones.insert(usedBones.end(), others.begin(), others.end());
+    std::sort(usedBones.begin(), usedBones.end());
+    usedBones.erase(std::unique(usedBones.begin(), usedBones.end()), usedBones.end());
+  }
   return true;
 }
 
