@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine3d/core/error_log.h"
@@ -157,62 +158,66 @@ class POLReader {
     return true;
   }
 
+  // Face records are of one size within an object: the whole list is checked against the bytes
+  // left once, then each record is decoded from the image.
   bool ReadFaces(POLObject& object, uint32_t uv1Count, uint32_t uv2Count, uint32_t uv3Count,
                  const std::vector<uint32_t>& colours, const std::vector<uint8_t>& alphas,
                  const std::vector<uint8_t>& cornerBytes) {
     uint32_t count = 0;
-    if (!U32(count) || !Fits(count, 76)) return false;
+    if (!U32(count)) return false;
+    const uint32_t words = 3 + 3 + (uv2Count > 0 ? 3 : 0) + (uv3Count > 0 ? 3 : 0) + 3 +
+                           (alphas.empty() ? 0 : 3) + (cornerBytes.empty() ? 0 : 3) + 9 + 1;
+    if (!Fits(count, uint64_t(words) * 4)) return false;
     object.faces.resize(count);
     const size_t vertexCount = object.vertices.size();
-    auto inside = [](int64_t index, size_t size) { return index >= 0 && uint64_t(index) < size; };
     for (POLFace& f : object.faces) {
-      uint32_t words[3];
-      uint32_t more[3];
-      auto three = [&]() { return U32(more[0]) && U32(more[1]) && U32(more[2]); };
-      for (uint32_t& w : words) {
-        if (!U32(w)) return false;
-      }
-      for (int i = 0; i < 3; ++i) {
-        if (words[i] >= vertexCount) return false;
-        f.vertexIndex[i] = int32_t(words[i]);
-      }
-      for (int32_t& index : f.uv1Index) {
-        uint32_t w = 0;
-        if (!U32(w)) return false;
+      const uint8_t* p = in_.GetPosition();
+      auto next = [&p]() {
+        const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                           uint32_t(p[3]) << 24;
+        p += 4;
+        return v;
+      };
+      for (int32_t& index : f.vertexIndex) {
+        const uint32_t w = next();
+        if (w >= vertexCount) return false;
         index = int32_t(w);
       }
+      for (int32_t& index : f.uv1Index) index = int32_t(next());
       if (uv2Count > 0) {
-        if (!three()) return false;
-        for (int i = 0; i < 3; ++i) f.uv2Index[i] = int32_t(more[i] + uv1Count);
+        for (int32_t& index : f.uv2Index) index = int32_t(next() + uv1Count);
       }
       if (uv3Count > 0) {
-        if (!three()) return false;
-        for (int i = 0; i < 3; ++i) f.uv3Index[i] = int32_t(more[i] + uv1Count + uv2Count);
+        for (int32_t& index : f.uv3Index) index = int32_t(next() + uv1Count + uv2Count);
       }
-      if (!three()) return false;
-      for (int i = 0; i < 3; ++i) {
+      for (uint32_t& colour : f.colour) {
+        const uint32_t index = next();
         if (colours.empty()) continue;
-        if (more[i] >= colours.size()) return false;
-        f.colour[i] = colours[more[i]];
+        if (index >= colours.size()) return false;
+        colour = colours[index];
       }
       if (!alphas.empty()) {
-        for (int i = 0; i < 3; ++i) {
-          int32_t index = 0;
-          if (!I32(index) || !inside(index, alphas.size())) return false;
-          f.colour[i] = (f.colour[i] & 0x00FFFFFFu) | (uint32_t(alphas[size_t(index)]) << 24);
+        for (uint32_t& colour : f.colour) {
+          const uint32_t index = next();
+          if (index >= alphas.size()) return false;
+          colour = (colour & 0x00FFFFFFu) | (uint32_t(alphas[index]) << 24);
         }
       }
       if (!cornerBytes.empty()) {
-        for (int i = 0; i < 3; ++i) {
-          int32_t index = 0;
-          if (!I32(index) || !inside(index, cornerBytes.size())) return false;
-          f.cornerByte[i] = cornerBytes[size_t(index)];
+        for (uint8_t& corner : f.cornerByte) {
+          const uint32_t index = next();
+          if (index >= cornerBytes.size()) return false;
+          corner = cornerBytes[index];
         }
       }
       for (auto& n : f.normal) {
-        if (!F32(n[0]) || !F32(n[1]) || !F32(n[2])) return false;
+        for (float& component : n) {
+          const uint32_t bits = next();
+          std::memcpy(&component, &bits, 4);
+        }
       }
-      if (!U32(f.subMaterialIndex)) return false;
+      f.subMaterialIndex = next();
+      if (!in_.Skip(words * 4)) return false;
       f.lowestY = std::min({object.vertices[size_t(f.vertexIndex[0])].y,
                             object.vertices[size_t(f.vertexIndex[1])].y,
                             object.vertices[size_t(f.vertexIndex[2])].y});
@@ -263,13 +268,30 @@ class POLReader {
   // most four influences per vertex.
   static void Settle(POLObject& object) {
     for (POLVertex& v : object.vertices) NormalisePOLWeights(v.weights);
-    // NaN heights sort last, all as one, so that the order stays a strict weak one.
-    std::stable_sort(object.faces.begin(), object.faces.end(),
-                     [](const POLFace& a, const POLFace& b) {
-                       if (std::isnan(a.lowestY)) return false;
-                       if (std::isnan(b.lowestY)) return true;
-                       return a.lowestY < b.lowestY;
-                     });
+    // NaN heights sort last, all as one, so that the order stays a strict weak one. The records
+    // are large: their order is worked out on indices and applied once, and not at all when
+    // they are in order already.
+    auto below = [](float a, float b) {
+      if (std::isnan(a)) return false;
+      if (std::isnan(b)) return true;
+      return a < b;
+    };
+    std::vector<POLFace>& faces = object.faces;
+    const bool ordered = std::is_sorted(faces.begin(), faces.end(), [&](const POLFace& a,
+                                                                       const POLFace& b) {
+      return below(a.lowestY, b.lowestY);
+    });
+    if (!ordered) {
+      std::vector<uint32_t> order(faces.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return below(faces[a].lowestY, faces[b].lowestY);
+      });
+      std::vector<POLFace> sorted;
+      sorted.reserve(faces.size());
+      for (uint32_t i : order) sorted.push_back(faces[i]);
+      faces.swap(sorted);
+    }
     for (POLVertex& v : object.vertices) {
       std::vector<POLWeight>& w = v.weights;
       if (w.size() <= 4) continue;
