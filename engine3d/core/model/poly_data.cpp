@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/error_log.h"
@@ -27,27 +26,19 @@ uint32_t KeyBits(float f) {
   return bits;
 }
 
-struct NormalKeyBits {
-  uint32_t n[3];
-  int32_t position, object, sub;
-  bool operator==(const NormalKeyBits& o) const {
-    return n[0] == o.n[0] && n[1] == o.n[1] && n[2] == o.n[2] && position == o.position &&
-           object == o.object && sub == o.sub;
+uint64_t HashKey(const PolyNormalKey& k) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (uint32_t v : {KeyBits(k.nx), KeyBits(k.ny), KeyBits(k.nz), uint32_t(k.positionIndex),
+                     uint32_t(k.objectIndex), uint32_t(k.subMaterialIndex)}) {
+    h = (h ^ v) * 0x100000001B3ull;
+    h ^= h >> 29;
   }
-};
+  return h;
+}
 
-struct NormalKeyHash {
-  size_t operator()(const NormalKeyBits& k) const {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (uint32_t v : {k.n[0], k.n[1], k.n[2], uint32_t(k.position), uint32_t(k.object),
-                       uint32_t(k.sub)}) {
-      h ^= v;
-      h *= 0x100000001B3ull;
-      h ^= h >> 29;
-    }
-    return size_t(h);
-  }
-};
+bool HasNaN(const PolyNormalKey& k) {
+  return std::isnan(k.nx) || std::isnan(k.ny) || std::isnan(k.nz);
+}
 
 }  // namespace polynormal
 namespace {
@@ -73,8 +64,23 @@ bool ReportBadPosition(const std::string& object) {
 
 }  // namespace
 
+// Open addressing over the key list: each slot holds a key's index or -1; at most half full.
 struct CNormalKeyList::Index {
-  std::unordered_map<polynormal::NormalKeyBits, int32_t, polynormal::NormalKeyHash> first;
+  std::vector<int32_t> slots;
+  size_t used = 0;
+
+  void Place(const std::vector<PolyNormalKey>& keys, int32_t index) {
+    const size_t mask = slots.size() - 1;
+    size_t at = size_t(polynormal::HashKey(keys[size_t(index)])) & mask;
+    while (slots[at] != -1) at = (at + 1) & mask;
+    slots[at] = index;
+  }
+  void Grow(const std::vector<PolyNormalKey>& keys) {
+    slots.assign(std::max<size_t>(64, slots.size() * 2), -1);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (!polynormal::HasNaN(keys[i])) Place(keys, int32_t(i));
+    }
+  }
 };
 
 CNormalKeyList::CNormalKeyList() : index_(std::make_unique<Index>()) {}
@@ -82,21 +88,28 @@ CNormalKeyList::~CNormalKeyList() = default;
 
 void CNormalKeyList::Clear() {
   keys.clear();
-  index_->first.clear();
+  index_->slots.clear();
+  index_->used = 0;
 }
 
 int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
   const int32_t next = int32_t(keys.size());
-  if (std::isnan(key.nx) || std::isnan(key.ny) || std::isnan(key.nz)) {
+  // NaN equals nothing: such a key is always new and never looked up.
+  if (polynormal::HasNaN(key)) {
     keys.push_back(key);
     return next;
   }
-  const polynormal::NormalKeyBits bits{
-      {polynormal::KeyBits(key.nx), polynormal::KeyBits(key.ny), polynormal::KeyBits(key.nz)},
-                           key.positionIndex, key.objectIndex, key.subMaterialIndex};
-  const auto [it, added] = index_->first.try_emplace(bits, next);
-  if (added) keys.push_back(key);
-  return it->second;
+  Index& index = *index_;
+  if ((index.used + 1) * 2 > index.slots.size()) index.Grow(keys);
+  const size_t mask = index.slots.size() - 1;
+  size_t at = size_t(polynormal::HashKey(key)) & mask;
+  for (; index.slots[at] != -1; at = (at + 1) & mask) {
+    if (SameNormalKey(keys[size_t(index.slots[at])], key)) return index.slots[at];
+  }
+  keys.push_back(key);
+  index.slots[at] = next;
+  ++index.used;
+  return next;
 }
 
 int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {
