@@ -1,11 +1,13 @@
 // POL models against plain peers in the same run, on one 100,000-corner model (a 130 x 130 grid
 // of skinned vertices, two faces per cell, smooth normals shared by each vertex's corners):
 // - the POL read against copying the same bytes into plain vertex and face arrays with memcpy
-//   (the reader's own overhead);
+//   (the reader's own overhead), and the read of the same model with its faces out of height
+//   order (the sort the reader skips for faces in order);
 // - the polygon-data build (read included) against the read alone;
 // - the build with the linear normal-key walk against the build with the hashed search.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -26,8 +28,9 @@ struct Model {
   size_t vertexOffset = 0, faceOffset = 0;  // where the vertex and face records start
 };
 
-const Model& GridModel() {
-  static const Model model = [] {
+// `reversed`: the faces written from the top row down, so that the reader has to sort them.
+Model MakeGrid(bool reversed) {
+  {
     testsupport::PolDesc d;
     d.materials = {{"m"}};
     d.bones = {{"root", 1}, {"a", 2, 1}, {"b", 3, 2}};
@@ -58,6 +61,7 @@ const Model& GridModel() {
         }
       }
     }
+    if (reversed) std::reverse(o.faces.begin(), o.faces.end());
     d.objects = {o};
     Model m;
     m.bytes = testsupport::WritePol(d);
@@ -70,7 +74,11 @@ const Model& GridModel() {
     m.faceOffset = m.vertexOffset + m.vertices * vertexBytes + 4 + o.uv1.size() * 8 + 4 + 4 +
                    4 + 4 + 4 + 4;
     return m;
-  }();
+  }
+}
+
+const Model& GridModel() {
+  static const Model model = MakeGrid(false);
   return model;
 }
 
@@ -83,6 +91,15 @@ void BM_PolRead(benchmark::State& state) {
     benchmark::DoNotOptimize(pol.objects.data());
   }
   state.counters["corners"] = double(m.faces * 3);
+}
+
+void BM_PolReadUnordered(benchmark::State& state) {
+  static const Model m = MakeGrid(true);
+  for (auto _ : state) {
+    teskengine::CPOLData pol;
+    if (!pol.Load(m.bytes.data(), m.bytes.size())) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(pol.objects.data());
+  }
 }
 
 // The same bytes into plain arrays: one record per vertex and per face, copied as they lie.
@@ -121,6 +138,7 @@ void BM_PolyBuild(benchmark::State& state) { Build(state, false); }
 void BM_PolyBuildLinearNormalKeys(benchmark::State& state) { Build(state, true); }
 
 BENCHMARK(BM_PolRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolReadUnordered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PolyBuildLinearNormalKeys)->Unit(benchmark::kMillisecond)->Iterations(1);
