@@ -319,7 +319,7 @@ TEST(POLData, Weights) {
   d.bones = {{"a", 10}, {"b", 11}, {"c", 12}, {"d", 13}, {"e", 14}};
   PolObjectDesc o = Triangle();
   o.vertices[0].weights = {{10, 0.1f}, {11, 0.4f}, {12, 0.1f}, {13, 0.3f}, {14, 0.1f}};
-  o.vertices[1].weights = {{10, 2.0f}, {11, 2.0f}};
+  o.vertices[1].weights = {{10, 2.0f}, {11, 2.0f}, {98, 0.5f}};  // no bone 98
   o.vertices[2].weights = {{10, 0.5f}, {99, 0.5f}};  // no bone 99
   d.objects = {o};
   CPOLData pol;
@@ -333,14 +333,18 @@ TEST(POLData, Weights) {
   EXPECT_EQ(v[0].weights[3].boneIndex, 0);
   EXPECT_FLOAT_EQ(v[0].weights[0].weight, 0.4f / 0.9f);
   EXPECT_FLOAT_EQ(v[0].weights[2].weight, 0.1f / 0.9f);
-  EXPECT_EQ(v[1].weights[0].weight, 0.5f);
+  // 2, 2, 0.5 -> 4/9, 4/9, 1/9 on read; the unknown bone's weight dropped -> 1/2, 1/2, 0.
+  ASSERT_EQ(v[1].weights.size(), 3u);
+  EXPECT_FLOAT_EQ(v[1].weights[0].weight, 0.5f);
+  EXPECT_FLOAT_EQ(v[1].weights[1].weight, 0.5f);
+  EXPECT_EQ(v[1].weights[2].weight, 0.0f);
   // The weight on the unknown bone goes to bone 0 with weight 0, the rest renormalised.
   ASSERT_EQ(v[2].weights.size(), 2u);
   EXPECT_EQ(v[2].weights[1].boneIndex, 0);
   EXPECT_EQ(v[2].weights[1].weight, 0.0f);
   EXPECT_EQ(v[2].weights[0].weight, 1.0f);
-  EXPECT_EQ(pol.droppedWeights, 1u);
-  EXPECT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(pol.droppedWeights, 2u);
+  EXPECT_EQ(Errors().size(), 1u) << "one report per file";
 
   // Without bones stray weights are dropped silently.
   d.bones.clear();
