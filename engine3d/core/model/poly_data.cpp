@@ -19,24 +19,23 @@ namespace teskengine {
 namespace polynormal {
 
 // Equal floats share their bits once -0 is taken as +0; NaN equals nothing and never gets here.
-uint32_t KeyBits(float f) {
+inline uint32_t KeyBits(float f) {
   if (f == 0.0f) return 0;
   uint32_t bits;
   std::memcpy(&bits, &f, 4);
   return bits;
 }
 
-uint64_t HashKey(const PolyNormalKey& k) {
-  uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (uint32_t v : {KeyBits(k.nx), KeyBits(k.ny), KeyBits(k.nz), uint32_t(k.positionIndex),
-                     uint32_t(k.objectIndex), uint32_t(k.subMaterialIndex)}) {
-    h = (h ^ v) * 0x100000001B3ull;
-    h ^= h >> 29;
-  }
-  return h;
+inline uint64_t HashKey(const PolyNormalKey& k) {
+  uint64_t h = uint64_t(uint32_t(k.positionIndex)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(KeyBits(k.nx)) * 0xC2B2AE3D27D4EB4Full;
+  h ^= uint64_t(KeyBits(k.ny)) * 0x165667B19E3779F9ull;
+  h ^= uint64_t(KeyBits(k.nz)) * 0xD6E8FEB86659FD93ull;
+  h ^= uint64_t(uint32_t(k.objectIndex) ^ uint32_t(k.subMaterialIndex) << 16) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 31);
 }
 
-bool HasNaN(const PolyNormalKey& k) {
+inline bool HasNaN(const PolyNormalKey& k) {
   return std::isnan(k.nx) || std::isnan(k.ny) || std::isnan(k.nz);
 }
 
