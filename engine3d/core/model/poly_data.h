@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/model/poly_material.h"
 #include "engine3d/core/model/poly_mesh.h"
 #include "engine3d/core/resources/cached_resource.h"

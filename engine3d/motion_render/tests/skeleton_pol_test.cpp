@@ -61,9 +61,18 @@ TEST(SkeletonFromPolygonData, TakesTheBonesAndTheirBoneFile) {
   EXPECT_TRUE(skeleton.HasDynamicBones());
   EXPECT_EQ(skeleton.GetBones().GetBone(2)->mass, 3.0f);
 
+  // The same through the core's skeleton face, as the engine loads it: the polygon data is a
+  // cached resource that answers the bone list.
+  teskengine::CSkeleton viaCore;
+  teskengine::ISkeleton& face = viaCore;
+  ASSERT_TRUE(face.Load(data.get(), &manager));
+  ASSERT_EQ(viaCore.GetBoneCount(), 3);
+  EXPECT_EQ(viaCore.GetBones().GetBone(1)->parent, 2);
+  EXPECT_EQ(viaCore.GetName(), "chara\\hero.bone");
+
   // No data fails; a model without bones is an empty skeleton; bones whose parents make a cycle
   // are refused.
-  EXPECT_FALSE(skeleton.Load(nullptr, &manager));
+  EXPECT_FALSE(skeleton.Load(static_cast<const teskengine::CPolyData*>(nullptr), &manager));
   auto none = Model({});
   EXPECT_TRUE(skeleton.Load(none.get(), &manager));
   EXPECT_EQ(skeleton.GetBoneCount(), 0);
