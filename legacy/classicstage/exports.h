@@ -146,3 +146,7 @@ CLASSICSTAGE_EXPORT void WaitKeySprite(int16_t* outKind, int16_t* outSprite, int
 CLASSICSTAGE_EXPORT void WaitKeySpriteTimeOut(int16_t* outKind, int16_t* outSprite,
                                               int16_t* outDragged, int16_t* outTarget,
                                               int16_t* outTimedOut, int32_t time);
+
+// The item menu.
+CLASSICSTAGE_EXPORT void MenuOpen(int16_t* out, int32_t frame, int32_t size, int32_t margin,
+                                  int32_t gap, int32_t initial, int32_t centre);
