@@ -245,6 +245,20 @@ TEST_F(SpriteWaitTest, APickedUpSpriteFollowsThePointerAndGlidesBack) {
   EXPECT_EQ(g_sounds, (Sounds{{12, 0}, {12, 1}, {12, 2}}));
 }
 
+TEST_F(SpriteWaitTest, AType3SpriteStaysWhereItIsLetGo) {
+  Make(14, 3, 100, 100);
+  host_.pointerX = host_.pointerY = 105;
+  const uint32_t start = host_.now;
+  host_.At(start + 5, Kind::KeyDown, 1);
+  host_.PointerAt(start + 10, 130, 120);
+  host_.At(start + 15, Kind::KeyUp, 1);
+  Click(2, start + 30, start + 35);
+  EXPECT_EQ(WaitFor(-1).All(), (std::vector<int16_t>{0, 0, 0, 0, 0}));
+  EXPECT_EQ((std::pair<int32_t, int32_t>{Sprite(14).x, Sprite(14).y}),
+            (std::pair<int32_t, int32_t>{125, 115}));
+  EXPECT_EQ(GetSpriteManager().heldSprite, -1);
+}
+
 TEST_F(SpriteWaitTest, ADropOnATargetFadesTheDraggedSpriteOut) {
   Make(12, 2, 100, 100);
   Make(13, 4, 200, 100);
