@@ -140,8 +140,8 @@ void WaitMessagePage(int32_t a, int32_t b) {
       bool showB = false;
       if (total > 0) {
         const int64_t r = int64_t(manager.AnimeClock().Elapsed()) % total;
-        const auto it = std::find_if(frames.begin(), frames.end(),
-                                     [&](const Frame& f) { return f.end > r; });
+        const auto it =
+            std::find_if(frames.begin(), frames.end(), [&](const Frame& f) { return f.end > r; });
         showB = it != frames.end() && it->isB;
       }
       if (showB) {
@@ -316,8 +316,8 @@ CLASSICSTAGE_EXPORT void WaitKeyMessage(int32_t a, int32_t b) {
   WaitMessagePage(a, b);
 }
 
-CLASSICSTAGE_EXPORT void WaitKeySprite(int16_t* outKind, int16_t* outSprite,
-                                       int16_t* outDragged, int16_t* outTarget) {
+CLASSICSTAGE_EXPORT void WaitKeySprite(int16_t* outKind, int16_t* outSprite, int16_t* outDragged,
+                                       int16_t* outTarget) {
   SpriteWaitResult result;
   if (IsInitialized()) WaitSprite(&result, kNoLimit);
   PutResult(result, outKind, outSprite, outDragged, outTarget);

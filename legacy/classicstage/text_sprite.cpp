@@ -25,9 +25,7 @@ class CMessageSprite final : public IMessageSprite {
     if (IsTextSprite()) classicstage::NewLine(*sprite_, gap);
   }
   // Any sprite keeps the height; only a text sprite's cursor reads it.
-  void RaiseLineHeight(int32_t height) override {
-    classicstage::RaiseLineHeight(*sprite_, height);
-  }
+  void RaiseLineHeight(int32_t height) override { classicstage::RaiseLineHeight(*sprite_, height); }
   void ClearText() override {
     if (IsTextSprite()) classicstage::ClearText(*sprite_);
   }

@@ -68,7 +68,9 @@ TEST_F(MenuOpenTest, AClickOnTheSecondLineChoosesItAndTheMenuGoes) {
   std::vector<Seen> seen;
   auto record = [&](InteractionHost&) {
     const classicstage::CSprite* bar = GetSpriteManager().Sprites().at(51);
-    seen.push_back({SpriteNumbers(), GetSpriteManager().Sprites().at(50)->shown, bar->shown,
+    seen.push_back({SpriteNumbers(),
+                    GetSpriteManager().Sprites().at(50)->shown,
+                    bar->shown,
                     {bar->x, bar->y}});
   };
   host_.pointerX = 300;

@@ -134,8 +134,11 @@ TEST_F(SpriteWaitTest, TwoPageSpritesAlternateByTheirFrameTimes) {
     bool showsB;
   };
   const Case cases[] = {
-      {50, 50, 100, false}, {50, 50, 600, true}, {50, 50, 1100, false},
-      {0, 50, 100, true},   {30, 10, 350, true},
+      {50, 50, 100, false},
+      {50, 50, 600, true},
+      {50, 50, 1100, false},
+      {0, 50, 100, true},
+      {30, 10, 350, true},
       // No frame time at all: the first sprite shows, and the wait goes on.
       {0, 0, 100, false},
   };

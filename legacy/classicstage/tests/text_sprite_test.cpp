@@ -56,7 +56,6 @@ class TextSpriteTest : public GlyphTest {
     return row;
   }
   const std::vector<std::string>& Traces() { return host_.base.traceTexts; }
-
 };
 
 TextSpriteTest* g_test = nullptr;
@@ -110,12 +109,12 @@ TEST_F(TextSpriteTest, RubyLinesStepByTheRubyHeight) {
   MessageOutputEx(3, 16, 0, 0, 255, 0, 0, 2, 0, 8, 0, 1);
   // The base below the ruby (8 + 1); the ruby of three characters spread over the base's 33
   // pixels, 11 apart from 1; the next line 16 + 2 + 8 + 1 down, its base 9 lower again.
-  EXPECT_EQ(SpriteRow(3, 9), Expected({{0, 16, kanji.substr(0, 2)}, {16, 16, kanji.substr(2)}},
-                                      16, 120));
-  EXPECT_EQ(SpriteRow(3, 0), Expected({{1, 8, kana.substr(0, 2)},
-                                       {12, 8, kana.substr(2, 2)},
-                                       {23, 8, kana.substr(4)}},
-                                      8, 120));
+  EXPECT_EQ(SpriteRow(3, 9),
+            Expected({{0, 16, kanji.substr(0, 2)}, {16, 16, kanji.substr(2)}}, 16, 120));
+  EXPECT_EQ(
+      SpriteRow(3, 0),
+      Expected({{1, 8, kana.substr(0, 2)}, {12, 8, kana.substr(2, 2)}, {23, 8, kana.substr(4)}}, 8,
+               120));
   EXPECT_EQ(SpriteRow(3, 27), std::vector<uint8_t>(120, 0));
   EXPECT_EQ(SpriteRow(3, 36), Expected({{0, 9, "x"}}, 16, 120));
 }
@@ -160,8 +159,9 @@ TEST_F(TextSpriteTest, ACharacterWaitShowsEachCharacterOnTheScreenInTurn) {
 TEST_F(TextSpriteTest, SpritesThatTakeNoTextReportAndDropIt) {
   CG_Create(1, 8, 8, 0, 0, 0, 255);
   ASSERT_EQ(CreateSprite(4, 1, 0, 0, 0), 1);
-  const std::string error = "【ClassicStage】\n文字描画エラー\n文字描画スプライト番号の設定が異常です\n"
-                            "スプライト番号 = ";
+  const std::string error =
+      "【ClassicStage】\n文字描画エラー\n文字描画スプライト番号の設定が異常です\n"
+      "スプライト番号 = ";
   host_.messageText = "lost";
   MessageOutput(4, 16, 0, 0, 0, 0, 0, 0, 0);
   ASSERT_EQ(Traces().size(), 1u);
