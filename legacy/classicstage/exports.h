@@ -165,3 +165,15 @@ CLASSICSTAGE_EXPORT void CG_CreateText(int32_t n, int32_t size, int32_t red, int
 CLASSICSTAGE_EXPORT void CG_CreateTextNum(int32_t n, int32_t size, int32_t red, int32_t green,
                                           int32_t blue, int32_t figures, int32_t zeroPad,
                                           int32_t value);
+
+// Sprite and message-page waits.
+CLASSICSTAGE_EXPORT void WaitKeyMessage(int32_t a, int32_t b);
+CLASSICSTAGE_EXPORT void WaitKeySprite(int16_t* outKind, int16_t* outSprite, int16_t* outDragged,
+                                       int16_t* outTarget);
+CLASSICSTAGE_EXPORT void WaitKeySpriteTimeOut(int16_t* outKind, int16_t* outSprite,
+                                              int16_t* outDragged, int16_t* outTarget,
+                                              int16_t* outTimedOut, int32_t time);
+
+// The item menu.
+CLASSICSTAGE_EXPORT void MenuOpen(int16_t* out, int32_t frame, int32_t size, int32_t margin,
+                                  int32_t gap, int32_t initial, int32_t centre);
