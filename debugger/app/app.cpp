@@ -1,0 +1,204 @@
+#include "debugger/app/app.h"
+
+#include <cstdio>
+
+#include "debugger/app/bp_wnd.h"
+#include "debugger/debugger_state.h"
+#include "foundation/engine_text.h"
+#include "foundation/host_interfaces.h"
+#include "platform/window.h"
+
+namespace xvanalysis {
+
+CApp::~CApp() {
+  DetachVM();
+}
+
+bool CApp::AttachVM(brelvm::IVM* vm) {
+  DetachVM();
+  if (!vm_.Open(vm) || vm_.GetDebug() == nullptr || vm_.GetTraceSetter() == nullptr) {
+    vm_.Close();
+    return false;
+  }
+  callStack_.Bind(vm_);
+  vm_.GetTraceSetter()->SetTraceCallback(this);
+  return true;
+}
+
+void CApp::DetachVM() {
+  if (vm_.GetTraceSetter() != nullptr) vm_.GetTraceSetter()->SetTraceCallback(nullptr);
+  vm_.Close();
+}
+
+int32_t CApp::ExecutionAddress() const {
+  return vm_.GetDebug() != nullptr ? vm_.GetDebug()->GetCodeOffset() : -1;
+}
+
+void CApp::AddressToLine(uint32_t address, int32_t* file, int32_t* line) const {
+  *file = -1;
+  *line = -1;
+  if (debugFile_ != nullptr) debugFile_->GetSourcePosition(file, line, address);
+}
+
+HWND CApp::ViewWindow() const {
+  return view_ != nullptr ? view_->GetWindow() : nullptr;
+}
+
+CBPWnd* CApp::BreakPoints() const {
+  return view_ != nullptr ? view_->GetBreakPoints() : nullptr;
+}
+
+void CApp::OnTrace(uint32_t codeOffset) {
+  bool stop = false;
+  switch (stepMode_) {
+    case kStepRun: {
+      CBPWnd* points = BreakPoints();
+      stop = points != nullptr && points->TestBreak(codeOffset, nullptr, nullptr);
+      break;
+    }
+    case kStepLine:
+    case kStepLineSkipSystem: {
+      int32_t file, line;
+      AddressToLine(codeOffset, &file, &line);
+      stop = file != -1 && line != -1 && (file != stepStartFile_ || line != stepStartLine_);
+      break;
+    }
+    case kStepToReturn:
+      stop = vm_.GetCallDepth() < stepStartDepth_;
+      break;
+    case kStepNextLine:
+    case kStepNextLineSkipSystem: {
+      const int32_t depth = vm_.GetCallDepth();
+      if (depth < stepStartDepth_) {
+        stop = true;
+      } else if (depth == stepStartDepth_) {
+        int32_t file, line;
+        AddressToLine(codeOffset, &file, &line);
+        // Only the line is compared: a step to the next line stays in one function's file.
+        stop = file != -1 && line != -1 && line != stepStartLine_;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (stop) Stop();
+}
+
+void CApp::Pause() {
+  DebuggerState& state = GetDebuggerState();
+  if (!state.paused) {
+    if (vm_.GetDebug() != nullptr) vm_.GetDebug()->Break();
+    state.paused = true;
+  }
+}
+
+void CApp::Resume() {
+  DebuggerState& state = GetDebuggerState();
+  if (state.paused) {
+    if (vm_.GetDebug() != nullptr) vm_.GetDebug()->Continue();
+    state.paused = false;
+  }
+}
+
+void CApp::Stop() {
+  Pause();
+  stepMode_ = kStepRun;
+  if (view_ != nullptr) view_->SetBreakState(true);
+  UpdateView(ViewWindow(), true);
+}
+
+void CApp::StartStep(int32_t mode) {
+  int32_t file, line;
+  AddressToLine(uint32_t(ExecutionAddress()), &file, &line);
+  if (mode != kStepToReturn) {
+    stepStartFile_ = file;
+    stepStartLine_ = line;
+  }
+  if (mode >= kStepToReturn) stepStartDepth_ = vm_.GetCallDepth();
+  Resume();
+  UpdateView(ViewWindow(), true);
+  stepMode_ = mode;
+  if (view_ != nullptr) view_->SetBreakState(false);
+}
+
+intptr_t CApp::OnCommand(void* window, uintptr_t wParam, intptr_t) {
+  const uint32_t command = uint32_t(wParam & 0xFFFF);
+  if (command < kFirstCommand || command > kLastCommand) return 0;
+  DebuggerState& state = GetDebuggerState();
+  CBPWnd* points = BreakPoints();
+  switch (command) {
+    case kPauseCommand:
+      UpdateView(window, true);
+      Pause();
+      stepMode_ = kStepRun;
+      if (view_ != nullptr) view_->SetBreakState(true);
+      break;
+    case kResumeCommand:
+      UpdateView(window, true);
+      Resume();
+      stepMode_ = kStepRun;
+      if (view_ != nullptr) view_->SetBreakState(false);
+      break;
+    case kStepInstructionCommand:
+      if (state.paused && vm_.GetDebug() != nullptr) vm_.GetDebug()->Step();
+      UpdateView(window, true);
+      break;
+    case kStepLineCommand:
+      StartStep(kStepLine);
+      break;
+    case kStepLineSkipSystemCommand:
+      StartStep(kStepLineSkipSystem);
+      break;
+    case kStepToReturnCommand:
+      StartStep(kStepToReturn);
+      break;
+    case kStepNextLineCommand:
+      StartStep(kStepNextLine);
+      break;
+    case kStepNextLineSkipSystemCommand:
+      StartStep(kStepNextLineSkipSystem);
+      break;
+    case kDeleteAllCommand:
+      if (points != nullptr) points->DeleteAll();
+      if (view_ != nullptr) view_->OnWindowCommand(command);
+      break;
+    case kToggleEnabledCommand:
+      if (points != nullptr) points->ToggleSelectedEnabled();
+      break;
+    case kConditionCommand:
+      if (points != nullptr) points->EditCondition();
+      break;
+    case kToggleSourceShownCommand:
+      ToggleSourceShown(state.workspaceFile);
+      if (view_ != nullptr) view_->OnWindowCommand(command);
+      break;
+    default:
+      if (view_ != nullptr) view_->OnWindowCommand(command);
+      break;
+  }
+  return 0;
+}
+
+void CApp::UpdateView(void* window, bool show) {
+  const int32_t address = ExecutionAddress();
+  int32_t file, line;
+  AddressToLine(uint32_t(address), &file, &line);
+  callStack_.Update();
+
+  const DebuggerState& state = GetDebuggerState();
+  const bool known = file >= 0 && size_t(file) < state.sourceNames.size();
+  char position[96];
+  std::snprintf(position, sizeof position, " [IP = 0x%08X, File = \"", uint32_t(address));
+  char rest[64];
+  std::snprintf(rest, sizeof rest, "\"(%d), Line = %d]", file, line + 1);
+  title_ = common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") + position +
+           (known ? state.sourceNames[size_t(file)] : std::string("NULL")) + rest;
+  if (window != nullptr) platform::SetWindowText(static_cast<HWND>(window), title_);
+
+  if (file < 0) return;
+  SetExecutionPoint(file, line, lastShownFile_);
+  if (view_ != nullptr) view_->ShowExecutionPoint(callStack_, show);
+}
+
+}  // namespace xvanalysis

@@ -1,0 +1,120 @@
+// The script debugger's application object: the run and step state over the VM's debug views,
+// the trace callback that decides at every instruction whether the VM stops, the commands of the
+// main window and its popup menus, and the refresh of the view of a stopped VM.
+//
+// The object drives its main window through IAppView, so the state machine runs (and is tested)
+// with or without a window on the screen. Main thread only: the VM calls OnTrace from its debug
+// loop, and the windows' commands arrive while that loop pumps messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "debugger/app/func_stack_wnd.h"
+#include "debugger/debug_vm.h"
+#include "platform/win_types.h"
+#include "vm/vm_interfaces.h"
+
+class IDebugFile;
+
+namespace xvanalysis {
+
+class CBPWnd;
+
+// What the application object asks of its main window.
+class IAppView {
+ public:
+  // The menu and toolbar enablement for a paused (true) or running VM.
+  virtual void SetBreakState(bool paused) = 0;
+  // The source window turns to the execution point, the call-stack window takes the snapshot.
+  virtual void ShowExecutionPoint(const CFuncStackInfo& stack, bool show) = 0;
+  // The window that carries the title; may be null.
+  virtual HWND GetWindow() = 0;
+  // The breakpoint list; null while there is none.
+  virtual CBPWnd* GetBreakPoints() = 0;
+  // A command the window carries out itself (the clicked row's breakpoint, the font sizes, the
+  // workspace, closing); false when it does not know it.
+  virtual bool OnWindowCommand(uint32_t command) = 0;
+
+ protected:
+  ~IAppView() = default;
+};
+
+class CApp : public IVMTraceCallback, public IApp {
+ public:
+  // Run to the next breakpoint; one line (mode 2 alike); to the caller; to the next line of the
+  // same function (mode 5 alike).
+  enum StepMode : int32_t {
+    kStepRun = 0,
+    kStepLine = 1,
+    kStepLineSkipSystem = 2,
+    kStepToReturn = 3,
+    kStepNextLine = 4,
+    kStepNextLineSkipSystem = 5,
+  };
+  static constexpr uint32_t kFirstCommand = 42001;
+  static constexpr uint32_t kLastCommand = 42021;
+  static constexpr uint32_t kPauseCommand = 42003;
+  static constexpr uint32_t kResumeCommand = 42004;
+  static constexpr uint32_t kStepInstructionCommand = 42005;
+  static constexpr uint32_t kStepLineCommand = 42006;
+  static constexpr uint32_t kStepLineSkipSystemCommand = 42007;
+  static constexpr uint32_t kStepToReturnCommand = 42008;
+  static constexpr uint32_t kStepNextLineCommand = 42009;
+  static constexpr uint32_t kStepNextLineSkipSystemCommand = 42010;
+  static constexpr uint32_t kDeleteAllCommand = 42012;
+  static constexpr uint32_t kToggleEnabledCommand = 42014;
+  static constexpr uint32_t kConditionCommand = 42015;
+  static constexpr uint32_t kDeleteCommand = 42016;
+  static constexpr uint32_t kToggleSourceShownCommand = 42020;
+
+  CApp() = default;
+  CApp(const CApp&) = delete;
+  CApp& operator=(const CApp&) = delete;
+  virtual ~CApp();
+
+  void SetDebugFile(IDebugFile* file) { debugFile_ = file; }
+  void SetView(IAppView* view) { view_ = view; }
+
+  // Binds the VM's debug views and the call-stack snapshot and installs this object as the trace
+  // callback; false, with nothing installed, when the VM is null or not in debug mode.
+  bool AttachVM(brelvm::IVM* vm);
+  // Puts the VM's own do-nothing callback back and forgets the VM.
+  void DetachVM();
+
+  // IVMTraceCallback: the instruction at `codeOffset` runs next.
+  void OnTrace(uint32_t codeOffset) override;
+  // IApp
+  intptr_t OnCommand(void* window, uintptr_t wParam, intptr_t lParam) override;
+  void UpdateView(void* window, bool show) override;
+
+  int32_t GetStepMode() const { return stepMode_; }
+  // The last title built by UpdateView, in engine text.
+  const std::string& GetTitle() const { return title_; }
+  const CFuncStackInfo& GetCallStack() const { return callStack_; }
+  const CDebugVM& GetVM() const { return vm_; }
+
+ private:
+  // The execution address (-1 without the VM) and its file and 0-based line (-1 when unmapped).
+  int32_t ExecutionAddress() const;
+  void AddressToLine(uint32_t address, int32_t* file, int32_t* line) const;
+  void StartStep(int32_t mode);
+  void Stop();
+  void Pause();
+  void Resume();
+  HWND ViewWindow() const;
+  CBPWnd* BreakPoints() const;
+
+  IDebugFile* debugFile_ = nullptr;
+  IAppView* view_ = nullptr;
+  CDebugVM vm_;
+  CFuncStackInfo callStack_;
+  int32_t stepMode_ = kStepRun;
+  int32_t stepStartFile_ = -1;
+  int32_t stepStartLine_ = -1;
+  int32_t stepStartDepth_ = 0;
+  int32_t lastShownFile_ = 0;
+  std::string title_;
+};
+
+}  // namespace xvanalysis

@@ -1,0 +1,294 @@
+// The trace state machine over a real VM in its debug loop: a program whose lines are known
+// addresses, run to a breakpoint and walked with the step commands. Each command is given while
+// the VM's paused loop pumps messages, as the debugger window's commands arrive.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debugger/app/app.h"
+#include "debugger/app/bp_wnd.h"
+#include "debugger/debug_file.h"
+#include "debugger/debugger_state.h"
+#include "debugger/tests/debug_file_fixture.h"
+#include "foundation/engine_text.h"
+#include "tests/support/assembler/text_parser.h"
+#include "tests/support/debug_file_writer.h"
+#include "tests/support/vm_harness.h"
+
+namespace xvanalysis {
+namespace {
+
+// Lines of "main.jaf" (0-based), each starting at a label whose offset the program stores in the
+// global of the same name: 0 m0 .. 4 m4 in main, 5 f0 .. 7 f2 in f. The labels' stores sit in line
+// 0 and line 5, so a first run gives every offset.
+const char* const kProgram = R"(
+.global m0 int
+.global m1 int
+.global m2 int
+.global m3 int
+.global m4 int
+.global f0 int
+.global f1 int
+.global f2 int
+.global n int
+.function main void
+m0:
+  PUSHGLOBALPAGE
+  PUSH global:m0
+  PUSH label:m0
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:m1
+  PUSH label:m1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:m2
+  PUSH label:m2
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:m3
+  PUSH label:m3
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:m4
+  PUSH label:m4
+  ASSIGN
+  POP
+m1:
+  PUSHGLOBALPAGE
+  PUSH global:n
+  PUSH 1
+  ASSIGN
+  POP
+m2:
+  CALLFUNC f
+m3:
+  PUSHGLOBALPAGE
+  PUSH global:n
+  INC
+m4:
+  RETURN
+.function f void
+f0:
+  PUSHGLOBALPAGE
+  PUSH global:f0
+  PUSH label:f0
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:f1
+  PUSH label:f1
+  ASSIGN
+  POP
+  PUSHGLOBALPAGE
+  PUSH global:f2
+  PUSH label:f2
+  ASSIGN
+  POP
+f1:
+  PUSHGLOBALPAGE
+  PUSH global:n
+  INC
+f2:
+  RETURN
+)";
+
+const char* const kLabels[] = {"m0", "m1", "m2", "m3", "m4", "f0", "f1", "f2"};
+constexpr int32_t kLineCount = 8;
+
+// The label offsets of one plain run.
+std::vector<uint32_t> LabelOffsets() {
+  brelvm::testing::VMHarness harness;
+  scriptasm::Program program = scriptasm::ProgramFromText(kProgram);
+  EXPECT_TRUE(harness.Run(program));
+  std::vector<uint32_t> offsets;
+  for (const char* label : kLabels) offsets.push_back(uint32_t(harness.Int(label)));
+  return offsets;
+}
+
+class RecordingView : public IAppView {
+ public:
+  void SetBreakState(bool paused) override { breakStates.push_back(paused); }
+  void ShowExecutionPoint(const CFuncStackInfo&, bool) override { ++shown; }
+  HWND GetWindow() override { return nullptr; }
+  CBPWnd* GetBreakPoints() override { return &points; }
+  bool OnWindowCommand(uint32_t command) override {
+    windowCommands.push_back(command);
+    return true;
+  }
+
+  CBPWnd points;
+  std::vector<bool> breakStates;
+  std::vector<uint32_t> windowCommands;
+  int shown = 0;
+};
+
+// Where the VM was paused: the line of the next instruction (-1 unmapped), its offset and depth.
+struct StopAt {
+  int32_t line;
+  uint32_t offset;
+  int32_t depth;
+};
+
+// One debugger session over one run of the program.
+class Walk {
+ public:
+  Walk() : offsets_(LabelOffsets()) {
+    harness_ = std::make_unique<brelvm::testing::VMHarness>();
+    ResetDebuggerState();
+    InitSourceFileList(1);
+    SetSourceFileName(0, "main.jaf");
+    testsupport::DebugFileDesc desc;
+    std::vector<uint32_t> lines = offsets_;
+    lines.push_back(offsets_.back() + 2);  // the end of f's RETURN closes line 7
+    lines.push_back(debugfile::CAddressMap::kNoCode);
+    desc.address_maps = {lines};
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += "line\n";
+    desc.sources = {{"main.jaf", text}};
+    loaded_ = folder_.Load(debug_, testsupport::WriteDebugFile(desc));
+    app_.SetDebugFile(&debug_);
+    app_.SetView(&view_);
+  }
+  ~Walk() { ResetDebuggerState(); }
+
+  // The labels are in ascending order and the debug file loaded.
+  bool Ready() const {
+    if (!loaded_ || offsets_.size() != size_t(kLineCount)) return false;
+    for (size_t i = 1; i < offsets_.size(); ++i)
+      if (offsets_[i - 1] >= offsets_[i]) return false;
+    return true;
+  }
+  uint32_t Offset(int32_t line) const { return offsets_[size_t(line)]; }
+  void BreakAt(int32_t line) { view_.points.ToggleBreakPoint(0, line, Offset(line)); }
+
+  // Runs the program; at each pause the stop is recorded and the next command given, 42004 once
+  // the list is used up. False when the program did not load or the VM would not attach.
+  bool Run(std::vector<uint32_t> commands) {
+    harness_->host().debugMode = true;
+    harness_->host().onPump = [this, commands]() mutable {
+      brelvm::CPellixVM& vm = harness_->vm();
+      if (!GetDebuggerState().paused || vm.IsRunFreely()) return true;
+      int32_t file = -1, line = -1;
+      const uint32_t offset = uint32_t(app_.GetVM().GetDebug()->GetCodeOffset());
+      debug_.GetSourcePosition(&file, &line, offset);
+      stops_.push_back({line, offset, app_.GetVM().GetCallDepth()});
+      titles_.push_back(app_.GetTitle());
+      uint32_t next = CApp::kResumeCommand;
+      if (!commands.empty()) {
+        next = commands.front();
+        commands.erase(commands.begin());
+      }
+      app_.OnCommand(nullptr, next, 0);
+      return stops_.size() < 20;  // a runaway walk ends the run
+    };
+    scriptasm::Program program = scriptasm::ProgramFromText(kProgram);
+    if (!harness_->Load(program)) return false;
+    if (!app_.AttachVM(&harness_->vm())) return false;
+    harness_->RunLoaded();
+    app_.DetachVM();
+    return true;
+  }
+
+  std::vector<int32_t> StopLines() const {
+    std::vector<int32_t> lines;
+    for (const StopAt& stop : stops_) lines.push_back(stop.line);
+    return lines;
+  }
+
+  std::vector<uint32_t> offsets_;
+  std::unique_ptr<brelvm::testing::VMHarness> harness_;
+  debugfiletest::DebugFolder folder_;
+  debugfile::CDebugFile debug_;
+  bool loaded_ = false;
+  RecordingView view_;
+  CApp app_;
+  std::vector<StopAt> stops_;
+  std::vector<std::string> titles_;
+};
+
+TEST(Trace, BreakpointStopsAtItsLineAndTheTitleNamesIt) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.BreakAt(1);
+  ASSERT_TRUE(w.Run({}));
+  ASSERT_EQ(w.StopLines(), std::vector<int32_t>({1}));
+  EXPECT_EQ(w.stops_[0].offset, w.Offset(1));
+  char expected[128];
+  std::snprintf(expected, sizeof expected, " [IP = 0x%08X, File = \"main.jaf\"(0), Line = 2]",
+                w.Offset(1));
+  EXPECT_EQ(w.titles_[0], common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") + expected);
+  EXPECT_EQ(GetDebuggerState().execFile, 0);
+  EXPECT_EQ(GetDebuggerState().execLine, 1);
+  // Stopped, then resumed by 42004.
+  EXPECT_EQ(w.view_.breakStates, std::vector<bool>({true, false}));
+  EXPECT_EQ(w.app_.GetStepMode(), CApp::kStepRun);
+  EXPECT_EQ(w.harness_->Int("n"), 3);  // the run went on to the end
+}
+
+TEST(Trace, BreakpointHitLeavesRunModeSoResumeRunsToTheNextOne) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.BreakAt(1);
+  w.BreakAt(6);
+  w.BreakAt(3);
+  ASSERT_TRUE(w.Run({CApp::kResumeCommand, CApp::kResumeCommand}));
+  EXPECT_EQ(w.StopLines(), std::vector<int32_t>({1, 6, 3}));
+}
+
+TEST(Trace, DisabledOrDeletedBreakpointsStopNothing) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.BreakAt(1);
+  w.BreakAt(3);
+  w.view_.points.SetSelected(1);
+  ASSERT_TRUE(w.view_.points.ToggleSelectedEnabled());
+  ASSERT_TRUE(w.Run({CApp::kDeleteAllCommand}));
+  // Line 3's breakpoint is disabled; after 42012 at line 1 nothing is left, so the stop at line 1
+  // took 42012 and the VM is still paused: the next pump resumes it.
+  EXPECT_EQ(w.StopLines(), std::vector<int32_t>({1, 1}));
+  EXPECT_EQ(w.view_.points.GetCount(), 0);
+}
+
+struct StepCase {
+  const char* name;
+  int32_t breakLine;
+  std::vector<uint32_t> commands;
+  std::vector<int32_t> stops;  // lines of the pauses, the breakpoint's first
+};
+
+TEST(Trace, StepCommandsStopWhereTheirRulesSay) {
+  const StepCase cases[] = {
+      {"a line step walks the lines into a call", 1, {CApp::kStepLineCommand, CApp::kStepLineCommand},
+       {1, 2, 5}},
+      {"a line step enters a call at its first line", 2, {CApp::kStepLineCommand}, {2, 5}},
+      {"a line step out of a call stops at the caller's next line", 7, {CApp::kStepLineCommand},
+       {7, 3}},
+      {"mode 2 steps as mode 1", 2, {CApp::kStepLineSkipSystemCommand}, {2, 5}},
+      {"to the function's end stops in the caller", 6, {CApp::kStepToReturnCommand}, {6, 3}},
+      {"to the next line runs over a call", 2, {CApp::kStepNextLineCommand}, {2, 3}},
+      {"to the next line within a function", 6, {CApp::kStepNextLineCommand}, {6, 7}},
+      {"to the next line at a return stops in the caller at once", 7,
+       {CApp::kStepNextLineCommand}, {7, 3}},
+      {"mode 5 steps as mode 4", 2, {CApp::kStepNextLineSkipSystemCommand}, {2, 3}},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Walk w;
+    ASSERT_TRUE(w.Ready());
+    w.BreakAt(c.breakLine);
+    ASSERT_TRUE(w.Run(c.commands));
+    EXPECT_EQ(w.StopLines(), c.stops);
+    EXPECT_EQ(w.app_.GetStepMode(), CApp::kStepRun);
+  }
+}
+
+}  // namespace
+}  // namespace xvanalysis
