@@ -292,3 +292,62 @@ TEST(Trace, StepCommandsStopWhereTheirRulesSay) {
 
 }  // namespace
 }  // namespace xvanalysis
+
+namespace xvanalysis {
+namespace {
+
+TEST(Trace, OneInstructionStepRefreshesBeforeItRunsAndKeepsTheMode) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.BreakAt(1);
+  ASSERT_TRUE(w.Run({CApp::kStepInstructionCommand}));
+  ASSERT_EQ(w.StopLines(), std::vector<int32_t>({1, 1}));
+  EXPECT_GT(w.stops_[1].offset, w.Offset(1));
+  EXPECT_LT(w.stops_[1].offset, w.Offset(2));
+  // The title of the second pause is the one 42005 built: the address before the step.
+  char before[32];
+  std::snprintf(before, sizeof before, "IP = 0x%08X,", w.Offset(1));
+  EXPECT_NE(w.titles_[1].find(before), std::string::npos) << w.titles_[1];
+  // 42005 changed neither the pause state nor the mode: one stop, one resume.
+  EXPECT_EQ(w.view_.breakStates, std::vector<bool>({true, false}));
+}
+
+TEST(Trace, AnUnmappedAddressNamesNoFileAndLeavesTheExecutionPoint) {
+  ResetDebuggerState();
+  InitSourceFileList(1);
+  SetSourceFileName(0, "main.jaf");
+  GetDebuggerState().execFile = 0;
+  GetDebuggerState().execLine = 4;
+  RecordingView view;
+  CApp app;  // no VM: the address is -1
+  app.SetView(&view);
+  app.UpdateView(nullptr, true);
+  EXPECT_EQ(app.GetTitle(), common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") +
+                                " [IP = 0xFFFFFFFF, File = \"NULL\"(-1), Line = 0]");
+  EXPECT_EQ(GetDebuggerState().execFile, 0);
+  EXPECT_EQ(GetDebuggerState().execLine, 4);
+  EXPECT_EQ(view.shown, 0);
+  ResetDebuggerState();
+}
+
+TEST(Trace, CommandsOutsideTheDebuggersRangeAreIgnored) {
+  ResetDebuggerState();
+  RecordingView view;
+  CApp app;
+  app.SetView(&view);
+  for (uintptr_t command : {uintptr_t(42000), uintptr_t(42022), uintptr_t(40120)})
+    EXPECT_EQ(app.OnCommand(nullptr, command, 0), 0);
+  EXPECT_TRUE(view.windowCommands.empty());
+  EXPECT_TRUE(view.breakStates.empty());
+  // The high word of WPARAM (the notification code) does not matter.
+  app.OnCommand(nullptr, (uintptr_t(1) << 16) | CApp::kPauseCommand, 0);
+  EXPECT_TRUE(GetDebuggerState().paused);
+  EXPECT_EQ(view.breakStates, std::vector<bool>({true}));
+  // Commands the window carries out go to it.
+  app.OnCommand(nullptr, 42017, 0);
+  EXPECT_EQ(view.windowCommands, std::vector<uint32_t>({42017}));
+  ResetDebuggerState();
+}
+
+}  // namespace
+}  // namespace xvanalysis
