@@ -5,13 +5,53 @@
 #include "debugger/app/bp_wnd.h"
 #include "debugger/debugger_state.h"
 #include "foundation/engine_text.h"
+#include "foundation/debug_output.h"
 #include "foundation/host_interfaces.h"
+#include "foundation/interface_registry.h"
+#include "foundation/startup_ini.h"
 #include "platform/window.h"
 
 namespace xvanalysis {
 
 CApp::~CApp() {
+  if (view_ != nullptr) view_->Destroy();
   DetachVM();
+}
+
+bool CApp::Initialize() {
+  if (mainsystem::GetMainSystem() == nullptr) return false;
+  if (mainsystem::QueryMain<ITarnIni>(IID_ITarnIni) == nullptr) return false;
+  debugFile_ = mainsystem::QueryMain<IDebugFile>(IID_IDebugFile);
+  if (debugFile_ == nullptr) return false;
+  ideWnd_ = mainsystem::QueryMain<IIDEWnd>(IID_IIDEWnd);
+  if (view_ != nullptr) view_->SetDebugFile(debugFile_);
+  return callStack_.Bind(mainsystem::QueryMain<brelvm::IVM>(brelvm::IID_IVM));
+}
+
+void CApp::Open() {
+  lastOpen_ = false;
+  if (view_ != nullptr && view_->IsCreated()) {
+    view_->Activate();
+    lastOpen_ = true;
+    return;
+  }
+  if (!AttachVM(mainsystem::QueryMain<brelvm::IVM>(brelvm::IID_IVM))) return;
+  ResetDebuggerState();
+  if (view_ != nullptr && !view_->CreateAndFill(this)) return;
+  lastOpen_ = true;
+}
+
+void CApp::Close() {
+  if (view_ != nullptr) view_->Destroy();
+}
+
+const char* CApp::GetMenuName(int32_t) {
+  if (menuName_.empty()) menuName_ = common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ(&D)");
+  return menuName_.c_str();
+}
+
+void* CApp::QueryInterface(const InterfaceID*) {
+  return nullptr;
 }
 
 bool CApp::AttachVM(brelvm::IVM* vm) {
@@ -199,6 +239,29 @@ void CApp::UpdateView(void* window, bool show) {
   if (file < 0) return;
   SetExecutionPoint(file, line, lastShownFile_);
   if (view_ != nullptr) view_->ShowExecutionPoint(callStack_, show);
+}
+
+namespace {
+CApp*& TheApp() {
+  static CApp* app = nullptr;
+  return app;
+}
+}  // namespace
+
+bool CreateApp(HINSTANCE) {
+  if (TheApp() != nullptr) return false;
+  TheApp() = new CApp();
+  return true;
+}
+
+void ReleaseApp() {
+  CApp* app = TheApp();
+  TheApp() = nullptr;
+  if (app != nullptr) app->Release();
+}
+
+CApp* GetApp() {
+  return TheApp();
 }
 
 }  // namespace xvanalysis

@@ -12,10 +12,13 @@
 
 #include "debugger/app/func_stack_wnd.h"
 #include "debugger/debug_vm.h"
+#include "foundation/debug_plugin.h"
+#include "foundation/ref.h"
 #include "platform/win_types.h"
 #include "vm/vm_interfaces.h"
 
 class IDebugFile;
+class IIDEWnd;
 
 namespace xvanalysis {
 
@@ -24,6 +27,16 @@ class CBPWnd;
 // What the application object asks of its main window.
 class IAppView {
  public:
+  // The debug-information file for the window and its children (Initialize).
+  virtual void SetDebugFile(IDebugFile* file) = 0;
+  // Whether the window exists; bringing it to the front.
+  virtual bool IsCreated() = 0;
+  virtual void Activate() = 0;
+  // Creates the window with its children and the workspace, commands going to `app`, and shows
+  // it; false when it cannot be created.
+  virtual bool CreateAndFill(IApp* app) = 0;
+  // Destroys the window and its children.
+  virtual void Destroy() = 0;
   // The menu and toolbar enablement for a paused (true) or running VM.
   virtual void SetBreakState(bool paused) = 0;
   // The source window turns to the execution point, the call-stack window takes the snapshot.
@@ -40,7 +53,9 @@ class IAppView {
   ~IAppView() = default;
 };
 
-class CApp : public IVMTraceCallback, public IApp {
+// The debugger as the host's plug-in menu sees it ("XvAnalysis"), the VM's trace callback and
+// the main window's command target.
+class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallback, public IApp {
  public:
   // Run to the next breakpoint; one line (mode 2 alike); to the caller; to the next line of the
   // same function (mode 5 alike).
@@ -71,7 +86,22 @@ class CApp : public IVMTraceCallback, public IApp {
   CApp() = default;
   CApp(const CApp&) = delete;
   CApp& operator=(const CApp&) = delete;
-  virtual ~CApp();
+  ~CApp() override;
+
+  // IPellixDebugPlugin. Initialize binds to the main system: its start-up settings and debug
+  // file must exist, the tool window link may not; the call-stack snapshot binds to its VM.
+  bool Initialize() override;
+  // Activates an existing window; otherwise binds the VM's debug views, installs the trace
+  // callback, resets the shared state and creates the window. Nothing happens outside debug mode.
+  void Open() override;
+  // Destroys the window; the trace callback and the breakpoints stay.
+  void Close() override;
+  // "ﾃﾞﾊﾞｯｶﾞ(&D)" in code page 932.
+  const char* GetMenuName(int32_t index) override;
+  void* QueryInterface(const InterfaceID* id) override;
+  // The result of the last Open: false when a debug view was missing or the window failed.
+  bool LastOpenSucceeded() const { return lastOpen_; }
+  IIDEWnd* GetIDEWindow() const { return ideWnd_; }
 
   void SetDebugFile(IDebugFile* file) { debugFile_ = file; }
   void SetView(IAppView* view) { view_ = view; }
@@ -105,8 +135,11 @@ class CApp : public IVMTraceCallback, public IApp {
   HWND ViewWindow() const;
   CBPWnd* BreakPoints() const;
 
+  IIDEWnd* ideWnd_ = nullptr;
   IDebugFile* debugFile_ = nullptr;
   IAppView* view_ = nullptr;
+  bool lastOpen_ = false;
+  std::string menuName_;
   CDebugVM vm_;
   CFuncStackInfo callStack_;
   int32_t stepMode_ = kStepRun;
@@ -116,5 +149,12 @@ class CApp : public IVMTraceCallback, public IApp {
   int32_t lastShownFile_ = 0;
   std::string title_;
 };
+
+// The process's one debugger, made by the component start-up with the instance handle the host
+// gave it and released at the teardown. Create fails only when it already exists.
+bool CreateApp(HINSTANCE instance);
+void ReleaseApp();
+// Null outside those two.
+CApp* GetApp();
 
 }  // namespace xvanalysis

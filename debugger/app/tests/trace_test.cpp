@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +116,15 @@ std::vector<uint32_t> LabelOffsets() {
 
 class RecordingView : public IAppView {
  public:
+  void SetDebugFile(IDebugFile* file) override { debugFile = file; }
+  bool IsCreated() override { return created; }
+  void Activate() override { ++activations; }
+  bool CreateAndFill(IApp* app) override {
+    target = app;
+    created = createResult;
+    return createResult;
+  }
+  void Destroy() override { created = false; }
   void SetBreakState(bool paused) override { breakStates.push_back(paused); }
   void ShowExecutionPoint(const CFuncStackInfo&, bool) override { ++shown; }
   HWND GetWindow() override { return nullptr; }
@@ -125,6 +135,11 @@ class RecordingView : public IAppView {
   }
 
   CBPWnd points;
+  IDebugFile* debugFile = nullptr;
+  IApp* target = nullptr;
+  bool created = false;
+  bool createResult = true;
+  int activations = 0;
   std::vector<bool> breakStates;
   std::vector<uint32_t> windowCommands;
   int shown = 0;
@@ -191,11 +206,33 @@ class Walk {
     };
     scriptasm::Program program = scriptasm::ProgramFromText(kProgram);
     if (!harness_->Load(program)) return false;
-    if (!app_.AttachVM(&harness_->vm())) return false;
+    if (beforeRun_) {
+      if (!beforeRun_()) return false;
+    } else if (!app_.AttachVM(&harness_->vm())) {
+      return false;
+    }
     harness_->RunLoaded();
     app_.DetachVM();
     return true;
   }
+
+  // The main system answers the VM, and the debugger is set up the host's way before the run:
+  // Initialize and Open, each of which must succeed.
+  void ThroughThePlugin() {
+    beforeRun_ = [this]() {
+      // Answered once the program is loaded: the VM compares the program with the host's debug
+      // file as it loads.
+      harness_->host().answer = [this](const InterfaceID& id) -> void* {
+        if (IsEqualInterfaceID(id, brelvm::IID_IVM)) return static_cast<brelvm::IVM*>(&harness_->vm());
+        if (IsEqualInterfaceID(id, IID_IDebugFile)) return static_cast<IDebugFile*>(&debug_);
+        return nullptr;
+      };
+      if (!app_.Initialize()) return false;
+      app_.Open();
+      return app_.LastOpenSucceeded();
+    };
+  }
+  std::function<bool()> beforeRun_;
 
   std::vector<int32_t> StopLines() const {
     std::vector<int32_t> lines;
@@ -347,6 +384,143 @@ TEST(Trace, CommandsOutsideTheDebuggersRangeAreIgnored) {
   app.OnCommand(nullptr, 42017, 0);
   EXPECT_EQ(view.windowCommands, std::vector<uint32_t>({42017}));
   ResetDebuggerState();
+}
+
+}  // namespace
+}  // namespace xvanalysis
+
+namespace xvanalysis {
+namespace {
+
+TEST(DebuggerPlugin, OpenedTheHostsWayItStopsAtABreakpoint) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.ThroughThePlugin();
+  w.BreakAt(2);
+  ASSERT_TRUE(w.Run({CApp::kStepLineCommand}));
+  EXPECT_EQ(w.StopLines(), std::vector<int32_t>({2, 5}));
+  EXPECT_TRUE(w.view_.created);
+  EXPECT_EQ(w.view_.target, static_cast<IApp*>(&w.app_));
+  EXPECT_EQ(w.view_.debugFile, static_cast<IDebugFile*>(&w.debug_));
+  EXPECT_EQ(w.app_.GetIDEWindow(), nullptr);  // no tool attached
+  // A second Open only activates the window.
+  w.app_.Open();
+  EXPECT_TRUE(w.app_.LastOpenSucceeded());
+  EXPECT_EQ(w.view_.activations, 1);
+}
+
+TEST(DebuggerPlugin, AfterCloseTheBreakpointsStillStopTheVM) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.ThroughThePlugin();
+  w.BreakAt(3);
+  w.beforeRun_ = [&w, open = w.beforeRun_]() {
+    if (!open()) return false;
+    w.app_.Close();
+    return true;
+  };
+  ASSERT_TRUE(w.Run({}));
+  EXPECT_FALSE(w.view_.created);
+  EXPECT_EQ(w.StopLines(), std::vector<int32_t>({3}));
+}
+
+TEST(DebuggerPlugin, InitializeAndOpenFailWithoutWhatTheyNeed) {
+  ResetDebuggerState();
+  {
+    CApp app;  // no main system at all
+    EXPECT_FALSE(app.Initialize());
+  }
+  struct Case {
+    const char* name;
+    std::vector<InterfaceID> missing;
+    bool answerVM;
+    bool initialized;
+  };
+  const Case cases[] = {
+      {"no start-up settings", {IID_ITarnIni}, true, false},
+      {"no debug file", {IID_IDebugFile}, true, false},
+      {"no VM for the call stack", {}, false, false},
+      {"everything there", {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    brelvm::testing::VMHarness harness;
+    harness.host().debugMode = true;  // the host initialises its debugger in debug mode only
+    scriptasm::Program program = scriptasm::ProgramFromText(kProgram);
+    ASSERT_TRUE(harness.Load(program));
+    harness.host().missing = c.missing;
+    if (c.answerVM) {
+      harness.host().answer = [&harness](const InterfaceID& id) -> void* {
+        return IsEqualInterfaceID(id, brelvm::IID_IVM) ? static_cast<brelvm::IVM*>(&harness.vm())
+                                                      : nullptr;
+      };
+    }
+    CApp app;
+    EXPECT_EQ(app.Initialize(), c.initialized);
+  }
+  // Outside debug mode the VM hands out no debug views: Open fails and makes no window.
+  brelvm::testing::VMHarness harness;
+  harness.host().debugMode = true;
+  scriptasm::Program program = scriptasm::ProgramFromText(kProgram);
+  ASSERT_TRUE(harness.Load(program));
+  harness.host().answer = [&harness](const InterfaceID& id) -> void* {
+    return IsEqualInterfaceID(id, brelvm::IID_IVM) ? static_cast<brelvm::IVM*>(&harness.vm())
+                                                  : nullptr;
+  };
+  RecordingView view;
+  CApp app;
+  app.SetView(&view);
+  ASSERT_TRUE(app.Initialize());
+  harness.host().debugMode = false;
+  app.Open();
+  EXPECT_FALSE(app.LastOpenSucceeded());
+  EXPECT_FALSE(view.created);
+  // A window that cannot be made fails Open too.
+  harness.host().debugMode = true;
+  view.createResult = false;
+  app.Open();
+  EXPECT_FALSE(app.LastOpenSucceeded());
+}
+
+TEST(DebuggerPlugin, OpenResetsTheSharedStateAndNamesItsMenuItem) {
+  brelvm::testing::VMHarness harness;
+  harness.host().debugMode = true;
+  scriptasm::Program program = scriptasm::ProgramFromText(kProgram);
+  ASSERT_TRUE(harness.Load(program));
+  harness.host().answer = [&harness](const InterfaceID& id) -> void* {
+    return IsEqualInterfaceID(id, brelvm::IID_IVM) ? static_cast<brelvm::IVM*>(&harness.vm())
+                                                  : nullptr;
+  };
+  DebuggerState& state = GetDebuggerState();
+  state.paused = true;
+  state.ideFile = 3;
+  state.execFile = 2;
+  RecordingView view;
+  CApp app;
+  app.SetView(&view);
+  ASSERT_TRUE(app.Initialize());
+  app.Open();
+  ASSERT_TRUE(app.LastOpenSucceeded());
+  EXPECT_FALSE(state.paused);
+  EXPECT_EQ(state.ideFile, -1);
+  EXPECT_EQ(state.execFile, -1);
+  EXPECT_EQ(std::string(app.GetMenuName(0)), common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ(&D)"));
+  EXPECT_EQ(app.QueryInterface(&IID_IDebugFile), nullptr);
+  app.DetachVM();
+  ResetDebuggerState();
+}
+
+TEST(DebuggerPlugin, TheProcesssDebuggerIsMadeOnceAndReleased) {
+  ASSERT_EQ(GetApp(), nullptr);
+  ASSERT_TRUE(CreateApp(nullptr));
+  CApp* app = GetApp();
+  ASSERT_NE(app, nullptr);
+  EXPECT_FALSE(CreateApp(nullptr));
+  EXPECT_EQ(GetApp(), app);
+  EXPECT_EQ(common::RefCountOf(static_cast<IPellixDebugPlugin*>(app)), 1);
+  ReleaseApp();
+  EXPECT_EQ(GetApp(), nullptr);
+  ReleaseApp();  // nothing left to release
 }
 
 }  // namespace
