@@ -248,7 +248,7 @@ CApp*& TheApp() {
 }
 }  // namespace
 
-bool CreateApp(HINSTANCE) {
+bool CreateApp(void*) {
   if (TheApp() != nullptr) return false;
   TheApp() = new CApp();
   return true;

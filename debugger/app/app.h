@@ -152,7 +152,7 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
 
 // The process's one debugger, made by the component start-up with the instance handle the host
 // gave it and released at the teardown. Create fails only when it already exists.
-bool CreateApp(HINSTANCE instance);
+bool CreateApp(void* instance);
 void ReleaseApp();
 // Null outside those two.
 CApp* GetApp();
