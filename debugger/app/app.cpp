@@ -209,10 +209,6 @@ intptr_t CApp::OnCommand(void* window, uintptr_t wParam, intptr_t) {
     case kConditionCommand:
       if (points != nullptr) points->EditCondition();
       break;
-    case kToggleSourceShownCommand:
-      ToggleSourceShown(state.workspaceFile);
-      if (view_ != nullptr) view_->OnWindowCommand(command);
-      break;
     default:
       if (view_ != nullptr) view_->OnWindowCommand(command);
       break;

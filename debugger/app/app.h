@@ -81,7 +81,6 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   static constexpr uint32_t kToggleEnabledCommand = 42014;
   static constexpr uint32_t kConditionCommand = 42015;
   static constexpr uint32_t kDeleteCommand = 42016;
-  static constexpr uint32_t kToggleSourceShownCommand = 42020;
 
   CApp() = default;
   CApp(const CApp&) = delete;
