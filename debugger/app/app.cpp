@@ -3,12 +3,17 @@
 #include <cstdio>
 
 #include "debugger/app/bp_wnd.h"
+#include "debugger/app/browse_folder_dlg.h"
 #include "debugger/debugger_state.h"
 #include "foundation/engine_text.h"
 #include "foundation/debug_output.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
+#include "foundation/filesystem.h"
 #include "foundation/startup_ini.h"
+#include "foundation/strings.h"
+#include "foundation/usernotice.h"
+#include "platform/host_path.h"
 #include "platform/window.h"
 
 namespace xvanalysis {
@@ -162,12 +167,50 @@ void CApp::StartStep(int32_t mode) {
   if (view_ != nullptr) view_->SetBreakState(false);
 }
 
+bool CApp::ExportSources(const std::string& hostFolder) {
+  if (debugFile_ == nullptr) return false;
+  const std::string folder = common::AddSeparator(platform::HostToEnginePath(hostFolder));
+  const std::string hostRoot = platform::ResolveHostPath(folder);
+  for (int32_t i = 0; i < debugFile_->GetNumofSourceFile(); ++i) {
+    IMemory* text = debugFile_->GetSourceFileText(i);
+    if (text == nullptr) continue;
+    std::string name = debugFile_->GetSourceFileName(i) != nullptr ? debugFile_->GetSourceFileName(i) : "";
+    // The names come from the debug file: one that leaves the chosen folder is refused.
+    if (!common::IsNameInsideFolder(name)) return false;
+    for (size_t c = 0; c < name.size(); ++c) {
+      if (common::IsLeadByte(uint8_t(name[c])) && c + 1 < name.size()) {
+        ++c;
+      } else if (name[c] == '/') {
+        name[c] = '\\';
+      }
+    }
+    const std::string target = folder + name;
+    if (!platform::IsInsideFolder(hostRoot, platform::ResolveHostPath(target))) return false;
+    const std::string parent = common::RemoveSeparator(common::GetFolder(target));
+    if (!parent.empty() && !filesystem::CreateFolderRecursive(parent)) return false;
+    const int32_t size = int32_t(text->GetSize());
+    // The text without its terminating NUL.
+    if (!filesystem::SaveFile(target, text->GetData(), size > 1 ? size - 1 : 0)) return false;
+  }
+  return true;
+}
+
 intptr_t CApp::OnCommand(void* window, uintptr_t wParam, intptr_t) {
   const uint32_t command = uint32_t(wParam & 0xFFFF);
   if (command < kFirstCommand || command > kLastCommand) return 0;
   DebuggerState& state = GetDebuggerState();
   CBPWnd* points = BreakPoints();
   switch (command) {
+    case kExportCommand: {
+      CBrowseFolderDlg chooser;
+      std::string chosen;
+      if (chooser.Browse(chosen, ViewWindow(), "", "", "") && ExportSources(chosen)) {
+        usernotice::ShowInfo(common::TextFromUtf8("ソースコードを出力しました"));
+      } else {
+        usernotice::ShowError(common::TextFromUtf8("ソースコードの出力に失敗しました"));
+      }
+      break;
+    }
     case kPauseCommand:
       UpdateView(window, true);
       Pause();

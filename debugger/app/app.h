@@ -68,6 +68,7 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
     kStepNextLineSkipSystem = 5,
   };
   static constexpr uint32_t kFirstCommand = 42001;
+  static constexpr uint32_t kExportCommand = 42001;
   static constexpr uint32_t kLastCommand = 42021;
   static constexpr uint32_t kPauseCommand = 42003;
   static constexpr uint32_t kResumeCommand = 42004;
@@ -116,6 +117,12 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   // IApp
   intptr_t OnCommand(void* window, uintptr_t wParam, intptr_t lParam) override;
   void UpdateView(void* window, bool show) override;
+
+  // Writes every source text of the debug file under the folder (a host path), each file whole,
+  // in the sub-folders its name gives. A name that would leave the folder (absolute, a drive, a
+  // ".." part) fails the export; files written before stay. True when every file was written,
+  // also when there are none.
+  bool ExportSources(const std::string& hostFolder);
 
   int32_t GetStepMode() const { return stepMode_; }
   // The last title built by UpdateView, in engine text.

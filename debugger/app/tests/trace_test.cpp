@@ -525,3 +525,71 @@ TEST(DebuggerPlugin, TheProcesssDebuggerIsMadeOnceAndReleased) {
 
 }  // namespace
 }  // namespace xvanalysis
+
+#include "foundation/filesystem.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace xvanalysis {
+namespace {
+
+std::string ReadHostFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "<none>";
+  std::string text;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+struct ExportCase {
+  const char* name;
+  std::vector<testsupport::DebugSourceDesc> sources;
+  bool succeeds;
+  std::vector<std::pair<std::string, std::string>> written;  // host path under the folder, text
+  std::vector<std::string> absent;
+};
+
+TEST(SourceExport, WritesTheSourcesInTheirFoldersAndRefusesNamesThatLeave) {
+  const ExportCase cases[] = {
+      {"files in sub-folders", {{"main.jaf", "int a;\n"}, {"sys\\box.jaf", "box\n"},
+                                 {"sys/deep/u.jaf", "u\n"}},
+       true, {{"main.jaf", "int a;\n"}, {"sys/box.jaf", "box\n"}, {"sys/deep/u.jaf", "u\n"}}, {}},
+      {"no sources", {}, true, {}, {}},
+      {"a parent part stops the export", {{"a.jaf", "a\n"}, {"..\\evil.jaf", "x\n"},
+                                           {"b.jaf", "b\n"}},
+       false, {{"a.jaf", "a\n"}}, {"b.jaf"}},
+      {"an absolute name", {{"\\etc\\evil.jaf", "x\n"}}, false, {}, {}},
+      {"a drive", {{"C:evil.jaf", "x\n"}}, false, {}, {}},
+  };
+  for (const ExportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir out;
+    testsupport::DebugFileDesc desc;
+    desc.sources = c.sources;
+    for (size_t i = 0; i < c.sources.size(); ++i) desc.address_maps.push_back({0});
+    debugfiletest::DebugFolder folder;
+    debugfile::CDebugFile debug;
+    ASSERT_TRUE(folder.Load(debug, testsupport::WriteDebugFile(desc)));
+    CApp app;
+    app.SetDebugFile(&debug);
+    const std::string root = out.HostPath("export");
+    EXPECT_EQ(app.ExportSources(root), c.succeeds);
+    for (const auto& [path, text] : c.written) EXPECT_EQ(ReadHostFile(root + "/" + path), text);
+    for (const std::string& path : c.absent) EXPECT_EQ(ReadHostFile(root + "/" + path), "<none>");
+    // Nothing lands beside the chosen folder.
+    EXPECT_EQ(ReadHostFile(out.HostPath("evil.jaf")), "<none>");
+  }
+}
+
+TEST(SourceExport, TheCommandReportsItsResult) {
+  // Headless the folder chooser answers its proposal, and there is none: the export fails.
+  testsupport::NoticeCapture capture;
+  CApp app;
+  app.OnCommand(nullptr, CApp::kExportCommand, 0);
+  EXPECT_EQ(capture.Notices(), std::vector<std::string>({"ソースコードの出力に失敗しました"}));
+}
+
+}  // namespace
+}  // namespace xvanalysis
