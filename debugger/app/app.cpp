@@ -1,6 +1,7 @@
 #include "debugger/app/app.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "debugger/app/bp_wnd.h"
 #include "debugger/app/browse_folder_dlg.h"
@@ -12,8 +13,10 @@
 #include "foundation/filesystem.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
+#include "foundation/system_helpers.h"
 #include "foundation/usernotice.h"
 #include "platform/host_path.h"
+#include "platform/tool_channel.h"
 #include "platform/window.h"
 
 namespace xvanalysis {
@@ -195,6 +198,27 @@ bool CApp::ExportSources(const std::string& hostFolder) {
   return true;
 }
 
+bool CApp::OpenInIDE() {
+  if (ideWnd_ == nullptr) return false;
+  const uint64_t handle = ideWnd_->GetHWND();
+  const DebuggerState& state = GetDebuggerState();
+  if (handle == 0 || state.ideFile < 0 || size_t(state.ideFile) >= state.sourceNames.size()) {
+    return false;
+  }
+  const std::string name = state.sourceNames[size_t(state.ideFile)].c_str();
+  if (name.empty()) return false;
+  win32only::CFileMapping block;
+  if (!block.Create(kOpenSourceBlockName, uint32_t(name.size() + 1))) return false;
+  auto* view = static_cast<char*>(block.GetView());
+  if (view == nullptr || block.GetSize() < name.size() + 1) return false;
+  std::memcpy(view, name.c_str(), name.size() + 1);
+  // The tool reads the block while it handles the message; the block goes after its answer.
+  const bool sent = platform::SendToolMessage(
+      handle, platform::ToolMessage{kOpenSourceMessage, uint64_t(uint32_t(state.ideLine)), 0});
+  block.Close();
+  return sent;
+}
+
 intptr_t CApp::OnCommand(void* window, uintptr_t wParam, intptr_t) {
   const uint32_t command = uint32_t(wParam & 0xFFFF);
   if (command < kFirstCommand || command > kLastCommand) return 0;
@@ -211,6 +235,9 @@ intptr_t CApp::OnCommand(void* window, uintptr_t wParam, intptr_t) {
       }
       break;
     }
+    case kOpenInIDECommand:
+      OpenInIDE();
+      break;
     case kPauseCommand:
       UpdateView(window, true);
       Pause();

@@ -124,6 +124,15 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   // also when there are none.
   bool ExportSources(const std::string& hostFolder);
 
+  // Asks the attached tool to open the open-in-the-tool file at its line: the name goes into the
+  // per-user block "DorvOpenSourceFile", the line with message 0x401 over the tool channel. False
+  // (nothing sent) without a tool, with a file outside the list or with an empty name.
+  bool OpenInIDE();
+  static constexpr const char* kOpenSourceBlockName = "DorvOpenSourceFile";
+  static constexpr uint32_t kOpenSourceMessage = 0x401;
+  static constexpr uint32_t kOpenInIDECommand = 42021;
+  void SetIDEWindow(IIDEWnd* ide) { ideWnd_ = ide; }
+
   int32_t GetStepMode() const { return stepMode_; }
   // The last title built by UpdateView, in engine text.
   const std::string& GetTitle() const { return title_; }

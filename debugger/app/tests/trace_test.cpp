@@ -593,3 +593,91 @@ TEST(SourceExport, TheCommandReportsItsResult) {
 
 }  // namespace
 }  // namespace xvanalysis
+
+#include <thread>
+#include <unistd.h>
+
+#include "foundation/debug_output.h"
+#include "platform/shared_memory.h"
+#include "platform/tool_channel.h"
+
+namespace xvanalysis {
+namespace {
+
+class FixedIDE : public IIDEWnd {
+ public:
+  explicit FixedIDE(uint64_t handle) : handle_(handle) {}
+  uint64_t GetHWND() override { return handle_; }
+
+ private:
+  uint64_t handle_;
+};
+
+TEST(OpenInIDE, TheToolReceivesTheFileAndLine) {
+  const uint64_t handle = 0x6200000000ull + uint64_t(getpid());
+  platform::ToolListener listener;
+  ASSERT_TRUE(listener.Listen(handle));
+  std::string received;
+  platform::ToolMessage message;
+  bool served = false;
+  std::thread tool([&] {
+    served = listener.ServeOne(
+        [&](const platform::ToolMessage& m) {
+          message = m;
+          platform::SharedMemory block;
+          if (!block.Open(CApp::kOpenSourceBlockName)) return;
+          const char* bytes = static_cast<const char*>(block.data());
+          received = std::string(bytes, strnlen(bytes, block.size()));
+        },
+        30000);
+  });
+  ResetDebuggerState();
+  InitSourceFileList(2);
+  SetSourceFileName(0, "main.jaf");
+  SetSourceFileName(1, "sys\\box.jaf");
+  GetDebuggerState().ideFile = 1;
+  GetDebuggerState().ideLine = 12;
+  FixedIDE ide(handle);
+  CApp app;
+  app.SetIDEWindow(&ide);
+  app.OnCommand(nullptr, CApp::kOpenInIDECommand, 0);
+  tool.join();
+  EXPECT_TRUE(served);
+  EXPECT_EQ(message.message, 0x401u);
+  EXPECT_EQ(message.wparam, 12u);
+  EXPECT_EQ(message.lparam, 0u);
+  EXPECT_EQ(received, "sys\\box.jaf");
+  ResetDebuggerState();
+}
+
+TEST(OpenInIDE, NothingIsSentWithoutAToolOrAListedFile) {
+  ResetDebuggerState();
+  InitSourceFileList(2);
+  SetSourceFileName(0, "main.jaf");  // file 1 keeps an empty name
+  FixedIDE none(0);
+  FixedIDE absent(0x6300000000ull + uint64_t(getpid()));  // nobody listens there
+  struct Case {
+    const char* name;
+    IIDEWnd* ide;
+    int32_t file;
+  };
+  const Case cases[] = {
+      {"no tool link", nullptr, 0},
+      {"no tool attached", &none, 0},
+      {"before any context menu", &absent, -1},
+      {"a file outside the list", &absent, 2},
+      {"an empty name", &absent, 1},
+      {"nobody listening", &absent, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetDebuggerState().ideFile = c.file;
+    CApp app;
+    app.SetIDEWindow(c.ide);
+    EXPECT_FALSE(app.OpenInIDE());
+  }
+  ResetDebuggerState();
+}
+
+}  // namespace
+}  // namespace xvanalysis
