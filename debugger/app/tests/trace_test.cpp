@@ -191,6 +191,10 @@ class Walk {
     harness_->host().onPump = [this, commands]() mutable {
       brelvm::CPellixVM& vm = harness_->vm();
       if (!GetDebuggerState().paused || vm.IsRunFreely()) return true;
+      if (idlePumps_ > 0) {  // the paused loop goes round without a command
+        --idlePumps_;
+        return true;
+      }
       int32_t file = -1, line = -1;
       const uint32_t offset = uint32_t(app_.GetVM().GetDebug()->GetCodeOffset());
       debug_.GetSourcePosition(&file, &line, offset);
@@ -233,6 +237,7 @@ class Walk {
     };
   }
   std::function<bool()> beforeRun_;
+  int idlePumps_ = 0;
 
   std::vector<int32_t> StopLines() const {
     std::vector<int32_t> lines;
@@ -677,6 +682,26 @@ TEST(OpenInIDE, NothingIsSentWithoutAToolOrAListedFile) {
     EXPECT_FALSE(app.OpenInIDE());
   }
   ResetDebuggerState();
+}
+
+}  // namespace
+}  // namespace xvanalysis
+
+#include "platform/window.h"
+
+namespace xvanalysis {
+namespace {
+
+TEST(Trace, APausedRunWaitsForMessagesBetweenPumpsAndStillTakesACommand) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.BreakAt(3);
+  w.idlePumps_ = 3;
+  const uint64_t before = platform::WaitMessageCount();
+  ASSERT_TRUE(w.Run({CApp::kStepLineCommand}));
+  // Three pumps without a command, each followed by a wait; then 42006 and 42004 were taken.
+  EXPECT_GE(platform::WaitMessageCount() - before, 3u);
+  EXPECT_EQ(w.StopLines(), std::vector<int32_t>({3, 4}));
 }
 
 }  // namespace
