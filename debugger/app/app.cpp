@@ -23,7 +23,9 @@ namespace xvanalysis {
 
 CApp::~CApp() {
   if (view_ != nullptr) view_->Destroy();
-  DetachVM();
+  // The host releases its VM before its components, so the VM may be gone here: forget its views
+  // without calling it. A caller that keeps the VM longer detaches first.
+  vm_.Close();
 }
 
 bool CApp::Initialize() {

@@ -109,7 +109,8 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   // Binds the VM's debug views and the call-stack snapshot and installs this object as the trace
   // callback; false, with nothing installed, when the VM is null or not in debug mode.
   bool AttachVM(brelvm::IVM* vm);
-  // Puts the VM's own do-nothing callback back and forgets the VM.
+  // Puts the VM's own do-nothing callback back and forgets the VM. The destructor does not call
+  // the VM (it may already be gone), so a VM that outlives the debugger is detached first.
   void DetachVM();
 
   // IVMTraceCallback: the instruction at `codeOffset` runs next.
