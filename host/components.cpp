@@ -11,6 +11,8 @@
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
+#include "debugger/app/app.h"
+#include "host/debug_plugins.h"
 #include "debugger/logviewer/lobrin_log_viewer.h"
 #include "foundation/engine_log.h"
 #include "foundation/host_interfaces.h"
@@ -102,7 +104,13 @@ std::vector<CreationStep> MakeCreationOrder() {
       // Reports a failed allocation: the order stops there instead of running without the engine.
       {"create", "ADV engine",
        [](const ComponentContext&) { return advengine::CreateADVEngine(); }},
-      {"create", "debugger window", {}},         // given the instance handle
+      // The plug-in menu lists the debugger by its name.
+      {"create", "debugger window",
+       [](const ComponentContext& context) {
+         if (!xvanalysis::CreateApp(context.instance)) return false;
+         tarn::SetBuiltinDebugPlugin("XvAnalysis", xvanalysis::GetApp());
+         return true;
+       }},
       {"create", "variable viewer window", {}},  // given the instance handle
   };
 }
@@ -111,7 +119,11 @@ std::vector<TeardownStep> MakeTeardownOrder() {
   // Rows without a function: as in the creation order, components of subsystems not built yet.
   return {
       {"release", "variable viewer window", {}},
-      {"release", "debugger window", {}},
+      {"release", "debugger window",
+       [] {
+         tarn::SetBuiltinDebugPlugin("XvAnalysis", nullptr);
+         xvanalysis::ReleaseApp();
+       }},
       {"release", "ADV engine", advengine::ReleaseADVEngine},
       {"destroy", "TextFile reader/writer", textfile::DestroyTextFileWriter},
       {"destroy", "Clipboard library", clipboard::DestroyClipboard},

@@ -9,12 +9,14 @@
 
 #include "adv/adv_engine.h"
 #include "adv/brusk_adv_engine.h"
+#include "debugger/app/app.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "host/component_supplier.h"
 #include "host/components.h"
+#include "host/debug_plugins.h"
 #include "host/glimber_model_library.h"
 #include "host/log_stand_in.h"
 #include "host/main_system.h"
@@ -25,6 +27,8 @@
 #include "parts/api/parts_api.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
+#include "foundation/engine_text.h"
+#include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -482,6 +486,39 @@ TEST(ComponentSupplier, CountsItsReferencesAndFindsTheRegisteredMainSystem) {
   EXPECT_EQ(supplier->GetMainSystem(), &main);
   mainsystem::DestroyRegistry();
   EXPECT_EQ(supplier->Release(), 0);  // deleted here; the sanitizer sees a second delete
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST_F(Components, TheDebuggerRowEntersTheDebuggerInThePluginMenusTable) {
+  CComponentSupplier* supplier = new CComponentSupplier;
+  ASSERT_TRUE(CreateComponents(nullptr, &main_, supplier));
+  xvanalysis::CApp* app = xvanalysis::GetApp();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(FindBuiltinDebugPlugin("XvAnalysis"), static_cast<IPellixDebugPlugin*>(app));
+  {
+    // The plug-in menu lists it without the outside library. This main system gives the debugger
+    // no debug file, so its Initialize fails and says so; the menu item stays.
+    testsupport::NoticeCapture capture;
+    CDebugPlugin loader;
+    loader.SetBuiltinSource(&FindBuiltinDebugPlugin);
+    loader.Load();
+    ASSERT_FALSE(loader.GetMenuNames().empty());
+    EXPECT_EQ(loader.GetMenuNames()[0], common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ(&D)"));
+    EXPECT_EQ(loader.GetPlugin(0), static_cast<IPellixDebugPlugin*>(app));
+    EXPECT_TRUE(loader.Open(0));  // no VM here: the debugger opens nothing
+    EXPECT_FALSE(app->LastOpenSucceeded());
+    loader.Unload();
+    EXPECT_EQ(capture.Notices(), std::vector<std::string>({"【 XvAnalysis 】の初期化に失敗しました"}));
+  }
+  DestroyComponents();
+  EXPECT_EQ(xvanalysis::GetApp(), nullptr);
+  EXPECT_EQ(FindBuiltinDebugPlugin("XvAnalysis"), nullptr);
+  supplier->Release();
 }
 
 }  // namespace
