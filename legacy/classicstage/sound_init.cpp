@@ -4,6 +4,8 @@
 #include "legacy/classicstage/music.h"
 #include "legacy/classicstage/sound_channels.h"
 #include "legacy/classicstage/sound_player.h"
+#include "legacy/classicstage/sprite_manager.h"
+#include "legacy/classicstage/sprite_waits.h"
 
 namespace classicstage {
 
@@ -11,6 +13,9 @@ void MakeSoundObjects() {
   GetSound();
   GetMusic();
   GetWaveInfo();
+  // The sprite waits play the sprites' sound links and the outside press's sound.
+  SetSpriteSoundFunctions([](CSprite* sprite, int32_t index) { PlaySpriteSound(sprite, index); },
+                          [] { PlayOutsideSound(GetSpriteManager()); });
 }
 
 void LoadWaveTables() {
