@@ -11,17 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/debug_plugin.h"
 #include "foundation/interface.h"
 #include "foundation/ref.h"
-
-class IPellixDebugPlugin : public IInterface {
- public:
-  virtual bool Initialize() = 0;
-  virtual void Open() = 0;  // shows the plug-in's window
-  virtual void Close() = 0;
-  virtual const char* GetMenuName(int32_t index) = 0;
-  virtual void* QueryInterface(const InterfaceID* id) = 0;
-};
 
 namespace tarn {
 

@@ -1,0 +1,245 @@
+// The variable viewer plug-in over a described heap: opening, the pause and resume pair, the
+// type-name toggle, font sizes and their menu checks, the placement kept (or not, while
+// minimised), the status timer, the page check's message and ShowVariable.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "debugger/framework/tests/framework_test_support.h"
+#include "debugger/variables/viewer_app.h"
+#include "foundation/engine_text.h"
+#include "platform/menu.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
+#include "tests/support/debugv_writer.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/fake_vm_heap.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace xvvariable {
+namespace {
+
+namespace settings = platform::settings;
+
+// main (page 5) called Point@Run on object page 2 (page 6, the running call).
+constexpr const char* kAppHeap = R"(
+global gInt 10
+global gPt 13
+struct 0 Point
+member 0 a 10
+member 0 b 10
+function 0 main
+var 0 count 10
+function 1 Point@Run
+var 1 n 10
+var 1 other 13
+page 0 global : 7 2
+page 2 struct struct=0 : 1 3
+page 5 local fn=0 : 4
+page 6 local fn=1 obj=2 : 5 2
+pages 8
+funcstack -1 5 6
+)";
+
+class CountingHeap : public testsupport::FakeVMHeap {
+ public:
+  void Break() override { ++breaks; }
+  void Continue() override { ++continues; }
+  int breaks = 0, continues = 0;
+};
+
+// One viewer with its own settings store and group file; the heap attached when asked.
+struct ViewerRun {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv config{"XDG_CONFIG_HOME", dir.host()};
+  frameworktest::TestClock clock;
+  CountingHeap heap;
+  CApp* app = new CApp();
+
+  explicit ViewerRun(bool attach = true) {
+    std::string error;
+    EXPECT_TRUE(heap.Parse(kAppHeap, error)) << error;
+    testsupport::GroupFileDesc desc;
+    desc.entries.push_back({"gInt", "a.plx", {}});
+    desc.entries.push_back({"gPt", "a.plx", {}});
+    const std::vector<uint8_t> bytes = testsupport::WriteGroupFile(desc);
+    dir.WriteFile("code.DebugV", std::string(bytes.begin(), bytes.end()));
+    app->SetGroupFileName(dir.engine() + "\\code.DebugV");
+    if (attach) {
+      app->Document().Attach(&heap, &heap, &heap);
+      app->Document().AttachWriter(&heap);
+    }
+  }
+  ~ViewerRun() {
+    app->Close();
+    EXPECT_EQ(app->Release(), 0);
+    frameworktest::DrainQueue();
+  }
+  ViewerRun(const ViewerRun&) = delete;
+  ViewerRun& operator=(const ViewerRun&) = delete;
+
+  bool Checked(uint32_t id) {
+    platform::MenuItemInfo info;
+    info.mask = platform::MIIM_STATE;
+    EXPECT_TRUE(platform::GetMenuItemInfo(platform::GetMenu(app->GetHWND()), id, false, &info));
+    return (info.state & platform::MFS_CHECKED) != 0;
+  }
+  void Command(uint32_t id) {
+    platform::SendMessage(app->GetHWND(), platform::WM_COMMAND, platform::MAKEWPARAM(id, 0), 0);
+  }
+  // A click at the middle of the toolbar button of a command.
+  void ClickButton(int32_t command) {
+    const auto& model = app->ToolBar().Model();
+    for (size_t i = 0; i < model.Buttons().size(); ++i) {
+      if (model.Buttons()[i].command != command) continue;
+      const int32_t px = model.ButtonLeft(i) + model.ButtonWidth(i) / 2;
+      platform::SendMessage(app->GetHWND(), platform::WM_LBUTTONUP, 0,
+                            platform::MAKELPARAM(px, xvanalysis::CToolBarModel::kHeight / 2));
+      return;
+    }
+    ADD_FAILURE() << "no button " << command;
+  }
+};
+
+TEST(VariableViewerApp, OpenTwiceMenuAndPlugInFace) {
+  ViewerRun run;
+  EXPECT_EQ(std::string(run.app->GetMenuName(0)), "\x95\xCF\x90\x94(&V)");  // code page 932
+  EXPECT_EQ(run.app->QueryInterface(nullptr), nullptr);
+  ASSERT_TRUE(run.app->OpenViewer());
+  const HWND first = run.app->GetHWND();
+  ASSERT_NE(first, nullptr);
+  // Open on an open viewer only activates it: the same window and child windows.
+  const HWND globals = run.app->Globals().GetHWND();
+  ASSERT_TRUE(run.app->OpenViewer());
+  EXPECT_EQ(run.app->GetHWND(), first);
+  EXPECT_EQ(run.app->Globals().GetHWND(), globals);
+  // The tabs in order, the page list in front.
+  EXPECT_EQ(run.app->Tabs().Pages().size(), 4u);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 0);
+  // The four pop-ups of menu 301 and the default font check.
+  EXPECT_EQ(platform::GetMenuItemCount(platform::GetMenu(first)), 4);
+  EXPECT_TRUE(run.Checked(CApp::kFontMediumCommand));
+  EXPECT_FALSE(run.Checked(CApp::kFontLargeCommand));
+  // Closing from the menu destroys the window; Open builds a new one.
+  run.Command(CApp::kCloseCommand);
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+  EXPECT_FALSE(platform::IsWindow(first));
+  EXPECT_FALSE(platform::IsWindow(globals));
+  ASSERT_TRUE(run.app->OpenViewer());
+  EXPECT_TRUE(platform::IsWindow(run.app->GetHWND()));
+}
+
+TEST(VariableViewerApp, OpenFailsWithoutItsGroupFile) {
+  ViewerRun run;
+  run.app->SetGroupFileName(run.dir.engine() + "\\missing.DebugV");
+  EXPECT_FALSE(run.app->OpenViewer());
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+}
+
+TEST(VariableViewerApp, PauseAndResumeFollowTheVM) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  CToolBar& bar = run.app->ToolBar();
+  EXPECT_FALSE(bar.IsButtonEnabled(CApp::kResumeCommand));
+  EXPECT_TRUE(bar.IsButtonEnabled(CApp::kPauseCommand));
+  EXPECT_TRUE(bar.IsButtonEnabled(CApp::kTypeNamesCommand));
+  struct Step {
+    const char* what;
+    int32_t button;
+    int breaks, continues;
+    bool resumeEnabled, pauseEnabled;
+  };
+  const Step steps[] = {
+      {"resume while running is disabled", CApp::kResumeCommand, 0, 0, false, true},
+      {"pause", CApp::kPauseCommand, 1, 0, true, false},
+      {"pause again is disabled", CApp::kPauseCommand, 1, 0, true, false},
+      {"resume", CApp::kResumeCommand, 1, 1, false, true},
+      {"pause once more", CApp::kPauseCommand, 2, 1, true, false},
+  };
+  for (const Step& s : steps) {
+    run.ClickButton(s.button);
+    EXPECT_EQ(run.heap.breaks, s.breaks) << s.what;
+    EXPECT_EQ(run.heap.continues, s.continues) << s.what;
+    EXPECT_EQ(bar.IsButtonEnabled(CApp::kResumeCommand), s.resumeEnabled) << s.what;
+    EXPECT_EQ(bar.IsButtonEnabled(CApp::kPauseCommand), s.pauseEnabled) << s.what;
+  }
+  // The menu items stay enabled whatever the buttons show: resume from the menu works now too.
+  run.Command(CApp::kResumeCommand);
+  EXPECT_EQ(run.heap.continues, 2);
+}
+
+TEST(VariableViewerApp, NoWindowWithoutTheVM) {
+  // Initialize failed (not in debug mode) or was never called: the document has no views.
+  ViewerRun run{false};
+  EXPECT_FALSE(run.app->OpenViewer());
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+}
+
+TEST(VariableViewerApp, TypeNameToggleBringsTheGlobalsUp) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  run.app->Tabs().SelectTab(3);
+  ASSERT_TRUE(run.app->Globals().showTypeNames);
+  run.ClickButton(CApp::kTypeNamesCommand);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  EXPECT_FALSE(run.app->Globals().showTypeNames);
+  run.app->Tabs().SelectTab(0);
+  run.Command(CApp::kTypeNamesCommand);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  EXPECT_TRUE(run.app->Globals().showTypeNames);
+}
+
+TEST(VariableViewerApp, FontSizesAndTheirChecks) {
+  struct FontCase {
+    std::optional<uint32_t> stored;
+    int32_t used;
+    uint32_t checked;
+  };
+  const FontCase cases[] = {
+      {std::nullopt, 16, CApp::kFontMediumCommand},
+      {12, 12, CApp::kFontSmallCommand},
+      {16, 16, CApp::kFontMediumCommand},
+      {20, 20, CApp::kFontLargeCommand},
+      {14, 14, CApp::kFontMediumCommand},  // used, the check stays on the middle size
+      {1, 1, CApp::kFontMediumCommand},
+      {72, 72, CApp::kFontMediumCommand},
+      {0, 16, CApp::kFontMediumCommand},  // out of range: the default
+      {73, 16, CApp::kFontMediumCommand},
+      {0xFFFFFFFFu, 16, CApp::kFontMediumCommand},  // -1
+      {0x80000000u, 16, CApp::kFontMediumCommand},
+  };
+  for (const FontCase& c : cases) {
+    const std::string what = c.stored ? std::to_string(*c.stored) : "missing";
+    ViewerRun run;
+    if (c.stored) settings::WriteDword(settings::Root::CurrentUser, CApp::kFontKey, "FontSize", *c.stored);
+    ASSERT_TRUE(run.app->OpenViewer()) << what;
+    EXPECT_EQ(run.app->FontSize(), c.used) << what;
+    EXPECT_EQ(run.app->Globals().RowHeight(), c.used) << what;
+    EXPECT_EQ(run.app->PageView().RowHeight(), c.used) << what;
+    for (uint32_t id : {CApp::kFontLargeCommand, CApp::kFontMediumCommand, CApp::kFontSmallCommand})
+      EXPECT_EQ(run.Checked(id), id == c.checked) << what << " item " << id;
+    // Written at creation as it is used.
+    EXPECT_EQ(settings::ReadDword(settings::Root::CurrentUser, CApp::kFontKey, "FontSize"),
+              uint32_t(c.used))
+        << what;
+  }
+  // From the menu: size, check and store follow.
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  const std::pair<uint32_t, int32_t> picks[] = {{CApp::kFontLargeCommand, 20},
+                                                {CApp::kFontSmallCommand, 12},
+                                                {CApp::kFontMediumCommand, 16}};
+  for (const auto& [id, size] : picks) {
+    run.Command(id);
+    EXPECT_EQ(run.app->FunctionStack().RowHeight(), size);
+    EXPECT_TRUE(run.Checked(id)) << id;
+    EXPECT_EQ(settings::ReadDword(settings::Root::CurrentUser, CApp::kFontKey, "FontSize"),
+              uint32_t(size));
+  }
+}
+
+}  // namespace
+}  // namespace xvvariable
