@@ -10,8 +10,8 @@
 #include "foundation/interface_registry.h"
 #include "foundation/startup_ini.h"
 #include "foundation/strings.h"
-#include "foundation/usernotice.h"
 #include "platform/menu.h"
+#include "platform/notice.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
 #include "vm/vm_debug.h"
@@ -286,7 +286,11 @@ LRESULT CApp::OnCommand(HWND hwnd, WPARAM wParam, LPARAM) {
     case kPageCheckCommand: {
       std::string report;
       const bool clean = document_.CheckPageReferences(report);
-      usernotice::ShowInfo(clean ? ENGINE_TEXT_932("エラーは見つかりませんでした") : report);
+      platform::NoticeRequest notice;
+      notice.caption_utf8 = "XvVariable";
+      notice.text_utf8 = clean ? std::string("エラーは見つかりませんでした") : common::TextToUtf8(report);
+      notice.buttons = {platform::NoticeButton::Ok};
+      platform::ShowNotice(notice);
       break;
     }
     default:

@@ -24,7 +24,8 @@ namespace {
 
 namespace settings = platform::settings;
 
-// main (page 5) called Point@Run on object page 2 (page 6, the running call).
+// main (page 5) called Point@Run on object page 2 (page 6, the running call), whose local
+// "other" holds struct page 7.
 constexpr const char* kAppHeap = R"(
 global gInt 10
 global gPt 13
@@ -39,7 +40,8 @@ var 1 other 13
 page 0 global : 7 2
 page 2 struct struct=0 : 1 3
 page 5 local fn=0 : 4
-page 6 local fn=1 obj=2 : 5 2
+page 6 local fn=1 obj=2 : 5 7
+page 7 struct struct=0 : 0 0
 pages 8
 funcstack -1 5 6
 )";
@@ -239,6 +241,152 @@ TEST(VariableViewerApp, FontSizesAndTheirChecks) {
     EXPECT_EQ(settings::ReadDword(settings::Root::CurrentUser, CApp::kFontKey, "FontSize"),
               uint32_t(size));
   }
+}
+
+uint32_t Stored(const char* name) {
+  return settings::ReadDword(settings::Root::CurrentUser, CApp::kPlacementKey, name).value_or(0xDEAD);
+}
+
+TEST(VariableViewerApp, PlacementKeptUnlessMinimised) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  platform::SetWindowPos(run.app->GetHWND(), nullptr, 40, 30, 700, 500, 0);
+  platform::RECT outer, client;
+  ASSERT_TRUE(platform::GetWindowRect(run.app->GetHWND(), &outer));
+  ASSERT_TRUE(platform::GetClientRect(run.app->GetHWND(), &client));
+  run.Command(CApp::kCloseCommand);
+  EXPECT_EQ(Stored("WindowX"), uint32_t(outer.left));
+  EXPECT_EQ(Stored("WindowY"), uint32_t(outer.top));
+  EXPECT_EQ(Stored("WindowWidth"), uint32_t(client.right));
+  EXPECT_EQ(Stored("WindowHeight"), uint32_t(client.bottom));
+
+  // Opened again at the stored client size; closed while minimised, the placement stays.
+  ASSERT_TRUE(run.app->OpenViewer());
+  ASSERT_TRUE(platform::GetClientRect(run.app->GetHWND(), &client));
+  EXPECT_EQ(client.right, int32_t(Stored("WindowWidth")));
+  EXPECT_EQ(client.bottom, int32_t(Stored("WindowHeight")));
+  platform::SetWindowPos(run.app->GetHWND(), nullptr, 90, 80, 300, 200, 0);
+  platform::ShowWindow(run.app->GetHWND(), platform::SW_MINIMIZE);
+  ASSERT_TRUE(platform::IsIconic(run.app->GetHWND()));
+  run.app->Close();
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+  EXPECT_EQ(Stored("WindowX"), uint32_t(outer.left));
+  EXPECT_EQ(Stored("WindowWidth"), uint32_t(client.right));
+}
+
+TEST(VariableViewerApp, StoredPlacementOffOrLargerThanTheScreenIsFitted) {
+  const int32_t screenW = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+  const int32_t screenH = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+  ASSERT_GT(screenW, 0);
+  struct Placement {
+    uint32_t x, y, width, height;
+  };
+  const Placement cases[] = {
+      {uint32_t(-5000), uint32_t(-5000), 400, 300},  // off the top left
+      {100000, 100000, 400, 300},                    // off the bottom right
+      {0, 0, 100000, 100000},                        // larger than the screen
+      {0, 0, 0xFFFFFFFFu, 0},                        // nonsense sizes
+  };
+  for (const Placement& c : cases) {
+    ViewerRun run;
+    const auto root = settings::Root::CurrentUser;
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowX", c.x);
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowY", c.y);
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowWidth", c.width);
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowHeight", c.height);
+    ASSERT_TRUE(run.app->OpenViewer()) << c.x;
+    platform::RECT outer;
+    ASSERT_TRUE(platform::GetWindowRect(run.app->GetHWND(), &outer));
+    EXPECT_GE(outer.left, 0) << c.x;
+    EXPECT_GE(outer.top, 0) << c.x;
+    EXPECT_LE(outer.right, screenW) << c.x;
+    EXPECT_LE(outer.bottom, screenH) << c.x;
+    EXPECT_GT(outer.right - outer.left, 0) << c.x;
+    EXPECT_GT(outer.bottom - outer.top, 0) << c.x;
+  }
+}
+
+TEST(VariableViewerApp, StatusTimerAndPageCheckMessage) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  frameworktest::DrainQueue();
+  EXPECT_EQ(run.app->StatusBar().statusWindow.GetText(), "");
+  run.clock.Advance(CApp::kStatusTimerMs - 1);
+  frameworktest::DrainQueue();
+  EXPECT_EQ(run.app->StatusBar().statusWindow.GetText(), "");
+  run.clock.Advance(1);
+  frameworktest::DrainQueue();
+  const std::string status = run.app->StatusBar().statusWindow.GetText();
+  EXPECT_NE(status.find("Run"), std::string::npos) << status;  // the running Point@Run
+
+  // The page check of a heap whose counts agree.
+  testsupport::NoticeCapture notices;
+  run.Command(CApp::kPageCheckCommand);
+  const std::vector<std::string>& texts = notices.Notices();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("エラーは見つかりませんでした"), std::string::npos) << texts[0];
+}
+
+TEST(VariableViewerApp, PageCheckReportsAMismatch) {
+  ViewerRun run;
+  std::string error;
+  ASSERT_TRUE(run.heap.Parse(std::string(kAppHeap) + "page 3 string ref=5 text=\"x\"\n", error))
+      << error;
+  ASSERT_TRUE(run.app->OpenViewer());
+  testsupport::NoticeCapture notices;
+  run.Command(CApp::kPageCheckCommand);
+  const std::vector<std::string>& texts = notices.Notices();
+  ASSERT_EQ(texts.size(), 1u);
+  std::string report;
+  EXPECT_FALSE(run.app->Document().CheckPageReferences(report));
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(testsupport::DecodeNoticeText(texts[0]), common::TextToUtf8(report));
+}
+
+TEST(VariableViewerApp, ShowVariableSelectsALocalACallAndAnObjectPage) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  // A local of the running call that holds a page: its row in the current-function tab, the page
+  // opened in the page view, which has no selected row.
+  run.app->ShowVariable(6, 1);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 2);
+  EXPECT_EQ(run.app->CurrentFunction().selectedRow, 1);
+  ASSERT_FALSE(run.app->PageView().History().empty());
+  EXPECT_EQ(run.app->PageView().History().back().page, 7);
+  EXPECT_EQ(run.app->PageView().selectedRow, -1);
+
+  // An older call's local page: the call's row in the function-stack tab and the slot's row.
+  run.app->Tabs().SelectTab(0);
+  run.app->ShowVariable(5, 0);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 3);
+  EXPECT_EQ(run.app->FunctionStack().selectedRow, 0);
+  EXPECT_EQ(run.app->PageView().History().back().page, 5);
+  EXPECT_EQ(run.app->PageView().selectedRow, 0 + 2);
+
+  // The object page of a call, through the free function the debugger calls: the call selected,
+  // the object shown with the slot's row selected.
+  run.app->Tabs().SelectTab(0);
+  ASSERT_TRUE(run.app->OpenViewer());
+  run.app->ShowVariable(2, 1);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 3);
+  EXPECT_EQ(run.app->FunctionStack().selectedRow, 1);
+  EXPECT_EQ(run.app->PageView().History().back().page, 2);
+  EXPECT_EQ(run.app->PageView().selectedRow, 1 + 2);
+}
+
+TEST(VariableViewerApp, OpenVariableCreatesTheOneViewerLink) {
+  EXPECT_FALSE(OpenVariable(nullptr, 0, 0));  // no viewer yet
+  ASSERT_TRUE(CreateApp(nullptr));
+  CApp* first = GetApp();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(CreateApp(nullptr));  // the earlier one is released
+  EXPECT_NE(GetApp(), nullptr);
+  // Without the VM's views nothing opens and nothing is shown.
+  EXPECT_FALSE(OpenVariable(nullptr, 0, 0));
+  EXPECT_EQ(GetApp()->GetHWND(), nullptr);
+  ReleaseApp();
+  EXPECT_EQ(GetApp(), nullptr);
+  ReleaseApp();
 }
 
 }  // namespace
