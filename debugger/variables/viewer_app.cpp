@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/win32_window.h"
+#include "debugger/app/source_wnd.h"
 #include "debugger/variables/variable_locator.h"
 #include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
@@ -371,11 +372,13 @@ bool CreateApp(HINSTANCE instance) {
   ReleaseApp();
   g_app = new CApp();
   g_app->instance = instance;
+  xvanalysis::CSourceWnd::SetDefaultVariableOpener(&OpenVariable, nullptr);
   return true;
 }
 
 void ReleaseApp() {
   if (g_app == nullptr) return;
+  xvanalysis::CSourceWnd::SetDefaultVariableOpener(nullptr, nullptr);
   CApp* app = g_app;
   g_app = nullptr;
   app->Release();

@@ -124,10 +124,10 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   bool timerRunning_ = false;
 };
 
-// Makes the one viewer (releasing an earlier one) and enters it as the built-in plug-in
-// "XvVariable"; true.
+// Makes the one viewer (releasing an earlier one); true. It becomes the opener of the debugger's
+// source windows; the host enters it as the built-in plug-in "XvVariable".
 bool CreateApp(HINSTANCE instance);
-// Removes the viewer from the plug-in table and releases it.
+// Releases the viewer (the opener of the source windows goes with it).
 void ReleaseApp();
 // The viewer CreateApp made, or null.
 CApp* GetApp();

@@ -9,12 +9,14 @@
 
 #include "adv/adv_engine.h"
 #include "adv/brusk_adv_engine.h"
+#include "debugger/variables/viewer_app.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
 #include "foundation/surface.h"
 #include "host/component_supplier.h"
 #include "host/components.h"
+#include "host/debug_plugins.h"
 #include "host/glimber_model_library.h"
 #include "host/log_stand_in.h"
 #include "host/main_system.h"
@@ -276,8 +278,14 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   EXPECT_NE(textsurface::GetTextSurfaceManager(), nullptr);
   EXPECT_NE(textsurface::GetCurrentProperty(), nullptr);
   EXPECT_NE(textsurface::GetDashCreater(), nullptr);
+  // The variable viewer, made again by the reset, is the built-in plug-in "XvVariable".
+  ASSERT_NE(xvvariable::GetApp(), nullptr);
+  EXPECT_EQ(tarn::FindBuiltinDebugPlugin("XvVariable"),
+            static_cast<IPellixDebugPlugin*>(xvvariable::GetApp()));
 
   DestroyComponents();
+  EXPECT_EQ(xvvariable::GetApp(), nullptr);
+  EXPECT_EQ(tarn::FindBuiltinDebugPlugin("XvVariable"), nullptr);
   EXPECT_EQ(advengine::GetADVEngine(), nullptr);
   EXPECT_EQ(textsurface::GetTextSurfaceManager(), nullptr);
   EXPECT_EQ(textsurface::GetCurrentProperty(), nullptr);
