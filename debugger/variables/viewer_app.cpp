@@ -196,6 +196,7 @@ LRESULT CApp::OnCreate(HWND hwnd, WPARAM, LPARAM) {
   tabs_.AddTab(&stack_, CFuncStackVarWnd::Caption());
   status_.statusWindow.SetText("");
   split_.SetPanes(tabs_.GetHWND(), page_.GetHWND());
+  if (!checkBoxBar_.Create(instance, hwnd, &document_)) return -1;
   CheckFontItem(kDefaultFontSize);
   SetFontSize(StoredFontSize());
   timerRunning_ = platform::SetTimer(hwnd, kStatusTimerId, kStatusTimerMs) != 0;
@@ -240,6 +241,7 @@ LRESULT CApp::OnSize(HWND hwnd, WPARAM, LPARAM lParam) {
   const int32_t h = platform::HIWORD(uint64_t(lParam));
   const int32_t t = BandHeight();
   const int32_t s = kStatusBarHeight;
+  PlaceAt(hwnd, checkBoxBar_.GetHWND(), 0, t, w, t);
   PlaceAt(hwnd, split_.GetHWND(), 0, 2 * t, w, h - 2 * t - s);
   platform::InvalidateRect(hwnd);
   return 0;
@@ -342,7 +344,8 @@ LRESULT CApp::OnDestroy(HWND hwnd, WPARAM, LPARAM) {
 }
 
 void CApp::DestroyChildren() {
-  CWindow* children[] = {&page_, &stack_, &current_, &globals_, &root_, &tabs_, &split_};
+  CWindow* children[] = {&checkBoxBar_, &page_,  &stack_, &current_,
+                         &globals_,     &root_,  &tabs_, &split_};
   for (CWindow* child : children) {
     const HWND window = child->GetHWND();
     if (window != nullptr && platform::IsWindow(window)) platform::DestroyWindow(window);

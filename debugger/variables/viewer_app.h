@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/variables/check_box_bar.h"
 #include "debugger/variables/free_var_wnd.h"
 #include "debugger/variables/var_document.h"
 #include "debugger/variables/var_list_windows.h"
@@ -95,6 +96,7 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   CFuncStackVarWnd& FunctionStack() { return stack_; }
   CFreeVarWnd& PageView() { return page_; }
   CToolBar& ToolBar() { return toolbar_; }
+  CCheckBoxWindow& CheckBoxBar() { return checkBoxBar_; }
   CStatusBar& StatusBar() { return status_; }
   int32_t FontSize() const { return fontSize_; }
 
@@ -118,6 +120,7 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   CFuncStackVarWnd stack_;
   CFreeVarWnd page_;
   CToolBar toolbar_;
+  CCheckBoxWindow checkBoxBar_;
   CStatusBar status_;
   CVarDocument document_;
   int32_t fontSize_ = kDefaultFontSize;

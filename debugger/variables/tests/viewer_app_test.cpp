@@ -389,5 +389,51 @@ TEST(VariableViewerApp, OpenVariableCreatesTheOneViewerLink) {
   ReleaseApp();
 }
 
+TEST(VariableViewerApp, ClearedGroupHidesItsGlobalsAndStaysClearedWithoutSharingAValue) {
+  ViewerRun run;
+  // Two groups, the second named like the placement's "WindowX".
+  testsupport::GroupFileDesc desc;
+  desc.entries.push_back({"gInt", "src\\Main\\a.plx", {}});
+  desc.entries.push_back({"gPt", "src\\WindowX\\b.plx", {}});
+  const std::vector<uint8_t> bytes = testsupport::WriteGroupFile(desc);
+  run.dir.WriteFile("code.DebugV", std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(run.app->OpenViewer());
+  CCheckBoxWindow& bar = run.app->CheckBoxBar();
+  ASSERT_EQ(bar.BoxCount(), run.app->Document().GetNumofGroup());
+  int32_t w = -1;
+  for (int32_t i = 0; i < bar.BoxCount(); ++i) {
+    if (run.app->Document().GetGroupName(i) == "WindowX") w = i;
+  }
+  ASSERT_GE(w, 0);
+  for (int32_t i = 0; i < bar.BoxCount(); ++i) EXPECT_TRUE(bar.IsChecked(i)) << i;
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0, 1}));
+
+  // A click on that group's box, with another tab in front: its global goes at once and the
+  // globals tab comes up.
+  run.app->Tabs().SelectTab(0);
+  platform::SendMessage(bar.GetHWND(), platform::WM_LBUTTONUP, 0,
+                        platform::MAKELPARAM(CCheckBoxWindow::kBoxWidth * w + 10, 5));
+  EXPECT_FALSE(bar.IsChecked(w));
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0}));
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  EXPECT_EQ(run.app->Globals().GetLineCount(), 1);
+  // Past the last box nothing changes.
+  platform::SendMessage(bar.GetHWND(), platform::WM_LBUTTONUP, 0,
+                        platform::MAKELPARAM(CCheckBoxWindow::kBoxWidth * bar.BoxCount() + 10, 5));
+  for (int32_t i = 0; i < bar.BoxCount(); ++i) EXPECT_EQ(bar.IsChecked(i), i != w) << i;
+
+  // Closed and opened again: the box stays cleared and the placement is the window's own.
+  platform::RECT outer;
+  ASSERT_TRUE(platform::GetWindowRect(run.app->GetHWND(), &outer));
+  run.Command(CApp::kCloseCommand);
+  EXPECT_EQ(Stored("WindowX"), uint32_t(outer.left));
+  EXPECT_EQ(settings::ReadDword(settings::Root::CurrentUser, CCheckBoxWindow::kGroupsKey, "WindowX"),
+            0u);
+  ASSERT_TRUE(run.app->OpenViewer());
+  for (int32_t i = 0; i < run.app->CheckBoxBar().BoxCount(); ++i)
+    EXPECT_EQ(run.app->CheckBoxBar().IsChecked(i), i != w) << i;
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0}));
+}
+
 }  // namespace
 }  // namespace xvvariable
