@@ -196,6 +196,7 @@ LRESULT CApp::OnCreate(HWND hwnd, WPARAM, LPARAM) {
   tabs_.AddTab(&stack_, CFuncStackVarWnd::Caption());
   status_.statusWindow.SetText("");
   split_.SetPanes(tabs_.GetHWND(), page_.GetHWND());
+  if (!incSearch_.Create(tabs_, instance, &document_)) return -1;
   if (!checkBoxBar_.Create(instance, hwnd, &document_)) return -1;
   CheckFontItem(kDefaultFontSize);
   SetFontSize(StoredFontSize());
@@ -344,8 +345,8 @@ LRESULT CApp::OnDestroy(HWND hwnd, WPARAM, LPARAM) {
 }
 
 void CApp::DestroyChildren() {
-  CWindow* children[] = {&checkBoxBar_, &page_,  &stack_, &current_,
-                         &globals_,     &root_,  &tabs_, &split_};
+  CWindow* children[] = {&checkBoxBar_, &incSearch_, &page_, &stack_, &current_,
+                         &globals_,     &root_,      &tabs_, &split_};
   for (CWindow* child : children) {
     const HWND window = child->GetHWND();
     if (window != nullptr && platform::IsWindow(window)) platform::DestroyWindow(window);

@@ -18,6 +18,7 @@
 
 #include "debugger/variables/check_box_bar.h"
 #include "debugger/variables/free_var_wnd.h"
+#include "debugger/variables/inc_search_box.h"
 #include "debugger/variables/var_document.h"
 #include "debugger/variables/var_list_windows.h"
 #include "debugger/variables/viewer_bars.h"
@@ -97,6 +98,7 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   CFreeVarWnd& PageView() { return page_; }
   CToolBar& ToolBar() { return toolbar_; }
   CCheckBoxWindow& CheckBoxBar() { return checkBoxBar_; }
+  CIncSearchWnd& IncSearch() { return incSearch_; }
   CStatusBar& StatusBar() { return status_; }
   int32_t FontSize() const { return fontSize_; }
 
@@ -119,6 +121,7 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   CCurrentFuncVarWnd current_;
   CFuncStackVarWnd stack_;
   CFreeVarWnd page_;
+  CIncSearchWnd incSearch_;
   CToolBar toolbar_;
   CCheckBoxWindow checkBoxBar_;
   CStatusBar status_;

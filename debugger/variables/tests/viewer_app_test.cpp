@@ -435,5 +435,47 @@ TEST(VariableViewerApp, ClearedGroupHidesItsGlobalsAndStaysClearedWithoutSharing
   EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0}));
 }
 
+TEST(VariableViewerApp, TypingIntoTheFilterFiltersAsOneTypes) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  CIncSearchWnd& box = run.app->IncSearch();
+  const HWND hwnd = box.GetHWND();
+  ASSERT_NE(hwnd, nullptr);
+  run.app->Tabs().SelectTab(0);
+  struct Key {
+    bool backspace;
+    uint32_t code;
+    const char* filter;
+    std::vector<int32_t> shown;
+  };
+  const Key keys[] = {
+      {false, 'P', "P", {1}},
+      {false, 't', "Pt", {1}},
+      {true, 0, "P", {1}},
+      {true, 0, "", {0, 1}},
+      {true, 0, "", {0, 1}},  // nothing left to remove
+      {false, 'g', "g", {0, 1}},
+      {false, 0x93FA, "g\x93\xFA", {}},  // a double-byte character
+      {true, 0, "g", {0, 1}},            // removed whole
+      {false, '\r', "g", {0, 1}},        // a key, not text
+  };
+  for (const Key& k : keys) {
+    if (k.backspace) {
+      platform::SendMessage(hwnd, platform::WM_KEYDOWN, platform::VK_BACK, 0);
+    } else {
+      platform::SendMessage(hwnd, platform::WM_CHAR, k.code, 0);
+    }
+    EXPECT_EQ(box.Text(), k.filter) << k.filter;
+    EXPECT_EQ(run.app->Document().GetFilter(), k.filter) << k.filter;
+    EXPECT_EQ(run.app->Document().GetShownGlobals(), k.shown) << k.filter;
+  }
+  // The first change brought up the globals tab.
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  // The text stays within its 1,023 bytes.
+  for (int i = 0; i < 1100; ++i) platform::SendMessage(hwnd, platform::WM_CHAR, 'x', 0);
+  EXPECT_EQ(box.Text().size(), CIncSearchWnd::kMaxText);
+  EXPECT_EQ(run.app->Document().GetFilter().size(), CIncSearchWnd::kMaxText);
+}
+
 }  // namespace
 }  // namespace xvvariable
