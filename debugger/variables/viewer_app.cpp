@@ -3,9 +3,11 @@
 #include "debugger/variables/viewer_app.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/win32_window.h"
 #include "debugger/app/source_wnd.h"
+#include "debugger/framework/tool_canvas.h"
 #include "debugger/variables/variable_locator.h"
 #include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
@@ -235,6 +237,36 @@ void CApp::SetFontSize(int32_t size) {
   for (CTextChildWnd* view : views) view->SetFontSize(size);
   settings::WriteDword(kUser, kFontKey, "FontSize", uint32_t(size));
   CheckFontItem(size);
+}
+
+void CApp::DrawFrame(ITextCanvas& canvas, int32_t clientWidth, int32_t clientHeight) const {
+  const xvanalysis::CColour face{240, 240, 240};
+  const int32_t t = BandHeight();
+  canvas.FillRect(0, 0, clientWidth, t, face);
+  const auto& model = toolbar_.Model();
+  for (size_t i = 0; i < model.Buttons().size(); ++i) {
+    const xvanalysis::CToolBarButton& button = model.Buttons()[i];
+    if (button.separator) continue;
+    const int32_t left = model.ButtonLeft(i) + 3;
+    const xvanalysis::CColour mark =
+        toolbar_.IsButtonEnabled(button.command) ? kEnabledButton : kDisabledButton;
+    canvas.FillRect(left, 3, left + xvanalysis::CToolBarModel::kImageWidth, 3 + 2, mark);
+    canvas.DrawText(left + 4, 4, std::to_string(button.image + 1), mark);
+  }
+  const int32_t top = clientHeight - kStatusBarHeight;
+  canvas.FillRect(0, top, clientWidth, clientHeight, face);
+  canvas.DrawText(4, top + 2, status_.statusWindow.GetText(), xvanalysis::CColour{0, 0, 0});
+}
+
+LRESULT CApp::OnPaint(HWND hwnd, WPARAM, LPARAM) {
+  platform::RECT client;
+  if (platform::GetClientRect(hwnd, &client)) {
+    xvanalysis::PaintToolWindow(hwnd, [&](ITextCanvas& canvas) {
+      DrawFrame(canvas, client.right, client.bottom);
+    });
+  }
+  platform::ValidateRect(hwnd);
+  return 0;
 }
 
 LRESULT CApp::OnSize(HWND hwnd, WPARAM, LPARAM lParam) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/framework/text_view.h"
 #include "debugger/variables/check_box_bar.h"
 #include "debugger/variables/free_var_wnd.h"
 #include "debugger/variables/inc_search_box.h"
@@ -27,6 +28,8 @@
 #include "foundation/debug_plugin.h"
 
 namespace xvvariable {
+
+using xvanalysis::ITextCanvas;
 
 class CApp : public CWindow, public IPellixDebugPlugin {
  public:
@@ -51,6 +54,8 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   static constexpr uint32_t kStatusTimerId = 1;
   static constexpr uint32_t kStatusTimerMs = 1000;
   static constexpr int32_t kStatusBarHeight = 20;
+  static constexpr xvanalysis::CColour kEnabledButton{0, 0, 0};
+  static constexpr xvanalysis::CColour kDisabledButton{160, 160, 160};
 
   CApp();
   ~CApp() override;
@@ -76,7 +81,12 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   // Selects the list window, its row and the page view's row for a page and slot.
   void ShowVariable(int32_t page, int32_t slot);
 
+  // The frame's own bands: the toolbar's buttons (a disabled one greyed, its image index as a
+  // mark) on top, the status text at the bottom.
+  void DrawFrame(ITextCanvas& canvas, int32_t clientWidth, int32_t clientHeight) const;
+
   LRESULT OnCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  LRESULT OnPaint(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnTimer(HWND hwnd, WPARAM wParam, LPARAM lParam) override;

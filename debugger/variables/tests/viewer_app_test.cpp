@@ -477,5 +477,35 @@ TEST(VariableViewerApp, TypingIntoTheFilterFiltersAsOneTypes) {
   EXPECT_EQ(run.app->Document().GetFilter().size(), CIncSearchWnd::kMaxText);
 }
 
+TEST(VariableViewerApp, FrameDrawsTheButtonStatesAndTheStatusText) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  run.app->StatusBar().statusWindow.SetText("status here");
+  auto draw = [&] {
+    frameworktest::RecordingCanvas canvas;
+    run.app->DrawFrame(canvas, 640, 480);
+    return canvas;
+  };
+  auto markOf = [](const frameworktest::RecordingCanvas& canvas, const char* image) {
+    for (const auto& t : canvas.texts)
+      if (t.text == image && t.y < CApp::BandHeight()) return t.colour;
+    ADD_FAILURE() << "no button " << image;
+    return xvanalysis::CColour{1, 2, 3};
+  };
+  frameworktest::RecordingCanvas canvas = draw();
+  // Resume (image 1) greyed, pause (2) and the type names (3) enabled.
+  EXPECT_EQ(markOf(canvas, "1"), CApp::kDisabledButton);
+  EXPECT_EQ(markOf(canvas, "2"), CApp::kEnabledButton);
+  EXPECT_EQ(markOf(canvas, "3"), CApp::kEnabledButton);
+  bool status = false;
+  for (const auto& t : canvas.texts)
+    status = status || (t.text == "status here" && t.y >= 480 - CApp::kStatusBarHeight);
+  EXPECT_TRUE(status);
+  run.ClickButton(CApp::kPauseCommand);
+  canvas = draw();
+  EXPECT_EQ(markOf(canvas, "1"), CApp::kEnabledButton);
+  EXPECT_EQ(markOf(canvas, "2"), CApp::kDisabledButton);
+}
+
 }  // namespace
 }  // namespace xvvariable
