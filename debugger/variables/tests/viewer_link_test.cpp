@@ -19,6 +19,8 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/vm_harness.h"
+#include "foundation/interface_registry.h"
+#include "foundation/startup_ini.h"
 #include "vm/vm_debug.h"
 
 namespace xvvariable {
@@ -113,6 +115,77 @@ TEST(ViewerLink, DoubleClickInTheSourceSelectsTheVariableInTheViewer) {
   ReleaseApp();
   frameworktest::DrainQueue();
   xvanalysis::ResetDebuggerState();
+}
+
+class StubIni : public ITarnIni {
+ public:
+  explicit StubIni(const char* code) : code_(code) {}
+  int32_t GetIniFileVersion() override { return 1; }
+  const char* GetGameName() override { return "game"; }
+  const char* GetRegName() override { return "reg"; }
+  const char* GetCodeName() override { return code_; }
+  const char* GetDLLFolder() override { return "DLL"; }
+  const char* GetLoadDLL(int32_t) override { return nullptr; }
+  const char* GetSaveFolder() override { return "SaveData"; }
+
+ private:
+  const char* code_;
+};
+
+// A main system answering the start ini and the VM (either may be missing).
+class IniAndVMMainSystem : public IMainSystem {
+ public:
+  IniAndVMMainSystem(ITarnIni* ini, brelvm::IVM* vm) : ini_(ini), vm_(vm) {}
+  void* QueryInterface(const InterfaceID* id) override {
+    if (IsEqualInterfaceID(*id, IID_ITarnIni)) return ini_;
+    if (IsEqualInterfaceID(*id, brelvm::IID_IVM)) return vm_;
+    return nullptr;
+  }
+
+ private:
+  ITarnIni* ini_;
+  brelvm::IVM* vm_;
+};
+
+TEST(ViewerInitialize, GroupFileNameFromTheIniAndTheVMInDebugModeOnly) {
+  {
+    CApp* alone = new CApp();  // no registry at all
+    EXPECT_FALSE(alone->Initialize());
+    alone->Release();
+  }
+  struct InitCase {
+    const char* what;
+    bool ini;
+    const char* code;
+    bool vm, debug;
+    bool result;
+    const char* groupFile;
+  };
+  const InitCase cases[] = {
+      {"no start ini", false, nullptr, true, true, false, ""},
+      {"the script's name", true, "story.plb", false, false, false, "story.DebugV"},
+      {"no script name: the default", true, nullptr, false, false, false, "code.DebugV"},
+      {"a path keeps its folders", true, "dir\\main.plb", false, false, false, "dir\\main.DebugV"},
+      {"a VM not in debug mode", true, "story.plb", true, false, false, "story.DebugV"},
+      {"a VM in debug mode", true, "story.plb", true, true, true, "story.DebugV"},
+  };
+  for (const InitCase& c : cases) {
+    scriptasm::Program p;
+    p.Global("gCount", scriptasm::kTypeInt);
+    p.Function("main", scriptasm::kTypeInt).Emit("PUSH", 0).Emit("RETURN");
+    brelvm::testing::VMHarness vm;
+    vm.host().debugMode = c.debug;
+    ASSERT_TRUE(vm.Load(p)) << c.what;
+    StubIni ini(c.code);
+    IniAndVMMainSystem main(c.ini ? &ini : nullptr, c.vm ? &vm.vm() : nullptr);
+    ASSERT_TRUE(mainsystem::CreateRegistry());
+    mainsystem::RegisterEntry() = &main;
+    CApp* app = new CApp();
+    EXPECT_EQ(app->Initialize(), c.result) << c.what;
+    EXPECT_EQ(app->GroupFileName(), c.groupFile) << c.what;
+    EXPECT_EQ(app->Release(), 0) << c.what;
+    mainsystem::DestroyRegistry();
+  }
 }
 
 }  // namespace
