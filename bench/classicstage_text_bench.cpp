@@ -1,7 +1,9 @@
 // ClassicStage's text paths beside plain work doing the same: CG_CreateText of a 40-character line
 // with a warm glyph cache beside the same count of direct colour-through-alpha blits of glyph
 // boxes (the goal is at most 2x), and the replace strings over a 4 KB message with 50 entries
-// beside a plain std::string find-and-replace loop over the same pairs (goal at most 2x).
+// beside a plain std::string find-and-replace loop over the same pairs (goal at most 2x); and one
+// pass of a wait (the host pump and the draw step) over 100 idle sprites beside the pump alone
+// (ratio reported).
 //
 // The library's sources are built in; CanvasMaker, Graph and the recording GlyphPainter are loaded
 // from build/bin as a host loads them.
@@ -15,6 +17,7 @@
 #include "legacy/classicstage/cg_store.h"
 #include "legacy/classicstage/exports.h"
 #include "legacy/classicstage/glyph_cache.h"
+#include "legacy/classicstage/key_input.h"
 #include "legacy/classicstage/pixel_ops.h"
 #include "legacy/classicstage/replace_text.h"
 #include "legacy/classicstage/tests/interaction_host.h"
@@ -22,10 +25,17 @@
 
 namespace {
 
+// The host's screen is 800 x 600 and lives as long as the process.
 struct Stage {
   testsupport::LoadedComponent canvas{"CanvasMaker"}, graph{"Graph"}, painter{"GlyphPainter"};
   classicstagetest::InteractionHost host;
-  Stage() { Init(&host); }
+  Stage() {
+    auto* maker = canvas.Get<canvasmakerdll::ICanvasMaker>(canvasmakerdll::kCanvasMakerId);
+    canvasmakerdll::ISurface* screen =
+        maker != nullptr ? maker->CreateSurfaceWithoutAlpha(800, 600, 24) : nullptr;
+    if (screen != nullptr) host.base.screen = new classicstagetest::HostScreen(screen);
+    Init(&host);
+  }
 };
 
 Stage& Started() {
@@ -112,6 +122,31 @@ void BM_PlainFindReplace4K50(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t(message.size()));
 }
 BENCHMARK(BM_PlainFindReplace4K50);
+
+// One wait pass: the pump, then the draw step (animate and move, update the screen) with 100
+// 32 x 32 sprites that neither move nor animate, so nothing is repainted.
+void BM_WaitPass100IdleSprites(benchmark::State& state) {
+  Started();
+  CG_Create(2, 32, 32, 200, 100, 50, 192);
+  for (int32_t i = 0; i < 100; ++i) {
+    CreateSprite(100 + i, 2, 0, 0, 0);
+    SetPos(100 + i, (i % 20) * 38, (i / 20) * 100);
+  }
+  Draw();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(classicstage::Pump());
+    classicstage::DrawStep();
+  }
+  SpriteDeleteCount(100, 100);
+  Draw();
+}
+BENCHMARK(BM_WaitPass100IdleSprites);
+
+void BM_HostPumpAlone(benchmark::State& state) {
+  Stage& stage = Started();
+  for (auto _ : state) benchmark::DoNotOptimize(stage.host.Pump());
+}
+BENCHMARK(BM_HostPumpAlone);
 
 }  // namespace
 

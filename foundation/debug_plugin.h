@@ -1,5 +1,5 @@
-// The interface of a debugger plug-in: the game's plug-in menu lists each one by its menu name and
-// opens it; the host asks it for interfaces nothing else answers. Reference-counted.
+// A debugger plug-in as the game window's plug-in menu sees it: the outside plug-in library's
+// plug-ins and the engine's own debugger tools alike.
 #pragma once
 
 #include <cstdint>

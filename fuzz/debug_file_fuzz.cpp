@@ -1,17 +1,65 @@
 // Feeds arbitrary bytes to the debug-information file reader, both as a whole file (container
 // included) and, so that the fuzzer reaches the record readers without having to learn zlib, as a
 // body wrapped in a fresh container of format 3 or 4. Every lookup is then exercised on what
-// loaded.
+// loaded, and the debugger's workspace builds its three trees from it.
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "debugger/debug_file.h"
+#include "debugger/debugger_state.h"
+#include "debugger/framework/workspace.h"
 #include "foundation/common.h"
 
 namespace {
+
+// A tree control that only counts its items; every item must belong to the workspace's data.
+class CountingTree : public xvanalysis::IWorkSpaceTree {
+ public:
+  xvanalysis::TreeItem InsertItem(xvanalysis::TreeItem, const std::string&, int32_t,
+                                  uintptr_t data) override {
+    if (data == 0) __builtin_trap();
+    ++live;
+    return next++;
+  }
+  void DeleteItem(xvanalysis::TreeItem) override { --live; }
+  void SetCut(xvanalysis::TreeItem, bool) override {}
+  void SortChildren(xvanalysis::TreeItem, const std::function<bool(uintptr_t, uintptr_t)>&) override {}
+  xvanalysis::TreeItem GetParent(xvanalysis::TreeItem) override { return 0; }
+  bool IsExpanded(xvanalysis::TreeItem) override { return true; }
+  void Select(xvanalysis::TreeItem) override {}
+  static inline xvanalysis::TreeItem next = 1;
+  int64_t live = 0;
+};
+
+void BuildWorkSpace(debugfile::CDebugFile& file) {
+  xvanalysis::ResetDebuggerState();
+  const int32_t count = file.GetNumofSourceFile();
+  xvanalysis::InitSourceFileList(count);
+  for (int32_t i = 0; i < count; ++i) {
+    const char* name = file.GetSourceFileName(i);
+    xvanalysis::SetSourceFileName(i, name != nullptr ? name : "");
+  }
+  CountingTree files, functions, structs;
+  {
+    xvanalysis::CWorkSpace workspace;
+    workspace.SetDebugFile(&file);
+    workspace.BuildFileTree(files);
+    workspace.BuildFunctionTree(functions);
+    workspace.BuildStructTree(structs);
+    for (xvanalysis::TreeItem item = 1; item < CountingTree::next && item < 4096; ++item) {
+      workspace.Activate(item);
+      workspace.ContextMenu(item);
+    }
+  }
+  // The workspace took every item it made out of its tree again.
+  if (files.live != 0 || functions.live != 0 || structs.live != 0) __builtin_trap();
+  xvanalysis::ResetDebuggerState();
+}
 
 void Exercise(debugfile::CDebugFile& file) {
   const int32_t maps = file.GetNumofAddressMap();
@@ -71,6 +119,7 @@ void Exercise(debugfile::CDebugFile& file) {
       if (IDebugFileVarSource* v = file.GetVarSource(l, i)) v->GetStringValue();
     }
   }
+  BuildWorkSpace(file);
 }
 
 uint32_t Word(const uint8_t* p) {

@@ -11,9 +11,10 @@
 #include "data/ex_id_table.h"
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
+#include "debugger/app/app.h"
+#include "host/debug_plugins.h"
 #include "debugger/logviewer/lobrin_log_viewer.h"
 #include "debugger/variables/viewer_app.h"
-#include "host/debug_plugins.h"
 #include "foundation/engine_log.h"
 #include "foundation/host_interfaces.h"
 #include "host/clipboard_library.h"
@@ -109,7 +110,13 @@ std::vector<CreationStep> MakeCreationOrder() {
       // Reports a failed allocation: the order stops there instead of running without the engine.
       {"create", "ADV engine",
        [](const ComponentContext&) { return advengine::CreateADVEngine(); }},
-      {"create", "debugger window", {}},         // given the instance handle
+      // The plug-in menu lists the debugger by its name.
+      {"create", "debugger window",
+       [](const ComponentContext& context) {
+         if (!xvanalysis::CreateApp(context.instance)) return false;
+         tarn::SetBuiltinDebugPlugin("XvAnalysis", xvanalysis::GetApp());
+         return true;
+       }},
       // The viewer enters the plug-in table behind the built-in plug-ins' source.
       {"create", "variable viewer window",
        [](const ComponentContext& context) {
@@ -124,7 +131,11 @@ std::vector<TeardownStep> MakeTeardownOrder() {
   // Rows without a function: as in the creation order, components of subsystems not built yet.
   return {
       {"release", "variable viewer window", ReleaseVariableViewer},
-      {"release", "debugger window", {}},
+      {"release", "debugger window",
+       [] {
+         tarn::SetBuiltinDebugPlugin("XvAnalysis", nullptr);
+         xvanalysis::ReleaseApp();
+       }},
       {"release", "ADV engine", advengine::ReleaseADVEngine},
       {"destroy", "TextFile reader/writer", textfile::DestroyTextFileWriter},
       {"destroy", "Clipboard library", clipboard::DestroyClipboard},

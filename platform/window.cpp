@@ -5,6 +5,8 @@
 
 #include "platform/window.h"
 
+#include <atomic>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <unistd.h>
@@ -274,7 +276,16 @@ bool PeekMessage(MSG* msg, bool remove) {
   return false;
 }
 
+namespace {
+std::atomic<uint64_t> g_waitMessageCalls{0};
+}  // namespace
+
+uint64_t WaitMessageCount() {
+  return g_waitMessageCalls.load(std::memory_order_relaxed);
+}
+
 bool WaitMessage(uint32_t timeoutMs) {
+  g_waitMessageCalls.fetch_add(1, std::memory_order_relaxed);
   auto& system = System();
   if (!system.queue.empty() || WindowToPaint()) return true;
   const uint64_t deadline = MillisecondsSinceStart() + timeoutMs;

@@ -59,6 +59,8 @@ void PostQuitMessage(int exitCode);
 bool PeekMessage(MSG* msg, bool remove);
 // Blocks up to `timeoutMs` for an SDL event or a due timer; false on timeout.
 bool WaitMessage(uint32_t timeoutMs);
+// The calls of WaitMessage so far in this process (a test counts the waits of a paused run).
+uint64_t WaitMessageCount();
 LRESULT DispatchMessage(const MSG& msg);
 // Nothing to translate here (text input already arrives as WM_CHAR); returns false.
 bool TranslateMessage(const MSG& msg);

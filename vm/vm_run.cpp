@@ -23,6 +23,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 #include "platform/notice.h"
+#include "platform/window.h"
 #include "vm/detail/fused_ops.h"
 #include "vm/hll_binding.h"
 #include "vm/opcodes.h"
@@ -1360,6 +1361,10 @@ void CPellixVM::ExecuteOne() {
   Interpret<kLoopSingle>();
 }
 
+namespace {
+constexpr uint32_t kPausedWaitMs = 16;
+}  // namespace
+
 void CPellixVM::StoppedLoop() {
   auto pump = [this]() { return host_.winMsg != nullptr && host_.winMsg->PumpMessages(); };
   uint32_t count = 0;
@@ -1369,7 +1374,9 @@ void CPellixVM::StoppedLoop() {
         runState_ = kEnded;
         return;
       }
-      if (!runFreely_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // Paused: sleep until the next event or due timer (the debugger's windows keep ticking),
+      // at most one frame, instead of waking every millisecond.
+      if (!runFreely_) platform::WaitMessage(kPausedWaitMs);
       if (runState_ != kStopped) return;
     }
     if (!executing_) {

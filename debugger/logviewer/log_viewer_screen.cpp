@@ -65,7 +65,58 @@ void SetChecked(platform::HMENU menu, uint32_t id, bool on) {
   platform::SetMenuItemInfo(menu, id, false, info);
 }
 
+constexpr xvanalysis::CColour kTrackGrey{224, 224, 224};
+constexpr xvanalysis::CColour kArrowGrey{192, 192, 192};
+constexpr xvanalysis::CColour kThumbGrey{128, 128, 128};
+constexpr xvanalysis::CColour kMarkGrey{64, 64, 64};
+
+// The highest position a bar keeps (its last page in view).
+int32_t LastPosition(const xvanalysis::CScrollBar& bar) {
+  return std::max(bar.min, bar.max - std::max(bar.page, 1) + 1);
+}
+
 }  // namespace
+
+BarLayout BarLayout::Of(const xvanalysis::CScrollBar& bar, int32_t begin, int32_t end) {
+  BarLayout layout;
+  layout.begin = begin;
+  layout.end = std::max(begin, end);
+  const int32_t length = layout.end - begin;
+  const int32_t arrow = std::min(kArrowLength, length / 2);
+  layout.trackBegin = begin + arrow;
+  layout.trackEnd = layout.end - arrow;
+  layout.thumbBegin = layout.thumbEnd = layout.trackBegin;
+  const int32_t track = layout.trackEnd - layout.trackBegin;
+  const int32_t last = LastPosition(bar);
+  if (last <= bar.min || track <= 0) return layout;
+  const int64_t range = int64_t(bar.max) - bar.min + 1;
+  const int32_t thumb = int32_t(std::clamp<int64_t>(int64_t(track) * std::max(bar.page, 1) / range,
+                                                    std::min(kMinimumThumb, track), track));
+  const int32_t pos = std::clamp(bar.pos, bar.min, last);
+  layout.thumbBegin =
+      layout.trackBegin + int32_t(int64_t(track - thumb) * (pos - bar.min) / (last - bar.min));
+  layout.thumbEnd = layout.thumbBegin + thumb;
+  return layout;
+}
+
+BarPart BarLayout::PartAt(int32_t at) const {
+  if (at < begin || at >= end) return BarPart::None;
+  if (at < trackBegin) return BarPart::LineUp;
+  if (at >= trackEnd) return BarPart::LineDown;
+  if (!HasThumb()) return BarPart::None;
+  if (at < thumbBegin) return BarPart::PageUp;
+  if (at >= thumbEnd) return BarPart::PageDown;
+  return BarPart::Thumb;
+}
+
+int32_t BarLayout::PositionAt(const xvanalysis::CScrollBar& bar, int32_t thumbAt) const {
+  const int32_t last = LastPosition(bar);
+  const int32_t travel = (trackEnd - trackBegin) - (thumbEnd - thumbBegin);
+  if (travel <= 0 || last <= bar.min) return bar.min;
+  const int64_t moved = std::clamp(thumbAt - trackBegin, 0, travel);
+  // To the nearest position.
+  return bar.min + int32_t((moved * (last - bar.min) + travel / 2) / travel);
+}
 
 CLogViewerScreen::CLogViewerScreen(CLogViewerWindow& owner) : owner_(owner) {}
 
@@ -103,8 +154,7 @@ bool CLogViewerScreen::Create(void* instance, const common::CRect& place) {
   if (clientWidth_ == 0) {
     clientWidth_ = client.right;
     clientHeight_ = client.bottom;
-    horizontal_.page = clientWidth_ / kCellWidth;
-    vertical_.page = clientHeight_ / kRowHeight;
+    SetPages();
   }
   UpdateBars();
   if (owner_.GetSettings() != nullptr && owner_.GetSettings()->autoScroll) ScrollToEnd();
@@ -115,6 +165,27 @@ common::CRect CLogViewerScreen::GetNormalPlace() {
   platform::RECT r;
   if (!platform::GetWindowRect(GetHwnd(), &r)) return DefaultWindowPlace();
   return common::CRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+int32_t CLogViewerScreen::ViewWidth() const {
+  return std::max(0, clientWidth_ - kBarThickness);
+}
+
+int32_t CLogViewerScreen::ViewHeight() const {
+  return std::max(0, clientHeight_ - kBarThickness);
+}
+
+BarLayout CLogViewerScreen::VerticalLayout() const {
+  return BarLayout::Of(vertical_, 0, ViewHeight());
+}
+
+BarLayout CLogViewerScreen::HorizontalLayout() const {
+  return BarLayout::Of(horizontal_, 0, ViewWidth());
+}
+
+void CLogViewerScreen::SetPages() {
+  horizontal_.page = ViewWidth() / kCellWidth;
+  vertical_.page = ViewHeight() / kRowHeight;
 }
 
 void CLogViewerScreen::UpdateBars() {
@@ -154,6 +225,59 @@ void CLogViewerScreen::Move(xvanalysis::CScrollBar& bar, int32_t position) {
   platform::UpdateWindow(GetHwnd());
 }
 
+void CLogViewerScreen::OnButtonDown(HWND hwnd, int32_t x, int32_t y) {
+  using xvanalysis::WM_HSCROLL;
+  using xvanalysis::WM_VSCROLL;
+  const int32_t viewWidth = ViewWidth(), viewHeight = ViewHeight();
+  const bool onVertical = x >= viewWidth && x < clientWidth_ && y >= 0 && y < viewHeight;
+  const bool onHorizontal = y >= viewHeight && y < clientHeight_ && x >= 0 && x < viewWidth;
+  if (!onVertical && !onHorizontal) return;
+  const BarLayout layout = onVertical ? VerticalLayout() : HorizontalLayout();
+  const int32_t at = onVertical ? y : x;
+  const uint32_t message = onVertical ? WM_VSCROLL : WM_HSCROLL;
+  switch (layout.PartAt(at)) {
+    case BarPart::LineUp:
+      platform::SendMessage(hwnd, message, xvanalysis::SB_LINEUP, 0);
+      break;
+    case BarPart::LineDown:
+      platform::SendMessage(hwnd, message, xvanalysis::SB_LINEDOWN, 0);
+      break;
+    case BarPart::PageUp:
+      platform::SendMessage(hwnd, message, xvanalysis::SB_PAGEUP, 0);
+      break;
+    case BarPart::PageDown:
+      platform::SendMessage(hwnd, message, xvanalysis::SB_PAGEDOWN, 0);
+      break;
+    case BarPart::Thumb:
+      dragged_ = onVertical ? &vertical_ : &horizontal_;
+      grabOffset_ = at - layout.thumbBegin;
+      trackPos_ = dragged_->pos;
+      platform::SetCapture(hwnd);
+      break;
+    case BarPart::None:
+      break;
+  }
+}
+
+void CLogViewerScreen::OnDrag(HWND hwnd, int32_t x, int32_t y) {
+  const bool vertical = dragged_ == &vertical_;
+  const BarLayout layout = vertical ? VerticalLayout() : HorizontalLayout();
+  const int32_t position = layout.PositionAt(*dragged_, (vertical ? y : x) - grabOffset_);
+  if (position == dragged_->pos) return;
+  trackPos_ = position;
+  platform::SendMessage(
+      hwnd, vertical ? xvanalysis::WM_VSCROLL : xvanalysis::WM_HSCROLL,
+      platform::MAKEWPARAM(xvanalysis::SB_THUMBTRACK, uint32_t(position) & 0xFFFF), 0);
+}
+
+void CLogViewerScreen::EndDrag(HWND hwnd) {
+  if (dragged_ == nullptr) return;
+  const uint32_t message = dragged_ == &vertical_ ? xvanalysis::WM_VSCROLL : xvanalysis::WM_HSCROLL;
+  dragged_ = nullptr;
+  if (platform::GetCapture() == hwnd) platform::ReleaseCapture();
+  platform::SendMessage(hwnd, message, xvanalysis::SB_ENDSCROLL, 0);
+}
+
 bool CLogViewerScreen::AutoScrollChecked() const {
   platform::MenuItemInfo info;
   info.mask = platform::MIIM_STATE;
@@ -161,11 +285,42 @@ bool CLogViewerScreen::AutoScrollChecked() const {
          (info.state & platform::MFS_CHECKED) != 0;
 }
 
+void CLogViewerScreen::PaintBar(xvanalysis::ITextCanvas& canvas, const BarLayout& layout,
+                                bool vertical) {
+  // Along the bar from `from` to `to`, across it over the bar's thickness.
+  const int32_t across = vertical ? ViewWidth() : ViewHeight();
+  auto fill = [&](int32_t from, int32_t to, int32_t inset, xvanalysis::CColour colour) {
+    if (to <= from) return;
+    if (vertical)
+      canvas.FillRect(across + inset, from + inset, across + kBarThickness - inset, to - inset,
+                      colour);
+    else
+      canvas.FillRect(from + inset, across + inset, to - inset, across + kBarThickness - inset,
+                      colour);
+  };
+  fill(layout.begin, layout.end, 0, kTrackGrey);
+  fill(layout.begin, layout.trackBegin, 0, kArrowGrey);
+  fill(layout.trackEnd, layout.end, 0, kArrowGrey);
+  // A dark mark in each arrow.
+  fill(layout.begin, layout.trackBegin, 5, kMarkGrey);
+  fill(layout.trackEnd, layout.end, 5, kMarkGrey);
+  if (layout.HasThumb()) fill(layout.thumbBegin, layout.thumbEnd, 1, kThumbGrey);
+}
+
 void CLogViewerScreen::Paint(xvanalysis::ITextCanvas& canvas) {
-  canvas.FillRect(0, 0, clientWidth_, clientHeight_, xvanalysis::kWhite);
-  const CLogList* log = owner_.GetLog();
-  if (log == nullptr) return;
-  const int32_t visibleRows = clientHeight_ / kRowHeight + 1;
+  const int32_t viewWidth = ViewWidth(), viewHeight = ViewHeight();
+  canvas.FillRect(0, 0, viewWidth, viewHeight, xvanalysis::kWhite);
+  if (const CLogList* log = owner_.GetLog()) PaintLines(canvas, *log);
+  // The bars, and the corner box between them.
+  PaintBar(canvas, VerticalLayout(), true);
+  PaintBar(canvas, HorizontalLayout(), false);
+  canvas.FillRect(viewWidth, viewHeight, clientWidth_, clientHeight_, kArrowGrey);
+  canvas.FillRect(0, 0, kMargin, viewHeight, xvanalysis::kWhite);
+}
+
+void CLogViewerScreen::PaintLines(xvanalysis::ITextCanvas& canvas, const CLogList& logList) {
+  const CLogList* log = &logList;
+  const int32_t visibleRows = ViewHeight() / kRowHeight + 1;
   const int32_t x = kMargin - kCellWidth * horizontal_.pos;
   int32_t y = 0;
   for (int32_t row = vertical_.pos;
@@ -176,13 +331,12 @@ void CLogViewerScreen::Paint(xvanalysis::ITextCanvas& canvas) {
       const size_t bytes = xvanalysis::CharacterBytes(line, i);
       // Cells wholly left of the view are not drawn.
       const int32_t width = bytes == 2 ? 2 * kCellWidth : kCellWidth;
-      if (px + width > 0 && px < clientWidth_)
+      if (px + width > 0 && px < ViewWidth())
         canvas.DrawText(px, y, line.substr(i, bytes), xvanalysis::kTextBlack);
       px += width;
       i += bytes;
     }
   }
-  canvas.FillRect(0, 0, kMargin, clientHeight_, xvanalysis::kWhite);
 }
 
 void CLogViewerScreen::SaveAsText() {
@@ -224,8 +378,7 @@ LRESULT CLogViewerScreen::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam,
     case WM_SIZE:
       clientWidth_ = LOWORD(uint64_t(lParam));
       clientHeight_ = HIWORD(uint64_t(lParam));
-      horizontal_.page = clientWidth_ / kCellWidth;
-      vertical_.page = clientHeight_ / kRowHeight;
+      SetPages();
       UpdateBars();
       return 0;
     case WM_PAINT:
@@ -270,7 +423,9 @@ LRESULT CLogViewerScreen::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam,
         case 7: pos += 1; break;
         case 2: pos -= bar.page; break;
         case 3: pos += bar.page; break;
-        case 5: pos = int16_t(HIWORD(wParam)); break;
+        // A thumb this window drags tracks a position of any size; the message's 16-bit word
+        // only carries it for a thumb dragged elsewhere.
+        case 5: pos = dragged_ == &bar ? trackPos_ : int16_t(HIWORD(wParam)); break;
         default: break;
       }
       Move(bar, pos);
@@ -281,7 +436,28 @@ LRESULT CLogViewerScreen::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam,
       Move(vertical_, vertical_.pos + lines);
       return 0;
     }
+    case WM_LBUTTONDOWN:
+      if (dragged_ == nullptr) OnButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_MOUSEMOVE:
+      if (dragged_ != nullptr) {
+        if (wParam & MK_LBUTTON)
+          OnDrag(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        else
+          EndDrag(hwnd);  // the button came up where this window did not see it
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (dragged_ != nullptr) {
+        OnDrag(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        EndDrag(hwnd);
+      }
+      return 0;
     case WM_DESTROY:
+      if (dragged_ != nullptr) {
+        dragged_ = nullptr;
+        if (GetCapture() == hwnd) ReleaseCapture();
+      }
       // Gone by its menu or close box: the library writes the position and forgets this object,
       // which is the last thing done here.
       if (!destroying_) owner_.Closed();

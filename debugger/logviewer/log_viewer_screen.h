@@ -6,7 +6,14 @@
 // Where it departs from the plain design on purpose:
 // - a save folder too long for the chooser's 260-byte initial-folder buffer opens the chooser
 //   without an initial folder instead of cutting the path;
-// - the save result's message box is the engine's notice with the window's title as caption.
+// - the save result's message box is the engine's notice with the window's title as caption;
+// - the platform's windows have no scroll bars of their own: the window draws both in its client
+//   area (the vertical one along the right edge, the horizontal one along the bottom, each
+//   kBarThickness pixels) and takes the mouse on them itself: the arrows move a line, the track a
+//   page and a dragged thumb sends thumb-track scroll messages. The text view is the client area
+//   less the bars, as the client area of a window with standard bars would be;
+// - a dragged thumb's tracked position is read from the window, not from the message's 16-bit
+//   word, so dragging reaches every line of a log longer than 32,767 lines.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +25,28 @@
 #include "foundation/win32_window.h"
 
 namespace lobrin {
+
+// The parts of a scroll bar along its length, from the low end to the high end.
+enum class BarPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
+
+// Where a bar's parts lie along its length (pixels from the client's edge): the low arrow is
+// begin .. trackBegin, the high arrow trackEnd .. end, the thumb thumbBegin .. thumbEnd inside
+// the track. A bar with nothing to scroll has no thumb (thumbBegin == thumbEnd == trackBegin).
+struct BarLayout {
+  int32_t begin = 0, end = 0;
+  int32_t trackBegin = 0, trackEnd = 0;
+  int32_t thumbBegin = 0, thumbEnd = 0;
+
+  static constexpr int32_t kArrowLength = 16;
+  static constexpr int32_t kMinimumThumb = 8;
+
+  // The layout of `bar` over begin .. end.
+  static BarLayout Of(const xvanalysis::CScrollBar& bar, int32_t begin, int32_t end);
+  BarPart PartAt(int32_t at) const;
+  bool HasThumb() const { return thumbEnd > thumbBegin; }
+  // The position that puts the thumb's low edge at `thumbAt`, inside the bar's range.
+  int32_t PositionAt(const xvanalysis::CScrollBar& bar, int32_t thumbAt) const;
+};
 
 using platform::HWND;
 using platform::LPARAM;
@@ -33,6 +62,7 @@ class CLogViewerScreen : public ILogViewerScreenWindow, public win32only::CWindo
   static constexpr int32_t kRowHeight = 16;
   static constexpr int32_t kMargin = 4;
   static constexpr size_t kInitialFolderBytes = 260;
+  static constexpr int32_t kBarThickness = 16;
 
   explicit CLogViewerScreen(CLogViewerWindow& owner);
   ~CLogViewerScreen() override;
@@ -54,6 +84,13 @@ class CLogViewerScreen : public ILogViewerScreenWindow, public win32only::CWindo
   platform::HMENU Menu() const { return menu_; }
   const xvanalysis::CScrollBar& VerticalBar() const { return vertical_; }
   const xvanalysis::CScrollBar& HorizontalBar() const { return horizontal_; }
+  // The text view's size: the client area less the bars.
+  int32_t ViewWidth() const;
+  int32_t ViewHeight() const;
+  // The bars as drawn: the vertical one down the right edge, the horizontal one along the bottom.
+  BarLayout VerticalLayout() const;
+  BarLayout HorizontalLayout() const;
+  bool IsDraggingThumb() const { return dragged_ != nullptr; }
 
  private:
   void UpdateBars();
@@ -61,12 +98,22 @@ class CLogViewerScreen : public ILogViewerScreenWindow, public win32only::CWindo
   void Move(xvanalysis::CScrollBar& bar, int32_t position);
   void SaveAsText();
   bool AutoScrollChecked() const;
+  void SetPages();
+  void PaintLines(xvanalysis::ITextCanvas& canvas, const CLogList& log);
+  void PaintBar(xvanalysis::ITextCanvas& canvas, const BarLayout& layout, bool vertical);
+  void OnButtonDown(HWND hwnd, int32_t x, int32_t y);
+  void OnDrag(HWND hwnd, int32_t x, int32_t y);
+  void EndDrag(HWND hwnd);
 
   CLogViewerWindow& owner_;
   win32only::CWindow window_;
   platform::HMENU menu_ = nullptr;
   xvanalysis::CScrollBar horizontal_, vertical_;
   int32_t clientWidth_ = 0, clientHeight_ = 0;
+  // The bar whose thumb is dragged, where on the thumb it was taken, and the tracked position.
+  xvanalysis::CScrollBar* dragged_ = nullptr;
+  int32_t grabOffset_ = 0;
+  int32_t trackPos_ = 0;
   bool destroying_ = false;  // the library ends the window: it forgets this object itself
 };
 

@@ -53,6 +53,14 @@ class IResourceLoaders {
   virtual CCachedResource* LoadPolyData(const std::string& name, IResourceCacheOwner* cache,
                                         FileBytes pol, FileBytes opr,
                                         const std::string& polFileName, bool merge) = 0;
+  // The same for `manager`, whose texture manager, canvas maker and graph the model's materials
+  // and atlases use; loaders that need none of them keep the plain form.
+  virtual CCachedResource* LoadPolyDataFor(CResourceManager* manager, const std::string& name,
+                                           IResourceCacheOwner* cache, FileBytes pol,
+                                           FileBytes opr, const std::string& polFileName,
+                                           bool merge) {
+    return LoadPolyData(name, cache, pol, opr, polFileName, merge);
+  }
   // Motion data under `key` (model + "/" + motion) from its ".mot" and ".mpr" images.
   virtual CCachedResource* LoadMotionData(const std::string& key, IResourceCacheOwner* cache,
                                           FileBytes mot, FileBytes mpr) = 0;

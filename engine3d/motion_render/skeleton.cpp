@@ -8,6 +8,7 @@
 
 #include "engine3d/core/math3d.h"
 #include "engine3d/core/resources/cached_resource.h"
+#include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/resources/resource_manager.h"
 #include "foundation/filesystem.h"
 
@@ -171,12 +172,17 @@ bool CSkeleton::Load(CCachedResource* polyData, CResourceManager* manager) {
   Clear();
   if (polyData == nullptr) return false;
   const auto* list = dynamic_cast<const IPolyBoneList*>(polyData);
-  if (list == nullptr) return false;
-  std::vector<int32_t> parents(size_t(std::max(list->GetBoneCount(), 0)));
+  return list != nullptr && LoadFrom(*list, polyData->GetName(), manager);
+}
+
+bool CSkeleton::LoadFrom(const IPolyBoneList& list, const std::string& modelName,
+                         CResourceManager* manager) {
+  Clear();
+  std::vector<int32_t> parents(size_t(std::max(list.GetBoneCount(), 0)));
   for (size_t i = 0; i < parents.size(); ++i) {
-    if (!list->GetObjectInfo(int32_t(i), parents[i])) return false;
+    if (!list.GetObjectInfo(int32_t(i), parents[i])) return false;
   }
-  return LoadBones(parents, polyData->GetName(), manager);
+  return LoadBones(parents, modelName, manager);
 }
 
 bool CSkeleton::CheckParents(std::span<const int32_t> parents) {
@@ -196,6 +202,11 @@ bool CSkeleton::LoadBones(std::span<const int32_t> parents, const std::string& m
   StoreBonePositions();
   name_ = modelName + ".bone";
   return ReadBON(manager);
+}
+
+bool CSkeleton::Load(const CPolyData* data, CResourceManager* manager) {
+  Clear();
+  return data != nullptr && LoadFrom(*data, data->GetName(), manager);
 }
 
 bool CSkeleton::ReadBON(CResourceManager* manager) {

@@ -15,6 +15,7 @@
 
 namespace teskengine {
 
+class CPolyData;
 class CResourceManager;
 
 // A collision primitive in the local space of its bone. Kind 0 is a sphere centred at point A;
@@ -79,6 +80,12 @@ class CSkeleton final : public ISkeleton {
   // Whether `parents` can make a hierarchy: every parent in -1..count-1 and no bone its own
   // ancestor (the evaluation order and the simulation walk chains that must end).
   static bool CheckParents(std::span<const int32_t> parents);
+  // The same from a model's polygon data: its bones' parents and its resource name; false
+  // without data.
+  bool Load(const CPolyData* data, CResourceManager* manager);
+  // From any bone list: its parents, then the ".bone" file of the model's name.
+  bool LoadFrom(const IPolyBoneList& list, const std::string& modelName,
+                CResourceManager* manager);
   // Reads the file named by the name field (archive or loose). A missing or empty file leaves the
   // defaults and is not an error.
   bool ReadBON(CResourceManager* manager);

@@ -30,6 +30,9 @@
 //                                      transform after Finish, and each atlas's extents
 //   playhost-3d texture FILE LEVEL     a picture as a game texture: its size, reduced size,
 //                                      name CRC-32, cache key and warnings
+//   playhost-3d pol FILE               a POL model (and its ".opr") built with merging: counts,
+//                                      root bone, each mesh's flags and bone part, the info text
+//                                      and the error-log texts, or "refused"
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
@@ -53,6 +56,7 @@
 #include "engine3d/particles/particle_effect.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/strings.h"
+#include "engine3d/tools/playhost_3d_models.h"
 #include "engine3d/tools/playhost_3d_pictures.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
@@ -81,7 +85,7 @@ int Usage() {
                "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
                "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
-               "       atlas WxH[a]... | texture FILE LEVEL\n");
+               "       atlas WxH[a]... | texture FILE LEVEL | pol FILE\n");
   return 1;
 }
 
@@ -658,5 +662,6 @@ int main(int argc, char** argv) {
   if (verb == "skeleton") return Skeleton(args);
   if (verb == "atlas") return playhost3d::AtlasVerb(args);
   if (verb == "texture") return playhost3d::TextureVerb(args);
+  if (verb == "pol") return playhost3d::PolVerb(args);
   return Usage();
 }

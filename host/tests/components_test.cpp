@@ -9,6 +9,7 @@
 
 #include "adv/adv_engine.h"
 #include "adv/brusk_adv_engine.h"
+#include "debugger/app/app.h"
 #include "debugger/variables/viewer_app.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
@@ -27,6 +28,8 @@
 #include "parts/api/parts_api.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
+#include "foundation/engine_text.h"
+#include "tests/support/notice_capture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -490,6 +493,44 @@ TEST(ComponentSupplier, CountsItsReferencesAndFindsTheRegisteredMainSystem) {
   EXPECT_EQ(supplier->GetMainSystem(), &main);
   mainsystem::DestroyRegistry();
   EXPECT_EQ(supplier->Release(), 0);  // deleted here; the sanitizer sees a second delete
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST_F(Components, TheDebuggerRowEntersTheDebuggerInThePluginMenusTable) {
+  CComponentSupplier* supplier = new CComponentSupplier;
+  ASSERT_TRUE(CreateComponents(nullptr, &main_, supplier));
+  xvanalysis::CApp* app = xvanalysis::GetApp();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(FindBuiltinDebugPlugin("XvAnalysis"), static_cast<IPellixDebugPlugin*>(app));
+  {
+    // The plug-in menu lists it without the outside library. This main system gives the debugger
+    // no debug file, so its Initialize fails and says so; the menu item stays.
+    testsupport::NoticeCapture capture;
+    CDebugPlugin loader;
+    loader.SetBuiltinSource(&FindBuiltinDebugPlugin);
+    loader.Load();
+    ASSERT_FALSE(loader.GetMenuNames().empty());
+    EXPECT_EQ(loader.GetMenuNames()[0], common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ(&D)"));
+    EXPECT_EQ(loader.GetPlugin(0), static_cast<IPellixDebugPlugin*>(app));
+    EXPECT_TRUE(loader.Open(0));  // no VM here: the debugger opens nothing
+    EXPECT_FALSE(app->LastOpenSucceeded());
+    // The variable viewer is listed second; without the VM's debug views it fails the same way.
+    ASSERT_EQ(loader.GetMenuNames().size(), 2u);
+    EXPECT_EQ(loader.GetMenuNames()[1], common::TextFromUtf8Cp932("変数(&V)"));
+    EXPECT_EQ(loader.GetPlugin(1), static_cast<IPellixDebugPlugin*>(xvvariable::GetApp()));
+    loader.Unload();
+    EXPECT_EQ(capture.Notices(), std::vector<std::string>({"【 XvAnalysis 】の初期化に失敗しました",
+                                                           "【 XvVariable 】の初期化に失敗しました"}));
+  }
+  DestroyComponents();
+  EXPECT_EQ(xvanalysis::GetApp(), nullptr);
+  EXPECT_EQ(FindBuiltinDebugPlugin("XvAnalysis"), nullptr);
+  supplier->Release();
 }
 
 }  // namespace

@@ -11,6 +11,33 @@ CLASSICSTAGE_EXPORT void Init(classicstage::IHostObject* host);
 // releases it.
 CLASSICSTAGE_EXPORT void* CreateDebugInterface(const componentcommon::ComponentId* id);
 
+// Sound effects by wave number (times in units of 10 ms); results 1 or 0.
+CLASSICSTAGE_EXPORT int32_t SoundPrepare(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundPrepareLR(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundPlay(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundPlayLR(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SoundStop(int32_t wave, int32_t time);
+CLASSICSTAGE_EXPORT int32_t SoundStopAll(int32_t time);
+CLASSICSTAGE_EXPORT void SoundWait(int32_t wave);
+CLASSICSTAGE_EXPORT void SoundWaitKey(int32_t wave, int16_t* outKey);
+CLASSICSTAGE_EXPORT void SoundGetLinkNum(int32_t channel, int16_t* out);
+CLASSICSTAGE_EXPORT void SpriteSound(int32_t first, int32_t count, int32_t sound1, int32_t sound2,
+                                     int32_t sound3);
+CLASSICSTAGE_EXPORT int32_t SpriteSoundOB(int32_t wave);
+CLASSICSTAGE_EXPORT int32_t SpriteSoundWait();
+
+// Music on three channels of LegacyTunes (times in units of 10 ms).
+CLASSICSTAGE_EXPORT int32_t MusicPlay(int32_t music, int32_t fadeIn, int32_t volume);
+CLASSICSTAGE_EXPORT int32_t MusicStop(int32_t music, int32_t time);
+CLASSICSTAGE_EXPORT int32_t MusicFade(int32_t music, int32_t time, int32_t volume);
+CLASSICSTAGE_EXPORT int32_t MusicWait(int32_t music, int32_t limit);
+// Waits until the music reaches position (in the 10 ms units of MusicGetPos), stops, or the
+// host says leave; always 1.
+CLASSICSTAGE_EXPORT int32_t MusicWaitPos(int32_t music, int32_t position);
+CLASSICSTAGE_EXPORT void MusicCheck(int32_t music, int16_t* out);
+CLASSICSTAGE_EXPORT void MusicGetLength(int32_t music, int16_t* out);
+CLASSICSTAGE_EXPORT void MusicGetPos(int32_t music, int16_t* out);
+
 // CG buffers.
 CLASSICSTAGE_EXPORT void CG_Reset(int32_t n);
 CLASSICSTAGE_EXPORT void CG_Clear();
@@ -138,3 +165,15 @@ CLASSICSTAGE_EXPORT void CG_CreateText(int32_t n, int32_t size, int32_t red, int
 CLASSICSTAGE_EXPORT void CG_CreateTextNum(int32_t n, int32_t size, int32_t red, int32_t green,
                                           int32_t blue, int32_t figures, int32_t zeroPad,
                                           int32_t value);
+
+// Sprite and message-page waits.
+CLASSICSTAGE_EXPORT void WaitKeyMessage(int32_t a, int32_t b);
+CLASSICSTAGE_EXPORT void WaitKeySprite(int16_t* outKind, int16_t* outSprite, int16_t* outDragged,
+                                       int16_t* outTarget);
+CLASSICSTAGE_EXPORT void WaitKeySpriteTimeOut(int16_t* outKind, int16_t* outSprite,
+                                              int16_t* outDragged, int16_t* outTarget,
+                                              int16_t* outTimedOut, int32_t time);
+
+// The item menu.
+CLASSICSTAGE_EXPORT void MenuOpen(int16_t* out, int32_t frame, int32_t size, int32_t margin,
+                                  int32_t gap, int32_t initial, int32_t centre);

@@ -13,6 +13,7 @@ class CExpSpTable {
   void Add(int32_t group, int32_t sprite) { groups_[group].push_back(sprite); }
   void Delete(int32_t group) { groups_.erase(group); }
   void Clear() { groups_.clear(); }
+  const std::map<int32_t, std::vector<int32_t>>& Groups() const { return groups_; }
   // The group's length, 0 when absent.
   int32_t Count(int32_t group) const {
     const auto it = groups_.find(group);

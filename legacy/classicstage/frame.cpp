@@ -17,6 +17,7 @@
 #include "legacy/classicstage/interaction_init.h"
 #include "legacy/classicstage/key_input.h"
 #include "legacy/classicstage/pixel_ops.h"
+#include "legacy/classicstage/sound_init.h"
 #include "legacy/classicstage/sprite_manager.h"
 #include "platform/codepage.h"
 #include "platform/notice.h"
@@ -173,6 +174,8 @@ void Initialize(IHostObject* host) {
     manager.AnimateAndMove();
     manager.UpdateScreen();
   });
+  MakeSoundObjects();
+  LoadWaveTables();
   g_initialized = true;
 }
 

@@ -6,6 +6,7 @@
 #include "legacy/classicstage/message_text.h"
 #include "legacy/classicstage/replace_strings.h"
 #include "legacy/classicstage/sprite_lists.h"
+#include "legacy/classicstage/text_sprite.h"
 #include "legacy/classicstage/timers.h"
 #include "legacy/classicstage/utilities.h"
 #include "legacy/classicstage/xmenu.h"
@@ -26,6 +27,7 @@ void MakeInteractionObjects() {
   GetKeyManager();
   GetMessageBuffer();
   LoadReplaceStrings();
+  SetMessageSpriteQuery(&QueryMessageSprite);
 }
 
 }  // namespace classicstage

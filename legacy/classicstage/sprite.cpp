@@ -6,6 +6,7 @@
 
 #include "legacy/classicstage/frame.h"
 #include "legacy/classicstage/pixel_ops.h"
+#include "legacy/classicstage/sound_player.h"
 
 namespace classicstage {
 namespace {
@@ -134,6 +135,7 @@ int32_t CSprite::AddRef() {
 
 int32_t CSprite::Release() {
   if (refCount <= 1) {
+    HandBackSpriteSounds(this);
     delete this;
     return 0;
   }
@@ -175,9 +177,10 @@ void CSprite::InitOwn(int32_t n, int32_t p, int32_t t, int32_t px, int32_t py, i
 bool CSprite::InitText(int32_t n, int32_t p, int32_t px, int32_t py, int32_t width,
                        int32_t height) {
   InitOwn(n, p, 100, px, py, width, height);
-  std::copy(std::begin(textColour), std::end(textColour), baseColour);
+  text.baseColour = text.textColour;
   ISurface* own = cgSet.ownSurface;
-  ClippedFill(own, 0, 0, width, height, textColour[0], textColour[1], textColour[2]);
+  ClippedFill(own, 0, 0, width, height, text.textColour.red, text.textColour.green,
+              text.textColour.blue);
   ClippedFillAlpha(own, 0, 0, width, height, 0);
   Mark(Area());
   return true;

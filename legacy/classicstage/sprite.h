@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "legacy/classicstage/cg_store.h"
+#include "legacy/classicstage/text_writer.h"
 
 namespace classicstage {
 
@@ -59,7 +60,9 @@ class CSpriteCGSet {
   OpaqueRect ownRect;
 };
 
-class CSprite {
+// A text sprite (type 100) is the text cursor's target: its own surface, its place and its
+// text fields.
+class CSprite : public ITextTarget {
  public:
   CSprite() = default;
   CSprite(const CSprite&) = delete;
@@ -102,6 +105,13 @@ class CSprite {
   bool ContainsPoint(int32_t px, int32_t py) const;
   bool HitTest(int32_t px, int32_t py) const;
 
+  ISurface* Surface() override { return cgSet.ownSurface; }
+  int32_t SpriteX() override { return x; }
+  int32_t SpriteY() override { return y; }
+  TextCursor& Cursor() override { return text; }
+  void PushOldRect(const TextRect& r) override { Push({r.x, r.y, r.w, r.h}); }
+  void MarkArea() override { Mark(Area()); }
+
   int32_t GetCurrentWidth() const { return cgSet.GetCurrentWidth(); }
   int32_t GetCurrentHeight() const { return cgSet.GetCurrentHeight(); }
 
@@ -121,9 +131,7 @@ class CSprite {
   int32_t moveSpeed = 100;
   int32_t moveStart = 0, moveEnd = 0, moveDuration = 0;
   int32_t moveFromX = 0, moveFromY = 0, moveToX = 0, moveToY = 0;
-  int32_t textX = 0, textY = 0, textLineHeight = 0;
-  int32_t baseColour[3] = {255, 255, 255};
-  int32_t textColour[3] = {255, 255, 255};
+  TextCursor text{0, 0, 0, {255, 255, 255}, {255, 255, 255}};
   int32_t animeInterval = 500;
 
  protected:

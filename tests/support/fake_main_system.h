@@ -2,7 +2,8 @@
 // VM asks for, each answer a field a caller sets. A start ini (code name "code.plb", save folder
 // "SaveData"), the game folder and save root as set, a debug-information file and a game version
 // that accept, a timer, shutdown and reset that count their calls, debug mode off unless set, and
-// a message pump that answers `pumpResult` (false) or `onPump`. `missing` refuses chosen IDs.
+// a message pump that answers `pumpResult` (false) or `onPump`. `missing` refuses chosen IDs;
+// `answer` answers chosen IDs in its place.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ class FakeMainSystem : public IMainSystem,
   void* QueryInterface(const InterfaceID* id) override {
     for (const InterfaceID& refused : missing) {
       if (IsEqualInterfaceID(*id, refused)) return nullptr;
+    }
+    if (answer) {
+      if (void* answered = answer(*id)) return answered;
     }
     if (IsEqualInterfaceID(*id, IID_IWinMsg)) return static_cast<IWinMsg*>(this);
     if (IsEqualInterfaceID(*id, IID_IShutdown)) return static_cast<IShutdown*>(this);
@@ -105,6 +109,9 @@ class FakeMainSystem : public IMainSystem,
 
   startup::CIniFile ini;
   std::vector<InterfaceID> missing;  // IDs answered with null
+  // Asked first for every ID not refused (the VM, a tool link, a debug file of the test's own); a
+  // null answer leaves the ID to the fake.
+  std::function<void*(const InterfaceID&)> answer;
   std::string gameFolder;
   std::string saveRoot;
   bool initSubsystemsResult = true;

@@ -154,6 +154,14 @@ bool CGameTexture::Finish(ISurface* loaded, const std::string& name, const char*
   return true;
 }
 
+bool CGameTexture::SetSurface(ISurface* surface, const std::string& name) {
+  reduced_.reset();
+  source_.reset();
+  if (surface == nullptr) return false;
+  surface->AddRef();
+  return Finish(surface, name, nullptr);
+}
+
 bool CGameTexture::Load(const std::string& name, bool check) {
   reduced_.reset();
   source_.reset();

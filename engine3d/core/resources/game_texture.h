@@ -34,6 +34,8 @@ class CGameTexture : public common::RefCounted<> {
   bool LoadNormal(const std::string& name);
   bool LoadNormalWithAlphaMap(const std::string& colour, const std::string& alpha);
   bool LoadCG(int32_t number);
+  // A texture made in memory (an atlas): takes a reference of the surface; false for null.
+  bool SetSurface(ISurface* surface, const std::string& name);
 
   // The reduced copy for level + offset above 0 (none otherwise); false when it cannot be made.
   bool BuildReducedSurface();
@@ -121,6 +123,8 @@ class CGameTextureList {
 
   size_t GetCount() const { return textures_.size(); }
   CGameTexture* Get(size_t i) const { return i < textures_.size() ? textures_[i].get() : nullptr; }
+  void Add(common::Ref<CGameTexture> texture) { textures_.push_back(std::move(texture)); }
+  void Clear() { textures_.clear(); }
 
  private:
   std::vector<common::Ref<CGameTexture>> textures_;

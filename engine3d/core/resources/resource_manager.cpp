@@ -208,8 +208,8 @@ CCachedResource* CResourceManager::LoadPolyData(const std::string& model, bool m
   if (!ReadFile(GetPropertyFileName(model), opr)) return nullptr;
   IResourceLoaders* loader = GetResourceLoaders().poly;
   if (loader == nullptr) return nullptr;
-  CCachedResource* data = loader->LoadPolyData(model, &polyCache_, pol.Bytes(), opr.Bytes(),
-                                               GetPolyFileName(model), merge);
+  CCachedResource* data = loader->LoadPolyDataFor(this, model, &polyCache_, pol.Bytes(),
+                                                  opr.Bytes(), GetPolyFileName(model), merge);
   if (data == nullptr) return nullptr;
   if (!polyCache_.Insert(model, data)) {
     data->Release();

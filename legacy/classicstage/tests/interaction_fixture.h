@@ -30,6 +30,8 @@ class InteractionTest : public ::testing::Test {
   testsupport::LoadedComponent canvas_{"CanvasMaker"};
   testsupport::LoadedComponent graph_{"Graph"};
   testsupport::LoadedComponent reader_{"ImageReader"};
+  // The wave tables are read through it.
+  testsupport::LoadedComponent picplugin_{"PicPlugin"};
   InteractionHost host_;
   static inline int32_t draws_ = 0;
 };

@@ -41,6 +41,8 @@ class StageTest : public ::testing::Test {
   testsupport::LoadedComponent canvas_{"CanvasMaker"};
   testsupport::LoadedComponent graph_{"Graph"};
   testsupport::LoadedComponent reader_{"ImageReader"};
+  // The wave tables are read through it.
+  testsupport::LoadedComponent picplugin_{"PicPlugin"};
   TestHost host_;
 };
 

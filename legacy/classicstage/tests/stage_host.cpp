@@ -2,14 +2,19 @@
 // in a PlayHost run. Its start export finds the loaded ClassicStage by name and calls Init with a
 // host object over a 24-bit screen made through the loaded CanvasMaker; its other exports let the
 // script add host pictures, move the pointer, and read back screen checksums, shown areas, the
-// trace and the loader's counts.
+// trace and the loader's counts, the log of its fake wave channels and of the test-only
+// LegacyTunes' music channels.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "components/canvasmaker/canvasmaker_interfaces.h"
 #include "components/common/component_frame.h"
 #include "foundation/common.h"
+#include "legacy/classicstage/host_string.h"
+#include "legacy/classicstage/tests/legacy_tunes_stub.h"
 #include "legacy/classicstage/tests/pictures.h"
+#include "legacy/classicstage/tests/sound_host.h"
 #include "legacy/classicstage/tests/test_host.h"
 #include "platform/shared_library.h"
 
@@ -18,12 +23,15 @@
 namespace {
 
 using classicstagetest::HostScreen;
+using classicstagetest::SoundHost;
 using classicstagetest::TestHost;
 
 // The host lives as long as this library: ClassicStage, listed after it, is unloaded first and
 // releases what it holds of the host in its teardown.
 struct World {
-  TestHost host;
+  // The sound host answers for its channels and hands everything else to the plain host.
+  SoundHost sound;
+  TestHost& host = sound.base;
   ~World() { delete host.screen; }
 };
 
@@ -63,7 +71,7 @@ STAGEHOST_EXPORT int32_t StageHost_Start(int32_t width, int32_t height) {
   auto* init = stage != nullptr ? reinterpret_cast<InitFunction>(platform::FindExport(stage, "Init"))
                                 : nullptr;
   if (init == nullptr) return 0;
-  init(&world.host);
+  init(&world.sound);
   return 1;
 }
 
@@ -159,4 +167,58 @@ STAGEHOST_EXPORT int32_t StageHost_Now() {
 
 STAGEHOST_EXPORT int32_t StageHost_Pumps() {
   return TheWorld().host.pumps;
+}
+
+namespace {
+
+int32_t CountLines(const std::vector<std::string>& log, IString* text) {
+  const std::string needle = text != nullptr && text->GetText() != nullptr ? text->GetText() : "";
+  int32_t count = 0;
+  for (const std::string& line : log) count += line == needle;
+  return count;
+}
+
+}  // namespace
+
+// How many calls of the fake wave channels read exactly text ("0: play").
+STAGEHOST_EXPORT int32_t StageHost_SoundCalls(IString* text) {
+  return CountLines(TheWorld().sound.log, text);
+}
+
+// The host's channel ends as a played-out wave does.
+STAGEHOST_EXPORT int32_t StageHost_EndChannel(int32_t channel) {
+  if (channel < 0 || channel >= TheWorld().sound.channelLimit) return 0;
+  TheWorld().sound.Channel(channel).playing = false;
+  return 1;
+}
+
+// The test-only LegacyTunes' state, when it is loaded.
+legacytunesstub::StubState* Tunes() {
+  void* module = platform::FindLoadedModule("LegacyTunes");
+  auto state = module != nullptr ? reinterpret_cast<legacytunesstub::StateFunction>(
+                                       platform::FindExport(module, legacytunesstub::kStateExport))
+                                 : nullptr;
+  return state != nullptr ? state() : nullptr;
+}
+
+// Music number n of `length` milliseconds is there to be played: 1, or 0 without LegacyTunes.
+STAGEHOST_EXPORT int32_t StageHost_AddMusic(int32_t n, int32_t length) {
+  legacytunesstub::StubState* tunes = Tunes();
+  if (tunes == nullptr) return 0;
+  tunes->musics[n] = length;
+  return 1;
+}
+
+// How many calls of the music channels read exactly text ("0: volume 1000 80").
+STAGEHOST_EXPORT int32_t StageHost_MusicCalls(IString* text) {
+  legacytunesstub::StubState* tunes = Tunes();
+  return tunes != nullptr ? CountLines(tunes->log, text) : 0;
+}
+
+// The host's mixer mutes or unmutes a volume group (0 to 3): the library's listener hears of it.
+STAGEHOST_EXPORT int32_t StageHost_MuteGroup(int32_t group, int32_t muted) {
+  SoundHost& sound = TheWorld().sound;
+  if (group < 0 || group >= int32_t(sound.volumes.size())) return 0;
+  sound.Mute(group, muted != 0);
+  return 1;
 }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kLoadList = {"CanvasMaker", "PixelOpsSimd", "Graph",
-                                            "ImageReader", "StageHost",    "ClassicStage"};
+                                            "ImageReader", "PicPlugin",    "LegacyTunes",
+                                            "StageHost",   "ClassicStage"};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,6 +55,10 @@ std::string Libraries() {
          ".hllfunc Draw void\n"
          ".hllfunc QuerySpritePos void\n.param n int\n" +
          Params({"x", "y"}, "ref@int") +
+         ".hllfunc SoundPlay int\n.param wave int\n"
+         ".hllfunc SoundWait void\n.param wave int\n"
+         ".hllfunc MusicPlay int\n" + Params({"music", "fadeIn", "volume"}) +
+         ".hllfunc MusicFade int\n" + Params({"music", "time", "volume"}) +
          ".library StageHost\n"
          ".hllfunc StageHost_Start int\n" +
          Params({"w", "h"}) + ".hllfunc StageHost_AddPicture int\n" +
@@ -61,6 +67,11 @@ std::string Libraries() {
          ".hllfunc StageHost_ShownCount int\n"
          ".hllfunc StageHost_LoadCount int\n.param n int\n"
          ".hllfunc StageHost_TraceCount int\n"
+         ".hllfunc StageHost_SoundCalls int\n.param text string\n"
+         ".hllfunc StageHost_MusicCalls int\n.param text string\n"
+         ".hllfunc StageHost_AddMusic int\n" + Params({"n", "length"}) +
+         ".hllfunc StageHost_Now int\n"
+         ".hllfunc StageHost_MuteGroup int\n" + Params({"group", "muted"}) +
          ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
          ".hllfunc WriteLog void\n.param log int\n.param text string\n";
 }
@@ -109,6 +120,24 @@ std::string Script(const std::vector<std::string>& globals) {
   body += Keep("moved", Call("StageHost", "StageHost_Checksum", {40, 30, 8, 8}));
   body += Keep("left", Call("StageHost", "StageHost_Checksum", {10, 10, 8, 8}));
   body += Keep("shownAfter", Call("StageHost", "StageHost_ShownCount", {}));
+  // A wave played and waited for: 500 ms, the host channel's own length.
+  body += Keep("soundStart", Call("StageHost", "StageHost_Now", {}));
+  body += Keep("played", Call("ClassicStage", "SoundPlay", {3}));
+  body += Call("ClassicStage", "SoundWait", {3});
+  body += Keep("soundTime", Call("StageHost", "StageHost_Now", {}));
+  body += Keep("loadedWave", "  S_PUSH \"0: load 3\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
+  body += Keep("playedWave", "  S_PUSH \"0: play\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
+  // Wave 3 plays in group 1 (80): muting the group silences it, unmuting restores it.
+  body += Keep("muted", Call("StageHost", "StageHost_MuteGroup", {1, 1}));
+  body += Keep("unmuted", Call("StageHost", "StageHost_MuteGroup", {1, 0}));
+  body += Keep("silent", "  S_PUSH \"0: volume 0 0\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
+  body += Keep("restored", "  S_PUSH \"0: volume 0 80\"\n  CALLHLL StageHost StageHost_SoundCalls\n");
+  // Music started over half a second and faded.
+  body += Keep("music", Call("StageHost", "StageHost_AddMusic", {5, 12340}));
+  body += Keep("musicPlayed", Call("ClassicStage", "MusicPlay", {5, 50, 80}));
+  body += Keep("musicFaded", Call("ClassicStage", "MusicFade", {5, 100, 20}));
+  body += Keep("fadeIn", "  S_PUSH \"0: volume 500 80\"\n  CALLHLL StageHost StageHost_MusicCalls\n");
+  body += Keep("fade", "  S_PUSH \"0: volume 1000 20\"\n  CALLHLL StageHost StageHost_MusicCalls\n");
   body += Keep("traces", Call("StageHost", "StageHost_TraceCount", {}));
   for (const std::string& g : globals) {
     body += "  PUSH 0\n  S_PUSH \"" + g + "=\"\n  PUSHGLOBALPAGE\n  PUSH global:" + g +
@@ -135,7 +164,11 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
   const std::vector<std::string> globals = {"started", "picture", "sprite1", "sprite2",
                                             "red",     "green",   "black",   "shown",
                                             "loads",   "x",       "y",       "moved",
-                                            "left",    "shownAfter", "traces"};
+                                            "left",    "shownAfter", "soundStart",
+                                            "played",  "soundTime", "loadedWave", "playedWave",
+                                            "muted",   "unmuted", "silent", "restored",
+                                            "music",   "musicPlayed", "musicFaded", "fadeIn",
+                                            "fade",    "traces"};
   testsupport::TempDir game;
   std::string loadList;
   for (const std::string& name : kLoadList) {
@@ -174,12 +207,29 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
       // The picture was decoded once, for the sprite; drawing uses the cached one.
       {"loads", 1}, {"x", 40}, {"y", 30}, {"moved", red}, {"left", black},
       // Five 20 ms steps of the move, each shown.
-      {"shownAfter", 6}, {"traces", 0}};
+      {"shownAfter", 6}, {"soundStart", 0}, {"played", 1}, {"soundTime", 0},
+      // Channel 0 loaded and played wave 3 once.
+      {"loadedWave", 1}, {"playedWave", 1},
+      // The volume set at the load and the one restored.
+      {"muted", 1}, {"unmuted", 1}, {"silent", 1}, {"restored", 2},
+      // The music started at 0 and rose to 80 over 500 ms, then fell to 20 over one second.
+      {"music", 1}, {"musicPlayed", 1}, {"musicFaded", 1}, {"fadeIn", 1}, {"fade", 1},
+      {"traces", 0}};
+  // The clock readings around the wave's wait: it lasted the channel's 500 ms, within a pump.
+  const std::string log = ReadAll(logPath);
+  auto reading = [&](const std::string& name) {
+    const size_t at = log.find("[stage] " + name + "=");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + name.size() + 9);
+  };
+  const int32_t soundStart = reading("soundStart"), soundTime = reading("soundTime");
+  EXPECT_GE(soundTime - soundStart, 500);
+  EXPECT_LT(soundTime - soundStart, 540);
   std::string expected;
   for (const auto& [name, value] : values) {
-    expected += "[stage] " + name + "=" + std::to_string(value) + "\n";
+    const int32_t shown = name == "soundStart" ? soundStart : name == "soundTime" ? soundTime : value;
+    expected += "[stage] " + name + "=" + std::to_string(shown) + "\n";
   }
-  EXPECT_EQ(ReadAll(logPath), expected) << stderrText;
+  EXPECT_EQ(log, expected) << stderrText;
   // Freed while the program ran, ClassicStage before every component it bound.
   std::string report;
   for (const auto& entry : fs::directory_iterator(game.host())) {

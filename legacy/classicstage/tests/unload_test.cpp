@@ -17,7 +17,8 @@ namespace {
 
 TEST(Unload, ReleasesTheHostsPicturesAndLetsTheComponentsGo) {
   // CanvasMaker first: ImageReader binds it.
-  const std::vector<std::string> names = {"CanvasMaker", "PixelOpsSimd", "Graph", "ImageReader"};
+  const std::vector<std::string> names = {"CanvasMaker", "PixelOpsSimd", "Graph", "ImageReader",
+                                          "PicPlugin"};
   std::vector<std::unique_ptr<testsupport::LoadedComponent>> components;
   for (const std::string& name : names) {
     components.push_back(std::make_unique<testsupport::LoadedComponent>(name));

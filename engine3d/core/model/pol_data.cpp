@@ -1,0 +1,458 @@
+// Reading a POL image (pol_data.h).
+#include "engine3d/core/model/pol_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine3d/core/error_log.h"
+#include "foundation/engine_text.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+
+namespace teskengine {
+namespace {
+
+constexpr uint32_t kEmptyPOLSlot = 0xFFFFFFFFu;
+
+// Weights summing to less than 0.95 or more than 1.05 are divided by their sum.
+void NormalisePOLWeights(std::vector<POLWeight>& weights) {
+  if (weights.empty()) return;
+  float sum = 0.0f;
+  for (const POLWeight& w : weights) sum += w.weight;
+  if ((sum < 0.95f || sum > 1.05f) && sum > 0.0f) {
+    for (POLWeight& w : weights) w.weight /= sum;
+  }
+}
+
+// A colour component of versions 0 and 1: the real times 255, truncated; values outside the
+// integers map to 0 instead of an undefined conversion.
+uint32_t POLColourComponent(float value) {
+  const double scaled = double(value) * 255.0;
+  if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) return 0;
+  return uint32_t(int32_t(scaled));
+}
+
+class POLReader {
+ public:
+  POLReader(const void* data, size_t size, CPOLData& pol) : in_(data, size), pol_(pol) {}
+
+  bool Read() {
+    std::string magic;
+    uint32_t version = 0;
+    if (!in_.ReadString(magic) || magic != "POL" || !in_.ReadUInt(version) || version > 5) {
+      return false;
+    }
+    pol_.version = int32_t(version);
+    return ReadMaterials() && ReadObjects() && ReadBones();
+  }
+
+ private:
+  // count elements of at least `least` bytes each fit in what is left.
+  bool Fits(uint64_t count, uint64_t least) const {
+    return count * least <= uint64_t(in_.GetRemaining());
+  }
+  bool U32(uint32_t& v) { return in_.ReadUInt(v); }
+  bool I32(int32_t& v) { return in_.ReadInt(v); }
+  bool F32(float& v) { return in_.ReadFloat(v); }
+  bool I16(int32_t& v) {
+    uint16_t raw = 0;
+    if (!in_.ReadU16(raw)) return false;
+    v = int16_t(raw);
+    return true;
+  }
+  // A count written as an i32 or i16; none when negative.
+  static uint32_t Positive(int32_t n) { return n > 0 ? uint32_t(n) : 0; }
+
+  bool ReadTextures(std::vector<CPOLTexture>& textures) {
+    uint32_t count = 0;
+    const uint64_t least = pol_.version >= 3 ? 13 : 5;
+    if (!U32(count) || !Fits(count, least)) return false;
+    textures.resize(count);
+    for (CPOLTexture& t : textures) {
+      if (!in_.ReadString(t.name) || !U32(t.kind)) return false;
+      if (pol_.version >= 3 && (!F32(t.scaleU) || !F32(t.scaleV))) return false;
+    }
+    return true;
+  }
+
+  // Versions 4 and 5: one entry and its children, depth bounded by the bytes left (each level
+  // takes at least 13).
+  bool ReadMaterialEntry(CPOLMaterial& material, int depth) {
+    if (depth > 4096) return false;
+    uint32_t flag = 0;
+    int32_t children = 0;
+    if (!in_.ReadString(material.name) || !U32(flag)) return false;
+    material.hasChildren = flag != 0;
+    if (!ReadTextures(material.textures) || !I32(children)) return false;
+    const uint32_t n = Positive(children);
+    if (!Fits(n, 13)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      auto child = std::make_unique<CPOLMaterial>();
+      if (!ReadMaterialEntry(*child, depth + 1)) return false;
+      material.children.push_back(std::move(child));
+    }
+    return true;
+  }
+
+  bool ReadMaterials() {
+    uint32_t raw = 0;
+    if (!U32(raw)) return false;
+    const uint32_t count = Positive(int32_t(raw));
+    const bool tree = pol_.version >= 4;
+    if (!Fits(count, tree ? 13 : 9)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      auto material = std::make_unique<CPOLMaterial>();
+      if (tree) {
+        if (!ReadMaterialEntry(*material, 0)) return false;
+      } else {
+        uint32_t children = 0;
+        if (!in_.ReadString(material->name) || !ReadTextures(material->textures) ||
+            !U32(children) || !Fits(children, 5)) {
+          return false;
+        }
+        material->hasChildren = children != 0;
+        for (uint32_t c = 0; c < children; ++c) {
+          auto child = std::make_unique<CPOLMaterial>();
+          if (!in_.ReadString(child->name) || !ReadTextures(child->textures)) return false;
+          material->children.push_back(std::move(child));
+        }
+      }
+      pol_.materials.push_back(std::move(material));
+    }
+    return true;
+  }
+
+  bool ReadUVs(std::vector<POLUV>& uvs, uint32_t& count) {
+    if (!U32(count) || !Fits(count, 8)) return false;
+    const size_t at = uvs.size();
+    uvs.resize(at + count);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!F32(uvs[at + i].u) || !F32(uvs[at + i].v)) return false;
+    }
+    return true;
+  }
+
+  bool ReadVertices(POLObject& object) {
+    const bool wide = pol_.version <= 1;
+    int32_t raw = 0;
+    if (!I32(raw)) return false;
+    const uint32_t count = Positive(raw);
+    if (!Fits(count, wide ? 16 : 14)) return false;
+    object.vertices.resize(count);
+    for (POLVertex& v : object.vertices) {
+      int32_t weights = 0;
+      if (!F32(v.x) || !F32(v.y) || !F32(v.z)) return false;
+      v.x *= pol_.scale;
+      v.y *= pol_.scale;
+      v.z *= pol_.scale;
+      if (!(wide ? I32(weights) : I16(weights))) return false;
+      const uint32_t n = Positive(weights);
+      if (!Fits(n, wide ? 8 : 6)) return false;
+      v.weights.resize(n);
+      for (POLWeight& w : v.weights) {
+        if (!(wide ? I32(w.boneId) : I16(w.boneId)) || !F32(w.weight)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Face records are of one size within an object: the whole list is checked against the bytes
+  // left once, then each record is decoded from the image.
+  bool ReadFaces(POLObject& object, uint32_t uv1Count, uint32_t uv2Count, uint32_t uv3Count,
+                 const std::vector<uint32_t>& colours, const std::vector<uint8_t>& alphas,
+                 const std::vector<uint8_t>& cornerBytes) {
+    uint32_t count = 0;
+    if (!U32(count)) return false;
+    const uint32_t words = 3 + 3 + (uv2Count > 0 ? 3 : 0) + (uv3Count > 0 ? 3 : 0) + 3 +
+                           (alphas.empty() ? 0 : 3) + (cornerBytes.empty() ? 0 : 3) + 9 + 1;
+    if (!Fits(count, uint64_t(words) * 4)) return false;
+    object.faces.resize(count);
+    const size_t vertexCount = object.vertices.size();
+    for (POLFace& f : object.faces) {
+      const uint8_t* p = in_.GetPosition();
+      auto next = [&p]() {
+        const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                           uint32_t(p[3]) << 24;
+        p += 4;
+        return v;
+      };
+      for (int32_t& index : f.vertexIndex) {
+        const uint32_t w = next();
+        if (w >= vertexCount) return false;
+        index = int32_t(w);
+      }
+      for (int32_t& index : f.uv1Index) index = int32_t(next());
+      if (uv2Count > 0) {
+        for (int32_t& index : f.uv2Index) index = int32_t(next() + uv1Count);
+      }
+      if (uv3Count > 0) {
+        for (int32_t& index : f.uv3Index) index = int32_t(next() + uv1Count + uv2Count);
+      }
+      for (uint32_t& colour : f.colour) {
+        const uint32_t index = next();
+        if (colours.empty()) continue;
+        if (index >= colours.size()) return false;
+        colour = colours[index];
+      }
+      if (!alphas.empty()) {
+        for (uint32_t& colour : f.colour) {
+          const uint32_t index = next();
+          if (index >= alphas.size()) return false;
+          colour = (colour & 0x00FFFFFFu) | (uint32_t(alphas[index]) << 24);
+        }
+      }
+      if (!cornerBytes.empty()) {
+        for (uint8_t& corner : f.cornerByte) {
+          const uint32_t index = next();
+          if (index >= cornerBytes.size()) return false;
+          corner = cornerBytes[index];
+        }
+      }
+      for (auto& n : f.normal) {
+        for (float& component : n) {
+          const uint32_t bits = next();
+          std::memcpy(&component, &bits, 4);
+        }
+      }
+      f.subMaterialIndex = next();
+      if (!in_.Skip(words * 4)) return false;
+      f.lowestY = std::min({object.vertices[size_t(f.vertexIndex[0])].y,
+                            object.vertices[size_t(f.vertexIndex[1])].y,
+                            object.vertices[size_t(f.vertexIndex[2])].y});
+    }
+    return true;
+  }
+
+  bool ReadObject(POLObject& object) {
+    uint32_t material = 0;
+    if (!in_.ReadString(object.name) || !U32(material)) return false;
+    object.materialIndex = int32_t(material);
+    if (!ReadVertices(object)) return false;
+    uint32_t uv1 = 0, uv2 = 0, uv3 = 0;
+    if (!ReadUVs(object.texcoords, uv1)) return false;
+    if (pol_.version >= 1 && !ReadUVs(object.texcoords, uv2)) return false;
+    if (pol_.version >= 3 && !ReadUVs(object.texcoords, uv3)) return false;
+    object.hasUV2 = uv2 > 0;
+
+    uint32_t colourCount = 0;
+    const bool realColours = pol_.version <= 1;
+    if (!U32(colourCount) || !Fits(colourCount, realColours ? 12 : 4)) return false;
+    std::vector<uint32_t> colours(colourCount);
+    for (uint32_t& c : colours) {
+      if (realColours) {
+        float r = 0, g = 0, b = 0;
+        if (!F32(r) || !F32(g) || !F32(b)) return false;
+        c = 0xFF000000u | POLColourComponent(r) << 16 | POLColourComponent(g) << 8 | POLColourComponent(b);
+      } else if (!U32(c)) {
+        return false;
+      }
+    }
+    std::vector<uint8_t> alphas, cornerBytes;
+    auto bytes = [&](std::vector<uint8_t>& out) {
+      uint32_t n = 0;
+      if (!U32(n) || !Fits(n, 1)) return false;
+      out.resize(n);
+      return in_.ReadBytes(out.data(), n);
+    };
+    if (pol_.version >= 2 && !bytes(alphas)) return false;
+    if (pol_.version >= 3 && !bytes(cornerBytes)) return false;
+    object.hasUV3 = uv3 > 0 && !cornerBytes.empty();
+    if (!ReadFaces(object, uv1, uv2, uv3, colours, alphas, cornerBytes)) return false;
+    Settle(object);
+    return true;
+  }
+
+  // Right after an object is read: weights normalised, faces sorted by their lowest corner, at
+  // most four influences per vertex.
+  static void Settle(POLObject& object) {
+    for (POLVertex& v : object.vertices) NormalisePOLWeights(v.weights);
+    // NaN heights sort last, all as one, so that the order stays a strict weak one. The records
+    // are large: their order is worked out on indices and applied once, and not at all when
+    // they are in order already.
+    auto below = [](float a, float b) {
+      if (std::isnan(a)) return false;
+      if (std::isnan(b)) return true;
+      return a < b;
+    };
+    std::vector<POLFace>& faces = object.faces;
+    const bool ordered = std::is_sorted(faces.begin(), faces.end(), [&](const POLFace& a,
+                                                                       const POLFace& b) {
+      return below(a.lowestY, b.lowestY);
+    });
+    if (!ordered) {
+      std::vector<uint32_t> order(faces.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return below(faces[a].lowestY, faces[b].lowestY);
+      });
+      std::vector<POLFace> sorted;
+      sorted.reserve(faces.size());
+      for (uint32_t i : order) sorted.push_back(faces[i]);
+      faces.swap(sorted);
+    }
+    for (POLVertex& v : object.vertices) {
+      std::vector<POLWeight>& w = v.weights;
+      if (w.size() <= 4) continue;
+      for (size_t i = 0; i < w.size(); ++i) {
+        for (size_t j = i + 1; j < w.size(); ++j) {
+          if (w[j].weight > w[i].weight) std::swap(w[i], w[j]);
+        }
+      }
+      w.resize(4);
+      const float sum = w[0].weight + w[1].weight + w[2].weight + w[3].weight;
+      if (sum > 0.0f) {
+        const float factor = 1.0f / sum;
+        for (POLWeight& e : w) e.weight *= factor;
+      }
+    }
+  }
+
+  bool ReadObjects() {
+    uint32_t raw = 0;
+    if (!U32(raw)) return false;
+    const uint32_t slots = Positive(int32_t(raw));
+    if (!Fits(slots, 4)) return false;
+    for (uint32_t s = 0; s < slots; ++s) {
+      uint32_t marker = 0;
+      if (!U32(marker)) return false;
+      if (marker == kEmptyPOLSlot) continue;
+      if (marker != 0) return false;
+      POLObject object;
+      if (!ReadObject(object)) return false;
+      if (pol_.version <= 1 && !SkipNested()) return false;
+      pol_.objects.push_back(std::move(object));
+    }
+    return true;
+  }
+
+  // Versions 0 and 1: u32 1, i32 n, then n times u32 0 and an object, all dropped.
+  bool SkipNested() {
+    uint32_t one = 0;
+    int32_t n = 0;
+    if (!U32(one) || one != 1 || !I32(n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      uint32_t zero = 0;
+      POLObject dropped;
+      if (!U32(zero) || zero != 0 || !ReadObject(dropped)) return false;
+    }
+    return true;
+  }
+
+  bool ReadBones() {
+    uint32_t count = 0;
+    if (!U32(count) || !Fits(count, 37) || count > CPOLData::kMaxBones) return false;
+    pol_.bones.resize(count);
+    for (POLBone& b : pol_.bones) {
+      math::Vector3& t = b.transform.translation;
+      math::Quaternion& q = b.transform.rotation;
+      if (!in_.ReadString(b.name) || !U32(b.id) || !U32(b.parentId) || !F32(t.x) || !F32(t.y) ||
+          !F32(t.z) || !F32(q.w) || !F32(q.x) || !F32(q.y) || !F32(q.z)) {
+        return false;
+      }
+      t.x *= pol_.scale;
+      t.y *= pol_.scale;
+      t.z *= pol_.scale;
+    }
+    return true;
+  }
+
+  fileimage::CFileImageAnalyser in_;
+  CPOLData& pol_;
+};
+
+}  // namespace
+
+bool CPOLData::Load(const void* data, size_t size) {
+  materials.clear();
+  objects.clear();
+  bones.clear();
+  droppedWeights = 0;
+  if (data == nullptr && size != 0) return false;
+  POLReader reader(data, size, *this);
+  if (!reader.Read()) return false;
+  if (!bones.empty()) {
+    for (const POLObject& object : objects) {
+      for (const POLVertex& v : object.vertices) {
+        if (v.weights.empty()) {
+          return ReportError(FormatToString(
+              ENGINE_TEXT("ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれて"
+                          "いました\n\nオブジェクト名 = [%s]"),
+              object.name));
+        }
+      }
+    }
+  }
+  // A weight on a bone the file lacks would carry index -1 into the skinning tables: with bones
+  // it becomes weight 0 on bone 0 and the vertex is normalised again; without bones the model is
+  // not skinned and such weights are dropped.
+  for (POLObject& object : objects) {
+    for (POLVertex& v : object.vertices) {
+      bool dropped = false;
+      for (POLWeight& w : v.weights) {
+        w.boneIndex = FindBoneIndexById(uint32_t(w.boneId));
+        if (w.boneIndex < 0) {
+          w.boneIndex = 0;
+          w.weight = 0.0f;
+          dropped = true;
+          ++droppedWeights;
+        }
+      }
+      if (!dropped) continue;
+      if (bones.empty()) {
+        v.weights.clear();
+      } else {
+        NormalisePOLWeights(v.weights);
+      }
+    }
+  }
+  if (droppedWeights > 0 && !bones.empty()) {
+    ReportError(FormatToString(
+        ENGINE_TEXT("POLデータのスキンウェイト %d 個が存在しないボーンを指していたため無視しました"),
+        int32_t(std::min<size_t>(droppedWeights, size_t(std::numeric_limits<int32_t>::max())))));
+  }
+  return true;
+}
+
+int32_t CPOLData::FindBoneIndexById(uint32_t id) const {
+  for (size_t i = 0; i < bones.size(); ++i) {
+    if (bones[i].id == id) return int32_t(i);
+  }
+  return -1;
+}
+
+bool CPOLData::GetVertex(size_t object, size_t vertex, float position[3],
+                         std::vector<int32_t>& boneIndices, std::vector<float>& weights) const {
+  if (object >= objects.size() || vertex >= objects[object].vertices.size()) return false;
+  const POLVertex& v = objects[object].vertices[vertex];
+  position[0] = v.x;
+  position[1] = v.y;
+  position[2] = v.z;
+  for (const POLWeight& w : v.weights) {
+    boneIndices.push_back(w.boneIndex);
+    weights.push_back(w.weight);
+  }
+  return true;
+}
+
+bool CPOLData::GetFace(size_t object, size_t face, POLCorner corners[3],
+                       uint32_t& subMaterial) const {
+  if (object >= objects.size() || face >= objects[object].faces.size()) return false;
+  const POLFace& f = objects[object].faces[face];
+  for (int out = 0; out < 3; ++out) {
+    const int in = 2 - out;
+    POLCorner& c = corners[out];
+    c.vertexIndex = f.vertexIndex[in];
+    c.uvIndex[0] = f.uv1Index[in];
+    c.uvIndex[1] = f.uv2Index[in];
+    c.uvIndex[2] = f.uv3Index[in];
+    c.colour = f.colour[in];
+    c.cornerByte = f.cornerByte[in];
+    for (int k = 0; k < 3; ++k) c.normal[k] = f.normal[in][k];
+  }
+  subMaterial = f.subMaterialIndex;
+  return true;
+}
+
+}  // namespace teskengine

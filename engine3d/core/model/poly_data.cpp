@@ -1,0 +1,503 @@
+// Building the polygon model from POL data (poly_data.h).
+#include "engine3d/core/model/poly_data.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "engine3d/core/engine3d_seams.h"
+#include "engine3d/core/error_log.h"
+#include "engine3d/core/model/pol_data.h"
+#include "engine3d/core/resources/resource_manager.h"
+#include "foundation/engine_text.h"
+#include "foundation/format.h"
+
+namespace teskengine {
+namespace polynormal {
+
+// Equal floats share their bits once -0 is taken as +0; NaN equals nothing and never gets here.
+inline uint32_t KeyBits(float f) {
+  if (f == 0.0f) return 0;
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
+}
+
+inline uint64_t HashKey(const PolyNormalKey& k) {
+  uint64_t h = uint64_t(uint32_t(k.positionIndex)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(KeyBits(k.nx)) * 0xC2B2AE3D27D4EB4Full;
+  h ^= uint64_t(KeyBits(k.ny)) * 0x165667B19E3779F9ull;
+  h ^= uint64_t(KeyBits(k.nz)) * 0xD6E8FEB86659FD93ull;
+  h ^= uint64_t(uint32_t(k.objectIndex) ^ uint32_t(k.subMaterialIndex) << 16) * 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 31);
+}
+
+inline bool HasNaN(const PolyNormalKey& k) {
+  return std::isnan(k.nx) || std::isnan(k.ny) || std::isnan(k.nz);
+}
+
+}  // namespace polynormal
+namespace {
+
+bool SameNormalKey(const PolyNormalKey& a, const PolyNormalKey& b) {
+  return a.positionIndex == b.positionIndex && a.objectIndex == b.objectIndex &&
+         a.subMaterialIndex == b.subMaterialIndex && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz;
+}
+
+std::string ModelFolderOf(const std::string& name) {
+  const size_t cut = name.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+}
+
+bool TextHas(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool ReportBadPosition(const std::string& object) {
+  return ReportError(
+      FormatToString(ENGINE_TEXT("オブジェクト名【 %s 】\n頂点インデックスが無効です"), object));
+}
+
+}  // namespace
+
+// Open addressing over the key list: each slot holds a key's index or -1; at most half full.
+struct CNormalKeyList::Index {
+  std::vector<int32_t> slots;
+  size_t used = 0;
+
+  void Place(const std::vector<PolyNormalKey>& keys, int32_t index) {
+    const size_t mask = slots.size() - 1;
+    size_t at = size_t(polynormal::HashKey(keys[size_t(index)])) & mask;
+    while (slots[at] != -1) at = (at + 1) & mask;
+    slots[at] = index;
+  }
+  void Grow(const std::vector<PolyNormalKey>& keys) {
+    slots.assign(std::max<size_t>(64, slots.size() * 2), -1);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (!polynormal::HasNaN(keys[i])) Place(keys, int32_t(i));
+    }
+  }
+};
+
+CNormalKeyList::CNormalKeyList() : index_(std::make_unique<Index>()) {}
+CNormalKeyList::~CNormalKeyList() = default;
+
+void CNormalKeyList::Clear() {
+  keys.clear();
+  index_->slots.clear();
+  index_->used = 0;
+}
+
+int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
+  const int32_t next = int32_t(keys.size());
+  // NaN equals nothing: such a key is always new and never looked up.
+  if (polynormal::HasNaN(key)) {
+    keys.push_back(key);
+    return next;
+  }
+  Index& index = *index_;
+  if ((index.used + 1) * 2 > index.slots.size()) index.Grow(keys);
+  const size_t mask = index.slots.size() - 1;
+  size_t at = size_t(polynormal::HashKey(key)) & mask;
+  for (; index.slots[at] != -1; at = (at + 1) & mask) {
+    if (SameNormalKey(keys[size_t(index.slots[at])], key)) return index.slots[at];
+  }
+  keys.push_back(key);
+  index.slots[at] = next;
+  ++index.used;
+  return next;
+}
+
+int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (SameNormalKey(keys[i], key)) return int32_t(i);
+  }
+  keys.push_back(key);
+  return int32_t(keys.size() - 1);
+}
+
+CPolyData::CPolyData(const std::string& name, CGameTextureManager* textures,
+                     IResourceCacheOwner* owner)
+    : CCachedResource(name, owner), textures_(textures) {}
+
+CPolyData::~CPolyData() = default;
+
+void CPolyData::Clear() {
+  if (heightDetection != nullptr) heightDetection->Clear();
+  heightDetection.reset();
+  tangents.clear();
+  meshes.clear();
+  bones.clear();
+  positions.clear();
+  normalKeys.Clear();
+  materialList.Clear();
+  path.clear();
+  faceCount = 0;
+}
+
+bool CPolyData::Load(const void* pol, size_t polSize, const char* prp, size_t prpSize,
+                     const std::string& polFileName, ICanvasMaker* maker, IGraph* graph,
+                     bool merge) {
+  Clear();
+  path = polFileName;
+  if (!BuildFromPOL(pol, polSize)) return false;
+  if (materialList.NeedsTangents()) ComputeTangents();
+  if (prp != nullptr && prpSize >= 1) ApplyProperties(prp, prpSize, meshes);
+  if (!CombineTextures(meshes, materialList, textures_, maker, graph)) return false;
+  std::stable_sort(meshes.begin(), meshes.end(), [](const auto& a, const auto& b) {
+    if (a->materialIndex != b->materialIndex) return a->materialIndex < b->materialIndex;
+    if (a->subMaterialIndex != b->subMaterialIndex) return a->subMaterialIndex < b->subMaterialIndex;
+    if (a->alpha != b->alpha) return a->alpha < b->alpha;
+    return a->isSprite < b->isSprite;
+  });
+  if (merge) MergeMeshes();
+  const bool wantsHeights = std::any_of(meshes.begin(), meshes.end(),
+                                        [](const auto& m) { return m->heightDetection; });
+  if (!wantsHeights) return true;
+  IMotionRenderServices* services = GetMotionRenderServices();
+  IHeightDetection* made = services != nullptr ? services->CreateHeightDetection() : nullptr;
+  if (made == nullptr) return false;
+  heightDetection.reset(made);
+  return heightDetection->Create(this);
+}
+
+bool CPolyData::BuildFromPOL(const void* image, size_t size) {
+  CPOLData pol;
+  pol.scale = kPOLScale;
+  if (!pol.Load(image, size)) return false;
+
+  const std::string folder = ModelFolderOf(path);
+  for (size_t i = 0; i < pol.materials.size(); ++i) {
+    std::unique_ptr<CPolyMaterial> material = CPolyMaterial::FromPOL(*pol.materials[i]);
+    if (material == nullptr || !material->LoadTextures(folder, textures_)) return false;
+    materialList.entries[int32_t(i)] = std::move(material);
+  }
+  // Combined materials follow the model's own, so that none of those is replaced.
+  materialList.firstCombinedKey =
+      std::max<int32_t>(CPolyMaterialList::kFirstCombinedKey, int32_t(pol.materials.size()));
+
+  bones.resize(pol.bones.size());
+  for (size_t i = 0; i < pol.bones.size(); ++i) {
+    bones[i].name = pol.bones[i].name;
+    bones[i].transform = pol.bones[i].transform;
+    bones[i].parentIndex = pol.FindBoneIndexById(pol.bones[i].parentId);
+  }
+
+  std::vector<size_t> order(pol.objects.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return pol.objects[a].materialIndex < pol.objects[b].materialIndex;
+  });
+  for (size_t objectIndex : order) {
+    if (!BuildObject(pol, objectIndex)) return false;
+  }
+  faceCount = 0;
+  for (const auto& mesh : meshes) faceCount += int32_t(mesh->faces.size());
+  return true;
+}
+
+bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
+  const POLObject& object = pol.objects[objectIndex];
+  const auto entry = materialList.entries.find(object.materialIndex);
+  const bool multi = entry != materialList.entries.end() && entry->second->hasChildren;
+  const bool doubleSided = TextHas(object.name, "(both)");
+
+  const size_t base = positions.size();
+  positions.resize(base + object.vertices.size());
+  normalKeys.keys.reserve(normalKeys.keys.size() + object.faces.size() * 3);
+  for (size_t v = 0; v < object.vertices.size(); ++v) {
+    const POLVertex& in = object.vertices[v];
+    PolyPosition& p = positions[base + v];
+    p.x = in.x;
+    p.y = in.y;
+    p.z = in.z;
+    for (const POLWeight& w : in.weights) {
+      if (p.boneCount == 4) break;
+      p.bones[p.boneCount] = w.boneIndex;
+      p.weights[p.boneCount] = w.weight;
+      ++p.boneCount;
+    }
+  }
+
+  const int32_t objectKey = int32_t(objectIndex);
+  auto normalIndex = [&](const float n[3], int32_t position, int32_t sub) {
+    const PolyNormalKey key{n[0], n[1], n[2], position, objectKey, sub};
+    return linearNormalSearch_ ? normalKeys.FindLinear(key) : normalKeys.Find(key);
+  };
+  std::map<int32_t, std::vector<CPolyFace>> bySub;
+  // Faces are built where they stay (a face copies every field of its corners one by one).
+  if (!multi) bySub[0].reserve(object.faces.size() * (doubleSided ? 2 : 1));
+  for (size_t f = 0; f < object.faces.size(); ++f) {
+    POLCorner corners[3];
+    uint32_t subIndex = 0;
+    pol.GetFace(objectIndex, f, corners, subIndex);
+    const int32_t sub = multi ? int32_t(subIndex) : 0;
+    std::vector<CPolyFace>& list = bySub[sub];
+    CPolyFace& face = list.emplace_back();
+    for (int c = 0; c < 3; ++c) {
+      const POLCorner& in = corners[c];
+      CPolyVertex& out = face.corners[c];
+      const int64_t position = int64_t(base) + in.vertexIndex;
+      out.positionIndex = int32_t(position);
+      out.normalIndex = normalIndex(in.normal, out.positionIndex, sub);
+      if (in.vertexIndex < 0 || uint64_t(position) >= positions.size()) {
+        return ReportBadPosition(object.name);
+      }
+      const PolyPosition& p = positions[size_t(position)];
+      for (int b = 0; b < 4; ++b) out.boneIndex[b] = b < p.boneCount ? p.bones[b] : -1;
+      float* uvs[3] = {out.uv1, out.uv2, out.uv3};
+      for (int s = 0; s < 3; ++s) {
+        const int32_t index = in.uvIndex[s];
+        if (index < 0 || size_t(index) >= object.texcoords.size()) return false;
+        uvs[s][0] = object.texcoords[size_t(index)].u;
+        uvs[s][1] = object.texcoords[size_t(index)].v + 1.0f;
+      }
+      out.colour = in.colour;
+      out.cornerByte = in.cornerByte;
+    }
+    if (doubleSided) {
+      CPolyFace back = face;
+      for (int c = 0; c < 3; ++c) {
+        const float negated[3] = {-corners[c].normal[0], -corners[c].normal[1],
+                                  -corners[c].normal[2]};
+        back.corners[c].normalIndex = normalIndex(negated, back.corners[c].positionIndex, sub);
+      }
+      std::swap(back.corners[1], back.corners[2]);
+      back.backFace = 1;
+      list.push_back(back);
+    }
+  }
+
+  for (auto& [subKey, faces] : bySub) {
+    const int32_t sub = subKey;  // a plain copy for the lambdas
+    const CPolyMaterial* resolved = materialList.Find(object.materialIndex, sub);
+    const bool sprite = resolved != nullptr && resolved->isSprite;
+    auto open = [&]() {
+      auto mesh = std::make_unique<CPolyMesh>(object.materialIndex, sub, object.hasUV2,
+                                              object.hasUV3, sprite);
+      mesh->SetName(object.name);
+      return mesh;
+    };
+    std::unique_ptr<CPolyMesh> mesh = open();
+    std::bitset<CPOLData::kMaxBones> used;
+    size_t usedCount = 0;
+    auto close = [&]() {
+      if (!mesh->Close(positions)) return ReportBadPosition(object.name);
+      meshes.push_back(std::move(mesh));
+      return true;
+    };
+    size_t taken = 0;  // faces before this index are in closed meshes
+    for (size_t index = 0; index < faces.size(); ++index) {
+      CPolyFace& face = faces[index];
+      int32_t added[12];
+      size_t addedCount = 0;
+      for (const CPolyVertex& c : face.corners) {
+        const PolyPosition& p = positions[size_t(c.positionIndex)];
+        for (int b = 0; b < p.boneCount; ++b) {
+          const int32_t bone = p.bones[b];
+          if (bone < 0 || size_t(bone) >= used.size() || used[size_t(bone)]) continue;
+          if (std::find(added, added + addedCount, bone) == added + addedCount) {
+            added[addedCount++] = bone;
+          }
+        }
+      }
+      if (usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
+        mesh->faces.assign(faces.begin() + long(taken), faces.begin() + long(index));
+        taken = index;
+        if (!close()) return false;
+        mesh = open();
+        used.reset();
+        usedCount = 0;
+      }
+      for (size_t i = 0; i < addedCount; ++i) used.set(size_t(added[i]));
+      usedCount += addedCount;
+    }
+    if (taken == 0) {
+      mesh->faces.swap(faces);
+    } else {
+      mesh->faces.assign(faces.begin() + long(taken), faces.end());
+    }
+    if (!close()) return false;
+  }
+  return true;
+}
+
+void CPolyData::ComputeTangents() {
+  tangents.assign(positions.size(), PolyTangent{});
+  for (const auto& mesh : meshes) {
+    for (const CPolyFace& face : mesh->faces) {
+      if (face.backFace != 0) continue;
+      const PolyPosition& p0 = positions[size_t(face.corners[0].positionIndex)];
+      const PolyPosition& p1 = positions[size_t(face.corners[1].positionIndex)];
+      const PolyPosition& p2 = positions[size_t(face.corners[2].positionIndex)];
+      const float v0 = face.corners[0].uv1[1];
+      const float dv1 = face.corners[1].uv1[1] - v0;
+      const float dv2 = face.corners[2].uv1[1] - v0;
+      float t[3] = {(p1.x - p0.x) * dv2 - (p2.x - p0.x) * dv1,
+                    (p1.y - p0.y) * dv2 - (p2.y - p0.y) * dv1,
+                    (p1.z - p0.z) * dv2 - (p2.z - p0.z) * dv1};
+      if (t[0] == 0.0f && t[1] == 0.0f && t[2] == 0.0f) {
+        t[0] = 1.0f;
+      } else {
+        const float length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        for (float& e : t) e /= length;
+      }
+      for (const CPolyVertex& c : face.corners) {
+        PolyTangent& out = tangents[size_t(c.positionIndex)];
+        out.x += t[0];
+        out.y += t[1];
+        out.z += t[2];
+      }
+    }
+  }
+  for (PolyTangent& t : tangents) {
+    const float length = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+    if (length != 0.0f) {
+      t.x /= length;
+      t.y /= length;
+      t.z /= length;
+    }
+    if (t.x * t.x + t.y * t.y + t.z * t.z < 0.25f) t = {1.0f, 0.0f, 0.0f};
+  }
+}
+
+void CPolyData::MergeMeshes() {
+  for (size_t i = 0; i + 1 < meshes.size(); ++i) {
+    if (meshes[i] == nullptr) continue;
+    for (size_t j = i + 1; j < meshes.size(); ++j) {
+      if (meshes[j] == nullptr || !meshes[i]->CanMerge(*meshes[j], kMaxBonesPerMesh)) continue;
+      meshes[i]->Merge(*meshes[j]);
+      meshes[j].reset();
+    }
+  }
+  meshes.erase(std::remove(meshes.begin(), meshes.end(), nullptr), meshes.end());
+}
+
+bool CPolyData::GetBoneName(int32_t index, std::string& out) const {
+  if (index < 0 || size_t(index) >= bones.size()) return false;
+  out = bones[size_t(index)].name;
+  return true;
+}
+
+bool CPolyData::GetBoneParent(int32_t index, int32_t& out) const {
+  if (index < 0 || size_t(index) >= bones.size()) return false;
+  out = bones[size_t(index)].parentIndex;
+  return true;
+}
+
+int32_t CPolyData::GetRootBoneIndex() const {
+  for (size_t i = 0; i < bones.size(); ++i) {
+    if (TextHas(bones[i].name, "(Root)")) return int32_t(i);
+  }
+  std::vector<int32_t> parentless;
+  for (size_t i = 0; i < bones.size(); ++i) {
+    if (bones[i].parentIndex == -1) parentless.push_back(int32_t(i));
+  }
+  if (parentless.empty()) return -1;
+  if (parentless.size() > 1) {
+    for (int32_t i : parentless) {
+      if (TextHas(bones[size_t(i)].name, "Root")) return i;
+    }
+  }
+  return parentless[0];
+}
+
+bool CPolyData::GetBoundingBox(float box[6]) const {
+  if (positions.empty()) return false;
+  float out[6] = {FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (const PolyPosition& p : positions) {
+    const float v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      out[k] = std::min(out[k], v[k]);
+      out[k + 3] = std::max(out[k + 3], v[k]);
+    }
+  }
+  std::copy(out, out + 6, box);
+  return true;
+}
+
+bool CPolyData::HasCollisionMesh() const {
+  return std::any_of(meshes.begin(), meshes.end(), [](const auto& m) { return m->collision; });
+}
+
+std::vector<CPolyMesh*> CPolyData::SelectMeshes(const std::string& meshName, bool partial) const {
+  std::vector<CPolyMesh*> out;
+  for (const auto& m : meshes) {
+    if (meshName.empty() || (partial ? TextHas(m->name, meshName.c_str()) : m->name == meshName)) {
+      out.push_back(m.get());
+    }
+  }
+  return out;
+}
+
+int32_t CPolyData::CountMeshBones(const CPolyMesh& mesh) const {
+  std::vector<int32_t> all;
+  for (const CPolyFace& f : mesh.faces) {
+    for (const CPolyVertex& c : f.corners) {
+      if (c.positionIndex < 0 || size_t(c.positionIndex) >= positions.size()) continue;
+      const PolyPosition& p = positions[size_t(c.positionIndex)];
+      all.insert(all.end(), p.bones, p.bones + p.boneCount);
+    }
+  }
+  std::sort(all.begin(), all.end());
+  return int32_t(std::unique(all.begin(), all.end()) - all.begin());
+}
+
+std::string CPolyData::GetInfoText() const {
+  std::string out =
+      FormatToString(ENGINE_TEXT("頂点数 = %d\n"), int32_t(positions.size())) +
+      FormatToString(ENGINE_TEXT("法線数 = %d\n"), int32_t(normalKeys.keys.size())) +
+      FormatToString(ENGINE_TEXT("ボーン数 = %d\n"), int32_t(bones.size())) + "\n" +
+      FormatToString(ENGINE_TEXT("オブジェクト数 = %d\n"), int32_t(meshes.size()));
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    out += FormatToString("[%3d]", int32_t(i));
+    out += meshes[i] != nullptr ? meshes[i]->GetInfoLine(CountMeshBones(*meshes[i])) : "\n";
+  }
+  return out;
+}
+
+namespace {
+
+class PolyDataLoader final : public IResourceLoaders {
+ public:
+  CCachedResource* LoadPolyData(const std::string& name, IResourceCacheOwner* cache,
+                                FileBytes pol, FileBytes opr, const std::string& polFileName,
+                                bool merge) override {
+    return LoadPolyDataFor(nullptr, name, cache, pol, opr, polFileName, merge);
+  }
+  CCachedResource* LoadPolyDataFor(CResourceManager* manager, const std::string& name,
+                                   IResourceCacheOwner* cache, FileBytes pol, FileBytes opr,
+                                   const std::string& polFileName, bool merge) override {
+    auto* data = new CPolyData(
+        name, manager != nullptr ? manager->GetGameTextureManager() : nullptr, cache);
+    if (!data->Load(pol.data, pol.size, reinterpret_cast<const char*>(opr.data), opr.size,
+                    polFileName, manager != nullptr ? manager->GetCanvasMaker() : nullptr,
+                    manager != nullptr ? manager->GetGraph() : nullptr, merge)) {
+      // Not yet in the cache: the owner is dropped first so that the last release tells nobody.
+      data->SetOwnerCache(nullptr);
+      data->Release();
+      return nullptr;
+    }
+    return data;
+  }
+  CCachedResource* LoadMotionData(const std::string&, IResourceCacheOwner*, FileBytes,
+                                  FileBytes) override {
+    return nullptr;
+  }
+  IParticleEffect* LoadParticleEffect(const std::string&, const std::string&, FileBytes,
+                                      CResourceManager*) override {
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+IResourceLoaders* GetPolyDataLoader() {
+  static PolyDataLoader loader;
+  return &loader;
+}
+
+}  // namespace teskengine

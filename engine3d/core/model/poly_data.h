@@ -1,0 +1,137 @@
+// The engine's polygon model: the shared, read-only result of building one POL file and its
+// optional PRP text. It holds the materials, the bones, the meshes (each within a 112-bone
+// palette), one list of skinned positions and one of distinct corner normals for the whole model,
+// tangents when a material has a normal map, and the height-detection grid when a mesh asks for
+// one. The resource manager loads it on the worker thread and shares it by reference counts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine3d/core/engine3d_seams.h"
+#include "engine3d/core/model/poly_material.h"
+#include "engine3d/core/model/poly_mesh.h"
+#include "engine3d/core/resources/cached_resource.h"
+#include "engine3d/core/sqt.h"
+
+class ICanvasMaker;
+class IGraph;
+
+namespace teskengine {
+
+class CPOLData;
+class IHeightDetection;
+
+struct PolyBone {
+  std::string name;
+  int32_t parentIndex = -1;
+  CSQT transform;
+};
+
+struct PolyNormalKey {
+  float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+  int32_t positionIndex = 0;
+  int32_t objectIndex = 0;
+  int32_t subMaterialIndex = 0;
+};
+
+struct PolyTangent {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// Corner normals are shared by every corner of the same position, object and sub-material with
+// exactly equal components. The index of a key is the index of the first equal key, and new keys
+// are appended, so any search that finds the first equal key gives the same list.
+class CNormalKeyList {
+ public:
+  CNormalKeyList();
+  ~CNormalKeyList();
+  CNormalKeyList(const CNormalKeyList&) = delete;
+  CNormalKeyList& operator=(const CNormalKeyList&) = delete;
+  // The index of the key, appended when new.
+  int32_t Find(const PolyNormalKey& key);
+  // The same by a walk over every key so far (quadratic over a model; the reference).
+  int32_t FindLinear(const PolyNormalKey& key);
+  void Clear();
+  std::vector<PolyNormalKey> keys;
+
+ private:
+  struct Index;
+  std::unique_ptr<Index> index_;
+};
+
+class CPolyData : public CCachedResource, public IPolyBoneList {
+ public:
+  static constexpr int32_t kMaxBonesPerMesh = 112;
+  static constexpr int32_t kAtlasSize = 1024;
+  // Positions in the file are in inches.
+  static constexpr float kPOLScale = 0.0254f;
+
+  CPolyData(const std::string& name, CGameTextureManager* textures, IResourceCacheOwner* owner);
+
+  // Builds the model; a PRP text of at least one byte is applied to the meshes (its errors are
+  // reported and never fail the load). The canvas maker and graph compose the texture atlases.
+  bool Load(const void* pol, size_t polSize, const char* prp, size_t prpSize,
+            const std::string& polFileName, ICanvasMaker* maker, IGraph* graph, bool merge);
+
+  bool GetBoneName(int32_t index, std::string& out) const;
+  bool GetBoneParent(int32_t index, int32_t& out) const;
+  // The bone list as skeletons read it.
+  int32_t GetBoneCount() const override { return int32_t(bones.size()); }
+  bool GetObjectInfo(int32_t bone, int32_t& parent) const override {
+    return GetBoneParent(bone, parent);
+  }
+  // The first bone whose name has "(Root)"; else among the parentless bones the first whose name
+  // has "Root" when there are several, else the first of them; -1 without bones or a parentless
+  // one.
+  int32_t GetRootBoneIndex() const;
+  bool GetBoundingBox(float box[6]) const;
+  bool HasCollisionMesh() const;
+  int32_t GetFaceCount() const { return faceCount; }
+  // Every mesh for an empty name; else those whose name has it (partial) or equals it.
+  std::vector<CPolyMesh*> SelectMeshes(const std::string& meshName, bool partial) const;
+  std::string GetInfoText() const;
+  // The distinct bones of the positions a mesh's corners use.
+  int32_t CountMeshBones(const CPolyMesh& mesh) const;
+
+  // For tests and measurements: builds with the reference normal-key walk.
+  void UseLinearNormalSearch(bool linear) { linearNormalSearch_ = linear; }
+
+  CPolyMaterialList materialList;
+  std::vector<PolyBone> bones;
+  std::vector<std::unique_ptr<CPolyMesh>> meshes;
+  std::vector<PolyPosition> positions;
+  CNormalKeyList normalKeys;
+  std::string path;
+  int32_t faceCount = 0;
+  std::vector<PolyTangent> tangents;
+  std::unique_ptr<IHeightDetection> heightDetection;
+
+ protected:
+  ~CPolyData() override;
+
+ private:
+  void Clear();
+  bool BuildFromPOL(const void* pol, size_t polSize);
+  bool BuildObject(const CPOLData& pol, size_t objectIndex);
+  void ComputeTangents();
+  void MergeMeshes();
+
+  CGameTextureManager* textures_;
+  bool linearNormalSearch_ = false;
+};
+
+class IResourceLoaders;
+// The resource manager's loader of polygon data (registered at engine start with the others).
+IResourceLoaders* GetPolyDataLoader();
+
+// Combines the single colour textures of simple meshes into 1024 x 1024 atlases with materials of
+// their own from the list's first combined key on, remapping the meshes' texture coordinates;
+// false only when an atlas cannot be composed or made a texture.
+bool CombineTextures(std::vector<std::unique_ptr<CPolyMesh>>& meshes, CPolyMaterialList& list,
+                     CGameTextureManager* textures, ICanvasMaker* maker, IGraph* graph);
+
+}  // namespace teskengine

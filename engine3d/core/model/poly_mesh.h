@@ -1,0 +1,103 @@
+// One drawable batch of a polygon model: faces of one object sharing a material, a sub-material
+// and a palette of at most 112 bones. Its draw switches are defaults, then flags from its name,
+// then the model's PRP definitions applied by name. Compatible meshes of one model merge.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace teskengine {
+
+class CPRPData;
+class CPolyMaterialList;
+
+// A skinned position of the model: at most four bones with their weights.
+struct PolyPosition {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+  int32_t boneCount = 0;
+  int32_t bones[4] = {-1, -1, -1, -1};
+  float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class CPolyVertex {
+ public:
+  virtual ~CPolyVertex() = default;
+  int32_t positionIndex = -1;
+  int32_t normalIndex = -1;
+  int32_t boneIndex[4] = {-1, -1, -1, -1};
+  uint32_t colour = 0;
+  float uv1[2] = {0.0f, 0.0f};
+  float uv2[2] = {0.0f, 0.0f};
+  float uv3[2] = {0.0f, 0.0f};
+  uint8_t cornerByte = 0;
+};
+
+class CPolyFace {
+ public:
+  virtual ~CPolyFace() = default;
+  CPolyVertex corners[3];
+  uint32_t backFace = 0;  // 1 on the generated back side of a double-sided face
+};
+
+class CPolyMesh {
+ public:
+  CPolyMesh(int32_t materialIndex, int32_t subMaterialIndex, bool hasUV2, bool hasUV3,
+            bool isSprite)
+      : materialIndex(materialIndex),
+        subMaterialIndex(subMaterialIndex),
+        hasUV2(hasUV2),
+        hasUV3(hasUV3),
+        isSprite(isSprite) {}
+  virtual ~CPolyMesh() = default;
+
+  // Stores the name and its flags: "collision" exactly, "(water)", "(nolighting)",
+  // "(nomakeshadow)", "(alpha)", "(env)" anywhere in it (case as written).
+  void SetName(const std::string& meshName);
+  // usedBones = the distinct bones of the positions the corners use, ascending; false when a
+  // corner's position is not one of them.
+  bool Close(const std::vector<PolyPosition>& positions);
+  // Some corner's first-set u or v lies outside the open interval (0, 1).
+  bool HasUVWrap() const;
+  bool IsAtlasCombinable(const CPolyMaterialList& materials) const;
+  void RemapUV(float scaleU, float offsetU, float scaleV, float offsetV);
+  bool CanMerge(const CPolyMesh& other, int32_t maxBones) const;
+  void Merge(const CPolyMesh& other);
+  // The mesh's line of the model's info text; `bones` is the number of distinct bones of its
+  // corner positions.
+  std::string GetInfoLine(int32_t bones) const;
+
+  std::string name;
+  int32_t materialIndex;
+  int32_t subMaterialIndex;
+  bool hasUV2;
+  bool hasUV3;
+  bool isSprite;
+  bool skyDome = false;
+  std::vector<CPolyFace> faces;
+  std::vector<int32_t> usedBones;
+  bool drawShadow = true;
+  bool zWrite = true;
+  float parallaxScale = 0.1f;
+  float reliefScale = 0.1f;
+  float uvScroll[2] = {0.0f, 0.0f};
+  float specularColor[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+  float specularPower = 0.0f;
+  bool heightDetection = false;
+  bool collision = false;
+  int32_t blendMode = 0;
+  bool water = false;
+  bool lighting = true;
+  bool noMakeShadow = false;
+  bool alpha = false;
+  bool env = false;
+  bool meshCombinable = true;
+  int32_t mergeCount = 0;
+};
+
+// Applies the PRP text's definitions to the meshes by name; false when the text does not parse
+// (reported) or a definition's values are wrong or unknown (applying stops there).
+bool ApplyProperties(const char* text, size_t size, std::vector<std::unique_ptr<CPolyMesh>>& meshes);
+
+}  // namespace teskengine

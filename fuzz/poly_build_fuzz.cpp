@@ -1,0 +1,66 @@
+// Builds polygon data from arbitrary files (the POL reader's gate first) with an arbitrary PRP
+// text taken from the input's tail, merging on, then walks the queries. No textures load: there
+// is no texture manager, so a named texture fails the build as a missing one would.
+// Seeds: models from the tests' POL writer.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine3d/core/error_log.h"
+#include "engine3d/core/model/poly_data.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/support/pol_writer.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::QuietNotices();
+  std::vector<std::vector<uint8_t>> seeds;
+  for (int32_t version : {1, 5}) {
+    testsupport::PolDesc d;
+    d.version = version;
+    d.materials = {{"m"}, {"multi", true, {}, {{"a"}, {"b(sprite)"}}}};
+    testsupport::PolObjectDesc o;
+    o.name = "cloth(both)";
+    o.vertices = {{0, 1, 0, {{4, 0.5f}}}, {1, 2, 0, {{4, 1}}}, {0, 3, 0, {{5, 1}}}};
+    o.uv1 = o.uv2 = {{0.1f, -0.1f}, {0.9f, -0.1f}, {0.1f, -0.9f}};
+    o.faces.resize(2);
+    o.faces[1].subMaterial = 1;
+    testsupport::PolObjectDesc multi = o;
+    multi.name = "collision";
+    multi.material = 1;
+    d.objects = {o, multi};
+    d.bones = {{"b", 4}, {"c(Root)", 5, 4}};
+    std::vector<uint8_t> bytes = testsupport::WritePol(d);
+    const char prp[] = "\nMesh = \"collision\"\nDrawShadow = false\nMeshCombinable = true\n";
+    bytes.insert(bytes.end(), prp, prp + sizeof prp - 1);
+    seeds.push_back(bytes);
+  }
+  fuzzsupport::WriteSeeds(seeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The PRP text is whatever follows the last newline-led "\nMesh" or nothing.
+  size_t polSize = size;
+  for (size_t i = size; i-- > 0;) {
+    if (data[i] == '\n' && size - i >= 5 && std::memcmp(data + i, "\nMesh", 5) == 0) {
+      polSize = i;
+      break;
+    }
+  }
+  auto* poly = new teskengine::CPolyData("fuzz", nullptr, nullptr);
+  if (poly->Load(data, polSize, reinterpret_cast<const char*>(data + polSize), size - polSize,
+                 "m\\fuzz.pol", nullptr, nullptr, true)) {
+    float box[6];
+    poly->GetBoundingBox(box);
+    poly->GetRootBoneIndex();
+    poly->GetInfoText();
+    poly->SelectMeshes("coll", true);
+    for (int32_t i = -1; i <= int32_t(poly->bones.size()); ++i) {
+      int32_t parent = 0;
+      poly->GetBoneParent(i, parent);
+    }
+  }
+  poly->Release();
+  teskengine::TakeQueuedErrors();
+  return 0;
+}
