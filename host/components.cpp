@@ -14,6 +14,7 @@
 #include "debugger/app/app.h"
 #include "host/debug_plugins.h"
 #include "debugger/logviewer/lobrin_log_viewer.h"
+#include "debugger/variables/viewer_app.h"
 #include "foundation/engine_log.h"
 #include "foundation/host_interfaces.h"
 #include "host/clipboard_library.h"
@@ -57,6 +58,11 @@ template <auto kFunction>
 bool Always(const ComponentContext&) {
   kFunction();
   return true;
+}
+
+void ReleaseVariableViewer() {
+  SetBuiltinDebugPlugin("XvVariable", nullptr);
+  xvvariable::ReleaseApp();
 }
 
 std::vector<CreationStep> MakeCreationOrder() {
@@ -111,14 +117,20 @@ std::vector<CreationStep> MakeCreationOrder() {
          tarn::SetBuiltinDebugPlugin("XvAnalysis", xvanalysis::GetApp());
          return true;
        }},
-      {"create", "variable viewer window", {}},  // given the instance handle
+      // The viewer enters the plug-in table behind the built-in plug-ins' source.
+      {"create", "variable viewer window",
+       [](const ComponentContext& context) {
+         xvvariable::CreateApp(context.instance);
+         SetBuiltinDebugPlugin("XvVariable", xvvariable::GetApp());
+         return true;
+       }},
   };
 }
 
 std::vector<TeardownStep> MakeTeardownOrder() {
   // Rows without a function: as in the creation order, components of subsystems not built yet.
   return {
-      {"release", "variable viewer window", {}},
+      {"release", "variable viewer window", ReleaseVariableViewer},
       {"release", "debugger window",
        [] {
          tarn::SetBuiltinDebugPlugin("XvAnalysis", nullptr);

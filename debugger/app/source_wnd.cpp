@@ -417,8 +417,23 @@ LRESULT CSourceWnd::OnLButtonDblClk(HWND hwnd, WPARAM, LPARAM lParam) {
   if (kind == CTokenResult::kIntValue || kind == CTokenResult::kFloatValue ||
       kind == CTokenResult::kStringValue || kind == CTokenResult::kBoolValue)
     return 0;
-  if (openVariable_ != nullptr) openVariable_(openContext_, value.page, value.slot);
+  OpenVariable open = openVariable_;
+  void* context = openContext_;
+  if (open == nullptr) {
+    open = DefaultOpener().open;
+    context = DefaultOpener().context;
+  }
+  if (open != nullptr) open(context, value.page, value.slot);
   return 0;
+}
+
+CSourceWnd::DefaultVariableOpener& CSourceWnd::DefaultOpener() {
+  static DefaultVariableOpener opener;
+  return opener;
+}
+
+void CSourceWnd::SetDefaultVariableOpener(OpenVariable open, void* context) {
+  DefaultOpener() = {open, context};
 }
 
 LRESULT CSourceWnd::OnMouseMove(HWND hwnd, WPARAM, LPARAM lParam) {

@@ -160,8 +160,16 @@ class CSourceWnd : public CTextChildWnd {
     openVariable_ = open;
     openContext_ = context;
   }
+  // The opener of every source window that has none of its own: the variable viewer enters it
+  // when it is made and removes it (null) when it goes.
+  static void SetDefaultVariableOpener(OpenVariable open, void* context);
 
  private:
+  struct DefaultVariableOpener {
+    OpenVariable open = nullptr;
+    void* context = nullptr;
+  };
+  static DefaultVariableOpener& DefaultOpener();
   const CSourceInfo* ShownSource() const;
   void StoreClick(HWND hwnd, LPARAM lParam);
   void Repaint(HWND hwnd);

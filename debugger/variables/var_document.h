@@ -42,6 +42,8 @@ class CVarDocument {
   void Attach(IVMDebug* vm, IVMDebugPage3* pages, IVMDebugPlbFile* file);
   // The write view (Initialize asks for it too); without it every write fails.
   void AttachWriter(IVMDebugWrite* write) { write_ = write; }
+  // The VM's pause control, or null before Initialize (or Attach).
+  IVMDebug* VMDebug() const { return vm_; }
   // Loads the group file the first time (false, with nothing changed, when it cannot be read) and
   // lists every global of a shown group in index order; the filter is not applied.
   bool Open(const std::string& group_file_name);

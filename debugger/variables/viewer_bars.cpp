@@ -1,6 +1,8 @@
 // The variable viewer's status text and toolbar.
 #include "debugger/variables/viewer_bars.h"
 
+#include <algorithm>
+
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 
@@ -30,7 +32,25 @@ bool CToolBar::Create(platform::HWND parent, void*) {
     records[size_t(i)].tooltip = common::TextFromUtf8(tooltips[i]);
   }
   model_.Build(records);
+  disabled_.clear();
   return true;
+}
+
+void CToolBar::EnableButton(int32_t command, bool enabled) {
+  std::erase(disabled_, command);
+  if (!enabled) disabled_.push_back(command);
+}
+
+bool CToolBar::IsButtonEnabled(int32_t command) const {
+  return std::find(disabled_.begin(), disabled_.end(), command) == disabled_.end();
+}
+
+bool CToolBar::Click(int32_t x, int32_t y) const {
+  const int32_t hit = model_.HitTest(x, y);
+  if (hit < 0) return false;
+  const xvanalysis::CToolBarButton& button = model_.Buttons()[size_t(hit)];
+  if (button.separator || !IsButtonEnabled(button.command)) return false;
+  return model_.Click(parent_, x, y);
 }
 
 }  // namespace xvvariable

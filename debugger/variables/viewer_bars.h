@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "debugger/framework/tool_bar.h"
 
@@ -41,6 +42,11 @@ class CToolBar {
   virtual ~CToolBar() = default;
 
   bool Create(platform::HWND parent, void* instance);
+  // A button by its command; a disabled button ignores clicks. Every button starts enabled.
+  void EnableButton(int32_t command, bool enabled);
+  bool IsButtonEnabled(int32_t command) const;
+  // A click at a point of the bar: the command of an enabled button goes to the parent.
+  bool Click(int32_t x, int32_t y) const;
 
   const xvanalysis::CToolBarModel& Model() const { return model_; }
   platform::HWND Parent() const { return parent_; }
@@ -48,6 +54,7 @@ class CToolBar {
  private:
   xvanalysis::CToolBarModel model_;
   platform::HWND parent_ = nullptr;
+  std::vector<int32_t> disabled_;
 };
 
 }  // namespace xvvariable

@@ -10,6 +10,7 @@
 #include "adv/adv_engine.h"
 #include "adv/brusk_adv_engine.h"
 #include "debugger/app/app.h"
+#include "debugger/variables/viewer_app.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
@@ -280,8 +281,14 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   EXPECT_NE(textsurface::GetTextSurfaceManager(), nullptr);
   EXPECT_NE(textsurface::GetCurrentProperty(), nullptr);
   EXPECT_NE(textsurface::GetDashCreater(), nullptr);
+  // The variable viewer, made again by the reset, is the built-in plug-in "XvVariable".
+  ASSERT_NE(xvvariable::GetApp(), nullptr);
+  EXPECT_EQ(tarn::FindBuiltinDebugPlugin("XvVariable"),
+            static_cast<IPellixDebugPlugin*>(xvvariable::GetApp()));
 
   DestroyComponents();
+  EXPECT_EQ(xvvariable::GetApp(), nullptr);
+  EXPECT_EQ(tarn::FindBuiltinDebugPlugin("XvVariable"), nullptr);
   EXPECT_EQ(advengine::GetADVEngine(), nullptr);
   EXPECT_EQ(textsurface::GetTextSurfaceManager(), nullptr);
   EXPECT_EQ(textsurface::GetCurrentProperty(), nullptr);
@@ -512,8 +519,13 @@ TEST_F(Components, TheDebuggerRowEntersTheDebuggerInThePluginMenusTable) {
     EXPECT_EQ(loader.GetPlugin(0), static_cast<IPellixDebugPlugin*>(app));
     EXPECT_TRUE(loader.Open(0));  // no VM here: the debugger opens nothing
     EXPECT_FALSE(app->LastOpenSucceeded());
+    // The variable viewer is listed second; without the VM's debug views it fails the same way.
+    ASSERT_EQ(loader.GetMenuNames().size(), 2u);
+    EXPECT_EQ(loader.GetMenuNames()[1], common::TextFromUtf8Cp932("変数(&V)"));
+    EXPECT_EQ(loader.GetPlugin(1), static_cast<IPellixDebugPlugin*>(xvvariable::GetApp()));
     loader.Unload();
-    EXPECT_EQ(capture.Notices(), std::vector<std::string>({"【 XvAnalysis 】の初期化に失敗しました"}));
+    EXPECT_EQ(capture.Notices(), std::vector<std::string>({"【 XvAnalysis 】の初期化に失敗しました",
+                                                           "【 XvVariable 】の初期化に失敗しました"}));
   }
   DestroyComponents();
   EXPECT_EQ(xvanalysis::GetApp(), nullptr);

@@ -1,0 +1,511 @@
+// The variable viewer plug-in over a described heap: opening, the pause and resume pair, the
+// type-name toggle, font sizes and their menu checks, the placement kept (or not, while
+// minimised), the status timer, the page check's message and ShowVariable.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "debugger/framework/tests/framework_test_support.h"
+#include "debugger/variables/viewer_app.h"
+#include "foundation/engine_text.h"
+#include "platform/menu.h"
+#include "platform/settings_store.h"
+#include "platform/window.h"
+#include "tests/support/debugv_writer.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/fake_vm_heap.h"
+#include "tests/support/notice_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace xvvariable {
+namespace {
+
+namespace settings = platform::settings;
+
+// main (page 5) called Point@Run on object page 2 (page 6, the running call), whose local
+// "other" holds struct page 7.
+constexpr const char* kAppHeap = R"(
+global gInt 10
+global gPt 13
+struct 0 Point
+member 0 a 10
+member 0 b 10
+function 0 main
+var 0 count 10
+function 1 Point@Run
+var 1 n 10
+var 1 other 13
+page 0 global : 7 2
+page 2 struct struct=0 : 1 3
+page 5 local fn=0 : 4
+page 6 local fn=1 obj=2 : 5 7
+page 7 struct struct=0 : 0 0
+pages 8
+funcstack -1 5 6
+)";
+
+class CountingHeap : public testsupport::FakeVMHeap {
+ public:
+  void Break() override { ++breaks; }
+  void Continue() override { ++continues; }
+  int breaks = 0, continues = 0;
+};
+
+// One viewer with its own settings store and group file; the heap attached when asked.
+struct ViewerRun {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv config{"XDG_CONFIG_HOME", dir.host()};
+  frameworktest::TestClock clock;
+  CountingHeap heap;
+  CApp* app = new CApp();
+
+  explicit ViewerRun(bool attach = true) {
+    std::string error;
+    EXPECT_TRUE(heap.Parse(kAppHeap, error)) << error;
+    testsupport::GroupFileDesc desc;
+    desc.entries.push_back({"gInt", "a.plx", {}});
+    desc.entries.push_back({"gPt", "a.plx", {}});
+    const std::vector<uint8_t> bytes = testsupport::WriteGroupFile(desc);
+    dir.WriteFile("code.DebugV", std::string(bytes.begin(), bytes.end()));
+    app->SetGroupFileName(dir.engine() + "\\code.DebugV");
+    if (attach) {
+      app->Document().Attach(&heap, &heap, &heap);
+      app->Document().AttachWriter(&heap);
+    }
+  }
+  ~ViewerRun() {
+    app->Close();
+    EXPECT_EQ(app->Release(), 0);
+    frameworktest::DrainQueue();
+  }
+  ViewerRun(const ViewerRun&) = delete;
+  ViewerRun& operator=(const ViewerRun&) = delete;
+
+  bool Checked(uint32_t id) {
+    platform::MenuItemInfo info;
+    info.mask = platform::MIIM_STATE;
+    EXPECT_TRUE(platform::GetMenuItemInfo(platform::GetMenu(app->GetHWND()), id, false, &info));
+    return (info.state & platform::MFS_CHECKED) != 0;
+  }
+  void Command(uint32_t id) {
+    platform::SendMessage(app->GetHWND(), platform::WM_COMMAND, platform::MAKEWPARAM(id, 0), 0);
+  }
+  // A click at the middle of the toolbar button of a command.
+  void ClickButton(int32_t command) {
+    const auto& model = app->ToolBar().Model();
+    for (size_t i = 0; i < model.Buttons().size(); ++i) {
+      if (model.Buttons()[i].command != command) continue;
+      const int32_t px = model.ButtonLeft(i) + model.ButtonWidth(i) / 2;
+      platform::SendMessage(app->GetHWND(), platform::WM_LBUTTONUP, 0,
+                            platform::MAKELPARAM(px, xvanalysis::CToolBarModel::kHeight / 2));
+      return;
+    }
+    ADD_FAILURE() << "no button " << command;
+  }
+};
+
+TEST(VariableViewerApp, OpenTwiceMenuAndPlugInFace) {
+  ViewerRun run;
+  EXPECT_EQ(std::string(run.app->GetMenuName(0)), "\x95\xCF\x90\x94(&V)");  // code page 932
+  EXPECT_EQ(run.app->QueryInterface(nullptr), nullptr);
+  ASSERT_TRUE(run.app->OpenViewer());
+  const HWND first = run.app->GetHWND();
+  ASSERT_NE(first, nullptr);
+  // Open on an open viewer only activates it: the same window and child windows.
+  const HWND globals = run.app->Globals().GetHWND();
+  ASSERT_TRUE(run.app->OpenViewer());
+  EXPECT_EQ(run.app->GetHWND(), first);
+  EXPECT_EQ(run.app->Globals().GetHWND(), globals);
+  // The tabs in order, the page list in front.
+  EXPECT_EQ(run.app->Tabs().Pages().size(), 4u);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 0);
+  // The four pop-ups of menu 301 and the default font check.
+  EXPECT_EQ(platform::GetMenuItemCount(platform::GetMenu(first)), 4);
+  EXPECT_TRUE(run.Checked(CApp::kFontMediumCommand));
+  EXPECT_FALSE(run.Checked(CApp::kFontLargeCommand));
+  // Closing from the menu destroys the window; Open builds a new one.
+  run.Command(CApp::kCloseCommand);
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+  EXPECT_FALSE(platform::IsWindow(first));
+  EXPECT_FALSE(platform::IsWindow(globals));
+  ASSERT_TRUE(run.app->OpenViewer());
+  EXPECT_TRUE(platform::IsWindow(run.app->GetHWND()));
+}
+
+TEST(VariableViewerApp, OpenFailsWithoutItsGroupFile) {
+  ViewerRun run;
+  run.app->SetGroupFileName(run.dir.engine() + "\\missing.DebugV");
+  EXPECT_FALSE(run.app->OpenViewer());
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+}
+
+TEST(VariableViewerApp, PauseAndResumeFollowTheVM) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  CToolBar& bar = run.app->ToolBar();
+  EXPECT_FALSE(bar.IsButtonEnabled(CApp::kResumeCommand));
+  EXPECT_TRUE(bar.IsButtonEnabled(CApp::kPauseCommand));
+  EXPECT_TRUE(bar.IsButtonEnabled(CApp::kTypeNamesCommand));
+  struct Step {
+    const char* what;
+    int32_t button;
+    int breaks, continues;
+    bool resumeEnabled, pauseEnabled;
+  };
+  const Step steps[] = {
+      {"resume while running is disabled", CApp::kResumeCommand, 0, 0, false, true},
+      {"pause", CApp::kPauseCommand, 1, 0, true, false},
+      {"pause again is disabled", CApp::kPauseCommand, 1, 0, true, false},
+      {"resume", CApp::kResumeCommand, 1, 1, false, true},
+      {"pause once more", CApp::kPauseCommand, 2, 1, true, false},
+  };
+  for (const Step& s : steps) {
+    run.ClickButton(s.button);
+    EXPECT_EQ(run.heap.breaks, s.breaks) << s.what;
+    EXPECT_EQ(run.heap.continues, s.continues) << s.what;
+    EXPECT_EQ(bar.IsButtonEnabled(CApp::kResumeCommand), s.resumeEnabled) << s.what;
+    EXPECT_EQ(bar.IsButtonEnabled(CApp::kPauseCommand), s.pauseEnabled) << s.what;
+  }
+  // The menu items stay enabled whatever the buttons show: resume from the menu works now too.
+  run.Command(CApp::kResumeCommand);
+  EXPECT_EQ(run.heap.continues, 2);
+}
+
+TEST(VariableViewerApp, NoWindowWithoutTheVM) {
+  // Initialize failed (not in debug mode) or was never called: the document has no views.
+  ViewerRun run{false};
+  EXPECT_FALSE(run.app->OpenViewer());
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+}
+
+TEST(VariableViewerApp, TypeNameToggleBringsTheGlobalsUp) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  run.app->Tabs().SelectTab(3);
+  ASSERT_TRUE(run.app->Globals().showTypeNames);
+  run.ClickButton(CApp::kTypeNamesCommand);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  EXPECT_FALSE(run.app->Globals().showTypeNames);
+  run.app->Tabs().SelectTab(0);
+  run.Command(CApp::kTypeNamesCommand);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  EXPECT_TRUE(run.app->Globals().showTypeNames);
+}
+
+TEST(VariableViewerApp, FontSizesAndTheirChecks) {
+  struct FontCase {
+    std::optional<uint32_t> stored;
+    int32_t used;
+    uint32_t checked;
+  };
+  const FontCase cases[] = {
+      {std::nullopt, 16, CApp::kFontMediumCommand},
+      {12, 12, CApp::kFontSmallCommand},
+      {16, 16, CApp::kFontMediumCommand},
+      {20, 20, CApp::kFontLargeCommand},
+      {14, 14, CApp::kFontMediumCommand},  // used, the check stays on the middle size
+      {1, 1, CApp::kFontMediumCommand},
+      {72, 72, CApp::kFontMediumCommand},
+      {0, 16, CApp::kFontMediumCommand},  // out of range: the default
+      {73, 16, CApp::kFontMediumCommand},
+      {0xFFFFFFFFu, 16, CApp::kFontMediumCommand},  // -1
+      {0x80000000u, 16, CApp::kFontMediumCommand},
+  };
+  for (const FontCase& c : cases) {
+    const std::string what = c.stored ? std::to_string(*c.stored) : "missing";
+    ViewerRun run;
+    if (c.stored) settings::WriteDword(settings::Root::CurrentUser, CApp::kFontKey, "FontSize", *c.stored);
+    ASSERT_TRUE(run.app->OpenViewer()) << what;
+    EXPECT_EQ(run.app->FontSize(), c.used) << what;
+    EXPECT_EQ(run.app->Globals().RowHeight(), c.used) << what;
+    EXPECT_EQ(run.app->PageView().RowHeight(), c.used) << what;
+    for (uint32_t id : {CApp::kFontLargeCommand, CApp::kFontMediumCommand, CApp::kFontSmallCommand})
+      EXPECT_EQ(run.Checked(id), id == c.checked) << what << " item " << id;
+    // Written at creation as it is used.
+    EXPECT_EQ(settings::ReadDword(settings::Root::CurrentUser, CApp::kFontKey, "FontSize"),
+              uint32_t(c.used))
+        << what;
+  }
+  // From the menu: size, check and store follow.
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  const std::pair<uint32_t, int32_t> picks[] = {{CApp::kFontLargeCommand, 20},
+                                                {CApp::kFontSmallCommand, 12},
+                                                {CApp::kFontMediumCommand, 16}};
+  for (const auto& [id, size] : picks) {
+    run.Command(id);
+    EXPECT_EQ(run.app->FunctionStack().RowHeight(), size);
+    EXPECT_TRUE(run.Checked(id)) << id;
+    EXPECT_EQ(settings::ReadDword(settings::Root::CurrentUser, CApp::kFontKey, "FontSize"),
+              uint32_t(size));
+  }
+}
+
+uint32_t Stored(const char* name) {
+  return settings::ReadDword(settings::Root::CurrentUser, CApp::kPlacementKey, name).value_or(0xDEAD);
+}
+
+TEST(VariableViewerApp, PlacementKeptUnlessMinimised) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  platform::SetWindowPos(run.app->GetHWND(), nullptr, 40, 30, 700, 500, 0);
+  platform::RECT outer, client;
+  ASSERT_TRUE(platform::GetWindowRect(run.app->GetHWND(), &outer));
+  ASSERT_TRUE(platform::GetClientRect(run.app->GetHWND(), &client));
+  run.Command(CApp::kCloseCommand);
+  EXPECT_EQ(Stored("WindowX"), uint32_t(outer.left));
+  EXPECT_EQ(Stored("WindowY"), uint32_t(outer.top));
+  EXPECT_EQ(Stored("WindowWidth"), uint32_t(client.right));
+  EXPECT_EQ(Stored("WindowHeight"), uint32_t(client.bottom));
+
+  // Opened again at the stored client size; closed while minimised, the placement stays.
+  ASSERT_TRUE(run.app->OpenViewer());
+  ASSERT_TRUE(platform::GetClientRect(run.app->GetHWND(), &client));
+  EXPECT_EQ(client.right, int32_t(Stored("WindowWidth")));
+  EXPECT_EQ(client.bottom, int32_t(Stored("WindowHeight")));
+  platform::SetWindowPos(run.app->GetHWND(), nullptr, 90, 80, 300, 200, 0);
+  platform::ShowWindow(run.app->GetHWND(), platform::SW_MINIMIZE);
+  ASSERT_TRUE(platform::IsIconic(run.app->GetHWND()));
+  run.app->Close();
+  EXPECT_EQ(run.app->GetHWND(), nullptr);
+  EXPECT_EQ(Stored("WindowX"), uint32_t(outer.left));
+  EXPECT_EQ(Stored("WindowWidth"), uint32_t(client.right));
+}
+
+TEST(VariableViewerApp, StoredPlacementOffOrLargerThanTheScreenIsFitted) {
+  const int32_t screenW = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+  const int32_t screenH = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+  ASSERT_GT(screenW, 0);
+  struct Placement {
+    uint32_t x, y, width, height;
+  };
+  const Placement cases[] = {
+      {uint32_t(-5000), uint32_t(-5000), 400, 300},  // off the top left
+      {100000, 100000, 400, 300},                    // off the bottom right
+      {0, 0, 100000, 100000},                        // larger than the screen
+      {0, 0, 0xFFFFFFFFu, 0},                        // nonsense sizes
+  };
+  for (const Placement& c : cases) {
+    ViewerRun run;
+    const auto root = settings::Root::CurrentUser;
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowX", c.x);
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowY", c.y);
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowWidth", c.width);
+    settings::WriteDword(root, CApp::kPlacementKey, "WindowHeight", c.height);
+    ASSERT_TRUE(run.app->OpenViewer()) << c.x;
+    platform::RECT outer;
+    ASSERT_TRUE(platform::GetWindowRect(run.app->GetHWND(), &outer));
+    EXPECT_GE(outer.left, 0) << c.x;
+    EXPECT_GE(outer.top, 0) << c.x;
+    EXPECT_LE(outer.right, screenW) << c.x;
+    EXPECT_LE(outer.bottom, screenH) << c.x;
+    EXPECT_GT(outer.right - outer.left, 0) << c.x;
+    EXPECT_GT(outer.bottom - outer.top, 0) << c.x;
+  }
+}
+
+TEST(VariableViewerApp, StatusTimerAndPageCheckMessage) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  frameworktest::DrainQueue();
+  EXPECT_EQ(run.app->StatusBar().statusWindow.GetText(), "");
+  run.clock.Advance(CApp::kStatusTimerMs - 1);
+  frameworktest::DrainQueue();
+  EXPECT_EQ(run.app->StatusBar().statusWindow.GetText(), "");
+  run.clock.Advance(1);
+  frameworktest::DrainQueue();
+  const std::string status = run.app->StatusBar().statusWindow.GetText();
+  EXPECT_NE(status.find("Run"), std::string::npos) << status;  // the running Point@Run
+
+  // The page check of a heap whose counts agree.
+  testsupport::NoticeCapture notices;
+  run.Command(CApp::kPageCheckCommand);
+  const std::vector<std::string>& texts = notices.Notices();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("エラーは見つかりませんでした"), std::string::npos) << texts[0];
+}
+
+TEST(VariableViewerApp, PageCheckReportsAMismatch) {
+  ViewerRun run;
+  std::string error;
+  ASSERT_TRUE(run.heap.Parse(std::string(kAppHeap) + "page 3 string ref=5 text=\"x\"\n", error))
+      << error;
+  ASSERT_TRUE(run.app->OpenViewer());
+  testsupport::NoticeCapture notices;
+  run.Command(CApp::kPageCheckCommand);
+  const std::vector<std::string>& texts = notices.Notices();
+  ASSERT_EQ(texts.size(), 1u);
+  std::string report;
+  EXPECT_FALSE(run.app->Document().CheckPageReferences(report));
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(testsupport::DecodeNoticeText(texts[0]), common::TextToUtf8(report));
+}
+
+TEST(VariableViewerApp, ShowVariableSelectsALocalACallAndAnObjectPage) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  // A local of the running call that holds a page: its row in the current-function tab, the page
+  // opened in the page view, which has no selected row.
+  run.app->ShowVariable(6, 1);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 2);
+  EXPECT_EQ(run.app->CurrentFunction().selectedRow, 1);
+  ASSERT_FALSE(run.app->PageView().History().empty());
+  EXPECT_EQ(run.app->PageView().History().back().page, 7);
+  EXPECT_EQ(run.app->PageView().selectedRow, -1);
+
+  // An older call's local page: the call's row in the function-stack tab and the slot's row.
+  run.app->Tabs().SelectTab(0);
+  run.app->ShowVariable(5, 0);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 3);
+  EXPECT_EQ(run.app->FunctionStack().selectedRow, 0);
+  EXPECT_EQ(run.app->PageView().History().back().page, 5);
+  EXPECT_EQ(run.app->PageView().selectedRow, 0 + 2);
+
+  // The object page of a call, through the free function the debugger calls: the call selected,
+  // the object shown with the slot's row selected.
+  run.app->Tabs().SelectTab(0);
+  ASSERT_TRUE(run.app->OpenViewer());
+  run.app->ShowVariable(2, 1);
+  EXPECT_EQ(run.app->Tabs().Model().selected, 3);
+  EXPECT_EQ(run.app->FunctionStack().selectedRow, 1);
+  EXPECT_EQ(run.app->PageView().History().back().page, 2);
+  EXPECT_EQ(run.app->PageView().selectedRow, 1 + 2);
+}
+
+TEST(VariableViewerApp, OpenVariableCreatesTheOneViewerLink) {
+  EXPECT_FALSE(OpenVariable(nullptr, 0, 0));  // no viewer yet
+  ASSERT_TRUE(CreateApp(nullptr));
+  CApp* first = GetApp();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(CreateApp(nullptr));  // the earlier one is released
+  EXPECT_NE(GetApp(), nullptr);
+  // Without the VM's views nothing opens and nothing is shown.
+  EXPECT_FALSE(OpenVariable(nullptr, 0, 0));
+  EXPECT_EQ(GetApp()->GetHWND(), nullptr);
+  ReleaseApp();
+  EXPECT_EQ(GetApp(), nullptr);
+  ReleaseApp();
+}
+
+TEST(VariableViewerApp, ClearedGroupHidesItsGlobalsAndStaysClearedWithoutSharingAValue) {
+  ViewerRun run;
+  // Two groups, the second named like the placement's "WindowX".
+  testsupport::GroupFileDesc desc;
+  desc.entries.push_back({"gInt", "src\\Main\\a.plx", {}});
+  desc.entries.push_back({"gPt", "src\\WindowX\\b.plx", {}});
+  const std::vector<uint8_t> bytes = testsupport::WriteGroupFile(desc);
+  run.dir.WriteFile("code.DebugV", std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(run.app->OpenViewer());
+  CCheckBoxWindow& bar = run.app->CheckBoxBar();
+  ASSERT_EQ(bar.BoxCount(), run.app->Document().GetNumofGroup());
+  int32_t w = -1;
+  for (int32_t i = 0; i < bar.BoxCount(); ++i) {
+    if (run.app->Document().GetGroupName(i) == "WindowX") w = i;
+  }
+  ASSERT_GE(w, 0);
+  for (int32_t i = 0; i < bar.BoxCount(); ++i) EXPECT_TRUE(bar.IsChecked(i)) << i;
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0, 1}));
+
+  // A click on that group's box, with another tab in front: its global goes at once and the
+  // globals tab comes up.
+  run.app->Tabs().SelectTab(0);
+  platform::SendMessage(bar.GetHWND(), platform::WM_LBUTTONUP, 0,
+                        platform::MAKELPARAM(CCheckBoxWindow::kBoxWidth * w + 10, 5));
+  EXPECT_FALSE(bar.IsChecked(w));
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0}));
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  EXPECT_EQ(run.app->Globals().GetLineCount(), 1);
+  // Past the last box nothing changes.
+  platform::SendMessage(bar.GetHWND(), platform::WM_LBUTTONUP, 0,
+                        platform::MAKELPARAM(CCheckBoxWindow::kBoxWidth * bar.BoxCount() + 10, 5));
+  for (int32_t i = 0; i < bar.BoxCount(); ++i) EXPECT_EQ(bar.IsChecked(i), i != w) << i;
+
+  // Closed and opened again: the box stays cleared and the placement is the window's own.
+  platform::RECT outer;
+  ASSERT_TRUE(platform::GetWindowRect(run.app->GetHWND(), &outer));
+  run.Command(CApp::kCloseCommand);
+  EXPECT_EQ(Stored("WindowX"), uint32_t(outer.left));
+  EXPECT_EQ(settings::ReadDword(settings::Root::CurrentUser, CCheckBoxWindow::kGroupsKey, "WindowX"),
+            0u);
+  ASSERT_TRUE(run.app->OpenViewer());
+  for (int32_t i = 0; i < run.app->CheckBoxBar().BoxCount(); ++i)
+    EXPECT_EQ(run.app->CheckBoxBar().IsChecked(i), i != w) << i;
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0}));
+}
+
+TEST(VariableViewerApp, TypingIntoTheFilterFiltersAsOneTypes) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  CIncSearchWnd& box = run.app->IncSearch();
+  const HWND hwnd = box.GetHWND();
+  ASSERT_NE(hwnd, nullptr);
+  run.app->Tabs().SelectTab(0);
+  struct Key {
+    bool backspace;
+    uint32_t code;
+    const char* filter;
+    std::vector<int32_t> shown;
+  };
+  const Key keys[] = {
+      {false, 'P', "P", {1}},
+      {false, 't', "Pt", {1}},
+      {true, 0, "P", {1}},
+      {true, 0, "", {0, 1}},
+      {true, 0, "", {0, 1}},  // nothing left to remove
+      {false, 'g', "g", {0, 1}},
+      {false, 0x93FA, "g\x93\xFA", {}},  // a double-byte character
+      {true, 0, "g", {0, 1}},            // removed whole
+      {false, '\r', "g", {0, 1}},        // a key, not text
+  };
+  for (const Key& k : keys) {
+    if (k.backspace) {
+      platform::SendMessage(hwnd, platform::WM_KEYDOWN, platform::VK_BACK, 0);
+    } else {
+      platform::SendMessage(hwnd, platform::WM_CHAR, k.code, 0);
+    }
+    EXPECT_EQ(box.Text(), k.filter) << k.filter;
+    EXPECT_EQ(run.app->Document().GetFilter(), k.filter) << k.filter;
+    EXPECT_EQ(run.app->Document().GetShownGlobals(), k.shown) << k.filter;
+  }
+  // The first change brought up the globals tab.
+  EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+  // The text stays within its 1,023 bytes.
+  for (int i = 0; i < 1100; ++i) platform::SendMessage(hwnd, platform::WM_CHAR, 'x', 0);
+  EXPECT_EQ(box.Text().size(), CIncSearchWnd::kMaxText);
+  EXPECT_EQ(run.app->Document().GetFilter().size(), CIncSearchWnd::kMaxText);
+}
+
+TEST(VariableViewerApp, FrameDrawsTheButtonStatesAndTheStatusText) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  run.app->StatusBar().statusWindow.SetText("status here");
+  auto draw = [&] {
+    frameworktest::RecordingCanvas canvas;
+    run.app->DrawFrame(canvas, 640, 480);
+    return canvas;
+  };
+  auto markOf = [](const frameworktest::RecordingCanvas& canvas, const char* image) {
+    for (const auto& t : canvas.texts)
+      if (t.text == image && t.y < CApp::BandHeight()) return t.colour;
+    ADD_FAILURE() << "no button " << image;
+    return xvanalysis::CColour{1, 2, 3};
+  };
+  frameworktest::RecordingCanvas canvas = draw();
+  // Resume (image 1) greyed, pause (2) and the type names (3) enabled.
+  EXPECT_EQ(markOf(canvas, "1"), CApp::kDisabledButton);
+  EXPECT_EQ(markOf(canvas, "2"), CApp::kEnabledButton);
+  EXPECT_EQ(markOf(canvas, "3"), CApp::kEnabledButton);
+  bool status = false;
+  for (const auto& t : canvas.texts)
+    status = status || (t.text == "status here" && t.y >= 480 - CApp::kStatusBarHeight);
+  EXPECT_TRUE(status);
+  run.ClickButton(CApp::kPauseCommand);
+  canvas = draw();
+  EXPECT_EQ(markOf(canvas, "1"), CApp::kEnabledButton);
+  EXPECT_EQ(markOf(canvas, "2"), CApp::kDisabledButton);
+}
+
+}  // namespace
+}  // namespace xvvariable
