@@ -1,38 +1,17 @@
 // playhost-3d's pol verb prints what the polygon-data tests check, for one fixture. The tool sits
 // beside this test program in the build's bin folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 #include "tests/support/pol_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-struct ModelToolRun {
-  std::string out;
-  int status = -1;
-};
-
-ModelToolRun RunModelTool(const std::string& arguments) {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string tool = "playhost-3d";
-  if (n > 0) {
-    const std::string path(self, size_t(n));
-    tool = path.substr(0, path.rfind('/') + 1) + "playhost-3d";
-  }
-  ModelToolRun run;
-  FILE* pipe = popen(("'" + tool + "' " + arguments + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+testsupport::ToolRun RunModelTool(const std::string& arguments) {
+  return testsupport::RunTool(testsupport::ProgramBesideThisOne("playhost-3d"), arguments);
 }
 
 TEST(ModelTool, PolPrintsCountsFlagsBonePartsAndTheInfoText) {
@@ -52,7 +31,7 @@ TEST(ModelTool, PolPrintsCountsFlagsBonePartsAndTheInfoText) {
   const std::vector<uint8_t> bytes = testsupport::WritePol(d);
   dir.WriteFile("hero.pol", std::string(bytes.begin(), bytes.end()));
   dir.WriteFile("hero.opr", "Mesh = \"collision\"\nMeshCombinable = false\nShine = 1\n");
-  const ModelToolRun run = RunModelTool("pol '" + dir.HostPath("hero.pol") + "'");
+  const testsupport::ToolRun run = RunModelTool("pol '" + dir.HostPath("hero.pol") + "'");
   EXPECT_EQ(run.status, 0);
   // Three normals per face: the cloth's back faces have their own. Meshes sort by the "(alpha)"
   // flag, so the floor comes first.
@@ -68,7 +47,7 @@ TEST(ModelTool, PolPrintsCountsFlagsBonePartsAndTheInfoText) {
             "error PRPデータに解析できない定義名【 Shine 】が現れました\n");
 
   dir.WriteFile("bad.pol", "POL");
-  const ModelToolRun refused = RunModelTool("pol '" + dir.HostPath("bad.pol") + "'");
+  const testsupport::ToolRun refused = RunModelTool("pol '" + dir.HostPath("bad.pol") + "'");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "refused\n");
   EXPECT_EQ(RunModelTool("pol '" + dir.HostPath("none.pol") + "'").status, 1);

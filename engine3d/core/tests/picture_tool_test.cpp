@@ -1,43 +1,21 @@
 // playhost-3d's picture verbs print what the atlas and game-texture tests check, for one fixture
 // each. The tool sits beside this test program in the build's bin folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 
 #include "engine3d/core/tests/picture_fixture.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-struct PictureToolRun {
-  std::string out;
-  int status = -1;
-};
-
-std::string PictureToolPath() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "playhost-3d";
-  std::string path(self, size_t(n));
-  return path.substr(0, path.rfind('/') + 1) + "playhost-3d";
-}
-
-PictureToolRun RunPictureTool(const std::string& arguments) {
-  PictureToolRun run;
-  FILE* pipe = popen(("'" + PictureToolPath() + "' " + arguments + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+testsupport::ToolRun RunPictureTool(const std::string& arguments) {
+  return testsupport::RunTool(testsupport::ProgramBesideThisOne("playhost-3d"), arguments);
 }
 
 TEST(PictureTool, AtlasPrintsPlacementsRefusalsUVsAndExtents) {
-  const PictureToolRun run = RunPictureTool("atlas 100x60 512x512 513x16 8x8a 256x200");
+  const testsupport::ToolRun run = RunPictureTool("atlas 100x60 512x512 513x16 8x8a 256x200");
   EXPECT_EQ(run.status, 0);
   // 100 x 60 takes the first 128 square; 512 x 512 the quarter at (512, 0); 256 x 200 the 256
   // square at (256, 0); after Finish the extents are 1024 x 512, the lone alpha atlas is gone.
@@ -60,7 +38,7 @@ TEST(PictureTool, TexturePrintsTheReductionTheCRCAndTheKey) {
   testsupport::TempDir dir;
   const std::vector<uint8_t> png = engine3dtest::PlainPng(300, 256);
   dir.WriteFile("odd.png", std::string(png.begin(), png.end()));
-  const PictureToolRun run = RunPictureTool("texture '" + dir.HostPath("odd.png") + "' 2");
+  const testsupport::ToolRun run = RunPictureTool("texture '" + dir.HostPath("odd.png") + "' 2");
   EXPECT_EQ(run.status, 0);
   char crc[16];
   std::snprintf(crc, sizeof crc, "0x%08X",
@@ -73,3 +51,4 @@ TEST(PictureTool, TexturePrintsTheReductionTheCRCAndTheKey) {
 }
 
 }  // namespace
+#include "tests/support/tool_run.h"

@@ -1,6 +1,5 @@
 // playhost-3d: each verb prints what the format and helper tests check, for one fixture each.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,26 +10,15 @@
 #include "tests/support/litp_writer.h"
 #include "tests/support/mot_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_run.h"
 #include "tests/support/zrc_writer.h"
 
 namespace {
 
-struct ToolRun {
-  std::string out;
-  int status = -1;
-};
+using testsupport::ToolRun;
 
 ToolRun Tool(const std::string& arguments) {
-  ToolRun run;
-  FILE* pipe =
-      popen((std::string(PLAYHOST_3D_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testsupport::RunTool(PLAYHOST_3D_TOOL, arguments);
 }
 
 class Playhost3D : public testing::Test {

@@ -1,32 +1,20 @@
 // playhost-3d 3de: the effect's fields, key lists, frame ranges, texture table and error-log texts
 // for one fixture, and the saved text with --save.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 
 #include "foundation/engine_text.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-  std::string out;
-  int status = -1;
-};
+using testsupport::ToolRun;
 
 ToolRun Tool(const std::string& arguments) {
-  ToolRun run;
-  FILE* pipe =
-      popen((std::string(PLAYHOST_3D_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testsupport::RunTool(PLAYHOST_3D_TOOL, arguments);
 }
 
 const char* const kFixture =
