@@ -525,7 +525,14 @@ bool CDirectMusicBuffer::StepOnce() {
   lastCursor_ = cursor;
   if (endRead_) {
     endRemaining_ -= moved;
-    if (endRemaining_ <= 0) return false;
+    if (endRemaining_ <= 0) {
+      // The last pass has been heard: from here on the stream answers as a stopped one, also
+      // while its thread is still on its way out.
+      std::lock_guard<std::mutex> lock(positionLock_);
+      positionLive_ = false;
+      playPosition_ = 0;
+      return false;
+    }
   }
   const bool due = halfToFill_ == 0 ? cursor >= half : cursor < half;
   if (!due) return true;
