@@ -618,7 +618,7 @@ class FixedIDE : public IIDEWnd {
   uint64_t handle_;
 };
 
-TEST(OpenInIDE, TheToolReceivesTheFileAndLine) {
+void TheToolReceivesTheFileAndLine() {
   const uint64_t handle = 0x6200000000ull + uint64_t(getpid());
   platform::ToolListener listener;
   ASSERT_TRUE(listener.Listen(handle));
@@ -655,7 +655,9 @@ TEST(OpenInIDE, TheToolReceivesTheFileAndLine) {
   ResetDebuggerState();
 }
 
-TEST(OpenInIDE, NothingIsSentWithoutAToolOrAListedFile) {
+// The cases below share the one block name with the test above (the tool looks for that name),
+// so they run in the same process after it, never beside it.
+void NothingIsSentWithoutAToolOrAListedFile() {
   ResetDebuggerState();
   InitSourceFileList(2);
   SetSourceFileName(0, "main.jaf");  // file 1 keeps an empty name
@@ -682,6 +684,11 @@ TEST(OpenInIDE, NothingIsSentWithoutAToolOrAListedFile) {
     EXPECT_FALSE(app.OpenInIDE());
   }
   ResetDebuggerState();
+}
+
+TEST(OpenInIDE, TheToolReceivesTheFileAndLineAndNothingElseIsSent) {
+  TheToolReceivesTheFileAndLine();
+  NothingIsSentWithoutAToolOrAListedFile();
 }
 
 }  // namespace
