@@ -91,6 +91,16 @@ CLASSICSTAGE_EXPORT void QuerySpriteSize(int32_t n, int16_t* outWidth, int16_t* 
 CLASSICSTAGE_EXPORT void Draw();
 CLASSICSTAGE_EXPORT int32_t SetWallPaper(int32_t cgNumber);
 
+// Screen effects and quakes (times in units of 10 ms; skippable 0 or 1).
+CLASSICSTAGE_EXPORT void DrawEffect(int32_t effect, int32_t time, int32_t skippable);
+CLASSICSTAGE_EXPORT void DrawEffectAlphaMap(int32_t mapNumber, int32_t time, int32_t skippable);
+CLASSICSTAGE_EXPORT void QuakeScreen(int32_t mode, int32_t value1, int32_t value2, int32_t time,
+                                     int32_t skippable);
+CLASSICSTAGE_EXPORT void QuakeSpriteAdd(int32_t n);
+CLASSICSTAGE_EXPORT void QuakeSpriteReset();
+CLASSICSTAGE_EXPORT void QuakeSprite(int32_t mode, int32_t amplitudeX, int32_t amplitudeY,
+                                     int32_t time, int32_t skippable);
+
 // Key waits and message-skip queries.
 CLASSICSTAGE_EXPORT void WaitKeySimple(int16_t* outKey);
 CLASSICSTAGE_EXPORT void WaitKeySimpleTimeOut(int16_t* outKey, int16_t* outTimedOut, int32_t time);

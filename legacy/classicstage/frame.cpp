@@ -17,6 +17,7 @@
 #include "legacy/classicstage/interaction_init.h"
 #include "legacy/classicstage/key_input.h"
 #include "legacy/classicstage/pixel_ops.h"
+#include "legacy/classicstage/screen_effects.h"
 #include "legacy/classicstage/sound_init.h"
 #include "legacy/classicstage/sprite_manager.h"
 #include "platform/codepage.h"
@@ -175,6 +176,7 @@ void Initialize(IHostObject* host) {
     manager.UpdateScreen();
   });
   MakeSoundObjects();
+  MakeEffectObjects();
   LoadWaveTables();
   g_initialized = true;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "components/pixelblender/pixelblender_interfaces.h"
 #include "legacy/classicstage/frame.h"
 
 namespace classicstage {
@@ -59,15 +60,8 @@ using DrawStepFunction = void (*)();
 void SetDrawStep(DrawStepFunction step);
 void DrawStep();
 
-// The skip test PixelBlender calls during an effect, by position.
-class ISkipTest {
- public:
-  virtual void Reset() = 0;
-  virtual bool IsSkipRequested() = 0;
-
- protected:
-  ~ISkipTest() = default;
-};
+// The skip test PixelBlender calls during an effect.
+using ISkipTest = pixelblender::ISkipTest;
 
 // Skips on any key pressed since the reset, or while message skip is on.
 class CKeySkipTest final : public ISkipTest {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,7 +129,7 @@ class TestHost final : public IHostObject,
   uint32_t GetTime() override { return now; }
 
   void SetMessageSkip(int32_t) override {}
-  bool IsMessageSkip() override { return false; }
+  bool IsMessageSkip() override { return messageSkip; }
   void Placeholder2() override {}
   void* GetWindow() override { return nullptr; }
 
@@ -145,20 +147,22 @@ class TestHost final : public IHostObject,
     return new EncodedPicture(it->second.file, it->second.size, &released, number, &livePictures);
   }
 
-  // The pump: the clock steps by `pumpStep`; after `pumpsLeft` pumps it says stop.
+  // The pump: the clock steps by `pumpStep`, then the test's hook runs; after `pumpsLeft` pumps
+  // it says stop.
   bool Pump() override {
     ++pumps;
     now += pumpStep;
+    if (onPump) onPump(*this);
     if (pumpsLeft <= 0) return false;
     --pumpsLeft;
     return true;
   }
 
-  // Key input: no keys; the pointer where the test puts it.
-  void ForgetPresses() override {}
+  // Key input: the keys the test holds and presses; the pointer where the test puts it.
+  void ForgetPresses() override { pressedKeys.clear(); }
   void ForgetPressesToo() override {}
-  bool IsHeld(int32_t) override { return false; }
-  bool WasPressed(int32_t) override { return false; }
+  bool IsHeld(int32_t code) override { return heldKeys.count(code) != 0; }
+  bool WasPressed(int32_t code) override { return pressedKeys.count(code) != 0; }
   bool GetCursor(int32_t* x, int32_t* y) override {
     *x = pointerX;
     *y = pointerY;
@@ -188,6 +192,9 @@ class TestHost final : public IHostObject,
   int32_t pumps = 0;
   int32_t pumpsLeft = 1000;
   uint32_t pumpStep = 20;
+  bool messageSkip = false;
+  std::function<void(TestHost&)> onPump;
+  std::set<int32_t> heldKeys, pressedKeys;
   int32_t pointerX = 0, pointerY = 0;
   bool pointerInside = true;
 };

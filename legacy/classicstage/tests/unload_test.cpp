@@ -18,7 +18,7 @@ namespace {
 TEST(Unload, ReleasesTheHostsPicturesAndLetsTheComponentsGo) {
   // CanvasMaker first: ImageReader binds it.
   const std::vector<std::string> names = {"CanvasMaker", "PixelOpsSimd", "Graph", "ImageReader",
-                                          "PicPlugin"};
+                                          "PicPlugin",   "PixelBlender"};
   std::vector<std::unique_ptr<testsupport::LoadedComponent>> components;
   for (const std::string& name : names) {
     components.push_back(std::make_unique<testsupport::LoadedComponent>(name));
