@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "legacy/classicstage/frame.h"
+#include "legacy/classicstage/host_string.h"
 
 CLASSICSTAGE_EXPORT void Init(classicstage::IHostObject* host);
 // The debugging tool's view of the sprites for its ID (null for any other ID); the caller
@@ -114,9 +115,6 @@ CLASSICSTAGE_EXPORT void TimerWait(int32_t number, int32_t value);
 CLASSICSTAGE_EXPORT void Wait(int32_t value);
 
 // Utilities.
-namespace classicstage {
-class IString;
-}
 CLASSICSTAGE_EXPORT void PushString(classicstage::IString* s);
 CLASSICSTAGE_EXPORT void PopString(classicstage::IString* s);
 CLASSICSTAGE_EXPORT void NumToStr(classicstage::IString* s, int32_t width, int32_t zeroFill,

@@ -1,19 +1,16 @@
 // The host's string object as the exports receive it: slot 0 gives the text (NUL-terminated,
-// 8-bit), slot 1 replaces it. The library copies a text out at once and never keeps the pointer.
+// 8-bit), slot 1 replaces it. It is the string class of the engine's script libraries, so that a
+// script's string handed over by the VM is an object of the class the library calls. The library
+// copies a text out at once and never keeps the pointer.
 #pragma once
 
 #include <string>
 
+#include "foundation/common.h"
+
 namespace classicstage {
 
-class IString {
- public:
-  virtual const char* GetText() = 0;
-  virtual void SetText(const char* text) = 0;
-
- protected:
-  ~IString() = default;
-};
+using IString = ::IString;
 
 // The text of s, empty for a null object or a null text.
 inline std::string TextOf(IString* s) {
@@ -23,7 +20,7 @@ inline std::string TextOf(IString* s) {
 }
 
 inline void WriteText(IString* s, const std::string& text) {
-  if (s != nullptr) s->SetText(text.c_str());
+  if (s != nullptr) s->Set(text.c_str());
 }
 
 }  // namespace classicstage

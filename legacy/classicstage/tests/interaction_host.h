@@ -165,8 +165,8 @@ class TestString final : public classicstage::IString {
  public:
   explicit TestString(std::string text = {}) : text(std::move(text)) {}
   const char* GetText() override { return text.c_str(); }
-  void SetText(const char* t) override {
-    text = t;
+  void Set(const char* t) override {
+    text = t != nullptr ? t : "";
     ++writes;
   }
   std::string text;

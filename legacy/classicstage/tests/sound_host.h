@@ -89,7 +89,7 @@ class SoundHost final : public IHostObject,
     if (is(kHostWaveLoaderId) && withWaveLoader) return static_cast<IHostWaveLoader*>(this);
     if (is(kHostSoundChannelsId) && withGroups) return static_cast<IHostSoundChannels*>(this);
     if (is(kHostFileAccessId)) return static_cast<IHostFileAccess*>(this);
-    if (is(kHostKeyInputId)) return static_cast<IHostKeyInput*>(this);
+    if (is(kHostKeyInputId) && !keysFromBase) return static_cast<IHostKeyInput*>(this);
     if (is(kHostScreenUpdateId)) return static_cast<IHostScreenUpdate*>(this);
     return base.QueryInterface(id);
   }
@@ -172,6 +172,8 @@ class SoundHost final : public IHostObject,
   std::vector<IHostVolumeListener*> listeners;
   std::string prefix;
   std::set<int32_t> held;
+  // The plain host's keys and pointer instead of the held set above.
+  bool keysFromBase = false;
   std::function<void(int32_t)> onPump;
 };
 

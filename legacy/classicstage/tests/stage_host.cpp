@@ -3,15 +3,18 @@
 // host object over a 24-bit screen made through the loaded CanvasMaker; its other exports let the
 // script add host pictures, move the pointer, and read back screen checksums, shown areas, the
 // trace and the loader's counts, the log of its fake wave channels and of the test-only
-// LegacyTunes' music channels.
+// LegacyTunes' music channels; others set the host's message text and lay down a timeline of key
+// and pointer events that the host's pump applies when the fake clock reaches them.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/canvasmaker/canvasmaker_interfaces.h"
 #include "components/common/component_frame.h"
 #include "foundation/common.h"
 #include "legacy/classicstage/host_string.h"
+#include "legacy/classicstage/tests/glyph_painter_stub.h"
 #include "legacy/classicstage/tests/legacy_tunes_stub.h"
 #include "legacy/classicstage/tests/pictures.h"
 #include "legacy/classicstage/tests/sound_host.h"
@@ -26,13 +29,52 @@ using classicstagetest::HostScreen;
 using classicstagetest::SoundHost;
 using classicstagetest::TestHost;
 
+// A key or pointer event of the input timeline, due at a time of the host's clock.
+struct InputEvent {
+  uint32_t at;
+  enum class Kind { KeyDown, KeyUp, Pointer } kind;
+  int32_t code = 0, x = 0, y = 0;
+  bool inside = true;
+};
+
 // The host lives as long as this library: ClassicStage, listed after it, is unloaded first and
 // releases what it holds of the host in its teardown.
 struct World {
   // The sound host answers for its channels and hands everything else to the plain host.
   SoundHost sound;
   TestHost& host = sound.base;
+  std::vector<InputEvent> timeline;
+  World() {
+    host.withMessageText = true;
+    sound.keysFromBase = true;
+    host.onPump = [this](TestHost& h) { ApplyDue(h); };
+  }
   ~World() { delete host.screen; }
+
+  // Every event due by now, in the order laid down; each once.
+  void ApplyDue(TestHost& h) {
+    for (auto it = timeline.begin(); it != timeline.end();) {
+      if (it->at > h.now) {
+        ++it;
+        continue;
+      }
+      switch (it->kind) {
+        case InputEvent::Kind::KeyDown:
+          h.heldKeys.insert(it->code);
+          h.pressedKeys.insert(it->code);
+          break;
+        case InputEvent::Kind::KeyUp:
+          h.heldKeys.erase(it->code);
+          break;
+        case InputEvent::Kind::Pointer:
+          h.pointerX = it->x;
+          h.pointerY = it->y;
+          h.pointerInside = it->inside;
+          break;
+      }
+      it = timeline.erase(it);
+    }
+  }
 };
 
 World& TheWorld() {
@@ -155,9 +197,57 @@ STAGEHOST_EXPORT int32_t StageHost_SetPointer(int32_t x, int32_t y, int32_t insi
   return 1;
 }
 
+// The input timeline: key `code` (0 to 255) goes down, or up, `delay` milliseconds of the host's
+// clock from now; the pointer moves there (inside the screen or not). 1, or 0 for a key code or
+// delay out of range.
+STAGEHOST_EXPORT int32_t StageHost_KeyAt(int32_t delay, int32_t code, int32_t down) {
+  if (delay < 0 || code < 0 || code > 255) return 0;
+  World& world = TheWorld();
+  world.timeline.push_back({world.host.now + uint32_t(delay),
+                            down != 0 ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, code});
+  return 1;
+}
+
+STAGEHOST_EXPORT int32_t StageHost_PointerAt(int32_t delay, int32_t x, int32_t y, int32_t inside) {
+  if (delay < 0) return 0;
+  World& world = TheWorld();
+  world.timeline.push_back(
+      {world.host.now + uint32_t(delay), InputEvent::Kind::Pointer, 0, x, y, inside != 0});
+  return 1;
+}
+
+// How many timeline events are still to come.
+STAGEHOST_EXPORT int32_t StageHost_PendingInput() {
+  return int32_t(TheWorld().timeline.size());
+}
+
+// The host's message text: set it (code page 932, as the script's strings are), read what is
+// left of it into text (its length the result), and how often the library emptied it.
+STAGEHOST_EXPORT int32_t StageHost_SetMessageText(IString* text) {
+  if (text == nullptr || text->GetText() == nullptr) return 0;
+  TheWorld().host.messageText = text->GetText();
+  return 1;
+}
+
+STAGEHOST_EXPORT int32_t StageHost_MessageText(IString* text) {
+  const std::string& message = TheWorld().host.messageText;
+  if (text != nullptr) text->Set(message.c_str());
+  return int32_t(message.size());
+}
+
+STAGEHOST_EXPORT int32_t StageHost_MessageEmpties() {
+  return TheWorld().host.messageEmpties;
+}
+
 // The clock: milliseconds it steps at each pump, and the time now.
 STAGEHOST_EXPORT int32_t StageHost_SetPumpStep(int32_t milliseconds) {
   TheWorld().host.pumpStep = uint32_t(milliseconds);
+  return 1;
+}
+
+// How many more pumps say go on (then every pump says leave).
+STAGEHOST_EXPORT int32_t StageHost_SetPumpsLeft(int32_t pumps) {
+  TheWorld().host.pumpsLeft = pumps;
   return 1;
 }
 
@@ -221,4 +311,21 @@ STAGEHOST_EXPORT int32_t StageHost_MuteGroup(int32_t group, int32_t muted) {
   if (group < 0 || group >= int32_t(sound.volumes.size())) return 0;
   sound.Mute(group, muted != 0);
   return 1;
+}
+
+// How many strings the test-only GlyphPainter was asked to draw that read exactly text; -1
+// without it.
+STAGEHOST_EXPORT int32_t StageHost_PaintedCount(IString* text) {
+  void* module = platform::FindLoadedModule("GlyphPainter");
+  auto state = module != nullptr ? reinterpret_cast<glyphpainterstub::StateFunction>(platform::FindExport(
+                                       module, glyphpainterstub::kStateExport))
+                                 : nullptr;
+  if (state == nullptr) return -1;
+  return CountLines(
+      [&] {
+        std::vector<std::string> texts;
+        for (const glyphpainterstub::PaintRecord& p : state()->paints) texts.push_back(p.text);
+        return texts;
+      }(),
+      text);
 }

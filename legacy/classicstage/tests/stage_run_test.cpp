@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,17 @@ std::string Libraries() {
          ".hllfunc SoundWait void\n.param wave int\n"
          ".hllfunc MusicPlay int\n" + Params({"music", "fadeIn", "volume"}) +
          ".hllfunc MusicFade int\n" + Params({"music", "time", "volume"}) +
+         ".hllfunc CreateTextSprite int\n" + Params({"n", "x", "y", "w", "h"}) +
+         ".hllfunc MessageOutput void\n" +
+         Params({"sprite", "size", "r", "g", "b", "face", "wait", "gap", "centre"}) +
+         ".hllfunc WaitKeySimple void\n.param key ref@int\n"
+         ".hllfunc MenuAdd void\n.param text string\n.param number int\n"
+         ".hllfunc MenuOpen void\n.param out ref@int\n" +
+         Params({"frame", "size", "margin", "gap", "initial", "centre"}) +
+         ".hllfunc SetShow void\n" + Params({"first", "count", "show"}) +
+         ".hllfunc DrawEffect void\n" + Params({"effect", "time", "skippable"}) +
+         ".hllfunc DrawEffectAlphaMap void\n" + Params({"map", "time", "skippable"}) +
+         ".hllfunc QuakeScreen void\n" + Params({"mode", "v1", "v2", "time", "skippable"}) +
          ".library StageHost\n"
          ".hllfunc StageHost_Start int\n" +
          Params({"w", "h"}) + ".hllfunc StageHost_AddPicture int\n" +
@@ -72,6 +84,15 @@ std::string Libraries() {
          ".hllfunc StageHost_AddMusic int\n" + Params({"n", "length"}) +
          ".hllfunc StageHost_Now int\n"
          ".hllfunc StageHost_MuteGroup int\n" + Params({"group", "muted"}) +
+         ".hllfunc StageHost_SetPumpStep int\n.param ms int\n"
+         ".hllfunc StageHost_SetPumpsLeft int\n.param pumps int\n"
+         ".hllfunc StageHost_KeyAt int\n" + Params({"delay", "code", "down"}) +
+         ".hllfunc StageHost_PointerAt int\n" + Params({"delay", "x", "y", "inside"}) +
+         ".hllfunc StageHost_PendingInput int\n"
+         ".hllfunc StageHost_SetMessageText int\n.param text string\n"
+         ".hllfunc StageHost_MessageText int\n.param text string\n"
+         ".hllfunc StageHost_MessageEmpties int\n"
+         ".hllfunc StageHost_PaintedCount int\n.param text string\n" +
          ".library OutputLog\n.hllfunc OpenLog int\n.param name string\n"
          ".hllfunc WriteLog void\n.param log int\n.param text string\n";
 }
@@ -92,10 +113,28 @@ std::string Keep(const std::string& global, const std::string& call) {
   return "  PUSHGLOBALPAGE\n  PUSH global:" + global + "\n" + call + "  ASSIGN\n  POP\n";
 }
 
-std::string Script(const std::vector<std::string>& globals) {
+// The program: the globals, main running `body` after opening the log and writing every global
+// to it at the end ("[stage] name=value"), and the message function the VM wants.
+std::string Program(const std::vector<std::string>& globals, std::string body) {
   std::string head = Libraries();
   for (const std::string& g : globals) head += ".global " + g + " int\n";
-  std::string body = "  S_PUSH \"stage\"\n  CALLHLL OutputLog OpenLog\n  POP\n";
+  body = "  S_PUSH \"stage\"\n  CALLHLL OutputLog OpenLog\n  POP\n" + body;
+  for (const std::string& g : globals) {
+    body += "  PUSH 0\n  S_PUSH \"" + g + "=\"\n  PUSHGLOBALPAGE\n  PUSH global:" + g +
+            "\n  REF\n  I_STRING\n  S_ADD\n  CALLHLL OutputLog WriteLog\n";
+  }
+  return head + ".function main int\n" + body +
+         "  PUSH 0\n  CALLSYS system.Exit\n  PUSH 0\n  RETURN\n" +
+         ".function message void\n.arg number int\n.arg count int\n.arg text string\n  RETURN\n";
+}
+
+// The ref argument: the global's page and index.
+std::string Ref(const std::string& global) {
+  return "  PUSHGLOBALPAGE\n  PUSH global:" + global + "\n";
+}
+
+std::string Script(const std::vector<std::string>& globals) {
+  std::string body;
   body += Keep("started", Call("StageHost", "StageHost_Start", {64, 48}));
   body += Call("ClassicStage", "CG_Create", {1, 8, 8, 255, 0, 0, 255});
   body += Keep("picture", Call("StageHost", "StageHost_AddPicture", {2, 4, 4, 0, 255, 0, 255}));
@@ -139,13 +178,69 @@ std::string Script(const std::vector<std::string>& globals) {
   body += Keep("fadeIn", "  S_PUSH \"0: volume 500 80\"\n  CALLHLL StageHost StageHost_MusicCalls\n");
   body += Keep("fade", "  S_PUSH \"0: volume 1000 20\"\n  CALLHLL StageHost StageHost_MusicCalls\n");
   body += Keep("traces", Call("StageHost", "StageHost_TraceCount", {}));
-  for (const std::string& g : globals) {
-    body += "  PUSH 0\n  S_PUSH \"" + g + "=\"\n  PUSHGLOBALPAGE\n  PUSH global:" + g +
-            "\n  REF\n  I_STRING\n  S_ADD\n  CALLHLL OutputLog WriteLog\n";
+  return Program(globals, body);
+}
+
+// A game that talks with the player and shows effects: a message written into a text sprite, a
+// key wait and a menu driven by StageHost's input timeline, a cross-fade, an alpha-map wipe (no
+// effect file: a plain cut) and a screen quake.
+std::string TalkScript(const std::vector<std::string>& globals) {
+  auto text = [](const std::string& function, const std::string& value) {
+    return "  S_PUSH \"" + value + "\"\n  CALLHLL StageHost " + function + "\n";
+  };
+  std::string body;
+  body += Keep("started", Call("StageHost", "StageHost_Start", {320, 240}));
+  // A 1 ms clock step, and pumps enough for every wait.
+  body += Call("StageHost", "StageHost_SetPumpStep", {1}) + "  POP\n";
+  body += Call("StageHost", "StageHost_SetPumpsLeft", {1000000}) + "  POP\n";
+  body += Keep("textSprite", Call("ClassicStage", "CreateTextSprite", {10, 0, 0, 200, 40}));
+  body += Keep("messageSet", text("StageHost_SetMessageText", "Hi"));
+  body += Call("ClassicStage", "MessageOutput", {10, 16, 255, 255, 255, 0, 0, 0, 0});
+  body += Keep("paintedH", text("StageHost_PaintedCount", "H"));
+  body += Keep("paintedI", text("StageHost_PaintedCount", "i"));
+  body += Keep("messageLeft", text("StageHost_MessageText", ""));
+  body += Keep("emptied", Call("StageHost", "StageHost_MessageEmpties", {}));
+  // Enter goes down 400 ms from now and up at 600 ms.
+  body += Keep("keyDown", Call("StageHost", "StageHost_KeyAt", {400, 13, 1}));
+  body += Keep("keyUp", Call("StageHost", "StageHost_KeyAt", {600, 13, 0}));
+  body += Keep("key", "  PUSH 0\n");
+  body += Keep("keyStart", Call("StageHost", "StageHost_Now", {}));
+  body += Ref("key") + "  CALLHLL ClassicStage WaitKeySimple\n";
+  body += Keep("keyTime", Call("StageHost", "StageHost_Now", {}));
+  // Three items over a hidden frame at (10, 10); lines 18 apart from (14, 14): the pointer goes
+  // onto line 2 and the left button clicks.
+  body += Call("ClassicStage", "CG_Create", {1, 100, 80, 0, 0, 128, 255});
+  body += Keep("frame", Call("ClassicStage", "CreateSprite", {50, 1, 0, 0, 0}));
+  body += Call("ClassicStage", "SetPos", {50, 10, 10});
+  body += Call("ClassicStage", "SetShow", {50, 1, 0});
+  for (int item = 1; item <= 3; ++item) {
+    body += "  S_PUSH \"" + std::string(1, char('A' + item - 1)) + "\"\n  PUSH " +
+            std::to_string(item) + "\n  CALLHLL ClassicStage MenuAdd\n";
   }
-  return head + ".function main int\n" + body +
-         "  PUSH 0\n  CALLSYS system.Exit\n  PUSH 0\n  RETURN\n" +
-         ".function message void\n.arg number int\n.arg count int\n.arg text string\n  RETURN\n";
+  body += Keep("pointer", Call("StageHost", "StageHost_PointerAt", {20, 15, 33, 1}));
+  body += Keep("click", Call("StageHost", "StageHost_KeyAt", {40, 1, 1}));
+  body += Keep("release", Call("StageHost", "StageHost_KeyAt", {80, 1, 0}));
+  body += Keep("menu", "  PUSH 0\n");
+  body += Ref("menu") + Push({50, 16, 4, 2, 0, 0}) + "  CALLHLL ClassicStage MenuOpen\n";
+  // A green sprite appears through a 100 ms cross-fade, moves through an alpha-map wipe, then
+  // the screen quakes for 100 ms.
+  body += Call("ClassicStage", "CG_Create", {2, 8, 8, 0, 255, 0, 255});
+  body += Keep("sprite3", Call("ClassicStage", "CreateSprite", {3, 2, 0, 0, 0}));
+  body += Call("ClassicStage", "SetPos", {3, 100, 100});
+  body += Keep("effectStart", Call("StageHost", "StageHost_Now", {}));
+  body += Call("ClassicStage", "DrawEffect", {1, 10, 1});
+  body += Keep("effectTime", Call("StageHost", "StageHost_Now", {}));
+  body += Keep("faded", Call("StageHost", "StageHost_Checksum", {100, 100, 8, 8}));
+  body += Call("ClassicStage", "SetPos", {3, 200, 150});
+  body += Call("ClassicStage", "DrawEffectAlphaMap", {5, 10, 1});
+  body += Keep("wiped", Call("StageHost", "StageHost_Checksum", {200, 150, 8, 8}));
+  body += Keep("wipedFrom", Call("StageHost", "StageHost_Checksum", {100, 100, 8, 8}));
+  body += Keep("beforeQuake", Call("StageHost", "StageHost_Checksum", {0, 0, 320, 240}));
+  body += Call("ClassicStage", "QuakeScreen", {0, 8, 8, 10, 0});
+  body += Keep("afterQuake", Call("StageHost", "StageHost_Checksum", {0, 0, 320, 240}));
+  body += Keep("pending", Call("StageHost", "StageHost_PendingInput", {}));
+  body += Keep("traces", Call("StageHost", "StageHost_TraceCount", {}));
+  return Program(globals, body);
 }
 
 // FNV-1a of a w x h block of one colour, as StageHost sums the screen.
@@ -160,6 +255,51 @@ int32_t BlockChecksum(int32_t w, int32_t h, uint8_t b, uint8_t g, uint8_t r) {
   return int32_t(v & 0x7fffffffu);
 }
 
+// What a PlayHost run of a game left: its exit code, standard error, the engine log and the
+// dynamic loader's report.
+struct GameRun {
+  int exitCode = -1;
+  std::string stderrText, log, loaderReport;
+};
+
+// Runs the script as a game whose start ini loads `loadList`, headless.
+GameRun RunGame(const std::string& scriptText, const std::vector<std::string>& loadList,
+            const std::string& bootName) {
+  testsupport::TempDir game;
+  std::string dlls;
+  for (const std::string& name : loadList) {
+    dlls += (dlls.empty() ? "\"" : ", \"") + name + ".dll\"";
+  }
+  game.WriteFile("VarelStart.ini", "GameName = \"Stage Game\"\nCodeName = \"code.plb\"\n"
+                                   "BootName = \"" + bootName +
+                                       std::to_string(getpid()) + "\"\nLoadDLL = { " + dlls +
+                                       " }\n");
+  const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
+  game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
+  scriptasm::WriteScriptFile(scriptasm::ProgramFromText(scriptText), game.host(), "code.plb");
+  const std::string errPath = game.HostPath("stderr.txt"), logPath = game.HostPath("engine.log");
+  const std::string loaderPath = game.HostPath("loader");
+  GameRun run;
+  {
+    testsupport::ChildProcess child(
+        PLAYHOST_BIN, {},
+        {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "PLAYHOST_NOTICE=stderr",
+         "PLAYHOST_LOG=" + logPath, "XDG_DOCUMENTS_DIR=" + game.HostPath("documents"),
+         "XDG_DATA_HOME=" + game.HostPath("data"), "XDG_CONFIG_HOME=" + game.HostPath("config"),
+         "HOME=" + game.host(), "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + loaderPath},
+        game.host(), errPath);
+    run.exitCode = child.Wait(120);
+  }
+  run.stderrText = ReadAll(errPath);
+  run.log = ReadAll(logPath);
+  for (const auto& entry : fs::directory_iterator(game.host())) {
+    if (entry.path().filename().string().rfind("loader", 0) == 0) {
+      run.loaderReport += ReadAll(entry.path());
+    }
+  }
+  return run;
+}
+
 TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
   const std::vector<std::string> globals = {"started", "picture", "sprite1", "sprite2",
                                             "red",     "green",   "black",   "shown",
@@ -169,32 +309,9 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
                                             "muted",   "unmuted", "silent", "restored",
                                             "music",   "musicPlayed", "musicFaded", "fadeIn",
                                             "fade",    "traces"};
-  testsupport::TempDir game;
-  std::string loadList;
-  for (const std::string& name : kLoadList) {
-    loadList += (loadList.empty() ? "\"" : ", \"") + name + ".dll\"";
-  }
-  game.WriteFile("VarelStart.ini", "GameName = \"Stage Game\"\nCodeName = \"code.plb\"\n"
-                                   "BootName = \"StageRun" +
-                                       std::to_string(getpid()) + "\"\nLoadDLL = { " + loadList +
-                                       " }\n");
-  const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
-  game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
-  scriptasm::WriteScriptFile(scriptasm::ProgramFromText(Script(globals)), game.host(), "code.plb");
-  const std::string errPath = game.HostPath("stderr.txt"), logPath = game.HostPath("engine.log");
-  const std::string loaderPath = game.HostPath("loader");
-  int exitCode = -1;
-  {
-    testsupport::ChildProcess child(
-        PLAYHOST_BIN, {},
-        {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "PLAYHOST_NOTICE=stderr",
-         "PLAYHOST_LOG=" + logPath, "XDG_DOCUMENTS_DIR=" + game.HostPath("documents"),
-         "XDG_DATA_HOME=" + game.HostPath("data"), "XDG_CONFIG_HOME=" + game.HostPath("config"),
-         "HOME=" + game.host(), "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + loaderPath},
-        game.host(), errPath);
-    exitCode = child.Wait(120);
-  }
-  const std::string stderrText = ReadAll(errPath);
+  const GameRun run = RunGame(Script(globals), kLoadList, "StageRun");
+  const std::string& stderrText = run.stderrText;
+  const int exitCode = run.exitCode;
   ASSERT_EQ(exitCode, 0) << stderrText;
   EXPECT_EQ(stderrText.find("notice: "), std::string::npos) << stderrText;
   const int32_t red = BlockChecksum(8, 8, 0, 0, 255), green = BlockChecksum(4, 4, 0, 255, 0);
@@ -216,7 +333,7 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
       {"music", 1}, {"musicPlayed", 1}, {"musicFaded", 1}, {"fadeIn", 1}, {"fade", 1},
       {"traces", 0}};
   // The clock readings around the wave's wait: it lasted the channel's 500 ms, within a pump.
-  const std::string log = ReadAll(logPath);
+  const std::string& log = run.log;
   auto reading = [&](const std::string& name) {
     const size_t at = log.find("[stage] " + name + "=");
     return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + name.size() + 9);
@@ -231,10 +348,7 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
   }
   EXPECT_EQ(log, expected) << stderrText;
   // Freed while the program ran, ClassicStage before every component it bound.
-  std::string report;
-  for (const auto& entry : fs::directory_iterator(game.host())) {
-    if (entry.path().filename().string().rfind("loader", 0) == 0) report += ReadAll(entry.path());
-  }
+  const std::string& report = run.loaderReport;
   auto freedAt = [&](const std::string& name) {
     return report.find("/" + name + ".so [0];  destroying link map");
   };
@@ -247,7 +361,47 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
   }
 }
 
+TEST(StageRun, AScriptTalksWithThePlayerAndPlaysEffectsThroughPlayHost) {
+  const std::vector<std::string> globals = {
+      "started",  "textSprite", "messageSet", "paintedH", "paintedI",    "messageLeft",
+      "emptied",  "keyDown",    "keyUp",      "key",      "keyStart",    "keyTime",
+      "frame",    "pointer",    "click",      "release",  "menu",        "sprite3",
+      "effectStart", "effectTime", "faded",   "wiped",    "wipedFrom",   "beforeQuake",
+      "afterQuake", "pending",  "traces"};
+  const std::vector<std::string> loadList = {
+      "CanvasMaker", "PixelOpsSimd", "Graph", "ImageReader", "PicPlugin",  "PixelBlender",
+      "GlyphPainter", "LegacyTunes", "Qwirl", "StageHost",   "ClassicStage"};
+  const GameRun run = RunGame(TalkScript(globals), loadList, "StageTalk");
+  ASSERT_EQ(run.exitCode, 0) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("notice: "), std::string::npos) << run.stderrText;
+  auto reading = [&](const std::string& name) {
+    const size_t at = run.log.find("[stage] " + name + "=");
+    return at == std::string::npos ? INT32_MIN : std::atoi(run.log.c_str() + at + name.size() + 9);
+  };
+  const int32_t green = BlockChecksum(8, 8, 0, 255, 0), black = BlockChecksum(8, 8, 0, 0, 0);
+  const std::vector<std::pair<std::string, int32_t>> values = {
+      {"started", 1}, {"textSprite", 1}, {"messageSet", 1},
+      // Each character drawn once by the glyph painter; the host's text taken and emptied.
+      {"paintedH", 1}, {"paintedI", 1}, {"messageLeft", 0}, {"emptied", 1},
+      {"keyDown", 1}, {"keyUp", 1}, {"key", 13}, {"frame", 1}, {"pointer", 1}, {"click", 1},
+      {"release", 1}, {"menu", 2}, {"sprite3", 1},
+      // The sprite shown where each effect put it, nothing left where it was.
+      {"faded", green}, {"wiped", green}, {"wipedFrom", black},
+      // Every timeline event was applied; nothing was reported.
+      {"pending", 0}, {"traces", 0}};
+  for (const auto& [name, value] : values) EXPECT_EQ(reading(name), value) << name << "\n" << run.log;
+  // The key counted when it was let go, 600 ms on; the cross-fade took its 100 ms.
+  EXPECT_GE(reading("keyTime") - reading("keyStart"), 600);
+  EXPECT_LT(reading("keyTime") - reading("keyStart"), 900);
+  EXPECT_GE(reading("effectTime") - reading("effectStart"), 100);
+  EXPECT_LT(reading("effectTime") - reading("effectStart"), 110);
+  // The quake left the screen as it was.
+  EXPECT_NE(reading("beforeQuake"), INT32_MIN);
+  EXPECT_EQ(reading("afterQuake"), reading("beforeQuake"));
+}
+
 }  // namespace
 }  // namespace classicstagetest
 
 #endif  // PLAYHOST_BIN
+

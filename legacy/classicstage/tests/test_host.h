@@ -96,7 +96,8 @@ class TestHost final : public IHostObject,
                        public IHostLoaders,
                        public IHostCGLoader,
                        public IHostScreenUpdate,
-                       public IHostKeyInput {
+                       public IHostKeyInput,
+                       public IHostMessageText {
  public:
   // The picture the loader gives for a CG number: its file, and the byte count its object
   // reports (the file's size unless given).
@@ -115,6 +116,7 @@ class TestHost final : public IHostObject,
     if (is(kHostMainSurfaceId) && screen != nullptr) return static_cast<IHostMainSurface*>(screen);
     if (is(kHostScreenUpdateId)) return static_cast<IHostScreenUpdate*>(this);
     if (is(kHostKeyInputId)) return static_cast<IHostKeyInput*>(this);
+    if (is(kHostMessageTextId) && withMessageText) return static_cast<IHostMessageText*>(this);
     return nullptr;
   }
 
@@ -139,6 +141,7 @@ class TestHost final : public IHostObject,
     return index == kCGLoaderIndex ? static_cast<IHostCGLoader*>(this) : nullptr;
   }
 
+  // Slot 1 of both the CG loader and the message text: unused.
   void Placeholder1() override {}
   IHostEncodedPicture* LoadCG(int32_t number) override {
     ++loads[number];
@@ -173,6 +176,13 @@ class TestHost final : public IHostObject,
     pointerY = y;
   }
 
+  // Message text, when the test gives the host one.
+  const char* GetText() override { return messageText.c_str(); }
+  void Empty() override {
+    messageText.clear();
+    ++messageEmpties;
+  }
+
   struct Picture {
     std::vector<uint8_t> file;
     int32_t size;
@@ -193,6 +203,9 @@ class TestHost final : public IHostObject,
   int32_t pumpsLeft = 1000;
   uint32_t pumpStep = 20;
   bool messageSkip = false;
+  bool withMessageText = false;
+  std::string messageText;
+  int32_t messageEmpties = 0;
   std::function<void(TestHost&)> onPump;
   std::set<int32_t> heldKeys, pressedKeys;
   int32_t pointerX = 0, pointerY = 0;
