@@ -2,6 +2,7 @@
 // reported and skipped one token at a time; a malformed statement ends loading.
 #include "foundation/startup_ini.h"
 
+#include <array>
 #include <utility>
 
 #include "foundation/engine_text.h"
@@ -49,7 +50,58 @@ bool ReadIntValue(CTokenFile& tokens, int32_t& out) {
   return true;
 }
 
+// "= { v, v, ... }" of exactly `count` integers, each from low to high.
+bool ReadIntList(CTokenFile& tokens, size_t count, int32_t low, int32_t high,
+                 std::vector<int32_t>& out) {
+  if (!tokens.Expect("=") || !tokens.Expect("{")) return false;
+  out.clear();
+  for (;;) {
+    int32_t value = 0;
+    if (!tokens.ReadInt(value) || value < low || value > high || out.size() == count) return false;
+    out.push_back(value);
+    if (tokens.Expect("}")) break;
+    if (!tokens.Expect(",")) return false;
+  }
+  return out.size() == count;
+}
+
+bool IsFormatConstantKey(const std::string& key) {
+  return key == "ScriptMessageKey" || key == "FlatScrambleKey" || key == "ZrcNameMask" ||
+         key == "ExBodyRotation" || key == "DcfNameRotation" || key == "XxiByteMap";
+}
+
 }  // namespace
+
+bool CIniFile::ReadFormatConstant(CTokenFile& tokens, const std::string& key) {
+  formatconst::FormatConstants& c = formatConstants;
+  if (key == "ScriptMessageKey" || key == "FlatScrambleKey" || key == "ZrcNameMask") {
+    int32_t value = 0;
+    if (!ReadIntValue(tokens, value) || value < 0 || value > 255) return false;
+    uint8_t& field = key == "ScriptMessageKey" ? c.scriptMessageKey
+                     : key == "FlatScrambleKey" ? c.flatScrambleKey
+                                                : c.zrcNameMask;
+    field = uint8_t(value);
+    return true;
+  }
+  std::vector<int32_t> values;
+  if (key == "ExBodyRotation") {
+    if (!ReadIntList(tokens, c.exBodyRotation.size(), 0, 7, values)) return false;
+    for (size_t i = 0; i < values.size(); ++i) c.exBodyRotation[i] = uint8_t(values[i]);
+    return true;
+  }
+  if (key == "DcfNameRotation") {
+    if (!ReadIntList(tokens, c.dcfNameRotation.size(), 1, 7, values)) return false;
+    for (size_t i = 0; i < values.size(); ++i) c.dcfNameRotation[i] = uint8_t(values[i]);
+    return true;
+  }
+  // XxiByteMap.
+  if (!ReadIntList(tokens, c.xxiByteMap.size(), 0, 255, values)) return false;
+  std::array<uint8_t, 256> map{};
+  for (size_t i = 0; i < values.size(); ++i) map[i] = uint8_t(values[i]);
+  if (!formatconst::IsByteMapInvertible(map)) return false;
+  c.xxiByteMap = map;
+  return true;
+}
 
 const char* CIniFile::GetLoadDLL(int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= loadDll.size()) return nullptr;
@@ -121,6 +173,8 @@ bool CIniFile::Parse(CTokenFile& tokens, const std::string& path) {
       ok = ReadIntValue(tokens, ignoredInt);
     } else if (key == "DefaultVolumeRate") {
       ok = ReadIntValue(tokens, defaultVolumeRate);
+    } else if (IsFormatConstantKey(key)) {
+      ok = ReadFormatConstant(tokens, key);
     } else {
       usernotice::ShowError(FormatToString(
           ENGINE_TEXT("ＩＮＩファイルに解析不能な記号【 %s 】が見つかりました"), key));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/format_constants.h"
 #include "foundation/interface.h"
 
 // Read-only questions about the start ini. Every text is borrowed from the ini object and lives
@@ -120,12 +121,20 @@ class CIniFile : public ITarnIni2 {
   std::string saveFolder = "SaveData";
   bool useJoypad = false;
   int32_t defaultVolumeRate = 100;
+  // The format constants (the defaults unless the file replaces some), for data made with other
+  // tools: "ScriptMessageKey", "FlatScrambleKey" and "ZrcNameMask" = a byte; "ExBodyRotation" =
+  // { nine counts 0 to 7 }, "DcfNameRotation" = { eight counts 1 to 7 }, "XxiByteMap" = { 256
+  // bytes, each value once }. A value out of range, a list of another length or a byte map that
+  // cannot be undone is a malformed statement.
+  formatconst::FormatConstants formatConstants;
 
  private:
   bool ParseNested(CTokenFile& tokens, const std::string& path);
   bool Parse(CTokenFile& tokens, const std::string& path);
   bool ReadLoadDllList(CTokenFile& tokens, const std::string& path);
   bool ReadVolumeValancer(CTokenFile& tokens);
+  // One of the format-constant statements (the key read); false when it is malformed.
+  bool ReadFormatConstant(CTokenFile& tokens, const std::string& key);
 
   int includeDepth_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
+#include "foundation/format_constants.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "host/component_supplier.h"
@@ -16,6 +17,8 @@ namespace {
 
 // The entry point a DLL exports to be handed the supplier; its result is not used.
 using SetComponentSupplierFunction = void (*)(IComponentSupplier*);
+// The entry point a DLL exports to be handed the format constants (the table and its size).
+using SetFormatConstantsFunction = bool (*)(const void*, size_t);
 
 bool HasFolderPart(const std::string& entry) {
   return !common::GetFolder(entry).empty() || entry.find(':') != std::string::npos;
@@ -107,6 +110,14 @@ bool CLoadDLL::LoadAll(const std::vector<std::string>& entries, const std::strin
     if (auto set = reinterpret_cast<SetComponentSupplierFunction>(
             FindModuleExport(module, "SetComponentSupplier"))) {
       set(supplier);
+    }
+    // A module that reads data made with the format constants takes the engine's table by an
+    // export named after it ("PicPlugin" -> "PicPluginSetFormatConstants").
+    const std::string setter =
+        common::RemoveExtension(common::GetFileName(entry)) + "SetFormatConstants";
+    if (auto set = reinterpret_cast<SetFormatConstantsFunction>(
+            FindModuleExport(module, setter.c_str()))) {
+      set(&formatconst::Get(), sizeof(formatconst::FormatConstants));
     }
   }
   return true;

@@ -1,5 +1,7 @@
 // The DLLs a game lists in its start ini: loaded at every component initialisation, handed the
-// component supplier when they ask for it, freed again before the components are destroyed.
+// component supplier when they ask for it, and the engine's format constants (foundation/
+// format_constants.h) when they export "<name>SetFormatConstants" ("PicPluginSetFormatConstants"
+// for the entry "PicPlugin.dll"), freed again before the components are destroyed.
 //
 // A DLL is a shared object: the entry "Foo.dll" (or "Foo") is the file "libFoo.so" or "Foo.so"
 // in the folder it is looked for in; an entry ending in ".so" is taken as written. File names

@@ -8,6 +8,7 @@
 #include "data/common_system_data.h"
 #include "debugger/logviewer/log_viewer_screen.h"
 #include "data/ex_id_table.h"
+#include "foundation/format_constants.h"
 #include "data/kpa_factory.h"
 #include "data/main_ex_file.h"
 #include "foundation/common.h"
@@ -97,6 +98,8 @@ bool CMainSystem::Init(void* instance, const std::string& commandLine) {
 
   const std::string base = common::AddSeparator(filesystem::GetBaseFolderPath());
   if (!ini_.Load(base + kStartIniName)) return false;
+  // The start ini's format constants are the engine's, and go to the listed DLLs that take them.
+  formatconst::Set(ini_.formatConstants);
 
   // A debug-information file beside the script puts the engine into debug mode. One that is
   // there but cannot be read stops the start, and the player is told why.

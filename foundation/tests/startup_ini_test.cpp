@@ -2,6 +2,7 @@
 // notice of the failure table, read from files written into a temporary game folder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -514,6 +515,60 @@ TEST_F(StartupIni, OverlongTokenEndsParsing) {
   EXPECT_FALSE(LoadBytes("GameName = \"" + std::string(CTokenFile::kTokenBufferBytes, 'x') + "\""));
   EXPECT_EQ(notices, (std::vector<std::string>{ParseFailure()}));
   EXPECT_EQ(ini.gameName, "");
+}
+
+// A byte map of 256 values: each byte rotated left by one.
+std::string RotatedByteMap(int count = 256, int repeat = -1) {
+  std::string list = "{ ";
+  for (int b = 0; b < count; ++b) {
+    const int value = b == repeat ? 0 : ((b << 1) | (b >> 7)) & 0xFF;
+    list += (b == 0 ? "" : ", ") + std::to_string(value);
+  }
+  return list + " }";
+}
+
+TEST_F(StartupIni, FormatConstantsReplaceTheDefaultsOrEndTheLoad) {
+  ASSERT_TRUE(Load("ScriptMessageKey = 17\nFlatScrambleKey = 255 ZrcNameMask = 0\n"
+                   "ExBodyRotation = { 0, 1, 2, 3, 4, 5, 6, 7, 0 }\n"
+                   "DcfNameRotation = { 1, 1, 2, 2, 3, 3, 7, 7 }\n"
+                   "XxiByteMap = " + RotatedByteMap() + "\nGameName = \"after\"\n"));
+  EXPECT_TRUE(notices.empty());
+  const formatconst::FormatConstants& c = ini.formatConstants;
+  EXPECT_EQ(c.scriptMessageKey, 17);
+  EXPECT_EQ(c.flatScrambleKey, 255);
+  EXPECT_EQ(c.zrcNameMask, 0);
+  EXPECT_EQ(c.exBodyRotation, (std::array<uint8_t, 9>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ(c.dcfNameRotation, (std::array<uint8_t, 8>{1, 1, 2, 2, 3, 3, 7, 7}));
+  EXPECT_EQ(c.xxiByteMap[1], 2);
+  EXPECT_EQ(c.xxiByteMap[0x80], 1);
+  EXPECT_EQ(ini.gameName, "after");
+
+  // Out of range, a list of another length, a map with a value twice: the parse error, and the
+  // constants as they were.
+  const std::string malformed[] = {
+      "ScriptMessageKey = 256",
+      "ZrcNameMask = -1",
+      "ExBodyRotation = { 0, 1, 2, 3, 4, 5, 6, 7 }",
+      "ExBodyRotation = { 0, 1, 2, 3, 4, 5, 6, 7, 0, 0 }",
+      "ExBodyRotation = { 0, 1, 2, 3, 4, 5, 6, 8, 0 }",
+      "DcfNameRotation = { 0, 1, 2, 2, 3, 3, 7, 7 }",
+      "XxiByteMap = " + RotatedByteMap(255),
+      "XxiByteMap = " + RotatedByteMap(256, 7),
+      "XxiByteMap = { 1 2 }",
+  };
+  for (const std::string& text : malformed) {
+    SCOPED_TRACE(text);
+    ini = CIniFile();
+    EXPECT_FALSE(Load(text + "\nGameName = \"after\"\n"));
+    EXPECT_EQ(notices, (std::vector<std::string>{ParseError()}));
+    EXPECT_EQ(ini.gameName, "");
+    const formatconst::FormatConstants defaults;
+    EXPECT_EQ(ini.formatConstants.scriptMessageKey, defaults.scriptMessageKey);
+    EXPECT_EQ(ini.formatConstants.zrcNameMask, defaults.zrcNameMask);
+    EXPECT_EQ(ini.formatConstants.exBodyRotation, defaults.exBodyRotation);
+    EXPECT_EQ(ini.formatConstants.dcfNameRotation, defaults.dcfNameRotation);
+    EXPECT_EQ(ini.formatConstants.xxiByteMap, defaults.xxiByteMap);
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/format_constants.h"
 #include "host/component_supplier.h"
 #include "host/load_dll.h"
 #include "tests/support/notice_capture.h"
@@ -57,6 +59,29 @@ TEST_F(LoadDLL, EachLoadedDLLIsHandedTheSupplierWithoutAReference) {
   // The supplier still holds only the reference it started with.
   EXPECT_EQ(supplier_.AddRef(), 2);
   supplier_.Release();
+}
+
+TEST_F(LoadDLL, ADLLNamedForItsSetterTakesTheEngineFormatConstants) {
+  const formatconst::FormatConstants saved = formatconst::Get();
+  formatconst::FormatConstants changed = saved;
+  changed.zrcNameMask = 0x11;
+  std::swap(changed.xxiByteMap[0], changed.xxiByteMap[1]);
+  formatconst::Set(changed);
+  // The same object under its setter's name and under another: only the first is handed them.
+  Place("DLL/libListed.so");
+  Place("DLL/libOther.so");
+  CLoadDLL loader;
+  ASSERT_TRUE(loader.LoadAll({"Listed.dll", "Other.dll"}, "", Engine("DLL"), &supplier_));
+  formatconst::Set(saved);
+  void* listed = loader.Modules()[0];
+  EXPECT_EQ(Global<int32_t>(listed, "playhost_test_constants_calls"), 1);
+  EXPECT_EQ(Global<size_t>(listed, "playhost_test_constants_size"),
+            sizeof(formatconst::FormatConstants));
+  formatconst::FormatConstants seen;
+  std::memcpy(&seen, FindModuleExport(listed, "playhost_test_constants"), sizeof seen);
+  EXPECT_EQ(seen.zrcNameMask, 0x11);
+  EXPECT_EQ(seen.xxiByteMap, changed.xxiByteMap);
+  EXPECT_EQ(Global<int32_t>(loader.Modules()[1], "playhost_test_constants_calls"), 0);
 }
 
 TEST_F(LoadDLL, EntryNamesMapToSharedObjectFiles) {

@@ -2,12 +2,17 @@
 // 16-bit result variables. Each does nothing, and gives 0 where it has a result, before Init.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "legacy/classicstage/frame.h"
 #include "legacy/classicstage/host_string.h"
 
 CLASSICSTAGE_EXPORT void Init(classicstage::IHostObject* host);
+// The host engine's format constants (formatconst::FormatConstants of its size), for the replace
+// strings and the wave tables read through PicPlugin; false (nothing changed) for another size or
+// a byte map that cannot be undone. PlayHost hands them to a listed ClassicStage.
+CLASSICSTAGE_EXPORT bool ClassicStageSetFormatConstants(const void* constants, size_t size);
 // The debugging tool's view of the sprites for its ID (null for any other ID); the caller
 // releases it.
 CLASSICSTAGE_EXPORT void* CreateDebugInterface(const componentcommon::ComponentId* id);

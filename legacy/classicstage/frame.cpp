@@ -275,6 +275,25 @@ void ShowFormattedError(const char* format, ...) {
   }
 }
 
+// ---- Format constants -------------------------------------------------------------------------
+
+namespace {
+formatconst::FormatConstants g_formatConstants;
+}  // namespace
+
+const formatconst::FormatConstants& LibraryFormatConstants() {
+  return g_formatConstants;
+}
+
+bool SetLibraryFormatConstants(const void* constants, size_t size) {
+  if (constants == nullptr || size != sizeof(formatconst::FormatConstants)) return false;
+  formatconst::FormatConstants given;
+  std::memcpy(&given, constants, sizeof given);
+  if (!formatconst::IsByteMapInvertible(given.xxiByteMap)) return false;
+  g_formatConstants = given;
+  return true;
+}
+
 // ---- Stopwatch --------------------------------------------------------------------------------
 
 uint32_t CStopwatch::Now() {
@@ -296,3 +315,7 @@ void CStopwatch::SetElapsed(uint32_t value) {
 }
 
 }  // namespace classicstage
+
+CLASSICSTAGE_EXPORT bool ClassicStageSetFormatConstants(const void* constants, size_t size) {
+  return classicstage::SetLibraryFormatConstants(constants, size);
+}

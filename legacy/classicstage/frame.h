@@ -7,6 +7,7 @@
 #include <string>
 
 #include "components/common/component_id.h"
+#include "foundation/format_constants.h"
 #include "legacy/classicstage/host_interfaces.h"
 
 // An export of the library: visible, unmangled, C calling convention.
@@ -110,6 +111,13 @@ void ShowFormattedError(const char* format, ...) __attribute__((format(printf, 1
 
 // A text written in UTF-8 in the source as the code page 932 bytes of the library's messages.
 std::string Text932(const char* utf8);
+
+// The format constants of the data the library reads (the XXI byte map of the replace strings
+// and of PicPlugin's tables): the defaults until the host engine hands others over with
+// ClassicStageSetFormatConstants. They are kept across Init and unload.
+const formatconst::FormatConstants& LibraryFormatConstants();
+// False (nothing changed) for a size other than the table's or a byte map that cannot be undone.
+bool SetLibraryFormatConstants(const void* constants, size_t size);
 
 // The millisecond stopwatch of every timed operation, over the host's clock.
 class CStopwatch {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "foundation/format_constants.h"
+#include "legacy/classicstage/frame.h"
 #include "platform/codepage.h"
 
 namespace classicstage {
@@ -13,21 +14,16 @@ bool IsSeparator(uint8_t b) {
   return b == 9 || b == 10 || b == 13 || b == 32;
 }
 
-// The XXI map of the format constants and its inverse. The library is a shared object of its
-// own: it reads the constants' defaults.
+// The XXI map of the format constants the host engine handed over, and its inverse.
 const std::array<uint8_t, 256>& StoredByteMap() {
-  static const std::array<uint8_t, 256> map = formatconst::FormatConstants{}.xxiByteMap;
-  return map;
+  return LibraryFormatConstants().xxiByteMap;
 }
 
-const std::array<uint8_t, 256>& TextByteMap() {
-  static const std::array<uint8_t, 256> inverse = [] {
-    std::array<uint8_t, 256> back{};
-    const auto& map = StoredByteMap();
-    for (size_t b = 0; b < 256; ++b) back[map[b]] = uint8_t(b);
-    return back;
-  }();
-  return inverse;
+std::array<uint8_t, 256> TextByteMap() {
+  std::array<uint8_t, 256> back{};
+  const auto& map = StoredByteMap();
+  for (size_t b = 0; b < 256; ++b) back[map[b]] = uint8_t(b);
+  return back;
 }
 
 }  // namespace
@@ -78,7 +74,7 @@ std::vector<std::string> ReplaceStringTokens(const std::string& text) {
 }
 
 std::string UnscrambleReplaceFile(const uint8_t* bytes, size_t size) {
-  const auto& back = TextByteMap();
+  const auto back = TextByteMap();
   std::string text(size, '\0');
   for (size_t i = 0; i < size; ++i) text[i] = char(back[bytes[i]]);
   return text;

@@ -25,8 +25,8 @@ void HandFormatConstants() {
   if (module == nullptr) return;
   auto set = reinterpret_cast<picplugin::SetFormatConstantsFunction>(
       platform::FindExport(module, picplugin::kSetFormatConstantsExport));
-  // The library reads the default constants, as its replace strings do.
-  static const formatconst::FormatConstants constants{};
+  // The constants the host engine handed the library, which its replace strings read too.
+  const formatconst::FormatConstants& constants = LibraryFormatConstants();
   if (set != nullptr) set(&constants, sizeof constants);
   platform::CloseModule(module);
 }

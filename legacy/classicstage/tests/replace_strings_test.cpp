@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/picplugin/picplugin_interfaces.h"
 #include "legacy/classicstage/replace_strings.h"
 #include "legacy/classicstage/tests/interaction_fixture.h"
 #include "tests/support/pic_table_writer.h"
@@ -160,6 +161,39 @@ TEST_F(ReplaceFileTest, TakingTheHostsTextRewritesItAndEmptiesTheHost) {
   host_.messageText = "HERO meets bar";
   EXPECT_EQ(classicstage::TakeMessageText(), "Hanako meets bar");
   EXPECT_FALSE(classicstage::HasPendingText());
+}
+
+TEST_F(ReplaceFileTest, HandedFormatConstantsReachTheReplaceStringsAndPicPlugin) {
+  const formatconst::FormatConstants defaults;
+  formatconst::FormatConstants other = defaults;
+  for (size_t b = 0; b < 256; ++b) other.xxiByteMap[b] = uint8_t(255 - b);
+  // A table of another size, or a map that cannot be undone, changes nothing.
+  formatconst::FormatConstants broken = other;
+  broken.xxiByteMap[1] = broken.xxiByteMap[0];
+  EXPECT_FALSE(ClassicStageSetFormatConstants(&broken, sizeof broken));
+  EXPECT_FALSE(ClassicStageSetFormatConstants(&other, sizeof other - 1));
+  EXPECT_FALSE(ClassicStageSetFormatConstants(nullptr, sizeof other));
+  EXPECT_EQ(classicstage::LibraryFormatConstants().xxiByteMap, defaults.xxiByteMap);
+
+  // A file stored with the other map reads as garbage with the defaults, and as its pairs once
+  // the map is handed over; Init hands it on to PicPlugin, which then reads an XXI table stored
+  // with it.
+  WriteFile(testsupport::XxiFile("HERO Taro\r\n", other.xxiByteMap));
+  EXPECT_NE(Reload(), (Pairs{{"HERO", "Taro"}}));
+  ASSERT_TRUE(ClassicStageSetFormatConstants(&other, sizeof other));
+  EXPECT_EQ(Reload(), (Pairs{{"HERO", "Taro"}}));
+  const std::vector<uint8_t> table = testsupport::XxiFile("Version = 42\n", other.xxiByteMap);
+  dir_.WriteFile("other.xxi", std::string(table.begin(), table.end()));
+  auto* loader = picplugin_.Get<picplugin::IPicTable>(picplugin::kXxiTableId);
+  ASSERT_NE(loader, nullptr);
+  EXPECT_TRUE(loader->Load((dir_.engine() + "\\other.xxi").c_str()));
+  EXPECT_EQ(loader->GetVersion(), 42);
+  loader->Release();
+  // The constants outlive the library's unload.
+  classicstage::Unload();
+  EXPECT_EQ(classicstage::LibraryFormatConstants().xxiByteMap, other.xxiByteMap);
+  ASSERT_TRUE(ClassicStageSetFormatConstants(&defaults, sizeof defaults));
+  Init(&host_);
 }
 
 }  // namespace

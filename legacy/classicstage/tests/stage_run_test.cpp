@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "tests/support/assembler/script_file.h"
 #include "tests/support/assembler/text_parser.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pic_table_writer.h"
 #include "tests/support/temp_dir.h"
 
 #ifdef PLAYHOST_BIN
@@ -181,7 +183,8 @@ std::string Script(const std::vector<std::string>& globals) {
   return Program(globals, body);
 }
 
-// A game that talks with the player and shows effects: a message written into a text sprite, a
+// A game that talks with the player and shows effects: a message written into a text sprite (its
+// "Hi" replaced by "Yo" through the replace-string file, stored with the start ini's byte map), a
 // key wait and a menu driven by StageHost's input timeline, a cross-fade, an alpha-map wipe (no
 // effect file: a plain cut) and a screen quake.
 std::string TalkScript(const std::vector<std::string>& globals) {
@@ -197,7 +200,8 @@ std::string TalkScript(const std::vector<std::string>& globals) {
   body += Keep("messageSet", text("StageHost_SetMessageText", "Hi"));
   body += Call("ClassicStage", "MessageOutput", {10, 16, 255, 255, 255, 0, 0, 0, 0});
   body += Keep("paintedH", text("StageHost_PaintedCount", "H"));
-  body += Keep("paintedI", text("StageHost_PaintedCount", "i"));
+  body += Keep("paintedY", text("StageHost_PaintedCount", "Y"));
+  body += Keep("paintedO", text("StageHost_PaintedCount", "o"));
   body += Keep("messageLeft", text("StageHost_MessageText", ""));
   body += Keep("emptied", Call("StageHost", "StageHost_MessageEmpties", {}));
   // Enter goes down 400 ms from now and up at 600 ms.
@@ -262,10 +266,15 @@ struct GameRun {
   std::string stderrText, log, loaderReport;
 };
 
-// Runs the script as a game whose start ini loads `loadList`, headless.
+// Runs the script as a game whose start ini loads `loadList` (and holds `moreIni`), headless,
+// with `files` in the game folder.
 GameRun RunGame(const std::string& scriptText, const std::vector<std::string>& loadList,
-            const std::string& bootName) {
+                const std::string& bootName, const std::string& moreIni = "",
+                const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files = {}) {
   testsupport::TempDir game;
+  for (const auto& [name, bytes] : files) {
+    game.WriteFile(name, std::string(bytes.begin(), bytes.end()));
+  }
   std::string dlls;
   for (const std::string& name : loadList) {
     dlls += (dlls.empty() ? "\"" : ", \"") + name + ".dll\"";
@@ -273,7 +282,7 @@ GameRun RunGame(const std::string& scriptText, const std::vector<std::string>& l
   game.WriteFile("VarelStart.ini", "GameName = \"Stage Game\"\nCodeName = \"code.plb\"\n"
                                    "BootName = \"" + bootName +
                                        std::to_string(getpid()) + "\"\nLoadDLL = { " + dlls +
-                                       " }\n");
+                                       " }\n" + moreIni);
   const char setting[12] = {'S', 'F', 'S', 'F', 0, 0, 0, 0, 2, 0, 0, 0};
   game.WriteFile("InstallInfo/SaveFolderSetting.ini", std::string(setting, 12));
   scriptasm::WriteScriptFile(scriptasm::ProgramFromText(scriptText), game.host(), "code.plb");
@@ -363,7 +372,7 @@ TEST(StageRun, AScriptDrawsSpritesThroughPlayHostAndReadsTheScreenBack) {
 
 TEST(StageRun, AScriptTalksWithThePlayerAndPlaysEffectsThroughPlayHost) {
   const std::vector<std::string> globals = {
-      "started",  "textSprite", "messageSet", "paintedH", "paintedI",    "messageLeft",
+      "started",  "textSprite", "messageSet", "paintedH", "paintedY", "paintedO", "messageLeft",
       "emptied",  "keyDown",    "keyUp",      "key",      "keyStart",    "keyTime",
       "frame",    "pointer",    "click",      "release",  "menu",        "sprite3",
       "effectStart", "effectTime", "faded",   "wiped",    "wipedFrom",   "beforeQuake",
@@ -371,7 +380,16 @@ TEST(StageRun, AScriptTalksWithThePlayerAndPlaysEffectsThroughPlayHost) {
   const std::vector<std::string> loadList = {
       "CanvasMaker", "PixelOpsSimd", "Graph", "ImageReader", "PicPlugin",  "PixelBlender",
       "GlyphPainter", "LegacyTunes", "Qwirl", "StageHost",   "ClassicStage"};
-  const GameRun run = RunGame(TalkScript(globals), loadList, "StageTalk");
+  // The start ini stores XXI text with each byte's complement; the replace-string file is stored so.
+  std::array<uint8_t, 256> map{};
+  std::string mapList;
+  for (size_t b = 0; b < 256; ++b) {
+    map[b] = uint8_t(255 - b);
+    mapList += (b == 0 ? "" : ", ") + std::to_string(map[b]);
+  }
+  const GameRun run =
+      RunGame(TalkScript(globals), loadList, "StageTalk", "XxiByteMap = { " + mapList + " }\n",
+              {{"classicstagerplc.xxi", testsupport::XxiFile("Hi Yo\r\n", map)}});
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   EXPECT_EQ(run.stderrText.find("notice: "), std::string::npos) << run.stderrText;
   auto reading = [&](const std::string& name) {
@@ -381,8 +399,9 @@ TEST(StageRun, AScriptTalksWithThePlayerAndPlaysEffectsThroughPlayHost) {
   const int32_t green = BlockChecksum(8, 8, 0, 255, 0), black = BlockChecksum(8, 8, 0, 0, 0);
   const std::vector<std::pair<std::string, int32_t>> values = {
       {"started", 1}, {"textSprite", 1}, {"messageSet", 1},
-      // Each character drawn once by the glyph painter; the host's text taken and emptied.
-      {"paintedH", 1}, {"paintedI", 1}, {"messageLeft", 0}, {"emptied", 1},
+      // The replaced text's characters drawn once each by the glyph painter; the host's text
+      // taken and emptied.
+      {"paintedH", 0}, {"paintedY", 1}, {"paintedO", 1}, {"messageLeft", 0}, {"emptied", 1},
       {"keyDown", 1}, {"keyUp", 1}, {"key", 13}, {"frame", 1}, {"pointer", 1}, {"click", 1},
       {"release", 1}, {"menu", 2}, {"sprite3", 1},
       // The sprite shown where each effect put it, nothing left where it was.
