@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "foundation/ref.h"
+
 #include "legacy/classicstage/exports.h"
 #include "legacy/classicstage/expsp.h"
 #include "legacy/classicstage/sprite_manager.h"
@@ -11,16 +13,8 @@
 namespace classicstage {
 namespace {
 
-class CDebugInterface final : public IClassicStageDebug {
+class CDebugInterface final : public common::RefCounted<IClassicStageDebug> {
  public:
-  int32_t AddRef() override { return ++refCount_; }
-  int32_t Release() override {
-    if (--refCount_ <= 0) {
-      delete this;
-      return 0;
-    }
-    return refCount_;
-  }
   bool SpriteExists(int32_t sprite) override { return GetSpriteManager().HasSprite(sprite); }
   bool GetSpriteInfo(int32_t sprite, DebugSpriteInfo* info) override {
     CSprite* s = GetSpriteManager().GetSprite(sprite);
@@ -56,8 +50,7 @@ class CDebugInterface final : public IClassicStageDebug {
   }
 
  private:
-  ~CDebugInterface() = default;
-  int32_t refCount_ = 1;
+  ~CDebugInterface() override = default;
 };
 
 }  // namespace

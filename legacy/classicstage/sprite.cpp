@@ -127,19 +127,8 @@ int32_t CSpriteCGSet::CountCGs() const {
 
 // ---- Sprite -----------------------------------------------------------------------------------
 
-CSprite::~CSprite() = default;
-
-int32_t CSprite::AddRef() {
-  return ++refCount;
-}
-
-int32_t CSprite::Release() {
-  if (refCount <= 1) {
-    HandBackSpriteSounds(this);
-    delete this;
-    return 0;
-  }
-  return --refCount;
+CSprite::~CSprite() {
+  HandBackSpriteSounds(this);
 }
 
 bool CSprite::InitPicture(int32_t n, int32_t p, int32_t cg1) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/ref.h"
 #include "legacy/classicstage/cg_store.h"
 #include "legacy/classicstage/text_writer.h"
 
@@ -61,16 +62,11 @@ class CSpriteCGSet {
 };
 
 // A text sprite (type 100) is the text cursor's target: its own surface, its place and its
-// text fields.
-class CSprite : public ITextTarget {
+// text fields. Counted by reference (one for its maker); the last Release destroys it, handing
+// its sound channels back first.
+class CSprite : public common::RefCounted<ITextTarget> {
  public:
   CSprite() = default;
-  CSprite(const CSprite&) = delete;
-  CSprite& operator=(const CSprite&) = delete;
-
-  virtual int32_t AddRef();
-  // Destroys the sprite when the count was 1 or less, and answers 0 then.
-  virtual int32_t Release();
 
   // The constructions; each sets number, priority and type.
   bool InitPicture(int32_t number, int32_t priority, int32_t cg1);
@@ -115,7 +111,6 @@ class CSprite : public ITextTarget {
   int32_t GetCurrentWidth() const { return cgSet.GetCurrentWidth(); }
   int32_t GetCurrentHeight() const { return cgSet.GetCurrentHeight(); }
 
-  int32_t refCount = 1;
   CSpriteCGSet cgSet;
   int32_t frozenCG = -1;
   int32_t soundLinks[3] = {-1, -1, -1};
@@ -135,7 +130,7 @@ class CSprite : public ITextTarget {
   int32_t animeInterval = 500;
 
  protected:
-  virtual ~CSprite();
+  ~CSprite() override;
 
  private:
   void Mark(const Rect& r) { dirtyRect = UnionOf(dirtyRect, r); }

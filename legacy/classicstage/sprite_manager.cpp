@@ -62,9 +62,10 @@ void CSpriteManager::Store(int32_t number, CSprite* sprite) {
   sprites_.emplace(number, sprite);
 }
 
-bool CSpriteManager::CreatePicture(int32_t number, int32_t priority, int32_t cg1) {
+template <class Init>
+bool CSpriteManager::MakeSprite(int32_t number, bool keepWhenInitFails, Init&& init) {
   auto* sprite = new CSprite();
-  if (!sprite->InitPicture(number, priority, cg1)) {
+  if (!init(*sprite) && !keepWhenInitFails) {
     sprite->Release();
     return false;
   }
@@ -72,28 +73,28 @@ bool CSpriteManager::CreatePicture(int32_t number, int32_t priority, int32_t cg1
   return true;
 }
 
+bool CSpriteManager::CreatePicture(int32_t number, int32_t priority, int32_t cg1) {
+  return MakeSprite(number, false, [&](CSprite& s) { return s.InitPicture(number, priority, cg1); });
+}
+
+// A button, text or frame sprite is kept even when its construction fell short (a text sprite
+// whose surface could not be made shows nothing).
 bool CSpriteManager::CreateButton(int32_t number, int32_t priority, int32_t cg1, int32_t cg2,
                                   int32_t cg3, int32_t type) {
-  auto* sprite = new CSprite();
-  sprite->InitButton(number, priority, cg1, cg2, cg3, type);
-  Store(number, sprite);
-  return true;
+  return MakeSprite(number, true,
+                    [&](CSprite& s) { return s.InitButton(number, priority, cg1, cg2, cg3, type); });
 }
 
 bool CSpriteManager::CreateText(int32_t number, int32_t priority, int32_t x, int32_t y,
                                 int32_t width, int32_t height) {
-  auto* sprite = new CSprite();
-  sprite->InitText(number, priority, x, y, width, height);
-  Store(number, sprite);
-  return true;
+  return MakeSprite(number, true,
+                    [&](CSprite& s) { return s.InitText(number, priority, x, y, width, height); });
 }
 
 bool CSpriteManager::CreateFrame(int32_t number, int32_t priority, int32_t x, int32_t y,
                                  int32_t width, int32_t height) {
-  auto* sprite = new CSprite();
-  sprite->InitFrame(number, priority, x, y, width, height);
-  Store(number, sprite);
-  return true;
+  return MakeSprite(number, true,
+                    [&](CSprite& s) { return s.InitFrame(number, priority, x, y, width, height); });
 }
 
 bool CSpriteManager::CreateSprite(int32_t n, int32_t cg1, int32_t cg2, int32_t cg3,

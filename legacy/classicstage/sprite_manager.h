@@ -88,6 +88,10 @@ class CSpriteManager {
                           size_t count);
   // Stores a made sprite under its number, releasing one it replaces.
   void Store(int32_t number, CSprite* sprite);
+  // Makes a sprite, constructs it with init (CSprite& -> bool) and stores it; when init answers
+  // false the sprite is released and nothing stored, unless keepWhenInitFails.
+  template <class Init>
+  bool MakeSprite(int32_t number, bool keepWhenInitFails, Init&& init);
   template <class F>
   void ForRange(int32_t first, int32_t count, F&& f);
 
