@@ -128,7 +128,12 @@ TEST_F(DialogWindow, TheFrameShowsTheCaptionsAndTheBoxState) {
   for (const auto& t : frame.texts) all += t.text + "|";
   EXPECT_NE(all.find("cond|"), std::string::npos) << all;
   EXPECT_NE(all.find("OK|"), std::string::npos);
-  EXPECT_NE(all.find(platform::ToUtf8(common::TextFromUtf8Cp932("キャンセル"))), std::string::npos);
+  // The labels are code page 932 and are drawn from it: the half-width katakana come out whole.
+  EXPECT_NE(all.find("キャンセル|"), std::string::npos) << all;
+  EXPECT_NE(all.find("条件(&C):|"), std::string::npos) << all;
+  EXPECT_NE(all.find("ﾌﾞﾚｲｸﾎﾟｲﾝﾄの位置に到達した時に「条件(C)」内の処理が実行され、|"),
+            std::string::npos)
+      << all;
   // The box's mark and the changed radio's dot are drawn black.
   const CDialogRect box = CDialogBPConfigWnd::ControlRect(CDialogBPConfig::kCheckId);
   const CDialogRect radio = CDialogBPConfigWnd::ControlRect(CDialogBPConfig::kChangedRadioId);
