@@ -126,7 +126,7 @@ void WriteDump() {
   for (const ToolContext* each : tools) {
     const ToolContext& tool = *each;
     const HWND hwnd = tool.hwnd;
-    const std::string title = Escaped(ToUtf8(GetWindowText(hwnd)));
+    const std::string title = Escaped(GetWindowTextUtf8(hwnd));
     for (const ToolRectRun& r : tool.last.rects) {
       std::snprintf(line, sizeof line, "\t%d %d %d %d\t%06X\n", r.rect.left, r.rect.top,
                     r.rect.right, r.rect.bottom, r.rgb);

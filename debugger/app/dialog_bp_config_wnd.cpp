@@ -66,6 +66,7 @@ bool CDialogBPConfigWnd::Open() {
   auto& p = Param();
   p.className = NextClassName("XvAnalysis_BPConfigDialog", g_dialogClassCounter);
   p.title = common::TextFromUtf8Cp932("ﾌﾞﾚｲｸﾎﾟｲﾝﾄの条件");
+  p.titleCodePage = kLabelCodePage;
   p.style = platform::WS_OVERLAPPEDWINDOW;
   p.x = 100;
   p.y = 100;

@@ -101,6 +101,7 @@ TEST_F(DialogWindow, TypingStopsAtTheLimitOnACharacterBoundary) {
   d.text = std::string(CDialogBPConfig::kMaxText - 1, 'x');
   d.OnInitDialog();
   platform::ToolFrame frame;
+  std::string title;
   RunDialogWindow(d, [&](HWND hwnd) {
     Type(hwnd, "\x82\xA0");  // would straddle the limit: refused whole
     Type(hwnd, "y");         // fits
@@ -117,13 +118,16 @@ TEST_F(DialogWindow, TheFrameShowsTheCaptionsAndTheBoxState) {
   d.text = "cond";
   d.OnInitDialog();
   platform::ToolFrame frame;
+  std::string title;
   RunDialogWindow(d, [&](HWND hwnd) {
     frameworktest::DrainQueue();  // the first paint
     platform::InvalidateRect(hwnd);
     platform::UpdateWindow(hwnd);
     frame = platform::LastToolWindowFrame(hwnd);
+    title = platform::GetWindowTextUtf8(hwnd);
     Key(hwnd, platform::VK_ESCAPE);
   });
+  EXPECT_EQ(title, "ﾌﾞﾚｲｸﾎﾟｲﾝﾄの条件");
   std::string all;
   for (const auto& t : frame.texts) all += t.text + "|";
   EXPECT_NE(all.find("cond|"), std::string::npos) << all;
