@@ -8,6 +8,12 @@
 
 namespace xvanalysis {
 
+void CStatusWnd::Draw(ITextCanvas& canvas, int32_t left, int32_t top, int32_t width) const {
+  canvas.FillRect(left, top, left + width, top + kHeight, kButtonFace);
+  canvas.FillRect(left, top, left + width, top + 1, kButtonShadow);
+  canvas.DrawTextIn(left + 4, top + 2, text_, kTextCodePage, kTextBlack);
+}
+
 void CToolBarModel::Build(const std::vector<CToolBarRecord>& records) {
   buttons_.clear();
   for (size_t i = 0; i < records.size(); ++i) {

@@ -19,14 +19,20 @@
 
 namespace xvanalysis {
 
-// The frame's status bar: its control identifier and the text the frame set on it.
+// The frame's status bar: its control identifier and the text the frame set on it. The debugger
+// sets Japanese texts ("%d行"), code page 932.
 class CStatusWnd {
  public:
   static constexpr int32_t kControlId = 42025;
+  static constexpr int32_t kHeight = 20;
+  static constexpr platform::CodePage kTextCodePage = platform::CodePage::ShiftJis;
   virtual ~CStatusWnd() = default;
 
-  void SetText(std::string engineText) { text_ = std::move(engineText); }
+  void SetText(std::string text) { text_ = std::move(text); }
   const std::string& GetText() const { return text_; }
+  // The bar `width` pixels wide, kHeight high, with its top-left corner at (left, top): the face,
+  // a shadow line along the top, the text from its code page.
+  void Draw(ITextCanvas& canvas, int32_t left, int32_t top, int32_t width) const;
 
  private:
   std::string text_;

@@ -1,7 +1,7 @@
 // The debugger's own pictures and what draws them: the toolbar bitmaps and tree icons, the
 // toolbar's frame read back pixel for pixel (images, greyed disabled buttons, separators, the hot
-// frame, tooltips drawn from code page 932), the split pane's sizing cursor, and the tree's item
-// images.
+// frame, tooltips and the status text drawn from code page 932), the split pane's sizing cursor,
+// and the tree's item images.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -104,12 +104,14 @@ class BarHost : public CSplitWndLR {
       canvas.FillRect(0, 0, 400, 80, kWhite);
       bar.Draw(canvas, kLeft, kTop, 320, hot);
       if (tipX >= 0) tipShown = bar.Model().DrawTooltip(canvas, kLeft, kTop, tipX, tipY);
+      if (!status.GetText().empty()) status.Draw(canvas, 0, 60, 400);
     });
     platform::ValidateRect(hwnd);
     return 0;
   }
   static constexpr int32_t kLeft = 5, kTop = 3;
   CToolBarWnd bar;
+  CStatusWnd status;
   int32_t hot = -1;
   int32_t tipX = -1, tipY = -1;
   bool tipShown = false;
@@ -208,7 +210,7 @@ TEST_F(ToolBarFrame, EachButtonShowsItsImageAndADisabledOneItsGreyedImage) {
   EXPECT_EQ(Pixel(BarHost::kLeft + 10, BarHost::kTop + CToolBarModel::kHeight), 0xFFFFFFu);
 }
 
-TEST_F(ToolBarFrame, TheHotButtonIsRaisedAndTheTooltipIsDrawnFromCodePage932) {
+TEST_F(ToolBarFrame, TheHotButtonIsRaisedAndTooltipAndStatusTextAreDrawnFromCodePage932) {
   CToolBarModel& model = host_.bar.Model();
   host_.hot = 3;
   struct Case {
@@ -253,6 +255,14 @@ TEST_F(ToolBarFrame, TheHotButtonIsRaisedAndTheTooltipIsDrawnFromCodePage932) {
   Paint();
   EXPECT_FALSE(host_.tipShown);
   EXPECT_TRUE(platform::LastToolWindowFrame(hwnd_).texts.empty());
+
+  // The status bar's line number as the source window sets it.
+  host_.status.SetText(common::TextFromUtf8Cp932("12行"));
+  Paint();
+  const platform::ToolFrame frame = platform::LastToolWindowFrame(hwnd_);
+  ASSERT_EQ(frame.texts.size(), 1u);
+  EXPECT_EQ(frame.texts[0].text, "12行");
+  EXPECT_EQ(frame.texts[0].rect, (platform::RECT{4, 62, 4 + 4 * 8, 78}));
 }
 
 // The shapes the split pane asks for, in order.

@@ -223,12 +223,22 @@ TEST(ToolBar, RecordsThatAreNeitherValidNorSeparatorsAreSkipped) {
   EXPECT_EQ(model.Buttons()[2].command, 43007);
 }
 
-TEST(StatusWindow, KeepsTheTextTheFrameSets) {
+TEST(StatusWindow, KeepsTheTextTheFrameSetsAndDrawsItFromCodePage932) {
   CStatusWnd status;
   EXPECT_EQ(CStatusWnd::kControlId, 42025);
   EXPECT_EQ(status.GetText(), "");
-  status.SetText("line 3");
-  EXPECT_EQ(status.GetText(), "line 3");
+  status.SetText("12\x8D\x73");  // 12行
+  EXPECT_EQ(status.GetText(), "12\x8D\x73");
+  frameworktest::RecordingCanvas canvas;
+  status.Draw(canvas, 0, 300, 200);
+  ASSERT_EQ(canvas.texts.size(), 1u);
+  EXPECT_EQ(canvas.texts[0].text, "12\x8D\x73");
+  EXPECT_EQ(canvas.texts[0].codePage, platform::CodePage::ShiftJis);
+  EXPECT_EQ(canvas.texts[0].x, 4);
+  EXPECT_EQ(canvas.texts[0].y, 302);
+  ASSERT_FALSE(canvas.fills.empty());
+  EXPECT_EQ(canvas.fills[0].right, 200);
+  EXPECT_EQ(canvas.fills[0].bottom, 300 + CStatusWnd::kHeight);
 }
 
 }  // namespace
