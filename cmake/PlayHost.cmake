@@ -27,12 +27,19 @@ set(PLAYHOST_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 # threads still winding down at exit, LeakSanitizer's final scan of the threads crashes now and
 # then ("Tracer caught signal 11") and fails a test that passed. MESA_SHADER_CACHE_DISABLE: the
 # same for the thread that writes Mesa's shader cache to disk (and tests leave no cache behind).
+# intercept_tls_get_addr=0: AddressSanitizer's record of the dynamic TLS blocks (those of the
+# libraries loaded at run time, here Mesa's driver and LLVM) was seen holding a block at a garbage
+# address, which the final leak scan then reads: "Tracer caught signal 11" after a test passed,
+# and whether it happens depends only on the program's memory layout (the length of its command
+# line was enough). Without the record the whole suite runs clean and reports no leak it did not
+# report before. The other options are the defaults that scripts/test.sh also sets.
 set(PLAYHOST_TEST_ENV
   "SDL_VIDEODRIVER=offscreen"
   "SDL_AUDIODRIVER=dummy"
   "PLAYHOST_NOTICE=stderr"
   "LP_NUM_THREADS=0"
-  "MESA_SHADER_CACHE_DISABLE=true")
+  "MESA_SHADER_CACHE_DISABLE=true"
+  "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0:intercept_tls_get_addr=0")
 
 # A discovered test's ENVIRONMENT property keeps only the first entry of a list (the discovery
 # script splits it again), so every test program is started through env(1) with the whole list;

@@ -83,6 +83,7 @@ bool CWindow::Create() {
 
   platform::WindowCreateParams create;
   create.title = p.title;
+  create.titleCodePage = p.titleCodePage;
   create.style = p.style;
   create.exStyle = p.exStyle;
   create.x = p.x;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/win_types.h"
 
 namespace win32only {
@@ -58,6 +59,7 @@ struct CWindowParam {
   bool registered = false;
   std::string className;
   std::string title;  // engine text
+  platform::CodePage titleCodePage = platform::CodePage::Gbk;  // 932 for the debugger's titles
   HINSTANCE instance = nullptr;
   uint32_t exStyle = 0;
   uint32_t style = platform::WS_OVERLAPPEDWINDOW;

@@ -3,10 +3,17 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 namespace platform {
 namespace {
 
 SystemCursor g_current = SystemCursor::Arrow;
+
+std::function<void(SystemCursor)>& Observer() {
+  static std::function<void(SystemCursor)> observer;
+  return observer;
+}
 
 SDL_SystemCursor SdlShape(SystemCursor shape) {
   switch (shape) {
@@ -21,6 +28,7 @@ SDL_SystemCursor SdlShape(SystemCursor shape) {
 
 bool SetSystemCursor(SystemCursor shape) {
   g_current = shape;
+  if (Observer()) Observer()(shape);
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
   // The cursors live as long as the process: SDL keeps pointing at the one shown.
   static SDL_Cursor* made[3] = {};
@@ -33,6 +41,10 @@ bool SetSystemCursor(SystemCursor shape) {
 
 SystemCursor GetSystemCursor() {
   return g_current;
+}
+
+void SetSystemCursorObserver(std::function<void(SystemCursor)> observer) {
+  Observer() = std::move(observer);
 }
 
 }  // namespace platform

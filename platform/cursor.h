@@ -2,6 +2,8 @@
 // the few shapes the tool windows use. Main thread only.
 #pragma once
 
+#include <functional>
+
 namespace platform {
 
 enum class SystemCursor { Arrow, IBeam, SizeWestEast };
@@ -11,5 +13,7 @@ enum class SystemCursor { Arrow, IBeam, SizeWestEast };
 bool SetSystemCursor(SystemCursor shape);
 // The shape asked for last (Arrow before any).
 SystemCursor GetSystemCursor();
+// Called with every shape asked for, in order (tests count what a window sets); null removes it.
+void SetSystemCursorObserver(std::function<void(SystemCursor)> observer);
 
 }  // namespace platform

@@ -126,11 +126,16 @@ void WriteDump() {
   for (const ToolContext* each : tools) {
     const ToolContext& tool = *each;
     const HWND hwnd = tool.hwnd;
-    const std::string title = Escaped(ToUtf8(GetWindowText(hwnd)));
+    const std::string title = Escaped(GetWindowTextUtf8(hwnd));
     for (const ToolRectRun& r : tool.last.rects) {
       std::snprintf(line, sizeof line, "\t%d %d %d %d\t%06X\n", r.rect.left, r.rect.top,
                     r.rect.right, r.rect.bottom, r.rgb);
       text += "rect\t" + title + line;
+    }
+    for (const ToolImageRun& i : tool.last.images) {
+      std::snprintf(line, sizeof line, "\t%d %d %d %d\t", i.rect.left, i.rect.top, i.rect.right,
+                    i.rect.bottom);
+      text += "image\t" + title + line + Escaped(i.name) + "\n";
     }
     for (const ToolTextRun& t : tool.last.texts) {
       std::snprintf(line, sizeof line, "\t%d %d %d %d\t%06X\t", t.rect.left, t.rect.top,
@@ -274,17 +279,19 @@ bool IsToolWindowFrameDue(HWND hwnd) {
   return GetTimerClockMs() >= it->second.lastFrameMs + kFrameIntervalMs;
 }
 
-void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb) {
+void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb,
+                  CodePage codePage) {
   if (g_drawing == nullptr || engineText.empty()) return;
-  const std::string utf8 = ToUtf8(engineText);
+  const std::string utf8 = ToUtf8(engineText, codePage);
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->AddText(ImVec2(float(x), float(y)), ToImGuiColour(rgb), utf8.data(),
                 utf8.data() + utf8.size());
-  // The run's cells: two a double-byte character, one anything else.
+  // The run's cells: two a double-byte character of the code page, one anything else.
   int32_t cells = 0;
   for (size_t i = 0; i < engineText.size(); ++i) {
     const uint8_t b = uint8_t(engineText[i]);
-    if (b >= 0x81 && b <= 0xFE && i + 1 < engineText.size()) {
+    const bool lead = codePage == CodePage::ShiftJis ? IsLeadByte932(b) : (b >= 0x81 && b <= 0xFE);
+    if (lead && i + 1 < engineText.size()) {
       cells += 2;
       ++i;
     } else {
@@ -293,6 +300,28 @@ void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rg
   }
   g_drawing->building.texts.push_back(
       {utf8, RECT{x, y, x + cells * (kToolCellPixels / 2), y + kToolCellPixels}, rgb});
+}
+
+void ToolDrawImage(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* argb,
+                   std::string_view name) {
+  if (g_drawing == nullptr || width <= 0 || height <= 0 || argb == nullptr) return;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  // One rectangle per run of equal pixels in a row: exact pixels, no texture filtering.
+  for (int32_t row = 0; row < height; ++row) {
+    const uint32_t* pixels = argb + size_t(row) * size_t(width);
+    for (int32_t column = 0; column < width;) {
+      const uint32_t pixel = pixels[column];
+      int32_t end = column + 1;
+      while (end < width && pixels[end] == pixel) ++end;
+      if ((pixel >> 24) != 0) {
+        list->AddRectFilled(ImVec2(float(x + column), float(y + row)),
+                            ImVec2(float(x + end), float(y + row + 1)),
+                            ToImGuiColour(pixel & 0xFFFFFF));
+      }
+      column = end;
+    }
+  }
+  g_drawing->building.images.push_back({std::string(name), RECT{x, y, x + width, y + height}});
 }
 
 void ToolFillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb) {

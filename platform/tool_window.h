@@ -12,6 +12,7 @@
 // writes the last frame of every open tool window to FILE, replaced whole, one line a run:
 //   text<TAB>window title<TAB>left top right bottom<TAB>RRGGBB<TAB>text in UTF-8
 //   rect<TAB>window title<TAB>left top right bottom<TAB>RRGGBB
+//   image<TAB>window title<TAB>left top right bottom<TAB>image name
 // (tabs and line breaks inside texts written as \t and \n, backslashes as \\).
 //
 // Engine text is converted to UTF-8 only when drawn. Positions are whole client pixels.
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/win_types.h"
 
 namespace platform {
@@ -41,9 +43,14 @@ struct ToolRectRun {
   RECT rect;
   uint32_t rgb = 0;
 };
+struct ToolImageRun {
+  std::string name;
+  RECT rect;
+};
 struct ToolFrame {
   std::vector<ToolTextRun> texts;
   std::vector<ToolRectRun> rects;
+  std::vector<ToolImageRun> images;
 };
 
 // One frame: the window's GL context is made current, the content context begins a frame with
@@ -55,10 +62,19 @@ bool DrawToolWindow(HWND hwnd, const std::function<void()>& draw);
 // frame is at least 16 ms old (by the window timers' clock).
 bool IsToolWindowFrameDue(HWND hwnd);
 
-// Inside a frame: engine text (code page 936) with its top-left corner at (x, y), each character
-// on its own cells from there; and a filled rectangle, left <= x < right, top <= y < bottom.
-void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb);
+// Inside a frame: engine text with its top-left corner at (x, y), each character on its own cells
+// from there. The bytes are in code page 936 unless the caller names 932 (the Japanese texts of
+// the debugger's own windows); each code page has its own lead bytes, so a half-width katakana
+// byte of 932 takes one cell.
+void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb,
+                  CodePage codePage = CodePage::Gbk);
+// A filled rectangle, left <= x < right, top <= y < bottom.
 void ToolFillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb);
+// A small picture with its top-left corner at (x, y): width × height pixels 0xAARRGGBB, top row
+// first; a pixel is drawn when its alpha is not 0 (always opaque). Recorded as one image run
+// under `name`.
+void ToolDrawImage(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* argb,
+                   std::string_view name);
 
 // Runs after every tool-window frame, once the earlier GL context is current again.
 void SetToolWindowAfterDrawHook(std::function<void()> hook);

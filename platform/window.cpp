@@ -177,7 +177,8 @@ HWND CreateWindowEx(const WindowCreateParams& params) {
     height = std::max(1, params.height - frame.top - frame.bottom);
   }
 
-  SDL_Window* sdl = SDL_CreateWindow(ToUtf8(params.title).c_str(), x, y, width, height, flags);
+  SDL_Window* sdl = SDL_CreateWindow(ToUtf8(params.title, params.titleCodePage).c_str(), x, y,
+                                     width, height, flags);
   if (!sdl) return nullptr;
 
   auto* w = new WindowRecord;
@@ -186,6 +187,7 @@ HWND CreateWindowEx(const WindowCreateParams& params) {
   w->style = params.style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
   w->exStyle = params.exStyle;
   w->title = params.title;
+  w->titleCodePage = params.titleCodePage;
   w->proc = params.proc;
   SDL_GetWindowSize(sdl, &w->reportedWidth, &w->reportedHeight);
   System().windows.push_back(w);
@@ -428,12 +430,18 @@ bool CloseWindow(HWND hwnd) {
   return true;
 }
 
-bool SetWindowText(HWND hwnd, const std::string& engineText) {
+bool SetWindowText(HWND hwnd, const std::string& engineText, CodePage codePage) {
   WindowRecord* w = FindWindow(hwnd);
   if (!w) return false;
   w->title = engineText;
-  SDL_SetWindowTitle(w->sdl, ToUtf8(engineText).c_str());
+  w->titleCodePage = codePage;
+  SDL_SetWindowTitle(w->sdl, ToUtf8(engineText, codePage).c_str());
   return true;
+}
+
+std::string GetWindowTextUtf8(HWND hwnd) {
+  WindowRecord* w = FindWindow(hwnd);
+  return w ? ToUtf8(w->title, w->titleCodePage) : std::string();
 }
 
 std::string GetWindowText(HWND hwnd) {

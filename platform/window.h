@@ -15,7 +15,8 @@
 // WM_SIZING with the proposed outer rectangle, applies the rectangle the procedure wrote back, then
 // sends WM_SIZE.
 //
-// Text: titles are engine text (code page 936) and converted at this edge. WM_CHAR carries one
+// Text: titles are engine text (code page 936, or 932 where the window says so: the debugger's
+// Japanese titles) and converted at this edge. WM_CHAR carries one
 // code-page-936 byte per message (a double-byte character arrives as two WM_CHAR).
 //
 // Main thread only.
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/win_types.h"
 
 namespace platform {
@@ -33,6 +35,7 @@ using WindowProc = LRESULT (*)(HWND hwnd, uint32_t message, WPARAM wParam, LPARA
 
 struct WindowCreateParams {
   std::string title;       // engine text
+  CodePage titleCodePage = CodePage::Gbk;
   uint32_t style = WS_OVERLAPPEDWINDOW;
   uint32_t exStyle = 0;
   int32_t x = CW_USEDEFAULT, y = CW_USEDEFAULT;  // outer rectangle, screen coordinates
@@ -87,8 +90,11 @@ bool IsIconic(HWND hwnd);
 bool IsWindowVisible(HWND hwnd);
 bool OpenIcon(HWND hwnd);      // restore from minimised
 bool CloseWindow(HWND hwnd);   // minimise
-bool SetWindowText(HWND hwnd, const std::string& engineText);
+bool SetWindowText(HWND hwnd, const std::string& engineText,
+                   CodePage codePage = CodePage::Gbk);
 std::string GetWindowText(HWND hwnd);
+// The title in UTF-8, converted from the code page it was given in.
+std::string GetWindowTextUtf8(HWND hwnd);
 // The whole window becomes invalid: a WM_PAINT will follow.
 bool InvalidateRect(HWND hwnd);
 bool ValidateRect(HWND hwnd);

@@ -31,6 +31,9 @@ CDialogRect FromUnits(int32_t x, int32_t y, int32_t width, int32_t height) {
   return {x * 3 / 2, y * 13 / 8, (x + width) * 3 / 2, (y + height) * 13 / 8};
 }
 
+// The dialog's own labels are Japanese, code page 932; the condition typed in is engine text.
+constexpr platform::CodePage kLabelCodePage = platform::CodePage::ShiftJis;
+
 constexpr CColour kFace{240, 240, 240};
 constexpr CColour kGrey{160, 160, 160};
 
@@ -63,6 +66,7 @@ bool CDialogBPConfigWnd::Open() {
   auto& p = Param();
   p.className = NextClassName("XvAnalysis_BPConfigDialog", g_dialogClassCounter);
   p.title = common::TextFromUtf8Cp932("ﾌﾞﾚｲｸﾎﾟｲﾝﾄの条件");
+  p.titleCodePage = kLabelCodePage;
   p.style = platform::WS_OVERLAPPEDWINDOW;
   p.x = 100;
   p.y = 100;
@@ -79,7 +83,7 @@ void CDialogBPConfigWnd::Paint(ITextCanvas& canvas) const {
   canvas.FillRect(0, 0, Width(), Height(), kFace);
   auto text = [&](int32_t x, int32_t y, const char* utf8, CColour colour) {
     const CDialogRect at = FromUnits(x, y, 0, 0);
-    canvas.DrawText(at.left, at.top, common::TextFromUtf8Cp932(utf8), colour);
+    canvas.DrawTextIn(at.left, at.top, common::TextFromUtf8Cp932(utf8), kLabelCodePage, colour);
   };
   text(7, 7, "ﾌﾞﾚｲｸﾎﾟｲﾝﾄの位置に到達した時に「条件(C)」内の処理が実行され、", kTextBlack);
   text(7, 15, "条件が一致した場合のみ停止します。", kTextBlack);
@@ -91,7 +95,8 @@ void CDialogBPConfigWnd::Paint(ITextCanvas& canvas) const {
   canvas.FillRect(square.left, square.top, square.right, square.bottom, kWhite);
   Frame(canvas, square, kTextBlack);
   if (dialog_.checked) canvas.FillRect(square.left + 3, square.top + 3, square.right - 3, square.bottom - 3, kTextBlack);
-  canvas.DrawText(square.right + 4, box.top, common::TextFromUtf8Cp932("条件(&C):"), kTextBlack);
+  canvas.DrawTextIn(square.right + 4, box.top, common::TextFromUtf8Cp932("条件(&C):"),
+                    kLabelCodePage, kTextBlack);
   // The edit field, its text clipped to the field's cells from the end.
   const CDialogRect edit = ControlRect(CDialogBPConfig::kEditId);
   canvas.FillRect(edit.left, edit.top, edit.right, edit.bottom, dialog_.controlsEnabled ? kWhite : kFace);
@@ -110,17 +115,18 @@ void CDialogBPConfigWnd::Paint(ITextCanvas& canvas) const {
     const CDialogRect dot{r.left, r.top, r.left + 12, r.top + 12};
     Frame(canvas, dot, enabled);
     if (dialog_.radio == id) canvas.FillRect(dot.left + 3, dot.top + 3, dot.right - 3, dot.bottom - 3, enabled);
-    canvas.DrawText(dot.right + 4, r.top,
-                    common::TextFromUtf8Cp932(id == CDialogBPConfig::kTrueRadioId
-                                                  ? "「条件(C)」の結果が正しい（trueになる）場合(&T)"
-                                                  : "「条件(C)」の結果が前回と異なる場合(&A)"),
-                    enabled);
+    canvas.DrawTextIn(dot.right + 4, r.top,
+                      common::TextFromUtf8Cp932(id == CDialogBPConfig::kTrueRadioId
+                                                    ? "「条件(C)」の結果が正しい（trueになる）場合(&T)"
+                                                    : "「条件(C)」の結果が前回と異なる場合(&A)"),
+                      kLabelCodePage, enabled);
   }
   for (uint32_t id : {kOkId, kCancelId}) {
     const CDialogRect r = ControlRect(id);
     Frame(canvas, r, id == kOkId ? kTextBlack : kGrey);
-    canvas.DrawText(r.left + 6, r.top + 3, common::TextFromUtf8Cp932(id == kOkId ? "OK" : "キャンセル"),
-                    kTextBlack);
+    canvas.DrawTextIn(r.left + 6, r.top + 3,
+                      common::TextFromUtf8Cp932(id == kOkId ? "OK" : "キャンセル"), kLabelCodePage,
+                      kTextBlack);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "debugger/framework/tool_canvas.h"
+#include "platform/cursor.h"
 #include "platform/window.h"
 
 namespace xvanalysis {
@@ -83,11 +84,26 @@ LRESULT CSplitWndLR::OnLButtonDown(HWND hwnd, WPARAM, LPARAM) {
   if (!dragging_) {
     platform::SetCapture(hwnd);
     dragging_ = true;
+    platform::SetSystemCursor(platform::SystemCursor::SizeWestEast);
   }
   return 0;
 }
 
+bool CSplitLayout::OnDivider(int32_t x, int32_t y) const {
+  auto inside = [x, y](const CPane& pane) {
+    return pane.present && x >= pane.rect.x && x < pane.rect.x + pane.rect.width &&
+           y >= pane.rect.y && y < pane.rect.y + pane.rect.height;
+  };
+  return !inside(left) && !inside(right);
+}
+
 LRESULT CSplitWndLR::OnMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  // The sizing cursor on every move that reaches the splitter itself: over the divider, and
+  // anywhere while a drag holds the mouse. Over a pane the arrow comes back.
+  const int32_t x = platform::GET_X_LPARAM(lParam), y = platform::GET_Y_LPARAM(lParam);
+  platform::SetSystemCursor(dragging_ || layout_.OnDivider(x, y)
+                                ? platform::SystemCursor::SizeWestEast
+                                : platform::SystemCursor::Arrow);
   // Only the left button alone drags: with Shift or Ctrl held as well it does not.
   if (wParam == platform::MK_LBUTTON && dragging_) {
     DragTo(hwnd, platform::GET_X_LPARAM(lParam));

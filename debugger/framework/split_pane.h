@@ -3,7 +3,8 @@
 //
 // The panes are regions of the frame's drawing here, not windows of their own: the owner marks a
 // pane as there once it has made it, and draws each pane in the rectangle the splitter gives it.
-// A drag clamps the left width to at least 4 and to at most the client width − 6.
+// A drag clamps the left width to at least 4 and to at most the client width − 6. The sizing
+// cursor shows while the mouse is over the divider and while a drag is on.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,6 @@
 #include "debugger/framework/window.h"
 
 namespace xvanalysis {
-
-inline constexpr CColour kButtonFace{240, 240, 240};
 
 struct CPaneRect {
   int32_t x = 0, y = 0, width = 0, height = 0;
@@ -38,6 +37,8 @@ class CSplitLayout {
   void Size(int32_t width, int32_t height);
   // The divider dragged to client x.
   void DragTo(int32_t x);
+  // The point lies on the splitter's own area: the divider, or wherever no pane is placed.
+  bool OnDivider(int32_t x, int32_t y) const;
 
   CPane left, right;
   int32_t clientWidth = 0, clientHeight = 0;

@@ -9,16 +9,12 @@
 
 namespace xvanalysis {
 
-int32_t CTabBarModel::CaptionWidth(std::string_view caption) {
-  int32_t width = 0;
-  for (size_t i = 0; i < caption.size(); i += CharacterBytes(caption, i)) {
-    width += CharacterBytes(caption, i) == 2 ? 2 * kFontUnit : kFontUnit;
-  }
-  return width;
+int32_t CTabBarModel::CaptionWidth(std::string_view caption, platform::CodePage codePage) {
+  return CellCount(caption, codePage) * kFontUnit;
 }
 
 void CTabBarModel::Measure() {
-  for (Tab& tab : tabs) tab.captionWidth = CaptionWidth(tab.caption);
+  for (Tab& tab : tabs) tab.captionWidth = CaptionWidth(tab.caption, kCaptionCodePage);
 }
 
 void CTabBarModel::AddTab(int32_t page, std::string caption) {
@@ -199,8 +195,9 @@ void DrawTabBar(ITextCanvas& canvas, const CTabBarModel& model, int32_t width) {
     const bool selected = int32_t(k) == model.selected;
     canvas.FillRect(r.x, r.y, r1, r.y + r.height,
                     int32_t(k) == model.hovered ? kHoverColour : kTabColour);
-    canvas.DrawText(r.x + CTabBarModel::kInset, r.y + CTabBarModel::kInset,
-                    model.tabs[k].caption, selected ? kTextBlack : kBarColour);
+    canvas.DrawTextIn(r.x + CTabBarModel::kInset, r.y + CTabBarModel::kInset,
+                      model.tabs[k].caption, CTabBarModel::kCaptionCodePage,
+                      selected ? kTextBlack : kBarColour);
     canvas.FillRect(r.x, r.y, r1, r.y + 1, kHighlightColour);
     canvas.FillRect(r.x, r.y, r.x + 1, r.y + r.height, kHighlightColour);
     if (!selected) canvas.FillRect(r.x, r.y + r.height - 1, r1, r.y + r.height, kBarColour);

@@ -2,9 +2,9 @@
 // page, the page of the selected tab shown below it, the tab under the mouse highlighted, and the
 // window's width kept in the settings store ("TabWndWidth").
 //
-// Captions are measured in the fixed-pitch cells of the bar's font (font unit 8: a single-byte
-// character is 8 pixels wide, a double-byte one 16), so widths and hit tests are exact sums of
-// cells. Pages are regions of the tool window here; the bar gives the shown page its rectangle.
+// Captions are the windows' own Japanese texts, code page 932, measured in the fixed-pitch cells
+// of the bar's font (font unit 8: a single-byte character, half-width katakana included, is 8
+// pixels wide, a double-byte one 16), so widths and hit tests are exact sums of cells. Pages are regions of the tool window here; the bar gives the shown page its rectangle.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +29,11 @@ class CTabBarModel {
   static constexpr int32_t kFontUnit = 8;
   // Where the row of tabs starts in the bar.
   static constexpr int32_t kRowLeft = 2;
+  static constexpr platform::CodePage kCaptionCodePage = platform::CodePage::ShiftJis;
 
   struct Tab {
     int32_t page = 0;  // the owner's page id
-    std::string caption;  // engine text
+    std::string caption;  // code page 932
     int32_t captionWidth = 0;
     bool shown = false;
   };
@@ -51,7 +52,8 @@ class CTabBarModel {
   // The shown page's rectangle for a window of this client size.
   CPaneRect PageRect(int32_t width, int32_t height) const;
 
-  static int32_t CaptionWidth(std::string_view caption);
+  // Cells of the text in the code page × the font unit.
+  static int32_t CaptionWidth(std::string_view caption, platform::CodePage codePage);
 
   std::vector<Tab> tabs;
   int32_t selected = -1;

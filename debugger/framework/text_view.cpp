@@ -23,6 +23,20 @@ int32_t NextTabColumn(int32_t column) {
 
 }  // namespace
 
+size_t CharacterBytesIn(std::string_view text, size_t i, platform::CodePage codePage) {
+  const uint8_t b = uint8_t(text[i]);
+  const bool lead =
+      codePage == platform::CodePage::ShiftJis ? platform::IsLeadByte932(b) : IsLeadByte(b);
+  return lead && i + 1 < text.size() ? 2 : 1;
+}
+
+int32_t CellCount(std::string_view text, platform::CodePage codePage) {
+  int32_t cells = 0;
+  for (size_t i = 0; i < text.size(); i += CharacterBytesIn(text, i, codePage))
+    cells += int32_t(CharacterBytesIn(text, i, codePage));
+  return cells;
+}
+
 int32_t ColumnCount(std::string_view text) {
   int32_t columns = 0;
   for (size_t i = 0; i < text.size();) {

@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "debugger/framework/window.h"
+#include "platform/codepage.h"
 
 namespace xvanalysis {
+
+struct CIconImage;
 
 struct CColour {
   uint8_t r = 0, g = 0, b = 0;
@@ -27,6 +30,9 @@ inline constexpr CColour kTextBlack{0, 0, 0};
 inline constexpr CColour kKeywordBlue{0, 0, 255};
 inline constexpr CColour kCommentGreen{0, 128, 0};
 inline constexpr CColour kWhite{255, 255, 255};
+// The button-face scheme's face and shadow.
+inline constexpr CColour kButtonFace{240, 240, 240};
+inline constexpr CColour kButtonShadow{160, 160, 160};
 
 class ITextCanvas {
  public:
@@ -37,6 +43,16 @@ class ITextCanvas {
   // Fills left <= x < right, top <= y < bottom.
   virtual void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                         CColour colour) = 0;
+  // Bytes of a named code page: the debugger's own Japanese texts (tooltips, dialog labels, tab
+  // captions) are code page 932. A canvas that keeps bytes takes them as DrawText does.
+  virtual void DrawTextIn(int32_t x, int32_t y, std::string_view text, platform::CodePage codePage,
+                          CColour colour) {
+    (void)codePage;
+    DrawText(x, y, text, colour);
+  }
+  // A picture with its top-left corner at (x, y); by default each run of equal opaque pixels of a
+  // row is one filled rectangle.
+  virtual void DrawImage(int32_t x, int32_t y, const CIconImage& image);
 };
 
 inline bool IsLeadByte(uint8_t b) {
@@ -46,6 +62,12 @@ inline bool IsLeadByte(uint8_t b) {
 inline size_t CharacterBytes(std::string_view text, size_t i) {
   return IsLeadByte(uint8_t(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
+
+// The same in a named code page, whose own lead bytes count (932: 0x81 to 0x9F and 0xE0 to 0xFC,
+// so a half-width katakana byte is one character); and the cells of such a text, one a byte of a
+// single-byte character, two a double-byte one.
+size_t CharacterBytesIn(std::string_view text, size_t i, platform::CodePage codePage);
+int32_t CellCount(std::string_view text, platform::CodePage codePage);
 
 // The column width of a text: tabs to multiples of 4, double-byte characters 2, others 1.
 int32_t ColumnCount(std::string_view text);

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "debugger/framework/icon_image.h"
 #include "debugger/framework/tab_bar.h"
 #include "debugger/framework/tool_canvas.h"
 #include "platform/window.h"
@@ -13,9 +14,10 @@ namespace {
 int32_t g_treeClassCounter = 0;
 }  // namespace
 
-int32_t CTreeItems::Add(int32_t parent, std::string text) {
+int32_t CTreeItems::Add(int32_t parent, std::string text, int32_t image) {
   Item item;
   item.text = std::move(text);
+  item.image = image;
   item.parent = parent >= 0 && size_t(parent) < items.size() ? parent : -1;
   items.push_back(std::move(item));
   Layout();
@@ -38,9 +40,10 @@ void CTreeItems::Layout() {
       if (item.parent != parent) continue;
       item.visible = shown;
       if (shown) {
-        const int32_t left = (depth + 1) * kIndent;
+        const int32_t left = (depth + 1) * kIndent + imageSpace;
         item.textRect = {left, row * kRowHeight,
-                         CTabBarModel::CaptionWidth(item.text) + 4, kRowHeight};
+                         CTabBarModel::CaptionWidth(item.text, platform::CodePage::Gbk) + 4,
+                         kRowHeight};
         ++row;
       }
       place(int32_t(k), depth + 1, shown && item.expanded);
@@ -138,6 +141,14 @@ bool CTreeViewWnd::Create(HWND parent, HINSTANCE instance, int32_t controlId) {
   return CreateWindowSteps(instance);
 }
 
+void CTreeViewWnd::SetImageList(const std::vector<CIconImage>* images) {
+  images_ = images;
+  CTreeItems& items = tree_.Items();
+  items.imageSpace = images != nullptr ? kImageSize + 2 : 0;
+  items.Layout();
+  if (GetHandle() != nullptr) platform::InvalidateRect(GetHandle());
+}
+
 void CTreeViewWnd::Draw(ITextCanvas& canvas) {
   CTreeItems& items = tree_.Items();
   canvas.FillRect(0, 0, controlRect_.width, controlRect_.height, kWhite);
@@ -148,9 +159,14 @@ void CTreeViewWnd::Draw(ITextCanvas& canvas) {
     if (r.y >= controlRect_.height) break;  // rows below the client area are not drawn
     bool hasChildren = false;
     for (const CTreeItems::Item& other : items.items) hasChildren |= other.parent == int32_t(k);
+    const int32_t itemLeft = r.x - items.imageSpace;
     if (hasChildren)
-      canvas.DrawText(r.x - CTreeItems::kIndent + 4, r.y + 1, item.expanded ? "-" : "+",
+      canvas.DrawText(itemLeft - CTreeItems::kIndent + 4, r.y + 1, item.expanded ? "-" : "+",
                       kTextBlack);
+    // The item's image left of its text; the same for the selected state.
+    if (images_ != nullptr && item.image >= 0 && size_t(item.image) < images_->size())
+      canvas.DrawImage(itemLeft, r.y + (CTreeItems::kRowHeight - kImageSize) / 2,
+                       (*images_)[size_t(item.image)]);
     const bool selected = int32_t(k) == items.selected;
     if (selected) canvas.FillRect(r.x, r.y, r.x + r.width, r.y + r.height, kSelectionColour);
     canvas.DrawText(r.x + 2, r.y + 1, item.text, selected ? kWhite : kTextBlack);

@@ -6,8 +6,9 @@
 // double click activates only on the selected item's text, or anywhere when nothing is
 // selected. Commands forwarded to the tree with a notification code are swallowed.
 //
-// The items keep their own layout (fixed-height rows, one indent a level, captions in cells of 8
-// pixels) so that the drawing and the hit tests agree.
+// The items keep their own layout (fixed-height rows, one indent a level, the item's image of the
+// tree's image list before its text, captions in cells of 8 pixels) so that the drawing and the
+// hit tests agree.
 #pragma once
 
 #include <cstdint>
@@ -41,13 +42,14 @@ class CTreeItems {
 
   struct Item {
     std::string text;  // engine text
+    int32_t image = -1;  // in the tree's image list; -1 none
     int32_t parent = -1;
     bool expanded = false;
     bool visible = false;
     CPaneRect textRect;
   };
 
-  int32_t Add(int32_t parent, std::string text);
+  int32_t Add(int32_t parent, std::string text, int32_t image = -1);
   void Expand(int32_t item, bool expanded);
   // Rows for the visible items (every ancestor expanded), in tree order.
   void Layout();
@@ -61,6 +63,8 @@ class CTreeItems {
 
   std::vector<Item> items;
   int32_t selected = -1;
+  // Pixels left of every text for the item's image: 0 without an image list.
+  int32_t imageSpace = 0;
 };
 
 class CTreeView {
@@ -107,7 +111,11 @@ class CTreeViewWnd : public CWindow {
   LRESULT OnLButtonDblClk(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
 
-  // The items' rows: an expand mark left of an item with children, the selection highlighted.
+  static constexpr int32_t kImageSize = 16;
+  // The tree's normal image list (the frame's, which outlives the tree); null for none.
+  void SetImageList(const std::vector<CIconImage>* images);
+  // The items' rows: an expand mark left of an item with children, its image, the selection
+  // highlighted.
   void Draw(ITextCanvas& canvas);
 
   CTreeView& Tree() { return tree_; }
@@ -120,6 +128,7 @@ class CTreeViewWnd : public CWindow {
  private:
   CTreeView tree_;
   CTreeViewCallback* callback_ = nullptr;
+  const std::vector<CIconImage>* images_ = nullptr;
   HINSTANCE instance_ = nullptr;
   int32_t controlId_ = 0;
   CPaneRect controlRect_;

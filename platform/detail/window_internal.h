@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/win_types.h"
 
 union SDL_Event;
@@ -24,6 +25,7 @@ struct WindowRecord {
   uint32_t style = 0;
   uint32_t exStyle = 0;
   std::string title;  // engine text
+  CodePage titleCodePage = CodePage::Gbk;
   LRESULT (*proc)(HWND, uint32_t, WPARAM, LPARAM) = nullptr;
   bool invalid = false;
   bool destroyed = false;

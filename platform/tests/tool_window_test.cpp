@@ -165,6 +165,93 @@ TEST_F(ToolWindow, AFrameKeepsItsRunsAndTheDumpHoldsEachWindowsLastFrame) {
   EXPECT_EQ(LastToolWindowFrame(tool_).texts.size(), 1u);
 }
 
+// Each run's bytes are read in the code page the caller names: the same bytes are other
+// characters in 932 and 936, and the half-width katakana of 932 are single bytes of one cell.
+TEST_F(ToolWindow, TextIsConvertedFromTheCodePageItIsDrawnIn) {
+  tool_ = MakeWindow("texts", 320, 200);
+  struct Case {
+    const char* bytes;
+    CodePage codePage;
+    const char* utf8;
+    int32_t cells;
+  } cases[] = {
+      {"\xBD\xC3\xAF\xCC\xDF", CodePage::ShiftJis, "ｽﾃｯﾌﾟ", 5},
+      {"1\x8D\x73\xBD\xC3\xAF\xCC\xDF", CodePage::ShiftJis, "1行ｽﾃｯﾌﾟ", 8},
+      {"\x88\xEA\x8E\x9E\x92\xE2\x8E\x7E", CodePage::ShiftJis, "一時停止", 8},
+      {"\x82\xCC", CodePage::ShiftJis, "の", 2},
+      {"\x81\x40", CodePage::ShiftJis, "\xE3\x80\x80", 2},  // the full-width space
+      {"\xD2\xBB\xCA\xB1", CodePage::Gbk, "一时", 4},
+      {"\xA4\xCE", CodePage::Gbk, "の", 2},
+      // A lead byte without its second byte is one cell of U+FFFD.
+      {"a\x82", CodePage::ShiftJis, "a\xEF\xBF\xBD", 2},
+  };
+  SetToolWindowReadBack(true);
+  ASSERT_TRUE(DrawToolWindow(tool_, [&] {
+    ToolFillRect(0, 0, 320, 200, 0xFFFFFF);
+    int32_t y = 0;
+    for (const Case& c : cases) {
+      ToolDrawText(4, y, c.bytes, 0x000000, c.codePage);
+      y += 20;
+    }
+  }));
+  const ToolFrame frame = LastToolWindowFrame(tool_);
+  ASSERT_EQ(frame.texts.size(), std::size(cases));
+  int32_t width = 0, height = 0;
+  const std::vector<uint8_t> pixels = ReadToolWindowPixels(tool_, &width, &height);
+  ASSERT_EQ(width, 320);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].utf8);
+    const int32_t top = int32_t(i) * 20;
+    EXPECT_EQ(frame.texts[i].text, cases[i].utf8);
+    EXPECT_EQ(frame.texts[i].rect, (RECT{4, top, 4 + cases[i].cells * 8, top + 16}));
+    // Something dark was drawn inside the run (the full-width space draws nothing).
+    bool dark = false;
+    for (int32_t y = top; y < top + 16; ++y)
+      for (int32_t x = 4; x < 4 + cases[i].cells * 8; ++x)
+        dark = dark || pixels[(size_t(y) * size_t(width) + size_t(x)) * 4] < 128;
+    EXPECT_EQ(dark, std::string_view(cases[i].bytes) != "\x81\x40");
+  }
+}
+
+// A picture's pixels land exactly where it is drawn; transparent ones leave what was there.
+TEST_F(ToolWindow, AnImageIsDrawnPixelForPixelAndRecordedByName) {
+  testsupport::TempDir dir;
+  const std::string dump = dir.HostPath("images.txt");
+  testsupport::ScopedEnv env("PLAYHOST_TOOL_WINDOW_DUMP", dump);
+  tool_ = MakeWindow("images", 64, 48);
+  const uint32_t image[3 * 2] = {0xFFFF0000, 0x00000000, 0xFF00FF00,
+                                 0xFF0000FF, 0xFF0000FF, 0x00FFFFFF};
+  SetToolWindowReadBack(true);
+  ASSERT_TRUE(DrawToolWindow(tool_, [&] {
+    ToolFillRect(0, 0, 64, 48, 0x808080);
+    ToolDrawImage(10, 20, 3, 2, image, "tiny");
+  }));
+  int32_t width = 0, height = 0;
+  const std::vector<uint8_t> pixels = ReadToolWindowPixels(tool_, &width, &height);
+  auto rgb = [&](int32_t x, int32_t y) {
+    const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  EXPECT_EQ(rgb(10, 20), 0xFF0000u);
+  EXPECT_EQ(rgb(11, 20), 0x808080u);
+  EXPECT_EQ(rgb(12, 20), 0x00FF00u);
+  EXPECT_EQ(rgb(10, 21), 0x0000FFu);
+  EXPECT_EQ(rgb(11, 21), 0x0000FFu);
+  EXPECT_EQ(rgb(12, 21), 0x808080u);
+  EXPECT_EQ(rgb(13, 20), 0x808080u);
+  EXPECT_EQ(rgb(10, 22), 0x808080u);
+  const ToolFrame frame = LastToolWindowFrame(tool_);
+  ASSERT_EQ(frame.images.size(), 1u);
+  EXPECT_EQ(frame.images[0].name, "tiny");
+  EXPECT_EQ(frame.images[0].rect, (RECT{10, 20, 13, 22}));
+  std::ifstream in(dump);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "rect\timages\t0 0 64 48\t808080\n"
+            "image\timages\t10 20 13 22\ttiny\n");
+}
+
 uint64_t g_now = 0;
 uint64_t Now() { return g_now; }
 

@@ -437,6 +437,39 @@ TEST_F(WindowGeometry, TitleIsEngineTextShownAsUtf8) {
   ASSERT_TRUE(SetWindowText(hwnd, engine));
   EXPECT_EQ(GetWindowText(hwnd), engine);
   EXPECT_STREQ(SDL_GetWindowTitle(Sdl(hwnd)), "游戏窗口");
+  EXPECT_EQ(GetWindowTextUtf8(hwnd), "游戏窗口");
+}
+
+// A title keeps the code page it came in: the same bytes are other characters in 932 and 936.
+TEST_F(WindowGeometry, ATitleIsShownFromTheCodePageItWasGivenIn) {
+  struct Case {
+    const char* bytes;
+    CodePage codePage;
+    const char* utf8;
+  } cases[] = {
+      {"\xC3\xDE\xCA\xDE\xAF\xB6\xDE - PlayHost", CodePage::ShiftJis, "ﾃﾞﾊﾞｯｶﾞ - PlayHost"},
+      {"\x95\xCF\x90\x94", CodePage::ShiftJis, "変数"},
+      {"\xB1\xE4\xC1\xBF", CodePage::Gbk, "变量"},
+  };
+  HWND hwnd = Create();
+  ASSERT_NE(hwnd, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    ASSERT_TRUE(SetWindowText(hwnd, c.bytes, c.codePage));
+    EXPECT_EQ(GetWindowText(hwnd), c.bytes);  // the bytes stay as given
+    EXPECT_EQ(GetWindowTextUtf8(hwnd), c.utf8);
+    EXPECT_STREQ(SDL_GetWindowTitle(Sdl(hwnd)), c.utf8);
+  }
+  // Given at creation.
+  WindowCreateParams params;
+  params.title = "\x8A\xD6\x90\x94";
+  params.titleCodePage = CodePage::ShiftJis;
+  params.proc = &DefWindowProc;
+  HWND second = CreateWindowEx(params);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetWindowTextUtf8(second), "関数");
+  EXPECT_STREQ(SDL_GetWindowTitle(Sdl(second)), "関数");
+  DestroyWindow(second);
 }
 
 // --- full screen and display modes ---

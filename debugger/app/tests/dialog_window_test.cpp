@@ -101,6 +101,7 @@ TEST_F(DialogWindow, TypingStopsAtTheLimitOnACharacterBoundary) {
   d.text = std::string(CDialogBPConfig::kMaxText - 1, 'x');
   d.OnInitDialog();
   platform::ToolFrame frame;
+  std::string title;
   RunDialogWindow(d, [&](HWND hwnd) {
     Type(hwnd, "\x82\xA0");  // would straddle the limit: refused whole
     Type(hwnd, "y");         // fits
@@ -117,18 +118,26 @@ TEST_F(DialogWindow, TheFrameShowsTheCaptionsAndTheBoxState) {
   d.text = "cond";
   d.OnInitDialog();
   platform::ToolFrame frame;
+  std::string title;
   RunDialogWindow(d, [&](HWND hwnd) {
     frameworktest::DrainQueue();  // the first paint
     platform::InvalidateRect(hwnd);
     platform::UpdateWindow(hwnd);
     frame = platform::LastToolWindowFrame(hwnd);
+    title = platform::GetWindowTextUtf8(hwnd);
     Key(hwnd, platform::VK_ESCAPE);
   });
+  EXPECT_EQ(title, "ﾌﾞﾚｲｸﾎﾟｲﾝﾄの条件");
   std::string all;
   for (const auto& t : frame.texts) all += t.text + "|";
   EXPECT_NE(all.find("cond|"), std::string::npos) << all;
   EXPECT_NE(all.find("OK|"), std::string::npos);
-  EXPECT_NE(all.find(platform::ToUtf8(common::TextFromUtf8Cp932("キャンセル"))), std::string::npos);
+  // The labels are code page 932 and are drawn from it: the half-width katakana come out whole.
+  EXPECT_NE(all.find("キャンセル|"), std::string::npos) << all;
+  EXPECT_NE(all.find("条件(&C):|"), std::string::npos) << all;
+  EXPECT_NE(all.find("ﾌﾞﾚｲｸﾎﾟｲﾝﾄの位置に到達した時に「条件(C)」内の処理が実行され、|"),
+            std::string::npos)
+      << all;
   // The box's mark and the changed radio's dot are drawn black.
   const CDialogRect box = CDialogBPConfigWnd::ControlRect(CDialogBPConfig::kCheckId);
   const CDialogRect radio = CDialogBPConfigWnd::ControlRect(CDialogBPConfig::kChangedRadioId);

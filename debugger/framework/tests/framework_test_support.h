@@ -29,6 +29,7 @@ struct DrawnText {
   int32_t x, y;
   std::string text;
   xvanalysis::CColour colour;
+  platform::CodePage codePage = platform::CodePage::Gbk;
 };
 struct FilledRect {
   int32_t left, top, right, bottom;
@@ -39,6 +40,10 @@ class RecordingCanvas : public xvanalysis::ITextCanvas {
  public:
   void DrawText(int32_t x, int32_t y, std::string_view text, xvanalysis::CColour colour) override {
     texts.push_back({x, y, std::string(text), colour});
+  }
+  void DrawTextIn(int32_t x, int32_t y, std::string_view text, platform::CodePage codePage,
+                  xvanalysis::CColour colour) override {
+    texts.push_back({x, y, std::string(text), colour, codePage});
   }
   void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                 xvanalysis::CColour colour) override {

@@ -188,11 +188,12 @@ TEST(ToolBar, TheDebuggerBarHasNineButtonsBetweenItsSeparators) {
     EXPECT_EQ(buttons[i].command, rows[i].command);
     EXPECT_EQ(buttons[i].image, rows[i].image);
     EXPECT_EQ(buttons[i].data, int32_t(i));
-    // Texts with half-width katakana are held in code page 932, the others in the engine's.
-    const bool halfWidth = std::string_view(rows[i].tooltip).find("\xEF\xBD") != std::string::npos ||
-                           std::string_view(rows[i].tooltip).find("\xEF\xBE") != std::string::npos;
-    EXPECT_EQ(buttons[i].tooltip, halfWidth ? common::TextFromUtf8Cp932(rows[i].tooltip)
-                                            : common::TextFromUtf8(rows[i].tooltip));
+    // The debugger's texts are held in code page 932 (the half-width katakana exist only there)
+    // and say so, so that they are drawn from it.
+    EXPECT_EQ(buttons[i].tooltip, common::TextFromUtf8Cp932(rows[i].tooltip));
+    if (!rows[i].separator) {
+      EXPECT_EQ(buttons[i].tooltipCodePage, platform::CodePage::ShiftJis);
+    }
     // The tooltip is the engine text of the record, shown over its button.
     const int32_t x = bar.Model().ButtonLeft(i) + 1;
     EXPECT_EQ(bar.Model().TooltipAt(x, 5), buttons[i].tooltip);
@@ -222,12 +223,22 @@ TEST(ToolBar, RecordsThatAreNeitherValidNorSeparatorsAreSkipped) {
   EXPECT_EQ(model.Buttons()[2].command, 43007);
 }
 
-TEST(StatusWindow, KeepsTheTextTheFrameSets) {
+TEST(StatusWindow, KeepsTheTextTheFrameSetsAndDrawsItFromCodePage932) {
   CStatusWnd status;
   EXPECT_EQ(CStatusWnd::kControlId, 42025);
   EXPECT_EQ(status.GetText(), "");
-  status.SetText("line 3");
-  EXPECT_EQ(status.GetText(), "line 3");
+  status.SetText("12\x8D\x73");  // 12行
+  EXPECT_EQ(status.GetText(), "12\x8D\x73");
+  frameworktest::RecordingCanvas canvas;
+  status.Draw(canvas, 0, 300, 200);
+  ASSERT_EQ(canvas.texts.size(), 1u);
+  EXPECT_EQ(canvas.texts[0].text, "12\x8D\x73");
+  EXPECT_EQ(canvas.texts[0].codePage, platform::CodePage::ShiftJis);
+  EXPECT_EQ(canvas.texts[0].x, 4);
+  EXPECT_EQ(canvas.texts[0].y, 302);
+  ASSERT_FALSE(canvas.fills.empty());
+  EXPECT_EQ(canvas.fills[0].right, 200);
+  EXPECT_EQ(canvas.fills[0].bottom, 300 + CStatusWnd::kHeight);
 }
 
 }  // namespace

@@ -132,6 +132,41 @@ TEST_F(ToolFrame, TheTabBarsFrameShowsItsCaptionsAndItsHover) {
   tabs.Destroy();
 }
 
+// Captions are the windows' Japanese texts in code page 932: half-width katakana are single
+// bytes of one cell, and the drawn runs carry the characters the bytes mean there.
+TEST_F(ToolFrame, TabCaptionsAreMeasuredAndDrawnInCodePage932) {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", dir.host());
+  CTabWindow tabs;
+  ASSERT_TRUE(tabs.Create(nullptr, nullptr));
+  const HWND hwnd = tabs.GetHandle();
+  platform::ShowWindow(hwnd, platform::SW_SHOW);
+  platform::SendMessage(hwnd, platform::WM_SIZE, 0, platform::MAKELPARAM(300, 400));
+  struct Case {
+    const char* bytes;
+    const char* utf8;
+    int32_t cells;
+  } cases[] = {
+      {"\xCC\xA7\xB2\xD9", "ﾌｧｲﾙ", 4},
+      {"\x8A\xD6\x90\x94", "関数", 4},
+      {"\xD2\xBF\xAF\xC4\xDE", "ﾒｿｯﾄﾞ", 5},
+      {"\x8A\xD6\x90\x94\xBD\xC0\xAF\xB8", "関数ｽﾀｯｸ", 8},
+  };
+  for (const Case& c : cases) tabs.AddTab(1, c.bytes);
+  frameworktest::DrainQueue();
+  const platform::ToolFrame runs = platform::LastToolWindowFrame(hwnd);
+  ASSERT_EQ(runs.texts.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].utf8);
+    EXPECT_EQ(tabs.Model().tabs[i].captionWidth, cases[i].cells * CTabBarModel::kFontUnit);
+    EXPECT_EQ(runs.texts[i].text, cases[i].utf8);
+    const CPaneRect r = tabs.Model().TabRect(int32_t(i));
+    EXPECT_EQ(runs.texts[i].rect.left, r.x + CTabBarModel::kInset);
+    EXPECT_EQ(runs.texts[i].rect.right - runs.texts[i].rect.left, cases[i].cells * 8);
+  }
+  tabs.Destroy();
+}
+
 TEST_F(ToolFrame, TheTreeDrawsItsVisibleRowsAndTheSelection) {
   CTreeViewWnd tree;
   ASSERT_TRUE(tree.Create(nullptr, nullptr, 1));
