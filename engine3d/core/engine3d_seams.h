@@ -84,10 +84,10 @@ const ResourceLoaderSet& GetResourceLoaders();
 
 // ---- what the core makes and drives of engine3d_motion_render
 
-// A debug line: two points, each a position and an ARGB colour.
+// A debug line: two points, each a position and an ARGB colour (opaque white unless given).
 struct CPoint {
   float x = 0.0f, y = 0.0f, z = 0.0f;
-  uint32_t color = 0;
+  uint32_t color = 0xFFFFFFFFu;
 };
 struct CLine {
   CPoint a, b;
