@@ -2,6 +2,8 @@
 #include "engine3d/core/scene/face_pack.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -180,70 +182,102 @@ void CWriteVertexList::Clear() {
 
 namespace {
 
-void Put(uint8_t*& out, const void* value, size_t size) {
-  std::memcpy(out, value, size);
-  out += size;
+// One vertex as the layout lays it out.
+struct PackedVertex {
+  float position[3];
+  float normal[3];
+  float tangent[3];
+  uint32_t colour;
+  uint32_t blend;
+  float uv1[2], uv2[2], uv3[2];
+  uint8_t bones[4];
+  float weights[4];
+};
+static_assert(sizeof(PackedVertex) == kWriteVertexSize);
+static_assert(offsetof(PackedVertex, normal) == 12 && offsetof(PackedVertex, tangent) == 24 &&
+              offsetof(PackedVertex, colour) == 36 && offsetof(PackedVertex, blend) == 40 &&
+              offsetof(PackedVertex, uv1) == 44 && offsetof(PackedVertex, uv2) == 52 &&
+              offsetof(PackedVertex, uv3) == 60 && offsetof(PackedVertex, bones) == 68 &&
+              offsetof(PackedVertex, weights) == 72);
+
+// The switches are template arguments so that the per-vertex loop carries no tests of them.
+template <bool kLightMapUV, bool kTangents, bool kSecondLayer, bool kSkinning>
+bool WriteAll(const std::vector<CWriteVertex>& vertices, uint8_t* out, const CPolyData& data) {
+  const PolyPosition* positions = data.positions.data();
+  const size_t positionCount = data.positions.size();
+  const PolyNormalKey* normals = data.normalKeys.keys.data();
+  const size_t normalCount = data.normalKeys.keys.size();
+  const PolyTangent* tangents = data.tangents.data();
+  const size_t tangentCount = data.tangents.size();
+  // The corners lie scattered over the model's faces: each is asked for ahead of its turn.
+  constexpr size_t kAhead = 8;
+  const size_t total = vertices.size();
+  for (size_t at = 0; at < total; ++at) {
+    if (at + kAhead < total) __builtin_prefetch(vertices[at + kAhead].corner);
+    const CWriteVertex& vertex = vertices[at];
+    const CPolyVertex* corner = vertex.corner;
+    if (corner == nullptr) return false;
+    const size_t p = size_t(uint32_t(corner->positionIndex));
+    const size_t n = size_t(uint32_t(corner->normalIndex));
+    if (p >= positionCount || n >= normalCount) return false;  // negatives wrap past the end
+    const PolyPosition& position = positions[p];
+    const PolyNormalKey& normal = normals[n];
+    PackedVertex v;
+    v.position[0] = position.x, v.position[1] = position.y, v.position[2] = position.z;
+    v.normal[0] = normal.nx, v.normal[1] = normal.ny, v.normal[2] = normal.nz;
+    if (kTangents && p < tangentCount) {
+      v.tangent[0] = tangents[p].x, v.tangent[1] = tangents[p].y, v.tangent[2] = tangents[p].z;
+    } else {
+      v.tangent[0] = v.tangent[1] = v.tangent[2] = 0.0f;
+    }
+    v.colour = corner->colour;
+    v.blend = kSecondLayer ? uint32_t(corner->cornerByte) << 24 : 0xFFFFFFFFu;
+    v.uv1[0] = corner->uv1[0], v.uv1[1] = corner->uv1[1];
+    v.uv2[0] = kLightMapUV ? corner->uv2[0] : 0.0f;
+    v.uv2[1] = kLightMapUV ? corner->uv2[1] : 0.0f;
+    v.uv3[0] = kSecondLayer ? corner->uv3[0] : 0.0f;
+    v.uv3[1] = kSecondLayer ? corner->uv3[1] : 0.0f;
+    v.bones[0] = v.bones[1] = v.bones[2] = v.bones[3] = 0;
+    v.weights[0] = 1.0f;
+    v.weights[1] = v.weights[2] = v.weights[3] = 0.0f;
+    if (kSkinning) {
+      const int32_t count = std::clamp(position.boneCount, 0, 4);
+      if (count > 0) v.weights[0] = 0.0f;
+      const size_t own = vertex.bones.size();
+      for (int32_t i = 0; i < count; ++i) {
+        if (position.bones[i] < 0) continue;  // no bone: byte 0, weight 0
+        v.bones[i] = uint8_t(size_t(i) < own ? vertex.bones[size_t(i)] : -1);
+        v.weights[i] = position.weights[i];
+      }
+    }
+    std::memcpy(out, &v, sizeof v);
+    out += sizeof v;
+  }
+  return true;
 }
-void PutFloats(uint8_t*& out, float a, float b) {
-  const float v[2] = {a, b};
-  Put(out, v, sizeof v);
+
+using WriteAllFunction = bool (*)(const std::vector<CWriteVertex>&, uint8_t*, const CPolyData&);
+
+template <int kSwitches>
+constexpr WriteAllFunction WriterFor() {
+  return &WriteAll<(kSwitches & 1) != 0, (kSwitches & 2) != 0, (kSwitches & 4) != 0,
+                   (kSwitches & 8) != 0>;
 }
-void PutFloats(uint8_t*& out, float a, float b, float c) {
-  const float v[3] = {a, b, c};
-  Put(out, v, sizeof v);
+
+template <int... kSwitches>
+constexpr std::array<WriteAllFunction, sizeof...(kSwitches)> Writers(
+    std::integer_sequence<int, kSwitches...>) {
+  return {WriterFor<kSwitches>()...};
 }
 
 }  // namespace
 
 bool CWriteVertexList::Write(uint8_t* out, const CPolyData& data, bool lightMapUV, bool tangents,
                              bool secondLayer, bool skinning) const {
-  const std::vector<PolyNormalKey>& normals = data.normalKeys.keys;
-  for (const CWriteVertex& vertex : vertices_) {
-    const CPolyVertex* corner = vertex.corner;
-    if (corner == nullptr) return false;
-    const int32_t p = corner->positionIndex, n = corner->normalIndex;
-    if (p < 0 || size_t(p) >= data.positions.size()) return false;
-    if (n < 0 || size_t(n) >= normals.size()) return false;
-    const PolyPosition& position = data.positions[size_t(p)];
-    const PolyNormalKey& normal = normals[size_t(n)];
-    PutFloats(out, position.x, position.y, position.z);
-    PutFloats(out, normal.nx, normal.ny, normal.nz);
-    if (tangents && size_t(p) < data.tangents.size()) {
-      const PolyTangent& t = data.tangents[size_t(p)];
-      PutFloats(out, t.x, t.y, t.z);
-    } else {
-      PutFloats(out, 0.0f, 0.0f, 0.0f);
-    }
-    Put(out, &corner->colour, 4);
-    const uint32_t blend = secondLayer ? uint32_t(corner->cornerByte) << 24 : 0xFFFFFFFFu;
-    Put(out, &blend, 4);
-    PutFloats(out, corner->uv1[0], corner->uv1[1]);
-    if (lightMapUV) {
-      PutFloats(out, corner->uv2[0], corner->uv2[1]);
-    } else {
-      PutFloats(out, 0.0f, 0.0f);
-    }
-    if (secondLayer) {
-      PutFloats(out, corner->uv3[0], corner->uv3[1]);
-    } else {
-      PutFloats(out, 0.0f, 0.0f);
-    }
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-    const int32_t count = skinning ? std::clamp(position.boneCount, 0, 4) : 0;
-    if (count > 0) {
-      weights[0] = 0.0f;
-      for (int32_t i = 0; i < count; ++i) {
-        if (position.bones[i] < 0) continue;  // no bone: byte 0, weight 0
-        const int32_t local = size_t(i) < vertex.bones.size() ? vertex.bones[size_t(i)] : -1;
-        bytes[i] = uint8_t(local);
-        weights[i] = position.weights[i];
-      }
-    }
-    Put(out, bytes, 4);
-    Put(out, weights, sizeof weights);
-  }
-  return true;
+  static constexpr auto kWriters = Writers(std::make_integer_sequence<int, 16>());
+  const int switches = (lightMapUV ? 1 : 0) | (tangents ? 2 : 0) | (secondLayer ? 4 : 0) |
+                       (skinning ? 8 : 0);
+  return kWriters[size_t(switches)](vertices_, out, data);
 }
 
 }  // namespace teskengine
