@@ -171,13 +171,20 @@ bool CFacePack::DrawShadow(CShadowMap* shadowMap, const math::Matrix& world,
 
 int32_t CWriteVertexList::Add(const CWriteVertex& vertex) {
   const auto [it, added] = index_.emplace(vertex, int32_t(vertices_.size()));
-  if (added) vertices_.push_back(vertex);
+  if (added) {
+    vertices_.push_back(vertex);
+    const CPolyVertex& c = vertex.corner != nullptr ? *vertex.corner : MissingCorner();
+    fields_.push_back({vertex.corner != nullptr ? c.positionIndex : -1, c.normalIndex, c.colour,
+                       c.cornerByte, {c.uv1[0], c.uv1[1]}, {c.uv2[0], c.uv2[1]},
+                       {c.uv3[0], c.uv3[1]}});
+  }
   return it->second;
 }
 
 void CWriteVertexList::Clear() {
   index_.clear();
   vertices_.clear();
+  fields_.clear();
 }
 
 namespace {
@@ -202,24 +209,22 @@ static_assert(offsetof(PackedVertex, normal) == 12 && offsetof(PackedVertex, tan
 
 // The switches are template arguments so that the per-vertex loop carries no tests of them.
 template <bool kLightMapUV, bool kTangents, bool kSecondLayer, bool kSkinning>
-bool WriteAll(const std::vector<CWriteVertex>& vertices, uint8_t* out, const CPolyData& data) {
+bool WriteAll(const std::vector<CWriteVertex>& vertices,
+              const std::vector<CWriteVertexList::CornerFields>& fields, uint8_t* out,
+              const CPolyData& data) {
   const PolyPosition* positions = data.positions.data();
   const size_t positionCount = data.positions.size();
   const PolyNormalKey* normals = data.normalKeys.keys.data();
   const size_t normalCount = data.normalKeys.keys.size();
   const PolyTangent* tangents = data.tangents.data();
   const size_t tangentCount = data.tangents.size();
-  // The corners lie scattered over the model's faces: each is asked for ahead of its turn.
-  constexpr size_t kAhead = 8;
-  const size_t total = vertices.size();
+  const size_t total = fields.size();
   for (size_t at = 0; at < total; ++at) {
-    if (at + kAhead < total) __builtin_prefetch(vertices[at + kAhead].corner);
-    const CWriteVertex& vertex = vertices[at];
-    const CPolyVertex* corner = vertex.corner;
-    if (corner == nullptr) return false;
-    const size_t p = size_t(uint32_t(corner->positionIndex));
-    const size_t n = size_t(uint32_t(corner->normalIndex));
-    if (p >= positionCount || n >= normalCount) return false;  // negatives wrap past the end
+    const CWriteVertexList::CornerFields& corner = fields[at];
+    const size_t p = size_t(uint32_t(corner.positionIndex));
+    const size_t n = size_t(uint32_t(corner.normalIndex));
+    // Negative indices (and a missing corner's -1) wrap past the end.
+    if (p >= positionCount || n >= normalCount) return false;
     const PolyPosition& position = positions[p];
     const PolyNormalKey& normal = normals[n];
     PackedVertex v;
@@ -230,24 +235,26 @@ bool WriteAll(const std::vector<CWriteVertex>& vertices, uint8_t* out, const CPo
     } else {
       v.tangent[0] = v.tangent[1] = v.tangent[2] = 0.0f;
     }
-    v.colour = corner->colour;
-    v.blend = kSecondLayer ? uint32_t(corner->cornerByte) << 24 : 0xFFFFFFFFu;
-    v.uv1[0] = corner->uv1[0], v.uv1[1] = corner->uv1[1];
-    v.uv2[0] = kLightMapUV ? corner->uv2[0] : 0.0f;
-    v.uv2[1] = kLightMapUV ? corner->uv2[1] : 0.0f;
-    v.uv3[0] = kSecondLayer ? corner->uv3[0] : 0.0f;
-    v.uv3[1] = kSecondLayer ? corner->uv3[1] : 0.0f;
+    v.colour = corner.colour;
+    v.blend = kSecondLayer ? corner.cornerByte << 24 : 0xFFFFFFFFu;
+    v.uv1[0] = corner.uv1[0], v.uv1[1] = corner.uv1[1];
+    v.uv2[0] = kLightMapUV ? corner.uv2[0] : 0.0f;
+    v.uv2[1] = kLightMapUV ? corner.uv2[1] : 0.0f;
+    v.uv3[0] = kSecondLayer ? corner.uv3[0] : 0.0f;
+    v.uv3[1] = kSecondLayer ? corner.uv3[1] : 0.0f;
     v.bones[0] = v.bones[1] = v.bones[2] = v.bones[3] = 0;
     v.weights[0] = 1.0f;
     v.weights[1] = v.weights[2] = v.weights[3] = 0.0f;
     if (kSkinning) {
       const int32_t count = std::clamp(position.boneCount, 0, 4);
-      if (count > 0) v.weights[0] = 0.0f;
-      const size_t own = vertex.bones.size();
-      for (int32_t i = 0; i < count; ++i) {
-        if (position.bones[i] < 0) continue;  // no bone: byte 0, weight 0
-        v.bones[i] = uint8_t(size_t(i) < own ? vertex.bones[size_t(i)] : -1);
-        v.weights[i] = position.weights[i];
+      if (count > 0) {
+        v.weights[0] = 0.0f;
+        const std::vector<int32_t>& own = vertices[at].bones;
+        for (int32_t i = 0; i < count; ++i) {
+          if (position.bones[i] < 0) continue;  // no bone: byte 0, weight 0
+          v.bones[i] = uint8_t(size_t(i) < own.size() ? own[size_t(i)] : -1);
+          v.weights[i] = position.weights[i];
+        }
       }
     }
     std::memcpy(out, &v, sizeof v);
@@ -256,7 +263,9 @@ bool WriteAll(const std::vector<CWriteVertex>& vertices, uint8_t* out, const CPo
   return true;
 }
 
-using WriteAllFunction = bool (*)(const std::vector<CWriteVertex>&, uint8_t*, const CPolyData&);
+using WriteAllFunction = bool (*)(const std::vector<CWriteVertex>&,
+                                  const std::vector<CWriteVertexList::CornerFields>&, uint8_t*,
+                                  const CPolyData&);
 
 template <int kSwitches>
 constexpr WriteAllFunction WriterFor() {
@@ -277,7 +286,7 @@ bool CWriteVertexList::Write(uint8_t* out, const CPolyData& data, bool lightMapU
   static constexpr auto kWriters = Writers(std::make_integer_sequence<int, 16>());
   const int switches = (lightMapUV ? 1 : 0) | (tangents ? 2 : 0) | (secondLayer ? 4 : 0) |
                        (skinning ? 8 : 0);
-  return kWriters[size_t(switches)](vertices_, out, data);
+  return kWriters[size_t(switches)](vertices_, fields_, out, data);
 }
 
 }  // namespace teskengine

@@ -163,8 +163,18 @@ class CWriteVertexList {
   int32_t GetCount() const { return int32_t(vertices_.size()); }
   const std::vector<CWriteVertex>& vertices() const { return vertices_; }
 
+  // What Write reads of a stored vertex's corner, taken when the vertex is stored (the corners
+  // lie scattered over the model's faces; the model does not change while its object is built).
+  struct CornerFields {
+    int32_t positionIndex, normalIndex;
+    uint32_t colour;
+    uint32_t cornerByte;
+    float uv1[2], uv2[2], uv3[2];
+  };
+
  private:
   std::vector<CWriteVertex> vertices_;
+  std::vector<CornerFields> fields_;  // parallel to vertices_; a missing corner has index -1
   std::map<CWriteVertex, int32_t, WriteVertexLess> index_;
 };
 
