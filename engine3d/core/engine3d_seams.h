@@ -17,7 +17,9 @@
 #include "foundation/interface.h"
 #include "foundation/math_kit.h"
 
+class IDrawParam;
 class IGraphEngine;
+class IMatrixIndexList;
 class IMatrixList;
 class IMemory;
 
@@ -25,9 +27,11 @@ namespace teskengine {
 
 class CCachedResource;
 class CCamera;
+class CDrawParam;
 class CRenderConfig;
 class CRenderParam;
 class CResourceManager;
+class CShadowMap;
 class IResourceCacheOwner;
 
 // One file image handed to a loader: the bytes and their length (null and 0 when empty).
@@ -196,6 +200,18 @@ class IMotionRenderServices {
   virtual bool ResetRenderState(CRenderer* renderer) = 0;
   virtual CRenderParam* GetRenderParam(CRenderer* renderer) = 0;
   virtual CRenderConfig* GetRenderConfig(CRenderer* renderer) = 0;
+  // The core's meshes draw through these. SetupDraw: the renderer's set-up of one 3D draw
+  // (shader, constants and textures of the draw parameters); false without a renderer or its
+  // shader. BeginShadowCaster: the shadow map's set-up of one caster (its light matrices, the
+  // world, the bones); EndShadowCaster resets the render states after the caster's draw and
+  // switches the alpha test off.
+  virtual bool SetupDraw(CRenderer* /*renderer*/, const IDrawParam& /*draw*/) { return false; }
+  virtual bool BeginShadowCaster(CShadowMap* /*map*/, const math::Matrix& /*world*/,
+                                 bool /*skinned*/, const IMatrixList* /*bones*/,
+                                 const IMatrixIndexList* /*boneIndexes*/, CDrawParam* /*draw*/) {
+    return false;
+  }
+  virtual void EndShadowCaster(CShadowMap* /*map*/) {}
 
  protected:
   ~IMotionRenderServices() = default;

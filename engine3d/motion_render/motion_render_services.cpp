@@ -3,6 +3,7 @@
 
 #include "engine3d/motion_render/motion.h"
 #include "engine3d/motion_render/renderer/renderer.h"
+#include "engine3d/motion_render/renderer/shadow_map.h"
 #include "engine3d/motion_render/skeleton.h"
 
 namespace teskengine {
@@ -32,6 +33,17 @@ class MotionRenderServices final : public IMotionRenderServices {
   }
   CRenderConfig* GetRenderConfig(CRenderer* renderer) override {
     return teskengine::GetRenderConfig(renderer);
+  }
+  bool SetupDraw(CRenderer* renderer, const IDrawParam& draw) override {
+    return renderer != nullptr && renderer->SetupDraw(draw);
+  }
+  bool BeginShadowCaster(CShadowMap* map, const math::Matrix& world, bool skinned,
+                         const IMatrixList* bones, const IMatrixIndexList* boneIndexes,
+                         CDrawParam* draw) override {
+    return map != nullptr && map->DrawMesh(world, skinned, bones, boneIndexes, draw);
+  }
+  void EndShadowCaster(CShadowMap* map) override {
+    if (map != nullptr) map->ResetCasterState();
   }
 };
 

@@ -1,12 +1,19 @@
 // Surface textures and their manager (surface_texture.h).
 #include "engine3d/core/resources/surface_texture.h"
 
+#include <atomic>
+
 #include "foundation/surface.h"
 #include "render/graph_engine.h"
 
 namespace teskengine {
 
-CSurfaceTexture::CSurfaceTexture() = default;
+namespace {
+std::atomic<uint32_t> g_nextSurfaceTextureId{1};
+}  // namespace
+
+CSurfaceTexture::CSurfaceTexture()
+    : id_(g_nextSurfaceTextureId.fetch_add(1, std::memory_order_relaxed)) {}
 CSurfaceTexture::~CSurfaceTexture() = default;
 
 void CSurfaceTexture::SetTexture(common::Ref<ITexture> texture) {

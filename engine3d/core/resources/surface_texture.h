@@ -31,9 +31,12 @@ class CSurfaceTexture : public common::RefCounted<> {
   void SetTexture(common::Ref<ITexture> texture);
   // A GPU texture that reports itself created.
   bool IsReady() const;
+  // A number of its own, from 1 on in creation order (the batching key of what draws it).
+  uint32_t GetId() const { return id_; }
 
  private:
   common::Ref<ITexture> texture_;
+  uint32_t id_;
 };
 
 // One per render material; entries may be empty.

@@ -224,6 +224,11 @@ bool CShadowMap::DrawMesh(const math::Matrix& world, bool skinned, const IMatrix
   return graph_->SetShader3D(&render, &d, &selection);
 }
 
+void CShadowMap::ResetCasterState() {
+  graph_->ResetRenderState();
+  graph_->SetAlphaTest(false, 0);
+}
+
 bool CShadowMap::DrawShadowDisc(const math::Matrix& world) {
   if (discIndices_ == nullptr || discVertices_ == nullptr) return false;
   if (!discIndices_->Bind() || !discVertices_->Bind()) return false;

@@ -70,6 +70,8 @@ class CShadowMap {
   bool DrawMesh(const math::Matrix& world, bool skinned, const IMatrixList* bones,
                 const IMatrixIndexList* boneIndexes, CDrawParam* draw = nullptr);
   bool DrawShadowDisc(const math::Matrix& world);
+  // After a caster's draw: the render states reset and the alpha test off.
+  void ResetCasterState();
   bool EndRender();
   bool DrawDebugView(IGraphEngine* graph);
 
