@@ -19,7 +19,7 @@
 #include "engine3d/motion_render/renderer/renderer.h"
 #include "tests/support/recording_graph_engine.h"
 
-namespace {
+namespace billboardtest {
 
 using rendertest::RecordingGraphEngine;
 using rendertest::RecordingVertexBuffer;
@@ -453,4 +453,4 @@ TEST(DebugNormal, DrawsLinesWithTheWorldMatrixOnlyOnceBuilt) {
   EXPECT_FALSE(engine->shaders[0].lighting);
 }
 
-}  // namespace
+}  // namespace billboardtest
