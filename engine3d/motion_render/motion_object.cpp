@@ -209,11 +209,15 @@ CSphereVolume CMotionObject::ComputeBoundingSphere(std::span<const math::Matrix>
   if (bones.empty()) return {position.x, position.y, position.z, scale.x * extraRadius};
   float lo[3] = {kLargest, kLargest, kLargest};
   float hi[3] = {-kLargest, -kLargest, -kLargest};
+  const float* w4 = world_.m;
   for (const math::Matrix& bone : bones) {
-    math::Matrix m;
-    MatrixMultiply(&m, &bone, &world_);
-    float p[3] = {m.m[12], m.m[13], m.m[14]};
-    const float w = m.m[15];
+    // The origin under bone x world: the bone's last row times the world, summed as the full
+    // product sums it.
+    const float* t = bone.m + 12;
+    float p[3];
+    for (int c = 0; c < 3; ++c)
+      p[c] = t[0] * w4[c] + t[1] * w4[4 + c] + t[2] * w4[8 + c] + t[3] * w4[12 + c];
+    const float w = t[0] * w4[3] + t[1] * w4[7] + t[2] * w4[11] + t[3] * w4[15];
     if (w != 0.0f && w != 1.0f) {
       for (float& c : p) c /= w;
     }
