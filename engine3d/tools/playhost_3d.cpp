@@ -33,6 +33,8 @@
 //   playhost-3d pol FILE               a POL model (and its ".opr") built with merging: counts,
 //                                      root bone, each mesh's flags and bone part, the info text
 //                                      and the error-log texts, or "refused"
+//   playhost-3d pack FILE [--skinned]  the model's face packs: per mesh part its index range,
+//                                      matrix index list, indices and vertices (88 bytes in hex)
 //
 // One value per line ("label value"), floats as %.9g, engine text as UTF-8. Exit status 0, or 1
 // when the input is refused. Paths are host paths.
@@ -85,7 +87,7 @@ int Usage() {
                "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
                "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
-               "       atlas WxH[a]... | texture FILE LEVEL | pol FILE\n");
+               "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned]\n");
   return 1;
 }
 
@@ -663,5 +665,6 @@ int main(int argc, char** argv) {
   if (verb == "atlas") return playhost3d::AtlasVerb(args);
   if (verb == "texture") return playhost3d::TextureVerb(args);
   if (verb == "pol") return playhost3d::PolVerb(args);
+  if (verb == "pack") return playhost3d::PackVerb(args);
   return Usage();
 }

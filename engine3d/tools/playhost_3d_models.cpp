@@ -9,6 +9,10 @@
 #include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/resources/game_texture.h"
 #include "engine3d/core/resources/resource_manager.h"
+#include "engine3d/core/resources/surface_texture.h"
+#include "engine3d/core/scene/mesh_list.h"
+#include "engine3d/core/scene/poly_object.h"
+#include "engine3d/core/scene/render_material.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/host_interfaces.h"
@@ -71,21 +75,19 @@ void PrintModel(const teskengine::CPOLData& pol, const teskengine::CPolyData& da
   std::printf("info %s\n", Escaped(data.GetInfoText()).c_str());
 }
 
-}  // namespace
-
-int PolVerb(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: playhost-3d pol FILE\n");
-    return 1;
-  }
+// Reads a POL (and the ".opr" beside it), builds it as the engine does with merging and hands
+// the model to `use` (null when refused); the error-log texts follow. The exit status of `use`,
+// or 1 when the file cannot be read or the model is refused.
+template <class Use>
+int WithModel(const std::string& file, Use use) {
   std::vector<uint8_t> pol, opr;
-  if (!ReadHostFile(args[0], pol)) {
-    std::fprintf(stderr, "playhost-3d: cannot read %s\n", args[0].c_str());
+  if (!ReadHostFile(file, pol)) {
+    std::fprintf(stderr, "playhost-3d: cannot read %s\n", file.c_str());
     return 1;
   }
-  const std::string base = args[0].size() > 4 && args[0].compare(args[0].size() - 4, 4, ".pol") == 0
-                               ? args[0].substr(0, args[0].size() - 4)
-                               : args[0];
+  const std::string base = file.size() > 4 && file.compare(file.size() - 4, 4, ".pol") == 0
+                               ? file.substr(0, file.size() - 4)
+                               : file;
   ReadHostFile(base + ".opr", opr);
   canvasmaker::CreateCanvasMaker();
   imagereader::CreateImageReader();
@@ -95,7 +97,7 @@ int PolVerb(const std::vector<std::string>& args) {
     auto reader = common::AdoptRef(imagereader::GetImageReader());
     graph::CGraph graph;
     ModelDebugMode debug;
-    const std::string path = platform::HostToEnginePath(args[0]);
+    const std::string path = platform::HostToEnginePath(file);
     const std::string name = common::GetFileName(path);
     teskengine::CResourceManager resources(maker.get(), &graph, reader.get(), &debug);
     // The model's folder stands for the loose 3D folder; no archive.
@@ -110,8 +112,7 @@ int PolVerb(const std::vector<std::string>& args) {
         new teskengine::CPolyData(name, textures, nullptr));
     if (data->Load(pol.data(), pol.size(), reinterpret_cast<const char*>(opr.data()), opr.size(),
                    name, maker.get(), &graph, true)) {
-      PrintModel(counts, *data);
-      status = 0;
+      status = use(counts, *data);
     } else {
       std::printf("refused\n");
     }
@@ -123,6 +124,80 @@ int PolVerb(const std::vector<std::string>& args) {
   imagereader::DestroyImageReader();
   canvasmaker::DestroyCanvasMaker();
   return status;
+}
+
+// The face packs of a model and their upload: per mesh part its range, matrix index list,
+// index width and indices, then its vertices, 88 bytes each in hex.
+int PrintPacks(const teskengine::CPolyData& data, bool skinned) {
+  teskengine::CSurfaceTextureManager surfaces;
+  teskengine::CMaterialList materials;
+  teskengine::CMeshList meshes;
+  if (!materials.Build(data, &surfaces) || !meshes.Build(data, materials, skinned, false)) {
+    std::printf("refused\n");
+    return 1;
+  }
+  bool uv2 = false, uv3 = false;
+  for (const teskengine::CMesh* mesh : meshes.meshes()) {
+    uv2 = uv2 || mesh->lightMapped;
+    uv3 = uv3 || mesh->twoLayer;
+  }
+  const teskengine::CWriteVertexList& list = meshes.vertexList();
+  const int32_t n = list.GetCount();
+  std::vector<uint8_t> bytes(size_t(n) * teskengine::kWriteVertexSize);
+  if (!list.Write(bytes.data(), data, uv2, materials.HasNormalMap(), uv3 && !skinned, skinned)) {
+    std::printf("refused\n");
+    return 1;
+  }
+  const bool wide = n > teskengine::kMax16BitVertices;
+  std::printf("layout %s\nvertices %d\nindexwidth %d\n", skinned ? "skinned" : "static", n,
+              wide ? 32 : 16);
+  for (size_t m = 0; m < meshes.meshes().size(); ++m) {
+    const teskengine::CMesh& mesh = *meshes.meshes()[m];
+    const teskengine::CFacePack& pack = mesh.facePack;
+    std::printf("part %zu \"%s\" start %d faces %d first %d count %d\n", m,
+                common::TextToUtf8(mesh.name).c_str(), pack.startIndex(), pack.GetFaceCount(),
+                pack.firstVertex(), pack.vertexCount());
+    std::printf("matrixindex");
+    for (const int32_t bone : pack.matrixIndexList().indexes) std::printf(" %d", bone);
+    std::printf("\nindices");
+    for (const teskengine::CFace& face : pack.faces()) {
+      for (const int32_t index : face.indices) std::printf(" %d", index);
+    }
+    std::printf("\n");
+    for (int32_t v = pack.firstVertex(); v < pack.firstVertex() + pack.vertexCount(); ++v) {
+      std::printf("vertex %d ", v);
+      const uint8_t* at = bytes.data() + size_t(v) * teskengine::kWriteVertexSize;
+      for (int32_t b = 0; b < teskengine::kWriteVertexSize; ++b) std::printf("%02x", at[b]);
+      std::printf("\n");
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PolVerb(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: playhost-3d pol FILE\n");
+    return 1;
+  }
+  return WithModel(args[0], [](const teskengine::CPOLData& counts,
+                               const teskengine::CPolyData& data) {
+    PrintModel(counts, data);
+    return 0;
+  });
+}
+
+int PackVerb(const std::vector<std::string>& args) {
+  const bool skinned = args.size() == 2 && args[1] == "--skinned";
+  if (args.size() != 1 && !skinned) {
+    std::fprintf(stderr, "usage: playhost-3d pack FILE [--skinned]\n");
+    return 1;
+  }
+  return WithModel(args[0], [skinned](const teskengine::CPOLData&,
+                                      const teskengine::CPolyData& data) {
+    return PrintPacks(data, skinned);
+  });
 }
 
 }  // namespace playhost3d

@@ -18,11 +18,11 @@ CPolyObject::CPolyObject() {
 }
 
 CPolyObject::~CPolyObject() {
-  Release();
+  ReleaseObjects();
 }
 
 bool CPolyObject::Build(CPolyData* data, bool computeBounds, CSurfaceTextureManager* textures) {
-  Release();
+  ReleaseObjects();
   if (data == nullptr) return false;
   if (!materialList_.Build(*data, textures)) {
     ReportError("マテリアルリストの作成に失敗しました");
@@ -96,7 +96,7 @@ bool CPolyObject::CreateIndexBuffer(IGraphEngine* graph) {
   return indexBuffer_->CreateWithData(count, wide, count > 0 ? indices : nullptr);
 }
 
-void CPolyObject::Release() {
+void CPolyObject::ReleaseObjects() {
   if (indexBuffer_ != nullptr) indexBuffer_->Release();
   if (vertexBuffer_ != nullptr) vertexBuffer_->Release();
   indexBuffer_ = nullptr;

@@ -34,7 +34,9 @@ class CPolyObject final : public CDrawInstance {
   bool CreateDeviceObjects(IGraphEngine* graph);
   bool CreateVertexBuffer(IGraphEngine* graph);
   bool CreateIndexBuffer(IGraphEngine* graph);
-  void Release();
+  // Gives back the buffers, the data reference, the meshes and the materials (the object's
+  // reference count is RefCounted's).
+  void ReleaseObjects();
   bool Update(const math::Matrix& view, const math::Matrix& projection, float elapsedMs);
   void PrepareDraw(CDrawInstanceList& list);
   bool SetDrawStates(bool alphaPassAllowed);
