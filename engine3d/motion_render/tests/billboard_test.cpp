@@ -109,7 +109,7 @@ TEST_F(BillboardPictures, LoadsEachFrameByItsNameAndStopsAtAMissingOne) {
   Loose("fx\\smoke\\smoke.png", engine3dtest::PlainPng(2, 2));
   Loose("fx\\smoke\\smoke[1].png", engine3dtest::PlainPng(4, 2));
   Loose("fx\\smoke\\smoke[2].png", engine3dtest::PlainPng(2, 4));
-  // A picture named as the piece-wide summary would have it must not be taken.
+  // A picture beside the folder, named after the billboard alone, must not be taken.
   Loose("fx\\smoke.png", engine3dtest::PlainPng(8, 8));
   teskengine::CBillboard billboard(&Textures());
 
