@@ -139,7 +139,8 @@ class IMotionObject : public CDrawInstance {
 class IBillboard : public CDrawInstance {
  public:
   virtual void Clear() = 0;
-  // name + ".png" when frameCount is below 1, else name + "[%d].png" per frame.
+  // Frame 0 is name + "\\" + the name's last component + ".png", frame i after it the same with
+  // "[i].png"; a frame count below 1 loads nothing.
   virtual bool LoadTextures(const std::string& name, int32_t frameCount) = 0;
   virtual bool CreateTextures(IGraphEngine* graph) = 0;
   virtual bool CreateVertexBuffer(IGraphEngine* graph) = 0;

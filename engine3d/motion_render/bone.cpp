@@ -201,18 +201,6 @@ int32_t CMatrixIndexList::GetIndex(int32_t i) const {
   return indexes_[size_t(i)];
 }
 
-math::Matrix* MatrixMultiply(math::Matrix* destination, const math::Matrix* a,
-                             const math::Matrix* b) {
-  for (int r = 0; r < 4; ++r) {
-    const float row[4] = {a->m[4 * r], a->m[4 * r + 1], a->m[4 * r + 2], a->m[4 * r + 3]};
-    for (int c = 0; c < 4; ++c) {
-      destination->m[4 * r + c] = row[0] * b->m[c] + row[1] * b->m[4 + c] +
-                                  row[2] * b->m[8 + c] + row[3] * b->m[12 + c];
-    }
-  }
-  return destination;
-}
-
 math::Matrix MatrixTranslationXYZ(float x, float y, float z) {
   math::Matrix m;
   math::MatrixIdentity(&m);

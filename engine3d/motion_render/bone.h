@@ -121,9 +121,19 @@ class CMatrixIndexList final : public IMatrixIndexList {
 };
 
 // destination = a · b (a applied first). Each row of a is read before that row of the result
-// is written, so destination may be a, but not b.
-math::Matrix* MatrixMultiply(math::Matrix* destination, const math::Matrix* a,
-                             const math::Matrix* b);
+// is written, so destination may be a, but not b. Defined here: the skinning runs it for every
+// bone of every frame.
+inline math::Matrix* MatrixMultiply(math::Matrix* destination, const math::Matrix* a,
+                                    const math::Matrix* b) {
+  for (int r = 0; r < 4; ++r) {
+    const float row[4] = {a->m[4 * r], a->m[4 * r + 1], a->m[4 * r + 2], a->m[4 * r + 3]};
+    for (int c = 0; c < 4; ++c) {
+      destination->m[4 * r + c] = row[0] * b->m[c] + row[1] * b->m[4 + c] +
+                                  row[2] * b->m[8 + c] + row[3] * b->m[12 + c];
+    }
+  }
+  return destination;
+}
 // The identity with x, y, z in elements 12, 13, 14.
 math::Matrix MatrixTranslationXYZ(float x, float y, float z);
 
