@@ -96,10 +96,12 @@ inline void Store12(uint8_t* p, __m128i v) {
 inline __m128i VectorBlendHigh(__m128i s, __m128i d, __m128i kLo, __m128i kHi) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i all = _mm_set1_epi16(255);
-  const __m128i lo = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), kLo),
-                                   _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_sub_epi16(all, kLo)));
-  const __m128i hi = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), kHi),
-                                   _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_sub_epi16(all, kHi)));
+  const __m128i lo =
+      _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), kLo),
+                    _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_sub_epi16(all, kLo)));
+  const __m128i hi =
+      _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), kHi),
+                    _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_sub_epi16(all, kHi)));
   return _mm_packus_epi16(lo, hi);
 }
 
@@ -168,10 +170,9 @@ __attribute__((target("avx2"))) inline bool AlphaBlend32(uint8_t* d, const uint8
   if (_mm256_movemask_epi8(special) != 0) return false;
   const __m128i lo = _mm256_castsi256_si128(a);
   const __m128i hi = _mm256_extracti128_si256(a, 1);
-  const __m256i windows[3] = {
-      _mm256_setr_m128i(lo, _mm_alignr_epi8(hi, lo, 5)),
-      _mm256_setr_m128i(_mm_alignr_epi8(hi, lo, 10), hi),
-      _mm256_setr_m128i(_mm_srli_si128(hi, 5), _mm_srli_si128(hi, 10))};
+  const __m256i windows[3] = {_mm256_setr_m128i(lo, _mm_alignr_epi8(hi, lo, 5)),
+                              _mm256_setr_m128i(_mm_alignr_epi8(hi, lo, 10), hi),
+                              _mm256_setr_m128i(_mm_srli_si128(hi, 5), _mm_srli_si128(hi, 10))};
   const __m256i zero = _mm256_setzero_si256();
   const __m256i all = _mm256_set1_epi16(255);
   for (int32_t i = 0; i < 3; ++i) {
@@ -181,12 +182,12 @@ __attribute__((target("avx2"))) inline bool AlphaBlend32(uint8_t* d, const uint8
         windows[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(kAlphaSpread.high[i])));
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * i));
-    const __m256i rl =
-        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, sv), kLo),
-                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, dv), _mm256_sub_epi16(all, kLo)));
-    const __m256i rh =
-        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, sv), kHi),
-                         _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, dv), _mm256_sub_epi16(all, kHi)));
+    const __m256i rl = _mm256_add_epi16(
+        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, sv), kLo),
+        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, dv), _mm256_sub_epi16(all, kLo)));
+    const __m256i rh = _mm256_add_epi16(
+        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, sv), kHi),
+        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, dv), _mm256_sub_epi16(all, kHi)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * i), _mm256_packus_epi16(rl, rh));
   }
   return true;
@@ -261,7 +262,8 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
   const int32_t wide = dAt + rowBytes <= sAt || sAt + rowBytes <= dAt ? groups : 0;
   if (wide >= 8 && detail::HasAvx2()) {
     // Eight groups at a time until one of them is all 0 or all 255; from there four at a time.
-    for (; g + 8 <= wide && detail::AlphaBlend32(d, s, alpha); g += 8, d += 96, s += 96, alpha += 32) {
+    for (; g + 8 <= wide && detail::AlphaBlend32(d, s, alpha);
+         g += 8, d += 96, s += 96, alpha += 32) {
     }
   }
   for (; g + 4 <= wide; g += 4, d += 48, s += 48, alpha += 16) {

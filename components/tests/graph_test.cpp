@@ -534,8 +534,7 @@ TEST_F(GraphTest, AlphaBlendOnWideRowsKeepsTheVectorContractForEveryGroup) {
       uint8_t* alpha = s->GetAlphaAddress(0, y);
       // No alpha of 0 or 255 by chance, so only the chosen groups are plain.
       for (int32_t x = 0; x < kWidth + 5; ++x) alpha[x] = uint8_t(1 + alpha[x] % 254);
-      const int32_t head =
-          int32_t(reinterpret_cast<uintptr_t>(s->GetPixelAddress(sx, y)) % 4);
+      const int32_t head = int32_t(reinterpret_cast<uintptr_t>(s->GetPixelAddress(sx, y)) % 4);
       for (const auto& [group, value] : plainGroups[y]) {
         std::memset(alpha + sx + head + 4 * group, value, 4);
       }
