@@ -56,6 +56,22 @@ Shared3D& Shared() {
   return shared;
 }
 
+// The shared renderer, or null with the benchmark skipped.
+Shared3D* SharedOrSkip(benchmark::State& state) {
+  Shared3D& s = Shared();
+  if (s.renderer.ok) return &s;
+  state.SkipWithError("no renderer");
+  return nullptr;
+}
+
+// The light both shadow benchmarks fit: straight down onto a caster sphere over the mesh.
+void FitTestLight(teskengine::CShadowMap& map) {
+  teskengine::CSphereVolumeList casters;
+  casters.volumes.push_back({0.0f, 0.0f, 0.0f, 1.5f});
+  map.lightDirection = {0.0f, -1.0f, 0.0f};
+  map.FitDirectional(casters);
+}
+
 GLuint Compile(GLenum stage, const std::string& text) {
   const GLuint shader = glCreateShader(stage);
   const char* source = text.c_str();
@@ -103,30 +119,70 @@ struct Target {
   }
 };
 
+// What a hand-written draw owns: the program of two built-in shaders, a vertex array with one
+// buffer of vertices, and the vertex and pixel constant blocks bound to slots 0 and 1 as the
+// engine binds them; all deleted at the end.
+struct HandWrittenDraw {
+  GLuint program = 0, vao = 0, vbo = 0, ubo[2] = {0, 0};
+  HandWrittenDraw(uint32_t vertexNumber, uint32_t pixelNumber, const void* vertices,
+                  size_t vertexBytes)
+      : program(Link(vertexNumber, pixelNumber)) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes), vertices, GL_STATIC_DRAW);
+  }
+  // The constant blocks' first contents; the program is then the one in use.
+  void SetConstantBlocks(const void* vertex, size_t vertexBytes, const void* pixel,
+                         size_t pixelBytes) {
+    glGenBuffers(2, ubo);
+    glBindBuffer(GL_UNIFORM_BUFFER, ubo[0]);
+    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(vertexBytes), vertex, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_UNIFORM_BUFFER, ubo[1]);
+    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(pixelBytes), pixel, GL_DYNAMIC_DRAW);
+    glUniformBlockBinding(program, glGetUniformBlockIndex(program, "VertexConstantBuffer"), 0);
+    glUniformBlockBinding(program, glGetUniformBlockIndex(program, "PixelConstantBuffer"), 1);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo[0]);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, ubo[1]);
+    glUseProgram(program);
+  }
+  ~HandWrittenDraw() {
+    glDeleteBuffers(2, ubo);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteProgram(program);
+  }
+  HandWrittenDraw(const HandWrittenDraw&) = delete;
+  HandWrittenDraw& operator=(const HandWrittenDraw&) = delete;
+};
+
 void Forget(Shared3D& s) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   s.renderer.engine->ForgetStateCache();
   s.renderer.engine->ResetRenderState();
 }
 
+// At the end of a hand-written benchmark, after its objects are gone: the engine's state cache
+// forgets what the hand-written calls changed behind it.
+struct ForgetAtEnd {
+  Shared3D& s;
+  ~ForgetAtEnd() { Forget(s); }
+};
+
 // ---- the shadow-map pass
 
 void ShadowPass(benchmark::State& state, bool withBlur) {
-  Shared3D& s = Shared();
-  if (!s.renderer.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
+  Shared3D* ready = SharedOrSkip(state);
+  if (ready == nullptr) return;
+  Shared3D& s = *ready;
   IGraphEngine* graph = s.renderer.engine;
   teskengine::CShadowMap map(graph);
   if (!map.Create(kMapShift)) {
     state.SkipWithError("no shadow map");
     return;
   }
-  teskengine::CSphereVolumeList casters;
-  casters.volumes.push_back({0.0f, 0.0f, 0.0f, 1.5f});
-  map.lightDirection = {0.0f, -1.0f, 0.0f};
-  map.FitDirectional(casters);
+  FitTestLight(map);
   math::Matrix world;
   math::MatrixIdentity(&world);
   for (auto _ : state) {
@@ -162,20 +218,13 @@ BENCHMARK(BM_ShadowMapPassWithBlur)->Unit(benchmark::kMillisecond);
 // shaders and their constant block; positions only, or (`fullLayout`) every element of the
 // 88-byte vertex fed as the engine's layout feeds them.
 void HandWrittenDepthOnly(benchmark::State& state, bool fullLayout) {
-  Shared3D& s = Shared();
-  if (!s.renderer.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
-  const GLuint program = Link(graphengine::kShadowVertexNumber, graphengine::kShadowPixelNumber);
+  Shared3D* ready = SharedOrSkip(state);
+  if (ready == nullptr) return;
+  Shared3D& s = *ready;
+  const ForgetAtEnd forget{s};
   Target target(kMapSize, GL_RG16F, GL_RG, GL_HALF_FLOAT);
-  GLuint vao = 0, vbo = 0, ubo[2] = {0, 0};
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.mesh.size() * sizeof(MeshVertex)), s.mesh.data(),
-               GL_STATIC_DRAW);
+  HandWrittenDraw draw(graphengine::kShadowVertexNumber, graphengine::kShadowPixelNumber,
+                       s.mesh.data(), s.mesh.size() * sizeof(MeshVertex));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
   if (fullLayout) {
@@ -204,25 +253,13 @@ void HandWrittenDepthOnly(benchmark::State& state, bool fullLayout) {
   }
   // The light matrices the engine's pass fits, as its constant block holds them.
   teskengine::CShadowMap fitted(s.renderer.engine);
-  teskengine::CSphereVolumeList casters;
-  casters.volumes.push_back({0.0f, 0.0f, 0.0f, 1.5f});
-  fitted.lightDirection = {0.0f, -1.0f, 0.0f};
-  fitted.FitDirectional(casters);
+  FitTestLight(fitted);
   math::Matrix lightViewProjection = fitted.lightView();
   math::MatrixMultiply(&lightViewProjection, &fitted.lightProjection());
   std::vector<float> vertexConstants(1040, 0.0f), pixelConstants(4, 0.0f);
   teskengine::CopyMatrixToRecord(lightViewProjection, vertexConstants.data());
-  glGenBuffers(2, ubo);
-  glBindBuffer(GL_UNIFORM_BUFFER, ubo[0]);
-  glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(vertexConstants.size() * 4), vertexConstants.data(),
-               GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_UNIFORM_BUFFER, ubo[1]);
-  glBufferData(GL_UNIFORM_BUFFER, 16, pixelConstants.data(), GL_DYNAMIC_DRAW);
-  glUniformBlockBinding(program, glGetUniformBlockIndex(program, "VertexConstantBuffer"), 0);
-  glUniformBlockBinding(program, glGetUniformBlockIndex(program, "PixelConstantBuffer"), 1);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo[0]);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 1, ubo[1]);
-  glUseProgram(program);
+  draw.SetConstantBlocks(vertexConstants.data(), vertexConstants.size() * 4, pixelConstants.data(),
+                         16);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
@@ -233,17 +270,12 @@ void HandWrittenDepthOnly(benchmark::State& state, bool fullLayout) {
     glClearColor(1, 1, 1, 1);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindBuffer(GL_UNIFORM_BUFFER, ubo[0]);
+    glBindBuffer(GL_UNIFORM_BUFFER, draw.ubo[0]);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(vertexConstants.size() * 4),
                     vertexConstants.data());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(s.mesh.size()));
     glFinish();
   }
-  glDeleteBuffers(2, ubo);
-  glDeleteBuffers(1, &vbo);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteProgram(program);
-  Forget(s);
 }
 void BM_HandWrittenDepthOnlyDraw(benchmark::State& state) {
   HandWrittenDepthOnly(state, false);
@@ -260,24 +292,17 @@ BENCHMARK(BM_HandWrittenDepthOnlyDrawFullLayout)->Unit(benchmark::kMillisecond);
 // transformed-sprite layout, sources on stages 0 to 2, into an RGBA8 target.
 void HandWrittenFilter(benchmark::State& state, uint32_t pixelNumber,
                        const graphengine::FilterPixelConstants& constants, int32_t sources) {
-  Shared3D& s = Shared();
-  if (!s.renderer.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
-  const GLuint program = Link(graphengine::kFilterVertexNumber, pixelNumber);
+  Shared3D* ready = SharedOrSkip(state);
+  if (ready == nullptr) return;
+  Shared3D& s = *ready;
+  const ForgetAtEnd forget{s};
   Target target(kScreen, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
   Target source(kScreen, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
   const teskengine::SpriteVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
                                             {kScreen, 0, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
                                             {0, kScreen, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
                                             {kScreen, kScreen, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
-  GLuint vao = 0, vbo = 0, ubo[2] = {0, 0};
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  HandWrittenDraw draw(graphengine::kFilterVertexNumber, pixelNumber, quad, sizeof quad);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
   glEnableVertexAttribArray(3);
@@ -286,19 +311,10 @@ void HandWrittenFilter(benchmark::State& state, uint32_t pixelNumber,
   glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<const void*>(20));
   const graphengine::FilterVertexConstants toScreen =
       graphengine::MakeFilterVertexConstants(float(kScreen), float(kScreen));
-  glGenBuffers(2, ubo);
-  glBindBuffer(GL_UNIFORM_BUFFER, ubo[0]);
-  glBufferData(GL_UNIFORM_BUFFER, 16, toScreen.data(), GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_UNIFORM_BUFFER, ubo[1]);
-  glBufferData(GL_UNIFORM_BUFFER, 512, constants.data(), GL_DYNAMIC_DRAW);
-  glUniformBlockBinding(program, glGetUniformBlockIndex(program, "VertexConstantBuffer"), 0);
-  glUniformBlockBinding(program, glGetUniformBlockIndex(program, "PixelConstantBuffer"), 1);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo[0]);
-  glBindBufferBase(GL_UNIFORM_BUFFER, 1, ubo[1]);
-  glUseProgram(program);
+  draw.SetConstantBlocks(toScreen.data(), 16, constants.data(), 512);
   static const char* kNames[3] = {"DecaleMap", "BlurMap", "DepthMap"};
   for (int32_t i = 0; i < sources; ++i) {
-    glUniform1i(glGetUniformLocation(program, kNames[i]), i);
+    glUniform1i(glGetUniformLocation(draw.program, kNames[i]), i);
     glActiveTexture(GLenum(GL_TEXTURE0 + i));
     glBindTexture(GL_TEXTURE_2D, source.texture);
     glBindSampler(GLuint(i), 0);
@@ -309,27 +325,20 @@ void HandWrittenFilter(benchmark::State& state, uint32_t pixelNumber,
   for (auto _ : state) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, kScreen, kScreen);
-    glBindBuffer(GL_UNIFORM_BUFFER, ubo[1]);
+    glBindBuffer(GL_UNIFORM_BUFFER, draw.ubo[1]);
     glBufferSubData(GL_UNIFORM_BUFFER, 0, 512, constants.data());
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glFinish();
   }
-  glDeleteBuffers(2, ubo);
-  glDeleteBuffers(1, &vbo);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteProgram(program);
-  Forget(s);
 }
 
 constexpr float kSSAOValues[8] = {1.0f, 100.0f, 1.0f, 1.0f, 0.01f, 0.05f, 0.0f, 0.1f};
 
 // The occlusion pass of CSSAOFrame (set-up, target, depth map bound, sprite), its blur aside.
 void BM_SSAOPass(benchmark::State& state) {
-  Shared3D& s = Shared();
-  if (!s.renderer.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
+  Shared3D* ready = SharedOrSkip(state);
+  if (ready == nullptr) return;
+  Shared3D& s = *ready;
   IGraphEngine* graph = s.renderer.engine;
   teskengine::CRenderTarget depth, occlusion;
   teskengine::CSprite sprite;
@@ -365,11 +374,9 @@ BENCHMARK(BM_HandWrittenSSAOFilter)->Unit(benchmark::kMillisecond);
 
 // The composite of CDOFFrame (sources bound, set-up, sprite), its blur aside.
 void BM_DepthOfFieldPass(benchmark::State& state) {
-  Shared3D& s = Shared();
-  if (!s.renderer.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
+  Shared3D* ready = SharedOrSkip(state);
+  if (ready == nullptr) return;
+  Shared3D& s = *ready;
   IGraphEngine* graph = s.renderer.engine;
   teskengine::CRenderTarget source, target;
   teskengine::CSprite sprite;
@@ -404,11 +411,9 @@ BENCHMARK(BM_HandWrittenDepthOfFieldFilter)->Unit(benchmark::kMillisecond);
 // ---- blur
 
 void BM_TwoPassBlur(benchmark::State& state) {
-  Shared3D& s = Shared();
-  if (!s.renderer.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
+  Shared3D* ready = SharedOrSkip(state);
+  if (ready == nullptr) return;
+  Shared3D& s = *ready;
   IGraphEngine* graph = s.renderer.engine;
   teskengine::CBlurBuffer blur;
   teskengine::CRenderTarget source;
@@ -428,11 +433,9 @@ BENCHMARK(BM_TwoPassBlur)->Unit(benchmark::kMillisecond);
 // Two plain copies (the transformed-sprite shader, one texture read a pixel) through the same
 // kind of targets: source to A, A to B.
 void BM_TwoPlainCopies(benchmark::State& state) {
-  Shared3D& s = Shared();
-  if (!s.renderer.ok) {
-    state.SkipWithError("no renderer");
-    return;
-  }
+  Shared3D* ready = SharedOrSkip(state);
+  if (ready == nullptr) return;
+  Shared3D& s = *ready;
   IGraphEngine* graph = s.renderer.engine;
   teskengine::CRenderTarget source, a, b;
   teskengine::CSprite sprite;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,113 @@ inline void Store12(uint8_t* p, __m128i v) {
   std::memcpy(p + 8, &high, 4);
 }
 
+// S·k / 256 and D·(255 − k) / 256 (floored) summed and saturated for 16 bytes; the source and
+// destination bytes go in as the high halves of 16-bit lanes, so one high multiply does each.
+inline __m128i VectorBlendHigh(__m128i s, __m128i d, __m128i kLo, __m128i kHi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi16(255);
+  const __m128i lo =
+      _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), kLo),
+                    _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), _mm_sub_epi16(all, kLo)));
+  const __m128i hi =
+      _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), kHi),
+                    _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), _mm_sub_epi16(all, kHi)));
+  return _mm_packus_epi16(lo, hi);
+}
+
+// Four whole groups of AlphaBlend's vector formula: 16 pixels at d and s, their alphas in a.
+inline void AlphaBlend16(uint8_t* d, const uint8_t* s, __m128i a) {
+  // The alphas of pixels 0 to 7 and 8 to 15 as 16-bit lanes, each lane of a weight vector the
+  // alpha of the pixel its byte belongs to (bytes 3p to 3p + 2 are pixel p's).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words[2] = {_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero)};
+  __m128i k[6];
+  for (int half = 0; half < 2; ++half) {
+    const __m128i w = words[half];
+    const __m128i low = _mm_unpacklo_epi64(w, w), high = _mm_unpackhi_epi64(w, w);
+    // Pixels 0 0 0 1 | 1 1 2 2, then 2 3 3 3 | 4 4 4 5, then 5 5 6 6 | 6 7 7 7 of the eight.
+    k[3 * half] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, _MM_SHUFFLE(1, 0, 0, 0)),
+                                      _MM_SHUFFLE(2, 2, 1, 1));
+    k[3 * half + 1] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 2)),
+                                          _MM_SHUFFLE(1, 0, 0, 0));
+    k[3 * half + 2] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, _MM_SHUFFLE(2, 2, 1, 1)),
+                                          _MM_SHUFFLE(3, 3, 3, 2));
+  }
+  for (int i = 0; i < 3; ++i) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i),
+                     VectorBlendHigh(sv, dv, k[2 * i], k[2 * i + 1]));
+  }
+}
+
+// Eight whole groups (32 pixels, 96 bytes) of AlphaBlend's vector formula in 256-bit lanes, for
+// processors with AVX2. Each 128-bit half of a weight source holds the 16 alphas from the first
+// pixel its 16 data bytes touch, and a byte shuffle spreads them into 16-bit weights.
+struct AlphaSpread {
+  alignas(32) int8_t low[3][32];
+  alignas(32) int8_t high[3][32];
+};
+
+constexpr int32_t kAlphaWindow[3][2] = {{0, 5}, {10, 16}, {21, 26}};
+
+constexpr AlphaSpread MakeAlphaSpread() {
+  AlphaSpread spread{};
+  for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t lane = 0; lane < 2; ++lane) {
+      for (int32_t w = 0; w < 8; ++w) {
+        for (int32_t part = 0; part < 2; ++part) {
+          const int32_t byte = 32 * i + 16 * lane + 8 * part + w;
+          const int8_t index = int8_t(byte / 3 - kAlphaWindow[i][lane]);
+          int8_t* mask = part == 0 ? spread.low[i] : spread.high[i];
+          mask[16 * lane + 2 * w] = index;
+          mask[16 * lane + 2 * w + 1] = int8_t(-128);
+        }
+      }
+    }
+  }
+  return spread;
+}
+
+inline constexpr AlphaSpread kAlphaSpread = MakeAlphaSpread();
+
+// False, with nothing written, when one of the eight groups has four alphas of 0 or of 255.
+__attribute__((target("avx2"))) inline bool AlphaBlend32(uint8_t* d, const uint8_t* s,
+                                                         const uint8_t* alpha) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(alpha));
+  const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi32(a, _mm256_setzero_si256()),
+                                          _mm256_cmpeq_epi32(a, _mm256_set1_epi32(-1)));
+  if (_mm256_movemask_epi8(special) != 0) return false;
+  const __m128i lo = _mm256_castsi256_si128(a);
+  const __m128i hi = _mm256_extracti128_si256(a, 1);
+  const __m256i windows[3] = {_mm256_setr_m128i(lo, _mm_alignr_epi8(hi, lo, 5)),
+                              _mm256_setr_m128i(_mm_alignr_epi8(hi, lo, 10), hi),
+                              _mm256_setr_m128i(_mm_srli_si128(hi, 5), _mm_srli_si128(hi, 10))};
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i all = _mm256_set1_epi16(255);
+  for (int32_t i = 0; i < 3; ++i) {
+    const __m256i kLo = _mm256_shuffle_epi8(
+        windows[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(kAlphaSpread.low[i])));
+    const __m256i kHi = _mm256_shuffle_epi8(
+        windows[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(kAlphaSpread.high[i])));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * i));
+    const __m256i rl = _mm256_add_epi16(
+        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, sv), kLo),
+        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, dv), _mm256_sub_epi16(all, kLo)));
+    const __m256i rh = _mm256_add_epi16(
+        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, sv), kHi),
+        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, dv), _mm256_sub_epi16(all, kHi)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * i), _mm256_packus_epi16(rl, rh));
+  }
+  return true;
+}
+
+inline bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 inline int32_t HeadPixels(const uint8_t* s, int32_t w) {
   const int32_t head = int32_t(reinterpret_cast<uintptr_t>(s) % 4);
   return head < w ? head : w;
@@ -128,13 +236,14 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
   AlphaBlendRowTable(d, s, alpha, head, mul);
   d += head * 3, s += head * 3, alpha += head;
   const int32_t groups = (w - head) / 4;
-  for (int32_t g = 0; g < groups; ++g, d += 12, s += 12, alpha += 4) {
+  // One group: all 0 is skipped, all 255 copied, any other by the formula.
+  const auto group = [](uint8_t* gd, const uint8_t* gs, const uint8_t* ga) {
     uint32_t four;
-    std::memcpy(&four, alpha, 4);
-    if (four == 0) continue;
+    std::memcpy(&four, ga, 4);
+    if (four == 0) return;
     if (four == 0xFFFFFFFFu) {
-      std::memcpy(d, s, 12);
-      continue;
+      std::memcpy(gd, gs, 12);
+      return;
     }
     // The 4 alphas as 16-bit lanes, each repeated for its pixel's 3 bytes.
     const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), _mm_setzero_si128());
@@ -142,8 +251,32 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
     const __m128i kLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, _MM_SHUFFLE(1, 0, 0, 0)),
                                             _MM_SHUFFLE(2, 2, 1, 1));
     const __m128i kHi = _mm_shufflelo_epi16(twice, _MM_SHUFFLE(3, 3, 3, 2));
-    detail::Store12(d, detail::VectorBlend(detail::Load12(s), detail::Load12(d), kLo, kHi));
+    detail::Store12(gd, detail::VectorBlend(detail::Load12(gs), detail::Load12(gd), kLo, kHi));
+  };
+  int32_t g = 0;
+  // Four groups (16 pixels, 48 bytes) at a time; when one of them is all 0 or all 255, those
+  // four one by one. Rows that overlap in memory go group by group, as each group reads what
+  // the groups before it wrote.
+  const uintptr_t dAt = reinterpret_cast<uintptr_t>(d), sAt = reinterpret_cast<uintptr_t>(s);
+  const uintptr_t rowBytes = uintptr_t(groups) * 12;
+  const int32_t wide = dAt + rowBytes <= sAt || sAt + rowBytes <= dAt ? groups : 0;
+  if (wide >= 8 && detail::HasAvx2()) {
+    // Eight groups at a time until one of them is all 0 or all 255; from there four at a time.
+    for (; g + 8 <= wide && detail::AlphaBlend32(d, s, alpha);
+         g += 8, d += 96, s += 96, alpha += 32) {
+    }
   }
+  for (; g + 4 <= wide; g += 4, d += 48, s += 48, alpha += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi32(a, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi32(a, _mm_set1_epi32(-1)));
+    if (_mm_movemask_epi8(special) == 0) {
+      detail::AlphaBlend16(d, s, a);
+    } else {
+      for (int32_t i = 0; i < 4; ++i) group(d + 12 * i, s + 12 * i, alpha + 4 * i);
+    }
+  }
+  for (; g < groups; ++g, d += 12, s += 12, alpha += 4) group(d, s, alpha);
   AlphaBlendRowTable(d, s, alpha, (w - head) % 4, mul);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "components/common/blend_rows.h"
@@ -41,9 +42,19 @@ void ForRows(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32
   AssertPixelBlock(d, dx, dy, w, h);
   AssertPixelBlock(s, sx, sy, w, h);
   if (sourceAlpha) AssertAlphaBlock(s, sx, sy, w, h);
+  // A plane's rows lie a fixed distance apart: the first two rows' addresses give it, so each
+  // further row costs no call.
+  uint8_t* dr = d->GetPixelAddress(dx, dy);
+  const uint8_t* sr = s->GetPixelAddress(sx, sy);
+  const uint8_t* ar = sourceAlpha ? s->GetAlphaAddress(sx, sy) : nullptr;
+  ptrdiff_t dStep = 0, sStep = 0, aStep = 0;
+  if (h > 1) {
+    dStep = d->GetPixelAddress(dx, dy + 1) - dr;
+    sStep = s->GetPixelAddress(sx, sy + 1) - sr;
+    if (sourceAlpha) aStep = s->GetAlphaAddress(sx, sy + 1) - ar;
+  }
   for (int32_t i = 0; i < h; ++i) {
-    f(d->GetPixelAddress(dx, dy + i), s->GetPixelAddress(sx, sy + i),
-      sourceAlpha ? s->GetAlphaAddress(sx, sy + i) : nullptr);
+    f(dr + i * dStep, sr + i * sStep, sourceAlpha ? ar + i * aStep : nullptr);
   }
 }
 

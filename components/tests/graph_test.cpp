@@ -4,7 +4,10 @@
 // tolerance of the tables, the 16-bit Copy, the edge values, and the sizes that do nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "components/graph/graph_interfaces.h"
 #include "tests/support/component_surfaces.h"
@@ -513,6 +516,50 @@ TEST_F(GraphTest, BlendAndAlphaBlendOnTheVectorPathKeepTheVectorContract) {
   ops_->SetUseMmx(true);
   CheckVectorPath(ops_, maker_, random_, false);
   CheckVectorPath(ops_, maker_, random_, true);
+}
+
+// Wide rows go through the vector path many groups at a time: groups whose alphas are all 0 or
+// all 255 anywhere in such a run (first, inside, last) keep their rule, at every head length, and
+// a block blended onto itself shifted right reads what the groups before it wrote.
+TEST_F(GraphTest, AlphaBlendOnWideRowsKeepsTheVectorContractForEveryGroup) {
+  ops_->SetUseMmx(true);
+  constexpr int32_t kWidth = 131;
+  // Per row, the groups (counted from the row's first group) made all 0 or all 255.
+  const std::vector<std::pair<int32_t, uint8_t>> plainGroups[] = {
+      {}, {{0, 0}}, {{7, 255}}, {{3, 0}, {12, 255}}, {{8, 255}, {15, 0}, {31, 0}}, {{23, 255}}};
+  for (int32_t sx = 0; sx < 4; ++sx) {
+    SurfacePtr d = testsupport::RandomSurface(maker_, kWidth + 1, 6, 24, random_);
+    SurfacePtr s = testsupport::RandomSurface(maker_, kWidth + 5, 6, 24, random_);
+    for (int32_t y = 0; y < 6; ++y) {
+      uint8_t* alpha = s->GetAlphaAddress(0, y);
+      // No alpha of 0 or 255 by chance, so only the chosen groups are plain.
+      for (int32_t x = 0; x < kWidth + 5; ++x) alpha[x] = uint8_t(1 + alpha[x] % 254);
+      const int32_t head = int32_t(reinterpret_cast<uintptr_t>(s->GetPixelAddress(sx, y)) % 4);
+      for (const auto& [group, value] : plainGroups[y]) {
+        std::memset(alpha + sx + head + 4 * group, value, 4);
+      }
+    }
+    SCOPED_TRACE(::testing::Message() << "from x " << sx);
+    Picture expected = CopyOut(d.get());
+    Picture source = CopyOut(s.get());
+    for (int32_t y = 0; y < 6; ++y) {
+      VectorRowRef(expected.P(1, y), source.P(sx, y), &source.A(sx, y), kWidth, 0,
+                   reinterpret_cast<uintptr_t>(s->GetPixelAddress(sx, y)));
+    }
+    ops_->AlphaBlend(d.get(), 1, 0, s.get(), sx, 0, kWidth, 6);
+    const Picture got = CopyOut(d.get());
+    ASSERT_TRUE(got == expected) << testsupport::FirstDifference(got, expected);
+
+    // Onto itself, 5 pixels to the right: row by row, group after group, as the reference does.
+    Picture self = source;
+    for (int32_t y = 0; y < 6; ++y) {
+      VectorRowRef(self.P(sx + 5, y), self.P(sx, y), &self.A(sx, y), kWidth - 5, 0,
+                   reinterpret_cast<uintptr_t>(s->GetPixelAddress(sx, y)));
+    }
+    ops_->AlphaBlend(s.get(), sx + 5, 0, s.get(), sx, 0, kWidth - 5, 6);
+    const Picture gotSelf = CopyOut(s.get());
+    ASSERT_TRUE(gotSelf == self) << testsupport::FirstDifference(gotSelf, self);
+  }
 }
 
 TEST_F(GraphTest, TheVectorPathsDocumentedDifferences) {

@@ -115,12 +115,16 @@ math::Quaternion EvaluateRotationBezierSegment(const KeyTrack<CEmitterRotate>& k
 }
 
 math::Vector3 RandomDirection(math::CRand521& generator) {
-  math::Vector3 v;
-  v.x = NextUniform(generator) - 0.5f;
-  v.y = NextUniform(generator) - 0.5f;
-  v.z = NextUniform(generator) - 0.5f;
-  math::NormalizeVector3(&v);
-  return v;
+  // Normalised as math::NormalizeVector3 does, step for step, but on the three values in
+  // registers: a vector stored member by member and handed over to be read back whole stalls
+  // each draw on that read.
+  const float x = NextUniform(generator) - 0.5f;
+  const float y = NextUniform(generator) - 0.5f;
+  const float z = NextUniform(generator) - 0.5f;
+  const float length = std::sqrt(x * x + y * y + z * z);
+  if (length == 0.0f) return {x, y, z};
+  const float r = 1.0f / length;
+  return {x * r, y * r, z * r};
 }
 
 math::Vector3 RandomPointInSphere(float r, math::CRand521& generator) {

@@ -18,7 +18,9 @@ SpriteNamingCGQuery g_spriteQuery = nullptr;
 
 class CPictureSurface final : public ISurface {
  public:
-  explicit CPictureSurface(imagereaderdll::ICGSurface* picture) : picture_(picture) {}
+  // A decoded picture keeps its size: it is asked once.
+  explicit CPictureSurface(imagereaderdll::ICGSurface* picture)
+      : picture_(picture), width_(picture->GetWidth()), height_(picture->GetHeight()) {}
   int32_t AddRef() override { return ++count_; }
   int32_t Release() override {
     const int32_t left = --count_;
@@ -34,8 +36,8 @@ class CPictureSurface final : public ISurface {
   uint8_t* GetAlphaAddress(int32_t x, int32_t y) override {
     return picture_->GetAlphaAddress(x, y);
   }
-  int32_t GetWidth() override { return picture_->GetWidth(); }
-  int32_t GetHeight() override { return picture_->GetHeight(); }
+  int32_t GetWidth() override { return width_; }
+  int32_t GetHeight() override { return height_; }
   int32_t GetBitsPerPixel() override { return picture_->GetBitsPerPixel(); }
   int32_t GetPitch() override { return picture_->GetPitch(); }
   int32_t GetAlphaPitch() override { return picture_->GetAlphaPitch(); }
@@ -45,6 +47,7 @@ class CPictureSurface final : public ISurface {
  private:
   ~CPictureSurface() = default;
   imagereaderdll::ICGSurface* picture_;
+  const int32_t width_, height_;
   int32_t count_ = 1;
 };
 
@@ -164,6 +167,16 @@ imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* r
 }
 
 ISurface* CCGCache::GetSurface(int32_t cgNumber, OpaqueRect* rect) {
+  // A hit on a picture that has its adapter: the entry becomes the newest and the adapter is
+  // answered, with no reference of the picture taken and given back on the way.
+  const auto found = decodedIndex_.find(cgNumber);
+  if (found != decodedIndex_.end() && found->second->adapter != nullptr) {
+    const auto it = found->second;
+    decoded_.splice(decoded_.end(), decoded_, it);
+    if (rect != nullptr) *rect = it->opaque;
+    it->adapter->AddRef();
+    return it->adapter;
+  }
   imagereaderdll::ICGSurface* picture = GetDecoded(cgNumber, rect);
   if (picture == nullptr) return nullptr;
   // The entry hit or made is the newest.

@@ -3,6 +3,7 @@
 // animations and moves; the wallpaper.
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -42,93 +43,87 @@ bool CSpriteManager::CollectDirtyAreas(Rect* box) {
 
 void CSpriteManager::NormaliseDirtyList() {
   if (dirtyList_.size() < 2) return;
-  // The horizontal edges of every rectangle bound the bands.
-  std::vector<int32_t>& edges = edgeScratch_;
-  edges.clear();
-  for (const Rect& r : dirtyList_) {
-    edges.push_back(r.y);
-    edges.push_back(r.y + r.height);
-  }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  const size_t bandCount = edges.size() - 1;
-  // Each rectangle, in list order, gives a span to every band it covers (the bands from its top
-  // edge to its bottom edge). The spans of band b are spans[start[b]] .. spans[start[b] + count[b]].
-  auto bandsOf = [&](const Rect& r, size_t* first) {
-    *first = size_t(std::lower_bound(edges.begin(), edges.end(), r.y) - edges.begin());
-    size_t last = *first;
-    if (r.height > 0) {
-      last = size_t(std::lower_bound(edges.begin(), edges.end(), r.y + r.height) - edges.begin());
-    }
-    return last;
+  // The bands are swept from the top. Only the edges where a rectangle starts or ends change a
+  // band's spans, and a band whose merged spans equal the one above joins it span by span, so
+  // the bands between two such edges give what one band over them gives. The rectangles that
+  // cover the current band are kept in x order (list order on equal x), which is the order the
+  // spans of each band are merged in.
+  const std::vector<Rect>& list = dirtyList_;
+  // Each rectangle with height (one without overlaps no band) by its top and by its bottom: the
+  // edge in the high half of a key, offset so that keys sort as the edges do, its index low.
+  std::vector<uint64_t>& byTop = sweepByTop_;
+  std::vector<uint64_t>& byBottom = sweepByBottom_;
+  const auto key = [](int32_t edge, uint32_t i) {
+    return uint64_t(uint32_t(edge) ^ 0x80000000u) << 32 | i;
   };
-  std::vector<uint32_t>& start = bandStart_;
-  std::vector<uint32_t>& count = bandCount_;
-  start.assign(bandCount + 1, 0);
-  count.assign(bandCount, 0);
-  for (const Rect& r : dirtyList_) {
-    size_t first = 0;
-    const size_t last = bandsOf(r, &first);
-    for (size_t b = first; b < last; ++b) ++start[b + 1];
+  byTop.clear();
+  byBottom.clear();
+  for (uint32_t i = 0; i < list.size(); ++i) {
+    if (list[i].height <= 0) continue;
+    byTop.push_back(key(list[i].y, i));
+    byBottom.push_back(key(list[i].y + list[i].height, i));
   }
-  for (size_t b = 0; b < bandCount; ++b) start[b + 1] += start[b];
-  std::vector<Rect>& spans = spanScratch_;
-  spans.resize(start[bandCount]);
-  for (const Rect& r : dirtyList_) {
-    size_t first = 0;
-    const size_t last = bandsOf(r, &first);
-    for (size_t b = first; b < last; ++b) {
-      spans[start[b] + count[b]++] = {r.x, edges[b], r.width, edges[b + 1] - edges[b]};
+  std::sort(byTop.begin(), byTop.end());
+  std::sort(byBottom.begin(), byBottom.end());
+  const auto edgeOf = [](uint64_t k) { return int32_t(uint32_t(k >> 32) ^ 0x80000000u); };
+  std::vector<ActiveSpan>& active = sweepActive_;
+  std::vector<Rect>& above = sweepAbove_;
+  std::vector<Rect>& band = sweepBand_;
+  std::vector<Rect>& out = sweepOut_;
+  active.clear();
+  above.clear();
+  out.clear();
+  const auto inXOrder = [](const ActiveSpan& a, const ActiveSpan& b) {
+    return a.x < b.x || (a.x == b.x && a.index < b.index);
+  };
+  size_t nextTop = 0, nextBottom = 0;
+  while (nextBottom < byBottom.size()) {
+    const int32_t bottomEdge = edgeOf(byBottom[nextBottom]);
+    const int32_t edge =
+        nextTop < byTop.size() ? std::min(edgeOf(byTop[nextTop]), bottomEdge) : bottomEdge;
+    for (; nextBottom < byBottom.size() && edgeOf(byBottom[nextBottom]) == edge; ++nextBottom) {
+      const uint32_t i = uint32_t(byBottom[nextBottom]);
+      active.erase(std::lower_bound(active.begin(), active.end(),
+                                    ActiveSpan{list[i].x, list[i].width, i}, inXOrder));
     }
-  }
-  for (size_t b = 0; b < bandCount; ++b) {
-    if (count[b] < 2) continue;
-    Rect* band = spans.data() + start[b];
-    // By x, keeping the list order on equal x.
-    for (uint32_t i = 1; i < count[b]; ++i) {
-      const Rect span = band[i];
-      uint32_t j = i;
-      for (; j > 0 && band[j - 1].x > span.x; --j) band[j] = band[j - 1];
-      band[j] = span;
+    for (; nextTop < byTop.size() && edgeOf(byTop[nextTop]) == edge; ++nextTop) {
+      const uint32_t i = uint32_t(byTop[nextTop]);
+      const ActiveSpan span{list[i].x, list[i].width, i};
+      active.insert(std::upper_bound(active.begin(), active.end(), span, inXOrder), span);
     }
-    // Overlapping or touching spans become one (in x order a span that does not touch the one
-    // being grown leaves no later span touching it).
-    uint32_t kept = 0;
-    for (uint32_t i = 1; i < count[b]; ++i) {
-      Rect& into = band[kept];
-      if (band[i].x >= into.x && band[i].x <= into.x + into.width) {
-        into.width = std::max(into.x + into.width, band[i].x + band[i].width) - into.x;
-      } else {
-        band[++kept] = band[i];
+    // The band from this edge to the next one; none after the last edge.
+    band.clear();
+    if (!active.empty()) {
+      int32_t next = edgeOf(byBottom[nextBottom]);
+      if (nextTop < byTop.size()) next = std::min(next, edgeOf(byTop[nextTop]));
+      // Overlapping or touching spans become one (in x order a span that does not touch the
+      // one being grown leaves no later span touching it).
+      for (const ActiveSpan& r : active) {
+        if (!band.empty() && r.x >= band.back().x && r.x <= band.back().x + band.back().width) {
+          Rect& into = band.back();
+          into.width = std::max(into.x + into.width, r.x + r.width) - into.x;
+        } else {
+          band.push_back({r.x, edge, r.width, next - edge});
+        }
       }
     }
-    count[b] = kept + 1;
-  }
-  // A span with the same columns as one in the band below joins it. The spans of a band do not
-  // overlap and lie in x order, so the one below is found by its x.
-  for (size_t b = 0; b + 1 < bandCount; ++b) {
-    Rect* upper = spans.data() + start[b];
-    Rect* lower = spans.data() + start[b + 1];
-    Rect* lowerEnd = lower + count[b + 1];
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < count[b]; ++i) {
-      const Rect u = upper[i];
-      Rect* same = std::lower_bound(lower, lowerEnd, u.x,
-                                    [](const Rect& r, int32_t x) { return r.x < x; });
-      if (same != lowerEnd && same->x == u.x && same->width == u.width) {
+    // A span of the band above with the same columns as one of this band joins it; the others
+    // end there, in x order. The spans of a band do not overlap and lie in x order, so the one
+    // below is the first at or past its x, found walking both bands together.
+    auto same = band.begin();
+    for (const Rect& u : above) {
+      while (same != band.end() && same->x < u.x) ++same;
+      if (same != band.end() && same->x == u.x && same->width == u.width) {
         same->height += u.height;
         same->y = u.y;
       } else {
-        upper[kept++] = u;
+        out.push_back(u);
       }
     }
-    count[b] = kept;
+    above.swap(band);
   }
-  dirtyList_.clear();
-  for (size_t b = 0; b < bandCount; ++b) {
-    dirtyList_.insert(dirtyList_.end(), spans.begin() + start[b],
-                      spans.begin() + start[b] + count[b]);
-  }
+  out.insert(out.end(), above.begin(), above.end());
+  dirtyList_.swap(out);
 }
 
 // A sprite that can draw, with the screen area of its whole current CG.
@@ -167,11 +162,11 @@ std::vector<DrawOrderEntry> DrawOrder(const std::map<int32_t, CSprite*>& sprites
 
 void CSpriteManager::RepaintRect(ISurface* d, const Rect& r) {
   const std::vector<DrawOrderEntry> order = DrawOrder(sprites_, heldSprite);
-  RepaintRectInOrder(d, r, order.data(), order.size());
+  RepaintRectInOrder(d, r, order.data(), nullptr, order.size());
 }
 
 void CSpriteManager::RepaintRectInOrder(ISurface* d, const Rect& r, const DrawOrderEntry* order,
-                                        size_t count) {
+                                        const uint32_t* which, size_t count) {
   ISurface* wallpaper = GetWallPaper().surface;
   if (wallpaper != nullptr) wallpaper->AddRef();
   // Where the wallpaper has no pixels (none at all, an alpha-only CG, or one smaller than the
@@ -185,7 +180,7 @@ void CSpriteManager::RepaintRectInOrder(ISurface* d, const Rect& r, const DrawOr
   }
   const int64_t right = int64_t(r.x) + r.width, bottom = int64_t(r.y) + r.height;
   for (size_t i = 0; i < count; ++i) {
-    const DrawOrderEntry& s = order[i];
+    const DrawOrderEntry& s = order[which != nullptr ? which[i] : i];
     if (s.right <= r.x || s.left >= right || s.bottom <= r.y || s.top >= bottom) continue;
     s.sprite->DrawClipped(d, r.x, r.y, r.width, r.height);
   }
@@ -202,7 +197,45 @@ void CSpriteManager::RepaintRectInOrder(ISurface* d, const Rect& r, const DrawOr
 
 void CSpriteManager::RepaintDirty(ISurface* d) {
   const std::vector<DrawOrderEntry> order = DrawOrder(sprites_, heldSprite);
-  for (const Rect& r : dirtyList_) RepaintRectInOrder(d, r, order.data(), order.size());
+  // With many sprites and rectangles, each rectangle looks only at the sprites that reach the
+  // screen rows it lies in: the rows are cut into buckets, and each bucket lists the sprites
+  // over it by their place in the draw order. A rectangle over two or more buckets takes their
+  // lists merged, each sprite once.
+  constexpr int32_t kBucketRows = 32;
+  const int32_t screenHeight = ScreenRect().height;
+  if (order.size() < 16 || dirtyList_.size() < 4 || screenHeight <= 0) {
+    for (const Rect& r : dirtyList_) RepaintRectInOrder(d, r, order.data(), nullptr, order.size());
+    dirtyList_.clear();
+    return;
+  }
+  std::vector<std::vector<uint32_t>>& rows = repaintRows_;
+  rows.resize(size_t(screenHeight - 1) / kBucketRows + 1);
+  for (std::vector<uint32_t>& row : rows) row.clear();
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    const int64_t top = std::max<int64_t>(order[i].top, 0);
+    const int64_t bottom = std::min<int64_t>(order[i].bottom, screenHeight);
+    for (int64_t b = top / kBucketRows; top < bottom && b <= (bottom - 1) / kBucketRows; ++b) {
+      rows[size_t(b)].push_back(i);
+    }
+  }
+  std::vector<uint32_t>& merged = repaintMerged_;
+  std::vector<uint32_t>& next = repaintNext_;
+  for (const Rect& r : dirtyList_) {
+    if (r.y < 0 || r.height <= 0 || int64_t(r.y) + r.height > screenHeight) {
+      RepaintRectInOrder(d, r, order.data(), nullptr, order.size());
+      continue;
+    }
+    const size_t first = size_t(r.y / kBucketRows);
+    const size_t last = size_t((r.y + r.height - 1) / kBucketRows);
+    merged.assign(rows[first].begin(), rows[first].end());
+    for (size_t b = first + 1; b <= last; ++b) {
+      next.clear();
+      std::set_union(merged.begin(), merged.end(), rows[b].begin(), rows[b].end(),
+                     std::back_inserter(next));
+      merged.swap(next);
+    }
+    RepaintRectInOrder(d, r, order.data(), merged.data(), merged.size());
+  }
   dirtyList_.clear();
 }
 

@@ -83,9 +83,10 @@ class CSpriteManager {
   int32_t highlighted = 0;
 
  private:
-  // RepaintRect over a draw order made once for several rectangles.
+  // RepaintRect over a draw order made once for several rectangles: the entries which[0 .. count)
+  // of it in that order, or its first count entries when which is null.
   void RepaintRectInOrder(ISurface* destination, const Rect& r, const DrawOrderEntry* order,
-                          size_t count);
+                          const uint32_t* which, size_t count);
   // Stores a made sprite under its number, releasing one it replaces.
   void Store(int32_t number, CSprite* sprite);
   // Makes a sprite, constructs it with init (CSprite& -> bool) and stores it; when init answers
@@ -99,9 +100,17 @@ class CSpriteManager {
   std::vector<Rect> dirtyList_;
   CStopwatch animeClock_;
   // What the normalisation works in, kept between calls.
-  std::vector<int32_t> edgeScratch_;
-  std::vector<uint32_t> bandStart_, bandCount_;
-  std::vector<Rect> spanScratch_;
+  std::vector<uint64_t> sweepByTop_, sweepByBottom_;
+  // A rectangle over the band being swept: its columns and its place in the dirty list.
+  struct ActiveSpan {
+    int32_t x, width;
+    uint32_t index;
+  };
+  std::vector<ActiveSpan> sweepActive_;
+  std::vector<Rect> sweepAbove_, sweepBand_, sweepOut_;
+  // What the repaint of the dirty list works in.
+  std::vector<std::vector<uint32_t>> repaintRows_;
+  std::vector<uint32_t> repaintMerged_, repaintNext_;
 };
 
 CSpriteManager& GetSpriteManager();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine3d/core/error_log.h"
 #include "foundation/engine_text.h"
@@ -17,7 +19,7 @@ namespace {
 constexpr uint32_t kEmptyPOLSlot = 0xFFFFFFFFu;
 
 // Weights summing to less than 0.95 or more than 1.05 are divided by their sum.
-void NormalisePOLWeights(std::vector<POLWeight>& weights) {
+void NormalisePOLWeights(POLWeights& weights) {
   if (weights.empty()) return;
   float sum = 0.0f;
   for (const POLWeight& w : weights) sum += w.weight;
@@ -124,16 +126,39 @@ class POLReader {
     return true;
   }
 
+  // Little-endian words straight from the image, for records whose length has been checked
+  // against the bytes left.
+  static uint32_t Word(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  // Skips n bytes that have been checked to be there.
+  bool SkipChecked(uint64_t n) {
+    for (; n > 0xFFFFFFFFu; n -= 0xFFFFFFFFu) {
+      if (!in_.Skip(0xFFFFFFFFu)) return false;
+    }
+    return in_.Skip(uint32_t(n));
+  }
+  static float Real(const uint8_t* p) {
+    const uint32_t bits = Word(p);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+  }
+
   bool ReadUVs(std::vector<POLUV>& uvs, uint32_t& count) {
     if (!U32(count) || !Fits(count, 8)) return false;
     const size_t at = uvs.size();
     uvs.resize(at + count);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (!F32(uvs[at + i].u) || !F32(uvs[at + i].v)) return false;
+    const uint8_t* p = in_.GetPosition();
+    for (uint32_t i = 0; i < count; ++i, p += 8) {
+      uvs[at + i].u = Real(p);
+      uvs[at + i].v = Real(p + 4);
     }
-    return true;
+    return SkipChecked(uint64_t(count) * 8);
   }
 
+  // Each vertex is decoded from the image after its fixed part and then its weights have been
+  // checked against the bytes left.
   bool ReadVertices(POLObject& object) {
     const bool wide = pol_.version <= 1;
     int32_t raw = 0;
@@ -141,19 +166,27 @@ class POLReader {
     const uint32_t count = Positive(raw);
     if (!Fits(count, wide ? 16 : 14)) return false;
     object.vertices.resize(count);
+    const uint32_t fixedBytes = wide ? 16 : 14, weightBytes = wide ? 8 : 6;
     for (POLVertex& v : object.vertices) {
-      int32_t weights = 0;
-      if (!F32(v.x) || !F32(v.y) || !F32(v.z)) return false;
-      v.x *= pol_.scale;
-      v.y *= pol_.scale;
-      v.z *= pol_.scale;
-      if (!(wide ? I32(weights) : I16(weights))) return false;
+      if (in_.GetRemaining() < fixedBytes) return false;
+      const uint8_t* p = in_.GetPosition();
+      v.x = Real(p) * pol_.scale;
+      v.y = Real(p + 4) * pol_.scale;
+      v.z = Real(p + 8) * pol_.scale;
+      const int32_t weights = wide ? int32_t(Word(p + 12)) : int32_t(int16_t(p[12] | p[13] << 8));
       const uint32_t n = Positive(weights);
-      if (!Fits(n, wide ? 8 : 6)) return false;
+      in_.Skip(fixedBytes);
+      if (n == 0) continue;
+      if (!Fits(n, weightBytes)) return false;
       v.weights.resize(n);
+      p = in_.GetPosition();
       for (POLWeight& w : v.weights) {
-        if (!(wide ? I32(w.boneId) : I16(w.boneId)) || !F32(w.weight)) return false;
+        w.boneId = wide ? int32_t(Word(p)) : int32_t(int16_t(p[0] | p[1] << 8));
+        p += wide ? 4 : 2;
+        w.weight = Real(p);
+        p += 4;
       }
+      SkipChecked(uint64_t(n) * weightBytes);
     }
     return true;
   }
@@ -168,16 +201,17 @@ class POLReader {
     const uint32_t words = 3 + 3 + (uv2Count > 0 ? 3 : 0) + (uv3Count > 0 ? 3 : 0) + 3 +
                            (alphas.empty() ? 0 : 3) + (cornerBytes.empty() ? 0 : 3) + 9 + 1;
     if (!Fits(count, uint64_t(words) * 4)) return false;
-    object.faces.resize(count);
+    // Copies of one made record: value-initialising each one would clear it byte by byte first.
+    const POLFace blank;
+    object.faces.resize(count, blank);
     const size_t vertexCount = object.vertices.size();
+    const uint8_t* p = in_.GetPosition();
+    auto next = [&p]() {
+      const uint32_t v = Word(p);
+      p += 4;
+      return v;
+    };
     for (POLFace& f : object.faces) {
-      const uint8_t* p = in_.GetPosition();
-      auto next = [&p]() {
-        const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                           uint32_t(p[3]) << 24;
-        p += 4;
-        return v;
-      };
       for (int32_t& index : f.vertexIndex) {
         const uint32_t w = next();
         if (w >= vertexCount) return false;
@@ -217,12 +251,11 @@ class POLReader {
         }
       }
       f.subMaterialIndex = next();
-      if (!in_.Skip(words * 4)) return false;
       f.lowestY = std::min({object.vertices[size_t(f.vertexIndex[0])].y,
                             object.vertices[size_t(f.vertexIndex[1])].y,
                             object.vertices[size_t(f.vertexIndex[2])].y});
     }
-    return true;
+    return SkipChecked(uint64_t(count) * words * 4);
   }
 
   bool ReadObject(POLObject& object) {
@@ -293,7 +326,7 @@ class POLReader {
       faces.swap(sorted);
     }
     for (POLVertex& v : object.vertices) {
-      std::vector<POLWeight>& w = v.weights;
+      POLWeights& w = v.weights;
       if (w.size() <= 4) continue;
       for (size_t i = 0; i < w.size(); ++i) {
         for (size_t j = i + 1; j < w.size(); ++j) {
@@ -387,11 +420,19 @@ bool CPOLData::Load(const void* data, size_t size) {
   // A weight on a bone the file lacks would carry index -1 into the skinning tables: with bones
   // it becomes weight 0 on bone 0 and the vertex is normalised again; without bones the model is
   // not skinned and such weights are dropped.
+  // Each id's first bone, looked up by binary search in (id, index) order.
+  std::vector<std::pair<uint32_t, int32_t>> byId(bones.size());
+  for (size_t i = 0; i < bones.size(); ++i) byId[i] = {bones[i].id, int32_t(i)};
+  std::sort(byId.begin(), byId.end());
+  const auto boneIndexOf = [&byId](uint32_t id) {
+    const auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, INT32_MIN));
+    return it != byId.end() && it->first == id ? it->second : -1;
+  };
   for (POLObject& object : objects) {
     for (POLVertex& v : object.vertices) {
       bool dropped = false;
       for (POLWeight& w : v.weights) {
-        w.boneIndex = FindBoneIndexById(uint32_t(w.boneId));
+        w.boneIndex = boneIndexOf(uint32_t(w.boneId));
         if (w.boneIndex < 0) {
           w.boneIndex = 0;
           w.weight = 0.0f;

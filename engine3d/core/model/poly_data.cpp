@@ -63,22 +63,108 @@ bool ReportBadPosition(const std::string& object) {
 
 }  // namespace
 
-// Open addressing over the key list: each slot holds a key's index or -1; at most half full.
+// Keys of a position below kDirectPositions: a chain per position through the key list, oldest
+// first, so that a search looks only at the keys of its own position, which lie near the keys of
+// the neighbouring positions searched before it. A position's keys past the first kChainLength,
+// and keys of other positions, go to an open-addressing table over the key list (each slot a
+// key's index or -1, at most half full), so that no input makes the search quadratic. NaN keys
+// are in neither.
 struct CNormalKeyList::Index {
+  static constexpr int32_t kDirectPositions = 1 << 20;
+  static constexpr int32_t kChainLength = 32;
+  static constexpr int32_t kEnd = -1;     // next: the last key of its chain
+  static constexpr int32_t kHashed = -2;  // next: a key in the table (or a NaN key)
+
+  std::vector<int32_t> head;   // by position: the first key of the chain, or -1
+  std::vector<int32_t> count;  // by position: the keys in the chain
+  std::vector<int32_t> tail;   // by position: the last key of the chain
+  std::vector<int32_t> next;   // by key
   std::vector<int32_t> slots;
   size_t used = 0;
 
+  static bool Direct(const PolyNormalKey& k) {
+    return k.positionIndex >= 0 && k.positionIndex < kDirectPositions;
+  }
   void Place(const std::vector<PolyNormalKey>& keys, int32_t index) {
     const size_t mask = slots.size() - 1;
     size_t at = size_t(polynormal::HashKey(keys[size_t(index)])) & mask;
     while (slots[at] != -1) at = (at + 1) & mask;
     slots[at] = index;
   }
-  void Grow(const std::vector<PolyNormalKey>& keys) {
+  // Room for one more key in the table.
+  void Reserve(const std::vector<PolyNormalKey>& keys) {
+    if ((used + 1) * 2 <= slots.size()) return;
     slots.assign(std::max<size_t>(64, slots.size() * 2), -1);
-    for (size_t i = 0; i < keys.size(); ++i) {
-      if (!polynormal::HasNaN(keys[i])) Place(keys, int32_t(i));
+    for (size_t i = 0; i < next.size(); ++i) {
+      if (next[i] == kHashed && !polynormal::HasNaN(keys[i])) Place(keys, int32_t(i));
     }
+  }
+  void Position(size_t p) {
+    if (p < head.size()) return;
+    const size_t size = std::min(std::max(p + 1, head.size() * 2), size_t(kDirectPositions));
+    head.resize(size, -1);
+    count.resize(size, 0);
+    tail.resize(size, -1);
+  }
+  // Key i, the newest of the list, which no search found, is indexed.
+  void Add(const std::vector<PolyNormalKey>& keys, int32_t i) {
+    const PolyNormalKey& key = keys[size_t(i)];
+    if (polynormal::HasNaN(key)) {
+      next.push_back(kHashed);
+      return;
+    }
+    if (Direct(key)) {
+      const size_t p = size_t(key.positionIndex);
+      Position(p);
+      if (count[p] < kChainLength) {
+        next.push_back(kEnd);
+        if (tail[p] >= 0) {
+          next[size_t(tail[p])] = i;
+        } else {
+          head[p] = i;
+        }
+        tail[p] = i;
+        ++count[p];
+        return;
+      }
+    }
+    next.push_back(kHashed);
+    Reserve(keys);
+    Place(keys, i);
+    ++used;
+  }
+  // A chain's key equal to `key`, else -1; `full` when the position's further keys are in the
+  // table.
+  int32_t FindInChain(const std::vector<PolyNormalKey>& keys, const PolyNormalKey& key,
+                      bool& full) const {
+    full = true;
+    const size_t p = size_t(key.positionIndex);
+    if (p >= head.size()) {
+      full = false;
+      return -1;
+    }
+    for (int32_t i = head[p]; i >= 0; i = next[size_t(i)]) {
+      if (SameNormalKey(keys[size_t(i)], key)) return i;
+    }
+    full = count[p] >= kChainLength;
+    return -1;
+  }
+  int32_t FindInTable(const std::vector<PolyNormalKey>& keys, const PolyNormalKey& key) const {
+    if (slots.empty()) return -1;
+    const size_t mask = slots.size() - 1;
+    for (size_t at = size_t(polynormal::HashKey(key)) & mask; slots[at] != -1;
+         at = (at + 1) & mask) {
+      if (SameNormalKey(keys[size_t(slots[at])], key)) return slots[at];
+    }
+    return -1;
+  }
+  void Clear() {
+    head.clear();
+    count.clear();
+    tail.clear();
+    next.clear();
+    slots.clear();
+    used = 0;
   }
 };
 
@@ -87,28 +173,30 @@ CNormalKeyList::~CNormalKeyList() = default;
 
 void CNormalKeyList::Clear() {
   keys.clear();
-  index_->slots.clear();
-  index_->used = 0;
+  index_->Clear();
 }
 
 int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
-  const int32_t next = int32_t(keys.size());
-  // NaN equals nothing: such a key is always new and never looked up.
-  if (polynormal::HasNaN(key)) {
-    keys.push_back(key);
-    return next;
-  }
   Index& index = *index_;
-  if ((index.used + 1) * 2 > index.slots.size()) index.Grow(keys);
-  const size_t mask = index.slots.size() - 1;
-  size_t at = size_t(polynormal::HashKey(key)) & mask;
-  for (; index.slots[at] != -1; at = (at + 1) & mask) {
-    if (SameNormalKey(keys[size_t(index.slots[at])], key)) return index.slots[at];
+  // Keys appended to the list from outside (the linear walk) are indexed in order first; a key
+  // equal to an earlier one is indexed too, and is never the first equal key found.
+  if (index.next.size() > keys.size()) index.Clear();
+  while (index.next.size() < keys.size()) index.Add(keys, int32_t(index.next.size()));
+  // NaN equals nothing: such a key is always new and never looked up.
+  if (!polynormal::HasNaN(key)) {
+    bool full = false;
+    if (Index::Direct(key)) {
+      const int32_t found = index.FindInChain(keys, key, full);
+      if (found >= 0) return found;
+    }
+    if (!Index::Direct(key) || full) {
+      const int32_t found = index.FindInTable(keys, key);
+      if (found >= 0) return found;
+    }
   }
   keys.push_back(key);
-  index.slots[at] = next;
-  ++index.used;
-  return next;
+  index.Add(keys, int32_t(keys.size() - 1));
+  return int32_t(keys.size() - 1);
 }
 
 int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {

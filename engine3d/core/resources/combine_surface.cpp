@@ -40,17 +40,22 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 
 bool CCombineSurface::Register(ISurface* surface) {
   if (surface == nullptr) return false;
-  if (!placed_.empty() && (surface->HasPixel() != hasPixel_ || surface->HasAlpha() != hasAlpha_)) {
+  return Register(surface, {surface->GetWidth(), surface->GetHeight(), surface->HasPixel(),
+                            surface->HasAlpha()});
+}
+
+bool CCombineSurface::Register(ISurface* surface, const Traits& traits) {
+  if (!placed_.empty() && (traits.hasPixel != hasPixel_ || traits.hasAlpha != hasAlpha_)) {
     return false;
   }
   // A full square atlas answers before the lookup below: a list tries every atlas in turn.
-  if (bySide_ && QueueFor(surface->GetWidth(), surface->GetHeight()) == nullptr) return false;
+  if (bySide_ && QueueFor(traits.width, traits.height) == nullptr) return false;
   if (placedSet_.contains(surface)) return false;
   common::CRect rect;
-  if (!Allocate(surface->GetWidth(), surface->GetHeight(), rect)) return false;
+  if (!Allocate(traits.width, traits.height, rect)) return false;
   if (placed_.empty()) {
-    hasPixel_ = surface->HasPixel();
-    hasAlpha_ = surface->HasAlpha();
+    hasPixel_ = traits.hasPixel;
+    hasAlpha_ = traits.hasAlpha;
   }
   placed_.push_back(std::make_unique<CRegistedSurface>(surface, rect));
   placedSet_.insert(surface);
@@ -175,11 +180,15 @@ ISurface* CCombineSurface::CreateSurface(ICanvasMaker* maker, IGraph* graph) con
 }
 
 bool CCombineSurfaceList::Add(ISurface* surface) {
+  if (surface == nullptr) return false;
+  // The surface is asked its size and flags once, not once for every atlas tried.
+  const CCombineSurface::Traits traits{surface->GetWidth(), surface->GetHeight(),
+                                       surface->HasPixel(), surface->HasAlpha()};
   for (const auto& atlas : atlases_) {
-    if (atlas->Register(surface)) return true;
+    if (atlas->Register(surface, traits)) return true;
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
-  if (!atlas->Register(surface)) return false;
+  if (!atlas->Register(surface, traits)) return false;
   atlases_.push_back(std::move(atlas));
   return true;
 }

@@ -46,6 +46,13 @@ class CCombineSurface {
   // Places the surface (a reference held); false when its flags differ from the first surface's,
   // it is placed here already, or there is no room.
   bool Register(ISurface* surface);
+  // What placing asks of a surface, asked once by a list that tries several atlases.
+  struct Traits {
+    int32_t width, height;
+    bool hasPixel, hasAlpha;
+  };
+  // Register with the surface's traits given (surface not null).
+  bool Register(ISurface* surface, const Traits& traits);
   // Shrinks the atlas to the power-of-two extents its placed rectangles reach; nothing more can
   // be placed afterwards.
   void Compact();

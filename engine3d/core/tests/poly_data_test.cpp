@@ -3,9 +3,11 @@
 // flags, PRP properties and merging.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/model/pol_data.h"
@@ -167,6 +169,34 @@ TEST(PolyData, MeshesSplitAt112Bones) {
 
 // The normal keys of the hashed search equal the reference walk's, key for key and corner for
 // corner, with signed zeros, NaN and shared positions.
+// The key list on its own against the linear walk, over keys that stress its index: one position
+// with far more normals than a short chain holds, positions outside the chained range (negative,
+// huge), NaN normals, signed zeros, sub-materials and objects, keys met again in shuffled order,
+// and keys the walk appended before the search is used on the same list.
+TEST(PolyData, NormalKeyListFindsTheFirstEqualKeyAsTheWalkDoes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<teskengine::PolyNormalKey> keys;
+  for (int32_t n = 0; n < 100; ++n) keys.push_back({float(n % 40) * 0.01f, 0, 1, 7, 0, n % 2});
+  for (int32_t p : {-5, 1 << 20, (1 << 20) - 1, INT32_MAX, 0, 3}) {
+    for (int32_t n = 0; n < 5; ++n) keys.push_back({0, float(n % 3), 1, p, n % 2, 0});
+  }
+  keys.push_back({nan, 0, 0, 7, 0, 0});
+  keys.push_back({-0.0f, 0, 1, 7, 0, 0});
+  keys.push_back({0.0f, 0, 1, 7, 0, 0});
+  std::vector<teskengine::PolyNormalKey> order = keys;
+  for (size_t i = 0; i < keys.size(); ++i) order.push_back(keys[(i * 37) % keys.size()]);
+  for (size_t walked : {size_t(0), size_t(30)}) {
+    SCOPED_TRACE(walked);
+    teskengine::CNormalKeyList fast, reference;
+    for (size_t i = 0; i < order.size(); ++i) {
+      const int32_t expected = reference.FindLinear(order[i]);
+      const int32_t got = i < walked ? fast.FindLinear(order[i]) : fast.Find(order[i]);
+      ASSERT_EQ(got, expected) << i;
+    }
+    ASSERT_EQ(fast.keys.size(), reference.keys.size());
+  }
+}
+
 TEST(PolyData, NormalKeySearchMatchesTheReferenceWalk) {
   PolDesc d;
   d.materials = {{"multi", true, {}, {{"a"}, {"b"}}}};

@@ -223,6 +223,12 @@ TEST(ParticleRandom, Directions) {
     raw.y = teskengine::NextUniform(words) - 0.5f;
     raw.z = teskengine::NextUniform(words) - 0.5f;
     const float length = Length(raw);
+    // Exactly the math kit's normalisation of those values.
+    math::Vector3 exact = raw;
+    math::NormalizeVector3(&exact);
+    ASSERT_EQ(d.x, exact.x);
+    ASSERT_EQ(d.y, exact.y);
+    ASSERT_EQ(d.z, exact.z);
     ASSERT_NEAR(d.x, raw.x / length, 1e-6);
     ASSERT_NEAR(d.z, raw.z / length, 1e-6);
     ASSERT_NEAR(Length(d), 1, 1e-5);
