@@ -8,6 +8,7 @@
 #include "foundation/win32_window.h"
 #include "debugger/app/source_wnd.h"
 #include "debugger/framework/tool_canvas.h"
+#include "debugger/variables/search_dialog_wnd.h"
 #include "debugger/variables/variable_locator.h"
 #include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
@@ -291,9 +292,12 @@ LRESULT CApp::OnCommand(HWND hwnd, WPARAM wParam, LPARAM) {
       tabs_.SelectTabByWindow(globals_.GetHWND());
       globals_.Refresh();
       break;
-    case kSearchCommand:
+    case kSearchCommand: {
       tabs_.SelectTabByWindow(globals_.GetHWND());
+      CSearchDlg dialog(&document_, &globals_);
+      RunSearchDialog(hwnd, instance, dialog);
       break;
+    }
     case kFontLargeCommand:
     case kFontMediumCommand:
     case kFontSmallCommand:
