@@ -115,16 +115,6 @@ CApp::~CApp() {
   if (classRegistered) win32only::UnregisterWindowClass(className);
 }
 
-int32_t CApp::AddRef() {
-  return ++refCount_;
-}
-
-int32_t CApp::Release() {
-  if (--refCount_ > 0) return refCount_;
-  delete this;
-  return 0;
-}
-
 bool CApp::Initialize() {
   auto* ini = mainsystem::QueryMain<ITarnIni>(IID_ITarnIni);
   if (ini == nullptr) return false;

@@ -113,6 +113,9 @@ TEST(VariableViewerApp, OpenTwiceMenuAndPlugInFace) {
   ViewerRun run;
   EXPECT_EQ(std::string(run.app->GetMenuName(0)), "\x95\xCF\x90\x94(&V)");  // code page 932
   EXPECT_EQ(run.app->QueryInterface(nullptr), nullptr);
+  // The plug-in's count: the creator's reference, one more held and given back.
+  EXPECT_EQ(run.app->AddRef(), 2);
+  EXPECT_EQ(run.app->Release(), 1);
   ASSERT_TRUE(run.app->OpenViewer());
   const HWND first = run.app->GetHWND();
   ASSERT_NE(first, nullptr);
