@@ -274,12 +274,13 @@ bool IsToolWindowFrameDue(HWND hwnd) {
   return GetTimerClockMs() >= it->second.lastFrameMs + kFrameIntervalMs;
 }
 
-void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb) {
-  if (g_drawing == nullptr || engineText.empty()) return;
+void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb,
+                  int32_t sizePixels) {
+  if (g_drawing == nullptr || engineText.empty() || sizePixels <= 0) return;
   const std::string utf8 = ToUtf8(engineText);
   ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddText(ImVec2(float(x), float(y)), ToImGuiColour(rgb), utf8.data(),
-                utf8.data() + utf8.size());
+  list->AddText(ImGui::GetFont(), float(sizePixels), ImVec2(float(x), float(y)), ToImGuiColour(rgb),
+                utf8.data(), utf8.data() + utf8.size());
   // The run's cells: two a double-byte character, one anything else.
   int32_t cells = 0;
   for (size_t i = 0; i < engineText.size(); ++i) {
@@ -292,7 +293,7 @@ void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rg
     }
   }
   g_drawing->building.texts.push_back(
-      {utf8, RECT{x, y, x + cells * (kToolCellPixels / 2), y + kToolCellPixels}, rgb});
+      {utf8, RECT{x, y, x + cells * (sizePixels / 2), y + sizePixels}, rgb});
 }
 
 void ToolFillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb) {

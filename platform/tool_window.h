@@ -56,8 +56,10 @@ bool DrawToolWindow(HWND hwnd, const std::function<void()>& draw);
 bool IsToolWindowFrameDue(HWND hwnd);
 
 // Inside a frame: engine text (code page 936) with its top-left corner at (x, y), each character
-// on its own cells from there; and a filled rectangle, left <= x < right, top <= y < bottom.
-void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb);
+// on its own cells from there (cells of sizePixels: a full-width character is that wide, a
+// half-width one half of it); and a filled rectangle, left <= x < right, top <= y < bottom.
+void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb,
+                  int32_t sizePixels = kToolCellPixels);
 void ToolFillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb);
 
 // Runs after every tool-window frame, once the earlier GL context is current again.

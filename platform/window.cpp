@@ -600,6 +600,10 @@ void SetTextInput(HWND hwnd, bool on) {
   }
 }
 
+std::string GetCompositionText() {
+  return System().compositionText;
+}
+
 void SetTextInputRect(HWND hwnd, const RECT& rect) {
   if (!FindWindow(hwnd)) return;
   SDL_Rect r{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};

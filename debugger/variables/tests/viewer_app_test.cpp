@@ -696,5 +696,83 @@ TEST(VariableViewerApp, SearchHistoryTextsAreBoundedWhenRead) {
   CSearchDlgWnd::SetOpenHook(nullptr);
 }
 
+// The filter box with an input method: the composed text is shown underlined after the box's
+// text in the box's 12-pixel font and filters nothing; Backspace is the input method's while it
+// composes; the committed text filters; a double-byte character typed byte by byte goes in whole.
+TEST(VariableViewerApp, FilterBoxFontAndInputMethod) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  frameworktest::DrainQueue();
+  CIncSearchWnd& box = run.app->IncSearch();
+  const HWND hwnd = box.GetHWND();
+  Click(hwnd, 4, 4);
+  Type(hwnd, "g");
+  EXPECT_EQ(run.app->Document().GetFilter(), "g");
+
+  ASSERT_TRUE(platform::InjectComposition(hwnd, "P"));
+  frameworktest::DrainQueue();
+  ASSERT_TRUE(platform::InjectComposition(hwnd, "Pt"));
+  frameworktest::DrainQueue();
+  EXPECT_TRUE(box.IsComposing());
+  EXPECT_EQ(box.Composition(), "Pt");
+  Press(hwnd, platform::VK_BACK);
+  EXPECT_EQ(box.Text(), "g");
+  EXPECT_EQ(run.app->Document().GetFilter(), "g");
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0, 1}));
+  // Drawn: the text, then the composition with its underline, in 6-pixel half-width cells.
+  platform::InvalidateRect(hwnd);
+  platform::UpdateWindow(hwnd);
+  const platform::ToolFrame frame = platform::LastToolWindowFrame(hwnd);
+  const platform::ToolTextRun* own = nullptr;
+  const platform::ToolTextRun* composed = nullptr;
+  for (const auto& t : frame.texts) {
+    if (t.text == "g") own = &t;
+    if (t.text == "Pt") composed = &t;
+  }
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(composed, nullptr);
+  EXPECT_EQ(own->rect.left, CIncSearchWnd::kTextLeft);
+  EXPECT_EQ(own->rect.bottom - own->rect.top, CIncSearchWnd::kFontPixels);
+  EXPECT_EQ(own->rect.right - own->rect.left, CIncSearchWnd::kFontPixels / 2);
+  EXPECT_EQ(composed->rect.left, own->rect.right);
+  bool underline = false;
+  for (const auto& r : frame.rects)
+    underline = underline || (r.rect.left == composed->rect.left &&
+                              r.rect.right == composed->rect.right &&
+                              r.rect.top == composed->rect.bottom);
+  EXPECT_TRUE(underline);
+  // The candidate box goes to the caret, after the composition.
+  EXPECT_EQ(box.CaretRect().left, CIncSearchWnd::kTextLeft + 3 * (CIncSearchWnd::kFontPixels / 2));
+
+  // Committed: the composition ends and its text filters.
+  Type(hwnd, "Pt");
+  EXPECT_FALSE(box.IsComposing());
+  EXPECT_EQ(box.Composition(), "");
+  EXPECT_EQ(box.Text(), "gPt");
+  EXPECT_EQ(run.app->Document().GetFilter(), "gPt");
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{1}));
+  Press(hwnd, platform::VK_BACK);
+  EXPECT_EQ(box.Text(), "gP");
+
+  // A lead byte alone changes nothing; with its trail byte the character goes in whole.
+  platform::SendMessage(hwnd, platform::WM_CHAR, 0x93, 0);
+  EXPECT_EQ(box.Text(), "gP");
+  EXPECT_EQ(run.app->Document().GetFilter(), "gP");
+  platform::SendMessage(hwnd, platform::WM_CHAR, 0xFA, 0);
+  EXPECT_EQ(box.Text(), "gP\x93\xFA");
+  EXPECT_EQ(run.app->Document().GetFilter(), "gP\x93\xFA");
+  Type(hwnd, "中");
+  EXPECT_EQ(box.Text(), "gP\x93\xFA" + common::TextFromUtf8("中"));
+
+  // Losing the focus drops a composition without filtering.
+  ASSERT_TRUE(platform::InjectComposition(hwnd, "x"));
+  frameworktest::DrainQueue();
+  ASSERT_TRUE(box.IsComposing());
+  platform::SendMessage(hwnd, platform::WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(box.IsComposing());
+  EXPECT_EQ(box.Composition(), "");
+  EXPECT_EQ(box.Text(), "gP\x93\xFA" + common::TextFromUtf8("中"));
+}
+
 }  // namespace
 }  // namespace xvvariable
