@@ -125,7 +125,8 @@ LRESULT CIncSearchWnd::OnPaint(HWND hwnd, WPARAM, LPARAM) {
       const int32_t left = kTextLeft + int32_t(own) * (kFontPixels / 2);
       const int32_t right = left + int32_t(shown.size() - own) * (kFontPixels / 2);
       platform::ToolDrawText(left, top, shown.substr(own), 0x000000, kFontPixels);
-      canvas.FillRect(left, top + kFontPixels, right, top + kFontPixels + 1, xvanalysis::CColour{0, 0, 0});
+      canvas.FillRect(left, top + kFontPixels, right, top + kFontPixels + 1,
+                      xvanalysis::CColour{0, 0, 0});
     }
   });
   platform::ValidateRect(hwnd);
@@ -160,7 +161,8 @@ LRESULT CIncSearchWnd::Default(HWND hwnd, uint32_t message, WPARAM wParam, LPARA
       PlaceCandidates();
       platform::InvalidateRect(hwnd);
       return 0;
-    default: break;
+    default:
+      break;
   }
   return CWindow::Default(hwnd, message, wParam, lParam);
 }

@@ -194,7 +194,8 @@ void CSearchDlgWnd::DropList(bool down) {
   platform::POINT below{field.left, field.bottom};
   platform::ClientToScreen(handle_, &below);
   auto* list = new CHistoryList(*this);
-  list->className = xvanalysis::CWindow::NextClassName("XvVariable_SearchList", g_searchListCounter);
+  list->className =
+      xvanalysis::CWindow::NextClassName("XvVariable_SearchList", g_searchListCounter);
   list->style = platform::WS_POPUP | platform::WS_VISIBLE;
   list->x = below.x;
   list->y = below.y;
@@ -220,14 +221,16 @@ void CSearchDlgWnd::ChooseListRow(int32_t row) {
 void CSearchDlgWnd::Paint(ITextCanvas& canvas) const {
   canvas.FillRect(0, 0, Width(), Height(), kFace);
   const CRect label = ControlRect(-1);
-  canvas.DrawText(label.left, label.top - 4, ENGINE_TEXT("検索文字列(&N):"), xvanalysis::kTextBlack);
+  canvas.DrawText(label.left, label.top - 4, ENGINE_TEXT("検索文字列(&N):"),
+                  xvanalysis::kTextBlack);
   // The combo's field with the end of its text in view, and its drop-down button.
   const CRect field = ControlRect(int32_t(kComboId));
   const CRect drop = ControlRect(int32_t(kDropButtonId));
   canvas.FillRect(field.left, field.top, drop.left, field.bottom, xvanalysis::kWhite);
   Frame(canvas, field, kGrey);
   const size_t cells = size_t((drop.left - field.left - 4) / (platform::kToolCellPixels / 2));
-  canvas.DrawText(field.left + 2, field.top + (field.bottom - field.top - platform::kToolCellPixels) / 2,
+  canvas.DrawText(field.left + 2,
+                  field.top + (field.bottom - field.top - platform::kToolCellPixels) / 2,
                   std::string(Tail(dialog_.EditText(), cells)), xvanalysis::kTextBlack);
   canvas.FillRect(drop.left, drop.top + 1, drop.right - 1, drop.bottom - 1,
                   IsListDropped() ? kGrey : CColour{225, 225, 225});
@@ -307,11 +310,17 @@ LRESULT CSearchDlgWnd::OnLButtonUp(HWND hwnd, WPARAM, LPARAM lParam) {
   const uint32_t id = HitTest(int16_t(platform::LOWORD(uint64_t(lParam))),
                               int16_t(platform::HIWORD(uint64_t(lParam))));
   switch (id) {
-    case kDropButtonId: DropList(!IsListDropped()); break;
+    case kDropButtonId:
+      DropList(!IsListDropped());
+      break;
     case CSearchDlg::kUpCommand:
     case CSearchDlg::kDownCommand:
-    case CSearchDlg::kCancelCommand: Command(id); break;
-    default: DropList(false); break;  // a click elsewhere closes the list
+    case CSearchDlg::kCancelCommand:
+      Command(id);
+      break;
+    default:
+      DropList(false);
+      break;  // a click elsewhere closes the list
   }
   platform::InvalidateRect(hwnd);
   return 0;
@@ -319,7 +328,9 @@ LRESULT CSearchDlgWnd::OnLButtonUp(HWND hwnd, WPARAM, LPARAM lParam) {
 
 LRESULT CSearchDlgWnd::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM) {
   switch (uint32_t(wParam)) {
-    case platform::VK_RETURN: Command(CSearchDlg::kDownCommand); break;
+    case platform::VK_RETURN:
+      Command(CSearchDlg::kDownCommand);
+      break;
     case platform::VK_ESCAPE:
       // Escape closes a dropped list first, as a combo box does.
       if (IsListDropped()) {
@@ -328,7 +339,9 @@ LRESULT CSearchDlgWnd::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM) {
         Command(CSearchDlg::kCancelCommand);
       }
       break;
-    case kKeyF4: DropList(!IsListDropped()); break;
+    case kKeyF4:
+      DropList(!IsListDropped());
+      break;
     case platform::VK_DOWN:
       if (platform::GetKeyState(platform::VK_MENU) < 0) DropList(true);
       break;
@@ -340,7 +353,8 @@ LRESULT CSearchDlgWnd::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM) {
       dialog_.SetEditText(text.substr(0, last));
       break;
     }
-    default: break;
+    default:
+      break;
   }
   platform::InvalidateRect(hwnd);
   return 0;
