@@ -125,6 +125,19 @@ bool InjectText(HWND hwnd, const std::string& utf8) {
   return SDL_PushEvent(&event) == 1;
 }
 
+bool InjectComposition(HWND hwnd, const std::string& utf8) {
+  const uint32_t id = WindowId(hwnd);
+  if (!id || utf8.size() >= sizeof(SDL_TextEditingEvent::text)) return false;
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_TEXTEDITING;
+  event.edit.windowID = id;
+  std::memcpy(event.edit.text, utf8.data(), utf8.size());
+  event.edit.start = int32_t(utf8.size());
+  event.edit.length = 0;
+  return SDL_PushEvent(&event) == 1;
+}
+
 bool InjectMouseButton(HWND hwnd, int button, bool down, int32_t x, int32_t y) {
   const uint32_t id = WindowId(hwnd);
   if (!id || button < 1 || button > 3) return false;

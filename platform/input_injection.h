@@ -15,6 +15,9 @@ namespace platform {
 bool InjectKey(HWND hwnd, uint32_t virtualKey, bool down);
 // UTF-8 text as typed (arrives as WM_CHAR bytes in the engine's code page).
 bool InjectText(HWND hwnd, const std::string& utf8);
+// The input method's composition as it changes while one types ("" ends it without text); the
+// text it commits then comes through InjectText.
+bool InjectComposition(HWND hwnd, const std::string& utf8);
 // Button 1 left, 2 middle, 3 right; client coordinates.
 bool InjectMouseButton(HWND hwnd, int button, bool down, int32_t x, int32_t y);
 bool InjectMouseMove(HWND hwnd, int32_t x, int32_t y);

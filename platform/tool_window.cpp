@@ -280,12 +280,12 @@ bool IsToolWindowFrameDue(HWND hwnd) {
 }
 
 void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb,
-                  CodePage codePage) {
-  if (g_drawing == nullptr || engineText.empty()) return;
+                  CodePage codePage, int32_t sizePixels) {
+  if (g_drawing == nullptr || engineText.empty() || sizePixels <= 0) return;
   const std::string utf8 = ToUtf8(engineText, codePage);
   ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddText(ImVec2(float(x), float(y)), ToImGuiColour(rgb), utf8.data(),
-                utf8.data() + utf8.size());
+  list->AddText(ImGui::GetFont(), float(sizePixels), ImVec2(float(x), float(y)), ToImGuiColour(rgb),
+                utf8.data(), utf8.data() + utf8.size());
   // The run's cells: two a double-byte character of the code page, one anything else.
   int32_t cells = 0;
   for (size_t i = 0; i < engineText.size(); ++i) {
@@ -299,7 +299,7 @@ void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rg
     }
   }
   g_drawing->building.texts.push_back(
-      {utf8, RECT{x, y, x + cells * (kToolCellPixels / 2), y + kToolCellPixels}, rgb});
+      {utf8, RECT{x, y, x + cells * (sizePixels / 2), y + sizePixels}, rgb});
 }
 
 void ToolDrawImage(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* argb,

@@ -63,11 +63,12 @@ bool DrawToolWindow(HWND hwnd, const std::function<void()>& draw);
 bool IsToolWindowFrameDue(HWND hwnd);
 
 // Inside a frame: engine text with its top-left corner at (x, y), each character on its own cells
-// from there. The bytes are in code page 936 unless the caller names 932 (the Japanese texts of
-// the debugger's own windows); each code page has its own lead bytes, so a half-width katakana
-// byte of 932 takes one cell.
+// from there (cells of sizePixels: a full-width character is that wide, a half-width one half of
+// it). The bytes are in code page 936 unless the caller names 932 (the Japanese texts of the
+// debugger's own windows); each code page has its own lead bytes, so a half-width katakana byte of
+// 932 takes one cell.
 void ToolDrawText(int32_t x, int32_t y, std::string_view engineText, uint32_t rgb,
-                  CodePage codePage = CodePage::Gbk);
+                  CodePage codePage = CodePage::Gbk, int32_t sizePixels = kToolCellPixels);
 // A filled rectangle, left <= x < right, top <= y < bottom.
 void ToolFillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t rgb);
 // A small picture with its top-left corner at (x, y): width × height pixels 0xAARRGGBB, top row

@@ -75,6 +75,7 @@ constexpr uint32_t WM_SYSKEYUP = 0x0105;
 constexpr uint32_t WM_IME_STARTCOMPOSITION = 0x010D;
 constexpr uint32_t WM_IME_ENDCOMPOSITION = 0x010E;
 constexpr uint32_t WM_IME_COMPOSITION = 0x010F;
+constexpr uint32_t GCS_COMPSTR = 0x0008;  // WM_IME_COMPOSITION: the composed text changed
 constexpr uint32_t WM_INITDIALOG = 0x0110;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;

@@ -177,9 +177,22 @@ HWND CreateWindowEx(const WindowCreateParams& params) {
     height = std::max(1, params.height - frame.top - frame.bottom);
   }
 
-  SDL_Window* sdl = SDL_CreateWindow(ToUtf8(params.title, params.titleCodePage).c_str(), x, y,
-                                     width, height, flags);
+  // The offscreen driver's GL surface keeps the size its window was made with (SDL 2 does not
+  // resize it), so a window that grew later would draw past its surface and lose its top rows.
+  // There a GL window is made at least as large as the screen and then given its size: it can
+  // grow to the screen's size within its surface.
+  int makeWidth = width, makeHeight = height;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool offscreenGL =
+      (flags & SDL_WINDOW_OPENGL) != 0 && driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+  SDL_DisplayMode desktop;
+  if (offscreenGL && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+    makeWidth = std::max(width, desktop.w);
+    makeHeight = std::max(height, desktop.h);
+  }
+  SDL_Window* sdl = SDL_CreateWindow(ToUtf8(params.title, params.titleCodePage).c_str(), x, y, makeWidth, makeHeight, flags);
   if (!sdl) return nullptr;
+  if (makeWidth != width || makeHeight != height) SDL_SetWindowSize(sdl, width, height);
 
   auto* w = new WindowRecord;
   w->sdl = sdl;
@@ -606,6 +619,10 @@ void SetTextInput(HWND hwnd, bool on) {
   } else {
     SDL_StopTextInput();
   }
+}
+
+std::string GetCompositionText() {
+  return System().compositionText;
 }
 
 void SetTextInputRect(HWND hwnd, const RECT& rect) {

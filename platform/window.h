@@ -145,6 +145,10 @@ int16_t GetAsyncKeyState(uint32_t virtualKey);
 // Text input (IME) on or off for the window, and where its candidate box goes (client coords).
 void SetTextInput(HWND hwnd, bool on);
 void SetTextInputRect(HWND hwnd, const RECT& rect);
+// The text the input method is composing (code page 936), empty when no composition is open.
+// WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION (lParam GCS_COMPSTR) at each change and
+// WM_IME_ENDCOMPOSITION frame it; the committed text then arrives as WM_CHAR bytes.
+std::string GetCompositionText();
 
 // --- timers (WM_TIMER, id in wParam) ---
 uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs);  // the id, 0 on failure

@@ -69,12 +69,35 @@ CPaneRect CTabBarModel::PageRect(int32_t width, int32_t height) const {
   return {0, kBarHeight, width, height - kBarHeight};
 }
 
-int32_t CTabWindow::StoredWidth() {
-  const auto stored = platform::settings::ReadDword(platform::settings::Root::CurrentUser,
-                                                    kSettingsKey, kWidthValue);
-  if (!stored) return kDefaultWidth;
+bool CTabBarModel::SetHovered(int32_t tab) {
+  if (tab == hovered) return false;
+  hovered = tab;
+  Measure();
+  return true;
+}
+
+int32_t CTabBarModel::TabUnderCursor(HWND hwnd) const {
+  platform::POINT point;
+  return platform::GetCursorClientPos(hwnd, &point) ? HitTest(point.x, point.y) : -1;
+}
+
+int32_t CTabBarModel::StoredWidth(const char* key, int32_t defaultWidth) {
+  const auto stored =
+      platform::settings::ReadDword(platform::settings::Root::CurrentUser, key, kWidthValue);
+  if (!stored) return defaultWidth;
   // A stored width is a plain number anyone can edit: keep it to what a bar can be.
   return int32_t(std::clamp<uint32_t>(*stored, kMinimumWidth, kMaximumWidth));
+}
+
+void CTabBarModel::StoreWidth(const char* key, HWND hwnd) {
+  platform::RECT rect;
+  if (!platform::GetWindowRect(hwnd, &rect)) return;
+  platform::settings::WriteDword(platform::settings::Root::CurrentUser, key, kWidthValue,
+                                 uint32_t(std::max(rect.right - rect.left, 0)));
+}
+
+int32_t CTabWindow::StoredWidth() {
+  return CTabBarModel::StoredWidth(kSettingsKey, kDefaultWidth);
 }
 
 CTabWindow::~CTabWindow() {
@@ -133,9 +156,7 @@ LRESULT CTabWindow::OnSize(HWND hwnd, WPARAM, LPARAM lParam) {
 }
 
 void CTabWindow::Hover(HWND hwnd, int32_t tab) {
-  if (tab == model_.hovered) return;
-  model_.hovered = tab;
-  model_.Measure();
+  if (!model_.SetHovered(tab)) return;
   platform::InvalidateRect(hwnd);
   platform::UpdateWindow(hwnd);
 }
@@ -146,11 +167,7 @@ LRESULT CTabWindow::OnMouseMove(HWND hwnd, WPARAM, LPARAM lParam) {
 }
 
 LRESULT CTabWindow::OnTimer(HWND hwnd, WPARAM, LPARAM) {
-  // The tick removes the highlight once the pointer has left the window.
-  platform::POINT point;
-  const int32_t tab =
-      platform::GetCursorClientPos(hwnd, &point) ? model_.HitTest(point.x, point.y) : -1;
-  Hover(hwnd, tab);
+  Hover(hwnd, model_.TabUnderCursor(hwnd));
   return 0;
 }
 
@@ -162,12 +179,7 @@ LRESULT CTabWindow::OnLButtonUp(HWND, WPARAM, LPARAM lParam) {
 }
 
 LRESULT CTabWindow::OnDestroy(HWND hwnd, WPARAM, LPARAM) {
-  platform::RECT rect;
-  if (platform::GetWindowRect(hwnd, &rect)) {
-    // A failed write keeps the old width; nothing to tell anyone.
-    platform::settings::WriteDword(platform::settings::Root::CurrentUser, kSettingsKey,
-                                   kWidthValue, uint32_t(std::max(rect.right - rect.left, 0)));
-  }
+  CTabBarModel::StoreWidth(kSettingsKey, hwnd);
   platform::KillTimer(hwnd, kHoverTimerId);
   Destroy();
   return 0;

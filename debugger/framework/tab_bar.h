@@ -18,9 +18,16 @@
 
 namespace xvanalysis {
 
-// The bar's tabs, selection and hover, free of any window.
+// The bar's tabs, selection and hover, free of any window. Both tab windows (the debugger's and
+// the variable viewer's, on their own window bases) keep one and go through it for everything
+// but placing their pages: the hit tests, the hover, the stored width.
 class CTabBarModel {
  public:
+  // A stored window width is brought inside this range.
+  static constexpr int32_t kMinimumWidth = 32;
+  static constexpr int32_t kMaximumWidth = 4096;
+  static constexpr const char* kWidthValue = "TabWndWidth";
+
   static constexpr int32_t kTopMargin = 2;
   static constexpr int32_t kGap = 1;
   static constexpr int32_t kTabHeight = 20;
@@ -54,6 +61,17 @@ class CTabBarModel {
 
   // Cells of the text in the code page × the font unit.
   static int32_t CaptionWidth(std::string_view caption, platform::CodePage codePage);
+  // The tab under a client point becomes the hovered one; true when that changed (the window
+  // is then drawn again).
+  bool SetHovered(int32_t tab);
+  // The tab under the mouse pointer in the window; -1 when the pointer is outside it. The hover
+  // timer asks it, so the highlight goes once the pointer has left.
+  int32_t TabUnderCursor(HWND hwnd) const;
+
+  // The width stored under `key` (kWidthValue), brought into range, or the default.
+  static int32_t StoredWidth(const char* key, int32_t defaultWidth);
+  // Stores the window's outer width under `key`; a failed write keeps the old width.
+  static void StoreWidth(const char* key, HWND hwnd);
 
   std::vector<Tab> tabs;
   int32_t selected = -1;
@@ -75,11 +93,10 @@ void DrawTabBar(ITextCanvas& canvas, const CTabBarModel& model, int32_t width);
 class CTabWindow : public CWindow {
  public:
   static constexpr const char* kSettingsKey = "Software\\Tolvane\\QuenIDE\\XvAnalysis";
-  static constexpr const char* kWidthValue = "TabWndWidth";
+  static constexpr const char* kWidthValue = CTabBarModel::kWidthValue;
   static constexpr int32_t kDefaultWidth = 160;
-  // A stored width is brought inside this range.
-  static constexpr int32_t kMinimumWidth = 32;
-  static constexpr int32_t kMaximumWidth = 4096;
+  static constexpr int32_t kMinimumWidth = CTabBarModel::kMinimumWidth;
+  static constexpr int32_t kMaximumWidth = CTabBarModel::kMaximumWidth;
   static constexpr uint32_t kHoverTimerId = 1;
   static constexpr uint32_t kHoverTimerMs = 100;
 

@@ -8,6 +8,7 @@
 #include "foundation/win32_window.h"
 #include "debugger/app/source_wnd.h"
 #include "debugger/framework/tool_canvas.h"
+#include "debugger/variables/search_dialog_wnd.h"
 #include "debugger/variables/variable_locator.h"
 #include "foundation/engine_text.h"
 #include "foundation/interface_registry.h"
@@ -112,16 +113,6 @@ CApp::~CApp() {
   }
   DestroyChildren();
   if (classRegistered) win32only::UnregisterWindowClass(className);
-}
-
-int32_t CApp::AddRef() {
-  return ++refCount_;
-}
-
-int32_t CApp::Release() {
-  if (--refCount_ > 0) return refCount_;
-  delete this;
-  return 0;
 }
 
 bool CApp::Initialize() {
@@ -291,9 +282,12 @@ LRESULT CApp::OnCommand(HWND hwnd, WPARAM wParam, LPARAM) {
       tabs_.SelectTabByWindow(globals_.GetHWND());
       globals_.Refresh();
       break;
-    case kSearchCommand:
+    case kSearchCommand: {
       tabs_.SelectTabByWindow(globals_.GetHWND());
+      CSearchDlg dialog(&document_, &globals_);
+      RunSearchDialog(hwnd, instance, dialog);
       break;
+    }
     case kFontLargeCommand:
     case kFontMediumCommand:
     case kFontSmallCommand:

@@ -26,12 +26,13 @@
 #include "debugger/variables/viewer_panes.h"
 #include "debugger/variables/viewer_window.h"
 #include "foundation/debug_plugin.h"
+#include "foundation/ref.h"
 
 namespace xvvariable {
 
 using xvanalysis::ITextCanvas;
 
-class CApp : public CWindow, public IPellixDebugPlugin {
+class CApp : public CWindow, public common::RefCounted<IPellixDebugPlugin> {
  public:
   // Menu 301 and the check-box bar's notice.
   static constexpr uint32_t kCloseCommand = 43001;
@@ -60,9 +61,7 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   CApp();
   ~CApp() override;
 
-  // IPellixDebugPlugin.
-  int32_t AddRef() override;
-  int32_t Release() override;
+  // IPellixDebugPlugin (its count from RefCounted, 1 at construction).
   // Needs the main system's start-up settings (for the group file's name) and the VM's debug
   // views (debug mode only).
   bool Initialize() override;
@@ -122,7 +121,6 @@ class CApp : public CWindow, public IPellixDebugPlugin {
   void DestroyChildren();
   void CheckFontItem(int32_t size);
 
-  int32_t refCount_ = 1;
   std::string groupFileName_;
   CSplitWndLR split_;
   CTabWindow tabs_;

@@ -6,7 +6,6 @@
 #include "debugger/framework/tool_canvas.h"
 #include "debugger/variables/var_document.h"
 #include "debugger/variables/var_wnd.h"
-#include "platform/settings_store.h"
 #include "platform/window.h"
 
 namespace xvvariable {
@@ -124,11 +123,7 @@ LRESULT CSplitWndLR::OnDestroy(HWND, WPARAM, LPARAM) {
 // ---- CTabWindow ----
 
 int32_t CTabWindow::StoredWidth() {
-  const auto stored = platform::settings::ReadDword(platform::settings::Root::CurrentUser,
-                                                    kSettingsKey, kWidthValue);
-  if (!stored) return kDefaultWidth;
-  // A stored width is a plain number anyone can edit: keep it to what a bar can be.
-  return int32_t(std::clamp<uint32_t>(*stored, kMinimumWidth, kMaximumWidth));
+  return CTabBarModel::StoredWidth(kSettingsKey, kDefaultWidth);
 }
 
 CTabWindow::~CTabWindow() {
@@ -232,9 +227,7 @@ LRESULT CTabWindow::OnSize(HWND, WPARAM, LPARAM lParam) {
 }
 
 void CTabWindow::Hover(HWND hwnd, int32_t tab) {
-  if (tab == model_.hovered) return;
-  model_.hovered = tab;
-  model_.Measure();
+  if (!model_.SetHovered(tab)) return;
   platform::InvalidateRect(hwnd);
   platform::UpdateWindow(hwnd);
 }
@@ -245,10 +238,7 @@ LRESULT CTabWindow::OnMouseMove(HWND hwnd, WPARAM, LPARAM lParam) {
 }
 
 LRESULT CTabWindow::OnTimer(HWND hwnd, WPARAM, LPARAM) {
-  platform::POINT point;
-  const int32_t tab =
-      platform::GetCursorClientPos(hwnd, &point) ? model_.HitTest(point.x, point.y) : -1;
-  Hover(hwnd, tab);
+  Hover(hwnd, model_.TabUnderCursor(hwnd));
   if (++ticks_ >= kRefreshTicks) {
     ticks_ = 0;
     for (CVarWnd* page : pages_) {
@@ -279,12 +269,7 @@ LRESULT CTabWindow::OnCommand(HWND, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CTabWindow::OnDestroy(HWND hwnd, WPARAM, LPARAM) {
-  platform::RECT rect;
-  if (platform::GetWindowRect(hwnd, &rect)) {
-    // A failed write keeps the old width; nothing to tell anyone.
-    platform::settings::WriteDword(platform::settings::Root::CurrentUser, kSettingsKey,
-                                   kWidthValue, uint32_t(std::max(rect.right - rect.left, 0)));
-  }
+  CTabBarModel::StoreWidth(kSettingsKey, hwnd);
   platform::KillTimer(hwnd, kHoverTimerId);
   searchBox_ = nullptr;
   searchDocument_ = nullptr;

@@ -1,6 +1,7 @@
 // The variable viewer's own split pane and tab window, on the viewer's window base: the same
-// layouts as the debugger's (xvanalysis::CSplitLayout, xvanalysis::CTabBarModel), but the panes
-// and the tab pages are windows of their own, which these place, show and hide.
+// layouts as the debugger's (xvanalysis::CSplitLayout, xvanalysis::CTabBarModel, whose hit tests,
+// hover and stored width the tab window goes through as the debugger's does), but the panes and
+// the tab pages are windows of their own, which these place, show and hide.
 //
 // The tab window also holds the link to the incremental-search box (its text becomes the
 // document's filter and brings the globals tab up) and refreshes its pages every fifth tick of
@@ -64,10 +65,10 @@ class CSplitWndLR : public CWindow {
 class CTabWindow : public CWindow {
  public:
   static constexpr const char* kSettingsKey = "Software\\Tolvane\\QuenIDE\\XvVariable";
-  static constexpr const char* kWidthValue = "TabWndWidth";
+  static constexpr const char* kWidthValue = CTabBarModel::kWidthValue;
   static constexpr int32_t kDefaultWidth = 600;
-  static constexpr int32_t kMinimumWidth = 32;
-  static constexpr int32_t kMaximumWidth = 4096;
+  static constexpr int32_t kMinimumWidth = CTabBarModel::kMinimumWidth;
+  static constexpr int32_t kMaximumWidth = CTabBarModel::kMaximumWidth;
   static constexpr uint32_t kHoverTimerId = 1;
   static constexpr uint32_t kHoverTimerMs = 100;
   // Ticks of the hover timer between two refreshes of the pages.

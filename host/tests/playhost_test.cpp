@@ -20,6 +20,7 @@
 #include "tests/support/assembler/text_parser.h"
 #include "tests/support/child_process.h"
 #include "tests/support/debug_file_writer.h"
+#include "tests/support/debugv_writer.h"
 #include "tests/support/ex_writer.h"
 #include "tests/support/kpa_writer.h"
 #include "tests/support/notice_capture.h"
@@ -952,6 +953,197 @@ TEST(PlayHost, SystemServiceVolumeGroupsAreTheSoundEngines) {
                                "\x1e\0\0"
                                "F\x01\0",
                                11));
+}
+
+
+// The commands of the viewer host's driver (host/tests/fixtures/viewer_host_main.cpp) and its
+// answers, through the two files it watches.
+class ViewerDriver {
+ public:
+  explicit ViewerDriver(const GameFolder& game)
+      : commands_(game.Path("driver-commands.txt")), results_(game.Path("driver-results.txt")) {}
+  std::vector<std::string> Env() const {
+    return {"PLAYHOST_TEST_COMMANDS=" + commands_, "PLAYHOST_TEST_RESULTS=" + results_};
+  }
+  void Attach(Process* run) { run_ = run; }
+  // Sends one command and waits for its whole answer (the guard is against a hang only).
+  std::string Ask(const std::string& command) {
+    const std::string tag = "<" + std::to_string(sent_++) + "> ";
+    {
+      std::ofstream out(commands_, std::ios::app | std::ios::binary);
+      out << command << "\n";
+    }
+    if (!run_->WaitForFileText(results_, tag + "end\n")) return "<no answer to " + command + ">";
+    const std::string text = ReadAll(results_);
+    const size_t from = text.find(tag) + tag.size();
+    const size_t to = text.find("\n" + tag + "end\n", from);
+    return text.substr(from, to - from);
+  }
+  // One number of the state line ("name=value").
+  int State(const std::string& name) {
+    const std::string state = Ask("state");
+    const size_t at = state.find(" " + name + "=");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << state;
+      return -99;
+    }
+    return std::atoi(state.c_str() + at + name.size() + 2);
+  }
+  // Asks the state until `name` holds the value; false after `attempts` answers.
+  ::testing::AssertionResult StateBecomes(const std::string& name, int value, int attempts = 200) {
+    for (int i = 0; i < attempts; ++i) {
+      if (State(name) == value) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "last " << Ask("state");
+  }
+
+ private:
+  std::string commands_, results_;
+  Process* run_ = nullptr;
+  int sent_ = 0;
+};
+
+// A debug-mode game whose script counts gTicks up while it runs, with the variable viewer's group
+// file and a source that names gBox.
+std::string ViewerGameScript() {
+  const std::string head = std::string(kLogLibrary) +
+                           ".struct Box\n.member v int\n.global gTicks int\n.global gBox struct:Box\n"
+                           ".global gOther int\n";
+  const std::string body = std::string(kOpenLog) + LogLine("ready") + "loop:\n" +
+                           PushGlobal("gTicks") + "  INC\n" +
+                           "  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n"
+                           "  S_PUSH \"stop.txt\"\n  CALLSYS system.ExistFile\n  IFZ loop\n" +
+                           std::string(kExit);
+  return Script(body, head);
+}
+
+void WriteViewerGameFiles(GameFolder& game) {
+  testsupport::DebugFileDesc debug;
+  debug.functions.resize(2);
+  debug.functions[0].name = "main";
+  debug.functions[1].name = "message";
+  debug.address_maps = {{0, 4}};
+  debug.sources = {{"main.jaf", "gBox;\n"}};
+  debug.var_source_lists = {{testsupport::MakeVarSource(
+      "gBox", testsupport::DebugTypeDesc{13, 0, "Box"}, {0, 1, -1, 0, 0, 4, 0})}};
+  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
+  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+  // Two groups: gOther alone in the second.
+  testsupport::GroupFileDesc groups;
+  groups.entries.push_back({"gTicks", "src\\Main\\a.plx", {}});
+  groups.entries.push_back({"gBox", "src\\Main\\a.plx", {}});
+  groups.entries.push_back({"gOther", "src\\Side\\b.plx", {}});
+  const std::vector<uint8_t> group = testsupport::WriteGroupFile(groups);
+  game.Write("code.DebugV", std::string(group.begin(), group.end()));
+}
+
+// The row of a global in the globals list's frame: the top of the row whose runs, put together
+// from the left, hold its name; -1 when no row does.
+int RowTop(const std::string& frame, const std::string& name) {
+  std::map<int, std::map<int, std::string>> rows;
+  std::istringstream lines(frame);
+  for (std::string line; std::getline(lines, line);) {
+    int x = 0, y = 0, consumed = 0;
+    if (std::sscanf(line.c_str(), "text %d %d %n", &x, &y, &consumed) == 2 && consumed > 0)
+      rows[y][x] += line.substr(size_t(consumed));
+  }
+  for (const auto& [top, runs] : rows) {
+    std::string text;
+    for (const auto& [left, piece] : runs) text += piece;
+    if (text.find(name) != std::string::npos) return top;
+  }
+  return -1;
+}
+
+// PlayHost in debug mode, headless: the viewer opened through the game window's plug-in menu;
+// pause and resume from its toolbar stop and restart the script; a group box, the filter box and
+// the search dialog change what the globals list shows and selects; a double click in a debugger
+// source window on gBox selects it; the globals frame is read back.
+TEST(PlayHost, TheVariableViewerOpensFromThePlugInMenuAndFollowsTheVM) {
+  GameFolder game(ViewerGameScript());
+  WriteViewerGameFiles(game);
+  ViewerDriver driver(game);
+  Process run(game, {}, driver.Env(), PLAYHOST_VIEWER_HOST_BIN);
+  driver.Attach(&run);
+  ASSERT_TRUE(run.WaitForLog("ready")) << "the script never started";
+
+  // Before the menu: no viewer window.
+  EXPECT_EQ(driver.State("open"), 0);
+  // The viewer is the plug-in menu's second entry (the debugger is the first).
+  EXPECT_EQ(driver.Ask("menu 40121"), "menu 40121 1");
+  ASSERT_TRUE(driver.StateBecomes("open", 1));
+  EXPECT_EQ(driver.State("tab"), 0);
+  EXPECT_EQ(driver.State("shown"), 3);
+  // The toolbar pair: resume greyed, pause enabled, while the script runs.
+  EXPECT_EQ(driver.State("resume"), 0);
+  EXPECT_EQ(driver.State("pause"), 1);
+
+  // Pause: the pair swaps and gTicks stands still while the driver goes on ticking.
+  EXPECT_EQ(driver.Ask("button 43007"), "button 43007");
+  ASSERT_TRUE(driver.StateBecomes("pause", 0));
+  EXPECT_EQ(driver.State("resume"), 1);
+  const int paused = driver.State("ticks");
+  EXPECT_EQ(driver.Ask("wait 10"), "wait 10 done");
+  EXPECT_EQ(driver.State("ticks"), paused);
+  // Resume: swapped back, and the script counts on.
+  EXPECT_EQ(driver.Ask("button 43006"), "button 43006");
+  ASSERT_TRUE(driver.StateBecomes("resume", 0));
+  EXPECT_EQ(driver.State("pause"), 1);
+  bool counting = false;
+  for (int i = 0; i < 200 && !counting; ++i) counting = driver.State("ticks") > paused;
+  EXPECT_TRUE(counting) << "the script did not run on after resume";
+
+  // A cleared group box hides its global at once and brings the globals tab up: box 3, after
+  // the two groups every table starts with and "Main", is gOther's "Side".
+  EXPECT_EQ(driver.Ask("group 3"), "group 3");
+  ASSERT_TRUE(driver.StateBecomes("shown", 2));
+  EXPECT_EQ(driver.State("tab"), 1);
+  EXPECT_EQ(driver.Ask("group 3"), "group 3");
+  ASSERT_TRUE(driver.StateBecomes("shown", 3));
+
+  // Typed into the filter box, then taken back.
+  EXPECT_EQ(driver.Ask("filter Box"), "filter Box");
+  ASSERT_TRUE(driver.StateBecomes("shown", 1));
+  for (int i = 0; i < 3; ++i) driver.Ask("filterback");
+  ASSERT_TRUE(driver.StateBecomes("shown", 3));
+
+  // The search dialog from the menu: typed text, Enter searches downward and selects gOther
+  // (row 2); Escape ends it.
+  EXPECT_EQ(driver.Ask("command 43002"), "command 43002");
+  ASSERT_TRUE(driver.StateBecomes("dialog", 1));
+  EXPECT_EQ(driver.Ask("dialog Other"), "dialog Other");
+  EXPECT_EQ(driver.Ask("dialogkey return"), "dialogkey return");
+  ASSERT_TRUE(driver.StateBecomes("row", 2));
+  EXPECT_EQ(driver.Ask("dialogkey escape"), "dialogkey escape");
+  ASSERT_TRUE(driver.StateBecomes("dialog", 0));
+
+  // The debugger's side: a double click on gBox in a source window of the stopped program
+  // selects gBox's row (1) in the viewer's globals tab.
+  EXPECT_EQ(driver.Ask("source"), "source 1");
+  EXPECT_EQ(driver.State("tab"), 1);
+  EXPECT_EQ(driver.State("row"), 1);
+
+  // The globals list's frame read back: the three names in their rows, and the selected row's
+  // underline (192, 0, 0) under gBox's row, not under gTicks'.
+  const std::string frame = driver.Ask("frame");
+  const int ticksRow = RowTop(frame, "gTicks");
+  const int boxRow = RowTop(frame, "gBox");
+  ASSERT_GE(ticksRow, 0) << frame;
+  ASSERT_GT(boxRow, ticksRow) << frame;
+  EXPECT_GT(RowTop(frame, "gOther"), boxRow) << frame;
+  const int row = boxRow - ticksRow;
+  auto underline = [&](int top) {
+    return driver.Ask("area 0 " + std::to_string(top + row - 2) + " 600 " +
+                      std::to_string(top + row) + " C00000");
+  };
+  EXPECT_EQ(underline(boxRow), "area 1") << frame;
+  EXPECT_EQ(underline(ticksRow), "area 0");
+
+  game.Write("stop.txt", "");
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+  EXPECT_EQ(run.StderrText().find("Sanitizer"), std::string::npos) << run.StderrText();
 }
 
 }  // namespace

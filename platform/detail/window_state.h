@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/detail/window_internal.h"
@@ -41,6 +42,8 @@ struct WindowSystem {
   int64_t wheelSent = 0;
   // A text composition is open (between WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION).
   bool composing = false;
+  // What the input method is composing now (code page 936 bytes), empty outside a composition.
+  std::string compositionText;
   // The event translated last was a window's close request (the desktop's quit that follows
   // it asks for nothing more).
   bool lastEventWasClose = false;

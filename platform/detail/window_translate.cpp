@@ -109,6 +109,7 @@ void TranslateKey(WindowRecord& w, const SDL_KeyboardEvent& key) {
 void EndComposition(WindowRecord& w) {
   if (!System().composing) return;
   System().composing = false;
+  System().compositionText.clear();
   QueueMessage(&w, WM_IME_ENDCOMPOSITION, 0, 0);
 }
 
@@ -125,6 +126,12 @@ void TranslateEditing(WindowRecord& w, const char* utf8) {
     if (!system.composing) {
       system.composing = true;
       QueueMessage(&w, WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    // Every change of the composed text, as the input method reports it while one types.
+    std::string text = FromUtf8(utf8, CodePage::Gbk);
+    if (text != system.compositionText) {
+      system.compositionText = std::move(text);
+      QueueMessage(&w, WM_IME_COMPOSITION, 0, GCS_COMPSTR);
     }
   } else {
     EndComposition(w);

@@ -367,22 +367,34 @@ TEST_F(WindowInput, TypedTextArrivesAsCodePage936BytesInOrder) {
 TEST_F(WindowInput, CompositionStartsWithTextAndEndsWhenCommittedOrEmptied) {
   Push(TextEvent(hwnd_, "zh", true));
   Push(TextEvent(hwnd_, "zhong", true));
+  // Each change of the composed text is told; the text is there until the composition ends.
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(&msg, true));
+  EXPECT_EQ(msg.message, WM_IME_STARTCOMPOSITION);
+  EXPECT_EQ(GetCompositionText(), "zhong") << "the input method's text as it stands now";
   Push(TextEvent(hwnd_, "中"));
   std::vector<MSG> msgs = DrainInput();
-  ASSERT_EQ(msgs.size(), 4u);
-  EXPECT_EQ(msgs[0].message, WM_IME_STARTCOMPOSITION);
-  EXPECT_EQ(msgs[1].message, WM_IME_ENDCOMPOSITION);
-  EXPECT_EQ(msgs[2].message, WM_CHAR);
-  EXPECT_EQ(msgs[2].wParam, 0xD6u);
-  EXPECT_EQ(msgs[3].wParam, 0xD0u);
+  ASSERT_EQ(msgs.size(), 5u);
+  EXPECT_EQ(msgs[0].message, WM_IME_COMPOSITION);
+  EXPECT_EQ(msgs[0].lParam, LPARAM(GCS_COMPSTR));
+  EXPECT_EQ(msgs[1].message, WM_IME_COMPOSITION);
+  EXPECT_EQ(msgs[2].message, WM_IME_ENDCOMPOSITION);
+  EXPECT_EQ(msgs[3].message, WM_CHAR);
+  EXPECT_EQ(msgs[3].wParam, 0xD6u);
+  EXPECT_EQ(msgs[4].wParam, 0xD0u);
+  EXPECT_EQ(GetCompositionText(), "");
 
-  Push(TextEvent(hwnd_, "x", true));
+  // Composed text in the engine's code page; emptied, the composition ends without a character.
+  Push(TextEvent(hwnd_, "中", true));
+  ASSERT_TRUE(PeekMessage(&msg, true));
+  EXPECT_EQ(GetCompositionText(), "\xD6\xD0");
   Push(TextEvent(hwnd_, "", true));
   Push(TextEvent(hwnd_, "", true));
   msgs = DrainInput();
   ASSERT_EQ(msgs.size(), 2u);
-  EXPECT_EQ(msgs[0].message, WM_IME_STARTCOMPOSITION);
+  EXPECT_EQ(msgs[0].message, WM_IME_COMPOSITION);
   EXPECT_EQ(msgs[1].message, WM_IME_ENDCOMPOSITION);
+  EXPECT_EQ(GetCompositionText(), "");
 }
 
 TEST_F(WindowInput, LeftAltWithALetterTypesNothing) {

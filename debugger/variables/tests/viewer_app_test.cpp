@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "debugger/framework/tests/framework_test_support.h"
+#include "debugger/variables/search_dialog_wnd.h"
 #include "debugger/variables/viewer_app.h"
 #include "foundation/engine_text.h"
+#include "platform/input_injection.h"
 #include "platform/menu.h"
+#include "platform/tool_window.h"
 #include "platform/settings_store.h"
 #include "platform/window.h"
 #include "tests/support/debugv_writer.h"
@@ -110,6 +113,9 @@ TEST(VariableViewerApp, OpenTwiceMenuAndPlugInFace) {
   ViewerRun run;
   EXPECT_EQ(std::string(run.app->GetMenuName(0)), "\x95\xCF\x90\x94(&V)");  // code page 932
   EXPECT_EQ(run.app->QueryInterface(nullptr), nullptr);
+  // The plug-in's count: the creator's reference, one more held and given back.
+  EXPECT_EQ(run.app->AddRef(), 2);
+  EXPECT_EQ(run.app->Release(), 1);
   ASSERT_TRUE(run.app->OpenViewer());
   const HWND first = run.app->GetHWND();
   ASSERT_NE(first, nullptr);
@@ -505,6 +511,267 @@ TEST(VariableViewerApp, FrameDrawsTheButtonStatesAndTheStatusText) {
   canvas = draw();
   EXPECT_EQ(markOf(canvas, "1"), CApp::kEnabledButton);
   EXPECT_EQ(markOf(canvas, "2"), CApp::kDisabledButton);
+}
+
+
+// Input as a person gives it: real SDL events at a point of the window, then run through.
+void Click(HWND hwnd, int32_t x, int32_t y) {
+  ASSERT_TRUE(platform::InjectMouseButton(hwnd, 1, true, x, y));
+  ASSERT_TRUE(platform::InjectMouseButton(hwnd, 1, false, x, y));
+  frameworktest::DrainQueue();
+}
+void ClickControl(CSearchDlgWnd& dialog, uint32_t id) {
+  const CSearchDlgWnd::CRect r = CSearchDlgWnd::ControlRect(int32_t(id));
+  Click(dialog.GetHWND(), r.CentreX(), r.CentreY());
+}
+void Press(HWND hwnd, uint32_t key) {
+  ASSERT_TRUE(platform::InjectKey(hwnd, key, true));
+  ASSERT_TRUE(platform::InjectKey(hwnd, key, false));
+  frameworktest::DrainQueue();
+}
+void Type(HWND hwnd, const char* utf8) {
+  ASSERT_TRUE(platform::InjectText(hwnd, utf8));
+  frameworktest::DrainQueue();
+}
+std::vector<std::string> FrameTexts(HWND hwnd) {
+  platform::InvalidateRect(hwnd);
+  platform::UpdateWindow(hwnd);
+  std::vector<std::string> texts;
+  for (const auto& t : platform::LastToolWindowFrame(hwnd).texts) texts.push_back(t.text);
+  return texts;
+}
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+std::string History(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "Search%02d", i);
+  return settings::ReadString(settings::Root::CurrentUser, CSearchDlg::kSettingsKey, name)
+      .value_or("<missing>");
+}
+
+// The search dialog from the menu, on the screen: its controls drawn where the dialog's units put
+// them, typed text, the default button from Enter, the history dropping down in its order, a row
+// of it taken into the field, the end message, Escape saving the history; reopened, the history
+// is sorted with the first item in the field.
+TEST(VariableViewerApp, SearchDialogOnTheScreenWithItsHistory) {
+  ViewerRun run;
+  const auto root = settings::Root::CurrentUser;
+  settings::WriteString(root, CSearchDlg::kSettingsKey, "Search00", "gP");
+  settings::WriteString(root, CSearchDlg::kSettingsKey, "Search01", "Pt");
+  ASSERT_TRUE(run.app->OpenViewer());
+  run.app->Tabs().SelectTab(3);
+  platform::SetToolWindowReadBack(true);
+  bool opened = false;
+  CSearchDlgWnd::SetOpenHook([&](CSearchDlgWnd& dialog) {
+    opened = true;
+    const HWND hwnd = dialog.GetHWND();
+    // The globals tab came up first; the window has the dialog's size and caption.
+    EXPECT_EQ(run.app->Tabs().Model().selected, 1);
+    platform::RECT client;
+    ASSERT_TRUE(platform::GetClientRect(hwnd, &client));
+    EXPECT_EQ(client.right, CSearchDlgWnd::Width());
+    EXPECT_EQ(client.bottom, CSearchDlgWnd::Height());
+    EXPECT_EQ(CSearchDlgWnd::Width(), 343);
+    EXPECT_EQ(CSearchDlgWnd::Height(), 105);
+    EXPECT_EQ(platform::GetWindowText(hwnd), ENGINE_TEXT("検索"));
+    // The history read back sorted, Search00 in the field.
+    EXPECT_EQ(dialog.Dialog().Items(), (std::vector<std::string>{"Pt", "gP"}));
+    std::vector<std::string> texts = FrameTexts(hwnd);
+    for (const char* caption : {"検索文字列(&N):", "上検索", "下検索", "キャンセル", "gP"})
+      EXPECT_TRUE(Has(texts, caption)) << caption;
+
+    // Backspace twice and typed text; Enter is "下検索": gPt (row 1) found, the text on top.
+    Press(hwnd, platform::VK_BACK);
+    Press(hwnd, platform::VK_BACK);
+    EXPECT_EQ(dialog.Dialog().EditText(), "");
+    Type(hwnd, "gI");
+    EXPECT_EQ(dialog.Dialog().EditText(), "gI");
+    EXPECT_TRUE(Has(FrameTexts(hwnd), "gI"));
+    Press(hwnd, platform::VK_RETURN);
+    EXPECT_EQ(run.app->Globals().selectedRow, 0);
+    EXPECT_EQ(dialog.Dialog().Items(), (std::vector<std::string>{"gI", "Pt", "gP"}));
+
+    // The list drops down below the field, one row per item in the list's order, the field's
+    // text marked; a click on the last row takes its text.
+    ClickControl(dialog, CSearchDlgWnd::kDropButtonId);
+    ASSERT_TRUE(dialog.IsListDropped());
+    const HWND list = dialog.ListWindow();
+    platform::RECT listRect;
+    ASSERT_TRUE(platform::GetWindowRect(list, &listRect));
+    platform::POINT corner{CSearchDlgWnd::ControlRect(CSearchDlgWnd::kComboId).left,
+                           CSearchDlgWnd::ControlRect(CSearchDlgWnd::kComboId).bottom};
+    platform::ClientToScreen(hwnd, &corner);
+    EXPECT_EQ(listRect.left, corner.x);
+    EXPECT_EQ(listRect.top, corner.y);
+    EXPECT_EQ(listRect.bottom - listRect.top, 2 + 3 * CSearchDlgWnd::kListRowPixels);
+    EXPECT_EQ(FrameTexts(list), (std::vector<std::string>{"gI", "Pt", "gP"}));
+    int32_t width = 0, height = 0;
+    const std::vector<uint8_t> rgba = platform::ReadToolWindowPixels(list, &width, &height);
+    ASSERT_EQ(height, 2 + 3 * CSearchDlgWnd::kListRowPixels);
+    auto pixel = [&](int32_t px, int32_t py) {
+      const uint8_t* p = &rgba[(size_t(py) * size_t(width) + size_t(px)) * 4];
+      return CColour{p[0], p[1], p[2]};
+    };
+    // Row 0 (the field's text) marked, row 1 white at its right end.
+    const CColour marked = pixel(width - 3, 1 + CSearchDlgWnd::kListRowPixels / 2);
+    EXPECT_LT(marked.r, 40);
+    EXPECT_GT(marked.b, 180);
+    const CColour plain = pixel(width - 3, 1 + CSearchDlgWnd::kListRowPixels * 3 / 2);
+    EXPECT_GT(plain.r, 220);
+    EXPECT_GT(plain.g, 220);
+    Click(list, 10, 1 + 2 * CSearchDlgWnd::kListRowPixels + 4);
+    EXPECT_FALSE(dialog.IsListDropped());
+    EXPECT_EQ(dialog.Dialog().EditText(), "gP");
+
+    // "上検索" from row 0 goes round to the last row: gPt.
+    ClickControl(dialog, CSearchDlg::kUpCommand);
+    EXPECT_EQ(run.app->Globals().selectedRow, 1);
+    EXPECT_EQ(dialog.Dialog().Items().front(), "gP");
+    // A double-byte character typed goes in whole; nothing matches downward: the end message,
+    // and the dialog stays.
+    Type(hwnd, "中");
+    EXPECT_EQ(dialog.Dialog().EditText(), "gP" + common::TextFromUtf8("中"));
+    {
+      testsupport::NoticeCapture notices;
+      ClickControl(dialog, CSearchDlg::kDownCommand);
+      EXPECT_EQ(notices.Notices(), (std::vector<std::string>{"検索終了しました"}));
+    }
+    EXPECT_FALSE(dialog.IsDone());
+    EXPECT_EQ(run.app->Globals().selectedRow, 1);
+    // Escape with the list down closes the list only; the next one cancels.
+    Press(hwnd, platform::VK_F1 + 3);  // F4
+    EXPECT_TRUE(dialog.IsListDropped());
+    Press(hwnd, platform::VK_ESCAPE);
+    EXPECT_FALSE(dialog.IsListDropped());
+    EXPECT_FALSE(dialog.IsDone());
+    Press(hwnd, platform::VK_ESCAPE);
+    EXPECT_TRUE(dialog.IsDone());
+  });
+  run.Command(CApp::kSearchCommand);
+  EXPECT_TRUE(opened);
+  // Saved on cancel, item 0 first, empty texts past the list's end.
+  EXPECT_EQ(History(0), "gP");
+  EXPECT_EQ(History(1), "gI");
+  EXPECT_EQ(History(2), "Pt");
+  EXPECT_EQ(History(3), "");
+  EXPECT_EQ(History(15), "");
+
+  // Reopened: sorted, the item that was first in the field; the close box cancels, which saves
+  // the list as it now stands.
+  opened = false;
+  CSearchDlgWnd::SetOpenHook([&](CSearchDlgWnd& dialog) {
+    opened = true;
+    EXPECT_EQ(dialog.Dialog().Items(), (std::vector<std::string>{"Pt", "gI", "gP"}));
+    EXPECT_EQ(dialog.Dialog().EditText(), "gP");
+    ASSERT_TRUE(platform::InjectCloseRequest(dialog.GetHWND()));
+  });
+  run.Command(CApp::kSearchCommand);
+  CSearchDlgWnd::SetOpenHook(nullptr);
+  platform::SetToolWindowReadBack(false);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(History(0), "Pt");
+  EXPECT_EQ(History(2), "gP");
+}
+
+// Stored history texts longer than the field are cut at a character boundary; the dialog's field
+// takes no more typed text than it holds.
+TEST(VariableViewerApp, SearchHistoryTextsAreBoundedWhenRead) {
+  ViewerRun run;
+  const auto root = settings::Root::CurrentUser;
+  // 16,382 single bytes and then a double-byte character: the cut falls before it.
+  const std::string longText = std::string(CSearchDlg::kMaxText - 1, 'a') + "中";
+  settings::WriteString(root, CSearchDlg::kSettingsKey, "Search00", longText);
+  ASSERT_TRUE(run.app->OpenViewer());
+  CSearchDlgWnd::SetOpenHook([&](CSearchDlgWnd& dialog) {
+    ASSERT_EQ(dialog.Dialog().Items().size(), 1u);
+    EXPECT_EQ(dialog.Dialog().EditText(), std::string(CSearchDlg::kMaxText - 1, 'a'));
+    Type(dialog.GetHWND(), "b");
+    EXPECT_EQ(dialog.Dialog().EditText().size(), CSearchDlg::kMaxText);
+    Type(dialog.GetHWND(), "c中");
+    EXPECT_EQ(dialog.Dialog().EditText().size(), CSearchDlg::kMaxText);
+    Press(dialog.GetHWND(), platform::VK_ESCAPE);
+  });
+  run.Command(CApp::kSearchCommand);
+  CSearchDlgWnd::SetOpenHook(nullptr);
+}
+
+// The filter box with an input method: the composed text is shown underlined after the box's
+// text in the box's 12-pixel font and filters nothing; Backspace is the input method's while it
+// composes; the committed text filters; a double-byte character typed byte by byte goes in whole.
+TEST(VariableViewerApp, FilterBoxFontAndInputMethod) {
+  ViewerRun run;
+  ASSERT_TRUE(run.app->OpenViewer());
+  frameworktest::DrainQueue();
+  CIncSearchWnd& box = run.app->IncSearch();
+  const HWND hwnd = box.GetHWND();
+  Click(hwnd, 4, 4);
+  Type(hwnd, "g");
+  EXPECT_EQ(run.app->Document().GetFilter(), "g");
+
+  ASSERT_TRUE(platform::InjectComposition(hwnd, "P"));
+  frameworktest::DrainQueue();
+  ASSERT_TRUE(platform::InjectComposition(hwnd, "Pt"));
+  frameworktest::DrainQueue();
+  EXPECT_TRUE(box.IsComposing());
+  EXPECT_EQ(box.Composition(), "Pt");
+  Press(hwnd, platform::VK_BACK);
+  EXPECT_EQ(box.Text(), "g");
+  EXPECT_EQ(run.app->Document().GetFilter(), "g");
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{0, 1}));
+  // Drawn: the text, then the composition with its underline, in 6-pixel half-width cells.
+  platform::InvalidateRect(hwnd);
+  platform::UpdateWindow(hwnd);
+  const platform::ToolFrame frame = platform::LastToolWindowFrame(hwnd);
+  const platform::ToolTextRun* own = nullptr;
+  const platform::ToolTextRun* composed = nullptr;
+  for (const auto& t : frame.texts) {
+    if (t.text == "g") own = &t;
+    if (t.text == "Pt") composed = &t;
+  }
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(composed, nullptr);
+  EXPECT_EQ(own->rect.left, CIncSearchWnd::kTextLeft);
+  EXPECT_EQ(own->rect.bottom - own->rect.top, CIncSearchWnd::kFontPixels);
+  EXPECT_EQ(own->rect.right - own->rect.left, CIncSearchWnd::kFontPixels / 2);
+  EXPECT_EQ(composed->rect.left, own->rect.right);
+  bool underline = false;
+  for (const auto& r : frame.rects)
+    underline = underline || (r.rect.left == composed->rect.left &&
+                              r.rect.right == composed->rect.right &&
+                              r.rect.top == composed->rect.bottom);
+  EXPECT_TRUE(underline);
+  // The candidate box goes to the caret, after the composition.
+  EXPECT_EQ(box.CaretRect().left, CIncSearchWnd::kTextLeft + 3 * (CIncSearchWnd::kFontPixels / 2));
+
+  // Committed: the composition ends and its text filters.
+  Type(hwnd, "Pt");
+  EXPECT_FALSE(box.IsComposing());
+  EXPECT_EQ(box.Composition(), "");
+  EXPECT_EQ(box.Text(), "gPt");
+  EXPECT_EQ(run.app->Document().GetFilter(), "gPt");
+  EXPECT_EQ(run.app->Document().GetShownGlobals(), (std::vector<int32_t>{1}));
+  Press(hwnd, platform::VK_BACK);
+  EXPECT_EQ(box.Text(), "gP");
+
+  // A lead byte alone changes nothing; with its trail byte the character goes in whole.
+  platform::SendMessage(hwnd, platform::WM_CHAR, 0x93, 0);
+  EXPECT_EQ(box.Text(), "gP");
+  EXPECT_EQ(run.app->Document().GetFilter(), "gP");
+  platform::SendMessage(hwnd, platform::WM_CHAR, 0xFA, 0);
+  EXPECT_EQ(box.Text(), "gP\x93\xFA");
+  EXPECT_EQ(run.app->Document().GetFilter(), "gP\x93\xFA");
+  Type(hwnd, "中");
+  EXPECT_EQ(box.Text(), "gP\x93\xFA" + common::TextFromUtf8("中"));
+
+  // Losing the focus drops a composition without filtering.
+  ASSERT_TRUE(platform::InjectComposition(hwnd, "x"));
+  frameworktest::DrainQueue();
+  ASSERT_TRUE(box.IsComposing());
+  platform::SendMessage(hwnd, platform::WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(box.IsComposing());
+  EXPECT_EQ(box.Composition(), "");
+  EXPECT_EQ(box.Text(), "gP\x93\xFA" + common::TextFromUtf8("中"));
 }
 
 }  // namespace
