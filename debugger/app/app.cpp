@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "debugger/app/app_window.h"
 #include "debugger/app/bp_wnd.h"
 #include "debugger/app/browse_folder_dlg.h"
 #include "debugger/debugger_state.h"
@@ -21,11 +22,21 @@
 
 namespace xvanalysis {
 
+CApp::CApp() = default;
+
 CApp::~CApp() {
   if (view_ != nullptr) view_->Destroy();
+  view_ = nullptr;
   // The host releases its VM before its components, so the VM may be gone here: forget its views
   // without calling it. A caller that keeps the VM longer detaches first.
   vm_.Close();
+}
+
+void CApp::UseMainWindow(void* instance) {
+  if (window_ == nullptr) window_ = std::make_unique<CAppWindow>(&vm_);
+  window_->SetInstance(instance);
+  window_->SetDebugFile(debugFile_);
+  view_ = window_.get();
 }
 
 bool CApp::Initialize() {
@@ -316,9 +327,10 @@ CApp*& TheApp() {
 }
 }  // namespace
 
-bool CreateApp(void*) {
+bool CreateApp(void* instance) {
   if (TheApp() != nullptr) return false;
   TheApp() = new CApp();
+  TheApp()->UseMainWindow(instance);
   return true;
 }
 
