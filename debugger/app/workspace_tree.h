@@ -2,8 +2,9 @@
 // workspace inserts under their handles (parents, order, images, data, the dimmed state), lays
 // them out as the view's rows, and turns clicks into selection, folding and the context menu.
 //
-// Handles are the tree's own numbers, never reused while the tree lives, so a handle the
-// workspace still holds after a delete names nothing. Main thread only.
+// Handles are numbers of the process, never reused and never shared between trees (the
+// workspace keeps the items of its three trees in one map), so a handle the workspace still
+// holds after a delete names nothing. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +81,7 @@ class CWorkSpaceTreeView : public CTreeViewWnd, public IWorkSpaceTree {
   std::vector<TreeItem> top_;
   // The handle of each of the view's items.
   std::vector<TreeItem> rowItems_;
-  TreeItem next_ = 1;
+  static inline TreeItem next_ = 1;
   TreeItem selected_ = 0;
   CTreeViewCallback* callback_ = nullptr;
 };

@@ -7,9 +7,12 @@
 #include "debugger/app/app_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,12 +20,15 @@
 
 #include "debugger/app/dialog_bp_config.h"
 #include "debugger/debug_file.h"
+#include "foundation/debug_output.h"
 #include "debugger/debugger_state.h"
 #include "debugger/framework/tests/framework_test_support.h"
 #include "debugger/tests/debug_file_fixture.h"
 #include "foundation/engine_text.h"
 #include "platform/codepage.h"
 #include "platform/menu.h"
+#include "platform/shared_memory.h"
+#include "platform/tool_channel.h"
 #include "platform/settings_store.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
@@ -366,8 +372,8 @@ class Standalone : public Isolated {
  public:
   Standalone() : window_(&vm_) {}
   ~Standalone() { window_.Destroy(); }
-  bool Open() {
-    if (!window_.CreateAndFill(nullptr)) return false;
+  bool Open(IApp* target = nullptr) {
+    if (!window_.CreateAndFill(target)) return false;
     frameworktest::DrainQueue();
     return true;
   }
@@ -477,6 +483,189 @@ TEST(DebuggerWindow, FitPlacementKeepsTheWindowOnTheScreen) {
   }
 }
 
+// ---- the workspace ----
+
+// Three sources (one at the top, two in folders), two functions (one a member, not listed) and
+// a struct with a constructor, a destructor and a method.
+testsupport::DebugFileDesc WorkSpaceFile() {
+  testsupport::DebugFileDesc desc;
+  desc.sources = {{"main.jaf", "int a;\n"}, {"sys\\box.jaf", "b\n"}, {"sys\\deep\\c.jaf", "c\n"}};
+  desc.address_maps = {{0}, {4}, {8}};
+  testsupport::DebugFunctionDesc open;
+  open.name = "Open";
+  open.file = "game\\sys\\box.jaf";
+  open.line = 1;
+  testsupport::DebugFunctionDesc member = open;
+  member.name = "Box@Open";
+  testsupport::DebugFunctionDesc start;
+  start.name = "Main";
+  start.file = "game\\main.jaf";
+  start.line = 1;
+  desc.functions = {open, member, start};
+  testsupport::DebugStructDesc box;
+  box.name = "Box";
+  box.file = "game\\sys\\box.jaf";
+  box.line = 1;
+  for (const char* name : {"Open", "~Box", "Box"}) {
+    testsupport::DebugFunctionDesc f;
+    f.name = name;
+    f.file = box.file;
+    f.line = 1;
+    box.functions.push_back(f);
+  }
+  desc.structs = {box};
+  return desc;
+}
+
+std::vector<std::string> Rows(const CWorkSpaceTreeView& tree) {
+  std::vector<std::string> rows;
+  for (const auto& [item, depth] : tree.Walk())
+    rows.push_back(std::string(size_t(depth) * 2, ' ') + tree.GetText(item));
+  return rows;
+}
+
+TreeItem FindRow(const CWorkSpaceTreeView& tree, const std::string& text) {
+  for (const auto& [item, depth] : tree.Walk())
+    if (tree.GetText(item) == text) return item;
+  return 0;
+}
+
+void ClickItem(CWorkSpaceTreeView& tree, TreeItem item, uint32_t message, int32_t dx = 4) {
+  const CPaneRect r = tree.ItemRect(item);
+  platform::SendMessage(tree.GetHandle(), message, 0, platform::MAKELPARAM(r.x + dx, r.y + 4));
+}
+
+// A window with the workspace file, its commands going to a debugger object.
+class WorkSpaceWindow : public Standalone {
+ public:
+  WorkSpaceWindow() {
+    loaded = folder.Load(debug, testsupport::WriteDebugFile(WorkSpaceFile()));
+    window_.SetDebugFile(&debug);
+    app.SetDebugFile(&debug);
+    app.SetView(&window_);
+  }
+  ~WorkSpaceWindow() { app.SetView(nullptr); }
+  debugfiletest::DebugFolder folder;
+  debugfile::CDebugFile debug;
+  bool loaded = false;
+  CApp app;
+};
+
+TEST(DebuggerWindow, TheWorkspaceTreesTheirMenusAndTheSourceTheyShow) {
+  WorkSpaceWindow w;
+  ASSERT_TRUE(w.loaded);
+  ASSERT_TRUE(w.Open(&w.app));
+  CWorkSpaceTreeView& files = w.window_.FileTree();
+  EXPECT_EQ(Rows(files), (std::vector<std::string>{"main.jaf", "sys", "  box.jaf", "  deep",
+                                                   "    c.jaf"}));
+  EXPECT_EQ(Rows(w.window_.FunctionTree()),
+            (std::vector<std::string>{"sys", "  Open()", "Main()"}));
+  EXPECT_EQ(Rows(w.window_.MethodTree()),
+            (std::vector<std::string>{"sys", "  Box", "    Box()", "    ~Box()", "    Open()"}));
+
+  // A right click below the rows shows nothing.
+  platform::SendMessage(files.GetHandle(), platform::WM_RBUTTONUP, 0, platform::MAKELPARAM(30, 300));
+  EXPECT_EQ(w.window_.TreePopup(), nullptr);
+  // The folder's mark opens it; a right click on the file shows both commands.
+  const TreeItem sys = FindRow(files, "sys");
+  const TreeItem box = FindRow(files, "box.jaf");
+  EXPECT_EQ(files.ItemRect(box).height, 0);  // folded away
+  ClickItem(files, sys, platform::WM_LBUTTONDOWN, -CTreeItems::kIndent + 6);
+  ASSERT_TRUE(files.IsExpanded(sys));
+  ClickItem(files, box, platform::WM_RBUTTONUP);
+  ASSERT_NE(w.window_.TreePopup(), nullptr);
+  EXPECT_EQ(platform::GetMenuItemCount(w.window_.TreePopup()), 3);
+  EXPECT_EQ(files.GetSelected(), box);
+  EXPECT_EQ(GetDebuggerState().ideFile, 1);
+  EXPECT_EQ(GetDebuggerState().ideLine, 1);
+  // 42020 through the menu hides the file: its item is dimmed; again shows it.
+  ASSERT_TRUE(platform::ChooseMenuCommand(w.window_.GetHandle(), CWorkSpace::kToggleShownCommand));
+  frameworktest::DrainQueue();
+  EXPECT_TRUE(files.IsCut(box));
+  EXPECT_FALSE(IsSourceShown(1));
+  ClickItem(files, FindRow(files, "main.jaf"), platform::WM_LBUTTONDOWN);  // box.jaf unselected
+  frameworktest::DrainQueue();
+  bool dimmed = false;
+  for (const auto& t : platform::LastToolWindowFrame(files.GetHandle()).texts)
+    dimmed = dimmed || (t.text == "box.jaf" && t.rgb == 0x808080u);
+  EXPECT_TRUE(dimmed);
+  w.window_.OnWindowCommand(CWorkSpace::kToggleShownCommand);
+  EXPECT_FALSE(files.IsCut(box));
+
+  // On a function the menu has the tool command only.
+  CWorkSpaceTreeView& functions = w.window_.FunctionTree();
+  functions.Expand(FindRow(functions, "sys"), true);
+  ClickItem(functions, FindRow(functions, "Open()"), platform::WM_RBUTTONUP);
+  ASSERT_NE(w.window_.TreePopup(), nullptr);
+  EXPECT_EQ(platform::GetMenuItemCount(w.window_.TreePopup()), 1);
+
+  // Choosing a file while the script runs leaves the source window; while it is stopped the
+  // choice is shown.
+  files.Expand(FindRow(files, "deep"), true);
+  const TreeItem c = FindRow(files, "c.jaf");
+  GetDebuggerState().paused = false;
+  ClickItem(files, c, platform::WM_LBUTTONDOWN);
+  EXPECT_EQ(files.GetSelected(), c);
+  EXPECT_EQ(GetDebuggerState().shownFile, 0);
+  ClickItem(files, FindRow(files, "main.jaf"), platform::WM_LBUTTONDOWN);
+  GetDebuggerState().paused = true;
+  ClickItem(files, c, platform::WM_LBUTTONDOWN);
+  EXPECT_EQ(GetDebuggerState().shownFile, 2);
+  // A double click on a function shows its file at its line.
+  ClickItem(functions, FindRow(functions, "Main()"), platform::WM_LBUTTONDOWN);
+  ClickItem(functions, FindRow(functions, "Main()"), platform::WM_LBUTTONDBLCLK);
+  EXPECT_EQ(GetDebuggerState().shownFile, 0);
+  EXPECT_EQ(GetDebuggerState().shownLine, 1);
+}
+
 }  // namespace
+
+// The tool receives the file and line that the workspace's context menu chose. Run beside the
+// other cases of the tool's one block name, never at the same time.
+void WorkSpaceMenuOpensTheFileInTheTool() {
+  class Tool : public IIDEWnd {
+   public:
+    explicit Tool(uint64_t handle) : handle_(handle) {}
+    uint64_t GetHWND() override { return handle_; }
+
+   private:
+    uint64_t handle_;
+  };
+  const uint64_t handle = 0x6400000000ull + uint64_t(getpid());
+  platform::ToolListener listener;
+  ASSERT_TRUE(listener.Listen(handle));
+  platform::ToolMessage message;
+  std::string received;
+  bool served = false;
+  std::thread tool([&] {
+    served = listener.ServeOne(
+        [&](const platform::ToolMessage& m) {
+          message = m;
+          platform::SharedMemory block;
+          if (!block.Open(CApp::kOpenSourceBlockName)) return;
+          const char* bytes = static_cast<const char*>(block.data());
+          received = std::string(bytes, strnlen(bytes, block.size()));
+        },
+        30000);
+  });
+  {
+    WorkSpaceWindow w;
+    Tool ide(handle);
+    w.app.SetIDEWindow(&ide);
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(w.Open(&w.app));
+    CWorkSpaceTreeView& files = w.window_.FileTree();
+    files.Expand(FindRow(files, "sys"), true);
+    ClickItem(files, FindRow(files, "box.jaf"), platform::WM_RBUTTONUP);
+    EXPECT_TRUE(platform::ChooseMenuCommand(w.window_.GetHandle(), CWorkSpace::kOpenFileCommand));
+    frameworktest::DrainQueue();
+    w.app.SetIDEWindow(nullptr);
+  }
+  tool.join();
+  EXPECT_TRUE(served);
+  EXPECT_EQ(message.message, CApp::kOpenSourceMessage);
+  EXPECT_EQ(message.wparam, 1u);
+  EXPECT_EQ(received, "sys\\box.jaf");
+}
 
 }  // namespace xvanalysis
