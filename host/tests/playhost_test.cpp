@@ -25,7 +25,10 @@
 #include "tests/support/notice_capture.h"
 #include "tests/support/parts_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/vm_harness.h"
 #include "tests/support/x11_drive.h"
+#include "platform/settings_store.h"
 
 namespace {
 
@@ -952,6 +955,111 @@ TEST(PlayHost, SystemServiceVolumeGroupsAreTheSoundEngines) {
                                "\x1e\0\0"
                                "F\x01\0",
                                11));
+}
+
+// ---- the script debugger end to end ----
+
+// Lines of "main.jaf", each starting at the label of its number: line 0 stores the labels'
+// offsets, line 1 pumps and sleeps, line 2 counts, line 3 loops until "stop.txt" exists, line 4
+// ends the run.
+std::string DebuggedScript() {
+  std::string head;
+  std::string body = "l0:\n";
+  for (int i = 0; i < 5; ++i) {
+    const std::string label = "l" + std::to_string(i);
+    head += ".global " + label + " int\n";
+    body += StoreInt(label, "  PUSH label:" + label + "\n");
+  }
+  head += ".global n int\n";
+  body +=
+      "l1:\n  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n"
+      "l2:\n" + PushGlobal("n") + "  INC\n"
+      "l3:\n  S_PUSH \"stop.txt\"\n  CALLSYS system.ExistFile\n  IFZ l1\n"
+      "l4:\n" + std::string(kExit);
+  return Script(body, head);
+}
+
+const char* const kDebuggedSource[] = {"int l = 0;", "Pump(); Sleep(10);", "n++;",
+                                       "again_until_stop;", "Exit(0);"};
+
+// The label offsets, from one run of the script in the test's own VM.
+std::vector<uint32_t> DebuggedOffsets() {
+  brelvm::testing::VMHarness vm;
+  vm.dir().WriteFile("stop.txt", "");
+  scriptasm::Program program = scriptasm::ProgramFromText(DebuggedScript());
+  std::vector<uint32_t> offsets;
+  if (!vm.Run(program)) return offsets;
+  for (int i = 0; i < 5; ++i) offsets.push_back(uint32_t(vm.Int("l" + std::to_string(i))));
+  return offsets;
+}
+
+std::map<std::string, std::string> ReadReport(const std::string& path) {
+  std::map<std::string, std::string> report;
+  std::istringstream in(ReadAll(path));
+  for (std::string line; std::getline(in, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return report;
+}
+
+// PlayHost in debug mode with the script's debug-information file: the debugger opens through the
+// plug-in menu's command, the menu's pause stops the VM, an injected click on line 3 and 42011
+// set a breakpoint there, and after 42004 the VM stops at that file and line. The title and the
+// status bar read as the debugger gives them, and the execution row is in the read-back frame.
+TEST(PlayHost, TheDebuggerOpenedFromThePluginMenuStopsAtAClickedBreakpoint) {
+  const std::vector<uint32_t> offsets = DebuggedOffsets();
+  ASSERT_EQ(offsets.size(), 5u);
+  GameFolder game(DebuggedScript());
+  testsupport::DebugFileDesc debug;
+  debug.functions.resize(2);
+  debug.functions[0].name = "main";
+  debug.functions[1].name = "message";
+  debug.address_maps = {{offsets[0], offsets[1], offsets[2], offsets[3], offsets[4]}};
+  std::string text;
+  for (const char* line : kDebuggedSource) text += std::string(line) + "\n";
+  debug.sources = {{"main.jaf", text}};
+  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
+  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+  {
+    // A debugger window smaller than its children's first size: an offscreen window's surface
+    // keeps the size it was made with, so a child grown past it would be read back cut off.
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", game.Path("config"));
+    namespace settings = platform::settings;
+    const char* key = "Software\\Tolvane\\QuenIDE\\XvAnalysis";
+    ASSERT_TRUE(settings::WriteDword(settings::Root::CurrentUser, key, "WindowWidth", 640));
+    ASSERT_TRUE(settings::WriteDword(settings::Root::CurrentUser, key, "WindowHeight", 400));
+  }
+  const std::string report = game.Path("report.txt");
+  const std::string dump = game.Path("tool-windows.txt");
+  Process run(game, {},
+              {"PLAYHOST_TEST_DEBUGGER_REPORT=" + report, "PLAYHOST_TEST_DEBUGGER_LINE=3",
+               "PLAYHOST_TOOL_WINDOW_DUMP=" + dump},
+              PLAYHOST_DEBUGGER_HOST_BIN);
+  const RunResult result = run.Wait();
+  ASSERT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+  const auto seen = ReadReport(report);
+  ASSERT_FALSE(seen.empty()) << "the driver never reached the stop\n" << run.StderrText();
+  EXPECT_EQ(seen.at("status"), "4行");
+  EXPECT_EQ(seen.at("offset"), std::to_string(offsets[3]));
+  EXPECT_EQ(seen.at("file"), "0");
+  EXPECT_EQ(seen.at("line"), "3");
+  EXPECT_EQ(seen.at("breakpoints"), "1");
+  char title[128];
+  std::snprintf(title, sizeof title, "ﾃﾞﾊﾞｯｶﾞ - PlayHost [IP = 0x%08X, File = \"main.jaf\"(0), Line = 4]",
+                offsets[3]);
+  EXPECT_EQ(seen.at("title"), title);
+  // The execution row in its colour (it holds the breakpoint too), the first row plain; the row's
+  // characters drawn in the marked colour, as the context hook recorded them.
+  EXPECT_EQ(seen.at("exec_pixel"), "8080FF");
+  EXPECT_EQ(seen.at("first_pixel"), "FFFFFF");
+  EXPECT_EQ(seen.at("marked"), "again_until_stop;");
+  // The dump of the frames at the stop: the status bar's text, and the execution row's text in
+  // the marked colour.
+  const std::string frames = ReadAll(dump + ".stop");
+  EXPECT_NE(frames.find("\t000000\t4行\n"), std::string::npos) << frames.substr(0, 2000);
+  EXPECT_NE(frames.find("\tFFFFFF\t;\n"), std::string::npos);
 }
 
 }  // namespace
