@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -1003,13 +1004,24 @@ std::map<std::string, std::string> ReadReport(const std::string& path) {
   return report;
 }
 
-// PlayHost in debug mode with the script's debug-information file: the debugger opens through the
-// plug-in menu's command, the menu's pause stops the VM, an injected click on line 3 and 42011
-// set a breakpoint there, and after 42004 the VM stops at that file and line. The title and the
-// status bar read as the debugger gives them, and the execution row is in the read-back frame.
-TEST(PlayHost, TheDebuggerOpenedFromThePluginMenuStopsAtAClickedBreakpoint) {
-  const std::vector<uint32_t> offsets = DebuggedOffsets();
-  ASSERT_EQ(offsets.size(), 5u);
+// What the driver saw at the stop, and the dump of the frames drawn until then.
+struct DebuggerSession {
+  std::vector<uint32_t> offsets;
+  std::map<std::string, std::string> seen;
+  std::string frames;
+};
+
+// PlayHost in debug mode with the script's debug-information file, its debugger driven by the
+// test build's driver: it opens the debugger with the plug-in menu's command, pauses the VM with
+// the debugger's, has line 3 clicked, sets a breakpoint there with 42011 and runs to it with
+// 42004. The click is injected, or made by `clickRow` (given the process and the report's path)
+// once the report says where the row is on the screen.
+void RunDebuggerSession(
+    DebuggerSession& session, std::vector<std::string> env,
+    const std::function<void(const Process&, const std::string&)>& clickRow = nullptr) {
+  session.offsets = DebuggedOffsets();
+  ASSERT_EQ(session.offsets.size(), 5u);
+  const std::vector<uint32_t>& offsets = session.offsets;
   GameFolder game(DebuggedScript());
   testsupport::DebugFileDesc debug;
   debug.functions.resize(2);
@@ -1032,34 +1044,68 @@ TEST(PlayHost, TheDebuggerOpenedFromThePluginMenuStopsAtAClickedBreakpoint) {
   }
   const std::string report = game.Path("report.txt");
   const std::string dump = game.Path("tool-windows.txt");
-  Process run(game, {},
-              {"PLAYHOST_TEST_DEBUGGER_REPORT=" + report, "PLAYHOST_TEST_DEBUGGER_LINE=3",
-               "PLAYHOST_TOOL_WINDOW_DUMP=" + dump},
-              PLAYHOST_DEBUGGER_HOST_BIN);
+  env.push_back("PLAYHOST_TEST_DEBUGGER_REPORT=" + report);
+  env.push_back("PLAYHOST_TEST_DEBUGGER_LINE=3");
+  env.push_back("PLAYHOST_TOOL_WINDOW_DUMP=" + dump);
+  if (clickRow) env.push_back("PLAYHOST_TEST_DEBUGGER_CLICK_OUTSIDE=1");
+  Process run(game, {}, env, PLAYHOST_DEBUGGER_HOST_BIN);
+  if (clickRow) clickRow(run, report);
   const RunResult result = run.Wait();
-  ASSERT_EQ(result.exitCode, 0) << run.StderrText();
+  ASSERT_EQ(result.exitCode, 0) << run.StderrText() << ReadAll(report);
   EXPECT_TRUE(result.notices.empty()) << run.StderrText();
-  const auto seen = ReadReport(report);
-  ASSERT_FALSE(seen.empty()) << "the driver never reached the stop\n" << run.StderrText();
+  session.seen = ReadReport(report);
+  ASSERT_FALSE(session.seen.empty()) << "the driver never reached the stop\n" << run.StderrText();
+  session.frames = ReadAll(dump + ".stop");
+}
+
+// The stop at the clicked line: the VM's address, the title and the status bar as the debugger
+// gives them, the execution row in its colour in the read-back frame and its characters in the
+// marked colour as the context hook recorded them.
+void ExpectTheStopAtTheClickedLine(const DebuggerSession& session) {
+  const auto& seen = session.seen;
   EXPECT_EQ(seen.at("status"), "4行");
-  EXPECT_EQ(seen.at("offset"), std::to_string(offsets[3]));
+  EXPECT_EQ(seen.at("offset"), std::to_string(session.offsets[3]));
   EXPECT_EQ(seen.at("file"), "0");
   EXPECT_EQ(seen.at("line"), "3");
   EXPECT_EQ(seen.at("breakpoints"), "1");
   char title[128];
-  std::snprintf(title, sizeof title, "ﾃﾞﾊﾞｯｶﾞ - PlayHost [IP = 0x%08X, File = \"main.jaf\"(0), Line = 4]",
-                offsets[3]);
+  std::snprintf(title, sizeof title,
+                "ﾃﾞﾊﾞｯｶﾞ - PlayHost [IP = 0x%08X, File = \"main.jaf\"(0), Line = 4]",
+                session.offsets[3]);
   EXPECT_EQ(seen.at("title"), title);
-  // The execution row in its colour (it holds the breakpoint too), the first row plain; the row's
-  // characters drawn in the marked colour, as the context hook recorded them.
+  // The execution row holds the breakpoint too; the first row is plain.
   EXPECT_EQ(seen.at("exec_pixel"), "8080FF");
   EXPECT_EQ(seen.at("first_pixel"), "FFFFFF");
   EXPECT_EQ(seen.at("marked"), "again_until_stop;");
-  // The dump of the frames at the stop: the status bar's text, and the execution row's text in
-  // the marked colour.
-  const std::string frames = ReadAll(dump + ".stop");
-  EXPECT_NE(frames.find("\t000000\t4行\n"), std::string::npos) << frames.substr(0, 2000);
-  EXPECT_NE(frames.find("\tFFFFFF\t;\n"), std::string::npos);
+  // The dump of the frames at the stop: the status bar's text in the debugger's frame, the
+  // execution row's text in the marked colour.
+  EXPECT_NE(session.frames.find("\t000000\t4行\n"), std::string::npos)
+      << session.frames.substr(0, 2000);
+  EXPECT_NE(session.frames.find("\tFFFFFF\t;\n"), std::string::npos);
+}
+
+TEST(PlayHost, TheDebuggerOpenedFromThePluginMenuStopsAtAClickedBreakpoint) {
+  DebuggerSession session;
+  RunDebuggerSession(session, {});
+  if (HasFatalFailure()) return;
+  ExpectTheStopAtTheClickedLine(session);
+}
+
+// The same on a real X server, the row clicked with a real X mouse click from xdotool; what the
+// debugger shows is read from the dump of its frames. The CTest entry host_input_x11 runs this
+// under Xvfb.
+TEST(PlayHostX11, TheDebuggerStopsAtARowClickedOnTheXServer) {
+  if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
+  DebuggerSession session;
+  RunDebuggerSession(session, {"SDL_VIDEODRIVER=x11"},
+                     [](const Process& run, const std::string& report) {
+                       ASSERT_TRUE(run.WaitForFileText(report, "click_at=")) << ReadAll(report);
+                       const std::string at = ReadReport(report)["click_at"];
+                       Xdotool("mousemove --sync " + at);
+                       Xdotool("click 1");
+                     });
+  if (HasFatalFailure()) return;
+  ExpectTheStopAtTheClickedLine(session);
 }
 
 }  // namespace
