@@ -26,17 +26,22 @@ CApp::CApp() = default;
 
 CApp::~CApp() {
   if (view_ != nullptr) view_->Destroy();
-  view_ = nullptr;
+  SetView(nullptr);
   // The host releases its VM before its components, so the VM may be gone here: forget its views
   // without calling it. A caller that keeps the VM longer detaches first.
   vm_.Close();
+}
+
+void CApp::SetView(IAppView* view) {
+  view_ = view;
+  points_ = view != nullptr ? view->GetBreakPoints() : nullptr;
 }
 
 void CApp::UseMainWindow(void* instance) {
   if (window_ == nullptr) window_ = std::make_unique<CAppWindow>(&vm_);
   window_->SetInstance(instance);
   window_->SetDebugFile(debugFile_);
-  view_ = window_.get();
+  SetView(window_.get());
 }
 
 bool CApp::Initialize() {
@@ -106,17 +111,17 @@ HWND CApp::ViewWindow() const {
 }
 
 CBPWnd* CApp::BreakPoints() const {
-  return view_ != nullptr ? view_->GetBreakPoints() : nullptr;
+  return points_;
 }
 
 void CApp::OnTrace(uint32_t codeOffset) {
+  // Running to a breakpoint, the common case: one bit test at an address without one.
+  if (stepMode_ == kStepRun && (points_ == nullptr || !points_->MayBreakAt(codeOffset))) return;
   bool stop = false;
   switch (stepMode_) {
-    case kStepRun: {
-      CBPWnd* points = BreakPoints();
-      stop = points != nullptr && points->TestBreak(codeOffset, nullptr, nullptr);
+    case kStepRun:
+      stop = points_->TestBreak(codeOffset, nullptr, nullptr);
       break;
-    }
     case kStepLine:
     case kStepLineSkipSystem: {
       int32_t file, line;

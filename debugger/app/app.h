@@ -106,7 +106,7 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   IIDEWnd* GetIDEWindow() const { return ideWnd_; }
 
   void SetDebugFile(IDebugFile* file) { debugFile_ = file; }
-  void SetView(IAppView* view) { view_ = view; }
+  void SetView(IAppView* view);
   // Makes the debugger's own main window (over this object's VM view) the view; its windows are
   // made with the module instance.
   void UseMainWindow(void* instance);
@@ -161,6 +161,9 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   IIDEWnd* ideWnd_ = nullptr;
   IDebugFile* debugFile_ = nullptr;
   IAppView* view_ = nullptr;
+  // The view's breakpoint list, asked once when the view is set: the trace callback looks at it
+  // at every instruction.
+  CBPWnd* points_ = nullptr;
   bool lastOpen_ = false;
   std::string menuName_;
   CDebugVM vm_;
