@@ -230,7 +230,7 @@ void ExpectEnablement(CAppWindow& window, const Enablement& e, const char* when)
   EXPECT_FALSE(IsGrayed(window.Menu(), 42013));  // never touched
 }
 
-TEST(DebuggerWindow, AClickAndToggleStopsAtThatLineWithTitleStatusAndTheExecutionRowInView) {
+TEST(DebuggerMainWindow, AClickAndToggleStopsAtThatLineWithTitleStatusAndTheExecutionRowInView) {
   Session s;
   ASSERT_TRUE(s.Ready());
   // Smaller than the first size of its child windows: an offscreen window's surface keeps the
@@ -314,7 +314,7 @@ TEST(DebuggerWindow, AClickAndToggleStopsAtThatLineWithTitleStatusAndTheExecutio
   EXPECT_EQ(s.harness_->Int("n"), 6);  // the run went on to its end
 }
 
-TEST(DebuggerWindow, ConditionsOfBothKindsStopOnThePassesTheirRulesGive) {
+TEST(DebuggerMainWindow, ConditionsOfBothKindsStopOnThePassesTheirRulesGive) {
   struct Case {
     const char* name;
     int32_t kind;
@@ -381,7 +381,7 @@ class Standalone : public Isolated {
   CAppWindow window_;
 };
 
-TEST(DebuggerWindow, FontSizesAreStoredClampedAndMarked) {
+TEST(DebuggerMainWindow, FontSizesAreStoredClampedAndMarked) {
   struct Case {
     const char* name;
     std::optional<int64_t> stored;
@@ -424,7 +424,7 @@ TEST(DebuggerWindow, FontSizesAreStoredClampedAndMarked) {
   EXPECT_TRUE(IsChecked(w.window_.Menu(), 42019));
 }
 
-TEST(DebuggerWindow, ThePlacementIsStoredAtCloseAndFittedOntoTheScreen) {
+TEST(DebuggerMainWindow, ThePlacementIsStoredAtCloseAndFittedOntoTheScreen) {
   Standalone w;
   ASSERT_TRUE(w.Open());
   platform::RECT rect;
@@ -459,7 +459,7 @@ TEST(DebuggerWindow, ThePlacementIsStoredAtCloseAndFittedOntoTheScreen) {
   EXPECT_EQ(rect.bottom, screenHeight);
 }
 
-TEST(DebuggerWindow, FitPlacementKeepsTheWindowOnTheScreen) {
+TEST(DebuggerMainWindow, FitPlacementKeepsTheWindowOnTheScreen) {
   using P = CAppWindow::Placement;
   constexpr int32_t D = platform::CW_USEDEFAULT;
   struct Case {
@@ -551,7 +551,7 @@ class WorkSpaceWindow : public Standalone {
   CApp app;
 };
 
-TEST(DebuggerWindow, TheWorkspaceTreesTheirMenusAndTheSourceTheyShow) {
+TEST(DebuggerMainWindow, TheWorkspaceTreesTheirMenusAndTheSourceTheyShow) {
   WorkSpaceWindow w;
   ASSERT_TRUE(w.loaded);
   ASSERT_TRUE(w.Open(&w.app));
