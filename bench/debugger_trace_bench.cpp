@@ -1,7 +1,8 @@
 // The debugger's trace callback against the VM's do-nothing one: VM instructions per second of a
 // counting loop in the debug loop with the debugger's callback and 0, 10 and 100 breakpoints (none
 // on the loop), beside the same loop with CVMTraceCallbackDummy (goal: at least 0.8 times its
-// rate with 100 breakpoints). Then the same loop with the debugger's main window open, its
+// rate with 100 breakpoints), and beside an empty callback of another class (the floor of a call
+// through the interface at every instruction). Then the same loop with the debugger's main window open, its
 // messages dispatched at every pump of the loop and its refresh timer ticking, beside the dummy
 // callback with the same pumping. Ratios are read from the items-per-second of the pairs; nothing
 // asserts. The window needs a video driver (SDL_VIDEODRIVER=offscreen).
@@ -107,6 +108,27 @@ void BM_DummyCallback(benchmark::State& state) {
   RunLoop(state, &UseDummyInTheDebugLoop, [] {}, false);
 }
 
+// The floor of any callback but the VM's own: an empty one of another class, called through the
+// interface at every instruction (the VM's dummy call can be compiled away).
+void BM_EmptyCallbackOfItsOwn(benchmark::State& state) {
+  class Nothing : public IVMTraceCallback {
+   public:
+    void OnTrace(uint32_t) override { benchmark::ClobberMemory(); }
+  } nothing;
+  CDebugVM view;
+  RunLoop(
+      state,
+      [&](brelvm::IVM* vm) {
+        if (view.Open(vm) && view.GetTraceSetter() != nullptr)
+          view.GetTraceSetter()->SetTraceCallback(&nothing);
+      },
+      [&] {
+        if (view.GetTraceSetter() != nullptr) view.GetTraceSetter()->SetTraceCallback(nullptr);
+        view.Close();
+      },
+      false);
+}
+
 void BM_DebuggerCallback(benchmark::State& state) {
   ResetDebuggerState();
   ListOnlyView view;
@@ -142,6 +164,7 @@ void BM_DebuggerWindowOpen(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DummyCallback)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EmptyCallbackOfItsOwn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DebuggerCallback)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DummyCallbackPumpingWindows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DebuggerWindowOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
