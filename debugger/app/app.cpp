@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "debugger/app/app_window.h"
 #include "debugger/app/bp_wnd.h"
 #include "debugger/app/browse_folder_dlg.h"
 #include "debugger/debugger_state.h"
@@ -21,11 +22,26 @@
 
 namespace xvanalysis {
 
+CApp::CApp() = default;
+
 CApp::~CApp() {
   if (view_ != nullptr) view_->Destroy();
+  SetView(nullptr);
   // The host releases its VM before its components, so the VM may be gone here: forget its views
   // without calling it. A caller that keeps the VM longer detaches first.
   vm_.Close();
+}
+
+void CApp::SetView(IAppView* view) {
+  view_ = view;
+  points_ = view != nullptr ? view->GetBreakPoints() : nullptr;
+}
+
+void CApp::UseMainWindow(void* instance) {
+  if (window_ == nullptr) window_ = std::make_unique<CAppWindow>(&vm_);
+  window_->SetInstance(instance);
+  window_->SetDebugFile(debugFile_);
+  SetView(window_.get());
 }
 
 bool CApp::Initialize() {
@@ -95,17 +111,17 @@ HWND CApp::ViewWindow() const {
 }
 
 CBPWnd* CApp::BreakPoints() const {
-  return view_ != nullptr ? view_->GetBreakPoints() : nullptr;
+  return points_;
 }
 
 void CApp::OnTrace(uint32_t codeOffset) {
+  // Running to a breakpoint, the common case: one bit test at an address without one.
+  if (stepMode_ == kStepRun && (points_ == nullptr || !points_->MayBreakAt(codeOffset))) return;
   bool stop = false;
   switch (stepMode_) {
-    case kStepRun: {
-      CBPWnd* points = BreakPoints();
-      stop = points != nullptr && points->TestBreak(codeOffset, nullptr, nullptr);
+    case kStepRun:
+      stop = points_->TestBreak(codeOffset, nullptr, nullptr);
       break;
-    }
     case kStepLine:
     case kStepLineSkipSystem: {
       int32_t file, line;
@@ -316,9 +332,10 @@ CApp*& TheApp() {
 }
 }  // namespace
 
-bool CreateApp(void*) {
+bool CreateApp(void* instance) {
   if (TheApp() != nullptr) return false;
   TheApp() = new CApp();
+  TheApp()->UseMainWindow(instance);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "debugger/app/func_stack_wnd.h"
@@ -22,6 +23,7 @@ class IIDEWnd;
 
 namespace xvanalysis {
 
+class CAppWindow;
 class CBPWnd;
 
 // What the application object asks of its main window.
@@ -83,7 +85,7 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   static constexpr uint32_t kConditionCommand = 42015;
   static constexpr uint32_t kDeleteCommand = 42016;
 
-  CApp() = default;
+  CApp();
   CApp(const CApp&) = delete;
   CApp& operator=(const CApp&) = delete;
   ~CApp() override;
@@ -104,7 +106,12 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   IIDEWnd* GetIDEWindow() const { return ideWnd_; }
 
   void SetDebugFile(IDebugFile* file) { debugFile_ = file; }
-  void SetView(IAppView* view) { view_ = view; }
+  void SetView(IAppView* view);
+  // Makes the debugger's own main window (over this object's VM view) the view; its windows are
+  // made with the module instance.
+  void UseMainWindow(void* instance);
+  // The main window UseMainWindow made, or null.
+  CAppWindow* GetMainWindow() const { return window_.get(); }
 
   // Binds the VM's debug views and the call-stack snapshot and installs this object as the trace
   // callback; false, with nothing installed, when the VM is null or not in debug mode.
@@ -154,6 +161,9 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   IIDEWnd* ideWnd_ = nullptr;
   IDebugFile* debugFile_ = nullptr;
   IAppView* view_ = nullptr;
+  // The view's breakpoint list, asked once when the view is set: the trace callback looks at it
+  // at every instruction.
+  CBPWnd* points_ = nullptr;
   bool lastOpen_ = false;
   std::string menuName_;
   CDebugVM vm_;
@@ -164,6 +174,8 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   int32_t stepStartDepth_ = 0;
   int32_t lastShownFile_ = 0;
   std::string title_;
+  // Last, so that it goes first: it holds the VM view.
+  std::unique_ptr<CAppWindow> window_;
 };
 
 // The process's one debugger, made by the component start-up with the instance handle the host

@@ -37,6 +37,12 @@ class CBPWnd : public CTextChildWnd {
   bool HasBreakPoint(int32_t fileIndex, int32_t line) const;
   // Whether the VM stops at the address, and where (file and 0-based line).
   bool TestBreak(uint32_t codeAddress, int32_t* fileIndex, int32_t* line);
+  // False when no breakpoint can be at the address (one bit test, inline: the trace callback asks
+  // it at every instruction before TestBreak).
+  bool MayBreakAt(uint32_t codeAddress) const {
+    const uint32_t bit = FilterBit(codeAddress);
+    return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
   void DeleteAll();
   // The condition dialog for the selected breakpoint (nothing without a selection).
   void EditCondition();

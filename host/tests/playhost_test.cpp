@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -27,6 +28,9 @@
 #include "tests/support/parts_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_drive.h"
+#include "platform/settings_store.h"
+#include "tests/support/vm_harness.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -1144,6 +1148,156 @@ TEST(PlayHost, TheVariableViewerOpensFromThePlugInMenuAndFollowsTheVM) {
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();
   EXPECT_TRUE(result.notices.empty()) << run.StderrText();
   EXPECT_EQ(run.StderrText().find("Sanitizer"), std::string::npos) << run.StderrText();
+}
+
+// ---- the script debugger end to end ----
+
+// Lines of "main.jaf", each starting at the label of its number: line 0 stores the labels'
+// offsets, line 1 pumps and sleeps, line 2 counts, line 3 loops until "stop.txt" exists, line 4
+// ends the run.
+std::string DebuggedScript() {
+  std::string head;
+  std::string body = "l0:\n";
+  for (int i = 0; i < 5; ++i) {
+    const std::string label = "l" + std::to_string(i);
+    head += ".global " + label + " int\n";
+    body += StoreInt(label, "  PUSH label:" + label + "\n");
+  }
+  head += ".global n int\n";
+  body +=
+      "l1:\n  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n"
+      "l2:\n" + PushGlobal("n") + "  INC\n"
+      "l3:\n  S_PUSH \"stop.txt\"\n  CALLSYS system.ExistFile\n  IFZ l1\n"
+      "l4:\n" + std::string(kExit);
+  return Script(body, head);
+}
+
+const char* const kDebuggedSource[] = {"int l = 0;", "Pump(); Sleep(10);", "n++;",
+                                       "again_until_stop;", "Exit(0);"};
+
+// The label offsets, from one run of the script in the test's own VM.
+std::vector<uint32_t> DebuggedOffsets() {
+  brelvm::testing::VMHarness vm;
+  vm.dir().WriteFile("stop.txt", "");
+  scriptasm::Program program = scriptasm::ProgramFromText(DebuggedScript());
+  std::vector<uint32_t> offsets;
+  if (!vm.Run(program)) return offsets;
+  for (int i = 0; i < 5; ++i) offsets.push_back(uint32_t(vm.Int("l" + std::to_string(i))));
+  return offsets;
+}
+
+std::map<std::string, std::string> ReadReport(const std::string& path) {
+  std::map<std::string, std::string> report;
+  std::istringstream in(ReadAll(path));
+  for (std::string line; std::getline(in, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) report[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return report;
+}
+
+// What the driver saw at the stop, and the dump of the frames drawn until then.
+struct DebuggerSession {
+  std::vector<uint32_t> offsets;
+  std::map<std::string, std::string> seen;
+  std::string frames;
+};
+
+// PlayHost in debug mode with the script's debug-information file, its debugger driven by the
+// test build's driver: it opens the debugger with the plug-in menu's command, pauses the VM with
+// the debugger's, has line 3 clicked, sets a breakpoint there with 42011 and runs to it with
+// 42004. The click is injected, or made by `clickRow` (given the process and the report's path)
+// once the report says where the row is on the screen.
+void RunDebuggerSession(
+    DebuggerSession& session, std::vector<std::string> env,
+    const std::function<void(const Process&, const std::string&)>& clickRow = nullptr) {
+  session.offsets = DebuggedOffsets();
+  ASSERT_EQ(session.offsets.size(), 5u);
+  const std::vector<uint32_t>& offsets = session.offsets;
+  GameFolder game(DebuggedScript());
+  testsupport::DebugFileDesc debug;
+  debug.functions.resize(2);
+  debug.functions[0].name = "main";
+  debug.functions[1].name = "message";
+  debug.address_maps = {{offsets[0], offsets[1], offsets[2], offsets[3], offsets[4]}};
+  std::string text;
+  for (const char* line : kDebuggedSource) text += std::string(line) + "\n";
+  debug.sources = {{"main.jaf", text}};
+  const std::vector<uint8_t> bytes = testsupport::WriteDebugFile(debug);
+  game.Write("code.DebugA", std::string(bytes.begin(), bytes.end()));
+  {
+    // A debugger window smaller than its children's first size: an offscreen window's surface
+    // keeps the size it was made with, so a child grown past it would be read back cut off.
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", game.Path("config"));
+    namespace settings = platform::settings;
+    const char* key = "Software\\Tolvane\\QuenIDE\\XvAnalysis";
+    ASSERT_TRUE(settings::WriteDword(settings::Root::CurrentUser, key, "WindowWidth", 640));
+    ASSERT_TRUE(settings::WriteDword(settings::Root::CurrentUser, key, "WindowHeight", 400));
+  }
+  const std::string report = game.Path("report.txt");
+  const std::string dump = game.Path("tool-windows.txt");
+  env.push_back("PLAYHOST_TEST_DEBUGGER_REPORT=" + report);
+  env.push_back("PLAYHOST_TEST_DEBUGGER_LINE=3");
+  env.push_back("PLAYHOST_TOOL_WINDOW_DUMP=" + dump);
+  if (clickRow) env.push_back("PLAYHOST_TEST_DEBUGGER_CLICK_OUTSIDE=1");
+  Process run(game, {}, env, PLAYHOST_DEBUGGER_HOST_BIN);
+  if (clickRow) clickRow(run, report);
+  const RunResult result = run.Wait();
+  ASSERT_EQ(result.exitCode, 0) << run.StderrText() << ReadAll(report);
+  EXPECT_TRUE(result.notices.empty()) << run.StderrText();
+  session.seen = ReadReport(report);
+  ASSERT_FALSE(session.seen.empty()) << "the driver never reached the stop\n" << run.StderrText();
+  session.frames = ReadAll(dump + ".stop");
+}
+
+// The stop at the clicked line: the VM's address, the title and the status bar as the debugger
+// gives them, the execution row in its colour in the read-back frame and its characters in the
+// marked colour as the context hook recorded them.
+void ExpectTheStopAtTheClickedLine(const DebuggerSession& session) {
+  const auto& seen = session.seen;
+  EXPECT_EQ(seen.at("status"), "4行");
+  EXPECT_EQ(seen.at("offset"), std::to_string(session.offsets[3]));
+  EXPECT_EQ(seen.at("file"), "0");
+  EXPECT_EQ(seen.at("line"), "3");
+  EXPECT_EQ(seen.at("breakpoints"), "1");
+  char title[128];
+  std::snprintf(title, sizeof title,
+                "ﾃﾞﾊﾞｯｶﾞ - PlayHost [IP = 0x%08X, File = \"main.jaf\"(0), Line = 4]",
+                session.offsets[3]);
+  EXPECT_EQ(seen.at("title"), title);
+  // The execution row holds the breakpoint too; the first row is plain.
+  EXPECT_EQ(seen.at("exec_pixel"), "8080FF");
+  EXPECT_EQ(seen.at("first_pixel"), "FFFFFF");
+  EXPECT_EQ(seen.at("marked"), "again_until_stop;");
+  // The dump of the frames at the stop: the status bar's text in the debugger's frame, the
+  // execution row's text in the marked colour.
+  EXPECT_NE(session.frames.find("\t000000\t4行\n"), std::string::npos)
+      << session.frames.substr(0, 2000);
+  EXPECT_NE(session.frames.find("\tFFFFFF\t;\n"), std::string::npos);
+}
+
+TEST(PlayHost, TheDebuggerOpenedFromThePluginMenuStopsAtAClickedBreakpoint) {
+  DebuggerSession session;
+  RunDebuggerSession(session, {});
+  if (HasFatalFailure()) return;
+  ExpectTheStopAtTheClickedLine(session);
+}
+
+// The same on a real X server, the row clicked with a real X mouse click from xdotool; what the
+// debugger shows is read from the dump of its frames. The CTest entry host_input_x11 runs this
+// under Xvfb.
+TEST(PlayHostX11, TheDebuggerStopsAtARowClickedOnTheXServer) {
+  if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
+  DebuggerSession session;
+  RunDebuggerSession(session, {"SDL_VIDEODRIVER=x11"},
+                     [](const Process& run, const std::string& report) {
+                       ASSERT_TRUE(run.WaitForFileText(report, "click_at=")) << ReadAll(report);
+                       const std::string at = ReadReport(report)["click_at"];
+                       Xdotool("mousemove --sync " + at);
+                       Xdotool("click 1");
+                     });
+  if (HasFatalFailure()) return;
+  ExpectTheStopAtTheClickedLine(session);
 }
 
 }  // namespace

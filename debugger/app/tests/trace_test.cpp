@@ -686,9 +686,17 @@ void NothingIsSentWithoutAToolOrAListedFile() {
   ResetDebuggerState();
 }
 
+}  // namespace
+
+// In app_window_test.cpp: the same through the main window's workspace menu.
+void WorkSpaceMenuOpensTheFileInTheTool();
+
+namespace {
+
 TEST(OpenInIDE, TheToolReceivesTheFileAndLineAndNothingElseIsSent) {
   TheToolReceivesTheFileAndLine();
   NothingIsSentWithoutAToolOrAListedFile();
+  WorkSpaceMenuOpensTheFileInTheTool();
 }
 
 }  // namespace
