@@ -595,8 +595,8 @@ bool CGUIComponent::Save(fileimage::CFileImageMaker& writer) {
   return view_->Save(writer);
 }
 
-bool CGUIComponent::Load(int32_t version, fileimage::CFileImageAnalyser& reader,
-                         bool keepRelations, bool viewAsMade) {
+bool CGUIComponent::Load(int32_t version, fileimage::CFileImageAnalyser& reader, bool keepRelations,
+                         bool viewAsMade) {
   // A view as made is what a new one of its kind would be; another kind replaces it below.
   if (!viewAsMade) ReplaceView(nullptr);
   const int32_t parent = model_.parentNumber;
