@@ -276,7 +276,8 @@ bool CMainWindow::Create(void* instance, int32_t viewWidth, int32_t viewHeight,
   platform::SetNoticeOwnerWindow(hwnd_);
   usernotice::SetOwnerWindow(hwnd_);
   inputString_.window = hwnd_;
-  joystick_->Initialize(hwnd_, instance_);
+  // The pads are opened when the script first reads them.
+  joystick_->InitializeOnFirstUse(hwnd_, instance_);
 
   timer_.Set(hwnd_, 200);
 

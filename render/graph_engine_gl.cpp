@@ -168,6 +168,11 @@ bool CGraphEngine::CreateDevice(int32_t samples, bool verticalSync) {
   const int32_t w = backBufferWidth_, h = backBufferHeight_;
   if (w < 1 || h < 1) return false;
   deviceCreated_ = true;
+  // The attachments are checked at one pixel and sized at their first use; a size the device
+  // cannot hold is refused now, as the full storage would have been.
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+  if (w > max_size || h > max_size) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
   GLint max_samples = 1;
@@ -183,9 +188,9 @@ bool CGraphEngine::CreateDevice(int32_t samples, bool verticalSync) {
   for (;;) {
     const GLsizei s = samples > 1 ? samples : 0;
     glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, 1, 1);
     glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, 1, 1);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               backDepth_);
@@ -206,6 +211,7 @@ bool CGraphEngine::CreateDevice(int32_t samples, bool verticalSync) {
   backBufferSamples_ = samples;
   backBufferMadeWidth_ = w;
   backBufferMadeHeight_ = h;
+  backBufferStorageMade_ = false;
 
   glGenVertexArrays(1, &defaultVertexArray_);
   glBindVertexArray(defaultVertexArray_);
@@ -236,6 +242,7 @@ void CGraphEngine::ReleaseDeviceGL() {
   defaultVertexArray_ = 0;
   backBufferSamples_ = 1;
   backBufferMadeWidth_ = backBufferMadeHeight_ = 0;
+  backBufferStorageMade_ = false;
   deviceCreated_ = false;
   deviceLost_ = false;
   verticalSync_ = false;
@@ -461,8 +468,24 @@ bool CGraphEngine::SetMipmapColoring(bool on) {
 
 // --- the frame ---
 
+void CGraphEngine::EnsureBackBufferStorage() {
+  if (backBufferStorageMade_ || backFramebuffer_ == 0 || !CanCallGL()) return;
+  backBufferStorageMade_ = true;
+  const GLsizei s = backBufferSamples_ > 1 ? backBufferSamples_ : 0;
+  // New storage for an attached renderbuffer keeps the attachment; its contents start undefined,
+  // as the storage made with the device did.
+  glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, backBufferMadeWidth_,
+                                   backBufferMadeHeight_);
+  glBindRenderbuffer(GL_RENDERBUFFER, backDepth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, backBufferMadeWidth_,
+                                   backBufferMadeHeight_);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
 bool CGraphEngine::ClearColor(uint32_t argb) {
   if (!CanCallGL() || currentTarget_.framebuffer == 0) return false;
+  if (currentTarget_.framebuffer == backFramebuffer_) EnsureBackBufferStorage();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f,
                float(argb & 255) / 255.0f, float(argb >> 24) / 255.0f);
@@ -523,6 +546,7 @@ bool CGraphEngine::UnbindResources() {
 
 bool CGraphEngine::Present() {
   if (!CanCallGL() || backFramebuffer_ == 0) return false;
+  EnsureBackBufferStorage();
   const int32_t w = backBufferMadeWidth_, h = backBufferMadeHeight_;
   GLuint source = backFramebuffer_;
   if (backBufferSamples_ > 1) {
@@ -584,6 +608,7 @@ bool CGraphEngine::CopyBackBufferToSurface(ISurface* destination) {
   if (!CanCallGL() || destination == nullptr || destination->GetBitsPerPixel() != 32) return false;
   const int32_t w = backBufferMadeWidth_, h = backBufferMadeHeight_;
   if (destination->GetWidth() != w || destination->GetHeight() != h) return false;
+  EnsureBackBufferStorage();
   GLuint source = backFramebuffer_;
   if (backBufferSamples_ > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
@@ -745,6 +770,8 @@ uint32_t CGraphEngine::LinkShaderProgram(const CVertexShader* vertex, const CPix
 }
 
 bool CGraphEngine::ApplyShaderProgram() {
+  // Every draw passes here first.
+  if (currentTarget_.framebuffer == backFramebuffer_) EnsureBackBufferStorage();
   if (currentVertexShader_ == nullptr || currentPixelShader_ == nullptr) return true;
   const auto key = std::make_pair(static_cast<const void*>(currentVertexShader_),
                                   static_cast<const void*>(currentPixelShader_));

@@ -166,6 +166,8 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   // Before every draw: the program of the current pair (linked on first use). False when the pair
   // does not link.
   bool ApplyShaderProgram();
+  // Gives the back buffer's attachments their size when the back buffer is the target (or read).
+  void EnsureBackBufferStorage();
   // A shader going away: its programs are deleted and it is no longer current.
   void ForgetShader(const void* shader);
   size_t GetShaderProgramCount() const { return shaderPrograms_.size(); }
@@ -235,6 +237,10 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   bool verticalSync_ = false;
   int32_t backBufferSamples_ = 1;
   int32_t backBufferMadeWidth_ = 0, backBufferMadeHeight_ = 0;
+  // The back buffer's colour and depth storage is given its size at the first draw, clear or read
+  // of it (EnsureBackBufferStorage): until then it is one pixel, and a start-up that draws nothing
+  // does not fill 1024 x 768 x 8 bytes.
+  bool backBufferStorageMade_ = false;
   uint32_t backFramebuffer_ = 0, backColor_ = 0, backDepth_ = 0;
   uint32_t resolveFramebuffer_ = 0, resolveColor_ = 0;  // multisampled back buffer only
   uint32_t defaultVertexArray_ = 0;

@@ -18,6 +18,8 @@ void CShaderArchive::Close() {
   path_.clear();
   memory_.clear();
   memory_.shrink_to_fit();
+  block_ = nullptr;
+  blockSize_ = 0;
   table_.clear();
   decompressor_.reset();
 }
@@ -84,6 +86,14 @@ bool CShaderArchive::OpenMemory(const std::vector<uint8_t>& bytes) {
 }
 
 bool CShaderArchive::OpenMemory(const uint8_t* data, size_t size) {
+  return OpenBlock(data, size, true);
+}
+
+bool CShaderArchive::OpenProgramMemory(const uint8_t* data, size_t size) {
+  return OpenBlock(data, size, false);
+}
+
+bool CShaderArchive::OpenBlock(const uint8_t* data, size_t size, bool copy) {
   Close();
   if (data == nullptr || size == 0) return true;
   fileimage::CFileImageAnalyser reader(data, size);
@@ -95,7 +105,13 @@ bool CShaderArchive::OpenMemory(const uint8_t* data, size_t size) {
     Close();
     return false;
   }
-  memory_.assign(data, data + size);
+  if (copy) {
+    memory_.assign(data, data + size);
+    block_ = memory_.data();
+  } else {
+    block_ = data;
+  }
+  blockSize_ = size;
   mode_ = kModeMemory;
   return true;
 }
@@ -135,15 +151,15 @@ bool CShaderArchive::ReadPackedFromFile(const Entry& entry, std::vector<uint8_t>
 }
 
 bool CShaderArchive::ReadStoredFromMemory(const Entry& entry, std::vector<uint8_t>& out) {
-  if (memory_.empty() || uint64_t(entry.offset) + entry.packedSize > memory_.size()) return false;
-  out.assign(memory_.begin() + entry.offset, memory_.begin() + entry.offset + entry.packedSize);
+  if (block_ == nullptr || uint64_t(entry.offset) + entry.packedSize > blockSize_) return false;
+  out.assign(block_ + entry.offset, block_ + entry.offset + entry.packedSize);
   return true;
 }
 
 bool CShaderArchive::ReadPackedFromMemory(const Entry& entry, std::vector<uint8_t>& out) {
-  if (memory_.empty() || entry.size == 0 || decompressor_ == nullptr) return false;
-  if (uint64_t(entry.offset) + entry.packedSize > memory_.size()) return false;
-  return Inflate(entry, memory_.data() + entry.offset, out);
+  if (block_ == nullptr || entry.size == 0 || decompressor_ == nullptr) return false;
+  if (uint64_t(entry.offset) + entry.packedSize > blockSize_) return false;
+  return Inflate(entry, block_ + entry.offset, out);
 }
 
 bool CShaderArchive::Inflate(const Entry& entry, const uint8_t* packed, std::vector<uint8_t>& out) {

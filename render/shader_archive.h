@@ -45,6 +45,9 @@ class CShaderArchive {
   // Keeps a copy of the block. An empty block opens an empty archive.
   bool OpenMemory(const std::vector<uint8_t>& bytes);
   bool OpenMemory(const uint8_t* data, size_t size);
+  // Reads the block where it is, without a copy: for the program's own archives, whose bytes
+  // outlive every archive object.
+  bool OpenProgramMemory(const uint8_t* data, size_t size);
   void Close();
 
   // The entry's bytes (inflated for zlib entries). False for an unknown index, a packed size of
@@ -64,10 +67,14 @@ class CShaderArchive {
   bool ReadPackedFromMemory(const Entry& entry, std::vector<uint8_t>& out);
   bool Inflate(const Entry& entry, const uint8_t* packed, std::vector<uint8_t>& out);
   bool CreateDecompressor();
+  bool OpenBlock(const uint8_t* data, size_t size, bool copy);
 
   Mode mode_ = kModeNone;
   std::string path_;
   std::vector<uint8_t> memory_;
+  // The block read in memory mode: memory_'s bytes, or the program's own.
+  const uint8_t* block_ = nullptr;
+  size_t blockSize_ = 0;
   std::map<uint32_t, Entry> table_;
   common::Ref<IDecompressor> decompressor_;
 };

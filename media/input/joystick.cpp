@@ -58,6 +58,7 @@ CJoystick::~CJoystick() {
 }
 
 void CJoystick::Destroy() {
+  pending_ = false;
   devices_.clear();
   system_.reset();
 }
@@ -76,11 +77,24 @@ bool CJoystick::Initialize(platform::HWND, void*) {
   return true;
 }
 
+void CJoystick::InitializeOnFirstUse(platform::HWND window, void* instance) {
+  Destroy();
+  pending_ = true;
+  pendingWindow_ = window;
+  pendingInstance_ = instance;
+}
+
+void CJoystick::StartPending() {
+  pending_ = false;
+  Initialize(pendingWindow_, pendingInstance_);
+}
+
 void CJoystick::SetAcquired(bool acquired) {
   for (auto& device : devices_) device->SetAcquired(acquired);
 }
 
 bool CJoystick::Poll() {
+  StartIfPending();
   if (system_) system_->Update();
   bool anyActivity = false;
   for (auto& device : devices_) {

@@ -59,13 +59,19 @@ class CJoystick : public common::RefCounted<IJoystick> {
   // Opens every pad attached now. True also with none; false (and no pads) when the platform's
   // joystick support cannot start.
   bool Initialize(platform::HWND window, void* instance);
+  // Initialize at the first poll or question instead: starting the platform's support walks the
+  // system's input devices, which the window's start need not wait for. Destroy cancels it.
+  void InitializeOnFirstUse(platform::HWND window, void* instance);
   // The window's activation: pads are acquired while it is active (and re-acquired by a poll).
   void SetAcquired(bool acquired);
   // Closes every pad and stops the platform's joystick support.
   void Destroy();
 
   bool Poll() override;
-  int32_t GetCount() override { return int32_t(devices_.size()); }
+  int32_t GetCount() override {
+    StartIfPending();
+    return int32_t(devices_.size());
+  }
   bool IsButtonDown(int32_t pad, int32_t key) override;
   float GetAxis(int32_t pad, int32_t axis) override;
 
@@ -77,6 +83,14 @@ class CJoystick : public common::RefCounted<IJoystick> {
   bool GetUseJoypad() const { return useJoypad_; }
 
  private:
+  void StartIfPending() {
+    if (pending_) StartPending();
+  }
+  void StartPending();
+
+  bool pending_ = false;
+  platform::HWND pendingWindow_ = nullptr;
+  void* pendingInstance_ = nullptr;
   std::unique_ptr<platform::JoypadSystem> system_;
   std::vector<std::unique_ptr<CJoystickDevice>> devices_;
   IDisableScreensaver* screensaver_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "parts/core/parts_helpers.h"
 #include "render/sprites/sprite.h"
@@ -152,8 +153,24 @@ void CProjection::SetPerspective(int32_t w, int32_t h, float fieldOfView) {
 
 CPartsProjection::CPartsProjection() : CPartsProjection(g_screenWidth, g_screenHeight) {}
 
+const CProjection& CameraOfSize(int32_t width, int32_t height) {
+  // Plain storage with no destructor to run at the thread's end: projections made while statics
+  // are torn down still find it.
+  alignas(CProjection) thread_local unsigned char storage[sizeof(CProjection)];
+  thread_local CProjection* camera = nullptr;
+  thread_local int32_t madeWidth = 0, madeHeight = 0;
+  if (camera == nullptr) {
+    camera = new (storage) CProjection(width, height);
+  } else if (width != madeWidth || height != madeHeight) {
+    *camera = CProjection(width, height);
+  }
+  madeWidth = width;
+  madeHeight = height;
+  return *camera;
+}
+
 CPartsProjection::CPartsProjection(int32_t screenWidth, int32_t screenHeight)
-    : camera(screenWidth, screenHeight) {
+    : camera(CameraOfSize(screenWidth, screenHeight)) {
   vanishingPoint[0] = static_cast<float>(screenWidth) * 0.5f;
   vanishingPoint[1] = static_cast<float>(screenHeight) * 0.5f;
   math::MatrixSetIdentity(&worldMatrix);

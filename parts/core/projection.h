@@ -62,6 +62,12 @@ class CProjection {
   float farHalfHeight = 0;
 };
 
+// The camera CProjection(width, height) makes, worked out once per size: a part's model and
+// projection start from it, and a scene load makes both for every part. Kept per thread (the
+// engines run wherever their owner does); the reference holds until the next call with another
+// size on the thread.
+const CProjection& CameraOfSize(int32_t width, int32_t height);
+
 struct TransformRecord {
   float mirrorX = 1, mirrorY = 1;
   float originOffsetX = 0, originOffsetY = 0;

@@ -193,8 +193,10 @@ bool CGUIComponentList::Load(int32_t version, fileimage::CFileImageAnalyser& rea
     if (flag == 0) continue;
     int32_t number = 0;
     if (!reader.ReadInt(number)) return false;
+    // A number met for the first time in this record is a component made just now.
+    const bool made = Get(number) == nullptr;
     CGUIComponent* component = GetOrCreate(number);
-    if (component == nullptr || !component->Load(version, reader, false)) return false;
+    if (component == nullptr || !component->Load(version, reader, false, made)) return false;
     loaded.push_back(component);
   }
   if (g_radioRelinkHook != nullptr) {

@@ -23,6 +23,15 @@ namespace partsengine {
 
 namespace {
 
+// The loader face of a view: a part view's directly (as MarkSettingsChanged takes it), the cast
+// through the view's bases only for the other kinds.
+IGUIViewLoader* LoaderOf(CGUIView* view) {
+  if (view != nullptr && view->GetViewKind() == kViewParts) {
+    return static_cast<CGUIPartsView*>(view);
+  }
+  return dynamic_cast<IGUIViewLoader*>(view);
+}
+
 // Parent numbers and child lists come from saves and scripts: walks up the parent chain stop
 // after this many steps; walks down the children visit each component once (a walk's mark) and
 // stop at this depth, so a loop in the lists cannot hang, multiply or overflow the stack.
@@ -586,15 +595,16 @@ bool CGUIComponent::Save(fileimage::CFileImageMaker& writer) {
   return view_->Save(writer);
 }
 
-bool CGUIComponent::Load(int32_t version, fileimage::CFileImageAnalyser& reader,
-                         bool keepRelations) {
-  ReplaceView(nullptr);
+bool CGUIComponent::Load(int32_t version, fileimage::CFileImageAnalyser& reader, bool keepRelations,
+                         bool viewAsMade) {
+  // A view as made is what a new one of its kind would be; another kind replaces it below.
+  if (!viewAsMade) ReplaceView(nullptr);
   const int32_t parent = model_.parentNumber;
   int32_t kind = -1;
   bool ok =
       model_.Load(version, reader) && reader.ReadInt(kind) && kind >= 0 && kind < kViewKindCount;
   CGUIView* view = ok ? GetViewOfKind(kind) : nullptr;
-  auto* loader = dynamic_cast<IGUIViewLoader*>(view);
+  IGUIViewLoader* loader = LoaderOf(view);
   ok = loader != nullptr && loader->LoadRecord(version, reader, keepRelations);
   if (ok && keepRelations) {
     model_.parentNumber = parent;
@@ -613,7 +623,7 @@ bool CGUIComponent::LoadFromTree(int32_t partsVersion, IEXTreeReader* node,
     const common::CEXTreeReader detail(tree.GetSubTree(ENGINE_TEXT("種類別情報")));
     const int32_t kind = detail.GetInt(ENGINE_TEXT("パーツタイプ"));
     CGUIView* view = kind >= 0 && kind < kViewKindCount ? GetViewOfKind(kind) : nullptr;
-    auto* loader = dynamic_cast<IGUIViewLoader*>(view);
+    IGUIViewLoader* loader = LoaderOf(view);
     ok = loader != nullptr && loader->LoadTree(partsVersion, detail.Get(), nameToNumber);
   }
   if (!ok) InstallFreshPartsView();

@@ -170,8 +170,11 @@ class CGUIComponent final : public CEventObserverBase, public common::RefCounted
 
   // ---- per frame, record, tree, dump ----
   void UpdateTree(int32_t elapsed, bool skipScaled, const CPartsProjection& parent);
-  // On failure the component keeps a fresh part view.
-  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader, bool keepRelations);
+  // On failure the component keeps a fresh part view. viewAsMade: the component's view is still
+  // the part view its constructor made, untouched; a record of a part view then reads into it
+  // instead of a new one made in its place (a scene load makes every component afresh).
+  bool Load(int32_t version, fileimage::CFileImageAnalyser& reader, bool keepRelations,
+            bool viewAsMade = false);
   bool Save(fileimage::CFileImageMaker& writer);
   bool LoadFromTree(int32_t partsVersion, IEXTreeReader* node, const NameToNumber& nameToNumber);
   bool DumpText(const std::string& indent, std::string& out, const NumberToName& numberToName);

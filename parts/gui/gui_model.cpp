@@ -16,10 +16,10 @@ namespace partsengine {
 
 namespace {
 
-CProjection ScreenCamera() {
+const CProjection& ScreenCamera() {
   int32_t width = 0, height = 0;
   GetProjectionScreenSize(width, height);
-  return CProjection(width, height);
+  return CameraOfSize(width, height);
 }
 
 void WriteBoolByte(fileimage::CFileImageMaker& m, uint8_t v) {

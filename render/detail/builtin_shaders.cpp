@@ -12,16 +12,25 @@ extern const std::size_t kTransformedSpriteShaderArchiveSize;
 
 namespace graphengined3d11 {
 
-bool LoadBuiltinShaderArchive(int32_t resource, std::vector<uint8_t>& out) {
+bool FindBuiltinShaderArchive(int32_t resource, const uint8_t*& data, size_t& size) {
   if (resource == kSpriteShaderResource) {
-    return win32only::LoadResourceData(kSpriteShaderArchive, uint32_t(kSpriteShaderArchiveSize),
-                                       out);
+    data = kSpriteShaderArchive;
+    size = kSpriteShaderArchiveSize;
+    return true;
   }
   if (resource == kTransformedSpriteShaderResource) {
-    return win32only::LoadResourceData(kTransformedSpriteShaderArchive,
-                                       uint32_t(kTransformedSpriteShaderArchiveSize), out);
+    data = kTransformedSpriteShaderArchive;
+    size = kTransformedSpriteShaderArchiveSize;
+    return true;
   }
   return false;
+}
+
+bool LoadBuiltinShaderArchive(int32_t resource, std::vector<uint8_t>& out) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!FindBuiltinShaderArchive(resource, data, size)) return false;
+  return win32only::LoadResourceData(data, uint32_t(size), out);
 }
 
 }  // namespace graphengined3d11

@@ -60,10 +60,13 @@ CSpriteShaderBase::~CSpriteShaderBase() {
 }
 
 bool CSpriteShaderBase::Open(const uint8_t* archive, size_t size, CGraphEngine* engine,
-                             uint32_t pixelConstantSize) {
+                             uint32_t pixelConstantSize, bool programBytes) {
   Release();
   if (engine == nullptr || archive == nullptr || size == 0) return false;
-  if (!archive_.OpenMemory(archive, size)) return false;
+  if (!(programBytes ? archive_.OpenProgramMemory(archive, size)
+                     : archive_.OpenMemory(archive, size))) {
+    return false;
+  }
   engine_ = engine;
   pixelConstantSize_ = pixelConstantSize;
   return vertexConstants_.Create(16, engine) && pixelConstants_.Create(pixelConstantSize, engine);
@@ -112,12 +115,13 @@ CPixelShader* CSpriteShaderBase::GetPixelShader(uint32_t number) {
 // --- sprites ---
 
 bool CSpriteShader::Init(CGraphEngine* engine) {
-  std::vector<uint8_t> bytes;
-  if (!LoadBuiltinShaderArchive(kSpriteShaderResource, bytes)) {
+  const uint8_t* archive = nullptr;
+  size_t size = 0;
+  if (!FindBuiltinShaderArchive(kSpriteShaderResource, archive, size)) {
     Release();
     return false;
   }
-  return InitFromArchive(bytes.data(), bytes.size(), engine);
+  return Open(archive, size, engine, 64, true);
 }
 
 bool CSpriteShader::InitFromArchive(const uint8_t* archive, size_t size, CGraphEngine* engine) {
@@ -172,12 +176,13 @@ bool CSpriteShader::SetPixelShader(int32_t blendMode, bool textureAlpha, uint32_
 // --- transformed sprites ---
 
 bool CTransformedSpriteShader::Init(CGraphEngine* engine) {
-  std::vector<uint8_t> bytes;
-  if (!LoadBuiltinShaderArchive(kTransformedSpriteShaderResource, bytes)) {
+  const uint8_t* archive = nullptr;
+  size_t size = 0;
+  if (!FindBuiltinShaderArchive(kTransformedSpriteShaderResource, archive, size)) {
     Release();
     return false;
   }
-  return InitFromArchive(bytes.data(), bytes.size(), engine);
+  return Open(archive, size, engine, 16, true);
 }
 
 bool CTransformedSpriteShader::InitFromArchive(const uint8_t* archive, size_t size,

@@ -55,7 +55,9 @@ class CSpriteShaderBase {
   const CConstantBuffer& GetPixelConstants() const { return pixelConstants_; }
 
  protected:
-  bool Open(const uint8_t* archive, size_t size, CGraphEngine* engine, uint32_t pixelConstantSize);
+  // programBytes: the archive is the program's own and is read where it is (not copied).
+  bool Open(const uint8_t* archive, size_t size, CGraphEngine* engine, uint32_t pixelConstantSize,
+            bool programBytes = false);
   // The cached shader of the number, or one made from the archive entry (null when that fails).
   CVertexShader* GetVertexShader(uint32_t number, const std::vector<uint32_t>& kinds);
   CPixelShader* GetPixelShader(uint32_t number);

@@ -1,5 +1,5 @@
-// The SLK shader archive: reader against archives laid down by hand, in memory and file modes,
-// with lying tables; the packer's output read back.
+// The SLK shader archive: reader against archives laid down by hand, in memory (copied or read in
+// place) and file modes, with lying tables; the packer's output read back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,27 +24,34 @@ std::string ReadText(CShaderArchive& archive, uint32_t index) {
   return std::string(out.begin(), out.end());
 }
 
-// Opens the same bytes in memory mode and, through a file, in file mode.
+// Opens the same bytes in memory mode (copied, and read in place from a block the fixture keeps)
+// and, through a file, in file mode.
 class ShaderArchiveTest : public ::testing::Test {
  protected:
   bool OpenBoth(const std::vector<uint8_t>& bytes) {
     dir_.WriteFile("a.slk", std::string(bytes.begin(), bytes.end()));
     const bool memory = memory_.OpenMemory(bytes);
     const bool file = file_.OpenFile(FilePath());
+    inPlace_.Close();
+    kept_ = bytes;
+    const bool inPlace = inPlace_.OpenProgramMemory(kept_.data(), kept_.size());
     EXPECT_EQ(memory, file);
-    return memory && file;
+    EXPECT_EQ(memory, inPlace);
+    EXPECT_EQ(memory_.GetMode(), inPlace_.GetMode());
+    return memory && file && inPlace;
   }
   std::string FilePath() const { return dir_.engine() + "\\a.slk"; }
 
   testsupport::TempDir dir_;
-  CShaderArchive memory_, file_;
+  CShaderArchive memory_, file_, inPlace_;
+  std::vector<uint8_t> kept_;
 };
 
 TEST_F(ShaderArchiveTest, ReadsRawAndZlibEntriesInBothModes) {
   ASSERT_TRUE(OpenBoth(WriteSlk({{3, "raw text", 0}, {7, "packed text, packed text", 1}})));
   EXPECT_EQ(memory_.GetMode(), CShaderArchive::kModeMemory);
   EXPECT_EQ(file_.GetMode(), CShaderArchive::kModeFile);
-  for (CShaderArchive* archive : {&memory_, &file_}) {
+  for (CShaderArchive* archive : {&memory_, &file_, &inPlace_}) {
     EXPECT_EQ(ReadText(*archive, 3), "raw text");
     EXPECT_EQ(ReadText(*archive, 7), "packed text, packed text");
     EXPECT_EQ(ReadText(*archive, 7), "packed text, packed text");  // a file is opened again
@@ -96,7 +103,7 @@ TEST_F(ShaderArchiveTest, BadHeadersAndTablesAreRefusedAndLeaveTheArchiveClosed)
     dir_.WriteFile("a.slk", std::string(good.begin(), good.end()));
     ASSERT_TRUE(file_.OpenFile(FilePath()));
     EXPECT_FALSE(OpenBoth(c.bytes));
-    for (CShaderArchive* archive : {&memory_, &file_}) {
+    for (CShaderArchive* archive : {&memory_, &file_, &inPlace_}) {
       EXPECT_EQ(archive->GetMode(), CShaderArchive::kModeNone);
       EXPECT_TRUE(archive->GetTable().empty());
       EXPECT_EQ(ReadText(*archive, 1), "<fail>");
@@ -141,6 +148,7 @@ TEST_F(ShaderArchiveTest, LyingEntriesFailToReadWithoutHarm) {
     SCOPED_TRACE(index);
     EXPECT_EQ(ReadText(memory_, index), "<fail>");
     EXPECT_EQ(ReadText(file_, index), "<fail>");
+    EXPECT_EQ(ReadText(inPlace_, index), "<fail>");
   }
 }
 

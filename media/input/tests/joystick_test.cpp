@@ -1,6 +1,7 @@
 // The joystick service against SDL's virtual joysticks: the key table from the stick and the
 // buttons, the axis scale, the axes that always read 0, activity with its screen-saver and cursor
-// effects, pads seen only at initialisation, a pad that goes away, and no pad at all.
+// effects, pads seen only at initialisation (or at the first use when the start waits for it), a
+// pad that goes away, and no pad at all.
 #include "media/input/joystick.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,29 @@ TEST_F(Joysticks, PadsAreThoseAttachedAtInitialisationAndAGoneOneReadsAllUp) {
   EXPECT_FALSE(joystick.IsButtonDown(0, 8)) << "a pad that cannot be read has every key up";
   EXPECT_FALSE(joystick.IsButtonDown(0, 1));
   EXPECT_FLOAT_EQ(joystick.GetAxis(0, 0), -1.0f) << "its axes keep their last values";
+}
+
+// The window leaves the start to the script's first use: the pads are those attached then, and
+// a Destroy before that use cancels the start.
+TEST_F(Joysticks, AStartLeftForTheFirstUseOpensThePadsAttachedByThen) {
+  struct Case {
+    const char* what;
+    bool destroyFirst;
+    int expectedCount;
+  };
+  const Case cases[] = {{"first use after an attach", false, 1}, {"destroyed first", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CJoystick joystick;
+    joystick.InitializeOnFirstUse(nullptr, nullptr);
+    auto pad = AttachRaw();
+    ASSERT_NE(pad, nullptr);
+    if (c.destroyFirst) joystick.Destroy();
+    ASSERT_TRUE(pad->SetButton(0, true));
+    ASSERT_TRUE(joystick.Poll());
+    ASSERT_EQ(joystick.GetCount(), c.expectedCount);
+    EXPECT_EQ(joystick.IsButtonDown(0, 5), c.expectedCount == 1);
+  }
 }
 
 TEST_F(Joysticks, ReferencesDecideItsLife) {
