@@ -120,11 +120,13 @@ LRESULT CIncSearchWnd::OnPaint(HWND hwnd, WPARAM, LPARAM) {
     const std::string shown = ShownText(text_ + composition_);
     const size_t own = shown.size() >= composition_.size() ? shown.size() - composition_.size() : 0;
     const int32_t top = std::max((client.bottom - kFontPixels) / 2, 1);
-    platform::ToolDrawText(kTextLeft, top, shown.substr(0, own), 0x000000, kFontPixels);
+    platform::ToolDrawText(kTextLeft, top, shown.substr(0, own), 0x000000, platform::CodePage::Gbk,
+                          kFontPixels);
     if (!composition_.empty()) {
       const int32_t left = kTextLeft + int32_t(own) * (kFontPixels / 2);
       const int32_t right = left + int32_t(shown.size() - own) * (kFontPixels / 2);
-      platform::ToolDrawText(left, top, shown.substr(own), 0x000000, kFontPixels);
+      platform::ToolDrawText(left, top, shown.substr(own), 0x000000, platform::CodePage::Gbk,
+                            kFontPixels);
       canvas.FillRect(left, top + kFontPixels, right, top + kFontPixels + 1,
                       xvanalysis::CColour{0, 0, 0});
     }

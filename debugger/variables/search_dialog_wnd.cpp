@@ -250,7 +250,7 @@ void CSearchDlgWnd::Paint(ITextCanvas& canvas) const {
     canvas.FillRect(r.left, r.top, r.right, r.bottom, CColour{225, 225, 225});
     Frame(canvas, r, b.id == CSearchDlg::kDownCommand ? kListSelection : kGrey);
     const std::string caption = common::TextFromUtf8(b.caption);
-    const int32_t textWidth = xvanalysis::CTabBarModel::CaptionWidth(caption);
+    const int32_t textWidth = xvanalysis::CTabBarModel::CaptionWidth(caption, platform::CodePage::Gbk);
     canvas.DrawText(r.CentreX() - textWidth / 2, r.CentreY() - platform::kToolCellPixels / 2,
                     caption, xvanalysis::kTextBlack);
   }
