@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine3d/core/draw_instance.h"
+#include "engine3d/core/sqt.h"
 #include "foundation/interface.h"
 #include "foundation/math_kit.h"
 
@@ -47,6 +48,8 @@ class IParticleEffect : public IInterface {
   virtual void SetSound(IMemory* sound) = 0;
   // The smallest start and largest end frame over the emitters; 0 and 0 without emitters.
   virtual void GetFrameRange(int32_t& start, int32_t& end) = 0;
+  // The loop's start and end frames; false (both -1) when either is not set.
+  virtual bool GetLoopFrames(int32_t& start, int32_t& end) const = 0;
 };
 
 class IResourceLoaders {
@@ -110,11 +113,32 @@ class IPolyBoneList {
 };
 
 // The bones of a model, built from its polygon data and its ".bone" file.
+// One bone collision shape as the debug lines draw it: kind 0 a sphere at pointA, kind 1 a capsule
+// from pointA to pointB; both in the bone's space.
+struct CBoneShapeInfo {
+  int32_t kind = 0;
+  int32_t bone = -1;
+  math::Vector3 pointA{0.0f, 0.0f, 0.0f};
+  math::Vector3 pointB{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+};
+
 class ISkeleton {
  public:
   virtual ~ISkeleton() = default;
   virtual bool Load(CCachedResource* polyData, CResourceManager* manager) = 0;
   virtual int32_t GetBoneCount() = 0;
+  // Whether the bones' local transforms were preset (by the ".bone" file).
+  virtual bool IsPoseSet() const = 0;
+  // False, changing nothing, unless the list has one transform per bone.
+  virtual bool SetSQTList(const std::vector<CSQT>& list) = 0;
+  // The motion's transforms for the bones it drives, then one simulation step of dt seconds.
+  virtual void Update(const std::vector<CSQT>& list, float dt) = 0;
+  // Each bone's world matrix at its index.
+  virtual void GetMatrixList(std::vector<math::Matrix>& out) = 0;
+  virtual int32_t GetShapeCount() const = 0;
+  // False for an index outside the shape list.
+  virtual bool GetShape(int32_t index, CBoneShapeInfo& out) const = 0;
 };
 
 // A counted handle of one motion's data, bound to a resource manager.
@@ -123,6 +147,13 @@ class IMotion : public IInterface {
   virtual bool Load(const std::string& dataName, const std::string& motionName) = 0;
   virtual int32_t GetBoneCount() = 0;  // 0 without data
   virtual const std::string& GetName() = 0;
+  virtual bool HasData() = 0;
+  // The pose at `frame`, one transform per track; false (out emptied) without data.
+  virtual bool GetSQTList(float frame, std::vector<CSQT>& out) = 0;
+  // This motion at frameA blended with `other` at frameB by `rate`; false when either has no
+  // data.
+  virtual bool GetBlendedMatrixList(IMotion* other, float rate, float frameA, float frameB,
+                                    std::vector<math::Matrix>& out) = 0;
 };
 
 // A skinned drawable of a model.
@@ -155,10 +186,19 @@ class ILineListView {
   virtual bool DrawLines(const std::vector<CLine>& lines, uint32_t color, CRenderer* renderer) = 0;
 };
 
+// The walkable triangles of one instance's model, placed at the instance's position.
+class IDetectPolygonList {
+ public:
+  virtual ~IDetectPolygonList() = default;
+  virtual bool Create(CCachedResource* polyData, const math::Vector3& position) = 0;
+};
+
 // The walkable floor of a scene, combined from the instances' detection models.
 class IDetectPolygonMap {
  public:
   virtual ~IDetectPolygonMap() = default;
+  // Joins the lists (neighbour links, bounds, grid cells); the lists stay their owner's.
+  virtual bool Create(const std::vector<const IDetectPolygonList*>& lists) = 0;
   virtual void ClipMoveByWalls(const math::Vector3& from, const math::Vector3& to,
                                math::Vector3& out, float radius) = 0;
   virtual void PushOutFromWalls(math::Vector3& point, float radius) = 0;
@@ -190,6 +230,7 @@ class IMotionRenderServices {
   virtual IMotionObject* CreateMotionObject() = 0;               // one reference
   virtual IBillboard* CreateBillboard() = 0;                     // one reference
   virtual ILineListView* CreateLineListView() = 0;
+  virtual IDetectPolygonList* CreateDetectPolygonList() = 0;
   virtual IDetectPolygonMap* CreateDetectPolygonMap() = 0;
   virtual IHeightDetection* CreateHeightDetection() = 0;
   // The view's 3D renderer: made, set up on the graph engine, reset, read and destroyed here.

@@ -16,6 +16,7 @@ class MotionRenderServices final : public IMotionRenderServices {
   IMotionObject* CreateMotionObject() override { return nullptr; }
   IBillboard* CreateBillboard() override { return nullptr; }
   ILineListView* CreateLineListView() override { return nullptr; }
+  IDetectPolygonList* CreateDetectPolygonList() override { return nullptr; }
   IDetectPolygonMap* CreateDetectPolygonMap() override { return nullptr; }
   IHeightDetection* CreateHeightDetection() override { return nullptr; }
   // The view's renderer: the renderer's own functions (the resource manager is not needed to
