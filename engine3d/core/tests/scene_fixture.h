@@ -115,6 +115,45 @@ inline testsupport::PolDesc FloorDesc() {
   return d;
 }
 
+// The motion-render library's services, each creator open to a test's own version.
+class ForwardingServices : public teskengine::IMotionRenderServices {
+ public:
+  using IMotionRenderServices::IMotionRenderServices;
+  virtual ~ForwardingServices() = default;
+  teskengine::ISkeleton* CreateSkeleton() override { return base_->CreateSkeleton(); }
+  teskengine::IMotion* CreateMotion(teskengine::CResourceManager* m) override {
+    return base_->CreateMotion(m);
+  }
+  teskengine::IMotionObject* CreateMotionObject() override { return base_->CreateMotionObject(); }
+  teskengine::IBillboard* CreateBillboard() override { return base_->CreateBillboard(); }
+  teskengine::ILineListView* CreateLineListView() override { return base_->CreateLineListView(); }
+  teskengine::IDetectPolygonList* CreateDetectPolygonList() override {
+    return base_->CreateDetectPolygonList();
+  }
+  teskengine::IDetectPolygonMap* CreateDetectPolygonMap() override {
+    return base_->CreateDetectPolygonMap();
+  }
+  teskengine::IHeightDetection* CreateHeightDetection() override {
+    return base_->CreateHeightDetection();
+  }
+  teskengine::CRenderer* CreateRenderer() override { return base_->CreateRenderer(); }
+  void DestroyRenderer(teskengine::CRenderer* r) override { base_->DestroyRenderer(r); }
+  bool InitRenderer(teskengine::CRenderer* r, IGraphEngine* g,
+                    teskengine::CResourceManager* m) override {
+    return base_->InitRenderer(r, g, m);
+  }
+  bool ResetRenderState(teskengine::CRenderer* r) override { return base_->ResetRenderState(r); }
+  teskengine::CRenderParam* GetRenderParam(teskengine::CRenderer* r) override {
+    return base_->GetRenderParam(r);
+  }
+  teskengine::CRenderConfig* GetRenderConfig(teskengine::CRenderer* r) override {
+    return base_->GetRenderConfig(r);
+  }
+
+ private:
+  teskengine::IMotionRenderServices* base_ = teskengine::GetMotionRenderServiceObject();
+};
+
 class SceneWorld : public testing::Test {
  protected:
   void SetUp() override {
