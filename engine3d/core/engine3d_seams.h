@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ class CDrawParam;
 class CRenderConfig;
 class CRenderParam;
 class CResourceManager;
+class CGameTextureManager;
 class CShadowMap;
+class CSurfaceTextureManager;
 class IResourceCacheOwner;
 
 // One file image handed to a loader: the bytes and their length (null and 0 when empty).
@@ -159,11 +162,23 @@ class IMotion : public IInterface {
 // A skinned drawable of a model.
 class IMotionObject : public CDrawInstance {
  public:
-  virtual bool Create(CCachedResource* polyData, int32_t option) = 0;
-  virtual bool Build(CRenderer* renderer) = 0;
-  virtual bool Update(const IMatrixList* bones, const math::Matrix& view,
+  // The materials and skinned meshes of the model; `debugNormals` is the view's creation option.
+  virtual bool Create(CCachedResource* polyData, bool debugNormals,
+                      CSurfaceTextureManager* textures) = 0;
+  // The GPU buffers (main thread).
+  virtual bool Build(IGraphEngine* graph) = 0;
+  virtual bool IsBuilt() const = 0;
+  // What the instance view copies in every frame: placement (rotation in degrees about Y, X, Z),
+  // the shadow size, the three drawing switches (shadow receive, shadow cast, edge) and one more
+  // switch kept for the owner.
+  virtual void SetPlacement(const math::Vector3& position, const float rotation[3],
+                            const math::Vector3& scale, float shadowSize, const bool drawing[3],
+                            bool stored) = 0;
+  virtual bool Update(std::span<const math::Matrix> bones, const math::Matrix& view,
                       const math::Matrix& projection, float elapsedMs, float value,
-                      bool shadow) = 0;
+                      int32_t shadowSwitch) = 0;
+  virtual void ApplyDrawFlags() = 0;
+  virtual bool DrawShadow(CShadowMap* map, IGraphEngine* graph, int32_t shadowSwitch) = 0;
 };
 
 // A camera-facing textured quad.
@@ -177,13 +192,19 @@ class IBillboard : public CDrawInstance {
   virtual bool CreateVertexBuffer(IGraphEngine* graph) = 0;
   virtual bool IsSameSource(const std::string& name, int32_t frameCount) = 0;
   virtual void SetVertexPositions(const math::Vector3 corners[4]) = 0;
+  virtual void SetTextureCoords(const float uv[4][2]) = 0;
+  virtual void SetCentre(const math::Vector3& centre) = 0;
+  virtual void SetAlpha(float alpha) = 0;
+  virtual bool Update(int32_t frame, const math::Matrix& viewProjection,
+                      const math::Vector3& axisX, const math::Vector3& axisY) = 0;
 };
 
-// Draws a list of debug lines (a vertex buffer of two vertices per line, made again each time).
-class ILineListView {
+// Draws a list of debug lines (a vertex buffer of two vertices per line, made again when the
+// number of lines changes).
+class ILineListView : public CDrawInstance {
  public:
-  virtual ~ILineListView() = default;
-  virtual bool DrawLines(const std::vector<CLine>& lines, uint32_t color, CRenderer* renderer) = 0;
+  virtual bool DrawLines(const std::vector<CLine>& lines, const float colour[4], bool depthTest,
+                         bool depthWrite, IGraphEngine* graph) = 0;
 };
 
 // The walkable triangles of one instance's model, placed at the instance's position.
@@ -228,8 +249,8 @@ class IMotionRenderServices {
   virtual ISkeleton* CreateSkeleton() = 0;
   virtual IMotion* CreateMotion(CResourceManager* manager) = 0;  // one reference
   virtual IMotionObject* CreateMotionObject() = 0;               // one reference
-  virtual IBillboard* CreateBillboard() = 0;                     // one reference
-  virtual ILineListView* CreateLineListView() = 0;
+  virtual IBillboard* CreateBillboard(CGameTextureManager* textures) = 0;  // one reference
+  virtual ILineListView* CreateLineListView() = 0;  // one reference
   virtual IDetectPolygonList* CreateDetectPolygonList() = 0;
   virtual IDetectPolygonMap* CreateDetectPolygonMap() = 0;
   virtual IHeightDetection* CreateHeightDetection() = 0;

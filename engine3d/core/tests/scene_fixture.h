@@ -125,7 +125,9 @@ class ForwardingServices : public teskengine::IMotionRenderServices {
     return base_->CreateMotion(m);
   }
   teskengine::IMotionObject* CreateMotionObject() override { return base_->CreateMotionObject(); }
-  teskengine::IBillboard* CreateBillboard() override { return base_->CreateBillboard(); }
+  teskengine::IBillboard* CreateBillboard(teskengine::CGameTextureManager* t) override {
+    return base_->CreateBillboard(t);
+  }
   teskengine::ILineListView* CreateLineListView() override { return base_->CreateLineListView(); }
   teskengine::IDetectPolygonList* CreateDetectPolygonList() override {
     return base_->CreateDetectPolygonList();
