@@ -73,11 +73,14 @@ bool CInstanceList::Save(fileimage::CFileImageMaker& writer) const {
   return true;
 }
 
-bool CInstanceList::Restore(fileimage::CFileImageAnalyser& reader, C2DDetection* detection) {
+bool CInstanceList::ReadBlock(fileimage::CFileImageAnalyser& reader,
+                              std::vector<std::optional<CInstanceRecord>>& records,
+                              bool& useWorker) {
   // Every slot takes at least its present byte: a count beyond the bytes left is a lie.
   int32_t count = 0;
   if (!reader.ReadInt(count) || count < 0 || size_t(count) > reader.GetRemaining()) return false;
-  std::vector<std::optional<CInstanceRecord>> records(static_cast<size_t>(count));
+  records.clear();
+  records.resize(static_cast<size_t>(count));
   for (auto& record : records) {
     bool present = false;
     if (!reader.ReadBool(present)) return false;
@@ -85,8 +88,13 @@ bool CInstanceList::Restore(fileimage::CFileImageAnalyser& reader, C2DDetection*
     record.emplace();
     if (!CSceneInstance::ReadRecord(reader, *record)) return false;
   }
+  return reader.ReadBool(useWorker);
+}
+
+bool CInstanceList::Restore(fileimage::CFileImageAnalyser& reader, C2DDetection* detection) {
+  std::vector<std::optional<CInstanceRecord>> records;
   bool useWorker = false;
-  if (!reader.ReadBool(useWorker)) return false;
+  if (!ReadBlock(reader, records, useWorker)) return false;
 
   // The block read whole: the slots follow it. Instances already in a slot are reused, so that
   // their loaded data stays when the record names the same.

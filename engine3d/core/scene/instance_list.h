@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "foundation/thread.h"
@@ -23,6 +24,7 @@ class C2DDetection;
 class CGameTextureManager;
 class CResourceManager;
 class CSceneInstance;
+struct CInstanceRecord;
 
 class CInstanceList {
  public:
@@ -58,6 +60,10 @@ class CInstanceList {
   // leaves the list as it was. Counts are checked against the bytes left before anything is
   // made.
   bool Restore(fileimage::CFileImageAnalyser& reader, C2DDetection* detection);
+  // Reads a block into plain records (an empty entry for an empty slot) and its use-worker
+  // switch; false at a short read or a lying count.
+  static bool ReadBlock(fileimage::CFileImageAnalyser& reader,
+                        std::vector<std::optional<CInstanceRecord>>& out, bool& useWorker);
 
  private:
   std::vector<CSceneInstance*> slots_;
