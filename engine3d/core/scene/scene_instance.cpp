@@ -438,7 +438,7 @@ void CSceneInstance::UpdateSkeleton(uint32_t elapsedMs) {
       skeleton_ == nullptr) {
     return;
   }
-  std::vector<CSQT> pose;
+  std::vector<CSQT>& pose = pose_;
   if (!skeleton_->IsPoseSet() && motion_->GetSQTList(0.0f, pose)) skeleton_->SetSQTList(pose);
   if (blend && !IsNextMotionPending() && nextMotion_ != nullptr &&
       motion_->GetBoneCount() == nextMotion_->GetBoneCount()) {

@@ -271,6 +271,7 @@ class CSceneInstance {
   std::string motionName_;
   std::string nextMotionName_;
   std::vector<math::Matrix> boneMatrices_;
+  std::vector<CSQT> pose_;  // the skeleton update's scratch pose, kept to spare an allocation
 
   CCachedResource* polyData_ = nullptr;
   std::atomic<uint8_t> polyPending_{0};
