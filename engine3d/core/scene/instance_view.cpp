@@ -456,6 +456,29 @@ bool CInstanceView::DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32
   return true;
 }
 
+bool CInstanceView::IsUpToDate(CSceneInstance* instance, bool option) {
+  if (instance == nullptr || builtType_ != instance->type) return false;
+  CCachedResource* data = instance->IsPolyDataPending() ? nullptr : instance->GetPolyData();
+  if (IsPolyObjectType(builtType_) && poly_ != nullptr &&
+      polyPending_.load(std::memory_order_acquire) == 0) {
+    return data != nullptr && poly_->data() == data;
+  }
+  if (IsMotionObjectType(builtType_) && motion_ != nullptr &&
+      motionPending_.load(std::memory_order_acquire) == 0) {
+    return data != nullptr && motionData_ == data && motionOption_ == option;
+  }
+  if (builtType_ == CSceneInstance::kBillboard && billboard_ != nullptr &&
+      billboardPending_.load(std::memory_order_acquire) == 0) {
+    return billboard_->IsSameSource(instance->GetDataName(), instance->GetBillboardFrameCount());
+  }
+  if (builtType_ == CSceneInstance::kParticleEffect && particle_ != nullptr &&
+      particlePending_.load(std::memory_order_acquire) == 0) {
+    return !instance->IsParticlePending() && instance->GetParticleEffect() != nullptr &&
+           particle_->IsFrameValid(instance->GetDataName(), int32_t(instance->motionState.frame));
+  }
+  return true;
+}
+
 // ---- the list
 
 CInstanceViewList::~CInstanceViewList() {
@@ -503,6 +526,16 @@ bool CInstanceViewList::DrawShadows(CShadowMap* shadowMap, IGraphEngine* graph,
                                     int32_t shadowSwitch) {
   for (CInstanceView* view : views_) {
     if (view != nullptr && !view->DrawShadow(shadowMap, graph, shadowSwitch)) return false;
+  }
+  return true;
+}
+
+bool CInstanceViewList::IsUpToDate(const CInstanceList& instances, bool option) const {
+  for (size_t i = 0; i < size_t(instances.GetCount()); ++i) {
+    if (i >= views_.size()) return false;
+    CSceneInstance* instance = instances.Get(int32_t(i));
+    if ((instance == nullptr) != (views_[i] == nullptr)) return false;
+    if (instance != nullptr && !views_[i]->IsUpToDate(instance, option)) return false;
   }
   return true;
 }

@@ -60,6 +60,9 @@ class CInstanceView {
   void ApplyDrawStates();
   bool DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
+  // Whether the view still matches the instance: the same type and, per kind, an object made
+  // from the instance's current data (and option). A pending object, or none, counts as matching.
+  bool IsUpToDate(CSceneInstance* instance, bool option);
 
   int32_t GetBuiltType() const { return builtType_; }
   CPolyObject* GetPolyObject() const { return poly_; }
@@ -144,6 +147,8 @@ class CInstanceViewList {
   void CollectDrawables(CDrawInstanceList& list);
   bool DrawShadows(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
+  // False at the first slot whose view is missing, left over or out of date.
+  bool IsUpToDate(const CInstanceList& instances, bool option) const;
   CInstanceView* Get(size_t slot) const { return slot < views_.size() ? views_[slot] : nullptr; }
 
  private:

@@ -169,8 +169,10 @@ TEST_F(InstanceView, ThreadedMotionObjectIsMadeOnTheWorkerAndBuiltInTheNextBuild
   EXPECT_EQ(Motion(0)->shadowSize, 0.75f);
   EXPECT_TRUE(Motion(0)->edge);
   EXPECT_EQ(Drawables().size(), 1u);
+  EXPECT_TRUE(views_->IsUpToDate(*list_, false));
   // Render option 0 changes: the object is made again with it.
   options_[0] = 1;
+  EXPECT_FALSE(views_->IsUpToDate(*list_, true));
   ASSERT_TRUE(Build());
   worker_.WaitAll();
   ASSERT_TRUE(Build());
@@ -180,6 +182,7 @@ TEST_F(InstanceView, ThreadedMotionObjectIsMadeOnTheWorkerAndBuiltInTheNextBuild
   Loose("leaf\\leaf.png", "p");
   hero->Unload();
   hero->type = CSceneInstance::kBillboard;
+  EXPECT_FALSE(views_->IsUpToDate(*list_, true));
   ASSERT_TRUE(hero->Load("leaf"));
   ASSERT_TRUE(Build());
   EXPECT_EQ(View(0)->GetMotionObject(), nullptr);
@@ -288,7 +291,9 @@ TEST_F(InstanceView, WithoutTheWorkerBuildLeavesObjectsBuilt) {
   EXPECT_EQ(Motion(0)->boneCount, 2u);
   // An emptied slot loses its view.
   list_->DeleteInstance(0);
+  EXPECT_FALSE(views_->IsUpToDate(*list_, false));
   ASSERT_TRUE(Build());
+  EXPECT_TRUE(views_->IsUpToDate(*list_, false));
   EXPECT_EQ(View(0), nullptr);
 }
 
