@@ -366,8 +366,10 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
     motion_->SetPlacement(position, angles,
                           {instance->scale.x, instance->scale.y, instance->scale.z},
                           instance->objectParam[1], instance->drawSwitch, instance->SwitchOn(2));
-    if (!motion_->Update(instance->GetBoneMatrices(), frame.view, frame.projection,
-                         frame.elapsedMs, instance->objectParam[0], frame.shadowSwitch)) {
+    std::span<const math::Matrix> bones = instance->GetBoneMatrices();
+    if (bones.empty() && instance->GetBindPoseMatrices(bindPose_)) bones = bindPose_;
+    if (!motion_->Update(bones, frame.view, frame.projection, frame.elapsedMs,
+                         instance->objectParam[0], frame.shadowSwitch)) {
       return ReportError(ENGINE_TEXT("モーションオブジェクトのビルドに失敗しました"));
     }
     return true;
@@ -429,6 +431,15 @@ void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
     list.Add(particle_);
   }
   if (lineView_ != nullptr) list.Add(lineView_);
+}
+
+bool CInstanceView::PrepareParticleView(const CCamera& camera) {
+  if (builtType_ != CSceneInstance::kParticleEffect || particle_ == nullptr ||
+      particlePending_.load(std::memory_order_acquire) != 0 || heldEffect_ != nullptr) {
+    return true;
+  }
+  if (particle_->Prepare(camera)) return true;
+  return ReportError(ENGINE_TEXT("パーティクルエフェクトビューのカメラビルドに失敗しました"));
 }
 
 void CInstanceView::ApplyDrawStates() {
@@ -520,6 +531,15 @@ void CInstanceViewList::CollectDrawables(CDrawInstanceList& list) {
   for (CInstanceView* view : views_) {
     if (view != nullptr) view->CollectDrawables(list);
   }
+}
+
+bool CInstanceViewList::PrepareParticleViews(const CInstanceList& instances,
+                                             const CCamera& camera) {
+  for (size_t i = 0; i < size_t(instances.GetCount()); ++i) {
+    if (i >= views_.size()) return false;
+    if (views_[i] != nullptr && !views_[i]->PrepareParticleView(camera)) return false;
+  }
+  return true;
 }
 
 bool CInstanceViewList::DrawShadows(CShadowMap* shadowMap, IGraphEngine* graph,

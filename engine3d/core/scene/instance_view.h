@@ -23,6 +23,7 @@ class IGraphEngine;
 
 namespace teskengine {
 
+class CCamera;
 class CDrawInstanceList;
 class CGameTextureManager;
 class CInstanceList;
@@ -57,6 +58,8 @@ class CInstanceView {
               IGraphEngine* graph);
   void Clear();
   void CollectDrawables(CDrawInstanceList& list);
+  // A built particle view takes the camera; false (reported) when it refuses it.
+  bool PrepareParticleView(const CCamera& camera);
   void ApplyDrawStates();
   bool DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
@@ -114,6 +117,8 @@ class CInstanceView {
   CSceneInstance* heldInstance_ = nullptr;
 
   ILineListView* lineView_ = nullptr;
+  // The bind pose handed to a motion object before its instance has bone matrices.
+  std::vector<math::Matrix> bindPose_;
 
   // The source of the last failed build per kind ("" = none): its data name and, for the motion
   // object, its creation option.
@@ -145,6 +150,7 @@ class CInstanceViewList {
   bool UpdateAll(const CInstanceList& instances, const CViewFrame& frame,
                  const std::vector<int32_t>& options, IGraphEngine* graph);
   void CollectDrawables(CDrawInstanceList& list);
+  bool PrepareParticleViews(const CInstanceList& instances, const CCamera& camera);
   bool DrawShadows(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
   // False at the first slot whose view is missing, left over or out of date.

@@ -419,6 +419,30 @@ math::Vector3 CSceneInstance::GetBonePos(const math::Vector3& point, int32_t bon
   return out;
 }
 
+bool CSceneInstance::GetBindPoseMatrices(std::vector<math::Matrix>& out) const {
+  const auto* data = IsPolyDataPending() ? nullptr : dynamic_cast<const CPolyData*>(polyData_);
+  if (data == nullptr) return false;
+  out.resize(data->bones.size());
+  for (size_t i = 0; i < data->bones.size(); ++i) {
+    const CSQT& bone = data->bones[i].transform;
+    math::Matrix t;
+    math::MatrixFromQuaternion(&bone.rotation, &out[i]);
+    MatrixTranslation(&t, &bone.translation);
+    math::MatrixMultiply(&out[i], &t);
+  }
+  return true;
+}
+
+std::string CSceneInstance::GetPolyDataInfo() const {
+  const auto* data = IsPolyDataPending() ? nullptr : dynamic_cast<const CPolyData*>(polyData_);
+  return data == nullptr ? std::string() : data->GetInfoText();
+}
+
+std::string CSceneInstance::GetMaterialInfo() const {
+  const auto* data = IsPolyDataPending() ? nullptr : dynamic_cast<const CPolyData*>(polyData_);
+  return data == nullptr ? std::string() : data->materialList.GetInfoText();
+}
+
 bool CSceneInstance::GetCorner(int32_t n, S3D& out) const {
   if (n < 0 || size_t(n) >= corners.size()) return false;
   out = corners[size_t(n)];

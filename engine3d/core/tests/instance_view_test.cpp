@@ -274,6 +274,25 @@ TEST_F(InstanceView, ShortSwitchListsCountMissingEntriesAsOn) {
   EXPECT_EQ(View(1)->GetLineView(), nullptr);
 }
 
+// Before its instance has bone matrices, a motion object is given the model's bind pose.
+TEST_F(InstanceView, BindPoseBeforeTheFirstSkeletonUpdate) {
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  EXPECT_EQ(hero->GetPolyDataInfo(), "");
+  std::vector<math::Matrix> pose;
+  EXPECT_FALSE(hero->GetBindPoseMatrices(pose));
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("hero"));
+  ASSERT_TRUE(hero->GetBindPoseMatrices(pose));
+  ASSERT_EQ(pose.size(), 2u);
+  EXPECT_NEAR(pose[1].m[12], 1.0f, 1e-5f);  // the joint sits at x = 1
+  EXPECT_NE(hero->GetPolyDataInfo(), "");
+  views_->SetUseWorker(false);
+  ASSERT_TRUE(Build());
+  ASSERT_TRUE(hero->GetBoneMatrices().empty());
+  ASSERT_TRUE(Update());
+  EXPECT_EQ(Motion(0)->boneCount, 2u);
+}
+
 TEST_F(InstanceView, WithoutTheWorkerBuildLeavesObjectsBuilt) {
   CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
   hero->SetUseWorker(false);
