@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine3d/core/draw_instance.h"
+#include "engine3d/core/sqt.h"
 #include "foundation/interface.h"
 #include "foundation/math_kit.h"
 
@@ -31,7 +33,9 @@ class CDrawParam;
 class CRenderConfig;
 class CRenderParam;
 class CResourceManager;
+class CGameTextureManager;
 class CShadowMap;
+class CSurfaceTextureManager;
 class IResourceCacheOwner;
 
 // One file image handed to a loader: the bytes and their length (null and 0 when empty).
@@ -47,6 +51,8 @@ class IParticleEffect : public IInterface {
   virtual void SetSound(IMemory* sound) = 0;
   // The smallest start and largest end frame over the emitters; 0 and 0 without emitters.
   virtual void GetFrameRange(int32_t& start, int32_t& end) = 0;
+  // The loop's start and end frames; false (both -1) when either is not set.
+  virtual bool GetLoopFrames(int32_t& start, int32_t& end) const = 0;
 };
 
 class IResourceLoaders {
@@ -110,11 +116,32 @@ class IPolyBoneList {
 };
 
 // The bones of a model, built from its polygon data and its ".bone" file.
+// One bone collision shape as the debug lines draw it: kind 0 a sphere at pointA, kind 1 a capsule
+// from pointA to pointB; both in the bone's space.
+struct CBoneShapeInfo {
+  int32_t kind = 0;
+  int32_t bone = -1;
+  math::Vector3 pointA{0.0f, 0.0f, 0.0f};
+  math::Vector3 pointB{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+};
+
 class ISkeleton {
  public:
   virtual ~ISkeleton() = default;
   virtual bool Load(CCachedResource* polyData, CResourceManager* manager) = 0;
   virtual int32_t GetBoneCount() = 0;
+  // Whether the bones' local transforms were preset (by the ".bone" file).
+  virtual bool IsPoseSet() const = 0;
+  // False, changing nothing, unless the list has one transform per bone.
+  virtual bool SetSQTList(const std::vector<CSQT>& list) = 0;
+  // The motion's transforms for the bones it drives, then one simulation step of dt seconds.
+  virtual void Update(const std::vector<CSQT>& list, float dt) = 0;
+  // Each bone's world matrix at its index.
+  virtual void GetMatrixList(std::vector<math::Matrix>& out) = 0;
+  virtual int32_t GetShapeCount() const = 0;
+  // False for an index outside the shape list.
+  virtual bool GetShape(int32_t index, CBoneShapeInfo& out) const = 0;
 };
 
 // A counted handle of one motion's data, bound to a resource manager.
@@ -123,16 +150,35 @@ class IMotion : public IInterface {
   virtual bool Load(const std::string& dataName, const std::string& motionName) = 0;
   virtual int32_t GetBoneCount() = 0;  // 0 without data
   virtual const std::string& GetName() = 0;
+  virtual bool HasData() = 0;
+  // The pose at `frame`, one transform per track; false (out emptied) without data.
+  virtual bool GetSQTList(float frame, std::vector<CSQT>& out) = 0;
+  // This motion at frameA blended with `other` at frameB by `rate`; false when either has no
+  // data.
+  virtual bool GetBlendedMatrixList(IMotion* other, float rate, float frameA, float frameB,
+                                    std::vector<math::Matrix>& out) = 0;
 };
 
 // A skinned drawable of a model.
 class IMotionObject : public CDrawInstance {
  public:
-  virtual bool Create(CCachedResource* polyData, int32_t option) = 0;
-  virtual bool Build(CRenderer* renderer) = 0;
-  virtual bool Update(const IMatrixList* bones, const math::Matrix& view,
+  // The materials and skinned meshes of the model; `debugNormals` is the view's creation option.
+  virtual bool Create(CCachedResource* polyData, bool debugNormals,
+                      CSurfaceTextureManager* textures) = 0;
+  // The GPU buffers (main thread).
+  virtual bool Build(IGraphEngine* graph) = 0;
+  virtual bool IsBuilt() const = 0;
+  // What the instance view copies in every frame: placement (rotation in degrees about Y, X, Z),
+  // the shadow size, the three drawing switches (shadow receive, shadow cast, edge) and one more
+  // switch kept for the owner.
+  virtual void SetPlacement(const math::Vector3& position, const float rotation[3],
+                            const math::Vector3& scale, float shadowSize, const bool drawing[3],
+                            bool stored) = 0;
+  virtual bool Update(std::span<const math::Matrix> bones, const math::Matrix& view,
                       const math::Matrix& projection, float elapsedMs, float value,
-                      bool shadow) = 0;
+                      int32_t shadowSwitch) = 0;
+  virtual void ApplyDrawFlags() = 0;
+  virtual bool DrawShadow(CShadowMap* map, IGraphEngine* graph, int32_t shadowSwitch) = 0;
 };
 
 // A camera-facing textured quad.
@@ -146,19 +192,34 @@ class IBillboard : public CDrawInstance {
   virtual bool CreateVertexBuffer(IGraphEngine* graph) = 0;
   virtual bool IsSameSource(const std::string& name, int32_t frameCount) = 0;
   virtual void SetVertexPositions(const math::Vector3 corners[4]) = 0;
+  virtual void SetTextureCoords(const float uv[4][2]) = 0;
+  virtual void SetCentre(const math::Vector3& centre) = 0;
+  virtual void SetAlpha(float alpha) = 0;
+  virtual bool Update(int32_t frame, const math::Matrix& viewProjection,
+                      const math::Vector3& axisX, const math::Vector3& axisY) = 0;
 };
 
-// Draws a list of debug lines (a vertex buffer of two vertices per line, made again each time).
-class ILineListView {
+// Draws a list of debug lines (a vertex buffer of two vertices per line, made again when the
+// number of lines changes).
+class ILineListView : public CDrawInstance {
  public:
-  virtual ~ILineListView() = default;
-  virtual bool DrawLines(const std::vector<CLine>& lines, uint32_t color, CRenderer* renderer) = 0;
+  virtual bool DrawLines(const std::vector<CLine>& lines, const float colour[4], bool depthTest,
+                         bool depthWrite, IGraphEngine* graph) = 0;
+};
+
+// The walkable triangles of one instance's model, placed at the instance's position.
+class IDetectPolygonList {
+ public:
+  virtual ~IDetectPolygonList() = default;
+  virtual bool Create(CCachedResource* polyData, const math::Vector3& position) = 0;
 };
 
 // The walkable floor of a scene, combined from the instances' detection models.
 class IDetectPolygonMap {
  public:
   virtual ~IDetectPolygonMap() = default;
+  // Joins the lists (neighbour links, bounds, grid cells); the lists stay their owner's.
+  virtual bool Create(const std::vector<const IDetectPolygonList*>& lists) = 0;
   virtual void ClipMoveByWalls(const math::Vector3& from, const math::Vector3& to,
                                math::Vector3& out, float radius) = 0;
   virtual void PushOutFromWalls(math::Vector3& point, float radius) = 0;
@@ -188,8 +249,9 @@ class IMotionRenderServices {
   virtual ISkeleton* CreateSkeleton() = 0;
   virtual IMotion* CreateMotion(CResourceManager* manager) = 0;  // one reference
   virtual IMotionObject* CreateMotionObject() = 0;               // one reference
-  virtual IBillboard* CreateBillboard() = 0;                     // one reference
-  virtual ILineListView* CreateLineListView() = 0;
+  virtual IBillboard* CreateBillboard(CGameTextureManager* textures) = 0;  // one reference
+  virtual ILineListView* CreateLineListView() = 0;  // one reference
+  virtual IDetectPolygonList* CreateDetectPolygonList() = 0;
   virtual IDetectPolygonMap* CreateDetectPolygonMap() = 0;
   virtual IHeightDetection* CreateHeightDetection() = 0;
   // The view's 3D renderer: made, set up on the graph engine, reset, read and destroyed here.

@@ -53,9 +53,9 @@ class CBillboard final : public IBillboard {
   void Clear() override;
 
   void SetVertexPositions(const math::Vector3 corners[4]) override;
-  void SetTextureCoords(const float uv[4][2]);
-  void SetCentre(const math::Vector3& centre) { centre_ = centre; }
-  void SetAlpha(float alpha) { alpha_ = alpha; }
+  void SetTextureCoords(const float uv[4][2]) override;
+  void SetCentre(const math::Vector3& centre) override { centre_ = centre; }
+  void SetAlpha(float alpha) override { alpha_ = alpha; }
   void SetGrayscale(float amount) { grayscale_ = amount; }
 
   // Stores the frame, the centre's depth z / w under viewProjection (z alone when w is 0 or 1)
@@ -63,7 +63,7 @@ class CBillboard final : public IBillboard {
   // i, the corner's z after it. True without doing anything when not built; true without writing
   // when there is no buffer; false when the lock or unlock fails.
   bool Update(int32_t frame, const math::Matrix& viewProjection, const math::Vector3& axisX,
-              const math::Vector3& axisY);
+              const math::Vector3& axisY) override;
 
   // Pass 4 only: the current frame's texture on the quad, depth test and writes on, blended and
   // alpha-tested when the texture carries alpha.
@@ -105,7 +105,7 @@ class CBillboard final : public IBillboard {
 // (a x b) / 255 per channel of two ARGB colours, in integers.
 uint32_t ModulateARGB(uint32_t a, uint32_t b);
 
-class CLineListView final : public CDrawInstance {
+class CLineListView final : public ILineListView {
  public:
   CLineListView() = default;
   ~CLineListView() override;
@@ -116,7 +116,7 @@ class CLineListView final : public CDrawInstance {
   // with ColorToARGB); the buffer is made again when the number of lines changes. An empty list
   // leaves nothing to draw and keeps the depth switches as they were.
   bool DrawLines(const std::vector<CLine>& lines, const float colour[4], bool depthTest,
-                 bool depthWrite, IGraphEngine* graph);
+                 bool depthWrite, IGraphEngine* graph) override;
 
   // Pass 0 when depth test or writes are on, pass 6 when both are off; nothing elsewhere.
   bool Draw(int32_t pass, CRenderer* renderer, IGraphEngine* graph) override;

@@ -67,6 +67,21 @@ bool CMotion::Load(const std::string& dataName, const std::string& motionName) {
   return true;
 }
 
+bool CMotion::GetSQTList(float frame, std::vector<CSQT>& out) {
+  out.clear();
+  if (data_ == nullptr) return false;
+  data_->GetSQTList(out, frame);
+  return true;
+}
+
+bool CMotion::GetBlendedMatrixList(IMotion* other, float rate, float frameA, float frameB,
+                                   std::vector<math::Matrix>& out) {
+  auto* second = dynamic_cast<CMotion*>(other);
+  if (data_ == nullptr || second == nullptr || second->data_ == nullptr) return false;
+  data_->GetBlendedMatrixList(*second->data_, rate, out, frameA, frameB);
+  return true;
+}
+
 int32_t CMotion::GetBoneCount() {
   return data_ == nullptr ? 0 : data_->GetBoneCount();
 }

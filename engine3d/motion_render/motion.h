@@ -22,6 +22,11 @@ class CMotion final : public common::RefCounted<IMotion> {
   bool Load(const std::string& dataName, const std::string& motionName) override;
   int32_t GetBoneCount() override;
   const std::string& GetName() override { return name_; }
+  bool HasData() override { return data_ != nullptr; }
+  bool GetSQTList(float frame, std::vector<CSQT>& out) override;
+  // False also for another kind of motion than this library's.
+  bool GetBlendedMatrixList(IMotion* other, float rate, float frameA, float frameB,
+                            std::vector<math::Matrix>& out) override;
   // Null when no motion is held.
   const CMotionData* GetData() const { return data_; }
 

@@ -136,6 +136,29 @@ bool CMotionObject::BuildIndexBuffer(IGraphEngine* graph) {
   return indexBuffer_->CreateWithData(n, wide, indices);
 }
 
+bool CMotionObject::Create(CCachedResource* data, bool debugNormals,
+                           CSurfaceTextureManager* textures) {
+  auto* poly = dynamic_cast<CPolyData*>(data);
+  if (poly == nullptr) {
+    Clear();
+    return false;
+  }
+  return Create(poly, debugNormals, textures);
+}
+
+void CMotionObject::SetPlacement(const math::Vector3& at, const float angles[3],
+                                 const math::Vector3& size, float shadow, const bool drawing[3],
+                                 bool storedSwitch) {
+  position = at;
+  for (int i = 0; i < 3; ++i) rotation[i] = angles[i];
+  scale = size;
+  shadowSize = shadow;
+  shadowReceive = drawing[0];
+  shadowCast = drawing[1];
+  edge = drawing[2];
+  stored = storedSwitch;
+}
+
 bool CMotionObject::Build(IGraphEngine* graph) {
   if (!BuildVertexBuffer(graph) || !BuildIndexBuffer(graph)) return false;
   if (debugNormals_ && data_ != nullptr &&

@@ -40,7 +40,7 @@ math::Matrix MatrixScalingUniform(float s);
 // Whether an object of `vertexCount` vertices needs 32-bit indices.
 bool NeedsWideIndices(int32_t vertexCount);
 
-class CMotionObject final : public CDrawInstance, public IShadowCaster {
+class CMotionObject final : public IMotionObject, public IShadowCaster {
  public:
   CMotionObject() = default;
   ~CMotionObject() override;
@@ -51,20 +51,26 @@ class CMotionObject final : public CDrawInstance, public IShadowCaster {
   // model; the root bone and one identity skinning matrix per bone. Takes a reference on the
   // data. False (nothing kept) without data or when the materials or meshes fail.
   bool Create(CPolyData* data, bool debugNormals, CSurfaceTextureManager* textures);
+  // The same for the core's instance views: false for another kind of resource.
+  bool Create(CCachedResource* data, bool debugNormals, CSurfaceTextureManager* textures) override;
   // The vertex buffer, the index buffer and, with debug normals, their lines' buffer.
-  bool Build(IGraphEngine* graph);
+  bool Build(IGraphEngine* graph) override;
+  bool IsBuilt() const override { return built_; }
+  void SetPlacement(const math::Vector3& position, const float rotation[3],
+                    const math::Vector3& scale, float shadowSize, const bool drawing[3],
+                    bool stored) override;
   // One frame: the meshes' update, the skinning matrices (when `bones` has one matrix per
   // skinning matrix: offset i x bone i, or the identity while the offsets are missing), the world
   // (scale, rotation about Y, X, Z, translation), world-view-projection, the depth, the root
   // bone's position and the shadow sphere. True without doing anything when not built.
   bool Update(std::span<const math::Matrix> bones, const math::Matrix& view,
               const math::Matrix& projection, float meshUpdateValue, float extraRadius,
-              int32_t shadowLevel);
+              int32_t shadowLevel) override;
   // Hands the draw values (switches, matrices, skinning matrices and buffers) to every mesh.
-  void ApplyDrawFlags();
+  void ApplyDrawFlags() override;
   // Into the shadow map being drawn: the blob sphere at shadow level 2 and below, the meshes
   // above. True without drawing when there is nothing to cast.
-  bool DrawShadow(CShadowMap* map, IGraphEngine* graph, int32_t shadowLevel);
+  bool DrawShadow(CShadowMap* map, IGraphEngine* graph, int32_t shadowLevel) override;
   // The same with the graph engine of Build and the shadow level of the last update.
   bool DrawShadow(CShadowMap& map) override;
   void Clear();

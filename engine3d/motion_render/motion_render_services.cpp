@@ -1,7 +1,9 @@
 // The library's services and their registration (motion_render_services.h).
 #include "engine3d/motion_render/motion_render_services.h"
 
+#include "engine3d/motion_render/billboard.h"
 #include "engine3d/motion_render/motion.h"
+#include "engine3d/motion_render/motion_object.h"
 #include "engine3d/motion_render/renderer/renderer.h"
 #include "engine3d/motion_render/renderer/shadow_map.h"
 #include "engine3d/motion_render/skeleton.h"
@@ -13,9 +15,12 @@ class MotionRenderServices final : public IMotionRenderServices {
  public:
   ISkeleton* CreateSkeleton() override { return new CSkeleton; }
   IMotion* CreateMotion(CResourceManager* manager) override { return new CMotion(manager); }
-  IMotionObject* CreateMotionObject() override { return nullptr; }
-  IBillboard* CreateBillboard() override { return nullptr; }
-  ILineListView* CreateLineListView() override { return nullptr; }
+  IMotionObject* CreateMotionObject() override { return new CMotionObject; }
+  IBillboard* CreateBillboard(CGameTextureManager* textures) override {
+    return new CBillboard(textures);
+  }
+  ILineListView* CreateLineListView() override { return new CLineListView; }
+  IDetectPolygonList* CreateDetectPolygonList() override { return nullptr; }
   IDetectPolygonMap* CreateDetectPolygonMap() override { return nullptr; }
   IHeightDetection* CreateHeightDetection() override { return nullptr; }
   // The view's renderer: the renderer's own functions (the resource manager is not needed to

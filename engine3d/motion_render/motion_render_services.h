@@ -6,11 +6,10 @@
 
 namespace teskengine {
 
-// The library's services. Skeletons, motions and the view's renderer are made here. The motion
-// object, billboards and line lists (motion_object.h, billboard.h) are made by their owners
-// directly: they need what these creators are not given (the texture manager, the drawing
-// switches), so the creators answer null, as do those of the floor maps and height detection,
-// which are not built yet; the core takes null as a failure to make them.
+// The library's services: skeletons, motions, the view's renderer, the motion object, billboards
+// and line lists (motion_object.h, billboard.h) are made here. The floor maps and the height
+// detection are not built yet: their creators answer null, which the core takes as a failure to
+// make them.
 IMotionRenderServices* GetMotionRenderServiceObject();
 
 // Registers the services and the motion data loader, keeping the other loader slots. Called as

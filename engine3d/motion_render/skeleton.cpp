@@ -271,6 +271,17 @@ bool CSkeleton::Save(const std::string& looseFolder) const {
   return filesystem::SaveVectorToFile(looseFolder + folded, WriteBON());
 }
 
+bool CSkeleton::GetShape(int32_t index, CBoneShapeInfo& out) const {
+  if (index < 0 || index >= shapes_.GetCount()) return false;
+  const CBoneCollisionShape& shape = shapes_.GetShapes()[size_t(index)];
+  out.kind = shape.shape.kind;
+  out.bone = shape.bone;
+  out.pointA = shape.shape.pointA;
+  out.pointB = shape.shape.pointB;
+  out.radius = shape.shape.radius;
+  return true;
+}
+
 void CSkeleton::Clear() {
   name_.clear();
   shapes_.Clear();

@@ -100,9 +100,9 @@ class CSkeleton final : public ISkeleton {
   void Clear();
 
   // False, changing nothing, unless the list has one transform per bone.
-  bool SetSQTList(const std::vector<CSQT>& list);
+  bool SetSQTList(const std::vector<CSQT>& list) override;
   // World pass, then each bone's world matrix at its index; `out` is resized to the bone count.
-  void GetMatrixList(std::vector<math::Matrix>& out);
+  void GetMatrixList(std::vector<math::Matrix>& out) override;
   // The translation row of the bone's stored world transform; the origin outside the list.
   math::Vector3 GetBonePosition(int32_t index) const;
   void StoreBonePositions();
@@ -114,7 +114,7 @@ class CSkeleton final : public ISkeleton {
   // One frame: the motion's transforms for the bones it drives, then, with dynamic bones, one
   // simulation step of dt seconds over the stored world transforms. A step of dt <= 0 (or NaN)
   // is skipped: the velocities would divide by it.
-  void Update(const std::vector<CSQT>& list, float dt);
+  void Update(const std::vector<CSQT>& list, float dt) override;
   // Every bone that is not dynamic takes list[i]; nothing changes for a list of another length.
   void SetLocalTransforms(const std::vector<CSQT>& list);
   void MoveByVelocity(float dt);
@@ -132,7 +132,9 @@ class CSkeleton final : public ISkeleton {
   int32_t GetBoneCount() const { return bones_.GetCount(); }
   int32_t GetBoneCount() override { return bones_.GetCount(); }
   bool HasDynamicBones() const { return hasDynamicBones_; }
-  bool IsPoseSet() const { return poseSet_; }
+  bool IsPoseSet() const override { return poseSet_; }
+  int32_t GetShapeCount() const override { return shapes_.GetCount(); }
+  bool GetShape(int32_t index, CBoneShapeInfo& out) const override;
 
  private:
   CBoneList bones_;

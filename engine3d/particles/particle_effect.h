@@ -201,7 +201,7 @@ class CParticleEffect final : public common::RefCounted<IParticleEffect> {
   bool SaveToText(std::string& out) const;
   void Clear();
 
-  bool GetLoopFrames(int32_t& start, int32_t& end) const;
+  bool GetLoopFrames(int32_t& start, int32_t& end) const override;
   CEmitter* GetEmitter(int32_t index);
   int32_t FindEmitter(const std::string& emitterName) const;
   bool InsertEmitter(int32_t index);

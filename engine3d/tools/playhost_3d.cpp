@@ -64,6 +64,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "platform/host_path.h"
+#include "engine3d/tools/playhost_3d_scene.h"
 #include "render/render_param.h"
 
 namespace {
@@ -87,7 +88,8 @@ int Usage() {
                "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
                "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
-               "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned]\n");
+               "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned] |\n"
+               "       instance FILE [--list]\n");
   return 1;
 }
 
@@ -666,5 +668,6 @@ int main(int argc, char** argv) {
   if (verb == "texture") return playhost3d::TextureVerb(args);
   if (verb == "pol") return playhost3d::PolVerb(args);
   if (verb == "pack") return playhost3d::PackVerb(args);
+  if (verb == "instance") return playhost3d::InstanceVerb(args);
   return Usage();
 }

@@ -35,13 +35,30 @@ class RecordingDrawable : public Face {
 class FakeMotionObject final : public RecordingDrawable<teskengine::IMotionObject> {
  public:
   using RecordingDrawable::RecordingDrawable;
-  bool Create(teskengine::CCachedResource* data, int32_t) override { return data != nullptr; }
-  bool Build(teskengine::CRenderer*) override { return true; }
-  bool Update(const IMatrixList*, const math::Matrix&, const math::Matrix&, float elapsedMs, float,
-              bool) override {
-    elapsed += elapsedMs;
+  bool Create(teskengine::CCachedResource* data, bool,
+              teskengine::CSurfaceTextureManager*) override {
+    return data != nullptr;
+  }
+  bool Build(IGraphEngine*) override {
+    built = true;
     return true;
   }
+  bool IsBuilt() const override { return built; }
+  void SetPlacement(const math::Vector3& at, const float*, const math::Vector3&, float,
+                    const bool*, bool) override {
+    position = at;
+  }
+  bool Update(std::span<const math::Matrix> bones, const math::Matrix&, const math::Matrix&,
+              float elapsedMs, float, int32_t) override {
+    elapsed += elapsedMs;
+    boneCount = bones.size();
+    return true;
+  }
+  void ApplyDrawFlags() override {}
+  bool DrawShadow(teskengine::CShadowMap*, IGraphEngine*, int32_t) override { return true; }
+  bool built = false;
+  size_t boneCount = 0;
+  math::Vector3 position{};
   float elapsed = 0.0f;
 };
 
@@ -64,8 +81,11 @@ class FakeServices final : public teskengine::IMotionRenderServices,
   teskengine::IMotionObject* CreateMotionObject() override {
     return new FakeMotionObject("motion" + std::to_string(made++), &log);
   }
-  teskengine::IBillboard* CreateBillboard() override { return nullptr; }
+  teskengine::IBillboard* CreateBillboard(teskengine::CGameTextureManager*) override {
+    return nullptr;
+  }
   teskengine::ILineListView* CreateLineListView() override { return nullptr; }
+  teskengine::IDetectPolygonList* CreateDetectPolygonList() override { return nullptr; }
   teskengine::IDetectPolygonMap* CreateDetectPolygonMap() override { return nullptr; }
   teskengine::IHeightDetection* CreateHeightDetection() override { return nullptr; }
   teskengine::CRenderer* CreateRenderer() override { return nullptr; }

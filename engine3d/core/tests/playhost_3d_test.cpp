@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/bon_writer.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/litp_writer.h"
 #include "tests/support/mot_writer.h"
 #include "tests/support/temp_dir.h"
@@ -207,6 +208,55 @@ TEST_F(Playhost3D, SkeletonPrintsOrderAndWorldMatrices) {
   EXPECT_EQ(still.out,
             "bones 1\norder 0\nbone 0\nparent -1\nm 1\nm 0\nm 0\nm 0\nm 0\nm 1\nm 0\nm 0\n"
             "m 0\nm 0\nm 1\nm 0\nm 0\nm 0\nm 0\nm 1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// An instance record of a billboard laid down field by field: two corners, one texture
+// coordinate, a switch list of two, a motion name, no light parameters.
+std::vector<uint8_t> BillboardRecord() {
+  testsupport::LeBytes b;
+  b.I32(3).Text("tree\\oak").F32(1).F32(2).F32(3).F32(1).F32(0).F32(0);
+  b.F32(90).F32(0).F32(0).F32(2).F32(2).F32(2);
+  b.I32(2).F32(-1).F32(1).F32(0).F32(1).F32(1).F32(0);
+  b.I32(1).F32(0.5f).F32(1);
+  for (int i = 0; i < 12; ++i) b.F32(i < 4 ? 1.0f : 0.0f);
+  b.F32(0).F32(0.5f).F32(0).U8(1).U8(0).U8(0).U8(1);
+  b.I32(2).I32(1).I32(0).U8(1).F32(0);
+  b.I32(2).F32(1.5f).F32(0).F32(3).F32(0).F32(3);
+  b.I32(0).F32(0).F32(0).F32(0).F32(0).F32(0);
+  b.Text("sway").Text("").U8(0).U8(0).F32(0);
+  b.I32(0).F32(30).I32(3).U8(0).F32(0.1f).F32(0.5f).U8(1).U8(0);
+  return b.bytes;
+}
+
+TEST_F(Playhost3D, InstanceRecordAndListBlock) {
+  const std::vector<uint8_t> record = BillboardRecord();
+  const ToolRun one = Tool("instance " + Write("one.rec", record));
+  EXPECT_EQ(one.status, 0);
+  for (const char* line : {"type 3\n", "data tree\\oak\n", "rotation 90 0 0\n", "corners 2\n",
+                           "corner -1 1 0\n", "texcoords 1\n", "texcoord 0.5 1\n",
+                           "switchlist 2 1 0\n", "motionstate 2 1.5 0 3 0 3\n", "motion sway\n",
+                           "billboardframes 3\n", "lightparam none\n", "useworker 1\n"}) {
+    EXPECT_NE(one.out.find(line), std::string::npos) << line;
+  }
+  // A block of (record, empty slot), then use worker.
+  testsupport::LeBytes block;
+  block.I32(2).U8(1).Raw(record).U8(0).U8(1);
+  const ToolRun list = Tool("instance " + Write("list.blk", block.bytes) + " --list");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out.rfind("slots 2\nslot 0\ntype 3\n", 0), 0u);
+  EXPECT_NE(list.out.find("slot 1 empty\nuseworker 1\n"), std::string::npos);
+  // Refused: a cut record, a slot count beyond the bytes.
+  const std::vector<uint8_t> cut(record.begin(), record.end() - 1);
+  EXPECT_EQ(Tool("instance " + Write("cut.rec", cut)).out, "refused\n");
+  testsupport::LeBytes lying;
+  lying.I32(1000).U8(0).U8(1);
+  const ToolRun refused = Tool("instance " + Write("lying.blk", lying.bytes) + " --list");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "refused\n");
 }
 
 }  // namespace

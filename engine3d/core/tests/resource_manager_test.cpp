@@ -65,6 +65,10 @@ class FakeEffect : public common::RefCounted<teskengine::IParticleEffect> {
  public:
   void SetSound(IMemory* s) override { sound = common::RetainRef(s); }
   void GetFrameRange(int32_t& start, int32_t& end) override { start = end = 0; }
+  bool GetLoopFrames(int32_t& start, int32_t& end) const override {
+    start = end = -1;
+    return false;
+  }
   std::string name, path, text;
   common::Ref<IMemory> sound;
 };

@@ -104,7 +104,7 @@ TEST_F(MotionObjectTest, CreateAndBuildMakeTheModelsBuffers) {
   EXPECT_EQ(object.vertexBuffer(), nullptr);
   EXPECT_EQ(object.skinningMatrices().GetCount(), 0);
   EXPECT_FALSE(object.built());
-  EXPECT_FALSE(object.Create(nullptr, false, &textures_));
+  EXPECT_FALSE(object.Create(static_cast<teskengine::CPolyData*>(nullptr), false, &textures_));
 }
 
 // 65535 vertices still fit 16-bit indices; one more needs 32-bit ones (the static object's rule).

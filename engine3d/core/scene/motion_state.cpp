@@ -1,5 +1,5 @@
 // Motion playback state (motion_state.h).
-#include "engine3d/motion_render/motion_state.h"
+#include "engine3d/core/scene/motion_state.h"
 
 #include <cstring>
 

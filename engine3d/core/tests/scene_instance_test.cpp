@@ -1,0 +1,263 @@
+// Scene instances: loads on the worker thread (model, motion, particle effect), the world matrix,
+// billboard frames, light-parameter files, the motion rules and failed loads.
+#include "engine3d/core/scene/scene_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine3d/core/scene/instance_list.h"
+#include "engine3d/core/scene/light_param_file.h"
+#include "engine3d/core/tests/scene_fixture.h"
+#include "foundation/engine_text.h"
+#include "foundation/filesystem.h"
+#include "render/render_param.h"
+
+namespace {
+
+using teskengine::CSceneInstance;
+
+class SceneInstance : public scenetest::SceneWorld {};
+
+TEST_F(SceneInstance, ThreadedModelLoadsOnTheWorkerAndAMotionPlays) {
+  CSceneInstance* hero = Make(CSceneInstance::kStaticMerged);
+  ASSERT_TRUE(hero->Load("hero"));
+  worker_.WaitAll();
+  EXPECT_FALSE(hero->IsLoading());
+  EXPECT_FALSE(list_->IsLoading());
+  ASSERT_NE(hero->GetPolyData(), nullptr);
+  EXPECT_NE(loaders_.polyThread.load(), std::this_thread::get_id());
+  ASSERT_NE(hero->GetSkeleton(), nullptr);
+  EXPECT_EQ(hero->GetSkeleton()->GetBoneCount(), 2);
+  EXPECT_EQ(Errors(), "");
+
+  ASSERT_TRUE(hero->LoadMotion("walk"));
+  worker_.WaitAll();
+  ASSERT_NE(hero->GetMotion(), nullptr);
+  EXPECT_EQ(hero->GetMotion()->GetName(), "walk");
+  hero->motionState.mode = teskengine::CMotionState::kLoop;
+  hero->motionState.end = 1.0f;
+  hero->motionState.loopEnd = 1.0f;
+  // 30 frames a second: 16 ms is 0.48 of a frame.
+  list_->UpdateAll(16, 1);
+  EXPECT_NEAR(hero->motionState.frame, 0.48f, 1e-4f);
+  ASSERT_EQ(hero->GetBoneMatrices().size(), 2u);
+  // The root rises by the motion's key (1 m at frame 1), here 0.48 m.
+  EXPECT_NEAR(hero->GetBoneMatrices()[0].m[13], 0.48f, 1e-3f);
+}
+
+TEST_F(SceneInstance, ThreadedParticleEffectTakesItsFrameRange) {
+  struct Case {
+    const char* name;
+    float begin, end, loopBegin, loopEnd;
+  };
+  const Case cases[] = {{"fire", 2, 40, 5, 30}, {"smoke", 0, 12, 0, 12}};
+  for (const Case& c : cases) {
+    CSceneInstance* effect = Make(CSceneInstance::kParticleEffect);
+    ASSERT_TRUE(effect->Load(c.name));
+    worker_.WaitAll();
+    ASSERT_NE(effect->GetParticleEffect(), nullptr) << c.name;
+    EXPECT_EQ(effect->motionState.begin, c.begin) << c.name;
+    EXPECT_EQ(effect->motionState.end, c.end) << c.name;
+    EXPECT_EQ(effect->motionState.loopBegin, c.loopBegin) << c.name;
+    EXPECT_EQ(effect->motionState.loopEnd, c.loopEnd) << c.name;
+  }
+  CSceneInstance* bad = Make(CSceneInstance::kParticleEffect);
+  EXPECT_TRUE(bad->Load("bad"));  // queued: the job's failure is reported, not answered
+  worker_.WaitAll();
+  EXPECT_EQ(bad->GetParticleEffect(), nullptr);
+  EXPECT_FALSE(bad->IsLoading());
+  EXPECT_NE(Errors().find(ENGINE_TEXT("パーティクルエフェクト【 bad 】")), std::string::npos);
+}
+
+TEST_F(SceneInstance, FailedLoadsEndTheirJobAndReport) {
+  CSceneInstance* ghost = Make(CSceneInstance::kSkinnedMerged);
+  EXPECT_TRUE(ghost->Load("ghost"));
+  worker_.WaitAll();
+  EXPECT_FALSE(ghost->IsLoading());
+  EXPECT_EQ(ghost->GetPolyData(), nullptr);
+  EXPECT_NE(Errors().find(ENGINE_TEXT("ポリゴンデータ【 ghost 】\nの読み込みに失敗しました")),
+            std::string::npos);
+  // The same name again starts nothing, although the first load failed.
+  EXPECT_TRUE(ghost->Load("ghost"));
+  EXPECT_FALSE(ghost->IsLoading());
+
+  // Without the worker the failure is the answer.
+  ghost->SetUseWorker(false);
+  EXPECT_FALSE(ghost->Load("ghost2"));
+  ASSERT_TRUE(ghost->Load("hero"));
+  EXPECT_NE(ghost->GetPolyData(), nullptr);
+  EXPECT_TRUE(ghost->LoadMotion("walk"));
+  EXPECT_FALSE(ghost->LoadMotion("limp"));
+  EXPECT_EQ(ghost->GetMotion(), nullptr);
+  EXPECT_NE(Errors().find(ENGINE_TEXT("モーション【 hero - limp 】\nの読み込みに失敗しました")),
+            std::string::npos);
+}
+
+TEST_F(SceneInstance, MotionNeedsDataAndAnEmptyMotionNameLoadsNothing) {
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  EXPECT_FALSE(hero->LoadMotion("walk"));
+  EXPECT_FALSE(hero->LoadNextMotion("walk"));
+  const std::string errors = Errors();
+  EXPECT_NE(errors.find(ENGINE_TEXT(
+                "モーション【 walk 】のロードにおいて、オブジェクトがロードされていませんでした")),
+            std::string::npos);
+  EXPECT_NE(errors.find(ENGINE_TEXT("ネクストモーション【 walk 】のロードにおいて")),
+            std::string::npos);
+  ASSERT_TRUE(hero->Load("hero"));
+  EXPECT_TRUE(hero->LoadMotion(""));
+  EXPECT_FALSE(hero->IsLoading() && hero->IsMotionPending());
+  EXPECT_EQ(hero->GetMotion(), nullptr);
+}
+
+TEST_F(SceneInstance, TypesWithoutDataStoreTheNameOnly) {
+  for (int32_t type : {5, 6, 7, 9, 12, 0, -1}) {
+    CSceneInstance* item = Make(type);
+    EXPECT_TRUE(item->Load("hero")) << type;
+    EXPECT_EQ(item->GetDataName(), "hero");
+    EXPECT_FALSE(item->IsLoading());
+    EXPECT_EQ(item->GetPolyData(), nullptr);
+  }
+}
+
+TEST_F(SceneInstance, SwapNextMotionTwiceRestoresBoth) {
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("hero"));
+  ASSERT_TRUE(hero->LoadMotion("walk"));
+  ASSERT_TRUE(hero->LoadNextMotion("run"));
+  teskengine::IMotion* first = hero->GetMotion();
+  teskengine::IMotion* second = hero->GetNextMotion();
+  hero->motionState.frame = 1.5f;
+  hero->nextMotionState.mode = 2;
+  hero->SwapNextMotion();
+  EXPECT_EQ(hero->GetMotion(), second);
+  EXPECT_EQ(hero->GetNextMotion(), first);
+  EXPECT_EQ(hero->nextMotionState.frame, 1.5f);
+  EXPECT_EQ(hero->motionState.mode, 2);
+  EXPECT_EQ(hero->GetMotionName(), "walk");  // the names stay
+  hero->SwapNextMotion();
+  EXPECT_EQ(hero->GetMotion(), first);
+  EXPECT_EQ(hero->motionState.frame, 1.5f);
+  EXPECT_EQ(hero->nextMotionState.mode, 2);
+}
+
+// Position (1, 2, 3), scale 2, one rotation at a time: where the points go.
+TEST_F(SceneInstance, WorldMatrixScalesRotatesYXZThenTranslates) {
+  struct Case {
+    teskengine::S3D rotation;
+    math::Vector3 point, expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {1, 0, 0}, {3, 2, 3}},
+      {{90, 0, 0}, {1, 0, 0}, {1, 2, 1}},   // about Y: +X turns to -Z
+      {{0, 90, 0}, {1, 0, 0}, {3, 2, 3}},   // about X: X stays
+      {{0, 90, 0}, {0, 1, 0}, {1, 2, 5}},   // about X: +Y turns to +Z
+      {{0, 0, 90}, {1, 0, 0}, {1, 4, 3}},   // about Z: +X turns to +Y
+      {{90, 90, 0}, {1, 0, 0}, {1, 4, 3}},  // Y first (+X to -Z), then X (-Z to +Y)
+  };
+  CSceneInstance* item = Make(9);
+  item->SetPos(1, 2, 3);
+  item->scale = {2, 2, 2};
+  for (const Case& c : cases) {
+    item->rotation = c.rotation;
+    const math::Matrix world = item->GetWorldMatrix();
+    math::Vector3 out;
+    math::TransformVector3(&c.point, &out, &world);
+    EXPECT_NEAR(out.x, c.expected.x, 1e-5f) << c.rotation.x << " " << c.rotation.y;
+    EXPECT_NEAR(out.y, c.expected.y, 1e-5f) << c.rotation.x << " " << c.rotation.y;
+    EXPECT_NEAR(out.z, c.expected.z, 1e-5f) << c.rotation.x << " " << c.rotation.y;
+  }
+  item->scale = {1, 3, 1};
+  item->rotation = {};
+  const math::Matrix world = item->GetWorldMatrix();
+  const math::Vector3 p{0, 1, 0};
+  math::Vector3 out;
+  math::TransformVector3(&p, &out, &world);
+  EXPECT_NEAR(out.y, 5.0f, 1e-5f);
+}
+
+TEST_F(SceneInstance, BillboardCountsItsFramePictures) {
+  Loose("tree\\oak\\oak.png", "p");
+  Loose("tree\\oak\\oak[1].png", "p");
+  Loose("tree\\oak\\oak[2].png", "p");
+  Loose("tree\\elm\\elm.png", "p");
+  Loose("tree\\ash\\ash[1].png", "p");
+  struct Case {
+    const char* name;
+    bool answer;
+    int32_t frames;
+  };
+  const Case cases[] = {{"tree\\oak", true, 3}, {"tree\\elm", true, 1},
+                        {"tree\\ash", false, 0}, {"", true, 0}};
+  for (const Case& c : cases) {
+    CSceneInstance* board = Make(CSceneInstance::kBillboard);
+    board->Load("x");
+    EXPECT_EQ(board->Load(c.name), c.answer) << c.name;
+    EXPECT_EQ(board->GetBillboardFrameCount(), c.frames) << c.name;
+  }
+}
+
+TEST_F(SceneInstance, SaveLightParamWritesTheBlockInsideTheLooseFolder) {
+  CSceneInstance* light = Make(CSceneInstance::kLightParam);
+  dir_.MakeFolder("3D/light");
+  ASSERT_TRUE(light->SaveLightParam("light\\room.litp"));
+  const std::string bytes = dir_.ReadFile("3D/light/room.litp");
+  ASSERT_EQ(bytes.size(), size_t(teskengine::kLightParamBlockBytes));
+  EXPECT_EQ(bytes.substr(0, 4), "LITP");
+  // The file reads back as the instance's light parameters.
+  light->GetLightParam()->SetValue(0, 0.25f);
+  ASSERT_TRUE(light->SaveLightParam("light\\room.litp"));
+  CSceneInstance* again = Make(CSceneInstance::kLightParam);
+  again->SetUseWorker(false);
+  ASSERT_TRUE(again->Load("light\\room.litp"));
+  ASSERT_NE(again->GetLightParam(), nullptr);
+  EXPECT_EQ(again->GetLightParam()->GetValue(0), 0.25f);
+
+  // Refused: outside the folder, empty, another type; nothing is written.
+  for (const char* name : {"..\\escape.litp", "\\root.litp", "c:\\x.litp", ""}) {
+    EXPECT_FALSE(light->SaveLightParam(name)) << name;
+  }
+  EXPECT_FALSE(filesystem::IsExistFile(dir_.engine() + "\\escape.litp"));
+  CSceneInstance* model = Make(CSceneInstance::kStaticMerged);
+  EXPECT_FALSE(model->SaveLightParam("light\\model.litp"));
+  EXPECT_FALSE(filesystem::IsExistFile(dir_.engine() + "\\3D\\light\\model.litp"));
+  // A target that cannot be written (a folder of that name) keeps what is there.
+  dir_.MakeFolder("3D/light/busy.litp");
+  EXPECT_FALSE(light->SaveLightParam("light\\busy.litp"));
+}
+
+TEST_F(SceneInstance, UnloadKeepsPlacementAndTypeAndSetPosSkipsTheSamePosition) {
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("hero"));
+  ASSERT_TRUE(hero->LoadMotion("walk"));
+  hero->SetPos(4, 5, 6);
+  hero->visible = false;
+  hero->motionState.frame = 3.0f;
+  hero->Unload();
+  EXPECT_EQ(hero->GetPolyData(), nullptr);
+  EXPECT_EQ(hero->GetMotion(), nullptr);
+  EXPECT_EQ(hero->GetDataName(), "");
+  EXPECT_EQ(hero->motionState.frame, 0.0f);
+  EXPECT_TRUE(hero->visible);
+  EXPECT_EQ(hero->type, CSceneInstance::kSkinnedMerged);
+  EXPECT_EQ(hero->GetPos().y, 5.0f);
+}
+
+TEST_F(SceneInstance, LinkedInstancesAreLookedUpInTheList) {
+  CSceneInstance* a = Make(9);
+  CSceneInstance* b = Make(9);
+  Make(9);
+  list_->DeleteInstance(2);
+  a->linkedInstances[0] = 1;
+  a->linkedInstances[1] = 2;   // empty slot
+  a->linkedInstances[2] = 40;  // no such slot
+  EXPECT_EQ(a->GetLinkedInstance(0), b);
+  EXPECT_EQ(a->GetLinkedInstance(1), nullptr);
+  EXPECT_EQ(a->GetLinkedInstance(2), nullptr);
+  EXPECT_EQ(a->GetLinkedInstance(3), nullptr);   // -1
+  EXPECT_EQ(a->GetLinkedInstance(16), nullptr);  // out of range
+}
+
+}  // namespace
