@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine3d/core/math3d.h"
+#include "engine3d/motion_render/floor_grid.h"
 #include "engine3d/motion_render/motion_object.h"
 #include "engine3d/motion_render/renderer/renderer.h"
 #include "render/graph_engine.h"
@@ -16,12 +17,6 @@ namespace {
 
 constexpr float kEpsilon = 1.1920929e-7f;
 
-float Dot(const math::Vector3& a, const math::Vector3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-math::Vector3 Sub(const math::Vector3& a, const math::Vector3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 }  // namespace
@@ -29,20 +24,20 @@ float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float SegmentClosestDistanceSquared(const math::Vector3& p0, const math::Vector3& p1,
                                     const math::Vector3& q0, const math::Vector3& q1, float& s,
                                     float& t) {
-  const math::Vector3 d1 = Sub(p1, p0), d2 = Sub(q1, q0), r = Sub(p0, q0);
-  const float a = Dot(d1, d1), e = Dot(d2, d2), f = Dot(d2, r);
+  const math::Vector3 d1 = Vec3Sub(p1, p0), d2 = Vec3Sub(q1, q0), r = Vec3Sub(p0, q0);
+  const float a = Vec3Dot(d1, d1), e = Vec3Dot(d2, d2), f = Vec3Dot(d2, r);
   if (a <= kEpsilon && e <= kEpsilon) {
     s = t = 0.0f;
   } else if (a <= kEpsilon) {
     s = 0.0f;
     t = Clamp01(f / e);
   } else {
-    const float c = Dot(d1, r);
+    const float c = Vec3Dot(d1, r);
     if (e <= kEpsilon) {
       t = 0.0f;
       s = Clamp01(-c / a);
     } else {
-      const float b = Dot(d1, d2);
+      const float b = Vec3Dot(d1, d2);
       const float den = a * e - b * b;
       s = den != 0.0f ? Clamp01((b * f - c * e) / den) : 0.0f;
       t = (b * s + f) / e;
@@ -57,8 +52,8 @@ float SegmentClosestDistanceSquared(const math::Vector3& p0, const math::Vector3
   }
   const math::Vector3 c1{p0.x + d1.x * s, p0.y + d1.y * s, p0.z + d1.z * s};
   const math::Vector3 c2{q0.x + d2.x * t, q0.y + d2.y * t, q0.z + d2.z * t};
-  const math::Vector3 d = Sub(c1, c2);
-  return Dot(d, d);
+  const math::Vector3 d = Vec3Sub(c1, c2);
+  return Vec3Dot(d, d);
 }
 
 bool CCapsule::Intersects(const CCapsule& other) const {

@@ -1,6 +1,8 @@
 // The library's services and their registration (motion_render_services.h).
 #include "engine3d/motion_render/motion_render_services.h"
 
+#include "engine3d/motion_render/detect_polygon.h"
+#include "engine3d/motion_render/height_detection.h"
 #include "engine3d/motion_render/motion.h"
 #include "engine3d/motion_render/renderer/renderer.h"
 #include "engine3d/motion_render/renderer/shadow_map.h"
@@ -16,8 +18,9 @@ class MotionRenderServices final : public IMotionRenderServices {
   IMotionObject* CreateMotionObject() override { return nullptr; }
   IBillboard* CreateBillboard() override { return nullptr; }
   ILineListView* CreateLineListView() override { return nullptr; }
-  IDetectPolygonMap* CreateDetectPolygonMap() override { return nullptr; }
-  IHeightDetection* CreateHeightDetection() override { return nullptr; }
+  IDetectPolygonList* CreateDetectPolygonList() override { return new CDetectPolygonList; }
+  IDetectPolygonMap* CreateDetectPolygonMap() override { return new CDetectPolygonMap; }
+  IHeightDetection* CreateHeightDetection() override { return new CHeightDetection; }
   // The view's renderer: the renderer's own functions (the resource manager is not needed to
   // set it up).
   CRenderer* CreateRenderer() override { return teskengine::CreateRenderer(); }

@@ -66,6 +66,7 @@ class FakeServices final : public teskengine::IMotionRenderServices,
   }
   teskengine::IBillboard* CreateBillboard() override { return nullptr; }
   teskengine::ILineListView* CreateLineListView() override { return nullptr; }
+  teskengine::IDetectPolygonList* CreateDetectPolygonList() override { return nullptr; }
   teskengine::IDetectPolygonMap* CreateDetectPolygonMap() override { return nullptr; }
   teskengine::IHeightDetection* CreateHeightDetection() override { return nullptr; }
   teskengine::CRenderer* CreateRenderer() override { return nullptr; }
