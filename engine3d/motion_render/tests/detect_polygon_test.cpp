@@ -36,12 +36,6 @@ void Build(Floor& floor, const std::vector<std::vector<Tri>>& groups) {
   ASSERT_TRUE(floor.map.Create(pointers));
 }
 
-std::vector<Tri> Square(float x0, float z0, float size, const HeightFn& y) {
-  std::vector<Tri> out;
-  AddSquare(out, x0, z0, size, y);
-  return out;
-}
-
 TEST(DetectPolygonList, KeepsOnlyUpwardTriangles) {
   CDetectPolygonList list;
   EXPECT_TRUE(list.AddTriangle({0, 0, 0}, {0, 0, 1}, {1, 0, 1}));

@@ -25,6 +25,12 @@ inline void AddSquare(std::vector<Tri>& out, float x0, float z0, float size, con
   out.push_back({p(x0, z0), p(x1, z1), p(x1, z0)});
 }
 
+inline std::vector<Tri> Square(float x0, float z0, float size, const HeightFn& y) {
+  std::vector<Tri> out;
+  AddSquare(out, x0, z0, size, y);
+  return out;
+}
+
 inline HeightFn Flat(float y) {
   return [y](float, float) { return y; };
 }
