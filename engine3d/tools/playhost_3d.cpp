@@ -87,7 +87,8 @@ int Usage() {
                "       mot FILE FRAME [FILE2 FRAME2 RATE] | mpr FILE FRAME | bon FILE |\n"
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
                "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
-               "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned]\n");
+               "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned] |\n"
+               "       floor FILE X Y Z QUERY...\n");
   return 1;
 }
 
@@ -666,5 +667,6 @@ int main(int argc, char** argv) {
   if (verb == "texture") return playhost3d::TextureVerb(args);
   if (verb == "pol") return playhost3d::PolVerb(args);
   if (verb == "pack") return playhost3d::PackVerb(args);
+  if (verb == "floor") return playhost3d::FloorVerb(args);
   return Usage();
 }
