@@ -362,17 +362,24 @@ bool CDetectPolygonMap::FindPath(const math::Vector3& start, const math::Vector3
   first.cost = 0.0f;
   first.parent = -1;
   first.estimate = Distance2(goalCentre, first.centre);
-  std::vector<int32_t> open{s}, closed;
-  auto find = [](std::vector<int32_t>& list, int32_t i) { return std::find(list.begin(), list.end(), i); };
+  // The open list in insertion order (the selection's tie order); membership of both sets is
+  // kept per triangle, so finding a neighbour in them does not walk the lists.
+  enum : uint8_t { kNowhere, kOpen, kClosed };
+  std::vector<uint8_t> where(polygons.size(), kNowhere);
+  std::vector<int32_t> open{s};
+  where[size_t(s)] = kOpen;
+  size_t closedCount = 0;
   while (true) {
     int32_t pick = -1;
+    size_t pickAt = 0;
     float lowest = kLargestFloat;
-    for (int32_t i : open) {
-      const CDetectPolygon& p = polygons[size_t(i)];
+    for (size_t k = 0; k < open.size(); ++k) {
+      const CDetectPolygon& p = polygons[size_t(open[k])];
       if (!p.visible) continue;
       if (p.cost + p.estimate < lowest) {
         lowest = p.cost + p.estimate;
-        pick = i;
+        pick = open[k];
+        pickAt = k;
       }
     }
     if (pick < 0) return false;
@@ -383,20 +390,20 @@ bool CDetectPolygonMap::FindPath(const math::Vector3& start, const math::Vector3
       if (n < 0) continue;
       CDetectPolygon& next = polygons[size_t(n)];
       const float cost = p.cost + Distance2(next.centre, p.centre);
-      const auto inOpen = find(open, n);
-      const auto inClosed = find(closed, n);
-      const bool wasOpen = inOpen != open.end(), wasClosed = inClosed != closed.end();
-      if ((wasOpen || wasClosed) && cost >= next.cost) continue;
+      const uint8_t was = where[size_t(n)];
+      if (was != kNowhere && cost >= next.cost) continue;
       next.cost = cost;
       next.parent = pick;
       next.estimate = Distance2(goalCentre, next.centre);
-      if (wasClosed) closed.erase(inClosed);
-      if (!wasOpen) open.push_back(n);
+      if (was == kClosed) --closedCount;
+      if (was != kOpen) open.push_back(n);
+      where[size_t(n)] = kOpen;
     }
-    open.erase(find(open, pick));
-    closed.push_back(pick);
+    open.erase(open.begin() + std::ptrdiff_t(pickAt));
+    where[size_t(pick)] = kClosed;
+    ++closedCount;
     // Empty open list, or everything closed: no way on (a broken link cannot loop).
-    if (open.empty() || closed.size() >= polygons.size()) return false;
+    if (open.empty() || closedCount >= polygons.size()) return false;
   }
   route.push_back(goal);
   int32_t at = g;
