@@ -74,6 +74,33 @@ TEST(Capsule, ClosestDistanceOfParallelAxes) {
   EXPECT_FLOAT_EQ(d, 9.0f);
 }
 
+TEST(SphereVolumeList, EnclosingSphereTable) {
+  using teskengine::CSphereVolume;
+  struct Case {
+    const char* what;
+    std::vector<CSphereVolume> volumes;
+    CSphereVolume want;
+  };
+  const Case cases[] = {
+      {"empty", {}, {0, 0, 0, 0}},
+      {"one volume is itself", {{1, 2, 3, 0.5f}}, {1, 2, 3, 0.5f}},
+      {"two apart", {{-1, 0, 0, 1}, {3, 0, 0, 0.5f}}, {1, 0, 0, 3}},
+      {"touching", {{0, 0, 0, 1}, {2, 0, 0, 1}}, {1, 0, 0, 2}},
+      {"one contains the other: the box of the centres still sets the centre",
+       {{0, 0, 0, 5}, {1, 0, 0, 1}}, {0.5f, 0, 0, 5.5f}},
+      {"three in space", {{0, 0, 0, 0}, {2, 2, 0, 0}, {0, 0, 4, 1}}, {1, 1, 2, std::sqrt(6.0f) + 1}},
+  };
+  for (const Case& c : cases) {
+    teskengine::CSphereVolumeList list;
+    list.volumes = c.volumes;
+    const CSphereVolume got = list.GetBoundingSphere();
+    EXPECT_FLOAT_EQ(got.x, c.want.x) << c.what;
+    EXPECT_FLOAT_EQ(got.y, c.want.y) << c.what;
+    EXPECT_FLOAT_EQ(got.z, c.want.z) << c.what;
+    EXPECT_FLOAT_EQ(got.radius, c.want.radius) << c.what;
+  }
+}
+
 common::Ref<RecordingGraphEngine> MakeEngine() {
   return common::Ref<RecordingGraphEngine>::Adopt(new RecordingGraphEngine(64, 32));
 }
