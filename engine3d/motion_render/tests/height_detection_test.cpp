@@ -26,19 +26,19 @@ struct PolyRelease {
 using PolyPtr = std::unique_ptr<CPolyData, PolyRelease>;
 
 // A model with one mesh per group; each mesh named and flagged as given.
-struct MeshSpec {
+struct MeshDesc {
   std::vector<Tri> tris;
   bool heights = false;
   std::string name = "floor";
 };
 
-PolyPtr MakeModel(const std::vector<MeshSpec>& meshes) {
+PolyPtr MakeModel(const std::vector<MeshDesc>& meshes) {
   PolyPtr data(new CPolyData("model", nullptr, nullptr));
-  for (const MeshSpec& spec : meshes) {
+  for (const MeshDesc& desc : meshes) {
     auto mesh = std::make_unique<CPolyMesh>(0, 0, false, false, false);
-    mesh->SetName(spec.name);
-    mesh->heightDetection = spec.heights;
-    for (const Tri& t : spec.tris) {
+    mesh->SetName(desc.name);
+    mesh->heightDetection = desc.heights;
+    for (const Tri& t : desc.tris) {
       teskengine::CPolyFace face;
       const math::Vector3* corners[3] = {&t.a, &t.b, &t.c};
       for (int k = 0; k < 3; ++k) {
@@ -57,10 +57,10 @@ PolyPtr MakeModel(const std::vector<MeshSpec>& meshes) {
 }
 
 TEST(HeightDetection, HeightsOfFlaggedMeshes) {
-  MeshSpec low{Square(0, 0, 2, Flat(1)), true};
-  MeshSpec high{Square(0, 0, 1, Flat(4)), true};
-  MeshSpec ignored{Square(0, 0, 2, Flat(9)), false};
-  MeshSpec wall{{Tri{{0, 0, 0}, {0, 5, 0}, {2, 5, 0}}}, true};  // vertical: never kept
+  MeshDesc low{Square(0, 0, 2, Flat(1)), true};
+  MeshDesc high{Square(0, 0, 1, Flat(4)), true};
+  MeshDesc ignored{Square(0, 0, 2, Flat(9)), false};
+  MeshDesc wall{{Tri{{0, 0, 0}, {0, 5, 0}, {2, 5, 0}}}, true};  // vertical: never kept
   PolyPtr model = MakeModel({low, ignored, high, wall});
   CHeightDetection heights;
   ASSERT_TRUE(heights.Create(model.get()));
@@ -176,9 +176,9 @@ TEST(HeightDetection, AnswersMatchTheDetectMapAlsoAfterTheInstanceMoves) {
 }
 
 TEST(DetectPolygonList, TakesTheCollisionMeshAtTheOffsetAndRefusesBadIndices) {
-  MeshSpec floor{Square(0, 0, 1, Flat(0)), false, "collision"};
-  MeshSpec body{Square(0, 0, 1, Flat(5)), false, "body"};
-  MeshSpec ceiling{{Tri{{0, 0, 0}, {1, 0, 1}, {0, 0, 1}}}, false, "collision"};  // facing down
+  MeshDesc floor{Square(0, 0, 1, Flat(0)), false, "collision"};
+  MeshDesc body{Square(0, 0, 1, Flat(5)), false, "body"};
+  MeshDesc ceiling{{Tri{{0, 0, 0}, {1, 0, 1}, {0, 0, 1}}}, false, "collision"};  // facing down
   PolyPtr model = MakeModel({body, floor, ceiling});
   teskengine::CDetectPolygonList list;
   ASSERT_TRUE(list.Create(model.get(), {10, 1, 20}));
