@@ -29,6 +29,7 @@ namespace teskengine {
 
 class CCachedResource;
 class CCamera;
+class CProjection;
 class CDrawParam;
 class CRenderConfig;
 class CRenderParam;
@@ -225,21 +226,25 @@ class IDetectPolygonMap {
   virtual void PushOutFromWalls(math::Vector3& point, float radius) = 0;
   // The highest Y of the polygons under (x, z); 0 outside the map.
   virtual float GetHeight(float x, float z) = 0;
+  // Over the polygons with a corner in the view of camera and projection.
   virtual bool FindPath(const math::Vector3& start, const math::Vector3& goal,
-                        const CCamera& camera) = 0;
+                        const CCamera& camera, const CProjection& projection) = 0;
+  // The hit of the segment nearest by its depth under `depthMatrix` (the camera's view matrix).
   virtual bool IntersectSegment(const math::Vector3& from, const math::Vector3& to,
-                                math::Vector3& hit) = 0;
+                                const math::Matrix& depthMatrix, math::Vector3& hit) = 0;
   virtual bool GetDebugLines(std::vector<CLine>& out) = 0;
   virtual std::vector<math::Vector3> GetRoute() = 0;
   virtual std::vector<math::Vector3> GetSmoothedRoute() = 0;
 };
 
-// The triangle grid of a model for ray picking.
+// The triangle grid of a model for ground heights and ray picking, in the model's own space.
 class IHeightDetection {
  public:
   virtual ~IHeightDetection() = default;
   virtual bool Create(CCachedResource* polyData) = 0;
   virtual void Clear() = 0;
+  // The highest floor under (x, z) into `out`; false (out unchanged) where there is none.
+  virtual bool GetHeight(float& out, float x, float z) = 0;
   virtual bool IntersectRay(const math::Vector3& nearPoint, const math::Vector3& farPoint,
                             const math::Matrix& view, math::Vector3& hit) = 0;
 };

@@ -13,7 +13,7 @@
 namespace teskengine {
 namespace {
 
-constexpr float kLargest = std::numeric_limits<float>::max();
+constexpr float kBoundStart = std::numeric_limits<float>::max();
 
 template <typename T>
 void ReleaseInto(T*& p) {
@@ -230,8 +230,8 @@ CSphereVolume CMotionObject::ComputeBoundingSphere(std::span<const math::Matrix>
                                                    float extraRadius) const {
   // Without bones there is no box to take: the sphere sits on the object's position.
   if (bones.empty()) return {position.x, position.y, position.z, scale.x * extraRadius};
-  float lo[3] = {kLargest, kLargest, kLargest};
-  float hi[3] = {-kLargest, -kLargest, -kLargest};
+  float lo[3] = {kBoundStart, kBoundStart, kBoundStart};
+  float hi[3] = {-kBoundStart, -kBoundStart, -kBoundStart};
   const float* w4 = world_.m;
   for (const math::Matrix& bone : bones) {
     // The origin under bone x world: the bone's last row times the world, summed as the full

@@ -21,6 +21,7 @@
 #include "engine3d/core/scene/render_material.h"
 #include "engine3d/motion_render/billboard.h"
 #include "engine3d/motion_render/bone.h"
+#include "engine3d/motion_render/collision_shape.h"
 #include "engine3d/motion_render/renderer/frame_passes.h"
 #include "engine3d/motion_render/renderer/shadow_map.h"
 #include "foundation/math_kit.h"
@@ -151,6 +152,30 @@ class CMotionObject final : public IMotionObject, public IShadowCaster {
     math::MatrixIdentity(&m);
     return m;
   }
+};
+
+// The translucent sphere that shows a motion object's shadow sphere; the instance view places
+// it with sphere().Update.
+class CMotionObjectShadowSphere final : public CDrawInstance {
+ public:
+  CMotionObjectShadowSphere() { math::MatrixIdentity(&matrix_); }
+  // Releases the sphere's buffers and builds it again.
+  bool Create(IGraphEngine* graph) {
+    sphere_.Release();
+    return sphere_.Create(0, 0, graph);
+  }
+  bool Draw(int32_t pass, CRenderer* renderer, IGraphEngine* graph) override {
+    return sphere_.Draw(pass, renderer, graph);
+  }
+  bool IsAlpha() override { return true; }
+  float GetDepth() override { return -3.4028235e38f; }
+  uint32_t Query(int32_t) override { return 0; }
+  CSphere& sphere() { return sphere_; }
+  const math::Matrix& matrix() const { return matrix_; }
+
+ private:
+  CSphere sphere_;
+  math::Matrix matrix_;
 };
 
 }  // namespace teskengine

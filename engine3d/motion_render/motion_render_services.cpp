@@ -2,6 +2,8 @@
 #include "engine3d/motion_render/motion_render_services.h"
 
 #include "engine3d/motion_render/billboard.h"
+#include "engine3d/motion_render/detect_polygon.h"
+#include "engine3d/motion_render/height_detection.h"
 #include "engine3d/motion_render/motion.h"
 #include "engine3d/motion_render/motion_object.h"
 #include "engine3d/motion_render/renderer/renderer.h"
@@ -20,9 +22,9 @@ class MotionRenderServices final : public IMotionRenderServices {
     return new CBillboard(textures);
   }
   ILineListView* CreateLineListView() override { return new CLineListView; }
-  IDetectPolygonList* CreateDetectPolygonList() override { return nullptr; }
-  IDetectPolygonMap* CreateDetectPolygonMap() override { return nullptr; }
-  IHeightDetection* CreateHeightDetection() override { return nullptr; }
+  IDetectPolygonList* CreateDetectPolygonList() override { return new CDetectPolygonList; }
+  IDetectPolygonMap* CreateDetectPolygonMap() override { return new CDetectPolygonMap; }
+  IHeightDetection* CreateHeightDetection() override { return new CHeightDetection; }
   // The view's renderer: the renderer's own functions (the resource manager is not needed to
   // set it up).
   CRenderer* CreateRenderer() override { return teskengine::CreateRenderer(); }

@@ -89,7 +89,7 @@ int Usage() {
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
                "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
                "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned] |\n"
-               "       instance FILE [--list]\n");
+               "       instance FILE [--list] | floor FILE X Y Z QUERY...\n");
   return 1;
 }
 
@@ -669,5 +669,6 @@ int main(int argc, char** argv) {
   if (verb == "pol") return playhost3d::PolVerb(args);
   if (verb == "pack") return playhost3d::PackVerb(args);
   if (verb == "instance") return playhost3d::InstanceVerb(args);
+  if (verb == "floor") return playhost3d::FloorVerb(args);
   return Usage();
 }

@@ -2,8 +2,10 @@
 #include "engine3d/tools/playhost_3d_models.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "engine3d/core/camera.h"
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/model/pol_data.h"
 #include "engine3d/core/model/poly_data.h"
@@ -13,6 +15,9 @@
 #include "engine3d/core/scene/mesh_list.h"
 #include "engine3d/core/scene/poly_object.h"
 #include "engine3d/core/scene/render_material.h"
+#include "engine3d/motion_render/detect_polygon.h"
+#include "engine3d/motion_render/height_detection.h"
+#include "engine3d/motion_render/motion_render_services.h"
 #include "foundation/engine_text.h"
 #include "foundation/filesystem.h"
 #include "foundation/host_interfaces.h"
@@ -174,6 +179,132 @@ int PrintPacks(const teskengine::CPolyData& data, bool skinned) {
   return 0;
 }
 
+void PrintPoint(const char* label, const math::Vector3& p) {
+  std::printf(" %s %.4f %.4f %.4f", label, p.x, p.y, p.z);
+}
+
+void PrintPoints(const char* label, const std::vector<math::Vector3>& points) {
+  std::printf(" %s %zu", label, points.size());
+  for (const math::Vector3& p : points) std::printf(" (%.4f %.4f %.4f)", p.x, p.y, p.z);
+}
+
+// The depth along the segment: z' = (p - from) . (to - from), so the nearest hit to `from` wins.
+math::Matrix DepthAlong(const math::Vector3& from, const math::Vector3& to) {
+  const math::Vector3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+  math::Matrix m{};
+  m.m[2] = d.x;
+  m.m[6] = d.y;
+  m.m[10] = d.z;
+  m.m[14] = -(from.x * d.x + from.y * d.y + from.z * d.z);
+  m.m[15] = 1.0f;
+  return m;
+}
+
+int PrintFloor(teskengine::CPolyData& data, const math::Vector3& at,
+               const std::vector<std::string>& queries) {
+  teskengine::CDetectPolygonList list;
+  if (!list.Create(&data, at)) {
+    std::printf("floor refused\n");
+    return 1;
+  }
+  teskengine::CDetectPolygonMap map;
+  map.Create(std::vector<const teskengine::CDetectPolygonList*>{&list});
+  auto* heights = dynamic_cast<teskengine::CHeightDetection*>(data.heightDetection.get());
+  for (const auto& mesh : data.meshes) {
+    std::printf("mesh \"%s\" faces %zu%s%s\n", common::TextToUtf8(mesh->name).c_str(),
+                mesh->faces.size(), mesh->collision ? " collision" : "",
+                mesh->heightDetection ? " heights" : "");
+  }
+  std::printf("triangles %zu\n", map.polygons.size());
+  std::printf("bounds %.4f %.4f %.4f %.4f\n", map.grid.minX, map.grid.maxX, map.grid.minZ,
+              map.grid.maxZ);
+  std::printf("heightgrid %zu\n", heights != nullptr ? heights->triangles.size() : size_t(0));
+  std::vector<teskengine::CLine> lines;
+  map.GetDebugLines(lines);
+  size_t walls = 0, links = 0;
+  for (const teskengine::CLine& line : lines) {
+    if (line.a.color == teskengine::CDetectPolygonMap::kWallColour) ++walls;
+    if (line.a.color == teskengine::CDetectPolygonMap::kLinkColour) ++links;
+  }
+  std::printf("lines %zu wall %zu %08X link %zu %08X\n", lines.size(), walls,
+              teskengine::CDetectPolygonMap::kWallColour, links,
+              teskengine::CDetectPolygonMap::kLinkColour);
+  teskengine::CViewPyramid all{teskengine::CCamera(), teskengine::CProjection()};
+  all.planes.clear();
+  size_t i = 0;
+  auto number = [&](float& out) {
+    if (i >= queries.size()) return false;
+    char* end = nullptr;
+    out = std::strtof(queries[i].c_str(), &end);
+    return end != queries[i++].c_str() && *end == 0;
+  };
+  auto numbers = [&](float* out, int n) {
+    for (int k = 0; k < n; ++k) {
+      if (!number(out[k])) return false;
+    }
+    return true;
+  };
+  while (i < queries.size()) {
+    const std::string q = queries[i++];
+    float v[6];
+    if (q == "height" && numbers(v, 2)) {
+      std::printf("height %.4f %.4f = %.4f triangle %d\n", v[0], v[1], map.GetHeight(v[0], v[1]),
+                  map.FindPolygonAt(v[0], v[1]));
+    } else if (q == "ground" && numbers(v, 2)) {
+      float y = 0.0f;
+      const bool found = heights != nullptr && heights->GetHeight(y, v[0] - at.x, v[1] - at.z);
+      if (found) {
+        std::printf("ground %.4f %.4f = %.4f\n", v[0], v[1], y + at.y);
+      } else {
+        std::printf("ground %.4f %.4f none\n", v[0], v[1]);
+      }
+    } else if (q == "move" && numbers(v, 5)) {
+      const math::Vector3 from{v[0], map.GetHeight(v[0], v[1]), v[1]}, to{v[2], from.y, v[3]};
+      math::Vector3 out = to;
+      map.ClipMoveByWalls(from, to, out, v[4]);
+      map.PushOutFromWalls(out, v[4]);
+      out.y = map.GetHeight(out.x, out.z);
+      std::printf("move");
+      PrintPoint("from", from);
+      PrintPoint("to", out);
+      std::printf("\n");
+    } else if (q == "push" && numbers(v, 3)) {
+      math::Vector3 p{v[0], 0.0f, v[1]};
+      map.PushOutFromWalls(p, v[2]);
+      std::printf("push %.4f %.4f = %.4f %.4f\n", v[0], v[1], p.x, p.z);
+    } else if (q == "pick" && numbers(v, 6)) {
+      const math::Vector3 from{v[0], v[1], v[2]}, to{v[3], v[4], v[5]};
+      math::Vector3 hit{0.0f, 0.0f, 0.0f};
+      std::printf("pick");
+      if (map.IntersectSegment(from, to, DepthAlong(from, to), hit)) {
+        PrintPoint("floor", hit);
+      } else {
+        std::printf(" floor none");
+      }
+      const math::Vector3 mf{from.x - at.x, from.y - at.y, from.z - at.z};
+      const math::Vector3 mt{to.x - at.x, to.y - at.y, to.z - at.z};
+      if (heights != nullptr && heights->IntersectRay(mf, mt, DepthAlong(mf, mt), hit)) {
+        PrintPoint("model", {hit.x + at.x, hit.y + at.y, hit.z + at.z});
+      } else {
+        std::printf(" model none");
+      }
+      std::printf("\n");
+    } else if (q == "path" && numbers(v, 4)) {
+      const math::Vector3 from{v[0], map.GetHeight(v[0], v[1]), v[1]};
+      const math::Vector3 to{v[2], map.GetHeight(v[2], v[3]), v[3]};
+      const bool found = map.FindPath(from, to, all);
+      std::printf("path %s", found ? "found" : "none");
+      PrintPoints("route", map.route);
+      PrintPoints("smoothed", map.smoothedRoute);
+      std::printf("\n");
+    } else {
+      std::fprintf(stderr, "playhost-3d: bad floor query at \"%s\"\n", q.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int PolVerb(const std::vector<std::string>& args) {
@@ -198,6 +329,33 @@ int PackVerb(const std::vector<std::string>& args) {
                                       const teskengine::CPolyData& data) {
     return PrintPacks(data, skinned);
   });
+}
+
+}  // namespace playhost3d
+
+namespace playhost3d {
+
+int FloorVerb(const std::vector<std::string>& args) {
+  float at[3];
+  bool ok = args.size() >= 4;
+  for (int k = 0; ok && k < 3; ++k) {
+    char* end = nullptr;
+    at[k] = std::strtof(args[size_t(k) + 1].c_str(), &end);
+    ok = end != args[size_t(k) + 1].c_str() && *end == 0;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "usage: playhost-3d floor FILE X Y Z QUERY...\n");
+    return 1;
+  }
+  const std::vector<std::string> queries(args.begin() + 4, args.end());
+  // The model's height grid is made by the registered services.
+  teskengine::StartMotionRender();
+  const int status = WithModel(args[0], [&](const teskengine::CPOLData&,
+                                             const teskengine::CPolyData& data) {
+    return PrintFloor(const_cast<teskengine::CPolyData&>(data), {at[0], at[1], at[2]}, queries);
+  });
+  teskengine::EndMotionRender();
+  return status;
 }
 
 }  // namespace playhost3d

@@ -16,5 +16,15 @@ int PolVerb(const std::vector<std::string>& args);
 // count and index width, then per mesh part its index range, matrix index list, indices and its
 // vertices' 88 bytes in hex.
 int PackVerb(const std::vector<std::string>& args);
+// floor FILE X Y Z QUERY...: the model built as pol does, its "collision" meshes made the walkable
+// floor at the instance position (X, Y, Z) and its height meshes the model's height grid. Prints
+// the triangle count, bounds and the debug-line count by colour, then one line per query:
+//   height X Z            the floor height and the triangle under the point
+//   ground X Z            the model's height grid at the point moved into the model's space
+//   move X1 Z1 X2 Z2 R    the owner's move: clipped by the walls, pushed out, put on the floor
+//   push X Z R            the push-out alone
+//   pick X1 Y1 Z1 X2 Y2 Z2  the segment's hit nearest its start on the floor and on the model
+//   path X1 Z1 X2 Z2      the search over every triangle: found, the route and the smoothed route
+int FloorVerb(const std::vector<std::string>& args);
 
 }  // namespace playhost3d

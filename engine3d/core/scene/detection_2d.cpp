@@ -74,15 +74,15 @@ void C2DDetection::Move(const math::Vector3& from, const math::Vector3& to, math
 }
 
 bool C2DDetection::FindPath(const math::Vector3& start, const math::Vector3& goal,
-                            const CCamera& camera) {
+                            const CCamera& camera, const CProjection& projection) {
   thread::CCriticalLock lock(mapLock_);
-  return map_ != nullptr && map_->FindPath(start, goal, camera);
+  return map_ != nullptr && map_->FindPath(start, goal, camera, projection);
 }
 
 bool C2DDetection::IntersectRay(const math::Vector3& from, const math::Vector3& to,
-                                math::Vector3& hit) {
+                                const math::Matrix& depthMatrix, math::Vector3& hit) {
   thread::CCriticalLock lock(mapLock_);
-  return map_ != nullptr && map_->IntersectSegment(from, to, hit);
+  return map_ != nullptr && map_->IntersectSegment(from, to, depthMatrix, hit);
 }
 
 void C2DDetection::GetPointList(std::vector<math::Vector3>& out) {

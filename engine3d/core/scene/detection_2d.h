@@ -41,8 +41,11 @@ class C2DDetection {
 
   // Without a map `out` is `from`.
   void Move(const math::Vector3& from, const math::Vector3& to, math::Vector3& out, float radius);
-  bool FindPath(const math::Vector3& start, const math::Vector3& goal, const CCamera& camera);
-  bool IntersectRay(const math::Vector3& from, const math::Vector3& to, math::Vector3& hit);
+  // Both hand their arguments on to the combined map unchanged; false without one.
+  bool FindPath(const math::Vector3& start, const math::Vector3& goal, const CCamera& camera,
+                const CProjection& projection);
+  bool IntersectRay(const math::Vector3& from, const math::Vector3& to,
+                    const math::Matrix& depthMatrix, math::Vector3& hit);
   void GetPointList(std::vector<math::Vector3>& out);
   void GetLineList(std::vector<math::Vector3>& out);
   bool GetDebugLines(std::vector<CLine>& out);

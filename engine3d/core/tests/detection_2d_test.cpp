@@ -44,10 +44,12 @@ class HeightMap final : public teskengine::IDetectPolygonMap {
   }
   void PushOutFromWalls(math::Vector3&, float) override {}
   float GetHeight(float, float) override { return height_; }
-  bool FindPath(const math::Vector3&, const math::Vector3&, const teskengine::CCamera&) override {
+  bool FindPath(const math::Vector3&, const math::Vector3&, const teskengine::CCamera&,
+                const teskengine::CProjection&) override {
     return true;
   }
-  bool IntersectSegment(const math::Vector3&, const math::Vector3&, math::Vector3&) override {
+  bool IntersectSegment(const math::Vector3&, const math::Vector3&, const math::Matrix&,
+                        math::Vector3&) override {
     return true;
   }
   bool GetDebugLines(std::vector<teskengine::CLine>& out) override {
@@ -92,9 +94,10 @@ TEST_F(Detection2D, AnEmptySetAnswersItsNeutralValues) {
   EXPECT_EQ(out.x, 1.0f);
   EXPECT_EQ(out.z, 3.0f);
   teskengine::CCamera camera;
-  EXPECT_FALSE(detection_.FindPath({0, 0, 0}, {1, 0, 1}, camera));
+  teskengine::CProjection projection;
+  EXPECT_FALSE(detection_.FindPath({0, 0, 0}, {1, 0, 1}, camera, projection));
   math::Vector3 hit{};
-  EXPECT_FALSE(detection_.IntersectRay({0, 1, 0}, {0, -1, 0}, hit));
+  EXPECT_FALSE(detection_.IntersectRay({0, 1, 0}, {0, -1, 0}, math::Matrix{}, hit));
   std::vector<teskengine::CLine> lines;
   EXPECT_TRUE(detection_.GetDebugLines(lines));
   EXPECT_TRUE(lines.empty());

@@ -1,0 +1,134 @@
+// The height grid of a model (height_detection.h).
+#include "engine3d/motion_render/height_detection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine3d/core/model/poly_data.h"
+
+namespace teskengine {
+
+bool HeightTriangle::Contains(float x, float z) const {
+  for (const float* e : edgeLines) {
+    if (e[0] * x + e[1] * z + e[2] > 0.0f) return false;
+  }
+  return true;
+}
+
+bool CHeightDetection::AddTriangle(const math::Vector3& p0, const math::Vector3& p1,
+                                   const math::Vector3& p2) {
+  HeightTriangle t;
+  TrianglePlane(p0, p1, p2, t.plane);
+  if (!(t.plane[1] > 0.0f)) return false;
+  // Corners that are not numbers would spread through the bounds: such a triangle has no height.
+  for (const math::Vector3* p : {&p0, &p1, &p2}) {
+    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) return false;
+  }
+  t.points[0] = p0;
+  t.points[1] = p1;
+  t.points[2] = p2;
+  for (int i = 0; i < 3; ++i) EdgeLine(t.points[i], t.points[(i + 1) % 3], t.edgeLines[i]);
+  triangles.push_back(t);
+  return true;
+}
+
+bool CHeightDetection::Create(CCachedResource* resource) {
+  Clear();
+  auto* data = dynamic_cast<CPolyData*>(resource);
+  if (data == nullptr) return false;
+  const int64_t count = int64_t(data->positions.size());
+  for (const auto& mesh : data->meshes) {
+    if (mesh == nullptr) return false;
+    if (!mesh->heightDetection) continue;
+    for (const CPolyFace& face : mesh->faces) {
+      math::Vector3 p[3];
+      for (int k = 0; k < 3; ++k) {
+        const int32_t index = face.corners[k].positionIndex;
+        if (index < 0 || index >= count) return false;
+        const PolyPosition& pos = data->positions[size_t(index)];
+        p[k] = {pos.x, pos.y, pos.z};
+      }
+      AddTriangle(p[0], p[1], p[2]);
+    }
+  }
+  Build();
+  return true;
+}
+
+void CHeightDetection::Build() {
+  cells.clear();
+  valid = true;
+  if (triangles.empty()) return;
+  grid.minX = grid.minZ = kLargestFloat;
+  grid.maxX = grid.maxZ = -kLargestFloat;
+  for (const HeightTriangle& t : triangles) {
+    for (const math::Vector3& v : t.points) {
+      grid.minX = std::min(grid.minX, v.x);
+      grid.maxX = std::max(grid.maxX, v.x);
+      grid.minZ = std::min(grid.minZ, v.z);
+      grid.maxZ = std::max(grid.maxZ, v.z);
+    }
+  }
+  cells.assign(size_t(grid.width) * size_t(grid.depth), {});
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    const HeightTriangle& t = triangles[i];
+    const CellRange r = ClampedCellRange(
+        grid, std::min({t.points[0].x, t.points[1].x, t.points[2].x}),
+        std::max({t.points[0].x, t.points[1].x, t.points[2].x}),
+        std::min({t.points[0].z, t.points[1].z, t.points[2].z}),
+        std::max({t.points[0].z, t.points[1].z, t.points[2].z}));
+    for (int32_t iz = r.z1; iz <= r.z2; ++iz) {
+      for (int32_t ix = r.x1; ix <= r.x2; ++ix) {
+        cells[size_t(ix) + size_t(grid.width) * size_t(iz)].push_back(int32_t(i));
+      }
+    }
+  }
+}
+
+void CHeightDetection::Clear() {
+  cells.clear();
+  triangles.clear();
+  grid.minX = grid.maxX = grid.minZ = grid.maxZ = 0.0f;
+  valid = false;
+}
+
+bool CHeightDetection::GetHeight(float& out, float x, float z) {
+  int32_t ix = 0, iz = 0;
+  if (cells.empty() || !CellOfPoint(grid, x, z, ix, iz)) return false;
+  float best = -kLargestFloat;
+  for (int32_t i : cells[size_t(ix) + size_t(grid.width) * size_t(iz)]) {
+    const HeightTriangle& t = triangles[size_t(i)];
+    if (!t.Contains(x, z)) continue;
+    best = std::max(best, (-t.plane[0] * x - t.plane[2] * z - t.plane[3]) / t.plane[1]);
+  }
+  if (best == -kLargestFloat) return false;
+  out = best;
+  return true;
+}
+
+bool CHeightDetection::IntersectRay(const math::Vector3& p0, const math::Vector3& p1,
+                                    const math::Matrix& m, math::Vector3& hit) {
+  if (cells.empty()) return false;
+  CellRange range;
+  if (!CellRangeOf(grid, std::min(p0.x, p1.x), std::max(p0.x, p1.x), std::min(p0.z, p1.z),
+                   std::max(p0.z, p1.z), range))
+    return false;
+  std::vector<int32_t> found;
+  for (int32_t iz = range.z1; iz <= range.z2; ++iz) {
+    for (int32_t ix = range.x1; ix <= range.x2; ++ix) {
+      if (!SegmentTouchesCell(grid, ix, iz, p0, p1)) continue;
+      const auto& cell = cells[size_t(ix) + size_t(grid.width) * size_t(iz)];
+      found.insert(found.end(), cell.begin(), cell.end());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  float best = kLargestFloat;
+  for (int32_t i : found) {
+    const HeightTriangle& t = triangles[size_t(i)];
+    PickTriangle(t.points, t.plane, p0, p1, m, best, hit);
+  }
+  return best != kLargestFloat;
+}
+
+}  // namespace teskengine
