@@ -114,6 +114,7 @@ void Unload() {
     GetSpriteSurfaceTable().Teardown();
     GetCGCache().Teardown();
     GetGlyphPainter().Teardown();
+    ReleaseEffectPictures();
     ReleaseCanvasMaker();
   }
   ReleaseGraph();

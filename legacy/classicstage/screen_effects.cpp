@@ -3,6 +3,7 @@
 #include "legacy/classicstage/screen_effects.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "components/common/component_random.h"
@@ -111,7 +112,43 @@ void PlayEffect(int32_t type, IHostMainSurface* main, const Rect& box, ISurface*
   main->ShowArea(box.x, box.y, box.width, box.height);
 }
 
-void RunEffect(int32_t effect, uint32_t duration) {
+// What the repaint after an effect needs to know: the scene as it was drawn into the new
+// picture. A change since then leaves spoiled areas (or, for these three, a different value).
+struct SceneStamp {
+  ISurface* wallpaper = nullptr;
+  int32_t heldSprite = -1;
+  int32_t highlighted = 0;
+  bool operator==(const SceneStamp&) const = default;
+
+  static SceneStamp Now() {
+    const CSpriteManager& manager = GetSpriteManager();
+    return {GetWallPaper().surface, manager.heldSprite, manager.highlighted};
+  }
+};
+
+// The pictures of one effect call. When the new picture holds the new scene over the whole
+// screen, in the main surface's own form, the repaint after the effect copies it instead of
+// drawing the same scene a second time.
+struct EffectCall {
+  CEffectPicture oldPicture, newPicture;
+  bool newSceneWhole = false;
+  SceneStamp stamp;
+};
+
+// Whether the repaint of the dirty list onto a picture writes every pixel of `area` from the
+// scene alone: the list covers the area and no highlight is drawn (the highlight blends over the
+// whole highlighted sprite, also where the list does not reach, onto what is there already).
+bool RepaintWritesArea(CSpriteManager& manager, const Rect& area) {
+  return manager.highlighted == 0 && CoversArea(manager.DirtyList(), area);
+}
+
+// The repaint's pixels land in the main surface byte for byte as in a 24-bit picture without
+// alpha only when the main surface is one.
+bool MainIsPlain24(IHostMainSurface* main) {
+  return main->HasPixelPlane() && !main->HasAlphaPlane() && main->GetBitsPerPixel() == 24;
+}
+
+void RunEffect(int32_t effect, uint32_t duration, EffectCall& call) {
   const EffectKind kind = EffectKindOf(effect);
   if (kind.kind == 0) {
     ShowFormattedError(Text932("画面エフェクト番号エラー\n%d").c_str(), effect);
@@ -127,16 +164,21 @@ void RunEffect(int32_t effect, uint32_t duration) {
     return;
   }
   const Rect screen = ScreenRect();
-  CSurfaceHolder oldPicture, newPicture;
-  newPicture.MakeWithoutAlpha(screen.width, screen.height, 24);
-  if (kind.kind == 3) oldPicture.MakeWithoutAlpha(screen.width, screen.height, 24);
+  CEffectPicture& oldPicture = call.oldPicture;
+  CEffectPicture& newPicture = call.newPicture;
+  newPicture.TakeWithoutAlpha(screen.width, screen.height, 24);
+  if (kind.kind == 3) oldPicture.TakeWithoutAlpha(screen.width, screen.height, 24);
   if (newPicture.Get() == nullptr || (kind.kind == 3 && oldPicture.Get() == nullptr)) {
     // No room for the pictures: the change is drawn without the effect.
     manager.RepaintDirty(main);
     main->ShowArea(box.x, box.y, box.width, box.height);
     return;
   }
-  for (ISurface* holder : {oldPicture.Get(), newPicture.Get()}) {
+  const Rect copied = kind.wholeScreen ? screen : box;
+  // The new picture needs the main surface's bytes only where the repaint below leaves some.
+  const bool newCopied = !RepaintWritesArea(manager, copied);
+  call.newSceneWhole = RepaintWritesArea(manager, screen) && MainIsPlain24(main);
+  for (ISurface* holder : {oldPicture.Get(), newCopied ? newPicture.Get() : nullptr}) {
     if (holder == nullptr) continue;
     if (kind.wholeScreen) {
       CopyWhole(holder, main);
@@ -145,10 +187,34 @@ void RunEffect(int32_t effect, uint32_t duration) {
     }
   }
   manager.RepaintDirty(newPicture.Get());
+  call.stamp = SceneStamp::Now();
   if (kind.wholeScreen) box = screen;
   ISurface* s1 = kind.kind == 1 ? nullptr : kind.kind == 2 ? newPicture.Get() : oldPicture.Get();
   ISurface* s2 = kind.kind == 2 ? nullptr : newPicture.Get();
   PlayEffect(effect, main, box, s1, s2, newPicture.Get(), duration);
+}
+
+// RepaintAll after an effect: when nothing changed since the new picture was drawn and it holds
+// the whole new scene, the main surface receives those same bytes by a copy.
+void RepaintAllAfter(const EffectCall& call) {
+  CSpriteManager& manager = GetSpriteManager();
+  IHostMainSurface* main = Host().mainSurface;
+  ISurface* scene = call.newSceneWhole ? call.newPicture.Get() : nullptr;
+  const Rect screen = ScreenRect();
+  if (scene == nullptr || main == nullptr || !(SceneStamp::Now() == call.stamp) ||
+      scene->GetWidth() != screen.width || scene->GetHeight() != screen.height ||
+      !MainIsPlain24(main)) {
+    manager.RepaintAll();
+    return;
+  }
+  Rect box;
+  if (manager.CollectDirtyAreas(&box)) {
+    manager.RepaintAll();
+    return;
+  }
+  manager.DirtyList().clear();
+  CopyWhole(main, scene);
+  main->ShowArea(screen.x, screen.y, screen.width, screen.height);
 }
 
 // Mask n of the effect file into the alpha plane of `target`, when Qwirl, the file, the entry
@@ -249,6 +315,100 @@ ISurface* CSurfaceHolder::MakeAlphaOnly(int32_t w, int32_t h) {
   return surface_;
 }
 
+// ---- Kept effect pictures ---------------------------------------------------------------------
+
+namespace {
+// Enough for the two pictures of an effect and a third of another form (the alpha-map effect's
+// new picture, or a quake's of the main surface's depth).
+constexpr size_t kKeptPictures = 3;
+}  // namespace
+
+ISurface* CEffectPictures::Take(int32_t w, int32_t h, int32_t bpp, bool withAlpha) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->width == w && it->height == h && it->bpp == bpp && it->withAlpha == withAlpha) {
+      ISurface* surface = it->surface;
+      kept_.erase(it);
+      return surface;
+    }
+  }
+  return MakeSurface(w, h, bpp, true, withAlpha);
+}
+
+void CEffectPictures::Give(ISurface* surface) {
+  if (surface == nullptr) return;
+  // A counting surface answers 2 here when the caller's is the only other reference.
+  const int32_t references = surface->AddRef();
+  surface->Release();
+  if (references > 2) {
+    surface->Release();
+    return;
+  }
+  if (kept_.size() == kKeptPictures) {
+    kept_.front().surface->Release();
+    kept_.erase(kept_.begin());
+  }
+  kept_.push_back({surface, surface->GetWidth(), surface->GetHeight(), surface->GetBitsPerPixel(),
+                   surface->HasAlphaPlane()});
+}
+
+void CEffectPictures::Teardown() {
+  for (const Kept& kept : kept_) kept.surface->Release();
+  kept_.clear();
+}
+
+CEffectPictures& GetEffectPictures() {
+  return ModuleObject<CEffectPictures>();
+}
+
+void ReleaseEffectPictures() {
+  GetEffectPictures().Teardown();
+}
+
+ISurface* CEffectPicture::Take(int32_t w, int32_t h, int32_t bpp, bool withAlpha) {
+  Reset();
+  surface_ = GetEffectPictures().Take(w, h, bpp, withAlpha);
+  return surface_;
+}
+
+void CEffectPicture::Reset() {
+  if (surface_ != nullptr) GetEffectPictures().Give(surface_);
+  surface_ = nullptr;
+}
+
+bool CoversArea(const std::vector<Rect>& rects, const Rect& area) {
+  if (area.width <= 0 || area.height <= 0) return true;
+  const int64_t areaRight = int64_t(area.x) + area.width;
+  const int64_t areaBottom = int64_t(area.y) + area.height;
+  // Between two neighbouring horizontal edges every rectangle either spans the band or misses it.
+  std::vector<int64_t> edges{area.y, areaBottom};
+  for (const Rect& r : rects) {
+    if (r.width <= 0 || r.height <= 0) continue;
+    for (const int64_t e : {int64_t(r.y), int64_t(r.y) + r.height}) {
+      if (e > area.y && e < areaBottom) edges.push_back(e);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  for (size_t b = 0; b + 1 < edges.size(); ++b) {
+    spans.clear();
+    for (const Rect& r : rects) {
+      if (r.width <= 0 || r.height <= 0) continue;
+      if (r.y <= edges[b] && int64_t(r.y) + r.height >= edges[b + 1]) {
+        spans.emplace_back(r.x, int64_t(r.x) + r.width);
+      }
+    }
+    std::sort(spans.begin(), spans.end());
+    int64_t reached = area.x;
+    for (const auto& [left, right] : spans) {
+      if (left > reached) break;
+      reached = std::max(reached, right);
+    }
+    if (reached < areaRight) return false;
+  }
+  return true;
+}
+
 // ---- Effects ----------------------------------------------------------------------------------
 
 EffectKind EffectKindOf(int32_t e) {
@@ -272,8 +432,9 @@ EffectKind EffectKindOf(int32_t e) {
 void DrawEffectMs(int32_t effect, uint32_t duration, bool skippable) {
   GetPixelBlender().SetEffectSkippable(skippable);
   if (DrawInsteadOfEffect()) return;
-  RunEffect(effect, duration);
-  if (Pump()) GetSpriteManager().RepaintAll();
+  EffectCall call;
+  RunEffect(effect, duration, call);
+  if (Pump()) RepaintAllAfter(call);
 }
 
 void DrawEffectAlphaMapMs(int32_t mapNumber, uint32_t duration, bool skippable) {
@@ -288,16 +449,21 @@ void DrawEffectAlphaMapMs(int32_t mapNumber, uint32_t duration, bool skippable) 
     return;
   }
   const Rect screen = ScreenRect();
+  EffectCall call;
   {
-    CSurfaceHolder oldPicture, newPicture;
-    oldPicture.MakeWithoutAlpha(screen.width, screen.height, 24);
-    newPicture.MakeWithAlpha(screen.width, screen.height, 24);
+    CEffectPicture& oldPicture = call.oldPicture;
+    CEffectPicture& newPicture = call.newPicture;
+    oldPicture.TakeWithoutAlpha(screen.width, screen.height, 24);
+    newPicture.TakeWithAlpha(screen.width, screen.height, 24);
     if (oldPicture.Get() == nullptr || newPicture.Get() == nullptr) {
       manager.RepaintDirty(main);
       main->ShowArea(box.x, box.y, box.width, box.height);
       return;
     }
-    for (ISurface* holder : {oldPicture.Get(), newPicture.Get()}) {
+    const bool newCopied = !RepaintWritesArea(manager, box);
+    call.newSceneWhole = RepaintWritesArea(manager, screen) && MainIsPlain24(main);
+    for (ISurface* holder : {oldPicture.Get(), newCopied ? newPicture.Get() : nullptr}) {
+      if (holder == nullptr) continue;
       ClippedCopy(holder, box.x, box.y, main, box.x, box.y, box.width, box.height);
     }
     // A new surface's planes hold whatever memory held: without a mask from the file the wipe
@@ -305,10 +471,12 @@ void DrawEffectAlphaMapMs(int32_t mapNumber, uint32_t duration, bool skippable) 
     ClippedFillAlpha(newPicture.Get(), 0, 0, screen.width, screen.height, 255);
     ReadMask(mapNumber, newPicture.Get(), screen.width, screen.height);
     manager.RepaintDirty(newPicture.Get());
+    call.stamp = SceneStamp::Now();
     PlayEffect(kMaskedWipeEffect, main, box, oldPicture.Get(), newPicture.Get(), newPicture.Get(),
                duration);
+    oldPicture.Reset();
   }
-  if (Pump()) manager.RepaintAll();
+  if (Pump()) RepaintAllAfter(call);
 }
 
 // ---- Quakes -----------------------------------------------------------------------------------
@@ -328,8 +496,8 @@ void QuakeScreenMs(int32_t mode, int32_t value1, int32_t value2, uint32_t durati
   IPixelBlender* blender = GetPixelBlender().Blender();
   if (main == nullptr || blender == nullptr) return;
   const int32_t w = main->GetWidth(), h = main->GetHeight(), bpp = main->GetBitsPerPixel();
-  CSurfaceHolder black, still;
-  if (black.MakeWithoutAlpha(w, h, bpp) == nullptr || still.MakeWithoutAlpha(w, h, bpp) == nullptr) {
+  CEffectPicture black, still;
+  if (black.TakeWithoutAlpha(w, h, bpp) == nullptr || still.TakeWithoutAlpha(w, h, bpp) == nullptr) {
     return;
   }
   ClippedFill(black.Get(), 0, 0, w, h, 0, 0, 0);

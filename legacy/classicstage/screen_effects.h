@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "components/pixelblender/pixelblender_interfaces.h"
 #include "legacy/classicstage/cg_store.h"
 #include "legacy/classicstage/frame.h"
 #include "legacy/classicstage/key_input.h"
+#include "legacy/classicstage/sprite.h"
 
 namespace classicstage {
 
@@ -83,6 +85,57 @@ class CSurfaceHolder {
   ISurface* surface_ = nullptr;
 };
 
+// The screen-size pictures the effects hand PixelBlender, kept from one call to the next instead
+// of made afresh each time: a picture is only ever read where the call has written it, so one
+// that was used before serves as a fresh one would. Released at unload, before CanvasMaker.
+class CEffectPictures {
+ public:
+  CEffectPictures() = default;
+  CEffectPictures(const CEffectPictures&) = delete;
+  CEffectPictures& operator=(const CEffectPictures&) = delete;
+  ~CEffectPictures() { Teardown(); }
+
+  // A kept picture of this form, or a new one; null when none can be made. The caller owns the
+  // reference until it hands the picture back.
+  ISurface* Take(int32_t w, int32_t h, int32_t bpp, bool withAlpha);
+  // Kept for a later Take when nothing but the caller holds it any more, else released.
+  void Give(ISurface* surface);
+  size_t KeptCount() const { return kept_.size(); }
+  void Teardown();
+
+ private:
+  struct Kept {
+    ISurface* surface;
+    int32_t width, height, bpp;
+    bool withAlpha;
+  };
+  std::vector<Kept> kept_;
+};
+
+CEffectPictures& GetEffectPictures();
+
+// One effect picture owned by a scope, like CSurfaceHolder, but taken from and handed back to
+// the kept pictures.
+class CEffectPicture {
+ public:
+  CEffectPicture() = default;
+  CEffectPicture(const CEffectPicture&) = delete;
+  CEffectPicture& operator=(const CEffectPicture&) = delete;
+  ~CEffectPicture() { Reset(); }
+
+  ISurface* TakeWithAlpha(int32_t w, int32_t h, int32_t bpp) { return Take(w, h, bpp, true); }
+  ISurface* TakeWithoutAlpha(int32_t w, int32_t h, int32_t bpp) { return Take(w, h, bpp, false); }
+  ISurface* Get() const { return surface_; }
+  void Reset();
+
+ private:
+  ISurface* Take(int32_t w, int32_t h, int32_t bpp, bool withAlpha);
+  ISurface* surface_ = nullptr;
+};
+
+// True when the rectangles together cover every pixel of the area (they may overlap).
+bool CoversArea(const std::vector<Rect>& rects, const Rect& area);
+
 // The sprites the sprite quake shakes, with their offsets in the current quake frame.
 class CQuakeList {
  public:
@@ -126,5 +179,7 @@ void QuakeOffsets(int32_t amplitudeX, int32_t amplitudeY, uint32_t elapsed, uint
 
 // Init's step: the quake list and both bindings, in this order.
 void MakeEffectObjects();
+// The unload's step: the kept effect pictures released.
+void ReleaseEffectPictures();
 
 }  // namespace classicstage

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "components/common/component_random.h"
 #include "legacy/classicstage/screen_effects.h"
@@ -523,6 +524,192 @@ TEST_F(EffectTest, QuakeOffsetsFollowTheGenerator) {
   QuakeOffsets(5, 5, 0, 0, 0);
   EXPECT_EQ(GetQuakeList().Entries()[2].dx, 3);
   EXPECT_EQ(componentcommon::Rand(), componentcommon::CRandom(5).Next());
+}
+
+// The main surface's rows as bytes, and a surface's of the same size.
+std::vector<uint8_t> Bytes(ISurface* s) {
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < s->GetHeight(); ++y) {
+    const uint8_t* row = s->GetPixelAddress(0, y);
+    bytes.insert(bytes.end(), row, row + size_t(s->GetWidth()) * 3);
+  }
+  return bytes;
+}
+std::vector<uint8_t> Bytes(HostScreen* s) {
+  std::vector<uint8_t> bytes;
+  for (int32_t y = 0; y < s->GetHeight(); ++y) {
+    const uint8_t* row = s->GetPixelAddress(0, y);
+    bytes.insert(bytes.end(), row, row + size_t(s->GetWidth()) * 3);
+  }
+  return bytes;
+}
+
+TEST(EffectCoverage, RectanglesCoverAnAreaOnlyWithoutAGap) {
+  using classicstage::CoversArea;
+  using classicstage::Rect;
+  struct Case {
+    const char* name;
+    std::vector<Rect> rects;
+    Rect area;
+    bool covered;
+  };
+  const Case cases[] = {
+      {"none", {}, {0, 0, 64, 48}, false},
+      {"an empty area", {}, {0, 0, 0, 0}, true},
+      {"the area itself", {{0, 0, 64, 48}}, {0, 0, 64, 48}, true},
+      {"larger than the area", {{-5, -5, 100, 100}}, {10, 10, 20, 20}, true},
+      {"two halves side by side", {{0, 0, 32, 48}, {32, 0, 32, 48}}, {0, 0, 64, 48}, true},
+      {"two halves stacked", {{0, 24, 64, 24}, {0, 0, 64, 24}}, {0, 0, 64, 48}, true},
+      {"a column missing", {{0, 0, 31, 48}, {32, 0, 32, 48}}, {0, 0, 64, 48}, false},
+      {"a row missing", {{0, 0, 64, 23}, {0, 24, 64, 24}}, {0, 0, 64, 48}, false},
+      {"the last pixel missing", {{0, 0, 64, 47}, {0, 47, 63, 1}}, {0, 0, 64, 48}, false},
+      {"overlapping, in any order", {{20, 0, 44, 30}, {0, 10, 40, 38}, {0, 0, 30, 20},
+                                     {30, 25, 34, 23}}, {0, 0, 64, 48}, true},
+      {"a hole in the middle", {{0, 0, 64, 20}, {0, 28, 64, 20}, {0, 20, 30, 8}, {34, 20, 30, 8}},
+       {0, 0, 64, 48}, false},
+      {"a box within a partly covered screen", {{10, 10, 38, 18}}, {10, 10, 38, 18}, true},
+      {"empty rectangles add nothing", {{0, 0, 0, 0}, {0, 0, 64, 0}}, {0, 0, 64, 48}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CoversArea(c.rects, c.area), c.covered) << c.name;
+  }
+}
+
+// A scene over the whole screen: a wallpaper CG, a half-transparent full-screen sprite over two
+// small ones. Showing or hiding sprite 1 spoils the whole screen.
+class WholeScreenEffectTest : public EffectTest {
+ protected:
+  void Scene() {
+    CG_Create(10, kWidth, kHeight, 30, 90, 150, 255);
+    SetWallPaper(10);
+    CG_Create(1, kWidth, kHeight, 200, 120, 40, 255);
+    CG_Create(2, 8, 8, 255, 0, 0, 255);
+    CG_Create(3, 20, 10, 0, 255, 60, 128);
+    ASSERT_EQ(CreateSprite(2, 2, 0, 0, 0), 1);
+    ASSERT_EQ(CreateSprite(3, 3, 0, 0, 0), 1);
+    ASSERT_EQ(CreateSprite(5, 1, 0, 0, 0), 1);
+    SetPos(2, 5, 5);
+    SetPos(3, 30, 20);
+    SetBlendRate(5, 1, 100);
+    SetShow(5, 1, 0);
+    Draw();
+  }
+  // The bytes a plain repaint of the whole screen gives now.
+  std::vector<uint8_t> Repainted() {
+    classicstage::GetSpriteManager().RepaintAll();
+    return Bytes(host_.screen);
+  }
+};
+
+TEST_F(WholeScreenEffectTest, TheEffectEndsOnTheBytesAPlainRepaintDraws) {
+  struct Case {
+    const char* name;
+    int32_t effect;  // 0: the alpha-map effect
+    int32_t highlighted;
+    bool changedOnTheWay;
+  };
+  const Case cases[] = {
+      {"cross-fade of the box", 1, 0, false},  {"new scene as S1 only", 2, 0, false},
+      {"new scene as S2 only", 3, 0, false},   {"whole-screen kind 3", 6, 0, false},
+      {"alpha-map wipe", 0, 0, false},         {"under a highlight", 1, 2, false},
+      {"a sprite moved during it", 1, 0, true}, {"alpha-map, moved during it", 0, 0, true},
+  };
+  Start(true);
+  BlenderState& r = Recorder();
+  WriteMasks();
+  Scene();
+  bool shown = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    classicstage::GetSpriteManager().SetHighlight(c.highlighted);
+    const std::vector<uint8_t> oldScene = Bytes(host_.screen);
+    shown = !shown;
+    SetShow(5, 1, shown ? 1 : 0);
+    std::vector<uint8_t> s1, s2;
+    r.effects.clear();
+    r.inspect = [&](const EffectCall& call) {
+      if (call.s1 != nullptr) s1 = Bytes(call.s1);
+      if (call.s2 != nullptr) s2 = Bytes(call.s2);
+    };
+    // Once the effect has been handed its pictures, sprite 2 moves.
+    host_.onPump = [&](TestHost&) {
+      if (c.changedOnTheWay && !r.effects.empty()) SetPos(2, 50, 35);
+    };
+    host_.screen->shown.clear();
+    if (c.effect == 0) {
+      DrawEffectAlphaMap(3, 10, 1);
+    } else {
+      DrawEffect(c.effect, 10, 1);
+    }
+    host_.onPump = nullptr;
+    r.inspect = nullptr;
+    ASSERT_EQ(r.effects.size(), 1u);
+    EXPECT_EQ(LastShown(), (HostScreen::Area{0, 0, kWidth, kHeight}));
+    const std::vector<uint8_t> after = Bytes(host_.screen);
+    if (c.changedOnTheWay) {
+      // Sprite 2 has left (5, 5) for (50, 35): only the background shows where it was.
+      EXPECT_EQ(PixelAt(host_.screen, 7, 7), PixelAt(host_.screen, 60, 7));
+      EXPECT_NE(PixelAt(host_.screen, 52, 37), PixelAt(host_.screen, 60, 7));
+    }
+    // The double draws nothing: what the screen shows came from the repaint after the effect.
+    EXPECT_EQ(after, Repainted());
+    if (!c.changedOnTheWay) {
+      // The new scene handed over is the one the screen ends on; the old one the screen before.
+      const int32_t kind = c.effect == 0 ? 3 : classicstage::EffectKindOf(c.effect).kind;
+      EXPECT_EQ(kind == 2 ? s1 : s2, after);
+      if (kind == 3) {
+        ASSERT_EQ(s1.size(), oldScene.size());
+        // The box of a cross-fade is the whole screen here as well.
+        EXPECT_EQ(s1, oldScene);
+      }
+    }
+    SetPos(2, 5, 5);
+    Draw();
+  }
+  classicstage::GetSpriteManager().SetHighlight(0);
+}
+
+TEST_F(WholeScreenEffectTest, ThePicturesAreKeptForTheNextEffectUnlessSomethingHoldsThem) {
+  Start(true);
+  BlenderState& r = Recorder();
+  Scene();
+  std::vector<ISurface*> seen;
+  ISurface* held = nullptr;
+  std::vector<uint8_t> heldBytes;
+  bool hold = false;
+  r.inspect = [&](const EffectCall& call) {
+    seen.push_back(call.s2);
+    if (hold) {
+      held = call.s2;
+      held->AddRef();
+      heldBytes = Bytes(held);
+    }
+  };
+  auto effect = [&](bool shown) {
+    SetShow(5, 1, shown ? 1 : 0);
+    DrawEffect(1, 10, 1);
+  };
+  effect(true);
+  effect(false);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_LE(classicstage::GetEffectPictures().KeptCount(), 3u);
+  // A picture the effect still holds afterwards is its own: the next effect gets another.
+  hold = true;
+  effect(true);
+  hold = false;
+  effect(false);
+  ASSERT_EQ(seen.size(), 4u);
+  ASSERT_NE(held, nullptr);
+  EXPECT_NE(seen[3], held);
+  // The held picture still shows the scene of the third effect.
+  EXPECT_EQ(Bytes(held), heldBytes);
+  EXPECT_EQ(held->Release(), 0);
+  r.inspect = nullptr;
+  // Quakes and the alpha-map effect take pictures of other forms; no more than three are kept.
+  QuakeScreen(0, 4, 4, 10, 1);
+  DrawEffectAlphaMap(3, 10, 1);
+  EXPECT_LE(classicstage::GetEffectPictures().KeptCount(), 3u);
 }
 
 TEST_F(EffectTest, WithoutPixelBlenderTheEffectsCutToTheNewScene) {
