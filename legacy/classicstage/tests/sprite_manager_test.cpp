@@ -148,6 +148,8 @@ TEST_F(SpriteManagerTest, TheOriginMovesWhatTheScriptGivesNotWhatItIsTold) {
   SetMove(9, 1, 1);
   SetMoveTime(9, 1);
   EXPECT_TRUE(host_.traceTexts.empty());
+  // The origin lives as long as the library is loaded, across Init: later tests start at 0.
+  SetOrigin(0, 0);
 }
 
 TEST_F(SpriteManagerTest, QueriesOfMissingSpritesAndOfNumbersBelowOne) {
