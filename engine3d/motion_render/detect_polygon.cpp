@@ -306,23 +306,8 @@ void CDetectPolygonMap::PushOutFromWalls(math::Vector3& pt, float r) {
 
 bool CDetectPolygonMap::IntersectSegment(const math::Vector3& p0, const math::Vector3& p1,
                                          const math::Matrix& m, math::Vector3& hit) {
-  if (cells.empty()) return false;
-  CellRange range;
-  if (!CellRangeOf(grid, std::min(p0.x, p1.x), std::max(p0.x, p1.x), std::min(p0.z, p1.z),
-                   std::max(p0.z, p1.z), range))
-    return false;
-  std::vector<int32_t> found;
-  for (int32_t iz = range.z1; iz <= range.z2; ++iz) {
-    for (int32_t ix = range.x1; ix <= range.x2; ++ix) {
-      if (!SegmentTouchesCell(grid, ix, iz, p0, p1)) continue;
-      const auto& cell = cells[size_t(ix) + size_t(grid.width) * size_t(iz)];
-      found.insert(found.end(), cell.begin(), cell.end());
-    }
-  }
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
   float best = kLargestFloat;
-  for (int32_t i : found) {
+  for (int32_t i : TrianglesAlongSegment(grid, cells, p0, p1)) {
     const CDetectPolygon& p = polygons[size_t(i)];
     PickTriangle(p.vertices, p.plane, p0, p1, m, best, hit);
   }

@@ -89,6 +89,28 @@ bool SegmentTouchesCell(const FloorGrid& grid, int32_t ix, int32_t iz, const mat
   return false;
 }
 
+std::vector<int32_t> TrianglesAlongSegment(const FloorGrid& grid,
+                                           const std::vector<std::vector<int32_t>>& cells,
+                                           const math::Vector3& p0, const math::Vector3& p1) {
+  std::vector<int32_t> found;
+  CellRange range;
+  if (cells.empty() ||
+      !CellRangeOf(grid, std::min(p0.x, p1.x), std::max(p0.x, p1.x), std::min(p0.z, p1.z),
+                   std::max(p0.z, p1.z), range)) {
+    return found;
+  }
+  for (int32_t iz = range.z1; iz <= range.z2; ++iz) {
+    for (int32_t ix = range.x1; ix <= range.x2; ++ix) {
+      if (!SegmentTouchesCell(grid, ix, iz, p0, p1)) continue;
+      const auto& cell = cells[size_t(ix) + size_t(grid.width) * size_t(iz)];
+      found.insert(found.end(), cell.begin(), cell.end());
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
 void PickTriangle(const math::Vector3 corners[3], const float plane[4], const math::Vector3& p0,
                   const math::Vector3& p1, const math::Matrix& m, float& best,
                   math::Vector3& hit) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/math_kit.h"
 
@@ -36,6 +37,13 @@ CellRange ClampedCellRange(const FloorGrid& grid, float x1, float x2, float z1, 
 // Whether the XZ projection of the segment meets one of the four sides of cell (ix, iz).
 bool SegmentTouchesCell(const FloorGrid& grid, int32_t ix, int32_t iz, const math::Vector3& p0,
                         const math::Vector3& p1);
+
+// Every distinct triangle registered in a cell the segment's XZ projection meets, in ascending
+// order; empty when the segment's box lies off the grid. `cells` holds cell (ix, iz) at
+// ix + width x iz.
+std::vector<int32_t> TrianglesAlongSegment(const FloorGrid& grid,
+                                           const std::vector<std::vector<int32_t>>& cells,
+                                           const math::Vector3& p0, const math::Vector3& p1);
 
 // The picking hit of one triangle (corners, unit normal and offset of its plane): when the
 // segment crosses the plane within its length inside the triangle and the crossing's depth under
