@@ -93,8 +93,6 @@ class CAppWindow : public CWindow, public IAppView, public CTreeViewCallback, pu
   static constexpr uint32_t kFontLargeCommand = 42017;
   static constexpr uint32_t kFontMediumCommand = 42018;
   static constexpr uint32_t kFontSmallCommand = 42019;
-  static constexpr CColour kEnabledButton{0, 0, 0};
-  static constexpr CColour kDisabledButton{160, 160, 160};
 
   explicit CAppWindow(CDebugVM* vm);
   ~CAppWindow() override;

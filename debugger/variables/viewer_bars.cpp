@@ -32,17 +32,16 @@ bool CToolBar::Create(platform::HWND parent, void*) {
     records[size_t(i)].tooltip = common::TextFromUtf8(tooltips[i]);
   }
   model_.Build(records);
-  disabled_.clear();
+  for (int32_t i = 0; i < 3; ++i) model_.EnableButton(43006 + i, true);
   return true;
 }
 
 void CToolBar::EnableButton(int32_t command, bool enabled) {
-  std::erase(disabled_, command);
-  if (!enabled) disabled_.push_back(command);
+  model_.EnableButton(command, enabled);
 }
 
 bool CToolBar::IsButtonEnabled(int32_t command) const {
-  return std::find(disabled_.begin(), disabled_.end(), command) == disabled_.end();
+  return model_.IsButtonEnabled(command);
 }
 
 bool CToolBar::Click(int32_t x, int32_t y) const {

@@ -49,12 +49,16 @@ class CToolBar {
   bool Click(int32_t x, int32_t y) const;
 
   const xvanalysis::CToolBarModel& Model() const { return model_; }
+  // The bar drawn with the viewer's toolbar bitmap: a disabled button greyed, a raised frame
+  // around the button `hot` (-1 for none).
+  void Draw(xvanalysis::ITextCanvas& canvas, int32_t width, int32_t hot) const {
+    model_.Draw(canvas, 0, 0, width, xvanalysis::ToolBarBitmap(kBitmapResource), hot);
+  }
   platform::HWND Parent() const { return parent_; }
 
  private:
   xvanalysis::CToolBarModel model_;
   platform::HWND parent_ = nullptr;
-  std::vector<int32_t> disabled_;
 };
 
 }  // namespace xvvariable
