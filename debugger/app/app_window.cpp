@@ -252,6 +252,7 @@ bool CAppWindow::CreateMainWindow(HINSTANCE instance) {
   auto& p = Param();
   p.className = NextClassName(kClassName, g_appWindowClassCounter);
   p.title = common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost");
+  p.titleCodePage = platform::CodePage::ShiftJis;
   p.style = platform::WS_OVERLAPPEDWINDOW;
   p.exStyle = 0;
   p.parent = nullptr;

@@ -274,7 +274,7 @@ TEST(DebuggerMainWindow, AClickAndToggleStopsAtThatLineWithTitleStatusAndTheExec
         if (!s.Paused()) return false;
         stopLine = s.StoppedLine();
         stopOffset = uint32_t(s.app_.GetVM().GetDebug()->GetCodeOffset());
-        title = platform::GetWindowText(s.Frame());
+        title = platform::GetWindowTextUtf8(s.Frame());
         const HWND source = s.Window().Source().GetHandle();
         platform::InvalidateRect(source);
         platform::UpdateWindow(source);
@@ -306,7 +306,7 @@ TEST(DebuggerMainWindow, AClickAndToggleStopsAtThatLineWithTitleStatusAndTheExec
   char expected[128];
   std::snprintf(expected, sizeof expected, " [IP = 0x%08X, File = \"main.jaf\"(0), Line = 4]",
                 s.offsets_[3]);
-  EXPECT_EQ(title, common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") + expected);
+  EXPECT_EQ(title, "ﾃﾞﾊﾞｯｶﾞ - PlayHost" + std::string(expected));
   // The execution row (which also holds the breakpoint) in its colour, another row white; the
   // row's characters in the marked colour.
   EXPECT_EQ(rowPixel, Rgb(CSourceWnd::kExecutionBackground));
@@ -381,6 +381,13 @@ class Standalone : public Isolated {
   CDebugVM vm_;
   CAppWindow window_;
 };
+
+// Made without the application, the window shows its own title, code page 932.
+TEST(DebuggerMainWindow, TheFirstTitleIsTheDebuggersOwnText) {
+  Standalone s;
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(platform::GetWindowTextUtf8(s.window_.GetHandle()), "ﾃﾞﾊﾞｯｶﾞ - PlayHost");
+}
 
 TEST(DebuggerMainWindow, FontSizesAreStoredClampedAndMarked) {
   struct Case {
@@ -732,6 +739,13 @@ TEST(DebuggerMainWindow, TheFrameDrawsTheToolbarPicturesTheStatusBarAndTheTreeIm
   for (const auto& t : drawn.texts)
     status |= t.text == "12行 ｽﾃｯﾌﾟ" && t.rect.top >= height - CAppWindow::kStatusBarHeight;
   EXPECT_TRUE(status) << ::testing::PrintToString(texts(drawn));
+
+  // The title and the tab captions are code page 932 texts, drawn as such.
+  EXPECT_EQ(platform::GetWindowTextUtf8(frame).rfind("ﾃﾞﾊﾞｯｶﾞ - PlayHost [IP = ", 0), 0u)
+      << platform::GetWindowTextUtf8(frame);
+  std::vector<std::string> captions;
+  for (const auto& t : redraw(window.Tabs().GetHandle()).texts) captions.push_back(t.text);
+  EXPECT_EQ(captions, (std::vector<std::string>{"ﾌｧｲﾙ", "関数", "ﾒｿｯﾄﾞ", "関数ｽﾀｯｸ"}));
 
   // The trees draw their items' images from the frame's list of icons 201 to 211.
   ASSERT_EQ(window.ImageList().Images().size(), 11u);
