@@ -137,6 +137,7 @@ bool CApp::OpenViewer() {
   if (document_.VMDebug() == nullptr) return false;
   if (!document_.Open(groupFileName_)) return false;
   windowName = ENGINE_TEXT_932("変数デバッガ");
+  windowNameCodePage = platform::CodePage::ShiftJis;
   className = "XvVariableClass";
   parent = nullptr;
   style = platform::WS_OVERLAPPEDWINDOW | platform::WS_CLIPCHILDREN;
@@ -234,7 +235,7 @@ void CApp::DrawFrame(ITextCanvas& canvas, int32_t clientWidth, int32_t clientHei
   toolbar_.Draw(canvas, clientWidth, hot_);
   const int32_t top = clientHeight - kStatusBarHeight;
   canvas.FillRect(0, top, clientWidth, clientHeight, xvanalysis::kButtonFace);
-  canvas.DrawText(4, top + 2, status_.statusWindow.GetText(), xvanalysis::kTextBlack);
+  status_.statusWindow.Draw(canvas, 4, top + 2);
   // The tooltip lies over everything else.
   if (hot_ >= 0) toolbar_.Model().DrawTooltip(canvas, 0, 0, pointerX_, pointerY_);
 }

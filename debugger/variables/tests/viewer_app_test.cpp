@@ -570,6 +570,35 @@ TEST(VariableViewerApp, FrameDrawsTheButtonPicturesTooltipAndTheStatusText) {
   redraw();
   EXPECT_FALSE(shown(tip));
   EXPECT_EQ(pixel(left + 2, 0), 0xF0F0F0u);
+
+  // The status text: its labels from code page 932, the function's name from the engine's 936
+  // (characters 932 lacks), each run after the one before.
+  CStatusBar& bar = run.app->StatusBar();
+  bar.memoryUsed = 2048;
+  bar.currentFunction = "\xBD\xC5\xB1\xBE";  // "脚本" in code page 936
+  bar.object = "";
+  bar.Update();
+  redraw();
+  const platform::ToolTextRun* label = nullptr;
+  const platform::ToolTextRun* name = nullptr;
+  for (const auto& t : frame.texts) {
+    if (t.text == "ﾒﾓﾘ使用量 2 KB, ｶﾚﾝﾄ関数 = ") label = &t;
+    if (t.text == "脚本") name = &t;
+  }
+  ASSERT_NE(label, nullptr) << ::testing::PrintToString(texts());
+  ASSERT_NE(name, nullptr) << ::testing::PrintToString(texts());
+  EXPECT_GE(label->rect.top, height - CApp::kStatusBarHeight);
+  EXPECT_EQ(name->rect.top, label->rect.top);
+  EXPECT_EQ(name->rect.left, label->rect.left + 27 * CStatusWnd::kCellPixels);
+
+  // The title and the tab captions are code page 932.
+  EXPECT_EQ(platform::GetWindowTextUtf8(hwnd), "変数デバッガ");
+  const HWND tabs = run.app->Tabs().GetHWND();
+  platform::InvalidateRect(tabs);
+  platform::UpdateWindow(tabs);
+  std::vector<std::string> captions;
+  for (const auto& t : platform::LastToolWindowFrame(tabs).texts) captions.push_back(t.text);
+  EXPECT_EQ(captions, (std::vector<std::string>{"ﾙｰﾄ", "ｸﾞﾛｰﾊﾞﾙ", "ｶﾚﾝﾄ関数", "関数ｽﾀｯｸ"}));
   platform::SetToolWindowReadBack(false);
 }
 
