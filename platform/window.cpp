@@ -448,18 +448,30 @@ bool SetWindowText(HWND hwnd, const std::string& engineText, CodePage codePage) 
   if (!w) return false;
   w->title = engineText;
   w->titleCodePage = codePage;
+  w->titleUtf8 = false;
   SDL_SetWindowTitle(w->sdl, ToUtf8(engineText, codePage).c_str());
+  return true;
+}
+
+bool SetWindowTextUtf8(HWND hwnd, const std::string& utf8) {
+  WindowRecord* w = FindWindow(hwnd);
+  if (!w) return false;
+  w->title = utf8;
+  w->titleUtf8 = true;
+  SDL_SetWindowTitle(w->sdl, utf8.c_str());
   return true;
 }
 
 std::string GetWindowTextUtf8(HWND hwnd) {
   WindowRecord* w = FindWindow(hwnd);
-  return w ? ToUtf8(w->title, w->titleCodePage) : std::string();
+  if (!w) return std::string();
+  return w->titleUtf8 ? w->title : ToUtf8(w->title, w->titleCodePage);
 }
 
 std::string GetWindowText(HWND hwnd) {
   WindowRecord* w = FindWindow(hwnd);
-  return w ? w->title : std::string();
+  if (!w) return std::string();
+  return w->titleUtf8 ? FromUtf8(w->title, CodePage::Gbk) : w->title;
 }
 
 bool InvalidateRect(HWND hwnd) {

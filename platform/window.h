@@ -92,6 +92,9 @@ bool OpenIcon(HWND hwnd);      // restore from minimised
 bool CloseWindow(HWND hwnd);   // minimise
 bool SetWindowText(HWND hwnd, const std::string& engineText,
                    CodePage codePage = CodePage::Gbk);
+// A title joined from texts of different code pages, each already converted: GetWindowTextUtf8
+// gives it back as it is, GetWindowText in code page 936.
+bool SetWindowTextUtf8(HWND hwnd, const std::string& utf8);
 std::string GetWindowText(HWND hwnd);
 // The title in UTF-8, converted from the code page it was given in.
 std::string GetWindowTextUtf8(HWND hwnd);

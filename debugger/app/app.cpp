@@ -16,6 +16,7 @@
 #include "foundation/strings.h"
 #include "foundation/system_helpers.h"
 #include "foundation/usernotice.h"
+#include "platform/codepage.h"
 #include "platform/host_path.h"
 #include "platform/tool_channel.h"
 #include "platform/window.h"
@@ -316,9 +317,15 @@ void CApp::UpdateView(void* window, bool show) {
   std::snprintf(position, sizeof position, " [IP = 0x%08X, File = \"", uint32_t(address));
   char rest[64];
   std::snprintf(rest, sizeof rest, "\"(%d), Line = %d]", file, line + 1);
-  title_ = common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") + position +
-           (known ? state.sourceNames[size_t(file)] : std::string("NULL")) + rest;
-  if (window != nullptr) platform::SetWindowText(static_cast<HWND>(window), title_);
+  // The debugger's prefix is code page 932, the source name the engine's 936: each piece is
+  // converted from its own code page, so both show right in the one title.
+  title_ = platform::ToUtf8(common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost"),
+                            platform::CodePage::ShiftJis) +
+           position +
+           (known ? platform::ToUtf8(state.sourceNames[size_t(file)], platform::CodePage::Gbk)
+                  : std::string("NULL")) +
+           rest;
+  if (window != nullptr) platform::SetWindowTextUtf8(static_cast<HWND>(window), title_);
 
   if (file < 0) return;
   SetExecutionPoint(file, line, lastShownFile_);

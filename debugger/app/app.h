@@ -142,7 +142,7 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   void SetIDEWindow(IIDEWnd* ide) { ideWnd_ = ide; }
 
   int32_t GetStepMode() const { return stepMode_; }
-  // The last title built by UpdateView, in engine text.
+  // The last title built by UpdateView, in UTF-8 (its pieces come from two code pages).
   const std::string& GetTitle() const { return title_; }
   const CFuncStackInfo& GetCallStack() const { return callStack_; }
   const CDebugVM& GetVM() const { return vm_; }

@@ -252,6 +252,7 @@ bool CAppWindow::CreateMainWindow(HINSTANCE instance) {
   auto& p = Param();
   p.className = NextClassName(kClassName, g_appWindowClassCounter);
   p.title = common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost");
+  p.titleCodePage = platform::CodePage::ShiftJis;
   p.style = platform::WS_OVERLAPPEDWINDOW;
   p.exStyle = 0;
   p.parent = nullptr;
@@ -294,6 +295,10 @@ bool CAppWindow::CreateAndFill(IApp* app) {
 
 LRESULT CAppWindow::OnCreate(HWND hwnd, WPARAM, LPARAM) {
   handle_ = hwnd;
+  std::vector<int32_t> icons;
+  for (int32_t number = 201; number <= 211; ++number) icons.push_back(number);
+  imageList_.SetIconNumbers(std::move(icons));
+  if (!imageList_.Create(instance_)) return -1;
   if (!outer_.Create(hwnd, instance_)) return -1;
   if (!inner_.Create(outer_.GetHandle(), instance_)) return -1;
   if (!tabs_.Create(outer_.GetHandle(), instance_)) return -1;
@@ -304,6 +309,7 @@ LRESULT CAppWindow::OnCreate(HWND hwnd, WPARAM, LPARAM) {
                {&methodTree_, kMethodTreeId}};
   for (const auto& t : trees) {
     if (!t.tree->Create(tabs_.GetHandle(), instance_, t.id)) return -1;
+    t.tree->SetImageList(&imageList_.Images());
     t.tree->SetWorkSpaceCallback(this);
   }
   if (!stackWnd_.Attach(tabs_.GetHandle(), instance_)) return -1;
@@ -391,26 +397,13 @@ void CAppWindow::StoreNormalRect(HWND hwnd) {
 }
 
 void CAppWindow::DrawFrame(ITextCanvas& canvas, int32_t clientWidth, int32_t clientHeight) const {
-  const int32_t bar = CToolBarModel::kHeight;
-  canvas.FillRect(0, 0, clientWidth, bar, kButtonFace);
-  const CToolBarModel& model = toolbar_.Model();
-  for (size_t i = 0; i < model.Buttons().size(); ++i) {
-    const CToolBarButton& button = model.Buttons()[i];
-    if (button.separator) continue;
-    const int32_t left = model.ButtonLeft(i) + 3;
-    const CColour mark =
-        IsButtonEnabled(uint32_t(button.command)) ? kEnabledButton : kDisabledButton;
-    canvas.FillRect(left, 3, left + CToolBarModel::kImageWidth, 5, mark);
-    canvas.DrawText(left + 4, 5, std::to_string(button.image + 1), mark);
-  }
+  toolbar_.Draw(canvas, 0, 0, clientWidth, hot_);
   const int32_t top = clientHeight - kStatusBarHeight;
+  status_.Draw(canvas, 0, top, clientWidth);
   const int32_t split = std::max(clientWidth - kStatusSecondPart, 0);
-  canvas.FillRect(0, top, clientWidth, clientHeight, kButtonFace);
   canvas.FillRect(split, top, split + 1, clientHeight, kBarColour);
-  // The status texts are code page 932 (the line number's "行"); the canvas draws engine text.
-  const std::string text = platform::FromUtf8(
-      platform::ToUtf8(status_.GetText(), platform::CodePage::ShiftJis), platform::CodePage::Gbk);
-  canvas.DrawText(4, top + 2, text, kTextBlack);
+  // The tooltip lies over everything else.
+  if (hot_ >= 0) toolbar_.Model().DrawTooltip(canvas, 0, 0, pointer_.x, pointer_.y);
 }
 
 LRESULT CAppWindow::OnPaint(HWND hwnd, WPARAM, LPARAM) {
@@ -434,6 +427,18 @@ LRESULT CAppWindow::OnLButtonUp(HWND hwnd, WPARAM, LPARAM lParam) {
   // A greyed button does nothing.
   if (pressed.separator || !IsButtonEnabled(uint32_t(pressed.command))) return 0;
   platform::SendMessage(hwnd, platform::WM_COMMAND, WPARAM(uint32_t(pressed.command)), 0);
+  return 0;
+}
+
+LRESULT CAppWindow::OnMouseMove(HWND hwnd, WPARAM, LPARAM lParam) {
+  const platform::POINT at{platform::GET_X_LPARAM(lParam), platform::GET_Y_LPARAM(lParam)};
+  int32_t hot = toolbar_.Model().HitTest(at.x, at.y);
+  if (hot >= 0 && toolbar_.Model().Buttons()[size_t(hot)].separator) hot = -1;
+  const bool moved = hot >= 0 && (at.x != pointer_.x || at.y != pointer_.y);
+  if (hot == hot_ && !moved) return 0;
+  hot_ = hot;
+  pointer_ = at;
+  platform::InvalidateRect(hwnd);
   return 0;
 }
 
@@ -485,6 +490,7 @@ void CAppWindow::EnableCommand(uint32_t command, bool enabled) {
   } else {
     enabledButtons_.erase(command);
   }
+  toolbar_.Model().EnableButton(int32_t(command), enabled);
 }
 
 void CAppWindow::SetBreakState(bool paused) {

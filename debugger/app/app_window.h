@@ -25,6 +25,7 @@
 #include "debugger/app/app.h"
 #include "debugger/app/bp_wnd.h"
 #include "debugger/app/func_stack_wnd.h"
+#include "debugger/app/image_list.h"
 #include "debugger/app/source_wnd.h"
 #include "debugger/app/workspace_tree.h"
 #include "debugger/framework/split_pane.h"
@@ -92,8 +93,6 @@ class CAppWindow : public CWindow, public IAppView, public CTreeViewCallback, pu
   static constexpr uint32_t kFontLargeCommand = 42017;
   static constexpr uint32_t kFontMediumCommand = 42018;
   static constexpr uint32_t kFontSmallCommand = 42019;
-  static constexpr CColour kEnabledButton{0, 0, 0};
-  static constexpr CColour kDisabledButton{160, 160, 160};
 
   explicit CAppWindow(CDebugVM* vm);
   ~CAppWindow() override;
@@ -119,8 +118,9 @@ class CAppWindow : public CWindow, public IAppView, public CTreeViewCallback, pu
   // and 20 (other sizes leave it).
   void SetFontSize(int32_t size);
 
-  // The frame's own bands: the toolbar's buttons (a disabled one greyed) on top, the status
-  // bar's two parts at the bottom.
+  // The frame's own bands: the toolbar's button pictures (a disabled one greyed, a raised frame
+  // around the one under the mouse, its tooltip below the pointer) on top, the status bar's two
+  // parts at the bottom.
   void DrawFrame(ITextCanvas& canvas, int32_t clientWidth, int32_t clientHeight) const;
   // Places the children over the client area.
   void LayoutChildren();
@@ -132,6 +132,8 @@ class CAppWindow : public CWindow, public IAppView, public CTreeViewCallback, pu
   LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnTimer(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnLButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  // The mouse over the toolbar: the button under it is drawn raised, with its tooltip.
+  LRESULT OnMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
 
   // CTreeViewCallback: the workspace answers its three trees.
@@ -174,6 +176,10 @@ class CAppWindow : public CWindow, public IAppView, public CTreeViewCallback, pu
   CWorkSpaceTreeView& FunctionTree() { return functionTree_; }
   CWorkSpaceTreeView& MethodTree() { return methodTree_; }
   platform::HMENU TreePopup() const { return treePopup_; }
+  // The trees' images (icons 201 to 211), loaded when the window is made.
+  const CImageList& ImageList() const { return imageList_; }
+  // The toolbar button under the mouse, or -1.
+  int32_t HotButton() const { return hot_; }
 
  private:
   CWorkSpaceTreeView* TreeOf(HWND tree);
@@ -197,6 +203,7 @@ class CAppWindow : public CWindow, public IAppView, public CTreeViewCallback, pu
   CWorkSpaceTreeView functionTree_;
   CWorkSpaceTreeView methodTree_;
   CWorkSpace workspace_;
+  CImageList imageList_;
   IDebugFile* debugFile_ = nullptr;
   platform::HMENU menu_ = nullptr;
   platform::HMENU treePopup_ = nullptr;
@@ -207,6 +214,8 @@ class CAppWindow : public CWindow, public IAppView, public CTreeViewCallback, pu
   bool innerWidthSet_ = false;
   platform::RECT normalRect_{};
   std::string drawnStatus_;
+  int32_t hot_ = -1;
+  platform::POINT pointer_{};
 };
 
 }  // namespace xvanalysis

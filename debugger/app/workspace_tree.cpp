@@ -156,7 +156,9 @@ LRESULT CWorkSpaceTreeView::OnLButtonDown(HWND, WPARAM, LPARAM lParam) {
   if (item == 0) return 0;
   const Node& node = nodes_.at(item);
   const CPaneRect rect = ItemRect(item);
-  if (x < rect.x && x >= rect.x - CTreeItems::kIndent && !node.children.empty()) {
+  // The expand mark lies in the indent left of the item's image.
+  const int32_t markRight = rect.x - Tree().Items().imageSpace;
+  if (x < markRight && x >= markRight - CTreeItems::kIndent && !node.children.empty()) {
     Expand(item, !node.expanded);
     return 0;
   }
@@ -174,6 +176,7 @@ LRESULT CWorkSpaceTreeView::OnRButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam)
 void CWorkSpaceTreeView::DrawTree(ITextCanvas& canvas) {
   const CTreeItems& view = Tree().Items();
   const CPaneRect control = ControlRect();
+  const std::vector<CIconImage>* images = ImageList();
   canvas.FillRect(0, 0, control.width, control.height, kWhite);
   for (size_t k = 0; k < view.items.size(); ++k) {
     const CTreeItems::Item& row = view.items[k];
@@ -181,9 +184,14 @@ void CWorkSpaceTreeView::DrawTree(ITextCanvas& canvas) {
     const CPaneRect& r = row.textRect;
     if (r.y >= control.height) break;
     const Node& node = nodes_.at(rowItems_[k]);
+    const int32_t itemLeft = r.x - view.imageSpace;
     if (!node.children.empty())
-      canvas.DrawText(r.x - CTreeItems::kIndent + 4, r.y + 1, node.expanded ? "-" : "+",
+      canvas.DrawText(itemLeft - CTreeItems::kIndent + 4, r.y + 1, node.expanded ? "-" : "+",
                       kTextBlack);
+    // The item's image of the tree's image list left of its text.
+    if (images != nullptr && node.image >= 0 && size_t(node.image) < images->size())
+      canvas.DrawImage(itemLeft, r.y + (CTreeItems::kRowHeight - kImageSize) / 2,
+                       (*images)[size_t(node.image)]);
     const bool selected = int32_t(k) == view.selected;
     if (selected) canvas.FillRect(r.x, r.y, r.x + r.width, r.y + r.height, kSelectionColour);
     const CColour colour = selected ? kWhite : node.cut ? kCutText : kTextBlack;

@@ -114,6 +114,7 @@ class CTreeViewWnd : public CWindow {
   static constexpr int32_t kImageSize = 16;
   // The tree's normal image list (the frame's, which outlives the tree); null for none.
   void SetImageList(const std::vector<CIconImage>* images);
+  const std::vector<CIconImage>* ImageList() const { return images_; }
   // The items' rows: an expand mark left of an item with children, its image, the selection
   // highlighted.
   void Draw(ITextCanvas& canvas);

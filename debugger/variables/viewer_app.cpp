@@ -137,6 +137,7 @@ bool CApp::OpenViewer() {
   if (document_.VMDebug() == nullptr) return false;
   if (!document_.Open(groupFileName_)) return false;
   windowName = ENGINE_TEXT_932("変数デバッガ");
+  windowNameCodePage = platform::CodePage::ShiftJis;
   className = "XvVariableClass";
   parent = nullptr;
   style = platform::WS_OVERLAPPEDWINDOW | platform::WS_CLIPCHILDREN;
@@ -231,22 +232,12 @@ void CApp::SetFontSize(int32_t size) {
 }
 
 void CApp::DrawFrame(ITextCanvas& canvas, int32_t clientWidth, int32_t clientHeight) const {
-  const xvanalysis::CColour face{240, 240, 240};
-  const int32_t t = BandHeight();
-  canvas.FillRect(0, 0, clientWidth, t, face);
-  const auto& model = toolbar_.Model();
-  for (size_t i = 0; i < model.Buttons().size(); ++i) {
-    const xvanalysis::CToolBarButton& button = model.Buttons()[i];
-    if (button.separator) continue;
-    const int32_t left = model.ButtonLeft(i) + 3;
-    const xvanalysis::CColour mark =
-        toolbar_.IsButtonEnabled(button.command) ? kEnabledButton : kDisabledButton;
-    canvas.FillRect(left, 3, left + xvanalysis::CToolBarModel::kImageWidth, 3 + 2, mark);
-    canvas.DrawText(left + 4, 4, std::to_string(button.image + 1), mark);
-  }
+  toolbar_.Draw(canvas, clientWidth, hot_);
   const int32_t top = clientHeight - kStatusBarHeight;
-  canvas.FillRect(0, top, clientWidth, clientHeight, face);
-  canvas.DrawText(4, top + 2, status_.statusWindow.GetText(), xvanalysis::CColour{0, 0, 0});
+  canvas.FillRect(0, top, clientWidth, clientHeight, xvanalysis::kButtonFace);
+  status_.statusWindow.Draw(canvas, 4, top + 2);
+  // The tooltip lies over everything else.
+  if (hot_ >= 0) toolbar_.Model().DrawTooltip(canvas, 0, 0, pointerX_, pointerY_);
 }
 
 LRESULT CApp::OnPaint(HWND hwnd, WPARAM, LPARAM) {
@@ -333,6 +324,20 @@ LRESULT CApp::OnLButtonUp(HWND, WPARAM, LPARAM lParam) {
   const int32_t px = int16_t(platform::LOWORD(uint64_t(lParam)));
   const int32_t py = int16_t(platform::HIWORD(uint64_t(lParam)));
   toolbar_.Click(px, py);
+  return 0;
+}
+
+LRESULT CApp::OnMouseMove(HWND hwnd, WPARAM, LPARAM lParam) {
+  const int32_t px = int16_t(platform::LOWORD(uint64_t(lParam)));
+  const int32_t py = int16_t(platform::HIWORD(uint64_t(lParam)));
+  int32_t hot = toolbar_.Model().HitTest(px, py);
+  if (hot >= 0 && toolbar_.Model().Buttons()[size_t(hot)].separator) hot = -1;
+  const bool moved = hot >= 0 && (px != pointerX_ || py != pointerY_);
+  if (hot == hot_ && !moved) return 0;
+  hot_ = hot;
+  pointerX_ = px;
+  pointerY_ = py;
+  platform::InvalidateRect(hwnd);
   return 0;
 }
 

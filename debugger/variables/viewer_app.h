@@ -55,8 +55,6 @@ class CApp : public CWindow, public common::RefCounted<IPellixDebugPlugin> {
   static constexpr uint32_t kStatusTimerId = 1;
   static constexpr uint32_t kStatusTimerMs = 1000;
   static constexpr int32_t kStatusBarHeight = 20;
-  static constexpr xvanalysis::CColour kEnabledButton{0, 0, 0};
-  static constexpr xvanalysis::CColour kDisabledButton{160, 160, 160};
 
   CApp();
   ~CApp() override;
@@ -80,8 +78,9 @@ class CApp : public CWindow, public common::RefCounted<IPellixDebugPlugin> {
   // Selects the list window, its row and the page view's row for a page and slot.
   void ShowVariable(int32_t page, int32_t slot);
 
-  // The frame's own bands: the toolbar's buttons (a disabled one greyed, its image index as a
-  // mark) on top, the status text at the bottom.
+  // The frame's own bands: the toolbar's button pictures (a disabled one greyed, a raised frame
+  // around the one under the mouse, its tooltip below the pointer) on top, the status text at
+  // the bottom.
   void DrawFrame(ITextCanvas& canvas, int32_t clientWidth, int32_t clientHeight) const;
 
   LRESULT OnCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
@@ -90,6 +89,8 @@ class CApp : public CWindow, public common::RefCounted<IPellixDebugPlugin> {
   LRESULT OnSize(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnTimer(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnLButtonUp(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  // The mouse over the toolbar: the button under it is drawn raised, with its tooltip.
+  LRESULT OnMouseMove(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT OnDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
 
   // The group file name Initialize made ("<script name>.DebugV").
@@ -110,6 +111,8 @@ class CApp : public CWindow, public common::RefCounted<IPellixDebugPlugin> {
   CIncSearchWnd& IncSearch() { return incSearch_; }
   CStatusBar& StatusBar() { return status_; }
   int32_t FontSize() const { return fontSize_; }
+  // The toolbar button under the mouse, or -1.
+  int32_t HotButton() const { return hot_; }
 
   // The stored font size as the viewer takes it (16 when missing or outside 1..72).
   static int32_t StoredFontSize();
@@ -136,6 +139,8 @@ class CApp : public CWindow, public common::RefCounted<IPellixDebugPlugin> {
   CVarDocument document_;
   int32_t fontSize_ = kDefaultFontSize;
   bool timerRunning_ = false;
+  int32_t hot_ = -1;
+  int32_t pointerX_ = 0, pointerY_ = 0;
 };
 
 // Makes the one viewer (releasing an earlier one); true. It becomes the opener of the debugger's

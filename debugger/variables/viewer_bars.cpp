@@ -8,16 +8,39 @@
 
 namespace xvvariable {
 
-void CStatusBar::Update() {
-  // Integer division truncating toward zero, as the memory count is signed.
-  std::string text = FormatToString(ENGINE_TEXT_932("ﾒﾓﾘ使用量 %d KB"), memoryUsed / 1024);
-  if (!currentFunction.empty()) {
-    text += FormatToString(ENGINE_TEXT_932(", ｶﾚﾝﾄ関数 = %s"), currentFunction);
-  } else {
-    text += ENGINE_TEXT_932(", ｶﾚﾝﾄ関数 = ???");
+void CStatusWnd::SetRuns(std::vector<Run> runs) {
+  text_.clear();
+  for (const Run& run : runs) text_ += run.text;
+  runs_ = std::move(runs);
+}
+
+void CStatusWnd::Draw(xvanalysis::ITextCanvas& canvas, int32_t left, int32_t top) const {
+  int32_t x = left;
+  for (const Run& run : runs_) {
+    if (run.text.empty()) continue;
+    canvas.DrawTextIn(x, top, run.text, run.codePage, xvanalysis::kTextBlack);
+    x += xvanalysis::CellCount(run.text, run.codePage) * kCellPixels;
   }
-  if (!object.empty()) text += ENGINE_TEXT_932(", ｵﾌﾞｼﾞｪｸﾄ = ") + object;
-  statusWindow.SetText(std::move(text));
+}
+
+void CStatusBar::Update() {
+  constexpr platform::CodePage kLabels = platform::CodePage::ShiftJis;
+  constexpr platform::CodePage kEngine = platform::CodePage::Gbk;
+  // Integer division truncating toward zero, as the memory count is signed.
+  std::vector<CStatusWnd::Run> runs;
+  runs.push_back({FormatToString(ENGINE_TEXT_932("ﾒﾓﾘ使用量 %d KB"), memoryUsed / 1024) +
+                      ENGINE_TEXT_932(", ｶﾚﾝﾄ関数 = "),
+                  kLabels});
+  if (!currentFunction.empty()) {
+    runs.push_back({currentFunction, kEngine});
+  } else {
+    runs.push_back({ENGINE_TEXT_932("???"), kLabels});
+  }
+  if (!object.empty()) {
+    runs.push_back({ENGINE_TEXT_932(", ｵﾌﾞｼﾞｪｸﾄ = "), kLabels});
+    runs.push_back({object, kEngine});
+  }
+  statusWindow.SetRuns(std::move(runs));
   changed = 0;
 }
 
@@ -32,17 +55,16 @@ bool CToolBar::Create(platform::HWND parent, void*) {
     records[size_t(i)].tooltip = common::TextFromUtf8(tooltips[i]);
   }
   model_.Build(records);
-  disabled_.clear();
+  for (int32_t i = 0; i < 3; ++i) model_.EnableButton(43006 + i, true);
   return true;
 }
 
 void CToolBar::EnableButton(int32_t command, bool enabled) {
-  std::erase(disabled_, command);
-  if (!enabled) disabled_.push_back(command);
+  model_.EnableButton(command, enabled);
 }
 
 bool CToolBar::IsButtonEnabled(int32_t command) const {
-  return std::find(disabled_.begin(), disabled_.end(), command) == disabled_.end();
+  return model_.IsButtonEnabled(command);
 }
 
 bool CToolBar::Click(int32_t x, int32_t y) const {

@@ -14,13 +14,28 @@ namespace xvvariable {
 class CStatusWnd {
  public:
   static constexpr int32_t kControlId = 43010;
+  // Pixels of a half-width cell of the drawn text.
+  static constexpr int32_t kCellPixels = 8;
+  // A piece of the text in its own code page: the viewer's labels are Japanese (932), the names
+  // between them come from the engine (936).
+  struct Run {
+    std::string text;
+    platform::CodePage codePage = platform::CodePage::Gbk;
+  };
   virtual ~CStatusWnd() = default;
 
-  void SetText(std::string engineText) { text_ = std::move(engineText); }
+  // Engine text: one piece of code page 936.
+  void SetText(std::string engineText) { SetRuns({{std::move(engineText), platform::CodePage::Gbk}}); }
+  // The pieces in order; the text is their bytes joined.
+  void SetRuns(std::vector<Run> runs);
   const std::string& GetText() const { return text_; }
+  const std::vector<Run>& Runs() const { return runs_; }
+  // The pieces one after another from (left, top), each in its code page.
+  void Draw(xvanalysis::ITextCanvas& canvas, int32_t left, int32_t top) const;
 
  private:
   std::string text_;
+  std::vector<Run> runs_;
 };
 
 class CStatusBar {
@@ -49,12 +64,16 @@ class CToolBar {
   bool Click(int32_t x, int32_t y) const;
 
   const xvanalysis::CToolBarModel& Model() const { return model_; }
+  // The bar drawn with the viewer's toolbar bitmap: a disabled button greyed, a raised frame
+  // around the button `hot` (-1 for none).
+  void Draw(xvanalysis::ITextCanvas& canvas, int32_t width, int32_t hot) const {
+    model_.Draw(canvas, 0, 0, width, xvanalysis::ToolBarBitmap(kBitmapResource), hot);
+  }
   platform::HWND Parent() const { return parent_; }
 
  private:
   xvanalysis::CToolBarModel model_;
   platform::HWND parent_ = nullptr;
-  std::vector<int32_t> disabled_;
 };
 
 }  // namespace xvvariable

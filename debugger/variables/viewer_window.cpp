@@ -60,6 +60,7 @@ bool CWindow::Create(HINSTANCE newInstance) {
 
   platform::WindowCreateParams params;
   params.title = windowName;
+  params.titleCodePage = windowNameCodePage;
   params.style = style;
   params.exStyle = exStyle;
   params.x = x;

@@ -16,6 +16,7 @@
 
 #include "foundation/common.h"
 #include "foundation/window_interfaces.h"
+#include "platform/codepage.h"
 #include "platform/win_types.h"
 
 namespace xvvariable {
@@ -86,7 +87,8 @@ class CWindow : public IWindow {
 
   std::unique_ptr<CWindowClass> windowClass;
   std::string className;
-  std::string windowName;  // engine text
+  std::string windowName;  // engine text, or in the code page below
+  platform::CodePage windowNameCodePage = platform::CodePage::Gbk;
   uint32_t exStyle = 0;
   uint32_t style = platform::WS_OVERLAPPEDWINDOW;
   int32_t x = platform::CW_USEDEFAULT, y = platform::CW_USEDEFAULT;

@@ -24,8 +24,9 @@ struct WindowRecord {
   bool glSoftware = false;    // the context came from the software retry
   uint32_t style = 0;
   uint32_t exStyle = 0;
-  std::string title;  // engine text
+  std::string title;  // engine text, or UTF-8 when titleUtf8
   CodePage titleCodePage = CodePage::Gbk;
+  bool titleUtf8 = false;  // set with SetWindowTextUtf8
   LRESULT (*proc)(HWND, uint32_t, WPARAM, LPARAM) = nullptr;
   bool invalid = false;
   bool destroyed = false;

@@ -460,6 +460,17 @@ TEST_F(WindowGeometry, ATitleIsShownFromTheCodePageItWasGivenIn) {
     EXPECT_EQ(GetWindowTextUtf8(hwnd), c.utf8);
     EXPECT_STREQ(SDL_GetWindowTitle(Sdl(hwnd)), c.utf8);
   }
+  // A title joined from pieces of both code pages, given in UTF-8: shown and read back as given;
+  // as engine text the characters 936 lacks become '?'. A later engine title is bytes again.
+  const std::string joined = "\xEF\xBE\x83\xEF\xBE\x9E \xE8\x84\x9A\xE6\x9C\xAC";  // ﾃﾞ 脚本
+  ASSERT_TRUE(SetWindowTextUtf8(hwnd, joined));
+  EXPECT_EQ(GetWindowTextUtf8(hwnd), joined);
+  EXPECT_STREQ(SDL_GetWindowTitle(Sdl(hwnd)), joined.c_str());
+  EXPECT_EQ(GetWindowText(hwnd), "?? \xBD\xC5\xB1\xBE");
+  ASSERT_TRUE(SetWindowText(hwnd, "\xBD\xC5"));
+  EXPECT_EQ(GetWindowText(hwnd), "\xBD\xC5");
+  EXPECT_EQ(GetWindowTextUtf8(hwnd), "\xE8\x84\x9A");
+  EXPECT_FALSE(SetWindowTextUtf8(nullptr, joined));
   // Given at creation.
   WindowCreateParams params;
   params.title = "\x8A\xD6\x90\x94";

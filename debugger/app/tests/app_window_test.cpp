@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -273,7 +274,7 @@ TEST(DebuggerMainWindow, AClickAndToggleStopsAtThatLineWithTitleStatusAndTheExec
         if (!s.Paused()) return false;
         stopLine = s.StoppedLine();
         stopOffset = uint32_t(s.app_.GetVM().GetDebug()->GetCodeOffset());
-        title = platform::GetWindowText(s.Frame());
+        title = platform::GetWindowTextUtf8(s.Frame());
         const HWND source = s.Window().Source().GetHandle();
         platform::InvalidateRect(source);
         platform::UpdateWindow(source);
@@ -305,7 +306,7 @@ TEST(DebuggerMainWindow, AClickAndToggleStopsAtThatLineWithTitleStatusAndTheExec
   char expected[128];
   std::snprintf(expected, sizeof expected, " [IP = 0x%08X, File = \"main.jaf\"(0), Line = 4]",
                 s.offsets_[3]);
-  EXPECT_EQ(title, common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") + expected);
+  EXPECT_EQ(title, "ﾃﾞﾊﾞｯｶﾞ - PlayHost" + std::string(expected));
   // The execution row (which also holds the breakpoint) in its colour, another row white; the
   // row's characters in the marked colour.
   EXPECT_EQ(rowPixel, Rgb(CSourceWnd::kExecutionBackground));
@@ -380,6 +381,13 @@ class Standalone : public Isolated {
   CDebugVM vm_;
   CAppWindow window_;
 };
+
+// Made without the application, the window shows its own title, code page 932.
+TEST(DebuggerMainWindow, TheFirstTitleIsTheDebuggersOwnText) {
+  Standalone s;
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(platform::GetWindowTextUtf8(s.window_.GetHandle()), "ﾃﾞﾊﾞｯｶﾞ - PlayHost");
+}
 
 TEST(DebuggerMainWindow, FontSizesAreStoredClampedAndMarked) {
   struct Case {
@@ -570,7 +578,13 @@ TEST(DebuggerMainWindow, TheWorkspaceTreesTheirMenusAndTheSourceTheyShow) {
   const TreeItem sys = FindRow(files, "sys");
   const TreeItem box = FindRow(files, "box.jaf");
   EXPECT_EQ(files.ItemRect(box).height, 0);  // folded away
-  ClickItem(files, sys, platform::WM_LBUTTONDOWN, -CTreeItems::kIndent + 6);
+  // The mark lies in the indent left of the item's image: a click on the image only selects.
+  const int32_t imageSpace = files.Tree().Items().imageSpace;
+  EXPECT_GT(imageSpace, 0);
+  ClickItem(files, sys, platform::WM_LBUTTONDOWN, -imageSpace + 6);
+  EXPECT_FALSE(files.IsExpanded(sys));
+  EXPECT_EQ(files.GetSelected(), sys);
+  ClickItem(files, sys, platform::WM_LBUTTONDOWN, -imageSpace - CTreeItems::kIndent + 6);
   ASSERT_TRUE(files.IsExpanded(sys));
   ClickItem(files, box, platform::WM_RBUTTONUP);
   ASSERT_NE(w.window_.TreePopup(), nullptr);
@@ -616,6 +630,134 @@ TEST(DebuggerMainWindow, TheWorkspaceTreesTheirMenusAndTheSourceTheyShow) {
   ClickItem(functions, FindRow(functions, "Main()"), platform::WM_LBUTTONDBLCLK);
   EXPECT_EQ(GetDebuggerState().shownFile, 0);
   EXPECT_EQ(GetDebuggerState().shownLine, 1);
+}
+
+// The frame read back: each toolbar button's picture at its place (the disabled ones greyed),
+// the raised frame and the tooltip of the button under the mouse, the status text in code page
+// 932, and the trees' item images from the frame's image list.
+TEST(DebuggerMainWindow, TheFrameDrawsTheToolbarPicturesTheStatusBarAndTheTreeImages) {
+  Store("WindowWidth", 640);
+  Store("WindowHeight", 400);
+  WorkSpaceWindow w;
+  ASSERT_TRUE(w.loaded);
+  ASSERT_TRUE(w.Open(&w.app));
+  CAppWindow& window = w.window_;
+  const HWND frame = window.GetHandle();
+  // Running: only Pause is offered.
+  window.SetBreakState(false);
+  auto redraw = [&](HWND hwnd) {
+    platform::InvalidateRect(hwnd);
+    platform::UpdateWindow(hwnd);
+    return platform::LastToolWindowFrame(hwnd);
+  };
+  platform::ToolFrame drawn = redraw(frame);
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba = platform::ReadToolWindowPixels(frame, &width, &height);
+  ASSERT_GT(width, 300);
+  auto pixel = [&](int32_t x, int32_t y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  };
+  const std::vector<CIconImage>& bitmap = ToolBarBitmap(CToolBarWnd::kBitmapResource);
+  const CToolBarModel& model = window.ToolBar().Model();
+  int32_t buttons = 0;
+  for (size_t i = 0; i < model.Buttons().size(); ++i) {
+    const CToolBarButton& button = model.Buttons()[i];
+    if (button.separator) continue;
+    ++buttons;
+    SCOPED_TRACE(button.command);
+    const bool enabled = button.command == 42003;
+    ASSERT_LT(size_t(button.image), bitmap.size());
+    const CIconImage& image = bitmap[size_t(button.image)];
+    const std::string name = enabled ? image.name : image.name + " (disabled)";
+    const int32_t x = model.ImageLeft(i), y = CToolBarModel::kImageTop;
+    bool placed = false;
+    for (const auto& run : drawn.images)
+      placed |= run.name == name && run.rect.left == x && run.rect.top == y &&
+                run.rect.right - run.rect.left == image.width;
+    EXPECT_TRUE(placed) << name;
+    // Every opaque pixel of the picture as it stands, or grey when the button is disabled.
+    int32_t wrong = 0, opaque = 0;
+    for (int32_t py = 0; py < image.height; ++py) {
+      for (int32_t px = 0; px < image.width; ++px) {
+        if (!image.IsOpaque(px, py)) continue;
+        ++opaque;
+        const uint32_t want = enabled ? image.At(px, py) & 0xFFFFFFu : 0x808080u;
+        if (pixel(x + px, y + py) != want) ++wrong;
+      }
+    }
+    EXPECT_GT(opaque, 10);
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_EQ(buttons, 9);
+  // Paused: Pause greyed, Resume in colour.
+  window.SetBreakState(true);
+  drawn = redraw(frame);
+  auto imageAt = [&](const platform::ToolFrame& f, int32_t x) {
+    for (const auto& run : f.images)
+      if (run.rect.left == x && run.rect.top == CToolBarModel::kImageTop) return run.name;
+    return std::string();
+  };
+  EXPECT_EQ(imageAt(drawn, model.ImageLeft(1)), bitmap[0].name + " (disabled)");
+  EXPECT_EQ(imageAt(drawn, model.ImageLeft(2)), bitmap[1].name);
+
+  // The mouse over Resume: its raised frame (a white top edge) and its tooltip; a greyed button
+  // gets no frame; off the buttons nothing.
+  auto texts = [](const platform::ToolFrame& f) {
+    std::vector<std::string> all;
+    for (const auto& t : f.texts) all.push_back(t.text);
+    return all;
+  };
+  auto has = [&](const platform::ToolFrame& f, const std::string& text) {
+    const auto all = texts(f);
+    return std::find(all.begin(), all.end(), text) != all.end();
+  };
+  const int32_t resumeLeft = model.ButtonLeft(2);
+  platform::SendMessage(frame, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(resumeLeft + 5, 8));
+  EXPECT_EQ(window.HotButton(), 2);
+  drawn = redraw(frame);
+  rgba = platform::ReadToolWindowPixels(frame, &width, &height);
+  EXPECT_TRUE(has(drawn, "再開"));
+  EXPECT_EQ(pixel(resumeLeft + 2, 0), Rgb(kWhite));
+  platform::SendMessage(frame, platform::WM_MOUSEMOVE, 0,
+                        platform::MAKELPARAM(model.ButtonLeft(1) + 5, 8));
+  drawn = redraw(frame);
+  rgba = platform::ReadToolWindowPixels(frame, &width, &height);
+  EXPECT_TRUE(has(drawn, "一時停止"));
+  EXPECT_FALSE(has(drawn, "再開"));
+  EXPECT_EQ(pixel(model.ButtonLeft(1) + 2, 0), Rgb(kButtonFace));
+  platform::SendMessage(frame, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(600, 8));
+  EXPECT_EQ(window.HotButton(), -1);
+  drawn = redraw(frame);
+  EXPECT_FALSE(has(drawn, "一時停止"));
+
+  // The status text is code page 932, drawn on the bar at the bottom.
+  window.StatusBar().SetText(common::TextFromUtf8Cp932("12行 ｽﾃｯﾌﾟ"));
+  drawn = redraw(frame);
+  bool status = false;
+  for (const auto& t : drawn.texts)
+    status |= t.text == "12行 ｽﾃｯﾌﾟ" && t.rect.top >= height - CAppWindow::kStatusBarHeight;
+  EXPECT_TRUE(status) << ::testing::PrintToString(texts(drawn));
+
+  // The title and the tab captions are code page 932 texts, drawn as such.
+  EXPECT_EQ(platform::GetWindowTextUtf8(frame).rfind("ﾃﾞﾊﾞｯｶﾞ - PlayHost [IP = ", 0), 0u)
+      << platform::GetWindowTextUtf8(frame);
+  std::vector<std::string> captions;
+  for (const auto& t : redraw(window.Tabs().GetHandle()).texts) captions.push_back(t.text);
+  EXPECT_EQ(captions, (std::vector<std::string>{"ﾌｧｲﾙ", "関数", "ﾒｿｯﾄﾞ", "関数ｽﾀｯｸ"}));
+
+  // The trees draw their items' images from the frame's list of icons 201 to 211.
+  ASSERT_EQ(window.ImageList().Images().size(), 11u);
+  CWorkSpaceTreeView& files = window.FileTree();
+  files.Expand(FindRow(files, "sys"), true);
+  const platform::ToolFrame tree = redraw(files.GetHandle());
+  std::vector<std::string> names;
+  for (const auto& run : tree.images) names.push_back(run.name);
+  ASSERT_NE(IconResource(206), nullptr);
+  ASSERT_NE(IconResource(207), nullptr);
+  EXPECT_EQ(std::count(names.begin(), names.end(), IconResource(206)->name), 2) << "folders";
+  EXPECT_EQ(std::count(names.begin(), names.end(), IconResource(207)->name), 2) << "files";
 }
 
 }  // namespace

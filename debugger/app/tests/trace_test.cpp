@@ -155,11 +155,12 @@ struct StopAt {
 // One debugger session over one run of the program.
 class Walk {
  public:
-  Walk() : offsets_(LabelOffsets()) {
+  // `name`: the source's name, engine text.
+  explicit Walk(const std::string& name = "main.jaf") : offsets_(LabelOffsets()) {
     harness_ = std::make_unique<brelvm::testing::VMHarness>();
     ResetDebuggerState();
     InitSourceFileList(1);
-    SetSourceFileName(0, "main.jaf");
+    SetSourceFileName(0, name);
     testsupport::DebugFileDesc desc;
     std::vector<uint32_t> lines = offsets_;
     lines.push_back(offsets_.back() + 2);  // the end of f's RETURN closes line 7
@@ -167,7 +168,7 @@ class Walk {
     desc.address_maps = {lines};
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) text += "line\n";
-    desc.sources = {{"main.jaf", text}};
+    desc.sources = {{name, text}};
     loaded_ = folder_.Load(debug_, testsupport::WriteDebugFile(desc));
     app_.SetDebugFile(&debug_);
     app_.SetView(&view_);
@@ -266,13 +267,27 @@ TEST(Trace, BreakpointStopsAtItsLineAndTheTitleNamesIt) {
   char expected[128];
   std::snprintf(expected, sizeof expected, " [IP = 0x%08X, File = \"main.jaf\"(0), Line = 2]",
                 w.Offset(1));
-  EXPECT_EQ(w.titles_[0], common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") + expected);
+  EXPECT_EQ(w.titles_[0], "ﾃﾞﾊﾞｯｶﾞ - PlayHost" + std::string(expected));
   EXPECT_EQ(GetDebuggerState().execFile, 0);
   EXPECT_EQ(GetDebuggerState().execLine, 1);
   // Stopped, then resumed by 42004.
   EXPECT_EQ(w.view_.breakStates, std::vector<bool>({true, false}));
   EXPECT_EQ(w.app_.GetStepMode(), CApp::kStepRun);
   EXPECT_EQ(w.harness_->Int("n"), 3);  // the run went on to the end
+}
+
+// The title's prefix is code page 932, a source name the engine's 936 (here one with characters
+// 932 lacks): each piece shows as its own text in the one UTF-8 title.
+TEST(Trace, TheTitleShowsThePrefixAndASourceNameOfTheEngineCodePage) {
+  Walk w("\xBD\xC5\xB1\xBE.jaf");  // "脚本.jaf" in code page 936
+  ASSERT_TRUE(w.Ready());
+  w.BreakAt(1);
+  ASSERT_TRUE(w.Run({}));
+  ASSERT_EQ(w.StopLines(), std::vector<int32_t>({1}));
+  char expected[128];
+  std::snprintf(expected, sizeof expected, " [IP = 0x%08X, File = \"脚本.jaf\"(0), Line = 2]",
+                w.Offset(1));
+  EXPECT_EQ(w.titles_[0], "ﾃﾞﾊﾞｯｶﾞ - PlayHost" + std::string(expected));
 }
 
 TEST(Trace, BreakpointHitLeavesRunModeSoResumeRunsToTheNextOne) {
@@ -364,8 +379,8 @@ TEST(Trace, AnUnmappedAddressNamesNoFileAndLeavesTheExecutionPoint) {
   CApp app;  // no VM: the address is -1
   app.SetView(&view);
   app.UpdateView(nullptr, true);
-  EXPECT_EQ(app.GetTitle(), common::TextFromUtf8Cp932("ﾃﾞﾊﾞｯｶﾞ - PlayHost") +
-                                " [IP = 0xFFFFFFFF, File = \"NULL\"(-1), Line = 0]");
+  EXPECT_EQ(app.GetTitle(), "ﾃﾞﾊﾞｯｶﾞ - PlayHost"
+                            " [IP = 0xFFFFFFFF, File = \"NULL\"(-1), Line = 0]");
   EXPECT_EQ(GetDebuggerState().execFile, 0);
   EXPECT_EQ(GetDebuggerState().execLine, 4);
   EXPECT_EQ(view.shown, 0);

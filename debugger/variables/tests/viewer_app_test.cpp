@@ -3,6 +3,7 @@
 // minimised), the status timer, the page check's message and ShowVariable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -483,36 +484,123 @@ TEST(VariableViewerApp, TypingIntoTheFilterFiltersAsOneTypes) {
   EXPECT_EQ(run.app->Document().GetFilter().size(), CIncSearchWnd::kMaxText);
 }
 
-TEST(VariableViewerApp, FrameDrawsTheButtonStatesAndTheStatusText) {
+// The frame read back: the three button pictures of the viewer's bitmap at their places, the
+// disabled one greyed (which button follows the VM's state), the raised frame and tooltip of the
+// button under the mouse, the status text at the bottom.
+TEST(VariableViewerApp, FrameDrawsTheButtonPicturesTooltipAndTheStatusText) {
   ViewerRun run;
+  platform::SetToolWindowReadBack(true);
   ASSERT_TRUE(run.app->OpenViewer());
+  frameworktest::DrainQueue();
+  const HWND hwnd = run.app->GetHWND();
   run.app->StatusBar().statusWindow.SetText("status here");
-  auto draw = [&] {
-    frameworktest::RecordingCanvas canvas;
-    run.app->DrawFrame(canvas, 640, 480);
-    return canvas;
+  platform::ToolFrame frame;
+  std::vector<uint8_t> rgba;
+  int32_t width = 0, height = 0;
+  auto redraw = [&] {
+    platform::InvalidateRect(hwnd);
+    platform::UpdateWindow(hwnd);
+    frame = platform::LastToolWindowFrame(hwnd);
+    rgba = platform::ReadToolWindowPixels(hwnd, &width, &height);
   };
-  auto markOf = [](const frameworktest::RecordingCanvas& canvas, const char* image) {
-    for (const auto& t : canvas.texts)
-      if (t.text == image && t.y < CApp::BandHeight()) return t.colour;
-    ADD_FAILURE() << "no button " << image;
-    return xvanalysis::CColour{1, 2, 3};
+  auto pixel = [&](int32_t x, int32_t y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   };
-  frameworktest::RecordingCanvas canvas = draw();
-  // Resume (image 1) greyed, pause (2) and the type names (3) enabled.
-  EXPECT_EQ(markOf(canvas, "1"), CApp::kDisabledButton);
-  EXPECT_EQ(markOf(canvas, "2"), CApp::kEnabledButton);
-  EXPECT_EQ(markOf(canvas, "3"), CApp::kEnabledButton);
+  const std::vector<xvanalysis::CIconImage>& bitmap =
+      xvanalysis::ToolBarBitmap(CToolBar::kBitmapResource);
+  ASSERT_EQ(bitmap.size(), 3u);
+  const auto& model = run.app->ToolBar().Model();
+  ASSERT_EQ(model.Buttons().size(), 3u);
+  // Each button's picture where the model places it; its opaque pixels as drawn, or grey.
+  auto expectButtons = [&](const std::vector<bool>& enabled, const char* when) {
+    SCOPED_TRACE(when);
+    redraw();
+    ASSERT_GT(width, 100);
+    for (size_t i = 0; i < 3; ++i) {
+      const xvanalysis::CIconImage& image = bitmap[i];
+      const std::string name = enabled[i] ? image.name : image.name + " (disabled)";
+      const int32_t x = model.ImageLeft(i), y = xvanalysis::CToolBarModel::kImageTop;
+      bool placed = false;
+      for (const auto& r : frame.images)
+        placed |= r.name == name && r.rect.left == x && r.rect.top == y;
+      EXPECT_TRUE(placed) << name;
+      int32_t opaque = 0, wrong = 0;
+      for (int32_t py = 0; py < image.height; ++py) {
+        for (int32_t px = 0; px < image.width; ++px) {
+          if (!image.IsOpaque(px, py)) continue;
+          ++opaque;
+          const uint32_t want = enabled[i] ? image.At(px, py) & 0xFFFFFFu : 0x808080u;
+          if (pixel(x + px, y + py) != want) ++wrong;
+        }
+      }
+      EXPECT_GT(opaque, 10) << i;
+      EXPECT_EQ(wrong, 0) << i;
+    }
+  };
+  // Resume greyed, pause and the type names offered; after a pause the other way round.
+  expectButtons({false, true, true}, "running");
   bool status = false;
-  for (const auto& t : canvas.texts)
-    status = status || (t.text == "status here" && t.y >= 480 - CApp::kStatusBarHeight);
+  for (const auto& t : frame.texts)
+    status |= t.text == "status here" && t.rect.top >= height - CApp::kStatusBarHeight;
   EXPECT_TRUE(status);
   run.ClickButton(CApp::kPauseCommand);
-  canvas = draw();
-  EXPECT_EQ(markOf(canvas, "1"), CApp::kEnabledButton);
-  EXPECT_EQ(markOf(canvas, "2"), CApp::kDisabledButton);
-}
+  expectButtons({true, false, true}, "paused");
 
+  // The mouse over the type names button: its frame and tooltip; off the buttons nothing.
+  auto texts = [&] {
+    std::vector<std::string> all;
+    for (const auto& t : frame.texts) all.push_back(t.text);
+    return all;
+  };
+  const std::string tip = "グローバルオブジェクトの型名の表示on/off";
+  const int32_t left = model.ButtonLeft(2);
+  platform::SendMessage(hwnd, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(left + 5, 8));
+  EXPECT_EQ(run.app->HotButton(), 2);
+  redraw();
+  auto shown = [&](const std::string& text) {
+    const auto all = texts();
+    return std::find(all.begin(), all.end(), text) != all.end();
+  };
+  EXPECT_TRUE(shown(tip));
+  EXPECT_EQ(pixel(left + 2, 0), 0xFFFFFFu);
+  platform::SendMessage(hwnd, platform::WM_MOUSEMOVE, 0, platform::MAKELPARAM(500, 8));
+  EXPECT_EQ(run.app->HotButton(), -1);
+  redraw();
+  EXPECT_FALSE(shown(tip));
+  EXPECT_EQ(pixel(left + 2, 0), 0xF0F0F0u);
+
+  // The status text: its labels from code page 932, the function's name from the engine's 936
+  // (characters 932 lacks), each run after the one before.
+  CStatusBar& bar = run.app->StatusBar();
+  bar.memoryUsed = 2048;
+  bar.currentFunction = "\xBD\xC5\xB1\xBE";  // "脚本" in code page 936
+  bar.object = "";
+  bar.Update();
+  redraw();
+  const platform::ToolTextRun* label = nullptr;
+  const platform::ToolTextRun* name = nullptr;
+  for (const auto& t : frame.texts) {
+    if (t.text == "ﾒﾓﾘ使用量 2 KB, ｶﾚﾝﾄ関数 = ") label = &t;
+    if (t.text == "脚本") name = &t;
+  }
+  ASSERT_NE(label, nullptr) << ::testing::PrintToString(texts());
+  ASSERT_NE(name, nullptr) << ::testing::PrintToString(texts());
+  EXPECT_GE(label->rect.top, height - CApp::kStatusBarHeight);
+  EXPECT_EQ(name->rect.top, label->rect.top);
+  EXPECT_EQ(name->rect.left, label->rect.left + 27 * CStatusWnd::kCellPixels);
+
+  // The title and the tab captions are code page 932.
+  EXPECT_EQ(platform::GetWindowTextUtf8(hwnd), "変数デバッガ");
+  const HWND tabs = run.app->Tabs().GetHWND();
+  platform::InvalidateRect(tabs);
+  platform::UpdateWindow(tabs);
+  std::vector<std::string> captions;
+  for (const auto& t : platform::LastToolWindowFrame(tabs).texts) captions.push_back(t.text);
+  EXPECT_EQ(captions, (std::vector<std::string>{"ﾙｰﾄ", "ｸﾞﾛｰﾊﾞﾙ", "ｶﾚﾝﾄ関数", "関数ｽﾀｯｸ"}));
+  platform::SetToolWindowReadBack(false);
+}
 
 // Input as a person gives it: real SDL events at a point of the window, then run through.
 void Click(HWND hwnd, int32_t x, int32_t y) {

@@ -159,6 +159,22 @@ TEST(ViewerStatusBar, BuildsTheTextFromItsValues) {
     EXPECT_EQ(bar.statusWindow.GetText(), common::TextFromUtf8Cp932(c.text));
     EXPECT_EQ(bar.changed, 0);
   }
+  // The labels keep code page 932, the names from the engine 936.
+  CStatusBar bar;
+  bar.currentFunction = "A@f";
+  bar.object = "obj 3";
+  bar.Update();
+  std::vector<platform::CodePage> pages;
+  std::string joined;
+  for (const CStatusWnd::Run& run : bar.statusWindow.Runs()) {
+    pages.push_back(run.codePage);
+    joined += run.text;
+  }
+  using platform::CodePage;
+  EXPECT_EQ(pages, (std::vector<CodePage>{CodePage::ShiftJis, CodePage::Gbk, CodePage::ShiftJis,
+                                          CodePage::Gbk}));
+  EXPECT_EQ(bar.statusWindow.Runs()[1].text, "A@f");
+  EXPECT_EQ(joined, bar.statusWindow.GetText());
   EXPECT_EQ(CStatusWnd::kControlId, 43010);
 }
 
