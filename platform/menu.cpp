@@ -145,41 +145,42 @@ const MenuItem* ItemWithMnemonic(HMENU menu, char key) {
   return nullptr;
 }
 
-// A letter or digit while the overlay is open: inside a shown popup it chooses the item it marks;
-// on the bar it opens the popup it marks. True when it was used.
+// A letter or digit while the overlay is open: inside the dropped popup it chooses the item it
+// marks; else, or when that popup has no such item, it opens the bar's popup it marks (or chooses
+// the bar's command it marks). So F10 (which drops the first popup) and a bar mnemonic reach that
+// popup. True when it was used.
 bool UseMnemonic(WindowRecord& window, char key) {
   MenuOverlay& overlay = *window.overlay;
-  HMENU popup = nullptr;
-  bool system = false;
   if (overlay.mode == MenuOverlay::Mode::Popup) {
-    popup = overlay.tracked;
-  } else if (overlay.shownEntry >= 0) {
-    const auto entries = detail::MenuTopEntries(window);
-    if (size_t(overlay.shownEntry) < entries.size()) {
-      popup = entries[size_t(overlay.shownEntry)].popup;
-      system = entries[size_t(overlay.shownEntry)].system;
-    }
-  } else {
-    const auto entries = detail::MenuTopEntries(window);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const MenuItem* item = entries[i].item;
-      if (item == nullptr || (item->state & MFS_GRAYED) ||
-          detail::MenuLabelFromEngineText(item->text, item->encoding).mnemonic != key)
-        continue;
-      if (entries[i].popup != nullptr) {
-        overlay.pendingOpen = int(i);
-        InvalidateRect(&window);
-      } else if (detail::IsChoosable(*item)) {
-        Choose(window, {item->id, false});
-      }
-      return true;
-    }
-    return false;
+    const MenuItem* item = ItemWithMnemonic(overlay.tracked, key);
+    if (item == nullptr || !detail::IsChoosable(*item)) return false;
+    Choose(window, {item->id, false});
+    return true;
   }
-  const MenuItem* item = ItemWithMnemonic(popup, key);
-  if (item == nullptr || !detail::IsChoosable(*item)) return false;
-  Choose(window, {item->id, system});
-  return true;
+  const auto entries = detail::MenuTopEntries(window);
+  // A popup dropped by a key whose frame has not been drawn yet takes the next key already: keys
+  // typed quickly arrive before the frame.
+  const int dropped = overlay.pendingOpen >= 0 ? overlay.pendingOpen : overlay.shownEntry;
+  if (dropped >= 0 && size_t(dropped) < entries.size()) {
+    const MenuItem* item = ItemWithMnemonic(entries[size_t(dropped)].popup, key);
+    if (item != nullptr) {
+      if (detail::IsChoosable(*item)) Choose(window, {item->id, entries[size_t(dropped)].system});
+      return true;  // a grey item's mnemonic is taken, and does nothing
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const MenuItem* item = entries[i].item;
+    if (item == nullptr || (item->state & MFS_GRAYED) ||
+        detail::MenuLabelFromEngineText(item->text, item->encoding).mnemonic != key)
+      continue;
+    if (entries[i].popup != nullptr) {
+      DropDown(window, int(i));
+    } else if (detail::IsChoosable(*item)) {
+      Choose(window, {item->id, false});
+    }
+    return true;
+  }
+  return false;
 }
 
 bool IsEnterKey(SDL_Keycode key) {

@@ -1150,6 +1150,48 @@ TEST(PlayHost, TheVariableViewerOpensFromThePlugInMenuAndFollowsTheVM) {
   EXPECT_EQ(run.StderrText().find("Sanitizer"), std::string::npos) << run.StderrText();
 }
 
+// The tools opened through the game window's menu bar with real X key presses from xdotool, as a
+// person at the keyboard would: F10, then the mnemonics of the plug-in popup and the variable
+// viewer; then F10 once more and the arrows over to the plug-in popup, whose first item (the
+// debugger) Enter chooses. Each tool's window appears (the viewer in the driver's state, the
+// debugger's frames in the tool windows' dump), and the game goes on to its end. The CTest entry
+// host_input_x11 runs this under Xvfb.
+TEST(PlayHostX11, TheToolsOpenFromTheMenuBarByKeys) {
+  if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
+  GameFolder game(ViewerGameScript());
+  WriteViewerGameFiles(game);
+  ViewerDriver driver(game);
+  std::vector<std::string> env = driver.Env();
+  const std::string dump = game.Path("tool-windows.txt");
+  env.push_back("PLAYHOST_TOOL_WINDOW_DUMP=" + dump);
+  env.push_back("SDL_VIDEODRIVER=x11");
+  Process run(game, {}, env, PLAYHOST_VIEWER_HOST_BIN);
+  driver.Attach(&run);
+  ASSERT_TRUE(run.WaitForLog("ready")) << "the script never started";
+  EXPECT_EQ(driver.State("open"), 0);
+
+  ASSERT_FALSE(FocusGameWindow().empty());
+  Xdotool("key F10");
+  Xdotool("key p");
+  Xdotool("key v");
+  ASSERT_TRUE(driver.StateBecomes("open", 1)) << run.StderrText();
+
+  // The viewer took the focus; the game window gets it back for the second round.
+  ASSERT_FALSE(FocusGameWindow().empty());
+  Xdotool("key F10");
+  Xdotool("key Right");
+  Xdotool("key Right");
+  Xdotool("key Return");
+  EXPECT_TRUE(run.WaitForFileText(dump, "\t" + std::string("ﾃﾞﾊﾞｯｶﾞ")))
+      << ReadAll(dump).substr(0, 2000) << run.StderrText();
+  // The game still answers its driver.
+  EXPECT_EQ(driver.State("open"), 1);
+
+  game.Write("stop.txt", "");
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+}
+
 // ---- the script debugger end to end ----
 
 // Lines of "main.jaf", each starting at the label of its number: line 0 stores the labels'

@@ -399,6 +399,36 @@ TEST_F(MenuWindow, ArrowsWalkTheBarAndItsPopupsAndEnterChooses) {
 }
 
 
+// Mnemonics typed after F10 (which drops the first popup) as fast as X delivers them, with no
+// frame in between: the dropped popup's items first, else the bar's popups.
+TEST_F(MenuWindow, MnemonicsAfterF10ReachTheDroppedPopupThenTheBar) {
+  struct Case {
+    std::vector<uint32_t> keys;
+    std::vector<WPARAM> commands;  // empty: nothing chosen, the overlay stays open
+  };
+  const Case cases[] = {
+      {{'R'}, {MAKEWPARAM(40102, 0)}},       // in the dropped system popup
+      {{'S'}, {MAKEWPARAM(40101, 0)}},       // the popup's item before the bar's popup
+      {{'H', 'A'}, {MAKEWPARAM(40105, 0)}},  // the help popup, then its item
+      {{'H', 'M'}, {}},                      // a grey item's mnemonic does nothing
+      {{'H', VK_RETURN}, {}},                // the letter dropped the popup on its grey item
+      {{'H', VK_DOWN, VK_RETURN}, {MAKEWPARAM(40105, 0)}},  // and the arrows go on from there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    ASSERT_TRUE(InjectKey(hwnd_, VK_F10, true));
+    ASSERT_TRUE(InjectKey(hwnd_, VK_F10, false));
+    for (uint32_t vk : c.keys) {
+      ASSERT_TRUE(InjectKey(hwnd_, vk, true));
+      ASSERT_TRUE(InjectKey(hwnd_, vk, false));
+    }
+    EXPECT_EQ(CommandsQueued(), c.commands);
+    EXPECT_EQ(IsMenuOverlayOpen(hwnd_), c.commands.empty());
+    SetMenuOverlayOpen(hwnd_, false);
+    Drain();
+  }
+}
+
 // The overlay drawn into the window's own context, read back before the swap.
 class MenuOverlayDrawing : public MenuWindow {
  protected:
