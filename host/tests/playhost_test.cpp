@@ -1151,10 +1151,10 @@ TEST(PlayHost, TheVariableViewerOpensFromThePlugInMenuAndFollowsTheVM) {
 }
 
 // The tools opened through the game window's menu bar with real X key presses from xdotool, as a
-// person at the keyboard would: F10, then the mnemonics of the plug-in popup and the variable
-// viewer; then F10 once more and the arrows over to the plug-in popup, whose first item (the
-// debugger) Enter chooses. Each tool's window appears (the viewer in the driver's state, the
-// debugger's frames in the tool windows' dump), and the game goes on to its end. The CTest entry
+// person at the keyboard would: F10, then the mnemonics of the plug-in popup and the debugger;
+// then F10 once more and the arrows over to the plug-in popup and down to its second item (the
+// variable viewer), which Enter chooses. Each tool's window appears (the debugger's on the X
+// server, the viewer in the driver's state), and the game goes on to its end. The CTest entry
 // host_input_x11 runs this under Xvfb.
 TEST(PlayHostX11, TheToolsOpenFromTheMenuBarByKeys) {
   if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
@@ -1162,8 +1162,6 @@ TEST(PlayHostX11, TheToolsOpenFromTheMenuBarByKeys) {
   WriteViewerGameFiles(game);
   ViewerDriver driver(game);
   std::vector<std::string> env = driver.Env();
-  const std::string dump = game.Path("tool-windows.txt");
-  env.push_back("PLAYHOST_TOOL_WINDOW_DUMP=" + dump);
   env.push_back("SDL_VIDEODRIVER=x11");
   Process run(game, {}, env, PLAYHOST_VIEWER_HOST_BIN);
   driver.Attach(&run);
@@ -1173,19 +1171,27 @@ TEST(PlayHostX11, TheToolsOpenFromTheMenuBarByKeys) {
   ASSERT_FALSE(FocusGameWindow().empty());
   Xdotool("key F10");
   Xdotool("key p");
-  Xdotool("key v");
-  ASSERT_TRUE(driver.StateBecomes("open", 1)) << run.StderrText();
+  Xdotool("key d");
+  // The debugger's own window, as the X server lists it (the deadline guards against a hang
+  // only; the loop waits for the window). Its title's fixed part: the name before it is in the
+  // debugger's code page.
+  std::string debugger;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (debugger.empty() && run.Running() && std::chrono::steady_clock::now() < until) {
+    debugger = Xdotool("search --onlyvisible --name \" - PlayHost \\[IP = \"");
+    if (debugger.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(debugger.empty()) << run.StderrText();
+  EXPECT_EQ(driver.State("open"), 0);
 
-  // The viewer took the focus; the game window gets it back for the second round.
+  // The debugger took the focus; the game window gets it back for the second round.
   ASSERT_FALSE(FocusGameWindow().empty());
   Xdotool("key F10");
   Xdotool("key Right");
   Xdotool("key Right");
+  Xdotool("key Down");
   Xdotool("key Return");
-  EXPECT_TRUE(run.WaitForFileText(dump, "\t" + std::string("ﾃﾞﾊﾞｯｶﾞ")))
-      << ReadAll(dump).substr(0, 2000) << run.StderrText();
-  // The game still answers its driver.
-  EXPECT_EQ(driver.State("open"), 1);
+  ASSERT_TRUE(driver.StateBecomes("open", 1)) << run.StderrText();
 
   game.Write("stop.txt", "");
   const RunResult result = run.Wait();
