@@ -44,6 +44,17 @@ void SendMenuOpened(WindowRecord& window, HMENU menu, bool system) {
   SendMessage(&window, WM_MENUSELECT, MAKEWPARAM(first, flags), HandleParam(menu));
 }
 
+// Asks for frames of the overlay: one for the change, and a few more for what ImGui shows only
+// a frame later (a popup opened, a window fitted to its items). Not a frame after every frame: a
+// paint that always asks for the next one keeps the message queue from ever running dry, so the
+// game's message pump never returns and its timers never fire while the bar is open.
+constexpr int kSettleFrames = 3;
+
+void Redraw(WindowRecord& window) {
+  if (window.overlay) window.overlay->framesToSettle = kSettleFrames;
+  InvalidateRect(&window);
+}
+
 void Close(WindowRecord& window) {
   if (!IsOpen(window)) return;
   MenuOverlay& overlay = *window.overlay;
@@ -91,13 +102,13 @@ void DropDown(WindowRecord& window, int entry) {
   // Whatever popup was down goes up; ImGui shows the new one from the next frame.
   detail::ResetMenuOverlayUi(overlay);
   overlay.pendingOpen = -1;
-  InvalidateRect(&window);
+  Redraw(window);
   if (entry < 0 || size_t(entry) >= entries.size()) return;
   const detail::MenuTopEntry& top = entries[size_t(entry)];
   if (top.popup == nullptr) return;
   overlay.pendingOpen = entry;
   overlay.navItem = NextItem(top.popup, -1, +1);
-  InvalidateRect(&window);
+  Redraw(window);
 }
 
 // Opens the bar; from the keyboard, the first popup drops down at once.
@@ -120,7 +131,7 @@ void OpenBar(WindowRecord& window, bool fromKeyboard) {
       }
     }
   }
-  InvalidateRect(&window);
+  Redraw(window);
   const bool system = entries.front().system;
   SendMenuOpened(window, system ? entries.front().popup : window.menu, system);
 }
@@ -192,7 +203,7 @@ bool NavigatePopup(WindowRecord& window, HMENU popup, bool system, SDL_Keycode k
   MenuOverlay& overlay = *window.overlay;
   if (key == SDLK_UP || key == SDLK_DOWN) {
     overlay.navItem = NextItem(popup, overlay.navItem, key == SDLK_DOWN ? +1 : -1);
-    InvalidateRect(&window);
+    Redraw(window);
     return true;
   }
   if (IsEnterKey(key)) {
@@ -242,7 +253,7 @@ bool Navigate(WindowRecord& window, SDL_Keycode key) {
     } else {
       overlay.navEntry = overlay.navItemEntry = next;
       overlay.navItem = -1;
-      InvalidateRect(&window);
+      Redraw(window);
     }
     return true;
   }
@@ -273,7 +284,7 @@ bool SetMenu(HWND hwnd, HMENU menu) {
   WindowRecord* window = detail::FindWindow(hwnd);
   if (window == nullptr || (menu != nullptr && !IsMenu(menu))) return false;
   window->menu = menu;
-  if (IsOpen(*window)) InvalidateRect(hwnd);
+  if (IsOpen(*window)) Redraw(*window);
   return true;
 }
 
@@ -285,7 +296,7 @@ HMENU GetMenu(HWND hwnd) {
 bool DrawMenuBar(HWND hwnd) {
   WindowRecord* window = detail::FindWindow(hwnd);
   if (window == nullptr) return false;
-  if (IsOpen(*window)) InvalidateRect(hwnd);
+  if (IsOpen(*window)) Redraw(*window);
   return true;
 }
 
@@ -327,7 +338,7 @@ bool TrackPopupMenu(HMENU menu, int32_t x, int32_t y, HWND owner) {
   ScreenToClient(owner, &at);
   overlay.trackedAt = at;
   detail::ResetMenuOverlayUi(overlay);
-  InvalidateRect(owner);
+  Redraw(*window);
   SendMenuOpened(*window, menu, false);
   return true;
 }
@@ -420,7 +431,7 @@ bool MenuOverlayHandleEvent(WindowRecord& window, const SDL_Event& event) {
         if (mnemonic != 0 && UseMnemonic(window, mnemonic)) return true;
       }
       FeedMenuOverlayEvent(*overlay, window, event);
-      InvalidateRect(&window);
+      Redraw(window);
       return true;
     }
     case SDL_KEYUP:
@@ -437,7 +448,7 @@ bool MenuOverlayHandleEvent(WindowRecord& window, const SDL_Event& event) {
       }
       if (open) {
         FeedMenuOverlayEvent(*overlay, window, event);
-        InvalidateRect(&window);
+        Redraw(window);
       }
       return false;
     case SDL_MOUSEBUTTONDOWN:
@@ -450,7 +461,7 @@ bool MenuOverlayHandleEvent(WindowRecord& window, const SDL_Event& event) {
     case SDL_TEXTEDITING:
       if (!open) return false;
       FeedMenuOverlayEvent(*overlay, window, event);
-      InvalidateRect(&window);
+      Redraw(window);
       return true;
     default:
       return false;
@@ -464,8 +475,9 @@ void MenuOverlayDraw(WindowRecord& window) {
     Choose(window, *outcome.chosen);
   } else if (outcome.dismissed) {
     Close(window);
-  } else {
-    InvalidateRect(&window);  // the next frame follows while the overlay is open
+  } else if (window.overlay->framesToSettle > 0) {
+    --window.overlay->framesToSettle;
+    InvalidateRect(&window);
   }
 }
 

@@ -1169,6 +1169,13 @@ TEST(PlayHostX11, TheToolsOpenFromTheMenuBarByKeys) {
   EXPECT_EQ(driver.State("open"), 0);
 
   ASSERT_FALSE(FocusGameWindow().empty());
+  // The bar stays open over the game's frames while the game goes on (its driver ticks), and
+  // Escape closes it.
+  Xdotool("key F10");
+  EXPECT_EQ(driver.Ask("wait 100"), "wait 100 done");
+  Xdotool("key Escape");
+  EXPECT_EQ(driver.Ask("wait 5"), "wait 5 done");
+
   Xdotool("key F10");
   Xdotool("key p");
   Xdotool("key d");

@@ -29,6 +29,7 @@ struct MenuOverlay {
   int navEntry = -1;
   int navItem = -1;
   int navItemEntry = -1;
+  int framesToSettle = 0;  // frames still to draw after the last change (menu.cpp's Redraw)
 
   // Pointer position from the events (client coordinates); SDL's own mouse state is not kept
   // for events that did not come from the window system.

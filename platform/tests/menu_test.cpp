@@ -469,8 +469,26 @@ TEST_F(MenuOverlayDrawing, TheBarIsDrawnOverTheTopRowWithoutGlErrors) {
   EXPECT_NE(Pixel(4, 2), kBlue);
   EXPECT_NE(Pixel(width_ / 2, 2), kBlue);  // the bar spans the window
   EXPECT_EQ(Pixel(width_ - 4, height_ - 4), kBlue);
-  // While open every frame asks for the next one.
-  EXPECT_TRUE(detail::FindWindow(hwnd_)->invalid);
+  // While open, frames follow a change until the picture has settled, then stop: a paint that
+  // always asked for the next one would keep the game's message pump from ever running dry.
+  WindowRecord& window = *detail::FindWindow(hwnd_);
+  EXPECT_TRUE(window.invalid);
+  int frames = 0;
+  for (; window.invalid && frames < 10; ++frames) {
+    ValidateRect(hwnd_);
+    Frame();
+  }
+  EXPECT_LT(frames, 10);
+  EXPECT_FALSE(window.invalid);
+  const auto settled = Pixel(width_ / 2, 2);
+  // Input asks for frames again.
+  Push(MotionEvent(hwnd_, width_ / 2, height_ / 2));
+  bool painted = false;
+  for (const MSG& m : Drain()) painted = painted || m.message == WM_PAINT;
+  EXPECT_TRUE(painted);
+  Frame();
+  EXPECT_EQ(Pixel(width_ / 2, 2), settled);
+  EXPECT_TRUE(IsMenuOverlayOpen(hwnd_));
 
   SetMenuOverlayOpen(hwnd_, false);
   Frame();
