@@ -68,13 +68,11 @@ void Close(WindowRecord& window) {
   SendMessage(&window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
 }
 
-
 // The items of a popup as the arrows walk them: every item but separators (grey ones are
 // highlighted too, as on Windows, but cannot be chosen).
 const MenuItem* ItemAt(HMENU menu, int position) {
   const MenuRecord* record = detail::FindMenu(menu);
-  if (record == nullptr || position < 0 || size_t(position) >= record->items.size())
-    return nullptr;
+  if (record == nullptr || position < 0 || size_t(position) >= record->items.size()) return nullptr;
   return &record->items[size_t(position)];
 }
 
@@ -236,9 +234,9 @@ bool Navigate(WindowRecord& window, SDL_Keycode key) {
   // The entry the keys act on: the popup down (the mouse may have opened another one than the
   // arrows did), else the arrows' own.
   const bool dropped = overlay.pendingOpen >= 0 || overlay.shownEntry >= 0;
-  int entry = overlay.pendingOpen >= 0   ? overlay.pendingOpen
-              : overlay.shownEntry >= 0  ? overlay.shownEntry
-                                         : overlay.navEntry;
+  int entry = overlay.pendingOpen >= 0  ? overlay.pendingOpen
+              : overlay.shownEntry >= 0 ? overlay.shownEntry
+                                        : overlay.navEntry;
   if (entry < 0 || entry >= count) entry = 0;
   if (overlay.navItemEntry != entry) {
     overlay.navItemEntry = entry;

@@ -367,11 +367,21 @@ TEST_F(MenuWindow, ArrowsWalkTheBarAndItsPopupsAndEnterChooses) {
     std::vector<MSG> taken;
     for (const char* k = c.keys; *k != 0; ++k) {
       switch (*k) {
-        case 'L': tap(VK_LEFT); break;
-        case 'R': tap(VK_RIGHT); break;
-        case 'U': tap(VK_UP); break;
-        case 'D': tap(VK_DOWN); break;
-        case 'E': tap(VK_RETURN); break;
+        case 'L':
+          tap(VK_LEFT);
+          break;
+        case 'R':
+          tap(VK_RIGHT);
+          break;
+        case 'U':
+          tap(VK_UP);
+          break;
+        case 'D':
+          tap(VK_DOWN);
+          break;
+        case 'E':
+          tap(VK_RETURN);
+          break;
       }
       for (const MSG& m : Drain()) taken.push_back(m);
     }
@@ -397,7 +407,6 @@ TEST_F(MenuWindow, ArrowsWalkTheBarAndItsPopupsAndEnterChooses) {
   Drain();
   EXPECT_TRUE(SawKey(VK_DOWN));
 }
-
 
 // Mnemonics typed after F10 (which drops the first popup) as fast as X delivers them, with no
 // frame in between: the dropped popup's items first, else the bar's popups.
