@@ -44,6 +44,17 @@ void SendMenuOpened(WindowRecord& window, HMENU menu, bool system) {
   SendMessage(&window, WM_MENUSELECT, MAKEWPARAM(first, flags), HandleParam(menu));
 }
 
+// Asks for frames of the overlay: one for the change, and a few more for what ImGui shows only
+// a frame later (a popup opened, a window fitted to its items). Not a frame after every frame: a
+// paint that always asks for the next one keeps the message queue from ever running dry, so the
+// game's message pump never returns and its timers never fire while the bar is open.
+constexpr int kSettleFrames = 3;
+
+void Redraw(WindowRecord& window) {
+  if (window.overlay) window.overlay->framesToSettle = kSettleFrames;
+  InvalidateRect(&window);
+}
+
 void Close(WindowRecord& window) {
   if (!IsOpen(window)) return;
   MenuOverlay& overlay = *window.overlay;
@@ -52,8 +63,50 @@ void Close(WindowRecord& window) {
   overlay.pendingOpen = -1;
   overlay.shownEntry = -1;
   overlay.altArmed = false;
+  overlay.navEntry = overlay.navItem = overlay.navItemEntry = -1;
   InvalidateRect(&window);  // one more frame, without the overlay
   SendMessage(&window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
+// The items of a popup as the arrows walk them: every item but separators (grey ones are
+// highlighted too, as on Windows, but cannot be chosen).
+const MenuItem* ItemAt(HMENU menu, int position) {
+  const MenuRecord* record = detail::FindMenu(menu);
+  if (record == nullptr || position < 0 || size_t(position) >= record->items.size()) return nullptr;
+  return &record->items[size_t(position)];
+}
+
+// The next item from `from` in direction `step` (+1 down, -1 up), wrapping; -1 when the popup
+// has none but separators. From -1 the first (or, going up, the last) is taken.
+int NextItem(HMENU menu, int from, int step) {
+  const MenuRecord* record = detail::FindMenu(menu);
+  if (record == nullptr || record->items.empty()) return -1;
+  const int count = int(record->items.size());
+  int at = from < 0 ? (step > 0 ? -1 : count) : from;
+  for (int i = 0; i < count; ++i) {
+    at = ((at + step) % count + count) % count;
+    if (!(record->items[size_t(at)].type & MFT_SEPARATOR)) return at;
+  }
+  return -1;
+}
+
+// Opens the popup of bar entry `entry` with the next frame, its first item highlighted.
+void DropDown(WindowRecord& window, int entry) {
+  MenuOverlay& overlay = *window.overlay;
+  const auto entries = detail::MenuTopEntries(window);
+  overlay.navEntry = entry;
+  overlay.navItemEntry = entry;
+  overlay.navItem = -1;
+  // Whatever popup was down goes up; ImGui shows the new one from the next frame.
+  detail::ResetMenuOverlayUi(overlay);
+  overlay.pendingOpen = -1;
+  Redraw(window);
+  if (entry < 0 || size_t(entry) >= entries.size()) return;
+  const detail::MenuTopEntry& top = entries[size_t(entry)];
+  if (top.popup == nullptr) return;
+  overlay.pendingOpen = entry;
+  overlay.navItem = NextItem(top.popup, -1, +1);
+  Redraw(window);
 }
 
 // Opens the bar; from the keyboard, the first popup drops down at once.
@@ -65,16 +118,18 @@ void OpenBar(WindowRecord& window, bool fromKeyboard) {
   overlay.mode = MenuOverlay::Mode::Bar;
   overlay.altArmed = false;
   overlay.pendingOpen = -1;
+  overlay.navEntry = 0;
+  overlay.navItem = overlay.navItemEntry = -1;
   detail::ResetMenuOverlayUi(overlay);
   if (fromKeyboard) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].popup != nullptr) {
-        overlay.pendingOpen = int(i);
+        DropDown(window, int(i));
         break;
       }
     }
   }
-  InvalidateRect(&window);
+  Redraw(window);
   const bool system = entries.front().system;
   SendMenuOpened(window, system ? entries.front().popup : window.menu, system);
 }
@@ -99,43 +154,123 @@ const MenuItem* ItemWithMnemonic(HMENU menu, char key) {
   return nullptr;
 }
 
-// A letter or digit while the overlay is open: inside a shown popup it chooses the item it marks;
-// on the bar it opens the popup it marks. True when it was used.
+// A letter or digit while the overlay is open: inside the dropped popup it chooses the item it
+// marks; else, or when that popup has no such item, it opens the bar's popup it marks (or chooses
+// the bar's command it marks). So F10 (which drops the first popup) and a bar mnemonic reach that
+// popup. True when it was used.
 bool UseMnemonic(WindowRecord& window, char key) {
   MenuOverlay& overlay = *window.overlay;
-  HMENU popup = nullptr;
-  bool system = false;
   if (overlay.mode == MenuOverlay::Mode::Popup) {
-    popup = overlay.tracked;
-  } else if (overlay.shownEntry >= 0) {
-    const auto entries = detail::MenuTopEntries(window);
-    if (size_t(overlay.shownEntry) < entries.size()) {
-      popup = entries[size_t(overlay.shownEntry)].popup;
-      system = entries[size_t(overlay.shownEntry)].system;
-    }
-  } else {
-    const auto entries = detail::MenuTopEntries(window);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const MenuItem* item = entries[i].item;
-      if (item == nullptr || (item->state & MFS_GRAYED) ||
-          detail::MenuLabelFromEngineText(item->text, item->encoding).mnemonic != key)
-        continue;
-      if (entries[i].popup != nullptr) {
-        overlay.pendingOpen = int(i);
-        InvalidateRect(&window);
-      } else if (detail::IsChoosable(*item)) {
-        Choose(window, {item->id, false});
-      }
-      return true;
-    }
-    return false;
+    const MenuItem* item = ItemWithMnemonic(overlay.tracked, key);
+    if (item == nullptr || !detail::IsChoosable(*item)) return false;
+    Choose(window, {item->id, false});
+    return true;
   }
-  const MenuItem* item = ItemWithMnemonic(popup, key);
-  if (item == nullptr || !detail::IsChoosable(*item)) return false;
-  Choose(window, {item->id, system});
-  return true;
+  const auto entries = detail::MenuTopEntries(window);
+  // A popup dropped by a key whose frame has not been drawn yet takes the next key already: keys
+  // typed quickly arrive before the frame.
+  const int dropped = overlay.pendingOpen >= 0 ? overlay.pendingOpen : overlay.shownEntry;
+  if (dropped >= 0 && size_t(dropped) < entries.size()) {
+    const MenuItem* item = ItemWithMnemonic(entries[size_t(dropped)].popup, key);
+    if (item != nullptr) {
+      if (detail::IsChoosable(*item)) Choose(window, {item->id, entries[size_t(dropped)].system});
+      return true;  // a grey item's mnemonic is taken, and does nothing
+    }
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const MenuItem* item = entries[i].item;
+    if (item == nullptr || (item->state & MFS_GRAYED) ||
+        detail::MenuLabelFromEngineText(item->text, item->encoding).mnemonic != key)
+      continue;
+    if (entries[i].popup != nullptr) {
+      DropDown(window, int(i));
+    } else if (detail::IsChoosable(*item)) {
+      Choose(window, {item->id, false});
+    }
+    return true;
+  }
+  return false;
 }
 
+bool IsEnterKey(SDL_Keycode key) {
+  return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_RETURN2;
+}
+
+// Up / Down in a popup: the highlight moves over its items; Enter chooses the highlighted one.
+bool NavigatePopup(WindowRecord& window, HMENU popup, bool system, SDL_Keycode key) {
+  MenuOverlay& overlay = *window.overlay;
+  if (key == SDLK_UP || key == SDLK_DOWN) {
+    overlay.navItem = NextItem(popup, overlay.navItem, key == SDLK_DOWN ? +1 : -1);
+    Redraw(window);
+    return true;
+  }
+  if (IsEnterKey(key)) {
+    const MenuItem* item = ItemAt(popup, overlay.navItem);
+    if (item != nullptr && detail::IsChoosable(*item)) Choose(window, {item->id, system});
+    return true;
+  }
+  return false;
+}
+
+// The arrows and Enter while the overlay is open, as a Windows menu bar takes them: Left / Right
+// go from one bar entry to the next (wrapping, the window menu last), dropping its popup when one
+// was down; Down or Enter on an entry drops its popup; Up / Down walk the items; Enter chooses.
+// True when the key was used.
+bool Navigate(WindowRecord& window, SDL_Keycode key) {
+  MenuOverlay& overlay = *window.overlay;
+  const bool arrow = key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN;
+  if (!arrow && !IsEnterKey(key)) return false;
+  if (overlay.mode == MenuOverlay::Mode::Popup) {
+    if (overlay.navItemEntry != 0) {
+      overlay.navItemEntry = 0;
+      overlay.navItem = -1;
+    }
+    NavigatePopup(window, overlay.tracked, false, key);
+    return true;  // Left / Right have nowhere to go from a lone popup
+  }
+  const auto entries = detail::MenuTopEntries(window);
+  if (entries.empty()) return true;
+  const int count = int(entries.size());
+  // The entry the keys act on: the popup down (the mouse may have opened another one than the
+  // arrows did), else the arrows' own.
+  const bool dropped = overlay.pendingOpen >= 0 || overlay.shownEntry >= 0;
+  int entry = overlay.pendingOpen >= 0  ? overlay.pendingOpen
+              : overlay.shownEntry >= 0 ? overlay.shownEntry
+                                        : overlay.navEntry;
+  if (entry < 0 || entry >= count) entry = 0;
+  if (overlay.navItemEntry != entry) {
+    overlay.navItemEntry = entry;
+    overlay.navItem = -1;
+  }
+  overlay.navEntry = entry;
+  const detail::MenuTopEntry& top = entries[size_t(entry)];
+  if (key == SDLK_LEFT || key == SDLK_RIGHT) {
+    const int next = ((entry + (key == SDLK_RIGHT ? 1 : -1)) % count + count) % count;
+    if (dropped) {
+      DropDown(window, next);
+    } else {
+      overlay.navEntry = overlay.navItemEntry = next;
+      overlay.navItem = -1;
+      Redraw(window);
+    }
+    return true;
+  }
+  if (top.popup == nullptr) {  // a command on the bar itself
+    if (IsEnterKey(key) && top.item != nullptr && detail::IsChoosable(*top.item))
+      Choose(window, {top.item->id, false});
+    return true;
+  }
+  if (!dropped) {
+    if (key == SDLK_DOWN || IsEnterKey(key)) DropDown(window, entry);
+    if (key == SDLK_UP) {
+      DropDown(window, entry);
+      overlay.navItem = NextItem(top.popup, -1, -1);
+    }
+    return true;
+  }
+  NavigatePopup(window, top.popup, top.system, key);
+  return true;
+}
 
 bool IsAltKey(SDL_Keycode key) {
   return key == SDLK_LALT || key == SDLK_RALT;
@@ -147,7 +282,7 @@ bool SetMenu(HWND hwnd, HMENU menu) {
   WindowRecord* window = detail::FindWindow(hwnd);
   if (window == nullptr || (menu != nullptr && !IsMenu(menu))) return false;
   window->menu = menu;
-  if (IsOpen(*window)) InvalidateRect(hwnd);
+  if (IsOpen(*window)) Redraw(*window);
   return true;
 }
 
@@ -159,7 +294,7 @@ HMENU GetMenu(HWND hwnd) {
 bool DrawMenuBar(HWND hwnd) {
   WindowRecord* window = detail::FindWindow(hwnd);
   if (window == nullptr) return false;
-  if (IsOpen(*window)) InvalidateRect(hwnd);
+  if (IsOpen(*window)) Redraw(*window);
   return true;
 }
 
@@ -201,7 +336,7 @@ bool TrackPopupMenu(HMENU menu, int32_t x, int32_t y, HWND owner) {
   ScreenToClient(owner, &at);
   overlay.trackedAt = at;
   detail::ResetMenuOverlayUi(overlay);
-  InvalidateRect(owner);
+  Redraw(*window);
   SendMenuOpened(*window, menu, false);
   return true;
 }
@@ -288,12 +423,13 @@ bool MenuOverlayHandleEvent(WindowRecord& window, const SDL_Event& event) {
         Close(window);
         return true;
       }
+      if (!(mods & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT)) && Navigate(window, key)) return true;
       if (!(mods & (KMOD_CTRL | KMOD_ALT)) && key >= 0 && key < 128) {
         const char mnemonic = MnemonicOfKey(int(key));
         if (mnemonic != 0 && UseMnemonic(window, mnemonic)) return true;
       }
       FeedMenuOverlayEvent(*overlay, window, event);
-      InvalidateRect(&window);
+      Redraw(window);
       return true;
     }
     case SDL_KEYUP:
@@ -310,7 +446,7 @@ bool MenuOverlayHandleEvent(WindowRecord& window, const SDL_Event& event) {
       }
       if (open) {
         FeedMenuOverlayEvent(*overlay, window, event);
-        InvalidateRect(&window);
+        Redraw(window);
       }
       return false;
     case SDL_MOUSEBUTTONDOWN:
@@ -323,7 +459,7 @@ bool MenuOverlayHandleEvent(WindowRecord& window, const SDL_Event& event) {
     case SDL_TEXTEDITING:
       if (!open) return false;
       FeedMenuOverlayEvent(*overlay, window, event);
-      InvalidateRect(&window);
+      Redraw(window);
       return true;
     default:
       return false;
@@ -337,8 +473,9 @@ void MenuOverlayDraw(WindowRecord& window) {
     Choose(window, *outcome.chosen);
   } else if (outcome.dismissed) {
     Close(window);
-  } else {
-    InvalidateRect(&window);  // the next frame follows while the overlay is open
+  } else if (window.overlay->framesToSettle > 0) {
+    --window.overlay->framesToSettle;
+    InvalidateRect(&window);
   }
 }
 

@@ -1150,6 +1150,61 @@ TEST(PlayHost, TheVariableViewerOpensFromThePlugInMenuAndFollowsTheVM) {
   EXPECT_EQ(run.StderrText().find("Sanitizer"), std::string::npos) << run.StderrText();
 }
 
+// The tools opened through the game window's menu bar with real X key presses from xdotool, as a
+// person at the keyboard would: F10, then the mnemonics of the plug-in popup and the debugger;
+// then F10 once more and the arrows over to the plug-in popup and down to its second item (the
+// variable viewer), which Enter chooses. Each tool's window appears (the debugger's on the X
+// server, the viewer in the driver's state), and the game goes on to its end. The CTest entry
+// host_input_x11 runs this under Xvfb.
+TEST(PlayHostX11, TheToolsOpenFromTheMenuBarByKeys) {
+  if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
+  GameFolder game(ViewerGameScript());
+  WriteViewerGameFiles(game);
+  ViewerDriver driver(game);
+  std::vector<std::string> env = driver.Env();
+  env.push_back("SDL_VIDEODRIVER=x11");
+  Process run(game, {}, env, PLAYHOST_VIEWER_HOST_BIN);
+  driver.Attach(&run);
+  ASSERT_TRUE(run.WaitForLog("ready")) << "the script never started";
+  EXPECT_EQ(driver.State("open"), 0);
+
+  ASSERT_FALSE(FocusGameWindow().empty());
+  // The bar stays open over the game's frames while the game goes on (its driver ticks), and
+  // Escape closes it.
+  Xdotool("key F10");
+  EXPECT_EQ(driver.Ask("wait 100"), "wait 100 done");
+  Xdotool("key Escape");
+  EXPECT_EQ(driver.Ask("wait 5"), "wait 5 done");
+
+  Xdotool("key F10");
+  Xdotool("key p");
+  Xdotool("key d");
+  // The debugger's own window, as the X server lists it (the deadline guards against a hang
+  // only; the loop waits for the window). Its title's fixed part: the name before it is in the
+  // debugger's code page.
+  std::string debugger;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (debugger.empty() && run.Running() && std::chrono::steady_clock::now() < until) {
+    debugger = Xdotool("search --onlyvisible --name \" - PlayHost \\[IP = \"");
+    if (debugger.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(debugger.empty()) << run.StderrText();
+  EXPECT_EQ(driver.State("open"), 0);
+
+  // The debugger took the focus; the game window gets it back for the second round.
+  ASSERT_FALSE(FocusGameWindow().empty());
+  Xdotool("key F10");
+  Xdotool("key Right");
+  Xdotool("key Right");
+  Xdotool("key Down");
+  Xdotool("key Return");
+  ASSERT_TRUE(driver.StateBecomes("open", 1)) << run.StderrText();
+
+  game.Write("stop.txt", "");
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+}
+
 // ---- the script debugger end to end ----
 
 // Lines of "main.jaf", each starting at the label of its number: line 0 stores the labels'

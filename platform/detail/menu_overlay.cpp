@@ -96,7 +96,15 @@ std::string ImGuiLabel(const MenuLabel& label) {
   return text;
 }
 
-void DrawItems(const MenuRecord& menu, bool system, MenuFrameOutcome& outcome, int depth) {
+// The keyboard's highlight over the item just drawn, see-through so that its text still shows.
+void HighlightLastItem() {
+  ImGui::GetWindowDrawList()->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                            ImGui::GetColorU32(ImGuiCol_HeaderHovered, 0.5f));
+}
+
+// `highlight`: the position the keyboard highlights (-1: none).
+void DrawItems(const MenuRecord& menu, bool system, MenuFrameOutcome& outcome, int depth,
+               int highlight) {
   for (size_t i = 0; i < menu.items.size(); ++i) {
     const MenuItem& item = menu.items[i];
     ImGui::PushID(int(i));
@@ -108,13 +116,17 @@ void DrawItems(const MenuRecord& menu, bool system, MenuFrameOutcome& outcome, i
       const bool enabled = (item.state & MFS_GRAYED) == 0;
       if (const MenuRecord* sub = FindMenu(item.subMenu)) {
         if (depth < 16 && ImGui::BeginMenu(text.c_str(), enabled)) {
-          DrawItems(*sub, system, outcome, depth + 1);
+          DrawItems(*sub, system, outcome, depth + 1, -1);
           ImGui::EndMenu();
+        } else if (int(i) == highlight) {
+          HighlightLastItem();
         }
-      } else if (ImGui::MenuItem(text.c_str(),
-                                 label.shortcut.empty() ? nullptr : label.shortcut.c_str(),
-                                 (item.state & MFS_CHECKED) != 0, enabled)) {
-        if (!outcome.chosen) outcome.chosen = MenuChoice{item.id, system};
+      } else {
+        if (ImGui::MenuItem(text.c_str(), label.shortcut.empty() ? nullptr : label.shortcut.c_str(),
+                            (item.state & MFS_CHECKED) != 0, enabled) &&
+            !outcome.chosen)
+          outcome.chosen = MenuChoice{item.id, system};
+        if (int(i) == highlight) HighlightLastItem();
       }
     }
     ImGui::PopID();
@@ -140,12 +152,16 @@ void DrawBar(MenuOverlay& overlay, WindowRecord& window, MenuFrameOutcome& outco
       if (pending == int(i) && enabled) ImGui::OpenPopup(text.c_str());
       if (ImGui::BeginMenu(text.c_str(), enabled)) {
         overlay.shownEntry = int(i);
-        DrawItems(*popup, entry.system, outcome, 1);
+        DrawItems(*popup, entry.system, outcome, 1,
+                  overlay.navItemEntry == int(i) ? overlay.navItem : -1);
         ImGui::EndMenu();
+      } else if (overlay.navEntry == int(i)) {
+        HighlightLastItem();
       }
     } else if (entry.item != nullptr && !(entry.item->type & MFT_SEPARATOR)) {
       if (ImGui::MenuItem(text.c_str(), nullptr, false, enabled) && !outcome.chosen)
         outcome.chosen = MenuChoice{entry.item->id, false};
+      if (overlay.navEntry == int(i)) HighlightLastItem();
     }
     ImGui::PopID();
   }
@@ -167,7 +183,7 @@ void DrawTracked(MenuOverlay& overlay, MenuFrameOutcome& outcome) {
                           ImGuiCond_Appearing);
   if (ImGui::BeginPopup(kId)) {
     overlay.shownEntry = 0;
-    DrawItems(*popup, false, outcome, 1);
+    DrawItems(*popup, false, outcome, 1, overlay.navItemEntry == 0 ? overlay.navItem : -1);
     ImGui::EndPopup();
   } else {
     outcome.dismissed = true;  // closed by a click outside or Escape

@@ -23,6 +23,13 @@ struct MenuOverlay {
   bool altArmed = false;  // Alt went down and nothing else since: its release opens the bar
   int pendingOpen = -1;   // top-level entry whose popup opens with the next frame
   int shownEntry = -1;    // top-level entry whose popup the last frame showed (-1: none)
+  // Keyboard navigation: the bar entry the arrows are on, and the item highlighted in its popup
+  // (a position in that popup, -1: none). `navItemEntry` is the entry `navItem` belongs to, so
+  // that a popup the mouse opened starts without a highlight.
+  int navEntry = -1;
+  int navItem = -1;
+  int navItemEntry = -1;
+  int framesToSettle = 0;  // frames still to draw after the last change (menu.cpp's Redraw)
 
   // Pointer position from the events (client coordinates); SDL's own mouse state is not kept
   // for events that did not come from the window system.

@@ -16,6 +16,7 @@
 #include "platform/detail/menu_model.h"
 #include "platform/detail/menu_text.h"
 #include "platform/detail/window_internal.h"
+#include "platform/input_injection.h"
 #include "platform/tests/window_test_fixture.h"
 #include "platform/window.h"
 
@@ -330,6 +331,113 @@ TEST_F(MenuWindow, LosingTheFocusClosesTheOverlay) {
   EXPECT_FALSE(IsMenuOverlayOpen(hwnd_));
 }
 
+// The keys a Windows menu bar takes, injected as a person presses them. F10 drops the first popup
+// with its first item highlighted; the window menu is the bar's last entry.
+TEST_F(MenuWindow, ArrowsWalkTheBarAndItsPopupsAndEnterChooses) {
+  struct Case {
+    const char* keys;  // L R U D: arrows, E: Enter
+    uint32_t message;  // 0: nothing chosen, the overlay stays open
+    WPARAM wParam;
+  };
+  const Case cases[] = {
+      {"E", WM_COMMAND, MAKEWPARAM(40101, 0)},
+      {"DE", WM_COMMAND, MAKEWPARAM(40102, 0)},  // over the separator
+      {"DDE", WM_COMMAND, MAKEWPARAM(40103, 0)},
+      {"DDDE", WM_COMMAND, MAKEWPARAM(40101, 0)},  // wraps to the top
+      {"UE", WM_COMMAND, MAKEWPARAM(40103, 0)},    // from the top to the bottom
+      {"RE", 0, 0},                                // the grey manual item is highlighted only
+      {"RDE", WM_COMMAND, MAKEWPARAM(40105, 0)},
+      {"RDDE", 0, 0},  // back on the grey item
+      {"LE", WM_SYSCOMMAND, SC_RESTORE},
+      {"LUE", WM_SYSCOMMAND, SC_CLOSE},
+      {"RRRE", WM_COMMAND, MAKEWPARAM(40101, 0)},  // round the bar
+      {"LLDE", WM_COMMAND, MAKEWPARAM(40105, 0)},
+      {"DRLE", WM_COMMAND, MAKEWPARAM(40101, 0)},  // a popup dropped anew starts at its top
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    auto tap = [&](uint32_t vk) {
+      ASSERT_TRUE(InjectKey(hwnd_, vk, true));
+      ASSERT_TRUE(InjectKey(hwnd_, vk, false));
+    };
+    tap(VK_F10);
+    Drain();
+    ASSERT_TRUE(IsMenuOverlayOpen(hwnd_));
+    log_.clear();
+    std::vector<MSG> taken;
+    for (const char* k = c.keys; *k != 0; ++k) {
+      switch (*k) {
+        case 'L':
+          tap(VK_LEFT);
+          break;
+        case 'R':
+          tap(VK_RIGHT);
+          break;
+        case 'U':
+          tap(VK_UP);
+          break;
+        case 'D':
+          tap(VK_DOWN);
+          break;
+        case 'E':
+          tap(VK_RETURN);
+          break;
+      }
+      for (const MSG& m : Drain()) taken.push_back(m);
+    }
+    std::vector<std::pair<uint32_t, WPARAM>> chosen;
+    for (const MSG& m : taken)
+      if (m.message == WM_COMMAND || m.message == WM_SYSCOMMAND)
+        chosen.emplace_back(m.message, m.wParam);
+    if (c.message == 0) {
+      EXPECT_TRUE(chosen.empty());
+      EXPECT_TRUE(IsMenuOverlayOpen(hwnd_));
+      SetMenuOverlayOpen(hwnd_, false);
+    } else {
+      EXPECT_EQ(chosen, (std::vector<std::pair<uint32_t, WPARAM>>{{c.message, c.wParam}}));
+      EXPECT_FALSE(IsMenuOverlayOpen(hwnd_));
+    }
+    // The overlay took every key: the game saw none of them.
+    for (uint32_t vk : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_RETURN}) EXPECT_FALSE(SawKey(vk));
+    Drain();
+  }
+  // Closed, the keys are the game's again.
+  ASSERT_TRUE(InjectKey(hwnd_, VK_DOWN, true));
+  ASSERT_TRUE(InjectKey(hwnd_, VK_DOWN, false));
+  Drain();
+  EXPECT_TRUE(SawKey(VK_DOWN));
+}
+
+// Mnemonics typed after F10 (which drops the first popup) as fast as X delivers them, with no
+// frame in between: the dropped popup's items first, else the bar's popups.
+TEST_F(MenuWindow, MnemonicsAfterF10ReachTheDroppedPopupThenTheBar) {
+  struct Case {
+    std::vector<uint32_t> keys;
+    std::vector<WPARAM> commands;  // empty: nothing chosen, the overlay stays open
+  };
+  const Case cases[] = {
+      {{'R'}, {MAKEWPARAM(40102, 0)}},       // in the dropped system popup
+      {{'S'}, {MAKEWPARAM(40101, 0)}},       // the popup's item before the bar's popup
+      {{'H', 'A'}, {MAKEWPARAM(40105, 0)}},  // the help popup, then its item
+      {{'H', 'M'}, {}},                      // a grey item's mnemonic does nothing
+      {{'H', VK_RETURN}, {}},                // the letter dropped the popup on its grey item
+      {{'H', VK_DOWN, VK_RETURN}, {MAKEWPARAM(40105, 0)}},  // and the arrows go on from there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    ASSERT_TRUE(InjectKey(hwnd_, VK_F10, true));
+    ASSERT_TRUE(InjectKey(hwnd_, VK_F10, false));
+    for (uint32_t vk : c.keys) {
+      ASSERT_TRUE(InjectKey(hwnd_, vk, true));
+      ASSERT_TRUE(InjectKey(hwnd_, vk, false));
+    }
+    EXPECT_EQ(CommandsQueued(), c.commands);
+    EXPECT_EQ(IsMenuOverlayOpen(hwnd_), c.commands.empty());
+    SetMenuOverlayOpen(hwnd_, false);
+    Drain();
+  }
+}
+
 // The overlay drawn into the window's own context, read back before the swap.
 class MenuOverlayDrawing : public MenuWindow {
  protected:
@@ -370,8 +478,26 @@ TEST_F(MenuOverlayDrawing, TheBarIsDrawnOverTheTopRowWithoutGlErrors) {
   EXPECT_NE(Pixel(4, 2), kBlue);
   EXPECT_NE(Pixel(width_ / 2, 2), kBlue);  // the bar spans the window
   EXPECT_EQ(Pixel(width_ - 4, height_ - 4), kBlue);
-  // While open every frame asks for the next one.
-  EXPECT_TRUE(detail::FindWindow(hwnd_)->invalid);
+  // While open, frames follow a change until the picture has settled, then stop: a paint that
+  // always asked for the next one would keep the game's message pump from ever running dry.
+  WindowRecord& window = *detail::FindWindow(hwnd_);
+  EXPECT_TRUE(window.invalid);
+  int frames = 0;
+  for (; window.invalid && frames < 10; ++frames) {
+    ValidateRect(hwnd_);
+    Frame();
+  }
+  EXPECT_LT(frames, 10);
+  EXPECT_FALSE(window.invalid);
+  const auto settled = Pixel(width_ / 2, 2);
+  // Input asks for frames again.
+  Push(MotionEvent(hwnd_, width_ / 2, height_ / 2));
+  bool painted = false;
+  for (const MSG& m : Drain()) painted = painted || m.message == WM_PAINT;
+  EXPECT_TRUE(painted);
+  Frame();
+  EXPECT_EQ(Pixel(width_ / 2, 2), settled);
+  EXPECT_TRUE(IsMenuOverlayOpen(hwnd_));
 
   SetMenuOverlayOpen(hwnd_, false);
   Frame();
@@ -436,6 +562,62 @@ TEST_F(MenuOverlayDrawing, ATrackedPopupOffersOnlyItsOwnItems) {
   EXPECT_FALSE(TrackPopupMenu(popup, 0, 0, nullptr));
   DestroyMenu(popup);
   EXPECT_FALSE(TrackPopupMenu(popup, 0, 0, hwnd_));
+}
+
+TEST_F(MenuOverlayDrawing, TheKeyboardHighlightIsDrawnAndEnterChoosesAcrossFrames) {
+  ASSERT_TRUE(InjectKey(hwnd_, VK_F10, true));
+  ASSERT_TRUE(InjectKey(hwnd_, VK_F10, false));
+  Drain();
+  Frame();
+  Frame();
+  auto popupPicture = [&] {
+    std::vector<uint8_t> rgba(size_t(width_) * size_t(height_) * 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+  };
+  const auto first = popupPicture();
+  ASSERT_TRUE(InjectKey(hwnd_, VK_DOWN, true));
+  ASSERT_TRUE(InjectKey(hwnd_, VK_DOWN, false));
+  Drain();
+  Frame();
+  Frame();
+  const auto second = popupPicture();
+  EXPECT_NE(first, second);  // the highlight moved down
+  Frame();
+  EXPECT_EQ(popupPicture(), second);  // and stays put while no key is pressed
+  log_.clear();
+  ASSERT_TRUE(InjectKey(hwnd_, VK_RETURN, true));
+  ASSERT_TRUE(InjectKey(hwnd_, VK_RETURN, false));
+  EXPECT_EQ(CommandsQueued(), std::vector<WPARAM>{MAKEWPARAM(40102, 0)});
+  EXPECT_FALSE(IsMenuOverlayOpen(hwnd_));
+  Frame();
+  EXPECT_EQ(Pixel(4, 2), kBlue);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(MenuOverlayDrawing, ATrackedPopupTakesUpDownAndEnter) {
+  HMENU popup = CreatePopupMenu();
+  AddItem(popup, "Pause", 42014);
+  AddItem(popup, "", 0);
+  AddItem(popup, "Remove all", 42012, MFS_GRAYED);
+  AddItem(popup, "Resume", 42015);
+  POINT at{20, 30};
+  ClientToScreen(hwnd_, &at);
+  ASSERT_TRUE(TrackPopupMenu(popup, at.x, at.y, hwnd_));
+  Frame();
+  Frame();
+  for (uint32_t vk : {VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT}) {  // Pause, Remove all, Resume
+    ASSERT_TRUE(InjectKey(hwnd_, vk, true));
+    ASSERT_TRUE(InjectKey(hwnd_, vk, false));
+    Drain();
+    Frame();
+  }
+  log_.clear();
+  ASSERT_TRUE(InjectKey(hwnd_, VK_RETURN, true));
+  ASSERT_TRUE(InjectKey(hwnd_, VK_RETURN, false));
+  EXPECT_EQ(CommandsQueued(), std::vector<WPARAM>{MAKEWPARAM(42015, 0)});
+  EXPECT_FALSE(IsMenuOverlayOpen(hwnd_));
+  DestroyMenu(popup);
 }
 
 }  // namespace
