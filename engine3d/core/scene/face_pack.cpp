@@ -174,9 +174,17 @@ int32_t CWriteVertexList::Add(const CWriteVertex& vertex) {
   if (added) {
     vertices_.push_back(vertex);
     const CPolyVertex& c = vertex.corner != nullptr ? *vertex.corner : MissingCorner();
-    fields_.push_back({vertex.corner != nullptr ? c.positionIndex : -1, c.normalIndex, c.colour,
-                       c.cornerByte, {c.uv1[0], c.uv1[1]}, {c.uv2[0], c.uv2[1]},
-                       {c.uv3[0], c.uv3[1]}});
+    CornerFields& f = fields_.emplace_back();
+    f.positionIndex = vertex.corner != nullptr ? c.positionIndex : -1;
+    f.normalIndex = c.normalIndex;
+    f.colour = c.colour;
+    f.blend = uint32_t(c.cornerByte) << 24;
+    f.uv1[0] = c.uv1[0], f.uv1[1] = c.uv1[1];
+    f.uv2[0] = c.uv2[0], f.uv2[1] = c.uv2[1];
+    f.uv3[0] = c.uv3[0], f.uv3[1] = c.uv3[1];
+    for (size_t i = 0; i < 4; ++i) {
+      f.bones[i] = uint8_t(i < vertex.bones.size() ? vertex.bones[i] : -1);
+    }
   }
   return it->second;
 }
@@ -207,64 +215,91 @@ static_assert(offsetof(PackedVertex, normal) == 12 && offsetof(PackedVertex, tan
               offsetof(PackedVertex, uv3) == 60 && offsetof(PackedVertex, bones) == 68 &&
               offsetof(PackedVertex, weights) == 72);
 
-// The switches are template arguments so that the per-vertex loop carries no tests of them.
+static_assert(offsetof(CWriteVertexList::CornerFields, blend) ==
+                  offsetof(CWriteVertexList::CornerFields, colour) + 4 &&
+              offsetof(CWriteVertexList::CornerFields, uv1) ==
+                  offsetof(CWriteVertexList::CornerFields, colour) + 8 &&
+              offsetof(CWriteVertexList::CornerFields, uv2) ==
+                  offsetof(CWriteVertexList::CornerFields, colour) + 16 &&
+              offsetof(CWriteVertexList::CornerFields, uv3) ==
+                  offsetof(CWriteVertexList::CornerFields, colour) + 24,
+              "the stored block lies as bytes 36 to 67 of the vertex");
+
+static_assert(offsetof(PolyPosition, x) == 0 && offsetof(PolyPosition, y) == 4 &&
+              offsetof(PolyPosition, z) == 8 && offsetof(PolyNormalKey, nx) == 0 &&
+              offsetof(PolyNormalKey, ny) == 4 && offsetof(PolyNormalKey, nz) == 8 &&
+              offsetof(PolyTangent, x) == 0 && offsetof(PolyTangent, y) == 4 &&
+              offsetof(PolyTangent, z) == 8,
+              "position, normal and tangent records start with x, y, z");
+
+template <class T>
+inline void Put(uint8_t* at, const T& value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+// Each row goes straight to out, field by field: a row first built in a local and then copied
+// makes the copy's wide loads wait on the narrow stores just made. The switches are template
+// arguments so that the per-vertex loop carries no tests of them; what varies per vertex is
+// chosen, not branched on.
 template <bool kLightMapUV, bool kTangents, bool kSecondLayer, bool kSkinning>
-bool WriteAll(const std::vector<CWriteVertex>& vertices,
-              const std::vector<CWriteVertexList::CornerFields>& fields, uint8_t* out,
+bool WriteAll(const std::vector<CWriteVertexList::CornerFields>& fields, uint8_t* out,
               const CPolyData& data) {
+  static constexpr PolyTangent kNoTangent{};
   const PolyPosition* positions = data.positions.data();
   const size_t positionCount = data.positions.size();
   const PolyNormalKey* normals = data.normalKeys.keys.data();
   const size_t normalCount = data.normalKeys.keys.size();
   const PolyTangent* tangents = data.tangents.data();
   const size_t tangentCount = data.tangents.size();
+  const CWriteVertexList::CornerFields* corners = fields.data();
   const size_t total = fields.size();
-  for (size_t at = 0; at < total; ++at) {
-    const CWriteVertexList::CornerFields& corner = fields[at];
+  for (size_t at = 0; at < total; ++at, out += kWriteVertexSize) {
+    const CWriteVertexList::CornerFields& corner = corners[at];
     const size_t p = size_t(uint32_t(corner.positionIndex));
     const size_t n = size_t(uint32_t(corner.normalIndex));
     // Negative indices (and a missing corner's -1) wrap past the end.
     if (p >= positionCount || n >= normalCount) return false;
     const PolyPosition& position = positions[p];
     const PolyNormalKey& normal = normals[n];
-    PackedVertex v;
-    v.position[0] = position.x, v.position[1] = position.y, v.position[2] = position.z;
-    v.normal[0] = normal.nx, v.normal[1] = normal.ny, v.normal[2] = normal.nz;
-    if (kTangents && p < tangentCount) {
-      v.tangent[0] = tangents[p].x, v.tangent[1] = tangents[p].y, v.tangent[2] = tangents[p].z;
+    const PolyTangent& tangent = kTangents && p < tangentCount ? tangents[p] : kNoTangent;
+    // x, y, z lead each record: 12 bytes straight from the model.
+    std::memcpy(out + offsetof(PackedVertex, position), &position, 12);
+    std::memcpy(out + offsetof(PackedVertex, normal), &normal, 12);
+    std::memcpy(out + offsetof(PackedVertex, tangent), &tangent, 12);
+    if constexpr (kLightMapUV && kSecondLayer) {
+      std::memcpy(out + offsetof(PackedVertex, colour), &corner.colour, 32);
     } else {
-      v.tangent[0] = v.tangent[1] = v.tangent[2] = 0.0f;
+      Put(out + offsetof(PackedVertex, colour), corner.colour);
+      Put(out + offsetof(PackedVertex, blend), kSecondLayer ? corner.blend : 0xFFFFFFFFu);
+      Put(out + offsetof(PackedVertex, uv1), std::array{corner.uv1[0], corner.uv1[1]});
+      Put(out + offsetof(PackedVertex, uv2), kLightMapUV
+                                                 ? std::array{corner.uv2[0], corner.uv2[1]}
+                                                 : std::array{0.0f, 0.0f});
+      Put(out + offsetof(PackedVertex, uv3), kSecondLayer
+                                                 ? std::array{corner.uv3[0], corner.uv3[1]}
+                                                 : std::array{0.0f, 0.0f});
     }
-    v.colour = corner.colour;
-    v.blend = kSecondLayer ? corner.cornerByte << 24 : 0xFFFFFFFFu;
-    v.uv1[0] = corner.uv1[0], v.uv1[1] = corner.uv1[1];
-    v.uv2[0] = kLightMapUV ? corner.uv2[0] : 0.0f;
-    v.uv2[1] = kLightMapUV ? corner.uv2[1] : 0.0f;
-    v.uv3[0] = kSecondLayer ? corner.uv3[0] : 0.0f;
-    v.uv3[1] = kSecondLayer ? corner.uv3[1] : 0.0f;
-    v.bones[0] = v.bones[1] = v.bones[2] = v.bones[3] = 0;
-    v.weights[0] = 1.0f;
-    v.weights[1] = v.weights[2] = v.weights[3] = 0.0f;
-    if (kSkinning) {
+    // Without bones (or with skinning off): bytes 0 and weights 1, 0, 0, 0. A slot of the
+    // position's bones holding no bone gives byte 0 and weight 0.
+    uint32_t bones = 0;
+    uint32_t weights[4] = {0x3F800000u, 0, 0, 0};  // 1.0f, 0, 0, 0
+    if constexpr (kSkinning) {
       const int32_t count = std::clamp(position.boneCount, 0, 4);
-      if (count > 0) {
-        v.weights[0] = 0.0f;
-        const std::vector<int32_t>& own = vertices[at].bones;
-        for (int32_t i = 0; i < count; ++i) {
-          if (position.bones[i] < 0) continue;  // no bone: byte 0, weight 0
-          v.bones[i] = uint8_t(size_t(i) < own.size() ? own[size_t(i)] : -1);
-          v.weights[i] = position.weights[i];
-        }
+      uint32_t positionWeights[4];
+      std::memcpy(positionWeights, position.weights, sizeof positionWeights);
+      for (int32_t i = 0; i < 4; ++i) {
+        const bool used = i < count && position.bones[i] >= 0;
+        bones |= (used ? uint32_t(corner.bones[i]) : 0u) << (8 * i);
+        weights[i] = used ? positionWeights[i] : (i == 0 && count == 0 ? weights[0] : 0u);
       }
     }
-    std::memcpy(out, &v, sizeof v);
-    out += sizeof v;
+    Put(out + offsetof(PackedVertex, bones), bones);
+    Put(out + offsetof(PackedVertex, weights), weights);
   }
   return true;
 }
 
-using WriteAllFunction = bool (*)(const std::vector<CWriteVertex>&,
-                                  const std::vector<CWriteVertexList::CornerFields>&, uint8_t*,
+using WriteAllFunction = bool (*)(const std::vector<CWriteVertexList::CornerFields>&, uint8_t*,
                                   const CPolyData&);
 
 template <int kSwitches>
@@ -286,7 +321,7 @@ bool CWriteVertexList::Write(uint8_t* out, const CPolyData& data, bool lightMapU
   static constexpr auto kWriters = Writers(std::make_integer_sequence<int, 16>());
   const int switches = (lightMapUV ? 1 : 0) | (tangents ? 2 : 0) | (secondLayer ? 4 : 0) |
                        (skinning ? 8 : 0);
-  return kWriters[size_t(switches)](vertices_, fields_, out, data);
+  return kWriters[size_t(switches)](fields_, out, data);
 }
 
 }  // namespace teskengine

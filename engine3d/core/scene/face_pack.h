@@ -163,13 +163,16 @@ class CWriteVertexList {
   int32_t GetCount() const { return int32_t(vertices_.size()); }
   const std::vector<CWriteVertex>& vertices() const { return vertices_; }
 
-  // What Write reads of a stored vertex's corner, taken when the vertex is stored (the corners
-  // lie scattered over the model's faces; the model does not change while its object is built).
+  // What Write needs of a stored vertex besides the model's position, normal and tangent, taken
+  // when the vertex is stored (the corners lie scattered over the model's faces; the model does
+  // not change while its object is built). The middle block is bytes 36 to 67 of the vertex as
+  // written with every layer on, so Write copies it whole.
   struct CornerFields {
-    int32_t positionIndex, normalIndex;
+    int32_t positionIndex, normalIndex;  // -1 for a missing corner
     uint32_t colour;
-    uint32_t cornerByte;
+    uint32_t blend;  // corner byte << 24
     float uv1[2], uv2[2], uv3[2];
+    uint8_t bones[4];  // the vertex's own palette indices, 255 past its last
   };
 
  private:
