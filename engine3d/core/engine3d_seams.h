@@ -29,6 +29,9 @@ namespace teskengine {
 
 class CCachedResource;
 class CCamera;
+class CMeshList;
+struct CSphereVolume;
+struct MotionMaterialKeys;
 class CProjection;
 class CDrawParam;
 class CRenderConfig;
@@ -143,6 +146,8 @@ class ISkeleton {
   virtual int32_t GetShapeCount() const = 0;
   // False for an index outside the shape list.
   virtual bool GetShape(int32_t index, CBoneShapeInfo& out) const = 0;
+  // The local rotation of a bone; false for a bone outside the list.
+  virtual bool GetBoneRotation(int32_t bone, math::Quaternion& out) const = 0;
 };
 
 // A counted handle of one motion's data, bound to a resource manager.
@@ -158,6 +163,9 @@ class IMotion : public IInterface {
   // data.
   virtual bool GetBlendedMatrixList(IMotion* other, float rate, float frameA, float frameB,
                                     std::vector<math::Matrix>& out) = 0;
+  // The material animation of the motion's data (engine3d/core/scene/motion_keys.h), valid while
+  // the motion keeps that data; false, `out` untouched, when the motion has none.
+  virtual bool GetMaterialKeys(MotionMaterialKeys& /*out*/) { return false; }
 };
 
 // A skinned drawable of a model.
@@ -180,6 +188,22 @@ class IMotionObject : public CDrawInstance {
                       int32_t shadowSwitch) = 0;
   virtual void ApplyDrawFlags() = 0;
   virtual bool DrawShadow(CShadowMap* map, IGraphEngine* graph, int32_t shadowSwitch) = 0;
+  // The meshes the instance view hands colours, alpha, mesh value and texture frame; null for an
+  // object without them.
+  virtual CMeshList* GetMeshList() { return nullptr; }
+  // The bounding sphere the last Update set for the shadow maps; false when that update set none
+  // (shadow cast off, or no update since the object was made).
+  virtual bool GetBoundingSphere(CSphereVolume& /*out*/) const { return false; }
+};
+
+// The translucent sphere drawn at an animated object's bounding sphere.
+class IShadowSphere : public CDrawInstance {
+ public:
+  // Releases the sphere's buffers and builds them again.
+  virtual bool Create(IGraphEngine* graph) = 0;
+  virtual bool IsBuilt() const = 0;
+  // Scaled by the volume's radius and moved to its centre.
+  virtual bool Place(const CSphereVolume& volume) = 0;
 };
 
 // A camera-facing textured quad.
@@ -256,6 +280,8 @@ class IMotionRenderServices {
   virtual IMotionObject* CreateMotionObject() = 0;               // one reference
   virtual IBillboard* CreateBillboard(CGameTextureManager* textures) = 0;  // one reference
   virtual ILineListView* CreateLineListView() = 0;  // one reference
+  // One reference; null where the library draws no shadow spheres.
+  virtual IShadowSphere* CreateShadowSphere() { return nullptr; }
   virtual IDetectPolygonList* CreateDetectPolygonList() = 0;
   virtual IDetectPolygonMap* CreateDetectPolygonMap() = 0;
   virtual IHeightDetection* CreateHeightDetection() = 0;

@@ -2,6 +2,7 @@
 #include "engine3d/motion_render/motion.h"
 
 #include "engine3d/core/resources/resource_manager.h"
+#include "engine3d/core/scene/motion_keys.h"
 #include "engine3d/motion_render/motion_data.h"
 
 namespace teskengine {
@@ -79,6 +80,18 @@ bool CMotion::GetBlendedMatrixList(IMotion* other, float rate, float frameA, flo
   auto* second = dynamic_cast<CMotion*>(other);
   if (data_ == nullptr || second == nullptr || second->data_ == nullptr) return false;
   data_->GetBlendedMatrixList(*second->data_, rate, out, frameA, frameB);
+  return true;
+}
+
+bool CMotion::GetMaterialKeys(MotionMaterialKeys& out) {
+  if (data_ == nullptr) return false;
+  out.objectMulColor = &data_->objectDiffuse;
+  out.objectAddColor = &data_->objectAmbient;
+  out.objectMulAlpha = &data_->objectAlpha;
+  out.meshes.mulColor = &data_->meshDiffuse;
+  out.meshes.addColor = &data_->meshAmbient;
+  out.meshes.mulAlpha = &data_->meshAlpha;
+  out.meshes.textureFrame = &data_->meshTexture;
   return true;
 }
 

@@ -27,6 +27,8 @@ class CMotion final : public common::RefCounted<IMotion> {
   // False also for another kind of motion than this library's.
   bool GetBlendedMatrixList(IMotion* other, float rate, float frameA, float frameB,
                             std::vector<math::Matrix>& out) override;
+  // The data's object and per-mesh material tracks.
+  bool GetMaterialKeys(MotionMaterialKeys& out) override;
   // Null when no motion is held.
   const CMotionData* GetData() const { return data_; }
 

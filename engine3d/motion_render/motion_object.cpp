@@ -68,6 +68,7 @@ void CMotionObject::Clear() {
   meshList_.Clear();
   materialList_.Clear();
   shadowSphere_ = CSphereVolume();
+  sphereSet_ = false;
   vertexFlag_ = false;
   debugNormals_ = false;
   normalSources_.clear();
@@ -211,6 +212,7 @@ bool CMotionObject::Update(std::span<const math::Matrix> bones, const math::Matr
     math::TransformVector3(&origin, &rootBonePosition_, &bones[size_t(rootBone_)]);
   }
 
+  sphereSet_ = shadowCast;
   if (!shadowCast) {
     shadowSphere_ = CSphereVolume();
   } else if (shadowLevel <= 2) {
@@ -223,6 +225,12 @@ bool CMotionObject::Update(std::span<const math::Matrix> bones, const math::Matr
   }
 
   if (debugNormals_ && applied && !debugNormal_.Update(skinning_, normalSources_)) return false;
+  return true;
+}
+
+bool CMotionObject::GetBoundingSphere(CSphereVolume& out) const {
+  if (!sphereSet_) return false;
+  out = shadowSphere_;
   return true;
 }
 

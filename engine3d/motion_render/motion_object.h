@@ -74,6 +74,9 @@ class CMotionObject final : public IMotionObject, public IShadowCaster {
   bool DrawShadow(CShadowMap* map, IGraphEngine* graph, int32_t shadowLevel) override;
   // The same with the graph engine of Build and the shadow level of the last update.
   bool DrawShadow(CShadowMap& map) override;
+  CMeshList* GetMeshList() override { return &meshList_; }
+  // The shadow sphere of the last update that had shadow cast on.
+  bool GetBoundingSphere(CSphereVolume& out) const override;
   void Clear();
   bool BindBuffers();
 
@@ -144,6 +147,7 @@ class CMotionObject final : public IMotionObject, public IShadowCaster {
   CDebugNormal debugNormal_;
   std::vector<DebugNormalSource> normalSources_;
   CSphereVolume shadowSphere_;
+  bool sphereSet_ = false;  // the last update set shadowSphere_ for a shadow caster
   IGraphEngine* graph_ = nullptr;  // of the last Build, for the shadow pass
   int32_t shadowLevel_ = 0;        // of the last Update
 
@@ -156,14 +160,16 @@ class CMotionObject final : public IMotionObject, public IShadowCaster {
 
 // The translucent sphere that shows a motion object's shadow sphere; the instance view places
 // it with sphere().Update.
-class CMotionObjectShadowSphere final : public CDrawInstance {
+class CMotionObjectShadowSphere final : public IShadowSphere {
  public:
   CMotionObjectShadowSphere() { math::MatrixIdentity(&matrix_); }
   // Releases the sphere's buffers and builds it again.
-  bool Create(IGraphEngine* graph) {
+  bool Create(IGraphEngine* graph) override {
     sphere_.Release();
     return sphere_.Create(0, 0, graph);
   }
+  bool IsBuilt() const override { return sphere_.built(); }
+  bool Place(const CSphereVolume& volume) override { return sphere_.Update(volume); }
   bool Draw(int32_t pass, CRenderer* renderer, IGraphEngine* graph) override {
     return sphere_.Draw(pass, renderer, graph);
   }

@@ -22,6 +22,7 @@ class MotionRenderServices final : public IMotionRenderServices {
     return new CBillboard(textures);
   }
   ILineListView* CreateLineListView() override { return new CLineListView; }
+  IShadowSphere* CreateShadowSphere() override { return new CMotionObjectShadowSphere; }
   IDetectPolygonList* CreateDetectPolygonList() override { return new CDetectPolygonList; }
   IDetectPolygonMap* CreateDetectPolygonMap() override { return new CDetectPolygonMap; }
   IHeightDetection* CreateHeightDetection() override { return new CHeightDetection; }

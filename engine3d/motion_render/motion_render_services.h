@@ -6,10 +6,10 @@
 
 namespace teskengine {
 
-// The library's services: skeletons, motions, the view's renderer, the motion object, billboards
-// and line lists (motion_object.h, billboard.h) are made here. The floor maps and the height
-// detection are not built yet: their creators answer null, which the core takes as a failure to
-// make them.
+// The library's services: skeletons, motions, the view's renderer, the motion object, billboards,
+// line lists and shadow spheres (motion_object.h, billboard.h) are made here. The floor maps and
+// the height detection are not built yet: their creators answer null, which the core takes as a
+// failure to make them.
 IMotionRenderServices* GetMotionRenderServiceObject();
 
 // Registers the services and the motion data loader, keeping the other loader slots. Called as

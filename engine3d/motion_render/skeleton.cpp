@@ -282,6 +282,13 @@ bool CSkeleton::GetShape(int32_t index, CBoneShapeInfo& out) const {
   return true;
 }
 
+bool CSkeleton::GetBoneRotation(int32_t bone, math::Quaternion& out) const {
+  const CBone* b = bones_.GetBone(bone);
+  if (b == nullptr) return false;
+  out = b->local.rotation;
+  return true;
+}
+
 void CSkeleton::Clear() {
   name_.clear();
   shapes_.Clear();

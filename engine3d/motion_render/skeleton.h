@@ -135,6 +135,7 @@ class CSkeleton final : public ISkeleton {
   bool IsPoseSet() const override { return poseSet_; }
   int32_t GetShapeCount() const override { return shapes_.GetCount(); }
   bool GetShape(int32_t index, CBoneShapeInfo& out) const override;
+  bool GetBoneRotation(int32_t bone, math::Quaternion& out) const override;
 
  private:
   CBoneList bones_;

@@ -282,6 +282,9 @@ bool CPolyData::BuildFromPOL(const void* image, size_t size) {
   for (size_t objectIndex : order) {
     if (!BuildObject(pol, objectIndex)) return false;
   }
+  objectNames.clear();
+  for (const POLObject& object : pol.objects) objectNames.push_back(object.name);
+  std::sort(objectNames.begin(), objectNames.end());
   faceCount = 0;
   for (const auto& mesh : meshes) faceCount += int32_t(mesh->faces.size());
   return true;

@@ -109,6 +109,9 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   int32_t faceCount = 0;
   std::vector<PolyTangent> tangents;
   std::unique_ptr<IHeightDetection> heightDetection;
+  // The name of every object of the POL file in name order (byte order), kept whole when meshes
+  // merge; an object without a name is an empty entry.
+  std::vector<std::string> objectNames;
 
  protected:
   ~CPolyData() override;

@@ -6,8 +6,11 @@
 #include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/resources/game_texture.h"
 #include "engine3d/core/scene/instance_list.h"
+#include "engine3d/core/scene/mesh_list.h"
+#include "engine3d/core/scene/motion_keys.h"
 #include "engine3d/core/scene/poly_object.h"
 #include "engine3d/core/scene/scene_instance.h"
+#include "engine3d/core/scene/sphere_volume.h"
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
 
@@ -81,6 +84,7 @@ void CInstanceView::Clear() {
   billboardName_.clear();
   billboardFrames_ = 0;
   WaitFor(motionPending_);
+  ReleaseObject(shadowSphere_);
   ReleaseObject(motion_);
   motionData_ = nullptr;
   WaitFor(polyPending_);
@@ -336,7 +340,6 @@ void CInstanceView::ParticleJob() {
 
 bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
                            const std::vector<int32_t>& options, IGraphEngine* graph) {
-  (void)options;
   if (!visible_ || builtType_ < 1 || builtType_ > 11 || instance == nullptr) return true;
   const S3D at = instance->GetPos();
   const math::Vector3 position{at.x, at.y, at.z};
@@ -355,24 +358,16 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
       poly_->addColour[i] = instance->addColour[i];
     }
     poly_->alpha = instance->alpha;
+    for (CMesh* mesh : poly_->meshList().meshes()) {
+      mesh->alpha = instance->alpha;
+      mesh->meshValue = instance->meshValue;
+    }
     return poly_->Update(frame.view, frame.projection, frame.elapsedMs);
   }
   if (IsMotionObjectType(builtType_)) {
-    if (motion_ == nullptr || motionPending_.load(std::memory_order_acquire) != 0 ||
-        heldPoly_ != nullptr) {
-      return true;
-    }
-    const float angles[3] = {instance->rotation.x, instance->rotation.y, instance->rotation.z};
-    motion_->SetPlacement(position, angles,
-                          {instance->scale.x, instance->scale.y, instance->scale.z},
-                          instance->objectParam[1], instance->drawSwitch, instance->SwitchOn(2));
-    std::span<const math::Matrix> bones = instance->GetBoneMatrices();
-    if (bones.empty() && instance->GetBindPoseMatrices(bindPose_)) bones = bindPose_;
-    if (!motion_->Update(bones, frame.view, frame.projection, frame.elapsedMs,
-                         instance->objectParam[0], frame.shadowSwitch)) {
-      return ReportError(ENGINE_TEXT("モーションオブジェクトのビルドに失敗しました"));
-    }
-    return true;
+    const bool finished = IsMotionObjectFinished();
+    if (finished && !UpdateMotionObject(instance, position, frame)) return false;
+    return UpdateShadowSphere(finished, options, graph);
   }
   if (builtType_ == CSceneInstance::kBillboard) {
     if (billboard_ == nullptr || billboardPending_.load(std::memory_order_acquire) != 0 ||
@@ -412,15 +407,88 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
   return true;
 }
 
+bool CInstanceView::IsMotionObjectFinished() const {
+  return motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
+         heldPoly_ == nullptr;
+}
+
+bool CInstanceView::UpdateMotionObject(CSceneInstance* instance, const math::Vector3& position,
+                                       const CViewFrame& frame) {
+  // The motion's material animation, when a loaded motion has data: its object-level keys
+  // scale and shift the instance's colours, its per-mesh keys then act mesh by mesh.
+  const float at = instance->motionState.frame;
+  MotionMaterialKeys keys;
+  IMotion* motion = instance->IsMotionPending() ? nullptr : instance->GetMotion();
+  const bool animated = motion != nullptr && motion->HasData() && motion->GetMaterialKeys(keys);
+  CFrameMulColor mul;
+  CFrameAddColor add;
+  float alpha = 1.0f;
+  if (animated) {
+    if (keys.objectMulColor != nullptr) mul = EvaluateMulColorKeys(*keys.objectMulColor, at);
+    if (keys.objectAddColor != nullptr) add = EvaluateAddColorKeys(*keys.objectAddColor, at);
+    if (keys.objectMulAlpha != nullptr) alpha = EvaluateMulAlphaKeys(*keys.objectMulAlpha, at);
+  }
+  const float angles[3] = {instance->rotation.x, instance->rotation.y, instance->rotation.z};
+  motion_->SetPlacement(position, angles, {instance->scale.x, instance->scale.y, instance->scale.z},
+                        instance->objectParam[1], instance->drawSwitch, instance->SwitchOn(2));
+  if (CMeshList* meshes = motion_->GetMeshList(); meshes != nullptr) {
+    const float keyMul[4] = {mul.r, mul.g, mul.b, mul.a};
+    const float keyAdd[4] = {add.r, add.g, add.b, add.a};
+    float mulColour[4], addColour[4];
+    for (int i = 0; i < 4; ++i) {
+      mulColour[i] = instance->multiplyColour[i] * keyMul[i];
+      addColour[i] = instance->addColour[i] + keyAdd[i];
+    }
+    const MaterialKeyLists* perMesh = animated ? &keys.meshes : nullptr;
+    meshes->SetMulColor(mulColour, perMesh, at);
+    meshes->SetAddColor(addColour, perMesh, at);
+    meshes->SetMulAlpha(instance->alpha * alpha, perMesh, at);
+    for (CMesh* mesh : meshes->meshes()) mesh->meshValue = instance->meshValue;
+    meshes->SetTextureFrame(perMesh, at);
+  }
+  std::span<const math::Matrix> bones = instance->GetBoneMatrices();
+  if (bones.empty() && instance->GetBindPoseMatrices(bindPose_)) bones = bindPose_;
+  if (!motion_->Update(bones, frame.view, frame.projection, frame.elapsedMs,
+                       instance->objectParam[0], frame.shadowSwitch)) {
+    return ReportError(ENGINE_TEXT("モーションオブジェクトのビルドに失敗しました"));
+  }
+  return true;
+}
+
+bool CInstanceView::UpdateShadowSphere(bool finished, const std::vector<int32_t>& options,
+                                       IGraphEngine* graph) {
+  if (options.size() < 3 || options[2] == 0) {
+    ReleaseObject(shadowSphere_);
+    return true;
+  }
+  if (!finished) return true;
+  if (shadowSphere_ == nullptr) {
+    IMotionRenderServices* services = GetMotionRenderServices();
+    shadowSphere_ = services != nullptr ? services->CreateShadowSphere() : nullptr;
+    if (shadowSphere_ == nullptr) return false;
+  }
+  if (!shadowSphere_->IsBuilt() && !shadowSphere_->Create(graph)) return false;
+  // An object whose last update set no sphere (shadow cast off) leaves it at radius 0.
+  CSphereVolume volume;
+  motion_->GetBoundingSphere(volume);
+  return shadowSphere_->Place(volume);
+}
+
+void CInstanceView::CollectShadowSphere(CSphereVolumeList& list) const {
+  if (!visible_ || !IsMotionObjectType(builtType_) || !IsMotionObjectFinished()) return;
+  CSphereVolume volume;
+  if (motion_->GetBoundingSphere(volume)) list.volumes.push_back(volume);
+}
+
 void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
   if (!visible_ || builtType_ < 1 || builtType_ > 11) return;
   if (poly_ != nullptr && polyPending_.load(std::memory_order_acquire) == 0 &&
       heldPoly_ == nullptr) {
     poly_->PrepareDraw(list);
   }
-  if (motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
-      heldPoly_ == nullptr) {
+  if (IsMotionObjectFinished()) {
     list.Add(motion_);
+    if (shadowSphere_ != nullptr && shadowSphere_->IsBuilt()) list.Add(shadowSphere_);
   }
   if (billboard_ != nullptr && billboardPending_.load(std::memory_order_acquire) == 0 &&
       billboardName_.empty()) {
@@ -530,6 +598,12 @@ bool CInstanceViewList::UpdateAll(const CInstanceList& instances, const CViewFra
 void CInstanceViewList::CollectDrawables(CDrawInstanceList& list) {
   for (CInstanceView* view : views_) {
     if (view != nullptr) view->CollectDrawables(list);
+  }
+}
+
+void CInstanceViewList::CollectShadowSpheres(CSphereVolumeList& list) const {
+  for (const CInstanceView* view : views_) {
+    if (view != nullptr) view->CollectShadowSphere(list);
   }
 }
 

@@ -31,6 +31,7 @@ class CPolyObject;
 class CResourceManager;
 class CSceneInstance;
 class CShadowMap;
+class CSphereVolumeList;
 class CSurfaceTextureManager;
 
 // What the engine view hands every view each frame.
@@ -58,6 +59,8 @@ class CInstanceView {
               IGraphEngine* graph);
   void Clear();
   void CollectDrawables(CDrawInstanceList& list);
+  // A visible animated object's bounding sphere, when its last update set one.
+  void CollectShadowSphere(CSphereVolumeList& list) const;
   // A built particle view takes the camera; false (reported) when it refuses it.
   bool PrepareParticleView(const CCamera& camera);
   void ApplyDrawStates();
@@ -70,6 +73,7 @@ class CInstanceView {
   int32_t GetBuiltType() const { return builtType_; }
   CPolyObject* GetPolyObject() const { return poly_; }
   IMotionObject* GetMotionObject() const { return motion_; }
+  IShadowSphere* GetShadowSphere() const { return shadowSphere_; }
   IBillboard* GetBillboard() const { return billboard_; }
   IParticleEffectView* GetParticleView() const { return particle_; }
   ILineListView* GetLineView() const { return lineView_; }
@@ -79,6 +83,14 @@ class CInstanceView {
   bool BuildMotionObject(CSceneInstance* instance, bool option, IGraphEngine* graph);
   bool BuildBillboard(CSceneInstance* instance, IGraphEngine* graph);
   bool BuildParticleView(CSceneInstance* instance, IGraphEngine* graph);
+  // Placement, colours (the instance's combined with the motion's material keys), mesh values,
+  // texture frames and bones into a finished motion object, then its update.
+  bool UpdateMotionObject(CSceneInstance* instance, const math::Vector3& position,
+                          const CViewFrame& frame);
+  // Render option 2 on: a built sphere at the finished motion object's bounding sphere; off: none.
+  bool UpdateShadowSphere(bool finished, const std::vector<int32_t>& options,
+                          IGraphEngine* graph);
+  bool IsMotionObjectFinished() const;
   bool Queue(std::atomic<uint8_t>& pending, void (CInstanceView::*job)());
   void WaitFor(const std::atomic<uint8_t>& pending);
   void ReleaseHeldPoly();
@@ -103,6 +115,7 @@ class CInstanceView {
   bool motionOption_ = false;
   // The model the motion object was made from (the object holds a reference to it).
   CCachedResource* motionData_ = nullptr;
+  IShadowSphere* shadowSphere_ = nullptr;  // one reference
 
   IBillboard* billboard_ = nullptr;
   std::atomic<uint8_t> billboardPending_{0};
@@ -150,6 +163,8 @@ class CInstanceViewList {
   bool UpdateAll(const CInstanceList& instances, const CViewFrame& frame,
                  const std::vector<int32_t>& options, IGraphEngine* graph);
   void CollectDrawables(CDrawInstanceList& list);
+  // Empties nothing: appends the bounding sphere of every visible animated object that has one.
+  void CollectShadowSpheres(CSphereVolumeList& list) const;
   bool PrepareParticleViews(const CInstanceList& instances, const CCamera& camera);
   bool DrawShadows(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;

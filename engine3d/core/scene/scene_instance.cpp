@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine3d/core/error_log.h"
+#include "engine3d/core/math3d.h"
 #include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/resources/resource_manager.h"
 #include "engine3d/core/resources/zrc_loader.h"
@@ -436,6 +437,24 @@ bool CSceneInstance::GetBindPoseMatrices(std::vector<math::Matrix>& out) const {
 std::string CSceneInstance::GetPolyDataInfo() const {
   const auto* data = IsPolyDataPending() ? nullptr : dynamic_cast<const CPolyData*>(polyData_);
   return data == nullptr ? std::string() : data->GetInfoText();
+}
+
+bool CSceneInstance::GetObjectName(int32_t n, std::string& out) const {
+  const auto* data = IsPolyDataPending() ? nullptr : dynamic_cast<const CPolyData*>(polyData_);
+  if (data == nullptr || n < 0 || size_t(n) >= data->objectNames.size()) return false;
+  const std::string& name = data->objectNames[size_t(n)];
+  if (name.empty()) return false;
+  out = name;
+  return true;
+}
+
+bool CSceneInstance::GetBoneRotation(int32_t n, math::Vector3& out) const {
+  math::Quaternion rotation;
+  if (IsPolyDataPending() || skeleton_ == nullptr || !skeleton_->GetBoneRotation(n, rotation)) {
+    return false;
+  }
+  QuaternionToEulerAngles(&rotation, &out);
+  return true;
 }
 
 std::string CSceneInstance::GetMaterialInfo() const {

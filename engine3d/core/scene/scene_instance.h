@@ -150,6 +150,12 @@ class CSceneInstance {
   // The info texts of the model and of its material list; empty without polygon data.
   std::string GetPolyDataInfo() const;
   std::string GetMaterialInfo() const;
+  // The name of the n-th object of the model in name order; false without polygon data, for n
+  // out of range or an object without a name.
+  bool GetObjectName(int32_t n, std::string& out) const;
+  // The local rotation of skeleton bone n as degrees about X, Y and Z; false for a bone out of
+  // range (also while the model loads: its job rebuilds the bones).
+  bool GetBoneRotation(int32_t n, math::Vector3& out) const;
   bool GetCorner(int32_t n, S3D& out) const;
   CSceneInstance* GetLinkedInstance(int32_t n) const;
 

@@ -47,6 +47,7 @@ class ShapeSkeleton final : public teskengine::ISkeleton {
       out[i].m[12] = float(i + 1);
     }
   }
+  bool GetBoneRotation(int32_t, math::Quaternion&) const override { return false; }
   int32_t GetShapeCount() const override { return int32_t(shapes.size()); }
   bool GetShape(int32_t i, teskengine::CBoneShapeInfo& out) const override {
     if (i < 0 || size_t(i) >= shapes.size()) return false;

@@ -129,6 +129,7 @@ class ForwardingServices : public teskengine::IMotionRenderServices {
     return base_->CreateBillboard(t);
   }
   teskengine::ILineListView* CreateLineListView() override { return base_->CreateLineListView(); }
+  teskengine::IShadowSphere* CreateShadowSphere() override { return base_->CreateShadowSphere(); }
   teskengine::IDetectPolygonList* CreateDetectPolygonList() override {
     return base_->CreateDetectPolygonList();
   }

@@ -261,3 +261,78 @@ TEST_F(SceneInstance, LinkedInstancesAreLookedUpInTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The model's objects by name, whatever became of them when the meshes merged; an object
+// without a name, an index out of range and a model not loaded answer false.
+TEST_F(SceneInstance, ObjectNamesInNameOrder) {
+  testsupport::PolDesc desc = motiontest::StripDesc();
+  const testsupport::PolObjectDesc strip = desc.objects[0];
+  desc.objects.clear();
+  for (const char* name : {"beta", "alpha", ""}) {
+    desc.objects.push_back(strip);
+    desc.objects.back().name = name;
+  }
+  desc.objects[1].emptySlotBefore = true;
+  WritePol("named", desc);
+  CSceneInstance* model = Make(CSceneInstance::kStaticMerged);
+  std::string name = "untouched";
+  EXPECT_FALSE(model->GetObjectName(0, name));
+  model->SetUseWorker(false);
+  ASSERT_TRUE(model->Load("named"));
+  const struct {
+    int32_t n;
+    bool found;
+    const char* name;
+  } cases[] = {{-1, false, "untouched"}, {0, false, "untouched"}, {1, true, "alpha"},
+               {2, true, "beta"},        {3, false, "beta"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(model->GetObjectName(c.n, name), c.found) << c.n;
+    EXPECT_EQ(name, c.name) << c.n;
+  }
+}
+
+// A bone's local rotation as the playing motion set it, in degrees about X, Y and Z.
+TEST_F(SceneInstance, BoneRotationInDegrees) {
+  const float half30 = 15.0f * 3.14159265f / 180.0f, half40 = 20.0f * 3.14159265f / 180.0f;
+  testsupport::MotDesc turn;
+  turn.frameCount = 1;
+  testsupport::MotKeyDesc aboutY, aboutX;
+  aboutY.rotation[1] = std::sin(half30);
+  aboutY.rotation[3] = std::cos(half30);
+  aboutX.rotation[0] = std::sin(half40);
+  aboutX.rotation[3] = std::cos(half40);
+  turn.tracks = {{"Root", 0, -1, {aboutY}}, {"joint", 1, 0, {aboutX}}};
+  const std::vector<uint8_t> mot = testsupport::BuildMOT(turn);
+  Loose("hero\\turn.mot", std::string(mot.begin(), mot.end()));
+  Loose("hero\\turn.mpr", "");
+
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  math::Vector3 angles{9.0f, 9.0f, 9.0f};
+  EXPECT_FALSE(hero->GetBoneRotation(0, angles));  // no model
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("hero"));
+  ASSERT_TRUE(hero->GetBoneRotation(1, angles));
+  EXPECT_NEAR(angles.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(angles.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(angles.z, 0.0f, 1e-4f);
+  ASSERT_TRUE(hero->LoadMotion("turn"));
+  list_->UpdateAll(16, 1);
+  const struct {
+    int32_t bone;
+    bool found;
+    float x, y, z;
+  } cases[] = {{0, true, 0.0f, 30.0f, 0.0f},
+               {1, true, 40.0f, 0.0f, 0.0f},
+               {2, false, 40.0f, 0.0f, 0.0f},
+               {-1, false, 40.0f, 0.0f, 0.0f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hero->GetBoneRotation(c.bone, angles), c.found) << c.bone;
+    EXPECT_NEAR(angles.x, c.x, 1e-3f) << c.bone;
+    EXPECT_NEAR(angles.y, c.y, 1e-3f) << c.bone;
+    EXPECT_NEAR(angles.z, c.z, 1e-3f) << c.bone;
+  }
+}
+
+}  // namespace

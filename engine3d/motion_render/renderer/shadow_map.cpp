@@ -61,27 +61,6 @@ void MakeClipBoxCorners(float a, float b, math::Vector3 out[8]) {
 
 }  // namespace
 
-CSphereVolume CSphereVolumeList::GetBoundingSphere() const {
-  CSphereVolume out;
-  if (volumes.empty()) return out;
-  float lo[3] = {kLargest, kLargest, kLargest}, hi[3] = {-kLargest, -kLargest, -kLargest};
-  for (const CSphereVolume& v : volumes) {
-    const float p[3] = {v.x, v.y, v.z};
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], p[k]);
-      hi[k] = std::max(hi[k], p[k]);
-    }
-  }
-  out.x = (lo[0] + hi[0]) * 0.5f;
-  out.y = (lo[1] + hi[1]) * 0.5f;
-  out.z = (lo[2] + hi[2]) * 0.5f;
-  for (const CSphereVolume& v : volumes) {
-    const float dx = out.x - v.x, dy = out.y - v.y, dz = out.z - v.z;
-    out.radius = std::max(out.radius, std::sqrt(dx * dx + dy * dy + dz * dz) + v.radius);
-  }
-  return out;
-}
-
 // ---- CShadowMap
 
 CShadowMap::CShadowMap(IGraphEngine* graph) : graph_(graph) {

@@ -15,25 +15,12 @@
 #include <vector>
 
 #include "engine3d/core/camera.h"
+#include "engine3d/core/scene/sphere_volume.h"
 #include "engine3d/motion_render/renderer/render_target.h"
 #include "foundation/math_kit.h"
 #include "render/render_param.h"
 
 namespace teskengine {
-
-struct CSphereVolume {
-  float x = 0.0f, y = 0.0f, z = 0.0f, radius = 0.0f;
-};
-
-// The casters' bounding volumes, in the order they were added.
-class CSphereVolumeList {
- public:
-  virtual ~CSphereVolumeList() = default;
-  // Centre the middle of the box of the member centres; radius the largest distance to a
-  // member's centre plus its radius. (0, 0, 0) and 0 for an empty list.
-  CSphereVolume GetBoundingSphere() const;
-  std::vector<CSphereVolume> volumes;
-};
 
 // The 88-byte vertex of the mesh layout (element kinds 1 to 10).
 struct MeshVertex {
