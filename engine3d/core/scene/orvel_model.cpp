@@ -296,6 +296,15 @@ bool COrvelModel::ReadSettings(fileimage::CFileImageAnalyser& reader, COrvelMode
          ReadArray(reader, s.sceneValues);
 }
 
+bool COrvelModel::SkipImage(fileimage::CFileImageAnalyser& reader) {
+  std::vector<std::optional<CInstanceRecord>> records;
+  bool listUseWorker = false;
+  COrvelModelSettings settings;
+  std::vector<float> lightValues;
+  return CInstanceList::ReadBlock(reader, records, listUseWorker) &&
+         ReadSettings(reader, settings, lightValues);
+}
+
 bool COrvelModel::Load(fileimage::CFileImageAnalyser& reader) {
   // A dry run over the whole image first, so that a bad image changes nothing.
   fileimage::CFileImageAnalyser probe = reader;

@@ -135,6 +135,8 @@ class COrvelModel : public COrvelModelSettings {
   // cannot hold fails and leaves the model as it was. Never touches the debug switches, the
   // worker or the managers.
   bool Load(fileimage::CFileImageAnalyser& reader);
+  // Reads a model image through without keeping it; false where Load would fail.
+  static bool SkipImage(fileimage::CFileImageAnalyser& reader);
 
   CInstanceList instances;
   CDebugMode debugMode;
