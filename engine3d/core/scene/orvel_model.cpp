@@ -44,12 +44,13 @@ bool ReadArray(fileimage::CFileImageAnalyser& reader, std::vector<float>& out) {
   return true;
 }
 
-// Into [0, 360) by whole turns.
+// Into [0, 360) by whole turns, taken at once: a saved angle of 1e30 must not step forever.
 float NormaliseAngle(float degrees) {
   if (!std::isfinite(degrees)) return degrees;
-  while (degrees < 0.0f) degrees += 360.0f;
-  while (degrees >= 360.0f) degrees -= 360.0f;
-  return degrees;
+  float turned = std::fmod(degrees, 360.0f);
+  if (turned < 0.0f) turned += 360.0f;
+  if (turned >= 360.0f) turned = 0.0f;  // a tiny negative angle rounds up to a full turn
+  return turned;
 }
 
 }  // namespace

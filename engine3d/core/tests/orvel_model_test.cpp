@@ -140,7 +140,8 @@ TEST(OrvelModel, ImageRoundTripsByteForByte) {
 TEST(OrvelModel, LoadBringsAnglesIntoOneTurn) {
   const struct {
     float saved, loaded;
-  } cases[] = {{-30.0f, 330.0f}, {725.0f, 5.0f}, {360.0f, 0.0f}, {0.0f, 0.0f}, {-720.0f, 0.0f}};
+  } cases[] = {{-30.0f, 330.0f}, {725.0f, 5.0f}, {360.0f, 0.0f}, {0.0f, 0.0f}, {-720.0f, 0.0f},
+               {1e30f, std::fmod(1e30f, 360.0f)}, {-1e-8f, 0.0f}};
   for (const auto& c : cases) {
     COrvelModel model(nullptr);
     model.Init();
@@ -190,6 +191,29 @@ TEST(OrvelModel, BadImagesLeaveTheModelAsItWas) {
     EXPECT_EQ(model.lightParams->GetValue(0), 77.0f) << c.what;
     EXPECT_EQ(model.viewportWidth, 800) << c.what;
   }
+}
+
+TEST(OrvelModel, InstancesAreReplacedOnlyByAnImageThatReadsWhole) {
+  COrvelModel source(nullptr);
+  source.Init();
+  source.instances.CreateInstance(nullptr);
+  source.instances.CreateInstance(nullptr);
+  source.instances.CreateInstance(nullptr);
+  const std::vector<uint8_t> three = SaveModel(source);
+
+  COrvelModel model(nullptr);
+  model.Init();
+  model.instances.CreateInstance(nullptr);
+  // Everything up to the scene values reads; their count lies.
+  std::vector<uint8_t> lying = three;
+  PutI32(lying, lying.size() - 4 * 4 - 4, 5);
+  fileimage::CFileImageAnalyser bad(lying);
+  EXPECT_FALSE(model.Load(bad));
+  EXPECT_EQ(model.instances.GetCount(), 1);
+  fileimage::CFileImageAnalyser good(three);
+  ASSERT_TRUE(model.Load(good));
+  EXPECT_EQ(model.instances.GetCount(), 3);
+  EXPECT_EQ(SaveModel(model), three);
 }
 
 TEST(OrvelModel, EmptyArraysLoadAndFallBack) {
