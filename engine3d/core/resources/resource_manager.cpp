@@ -11,6 +11,7 @@
 #include "foundation/format.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/strings.h"
+#include "image/image_reader.h"
 #include "platform/host_path.h"
 
 namespace teskengine {
