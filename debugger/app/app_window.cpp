@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "debugger/debugger_state.h"
+#include "debugger/framework/menu_items.h"
 #include "debugger/framework/tool_canvas.h"
 #include "foundation/engine_text.h"
 #include "foundation/host_interfaces.h"
@@ -30,64 +31,36 @@ void PlaceAt(HWND owner, HWND window, const CPaneRect& rect) {
                          std::max(rect.height, 0), 0);
 }
 
-platform::MenuItemInfo Item(uint32_t id, const char* utf8, uint32_t type = platform::MFT_STRING) {
-  platform::MenuItemInfo info;
-  info.mask = platform::MIIM_ID | platform::MIIM_STRING | platform::MIIM_FTYPE;
-  info.type = type;
-  info.id = id;
-  info.text = common::TextFromUtf8Cp932(utf8);
-  info.encoding = platform::MenuTextEncoding::CP932;
-  return info;
-}
-
-platform::MenuItemInfo Popup(const char* utf8, platform::HMENU sub) {
-  platform::MenuItemInfo info = Item(0, utf8);
-  info.mask |= platform::MIIM_SUBMENU;
-  info.subMenu = sub;
-  return info;
-}
-
-void Append(platform::HMENU menu, const platform::MenuItemInfo& info) {
-  platform::InsertMenuItem(menu, uint32_t(platform::GetMenuItemCount(menu)), true, info);
-}
-
-void AppendSeparator(platform::HMENU menu) {
-  platform::MenuItemInfo separator;
-  separator.mask = platform::MIIM_FTYPE;
-  separator.type = platform::MFT_SEPARATOR;
-  Append(menu, separator);
-}
-
 // The main menu.
 platform::HMENU MakeMainMenu() {
   platform::HMENU bar = platform::CreateMenu();
   platform::HMENU file = platform::CreatePopupMenu();
-  Append(file, Item(42001, "ｿｰｽｺｰﾄﾞを出力(&S)"));
-  AppendSeparator(file);
-  Append(file, Item(42002, "閉じる(&C)"));
+  MenuAppend(file, MenuItem(42001, "ｿｰｽｺｰﾄﾞを出力(&S)"));
+  MenuAppendSeparator(file);
+  MenuAppend(file, MenuItem(42002, "閉じる(&C)"));
   platform::HMENU vm = platform::CreatePopupMenu();
-  Append(vm, Item(42003, "一時停止(&P)"));
-  Append(vm, Item(42004, "再開(&R)"));
-  Append(vm, Item(42005, "ｽﾃｯﾌﾟ実行(&S)"));
-  Append(vm, Item(42006, "一行ｽﾃｯﾌﾟ実行(&O)"));
-  Append(vm, Item(42007, "一行ｽﾃｯﾌﾟ実行(System無視)"));
-  Append(vm, Item(42008, "関数終了まで実行(&F)"));
-  Append(vm, Item(42009, "次の行まで実行(&N)"));
-  Append(vm, Item(42010, "次の行まで実行(System無視)"));
+  MenuAppend(vm, MenuItem(42003, "一時停止(&P)"));
+  MenuAppend(vm, MenuItem(42004, "再開(&R)"));
+  MenuAppend(vm, MenuItem(42005, "ｽﾃｯﾌﾟ実行(&S)"));
+  MenuAppend(vm, MenuItem(42006, "一行ｽﾃｯﾌﾟ実行(&O)"));
+  MenuAppend(vm, MenuItem(42007, "一行ｽﾃｯﾌﾟ実行(System無視)"));
+  MenuAppend(vm, MenuItem(42008, "関数終了まで実行(&F)"));
+  MenuAppend(vm, MenuItem(42009, "次の行まで実行(&N)"));
+  MenuAppend(vm, MenuItem(42010, "次の行まで実行(System無視)"));
   platform::HMENU breakPoints = platform::CreatePopupMenu();
-  Append(breakPoints, Item(42011, "ﾌﾞﾚｲｸﾎﾟｲﾝﾄの挿入/削除(&I)"));
-  Append(breakPoints, Item(42012, "全てのﾌﾞﾚｲｸﾎﾟｲﾝﾄの削除(&A)"));
-  Append(breakPoints, Item(42013, "ﾌﾞﾚｲｸﾎﾟｲﾝﾄを挿入して実行(&R)"));
+  MenuAppend(breakPoints, MenuItem(42011, "ﾌﾞﾚｲｸﾎﾟｲﾝﾄの挿入/削除(&I)"));
+  MenuAppend(breakPoints, MenuItem(42012, "全てのﾌﾞﾚｲｸﾎﾟｲﾝﾄの削除(&A)"));
+  MenuAppend(breakPoints, MenuItem(42013, "ﾌﾞﾚｲｸﾎﾟｲﾝﾄを挿入して実行(&R)"));
   platform::HMENU view = platform::CreatePopupMenu();
   platform::HMENU font = platform::CreatePopupMenu();
-  Append(font, Item(42017, "大(&B)", platform::MFT_RADIOCHECK));
-  Append(font, Item(42018, "中(&N)", platform::MFT_RADIOCHECK));
-  Append(font, Item(42019, "小(&S)", platform::MFT_RADIOCHECK));
-  Append(view, Popup("ﾌｫﾝﾄｻｲｽﾞ(&F)", font));
-  Append(bar, Popup("ﾌｧｲﾙ(&F)", file));
-  Append(bar, Popup("VM(&V)", vm));
-  Append(bar, Popup("ﾌﾞﾚｲｸﾎﾟｲﾝﾄ(&B)", breakPoints));
-  Append(bar, Popup("表示(&V)", view));
+  MenuAppend(font, MenuItem(42017, "大(&B)", platform::MFT_RADIOCHECK));
+  MenuAppend(font, MenuItem(42018, "中(&N)", platform::MFT_RADIOCHECK));
+  MenuAppend(font, MenuItem(42019, "小(&S)", platform::MFT_RADIOCHECK));
+  MenuAppend(view, MenuPopup("ﾌｫﾝﾄｻｲｽﾞ(&F)", font));
+  MenuAppend(bar, MenuPopup("ﾌｧｲﾙ(&F)", file));
+  MenuAppend(bar, MenuPopup("VM(&V)", vm));
+  MenuAppend(bar, MenuPopup("ﾌﾞﾚｲｸﾎﾟｲﾝﾄ(&B)", breakPoints));
+  MenuAppend(bar, MenuPopup("表示(&V)", view));
   return bar;
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/win32_window.h"
 #include "debugger/app/source_wnd.h"
+#include "debugger/framework/menu_items.h"
 #include "debugger/framework/tool_canvas.h"
 #include "debugger/variables/search_dialog_wnd.h"
 #include "debugger/variables/variable_locator.h"
@@ -25,58 +26,40 @@ namespace xvvariable {
 namespace {
 
 namespace settings = platform::settings;
+using xvanalysis::MenuAppend;
+using xvanalysis::MenuItem;
+using xvanalysis::MenuPopup;
 constexpr settings::Root kUser = settings::Root::CurrentUser;
 
 CApp* g_app = nullptr;
-
-platform::MenuItemInfo Item(uint32_t id, const char* utf8, uint32_t type = platform::MFT_STRING) {
-  platform::MenuItemInfo info;
-  info.mask = platform::MIIM_ID | platform::MIIM_STRING | platform::MIIM_FTYPE;
-  info.type = type;
-  info.id = id;
-  info.text = common::TextFromUtf8Cp932(utf8);
-  info.encoding = platform::MenuTextEncoding::CP932;
-  return info;
-}
-
-platform::MenuItemInfo Popup(const char* utf8, platform::HMENU sub) {
-  platform::MenuItemInfo info = Item(0, utf8);
-  info.mask |= platform::MIIM_SUBMENU;
-  info.subMenu = sub;
-  return info;
-}
-
-void Append(platform::HMENU menu, const platform::MenuItemInfo& info) {
-  platform::InsertMenuItem(menu, uint32_t(platform::GetMenuItemCount(menu)), true, info);
-}
 
 // Menu 301.
 platform::HMENU MakeMenu() {
   using C = CApp;
   platform::HMENU bar = platform::CreateMenu();
   platform::HMENU file = platform::CreatePopupMenu();
-  Append(file, Item(C::kCloseCommand, "閉じる(&C)"));
+  MenuAppend(file, MenuItem(C::kCloseCommand, "閉じる(&C)"));
   platform::HMENU edit = platform::CreatePopupMenu();
-  Append(edit, Item(C::kSearchCommand, "検索(&F)..."));
+  MenuAppend(edit, MenuItem(C::kSearchCommand, "検索(&F)..."));
   platform::HMENU view = platform::CreatePopupMenu();
   platform::HMENU font = platform::CreatePopupMenu();
-  Append(font, Item(C::kFontLargeCommand, "大(&B)", platform::MFT_RADIOCHECK));
-  Append(font, Item(C::kFontMediumCommand, "中(&N)", platform::MFT_RADIOCHECK));
-  Append(font, Item(C::kFontSmallCommand, "小(&S)", platform::MFT_RADIOCHECK));
-  Append(view, Popup("ﾌｫﾝﾄｻｲｽﾞ(&F)", font));
+  MenuAppend(font, MenuItem(C::kFontLargeCommand, "大(&B)", platform::MFT_RADIOCHECK));
+  MenuAppend(font, MenuItem(C::kFontMediumCommand, "中(&N)", platform::MFT_RADIOCHECK));
+  MenuAppend(font, MenuItem(C::kFontSmallCommand, "小(&S)", platform::MFT_RADIOCHECK));
+  MenuAppend(view, MenuPopup("ﾌｫﾝﾄｻｲｽﾞ(&F)", font));
   platform::HMENU other = platform::CreatePopupMenu();
-  Append(other, Item(C::kResumeCommand, "VMの再開(&R)"));
-  Append(other, Item(C::kPauseCommand, "VMの一時停止(&P)"));
-  Append(other, Item(C::kTypeNamesCommand, "型名の表示on/off(&T)"));
+  MenuAppend(other, MenuItem(C::kResumeCommand, "VMの再開(&R)"));
+  MenuAppend(other, MenuItem(C::kPauseCommand, "VMの一時停止(&P)"));
+  MenuAppend(other, MenuItem(C::kTypeNamesCommand, "型名の表示on/off(&T)"));
   platform::MenuItemInfo separator;
   separator.mask = platform::MIIM_FTYPE;
   separator.type = platform::MFT_SEPARATOR;
-  Append(other, separator);
-  Append(other, Item(C::kPageCheckCommand, "ページリークの調査(&L)"));
-  Append(bar, Popup("ﾌｧｲﾙ(&F)", file));
-  Append(bar, Popup("編集(&E)", edit));
-  Append(bar, Popup("表示(&V)", view));
-  Append(bar, Popup("その他(&T)", other));
+  MenuAppend(other, separator);
+  MenuAppend(other, MenuItem(C::kPageCheckCommand, "ページリークの調査(&L)"));
+  MenuAppend(bar, MenuPopup("ﾌｧｲﾙ(&F)", file));
+  MenuAppend(bar, MenuPopup("編集(&E)", edit));
+  MenuAppend(bar, MenuPopup("表示(&V)", view));
+  MenuAppend(bar, MenuPopup("その他(&T)", other));
   return bar;
 }
 

@@ -1,0 +1,35 @@
+#include "debugger/framework/menu_items.h"
+
+#include "foundation/engine_text.h"
+
+namespace xvanalysis {
+
+platform::MenuItemInfo MenuItem(uint32_t id, const char* utf8, uint32_t type) {
+  platform::MenuItemInfo info;
+  info.mask = platform::MIIM_ID | platform::MIIM_STRING | platform::MIIM_FTYPE;
+  info.type = type;
+  info.id = id;
+  info.text = common::TextFromUtf8Cp932(utf8);
+  info.encoding = platform::MenuTextEncoding::CP932;
+  return info;
+}
+
+platform::MenuItemInfo MenuPopup(const char* utf8, platform::HMENU sub) {
+  platform::MenuItemInfo info = MenuItem(0, utf8);
+  info.mask |= platform::MIIM_SUBMENU;
+  info.subMenu = sub;
+  return info;
+}
+
+void MenuAppend(platform::HMENU menu, const platform::MenuItemInfo& info) {
+  platform::InsertMenuItem(menu, uint32_t(platform::GetMenuItemCount(menu)), true, info);
+}
+
+void MenuAppendSeparator(platform::HMENU menu) {
+  platform::MenuItemInfo separator;
+  separator.mask = platform::MIIM_FTYPE;
+  separator.type = platform::MFT_SEPARATOR;
+  MenuAppend(menu, separator);
+}
+
+}  // namespace xvanalysis
