@@ -28,8 +28,7 @@
 #include "foundation/engine_text.h"
 #include "platform/codepage.h"
 #include "platform/menu.h"
-#include "platform/shared_memory.h"
-#include "platform/tool_channel.h"
+#include "debugger/app/tests/attached_tool.h"
 #include "platform/settings_store.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
@@ -765,34 +764,11 @@ TEST(DebuggerMainWindow, TheFrameDrawsTheToolbarPicturesTheStatusBarAndTheTreeIm
 // The tool receives the file and line that the workspace's context menu chose. Run beside the
 // other cases of the tool's one block name, never at the same time.
 void WorkSpaceMenuOpensTheFileInTheTool() {
-  class Tool : public IIDEWnd {
-   public:
-    explicit Tool(uint64_t handle) : handle_(handle) {}
-    uint64_t GetHWND() override { return handle_; }
-
-   private:
-    uint64_t handle_;
-  };
   const uint64_t handle = 0x6400000000ull + uint64_t(getpid());
-  platform::ToolListener listener;
-  ASSERT_TRUE(listener.Listen(handle));
-  platform::ToolMessage message;
-  std::string received;
-  bool served = false;
-  std::thread tool([&] {
-    served = listener.ServeOne(
-        [&](const platform::ToolMessage& m) {
-          message = m;
-          platform::SharedMemory block;
-          if (!block.Open(CApp::kOpenSourceBlockName)) return;
-          const char* bytes = static_cast<const char*>(block.data());
-          received = std::string(bytes, strnlen(bytes, block.size()));
-        },
-        30000);
-  });
+  AttachedTool ide(handle);
+  ASSERT_TRUE(ide.Listening());
   {
     WorkSpaceWindow w;
-    Tool ide(handle);
     w.app.SetIDEWindow(&ide);
     EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(w.Open(&w.app));
@@ -803,11 +779,11 @@ void WorkSpaceMenuOpensTheFileInTheTool() {
     frameworktest::DrainQueue();
     w.app.SetIDEWindow(nullptr);
   }
-  tool.join();
-  EXPECT_TRUE(served);
-  EXPECT_EQ(message.message, CApp::kOpenSourceMessage);
-  EXPECT_EQ(message.wparam, 1u);
-  EXPECT_EQ(received, "sys\\box.jaf");
+  ide.Join();
+  EXPECT_TRUE(ide.served);
+  EXPECT_EQ(ide.message.message, CApp::kOpenSourceMessage);
+  EXPECT_EQ(ide.message.wparam, 1u);
+  EXPECT_EQ(ide.received, "sys\\box.jaf");
 }
 
 }  // namespace xvanalysis

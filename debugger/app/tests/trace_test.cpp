@@ -618,8 +618,7 @@ TEST(SourceExport, TheCommandReportsItsResult) {
 #include <unistd.h>
 
 #include "foundation/debug_output.h"
-#include "platform/shared_memory.h"
-#include "platform/tool_channel.h"
+#include "debugger/app/tests/attached_tool.h"
 
 namespace xvanalysis {
 namespace {
@@ -635,38 +634,23 @@ class FixedIDE : public IIDEWnd {
 
 void TheToolReceivesTheFileAndLine() {
   const uint64_t handle = 0x6200000000ull + uint64_t(getpid());
-  platform::ToolListener listener;
-  ASSERT_TRUE(listener.Listen(handle));
-  std::string received;
-  platform::ToolMessage message;
-  bool served = false;
-  std::thread tool([&] {
-    served = listener.ServeOne(
-        [&](const platform::ToolMessage& m) {
-          message = m;
-          platform::SharedMemory block;
-          if (!block.Open(CApp::kOpenSourceBlockName)) return;
-          const char* bytes = static_cast<const char*>(block.data());
-          received = std::string(bytes, strnlen(bytes, block.size()));
-        },
-        30000);
-  });
+  AttachedTool ide(handle);
+  ASSERT_TRUE(ide.Listening());
   ResetDebuggerState();
   InitSourceFileList(2);
   SetSourceFileName(0, "main.jaf");
   SetSourceFileName(1, "sys\\box.jaf");
   GetDebuggerState().ideFile = 1;
   GetDebuggerState().ideLine = 12;
-  FixedIDE ide(handle);
   CApp app;
   app.SetIDEWindow(&ide);
   app.OnCommand(nullptr, CApp::kOpenInIDECommand, 0);
-  tool.join();
-  EXPECT_TRUE(served);
-  EXPECT_EQ(message.message, 0x401u);
-  EXPECT_EQ(message.wparam, 12u);
-  EXPECT_EQ(message.lparam, 0u);
-  EXPECT_EQ(received, "sys\\box.jaf");
+  ide.Join();
+  EXPECT_TRUE(ide.served);
+  EXPECT_EQ(ide.message.message, 0x401u);
+  EXPECT_EQ(ide.message.wparam, 12u);
+  EXPECT_EQ(ide.message.lparam, 0u);
+  EXPECT_EQ(ide.received, "sys\\box.jaf");
   ResetDebuggerState();
 }
 
