@@ -525,20 +525,7 @@ void CAppWindow::RunToCursor() {
 }
 
 void CAppWindow::CheckFontItem(int32_t size) {
-  uint32_t id = 0;
-  switch (size) {
-    case 20: id = kFontLargeCommand; break;
-    case 16: id = kFontMediumCommand; break;
-    case 12: id = kFontSmallCommand; break;
-    default: return;
-  }
-  if (menu_ == nullptr) return;
-  for (uint32_t item = kFontLargeCommand; item <= kFontSmallCommand; ++item) {
-    platform::MenuItemInfo info;
-    info.mask = platform::MIIM_STATE;
-    info.state = item == id ? platform::MFS_CHECKED : 0;
-    platform::SetMenuItemInfo(menu_, item, false, info);
-  }
+  MenuCheckFontSize(menu_, kFontLargeCommand, size);
 }
 
 void CAppWindow::SetFontSize(int32_t size) {

@@ -32,4 +32,21 @@ void MenuAppendSeparator(platform::HMENU menu) {
   MenuAppend(menu, separator);
 }
 
+void MenuCheckFontSize(platform::HMENU menu, uint32_t largeId, int32_t size) {
+  uint32_t id = 0;
+  switch (size) {
+    case 20: id = largeId; break;
+    case 16: id = largeId + 1; break;
+    case 12: id = largeId + 2; break;
+    default: return;
+  }
+  if (menu == nullptr) return;
+  for (uint32_t item = largeId; item <= largeId + 2; ++item) {
+    platform::MenuItemInfo info;
+    info.mask = platform::MIIM_STATE;
+    info.state = item == id ? platform::MFS_CHECKED : 0;
+    platform::SetMenuItemInfo(menu, item, false, info);
+  }
+}
+
 }  // namespace xvanalysis

@@ -16,5 +16,8 @@ platform::MenuItemInfo MenuPopup(const char* utf8, platform::HMENU sub);
 // Appends after the menu's last entry.
 void MenuAppend(platform::HMENU menu, const platform::MenuItemInfo& info);
 void MenuAppendSeparator(platform::HMENU menu);
+// The font-size radio group, items large, medium and small at consecutive ids from `largeId`:
+// marks the one for 20, 16 or 12 pixels and clears the others; another size changes nothing.
+void MenuCheckFontSize(platform::HMENU menu, uint32_t largeId, int32_t size);
 
 }  // namespace xvanalysis

@@ -190,20 +190,7 @@ int32_t CApp::StoredFontSize() {
 }
 
 void CApp::CheckFontItem(int32_t size) {
-  uint32_t id = 0;
-  switch (size) {
-    case 20: id = kFontLargeCommand; break;
-    case 16: id = kFontMediumCommand; break;
-    case 12: id = kFontSmallCommand; break;
-    default: return;
-  }
-  if (menu == nullptr) return;
-  for (uint32_t item = kFontLargeCommand; item <= kFontSmallCommand; ++item) {
-    platform::MenuItemInfo info;
-    info.mask = platform::MIIM_STATE;
-    info.state = item == id ? platform::MFS_CHECKED : 0;
-    platform::SetMenuItemInfo(menu, item, false, info);
-  }
+  xvanalysis::MenuCheckFontSize(menu, kFontLargeCommand, size);
 }
 
 void CApp::SetFontSize(int32_t size) {
