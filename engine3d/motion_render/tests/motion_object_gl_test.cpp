@@ -12,6 +12,7 @@
 #include "engine3d/motion_render/motion_object.h"
 #include "engine3d/motion_render/motion_render_services.h"
 #include "engine3d/motion_render/renderer/frame_passes.h"
+#include "engine3d/motion_render/tests/gl_scene.h"
 #include "engine3d/motion_render/tests/motion_model.h"
 #include "render/tests/render_fixture.h"
 
@@ -30,27 +31,11 @@ math::Matrix Identity() {
 
 // The camera 2 in front of (1, 0.5, 0) looking along +Z, 90 degrees across 64 pixels: the point
 // (x, y, 0) shows at column 32 + (x - 1) x 16, row 32 - (y - 0.5) x 16.
-struct Scene {
-  math::Matrix view;
-  teskengine::CProjection projection;
-};
+using Scene = glscene::Scene;
 
 Scene SetUpScene(teskengine::CRenderer& renderer) {
-  Scene scene;
-  const math::Vector3 eye{1.0f, 0.5f, -2.0f}, target{1.0f, 0.5f, 0.0f}, up{0.0f, 1.0f, 0.0f};
-  teskengine::MatrixLookAt(&scene.view, &eye, &target, &up);
-  scene.projection.SetParam(kSize, kSize, 1.0f, 20.0f, 90.0f);
-  teskengine::CRenderParam& render = renderer.renderParam();
-  teskengine::CopyMatrixToRecord(scene.view, render.viewMatrix);
-  teskengine::CopyMatrixToRecord(scene.projection.matrix, render.projectionMatrix);
-  render.nearClip = 1.0f;
-  render.farClip = 20.0f;
-  render.lighting = 0;
-  render.textureFilter = 1;
-  render.screenWidth = kSize;
-  render.screenHeight = kSize;
-  renderer.config().ShadingLevel = 2;
-  return scene;
+  return glscene::SetUpScene(renderer, kSize, {1.0f, 0.5f, -2.0f}, {1.0f, 0.5f, 0.0f},
+                             {0.0f, 1.0f, 0.0f});
 }
 
 testsupport::PolDesc UnlitStrip() {

@@ -9,6 +9,7 @@
 
 #include "engine3d/core/math3d.h"
 #include "engine3d/motion_render/renderer/frame_passes.h"
+#include "engine3d/motion_render/tests/gl_scene.h"
 #include "render/tests/render_fixture.h"
 
 namespace {
@@ -183,27 +184,10 @@ class MeshDrawable final : public teskengine::CDrawInstance, public teskengine::
 // floor point (x, 0, z) shows at column (x / 10 + 1) * 32. The light comes down at 45 degrees
 // towards +X, so the cube (x -1..1, y 1..2) shades the floor from x = 0 to 3; x = 2 is in its
 // shadow and out of its sight, x = -3 open floor.
-struct SceneSetup {
-  math::Matrix view;
-  teskengine::CProjection projection;
-};
+using SceneSetup = glscene::Scene;
 
 SceneSetup MakeScene(teskengine::CRenderer& renderer, int32_t size) {
-  SceneSetup scene;
-  const math::Vector3 eye{0, 10, 0}, target{0, 0, 0}, up{0, 0, 1};
-  teskengine::MatrixLookAt(&scene.view, &eye, &target, &up);
-  scene.projection.SetParam(size, size, 1.0f, 20.0f, 90.0f);
-  teskengine::CRenderParam& render = renderer.renderParam();
-  teskengine::CopyMatrixToRecord(scene.view, render.viewMatrix);
-  teskengine::CopyMatrixToRecord(scene.projection.matrix, render.projectionMatrix);
-  render.nearClip = 1.0f;
-  render.farClip = 20.0f;
-  render.lighting = 0;
-  render.textureFilter = 1;
-  render.screenWidth = size;
-  render.screenHeight = size;
-  renderer.config().ShadingLevel = 2;
-  return scene;
+  return glscene::SetUpScene(renderer, size, {0, 10, 0}, {0, 0, 0}, {0, 0, 1});
 }
 
 TEST_F(RenderPassesGL, AFloorPixelInTheCubesShadowIsDarker) {
