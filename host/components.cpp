@@ -15,6 +15,7 @@
 #include "engine3d/core/app.h"
 #include "engine3d/motion_render/motion_render_services.h"
 #include "engine3d/particles/particle_effect.h"
+#include "engine3d/particles/tesk_engine_library.h"
 #include "host/debug_plugins.h"
 #include "debugger/logviewer/lobrin_log_viewer.h"
 #include "debugger/variables/viewer_app.h"
@@ -99,6 +100,7 @@ std::vector<CreationStep> MakeCreationOrder() {
        [](const ComponentContext& context) {
          teskengine::StartMotionRender();
          teskengine::StartParticles();
+         teskapi::StartTeskEngineLibrary();
          return TeskEngine_Init(context.supplier);
        }},
       {"create", "parts engine",
@@ -157,6 +159,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "3D engine",
        [] {
          TeskEngine_Release();
+         teskapi::EndTeskEngineLibrary();
          teskengine::EndParticles();
          teskengine::EndMotionRender();
        }},

@@ -99,6 +99,7 @@ class COrvelEngine {
 
   void SetSceneViewMaker(SceneViewMaker maker) { viewMaker_ = std::move(maker); }
   IOrvelSceneView* GetView() const { return view_.get(); }
+  CResourceManager* GetResourceManager() const { return resources_; }
   bool IsDrawEnabled() const { return drawEnabled_; }
   bool IsSuspended() const { return suspended_; }
   uint32_t GetLastStep() const { return timer_.stepMs; }
