@@ -102,8 +102,8 @@ bool CApp::CreateResourceManager() {
   if (canvasMaker == nullptr) return false;
   // The supplier's image reader comes with a reference for the caller; the graph and the model
   // engine are borrowed.
-  const common::Ref<IImageReader> imageReader = common::AdoptRef(
-      static_cast<IImageReader*>(supplier_->QueryComponent(&IID_IImageReader)));
+  const common::Ref<IImageReader> imageReader =
+      common::AdoptRef(static_cast<IImageReader*>(supplier_->QueryComponent(&IID_IImageReader)));
   if (imageReader == nullptr) return false;
   auto* graph = static_cast<IGraph*>(supplier_->QueryComponent(&IID_IGraph));
   if (graph == nullptr) return false;
@@ -145,8 +145,8 @@ int32_t CApp::CreateEngine() {
     modelEngine_ = models;
   }
   if (manager_ == nullptr) {
-    auto* manager = static_cast<IDrawD3DPluginManager*>(
-        supplier_->QueryComponent(&IID_IDrawD3DPluginManager));
+    auto* manager =
+        static_cast<IDrawD3DPluginManager*>(supplier_->QueryComponent(&IID_IDrawD3DPluginManager));
     if (manager == nullptr) return -1;
     // The GUI engine owns its manager and never lets it go through the count: the reference
     // that came with it is handed back at once.

@@ -39,7 +39,8 @@ template <bool (CSceneInstance::*kOperation)(const std::string&)>
 void WithName(uint64_t* args, uint64_t* result) {
   CSceneInstance* instance = Instance(args);
   std::string name;
-  ResultBool(result, instance != nullptr && ArgString(args, 2, name) && (instance->*kOperation)(name));
+  ResultBool(result,
+             instance != nullptr && ArgString(args, 2, name) && (instance->*kOperation)(name));
 }
 
 void GetInstanceName(uint64_t* args, uint64_t* result) {
@@ -64,7 +65,8 @@ void SetInstanceType(uint64_t* args, uint64_t* result) {
 // True also when the 2D detection could not follow (that is reported).
 void SetInstancePos(uint64_t* args, uint64_t* result) {
   CSceneInstance* instance = Instance(args);
-  if (instance != nullptr) instance->SetPos(ArgFloat(args, 2), ArgFloat(args, 3), ArgFloat(args, 4));
+  if (instance != nullptr)
+    instance->SetPos(ArgFloat(args, 2), ArgFloat(args, 3), ArgFloat(args, 4));
   ResultBool(result, instance != nullptr);
 }
 
@@ -117,17 +119,18 @@ bool CornerInRange(int32_t corner) {
 void SetBillboardPos(uint64_t* args, uint64_t* result) {
   CSceneInstance* instance = Instance(args);
   const int32_t corner = ArgInt(args, 2);
-  const bool ok = instance != nullptr && CornerInRange(corner) &&
-                  size_t(corner) < instance->corners.size();
-  if (ok) instance->corners[size_t(corner)] = {ArgFloat(args, 3), ArgFloat(args, 4), ArgFloat(args, 5)};
+  const bool ok =
+      instance != nullptr && CornerInRange(corner) && size_t(corner) < instance->corners.size();
+  if (ok)
+    instance->corners[size_t(corner)] = {ArgFloat(args, 3), ArgFloat(args, 4), ArgFloat(args, 5)};
   ResultBool(result, ok);
 }
 
 void SetBillboardUV(uint64_t* args, uint64_t* result) {
   CSceneInstance* instance = Instance(args);
   const int32_t corner = ArgInt(args, 2);
-  const bool ok = instance != nullptr && CornerInRange(corner) &&
-                  size_t(corner) < instance->texCoords.size();
+  const bool ok =
+      instance != nullptr && CornerInRange(corner) && size_t(corner) < instance->texCoords.size();
   if (ok) instance->texCoords[size_t(corner)] = {ArgFloat(args, 3), ArgFloat(args, 4)};
   ResultBool(result, ok);
 }

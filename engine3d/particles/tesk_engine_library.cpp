@@ -87,8 +87,8 @@ void FixedOne(uint64_t*, uint64_t* result) {
 
 void AddRetiredFunctions(FunctionTable& table) {
   using namespace retired_family;
-  for (int32_t n : {2,   26,  40,  41,  44,  79,  80,  81,  87,  88,  89,  90,  91,  92,  93,
-                    94,  218, 219, 223, 236, 254, 255, 256, 257, 265, 266, 267, 296, 297}) {
+  for (int32_t n : {2,  26,  40,  41,  44,  79,  80,  81,  87,  88,  89,  90,  91,  92, 93,
+                    94, 218, 219, 223, 236, 254, 255, 256, 257, 265, 266, 267, 296, 297}) {
     table.Set(n, FixedBool<true>);
   }
   for (int32_t n : {27, 49, 82, 83, 84, 85, 86, 147, 148, 153, 222, 246, 262, 263, 264, 311}) {

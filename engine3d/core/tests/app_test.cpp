@@ -192,12 +192,16 @@ TEST_F(App, EngineCreationFailsAtEachMissingPieceAndKeepsWhatItGot) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    if (step.answer == nullptr) withRenderer_ = false;
-    else supplier_->*step.answer = false;
+    if (step.answer == nullptr)
+      withRenderer_ = false;
+    else
+      supplier_->*step.answer = false;
     EXPECT_EQ(app_->CreateEngine(), -1);
     EXPECT_EQ(app_->GetSlotCount(), 0);
-    if (step.answer == nullptr) withRenderer_ = true;
-    else supplier_->*step.answer = true;
+    if (step.answer == nullptr)
+      withRenderer_ = true;
+    else
+      supplier_->*step.answer = true;
   }
   // The renderer and the model registration obtained on the way are not asked for again.
   EXPECT_EQ(app_->CreateEngine(), 0);

@@ -15,6 +15,7 @@
 #include "engine3d/particles/tesk_engine_table.h"
 #include "foundation/fileimage.h"
 #include "parts/core/layer3d_engine.h"
+#include "tests/support/layer3d_seam.h"
 #include "tests/support/tesk_harness.h"
 #include "vm/hll.h"
 
@@ -26,6 +27,7 @@ using testsupport::TeskHarness;
 
 // Result and parameters of every number as the function tables list them: v none, i int, f float,
 // b bool, s string, I ref int, F ref float, A array of float, N array of int.
+// clang-format off
 constexpr const char* kDeclared[teskapi::kTeskEngineFunctionCount] = {
     "i:", "b:i", "b:", "v:i", "i:i", "b:ii", "b:iis",  // 0-6
     "b:iis", "b:iis", "b:iis", "b:iii", "b:iifff", "b:iiFFF", "b:iifff",  // 7-13
@@ -76,20 +78,31 @@ constexpr const char* kDeclared[teskapi::kTeskEngineFunctionCount] = {
     "b:iiiiif", "b:iii", "b:iiii", "b:iii", "b:iiiffffffFFF", "b:iiiiIII", "b:iiiiI",  // 322-328
     "b:iiiii", "b:iiiiF", "b:iiiif",  // 329-331
 };
+// clang-format on
 
 int32_t TypeOf(char letter) {
   namespace t = hll::type;
   switch (letter) {
-    case 'v': return t::kVoid;
-    case 'i': return t::kInt;
-    case 'f': return t::kFloat;
-    case 'b': return t::kBool;
-    case 's': return t::kString;
-    case 'I': return t::kRefInt;
-    case 'F': return t::kRefFloat;
-    case 'A': return t::kArrayFloat;
-    case 'N': return t::kArrayInt;
-    default: return -1;
+    case 'v':
+      return t::kVoid;
+    case 'i':
+      return t::kInt;
+    case 'f':
+      return t::kFloat;
+    case 'b':
+      return t::kBool;
+    case 's':
+      return t::kString;
+    case 'I':
+      return t::kRefInt;
+    case 'F':
+      return t::kRefFloat;
+    case 'A':
+      return t::kArrayFloat;
+    case 'N':
+      return t::kArrayInt;
+    default:
+      return -1;
   }
 }
 
@@ -180,17 +193,19 @@ TEST_F(TeskFrame, NumbersThatOnlyLookUpTheirEngineOrInstance) {
   };
   uint32_t zero = 0;
   const Case cases[] = {
-      {76, 0, 0, zero, -7},  {76, 3, 0, zero, -7}, {77, 0, 0, 0, -7},  {78, 0, 0, 0, -7},
-      {168, 0, 0, 1, -7},    {168, 1, 0, 0, -7},   {168, -1, 0, 0, -7}, {172, 0, 0, 1, 0},
-      {172, 2, 0, 0, -7},
+      {76, 0, 0, zero, -7}, {76, 3, 0, zero, -7}, {77, 0, 0, 0, -7},
+      {78, 0, 0, 0, -7},    {168, 0, 0, 1, -7},   {168, 1, 0, 0, -7},
+      {168, -1, 0, 0, -7},  {172, 0, 0, 1, 0},    {172, 2, 0, 0, -7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) + " engine " + std::to_string(c.engine));
     int32_t cell = -7;
     TeskCall call;
     call.Int(c.engine);
-    if (c.number == 172) call.IntCell(&cell);
-    else call.Int(c.instance);
+    if (c.number == 172)
+      call.IntCell(&cell);
+    else
+      call.Int(c.instance);
     ASSERT_TRUE(call.Run(c.number));
     EXPECT_EQ(call.result, c.result);
     EXPECT_EQ(cell, c.cell);
@@ -394,6 +409,33 @@ TEST(TeskEngineScripts, ALayerPartsEngineIsReachedByTeskEngine) {
   ASSERT_TRUE(h.parts().Run(r));
   EXPECT_EQ(h.parts().vm().Int("after"), 0);
   EXPECT_EQ(h.parts().vm().Int("slots"), 1) << "the slot stays";
+}
+
+}  // namespace
+
+namespace {
+
+// With the real engine started, the test hook takes it away for a scope: a 3D layer then fails
+// as it does without any engine, and the engine is back afterwards.
+TEST(TeskEngineScripts, TheSeamHookHidesTheStartedEngineForAScope) {
+  TeskHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_EQ(partsengine::Get3DLayerEngine(), &h.app());
+  {
+    testsupport::Scoped3DLayerEngine none;
+    testsupport::PartsScript s;
+    s.Store("made", 538, {7, 1}).Store("engine", 539, {7, 1});
+    ASSERT_TRUE(h.parts().Run(s));
+    EXPECT_EQ(h.parts().vm().Int("made"), 0);
+    EXPECT_EQ(h.parts().vm().Int("engine"), -1);
+    EXPECT_EQ(h.app().GetSlotCount(), 0);
+  }
+  EXPECT_EQ(partsengine::Get3DLayerEngine(), &h.app());
+  testsupport::PartsScript again;
+  again.Store("made", 538, {8, 1}).Store("engine", 539, {8, 1});
+  ASSERT_TRUE(h.parts().Run(again));
+  EXPECT_EQ(h.parts().vm().Int("made"), 1);
+  EXPECT_EQ(h.parts().vm().Int("engine"), 0);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(TeskInstances, EveryRowGivesItsFailureValueForMissingTargets) {
     int32_t engine, instance;
   };
   const Target targets[] = {
-      {"missing engine", 3, 0}, {"negative engine", -1, 0}, {"deleted instance", 0, 1},
+      {"missing engine", 3, 0},         {"negative engine", -1, 0},   {"deleted instance", 0, 1},
       {"instance past the list", 0, 2}, {"negative instance", 0, -1},
   };
   const std::vector<int32_t> retired = {26, 27, 40, 41, 44, 49};
@@ -89,15 +89,24 @@ TEST_F(TeskInstances, EveryRowGivesItsFailureValueForMissingTargets) {
       TeskCall call;
       for (int i = 0; i < row.signature.count; ++i) {
         const int32_t type = row.signature.parameters[i];
-        if (i == 0) call.Int(target.engine);
-        else if (i == 1) call.Int(target.instance);
-        else if (type == hll::type::kInt) call.Int(1);
-        else if (type == hll::type::kFloat) call.Float(2.5f);
-        else if (type == hll::type::kBool) call.Bool(false);
-        else if (type == hll::type::kString) call.Text(&text);
-        else if (type == hll::type::kRefInt) call.IntCell(&intCells[size_t(i)]);
-        else if (type == hll::type::kRefFloat) call.FloatCell(&floatCells[size_t(i)]);
-        else FAIL() << "unexpected parameter type " << type;
+        if (i == 0)
+          call.Int(target.engine);
+        else if (i == 1)
+          call.Int(target.instance);
+        else if (type == hll::type::kInt)
+          call.Int(1);
+        else if (type == hll::type::kFloat)
+          call.Float(2.5f);
+        else if (type == hll::type::kBool)
+          call.Bool(false);
+        else if (type == hll::type::kString)
+          call.Text(&text);
+        else if (type == hll::type::kRefInt)
+          call.IntCell(&intCells[size_t(i)]);
+        else if (type == hll::type::kRefFloat)
+          call.FloatCell(&floatCells[size_t(i)]);
+        else
+          FAIL() << "unexpected parameter type " << type;
       }
       ASSERT_TRUE(call.Run(n, 0x5555));
       if (row.signature.result == hll::type::kFloat) {
@@ -127,8 +136,9 @@ TEST_F(TeskInstances, TransformAndColourSettersReadBack) {
   auto get3 = [](int32_t number) {
     std::vector<float> cells(3, -1.0f);
     TeskCall call;
-    EXPECT_TRUE(call.Int(0).Int(0).FloatCell(&cells[0]).FloatCell(&cells[1]).FloatCell(&cells[2])
-                    .Run(number));
+    EXPECT_TRUE(
+        call.Int(0).Int(0).FloatCell(&cells[0]).FloatCell(&cells[1]).FloatCell(&cells[2]).Run(
+            number));
     EXPECT_EQ(call.result, 1u) << number;
     return cells;
   };
@@ -203,8 +213,8 @@ TEST_F(TeskInstances, BillboardCornersAreCheckedWhateverTheType) {
   ASSERT_EQ(int32_t(Ints(4, {0})), 0);
   auto pos = [](int32_t corner) {
     TeskCall call;
-    EXPECT_TRUE(call.Int(0).Int(0).Int(corner).Float(1.0f).Float(2.0f).Float(float(corner))
-                    .Run(28));
+    EXPECT_TRUE(
+        call.Int(0).Int(0).Int(corner).Float(1.0f).Float(2.0f).Float(float(corner)).Run(28));
     return call.result;
   };
   auto uv = [](int32_t corner) {
@@ -232,9 +242,7 @@ TEST_F(TeskInstances, FlagsAndDrawSwitches) {
   EXPECT_EQ(Ints(48, {0, 0}), 0u);
   EXPECT_EQ(Ints(50, {0, 0}), 0u);
   EXPECT_EQ(Ints(51, {0, 0}), 1u);
-  const struct {
-    int32_t set, get;
-  } flags[] = {{42, 47}, {43, 48}, {45, 50}, {46, 51}};
+  const struct { int32_t set, get; } flags[] = {{42, 47}, {43, 48}, {45, 50}, {46, 51}};
   for (const auto& f : flags) {
     SCOPED_TRACE(f.set);
     const uint64_t before = Ints(f.get, {0, 0});
