@@ -472,7 +472,8 @@ bool COrvelView::Draw() {
   if (shadowBuilt_ && !DrawShadowPass(shadows)) {
     return ReportError(ENGINE_TEXT("シャドウマップのビルドに失敗しました"));
   }
-  renderer_->config().ShadingLevel = quality_;
+  // The shaders know two levels: the plain one for quality 1, the full one above.
+  renderer_->config().ShadingLevel = quality_ >= 2 ? 3 : 2;
   renderer_->config().BumpTechnique = model_->sceneSetting;
 
   if (depthCreated_) {

@@ -51,7 +51,7 @@ class COrvelView final : public IOrvelSceneView {
   // What the last build chose (for tests and the debugger).
   int32_t GetQuality() const { return quality_; }
   bool AreShadowMapsBuilt() const { return shadowBuilt_; }
-  const CSplitShadowMap& GetShadowMaps() const { return shadowMaps_; }
+  CSplitShadowMap& GetShadowMaps() { return shadowMaps_; }
   const CRenderTarget* GetSceneTarget() const { return sceneCreated_ ? &sceneTarget_ : nullptr; }
   const CRenderTarget* GetDepthTarget() const { return depthCreated_ ? &depthTarget_ : nullptr; }
   const CDOFFrame* GetDOFFrame() const { return dofCreated_ ? &dof_ : nullptr; }
