@@ -306,46 +306,58 @@ void HandWrittenFrame(benchmark::State& state) {
     out.blendWeights[0] = 1.0f;
   }
   const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
-  GLuint vao = 0, buffers[4] = {};
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(4, buffers);
-  glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(teskengine::MeshVertex)),
-               vertices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+  // One vertex array over one vertex and index buffer, or (second argument 1) one of each per
+  // instance, as every engine instance builds its own.
+  const bool perInstance = state.range(1) != 0;
+  const size_t arrays = perInstance ? size_t(n) : 1;
+  std::vector<GLuint> vaos(arrays), meshBuffers(2 * arrays);
+  glGenVertexArrays(GLsizei(arrays), vaos.data());
+  glGenBuffers(GLsizei(2 * arrays), meshBuffers.data());
+  GLuint buffers[2] = {};
+  glGenBuffers(2, buffers);
   const GLsizei stride = sizeof(teskengine::MeshVertex);
   auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(teskengine::MeshVertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(teskengine::MeshVertex, nx)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        at(offsetof(teskengine::MeshVertex, color0)));
-  glEnableVertexAttribArray(5);
-  glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(teskengine::MeshVertex, u0)));
-  glEnableVertexAttribArray(6);
-  glVertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(teskengine::MeshVertex, u1)));
-  glEnableVertexAttribArray(8);
-  glVertexAttribIPointer(8, 4, GL_UNSIGNED_BYTE, stride,
-                         at(offsetof(teskengine::MeshVertex, blendIndices)));
-  glEnableVertexAttribArray(9);
-  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
-                        at(offsetof(teskengine::MeshVertex, blendWeights)));
+  for (size_t a = 0; a < arrays; ++a) {
+    glBindVertexArray(vaos[a]);
+    glBindBuffer(GL_ARRAY_BUFFER, meshBuffers[2 * a]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(teskengine::MeshVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshBuffers[2 * a + 1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(indices), indices, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(teskengine::MeshVertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(teskengine::MeshVertex, nx)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          at(offsetof(teskengine::MeshVertex, color0)));
+    glEnableVertexAttribArray(5);
+    glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(teskengine::MeshVertex, u0)));
+    glEnableVertexAttribArray(6);
+    glVertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(teskengine::MeshVertex, u1)));
+    glEnableVertexAttribArray(8);
+    glVertexAttribIPointer(8, 4, GL_UNSIGNED_BYTE, stride,
+                           at(offsetof(teskengine::MeshVertex, blendIndices)));
+    glEnableVertexAttribArray(9);
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(teskengine::MeshVertex, blendWeights)));
+  }
 
   graphengine::MeshVertexConstants vertexConstants{};
   graphengine::MeshPixelConstants pixelConstants{};
   graphengine::MakeMeshPixelConstants(render, draw, 0.0f, 1.0f, pixelConstants);
-  glBindBuffer(GL_UNIFORM_BUFFER, buffers[2]);
+  glBindBuffer(GL_UNIFORM_BUFFER, buffers[0]);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(vertexConstants), nullptr, GL_DYNAMIC_DRAW);
-  glBindBuffer(GL_UNIFORM_BUFFER, buffers[3]);
+  glBindBuffer(GL_UNIFORM_BUFFER, buffers[1]);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(pixelConstants), pixelConstants.data(), GL_DYNAMIC_DRAW);
   glUniformBlockBinding(program, glGetUniformBlockIndex(program, "VertexConstantBuffer"), 0);
   glUniformBlockBinding(program, glGetUniformBlockIndex(program, "PixelConstantBuffer"), 1);
 
-  std::vector<math::Matrix> worlds(size_t(n));
+  std::vector<math::Matrix> worlds(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     float x, y;
     GridPosition(i, n, x, y);
@@ -361,12 +373,12 @@ void HandWrittenFrame(benchmark::State& state) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glUseProgram(program);
-    glBindVertexArray(vao);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffers[2]);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 1, buffers[3]);
-    glBindBuffer(GL_UNIFORM_BUFFER, buffers[2]);
-    for (const math::Matrix& world : worlds) {
-      teskengine::CopyMatrixToRecord(world, draw.worldMatrix);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffers[0]);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, buffers[1]);
+    glBindBuffer(GL_UNIFORM_BUFFER, buffers[0]);
+    for (size_t i = 0; i < worlds.size(); ++i) {
+      glBindVertexArray(vaos[perInstance ? i : 0]);
+      teskengine::CopyMatrixToRecord(worlds[i], draw.worldMatrix);
       ok = graphengine::MakeMeshVertexConstants(render, draw, selection, vertexConstants) && ok;
       glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(vertexConstants), vertexConstants.data());
       glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
@@ -378,8 +390,9 @@ void HandWrittenFrame(benchmark::State& state) {
     }
   }
   glBindVertexArray(0);
-  glDeleteBuffers(4, buffers);
-  glDeleteVertexArrays(1, &vao);
+  glDeleteBuffers(2, buffers);
+  glDeleteBuffers(GLsizei(meshBuffers.size()), meshBuffers.data());
+  glDeleteVertexArrays(GLsizei(vaos.size()), vaos.data());
   glDeleteProgram(program);
   graph->ResetRenderState();
   w.renderer.engine->ForgetStateCache();
@@ -427,7 +440,22 @@ void DirectMode(benchmark::State& state) { UploadsUntilLoaded(state, false); }
 }  // namespace
 
 BENCHMARK(EngineFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(HandWrittenFrame)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(HandWrittenFrame)
+    ->Args({1, 0})->Args({10, 0})->Args({100, 0})
+    ->Args({1, 1})->Args({10, 1})->Args({100, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(WorkerMode)->Unit(benchmark::kMillisecond);
 BENCHMARK(DirectMode)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+// The worker is stopped before the shared world goes at exit.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  World& w = Shared();
+  w.worker.WaitAll();
+  w.worker.StopThread();
+  w.worker.Clear();
+  return 0;
+}
