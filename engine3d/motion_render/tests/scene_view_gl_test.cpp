@@ -116,14 +116,20 @@ TEST_F(SceneViewGL, ABackgroundPictureShowsBehindTheModelPixelForPixel) {
 
 // A picture that cannot be found is reported once, through one notice, and the build goes on:
 // the other entries draw, and no build failure is reported. A different missing picture is
-// reported in its turn.
+// reported in its turn. A name that leads out of the 3D folder finds nothing, even where a file
+// of that name lies.
 TEST_F(SceneViewGL, AMissingBackgroundPictureIsReportedOnceAndTheRestDraws) {
   Loose("bg.bmp", PictureBmp());
+  dir_.WriteFile("outside.bmp", [] {
+    const std::vector<uint8_t> b = PictureBmp();
+    return std::string(b.begin(), b.end());
+  }());
   ASSERT_TRUE(StartEngine(kSize));
   teskengine::CBackCGModel& cg = engine_3d_->model.backCG;
   ASSERT_TRUE(cg.SetNumber(0, 7));
   ASSERT_TRUE(cg.SetName(1, "absent"));
   ASSERT_TRUE(cg.SetName(2, "bg"));
+  ASSERT_TRUE(cg.SetName(3, "..\\outside"));
   std::vector<std::string> notices;
   {
     testsupport::NoticeCapture capture;
@@ -136,8 +142,10 @@ TEST_F(SceneViewGL, AMissingBackgroundPictureIsReportedOnceAndTheRestDraws) {
     notices = Decoded(capture);
   }
   EXPECT_EQ(notices, std::vector<std::string>{"7番\n背景ＣＧの生成に失敗しました\n"
-                                              "absent\n背景ＣＧの生成に失敗しました\n"});
+                                              "absent\n背景ＣＧの生成に失敗しました\n"
+                                              "..\\outside\n背景ＣＧの生成に失敗しました\n"});
   EXPECT_EQ(View()->GetBackCGView().GetTexture(1), nullptr);
+  EXPECT_EQ(View()->GetBackCGView().GetTexture(3), nullptr);
   EXPECT_NE(View()->GetBackCGView().GetTexture(2), nullptr);
 
   ASSERT_TRUE(cg.SetName(1, "absent2"));
