@@ -263,7 +263,10 @@ void HandWrittenFrame(benchmark::State& state) {
   const int32_t n = int32_t(state.range(0));
   IGraphEngine* graph = w.renderer.engine;
 
+  // The scene values an engine's view hands its renderer, its light parameters among them.
+  Scene lights(w);
   teskengine::CRenderParam render;
+  render.SetLightParamList(lights.engine->model.lightParams);
   math::Matrix view, projection;
   const math::Vector3 back{0.0f, 0.0f, 2.0f};
   teskengine::MatrixTranslation(&view, &back);
@@ -330,9 +333,19 @@ void HandWrittenFrame(benchmark::State& state) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(teskengine::MeshVertex, nx)));
+    // Every element of the mesh layout, as the engine's input layout enables them.
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(teskengine::MeshVertex, tx)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           at(offsetof(teskengine::MeshVertex, color0)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          at(offsetof(teskengine::MeshVertex, color1)));
+    glEnableVertexAttribArray(7);
+    glVertexAttribPointer(7, 2, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(teskengine::MeshVertex, u2)));
     glEnableVertexAttribArray(5);
     glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(teskengine::MeshVertex, u0)));
