@@ -12,6 +12,10 @@
 #include "data/kpa_factory.h"
 #include "data/pass_register.h"
 #include "debugger/app/app.h"
+#include "engine3d/core/app.h"
+#include "engine3d/motion_render/motion_render_services.h"
+#include "engine3d/particles/particle_effect.h"
+#include "engine3d/particles/tesk_engine_library.h"
 #include "host/debug_plugins.h"
 #include "debugger/logviewer/lobrin_log_viewer.h"
 #include "debugger/variables/viewer_app.h"
@@ -90,7 +94,15 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "CG manager", Always<cgmanager::CreateCGManager>},
       {"create", "sprite engine", Always<pirrow::CreateSpriteEngine>},
       {"create", "sound engine", Always<vosk::CreateSoundEngine>},
-      {"create", "3D engine", {}},  // given the supplier
+      // The later 3D libraries put their services in the core's seams first; the application
+      // object is given the supplier.
+      {"create", "3D engine",
+       [](const ComponentContext& context) {
+         teskengine::StartMotionRender();
+         teskengine::StartParticles();
+         teskapi::StartTeskEngineLibrary();
+         return TeskEngine_Init(context.supplier);
+       }},
       {"create", "parts engine",
        [](const ComponentContext&) {
          // Part projections are built for the game screen, the base controller's parts among
@@ -144,7 +156,13 @@ std::vector<TeardownStep> MakeTeardownOrder() {
       {"destroy", "common system data", commonsystemdata::DestroyCommonSystemData},
       {"destroy", "ADV message-log engine", brusk::DestroyBruskADVEngine},
       {"destroy", "parts engine", partsengine::DestroyPartsEngine},
-      {"destroy", "3D engine", {}},
+      {"destroy", "3D engine",
+       [] {
+         TeskEngine_Release();
+         teskapi::EndTeskEngineLibrary();
+         teskengine::EndParticles();
+         teskengine::EndMotionRender();
+       }},
       {"destroy", "sound engine", vosk::DestroySoundEngine},
       {"clear", "sound information table", vosk::ClearSoundInformation},
       {"destroy", "sprite engine", pirrow::DestroySpriteEngine},

@@ -8,6 +8,7 @@
 #include "data/main_ex_library.h"
 #include "data/pass_register_library.h"
 #include "debugger/logviewer/lobrin_log_viewer.h"
+#include "engine3d/particles/tesk_engine_library.h"
 #include "host/clipboard_library.h"
 #include "host/file_dialog_library.h"
 #include "host/file_operation_library.h"
@@ -54,6 +55,7 @@ void RegisterScriptLibraries() {
   textsurface::RegisterTextSurfaceManagerLibrary();
   pirrow::RegisterPirrowSpriteEngineLibrary();
   partsapi::RegisterPartsEngineLibrary();
+  teskapi::RegisterTeskEngineLibrary();
   brusk::RegisterBruskADVEngineLibrary();
   advengine::RegisterADVEngineLibrary();
   lobrin::RegisterLobrinLogViewerLibrary();

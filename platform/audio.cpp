@@ -104,6 +104,16 @@ bool AudioVoice::Unlock() {
   return true;
 }
 
+bool AudioVoice::Write(uint32_t offset, const uint8_t* data, uint32_t bytes) {
+  if (data == nullptr || bytes > sizeBytes_ || offset >= sizeBytes_) return false;
+  const uint32_t first = std::min(bytes, sizeBytes_ - offset);
+  std::lock_guard<std::mutex> lock(output_->impl_->mixer_mutex);
+  uint8_t* base = state_->storage.data();
+  std::memcpy(base + offset, data, first);
+  std::memcpy(base, data + first, bytes - first);
+  return true;
+}
+
 bool AudioVoice::Play(bool looping) {
   if (output_->IsLost()) return false;
   std::lock_guard<std::mutex> lock(output_->impl_->mixer_mutex);

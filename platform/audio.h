@@ -46,6 +46,9 @@ class AudioVoice {
   bool Lock(uint32_t offset, uint32_t bytes, bool from_write_cursor, uint8_t** part1,
             uint32_t* size1, uint8_t** part2, uint32_t* size2);
   bool Unlock();
+  // Copies `bytes` into the storage from `offset`, wrapping at the end, while the mixer is held:
+  // for a writer that must overwrite what may be mixed next (a seek refilling from the cursor).
+  bool Write(uint32_t offset, const uint8_t* data, uint32_t bytes);
   bool Play(bool looping);
   // Stops; the stop handler runs when the voice was playing.
   bool Stop();

@@ -165,6 +165,21 @@ bool COrvelEngine::SetDrawMode(int32_t mode) {
   return true;
 }
 
+void COrvelEngine::SetShow(bool show) {
+  if (show == show_) return;
+  model.SetUseWorker(show);
+  if (view_ != nullptr) view_->SetUseWorker(show);
+  show_ = show;
+}
+
+void COrvelEngine::DetachRenderer() {
+  DestroyView();
+  if (renderer_ != nullptr) {
+    renderer_->Release();
+    renderer_ = nullptr;
+  }
+}
+
 bool COrvelEngine::IsLoading() const {
   if (model.instances.IsLoading()) return true;
   if (view_ == nullptr) return false;

@@ -105,12 +105,22 @@ class COrvelEngine {
 
   void SetSceneViewMaker(SceneViewMaker maker) { viewMaker_ = std::move(maker); }
   IOrvelSceneView* GetView() const { return view_.get(); }
+  CResourceManager* GetResourceManager() const { return resources_; }
   bool IsDrawEnabled() const { return drawEnabled_; }
   bool IsSuspended() const { return suspended_; }
   uint32_t GetLastStep() const { return timer_.stepMs; }
   bool GetViewUseWorker() const { return viewUseWorker_; }
   void SetTimeMultiplier(int32_t factor) { timeMultiplier_ = factor; }
   int32_t GetTimeMultiplier() const { return timeMultiplier_; }
+  // The show switch (true when made): whether the loads of the model and of the view run as
+  // worker jobs. A new value goes to the model and the view (not to the view use-worker switch
+  // new views start with); the same value changes nothing.
+  void SetShow(bool show);
+  bool IsShow() const { return show_; }
+  // The renderer goes away: the view (which owns every device object of the engine) is destroyed
+  // and the renderer reference dropped; from then on the engine builds and draws nothing.
+  void DetachRenderer();
+  bool HasRenderer() const { return renderer_ != nullptr; }
 
   COrvelModel model;
 
@@ -127,6 +137,7 @@ class COrvelEngine {
   thread::CWorkerThreadManager* worker_;
   bool viewUseWorker_ = true;
   bool suspended_ = false;
+  bool show_ = true;
   SceneViewMaker viewMaker_;
 };
 

@@ -142,7 +142,7 @@ bool Passable(int32_t type) {
 
 TEST_F(BuiltinDeclarations, EveryNumberOfEveryTableHasItsRowAndTheRestAreRefused) {
   const std::vector<Registered> libraries = RegisteredLibraries();
-  EXPECT_EQ(libraries.size(), 27u);  // every library built so far, BrelVM, both ADV libraries and the log viewer included
+  EXPECT_EQ(libraries.size(), 28u);  // every library built so far, BrelVM, both ADV libraries, the log viewer and TeskEngine included
   for (const Registered& library : libraries) {
     SCOPED_TRACE(library.name);
     ASSERT_FALSE(library.functions.empty());

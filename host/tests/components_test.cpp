@@ -11,6 +11,7 @@
 #include "adv/brusk_adv_engine.h"
 #include "debugger/app/app.h"
 #include "debugger/variables/viewer_app.h"
+#include "engine3d/core/app.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
@@ -26,6 +27,7 @@
 #include "image/image_reader.h"
 #include "image/text_surface_manager.h"
 #include "parts/api/parts_api.h"
+#include "parts/core/layer3d_engine.h"
 #include "parts/core/projection.h"
 #include "parts/gui/gui_engine.h"
 #include "foundation/engine_text.h"
@@ -130,7 +132,7 @@ TEST_F(Components, EveryCreatedComponentIsTornDown) {
   // What exists in this build, at least.
   for (const char* name : {"canvas maker", "graph", "KPA archive factory", "text surface manager",
                            "pass register manager", "common system data", "SystemService library",
-                           "ADV message-log engine"}) {
+                           "ADV message-log engine", "3D engine"}) {
     EXPECT_NE(std::find(created.begin(), created.end(), name), created.end()) << name;
   }
 }
@@ -255,6 +257,9 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   first->Release();
   ASSERT_NE(partsengine::CGUIEngine::Get(), nullptr);
   partsengine::CGUIEngine::Get()->GetMainScene().SetPartsValue(5, 50);
+  // The 3D engine's application object is the parts engine's 3D layer engine.
+  ASSERT_NE(teskengine::GetApp(), nullptr);
+  EXPECT_EQ(partsengine::Get3DLayerEngine(), teskengine::GetApp());
 
   advengine::CADVEngine* adv = advengine::GetADVEngine();
   ASSERT_NE(adv, nullptr);
@@ -287,6 +292,8 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
             static_cast<IPellixDebugPlugin*>(xvvariable::GetApp()));
 
   DestroyComponents();
+  EXPECT_EQ(teskengine::GetApp(), nullptr);
+  EXPECT_EQ(partsengine::Get3DLayerEngine(), nullptr);
   EXPECT_EQ(xvvariable::GetApp(), nullptr);
   EXPECT_EQ(tarn::FindBuiltinDebugPlugin("XvVariable"), nullptr);
   EXPECT_EQ(advengine::GetADVEngine(), nullptr);

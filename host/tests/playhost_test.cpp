@@ -391,12 +391,14 @@ TEST(PlayHost, DebugModeShowsTheComponentOrderInTheEngineLog) {
   ASSERT_NE(create, std::string::npos) << result.log;
   ASSERT_NE(destroy, std::string::npos) << result.log;
   EXPECT_LT(create, destroy);
-  // The picture and text components in their places of the two orders.
+  // The picture, text, sound, 3D and parts components in their places of the two orders.
   size_t at = 0;
   for (const char* line :
        {"create canvas maker\n", "create graph\n", "create KPA archive factory\n",
         "create image reader\n", "create text surface manager\n", "create math random generators\n",
-        "create VSFile library\n", "create CG manager\n", "create common system data\n",
+        "create VSFile library\n", "create CG manager\n", "create sound engine\n",
+        "create 3D engine\n", "create parts engine\n", "create common system data\n",
+        "destroy parts engine\n", "destroy 3D engine\n", "destroy sound engine\n",
         "release CG manager\n", "destroy math random generators\n",
         "destroy text surface manager\n", "release image reader\n", "destroy KPA archive factory\n",
         "destroy graph\n", "release canvas maker\n"}) {

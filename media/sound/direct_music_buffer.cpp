@@ -257,6 +257,15 @@ bool CDirectMusicBuffer::RingLock(uint32_t offset, uint32_t bytes, bool from_wri
   return true;
 }
 
+bool CDirectMusicBuffer::RingWrite(uint32_t offset, const uint8_t* data, uint32_t bytes) {
+  if (output_.device != nullptr) return ring_ != nullptr && ring_->Write(offset, data, bytes);
+  if (bytes > ringSize_ || offset >= ringSize_) return false;
+  const uint32_t first = std::min(bytes, ringSize_ - offset);
+  std::memcpy(memoryRing_.data() + offset, data, first);
+  std::memcpy(memoryRing_.data(), data + first, bytes - first);
+  return true;
+}
+
 void CDirectMusicBuffer::SetEndDistance(uint32_t cursor, bool zero_is_now) {
   if (!endOffsetNew_) return;
   endOffsetNew_ = false;
@@ -466,12 +475,18 @@ bool CDirectMusicBuffer::ApplySeek() {
   ringBase_ = int32_t(target) - int32_t(write);
   // A seek starts the passes afresh from the new position.
   endRead_ = false;
-  uint8_t *p1 = nullptr, *p2 = nullptr;
-  uint32_t n1 = 0, n2 = 0;
-  if (length != 0 && RingLock(0, length, true, &p1, &n1, &p2, &n2)) {
-    if (p1 != nullptr) ReadLooped(p1, n1, write);
-    if (p2 != nullptr && !endRead_) ReadLooped(p2, n2, 0);
-    if (output_.device != nullptr) ring_->Unlock();
+  // The refill starts at the cursor, which is what the mixer reads next: it is decoded aside
+  // and copied in while the mixer is held, so no block is mixed from half-written bytes.
+  if (length != 0 && length <= ringSize_) {
+    seekBlock_.resize(length);
+    const uint32_t first = std::min(length, ringSize_ - write);
+    ReadLooped(seekBlock_.data(), first, write);
+    uint32_t filled = first;
+    if (first < length && !endRead_) {
+      ReadLooped(seekBlock_.data() + first, length - first, 0);
+      filled = length;
+    }
+    RingWrite(write, seekBlock_.data(), filled);
   }
   SetEndDistance(play, true);
   lastCursor_ = play;

@@ -63,6 +63,7 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
   bool RingCursor(uint32_t* play, uint32_t* write);
   bool RingLock(uint32_t offset, uint32_t bytes, bool from_write_cursor, uint8_t** p1, uint32_t* n1,
                 uint8_t** p2, uint32_t* n2);
+  bool RingWrite(uint32_t offset, const uint8_t* data, uint32_t bytes);
   void SetEndDistance(uint32_t cursor, bool zero_is_now);
   uint32_t PlayPositionAt(uint32_t cursor);  // positionLock_ held
   uint32_t BytesPerFrame();
@@ -75,6 +76,7 @@ class CDirectMusicBuffer : public common::RefCounted<ISoundBuffer> {
   uint32_t ringSize_ = 1;
   platform::AudioVoice* ring_ = nullptr;
   std::vector<uint8_t> memoryRing_;  // the ring without a device
+  std::vector<uint8_t> seekBlock_;   // a seek's refill, decoded before it reaches the ring
   common::Ref<ISoundData> data_;
   std::atomic<int32_t> loopCount_{0};
   int32_t passesDone_ = 0;

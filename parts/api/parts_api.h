@@ -6,11 +6,7 @@
 #include <cstdint>
 
 #include "foundation/interface.h"
-
-// The interface ID under which the component supplier hands out the GUI engine's draw plug-in
-// manager (IDrawD3DPluginManager).
-constexpr InterfaceID IID_IDrawD3DPluginManager =
-    MakeInterfaceID("E8E1172B-49C5-4DF7-8527-D0F140E344EE");
+#include "parts/core/draw_plugin_manager.h"  // IID_IDrawD3DPluginManager
 
 // Runs function `function` on the argument slots. False for a number above 557, for a number
 // whose family is not built yet and while there is no GUI engine (the VM reports the call);

@@ -7,7 +7,14 @@
 
 #include <cstdint>
 
+#include "foundation/interface.h"
+
 class IDrawD3DPlugin;
+
+// The interface ID under which the component supplier hands out the GUI engine's draw plug-in
+// manager (with a reference added for the caller).
+constexpr InterfaceID IID_IDrawD3DPluginManager =
+    MakeInterfaceID("E8E1172B-49C5-4DF7-8527-D0F140E344EE");
 
 class IDrawD3DPluginManager {
  public:

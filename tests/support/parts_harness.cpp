@@ -17,10 +17,14 @@
 namespace testsupport {
 
 void DeclarePartsEngine(scriptasm::Program& program) {
-  scriptasm::LibraryBuilder library = program.Library("PartsEngine");
-  for (int32_t n = 0; n < partsapi::kPartsEngineFunctionCount; ++n) {
-    const hll::Signature& row = partsapi::kPartsEngineFunctions[n].signature;
-    library.Function(partsapi::kPartsEngineFunctions[n].name, row.result);
+  DeclareLibrary(program, "PartsEngine", partsapi::kPartsEngineFunctions);
+}
+
+void DeclareLibrary(scriptasm::Program& program, const std::string& name, hll::FunctionRows rows) {
+  scriptasm::LibraryBuilder library = program.Library(name);
+  for (const hll::FunctionRow& function : rows) {
+    const hll::Signature& row = function.signature;
+    library.Function(function.name, row.result);
     for (int i = 0; i < row.count; ++i) {
       library.Param("a" + std::to_string(i), row.parameters[i]);
     }
@@ -31,6 +35,14 @@ void DeclarePartsEngine(scriptasm::Program& program) {
 
 PartsScript::PartsScript() {
   DeclarePartsEngine(program_);
+  libraries_["PartsEngine"] = partsapi::kPartsEngineFunctions;
+}
+
+PartsScript& PartsScript::DeclareLibrary(const std::string& library, hll::FunctionRows rows) {
+  if (libraries_.count(library) != 0) return *this;
+  testsupport::DeclareLibrary(program_, library, rows);
+  libraries_[library] = rows;
+  return *this;
 }
 
 bool PartsScript::Declared(const std::string& name) const {
@@ -135,29 +147,40 @@ void PartsScript::Push(scriptasm::FunctionBuilder& f, const std::vector<PartsArg
 
 PartsScript& PartsScript::Store(const std::string& into, int32_t number,
                                 const std::vector<PartsArg>& args) {
-  const int32_t type = partsapi::kPartsEngineFunctions[number].signature.result;
+  return StoreFrom("PartsEngine", into, number, args);
+}
+
+PartsScript& PartsScript::Call(int32_t number, const std::vector<PartsArg>& args) {
+  return CallFrom("PartsEngine", number, args);
+}
+
+PartsScript& PartsScript::StoreFrom(const std::string& library, const std::string& into,
+                                    int32_t number, const std::vector<PartsArg>& args) {
+  const hll::FunctionRow& row = libraries_.at(library)[size_t(number)];
+  const int32_t type = row.signature.result;
   if (type == scriptasm::kTypeFloat) {
     FloatGlobal(into);
   } else {
     IntGlobal(into);
   }
-  const std::string name = partsapi::kPartsEngineFunctions[number].name;
-  steps_.push_back([this, into, name, args, type](scriptasm::FunctionBuilder& f) {
+  const std::string name = row.name;
+  steps_.push_back([this, library, into, name, args, type](scriptasm::FunctionBuilder& f) {
     f.PushGlobal(into);
     Push(f, args);
-    f.Emit("CALLHLL", "PartsEngine", name);
+    f.Emit("CALLHLL", library, name);
     f.Emit(type == scriptasm::kTypeFloat ? "F_ASSIGN" : "ASSIGN").Emit("POP");
   });
   return *this;
 }
 
-PartsScript& PartsScript::Call(int32_t number, const std::vector<PartsArg>& args) {
-  const bool hasResult =
-      partsapi::kPartsEngineFunctions[number].signature.result != scriptasm::kTypeVoid;
-  const std::string name = partsapi::kPartsEngineFunctions[number].name;
-  steps_.push_back([this, name, args, hasResult](scriptasm::FunctionBuilder& f) {
+PartsScript& PartsScript::CallFrom(const std::string& library, int32_t number,
+                                   const std::vector<PartsArg>& args) {
+  const hll::FunctionRow& row = libraries_.at(library)[size_t(number)];
+  const bool hasResult = row.signature.result != scriptasm::kTypeVoid;
+  const std::string name = row.name;
+  steps_.push_back([this, library, name, args, hasResult](scriptasm::FunctionBuilder& f) {
     Push(f, args);
-    f.Emit("CALLHLL", "PartsEngine", name);
+    f.Emit("CALLHLL", library, name);
     if (hasResult) f.Emit("POP");
   });
   return *this;
@@ -220,6 +243,7 @@ PartsHarness::~PartsHarness() {
     if (main_->finalizer != nullptr) main_->finalizer->Release();
     partsengine::DestroyPartsEngine();
   }
+  if (afterEngine) afterEngine();
   if (ownFactory_) kpafactory::DestroyKPAFactory();
   if (input_ != nullptr) {
     input_.reset();

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "tests/support/assembler/program.h"
 #include "tests/support/parts_world.h"
 #include "tests/support/vm_harness.h"
+#include "vm/hll.h"
 
 namespace partsengine {
 class CGUIEngine;
@@ -41,6 +43,9 @@ namespace testsupport {
 
 // Declares the library "PartsEngine" with all its functions, in number order.
 void DeclarePartsEngine(scriptasm::Program& program);
+// Declares `library` with every function of its table, in number order.
+void DeclareLibrary(scriptasm::Program& program, const std::string& library,
+                    hll::FunctionRows rows);
 
 // One argument of a library call as the script pushes it.
 struct PartsArg {
@@ -94,6 +99,14 @@ class PartsScript {
   PartsScript& Store(const std::string& into, int32_t number, const std::vector<PartsArg>& args);
   // Calls function `number`; a result is dropped.
   PartsScript& Call(int32_t number, const std::vector<PartsArg>& args = {});
+  // Declares another built-in library from its table (once), so that StoreFrom and CallFrom can
+  // call it.
+  PartsScript& DeclareLibrary(const std::string& library, hll::FunctionRows rows);
+  // Store and Call for a library declared with DeclareLibrary.
+  PartsScript& StoreFrom(const std::string& library, const std::string& into, int32_t number,
+                         const std::vector<PartsArg>& args);
+  PartsScript& CallFrom(const std::string& library, int32_t number,
+                        const std::vector<PartsArg>& args = {});
   // Any other code at this point of main.
   PartsScript& Code(std::function<void(scriptasm::FunctionBuilder&)> step);
 
@@ -105,6 +118,7 @@ class PartsScript {
   bool Declared(const std::string& name) const;
 
   scriptasm::Program program_;
+  std::map<std::string, hll::FunctionRows> libraries_;
   std::vector<std::string> globals_;
   std::vector<std::pair<std::string, std::vector<int32_t>>> arrays_;
   std::vector<std::function<void(scriptasm::FunctionBuilder&)>> steps_;
@@ -138,6 +152,10 @@ class PartsHarness {
   bool Load(PartsScript& script);
   // Load, then runs main to its end. False when the VM refused the file (nothing ran).
   bool Run(PartsScript& script);
+
+  // Runs at the end right after the GUI engine is destroyed, before the VM and the world's
+  // components go (another engine that served the parts, such as the 3D engine, ends there).
+  std::function<void()> afterEngine;
 
  private:
   class MainSystem;

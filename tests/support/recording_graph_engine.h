@@ -140,7 +140,7 @@ struct RecordedShader3D {
   const float* lightMatrix = nullptr;
 };
 
-class RecordingGraphEngine final : public common::RefCounted<IGraphEngine> {
+class RecordingGraphEngine : public common::RefCounted<IGraphEngine> {
  public:
   RecordingGraphEngine(int32_t screenWidth = 320, int32_t screenHeight = 240)
       : screenWidth_(screenWidth), screenHeight_(screenHeight) {}

@@ -30,6 +30,7 @@
 #include "parts/gui/gui_engine.h"
 #include "parts/gui/gui_parts_view.h"
 #include "parts/gui/gui_scene.h"
+#include "tests/support/layer3d_seam.h"
 #include "tests/support/luma_step_movie.h"
 #include "tests/support/parts_harness.h"
 #include "tests/support/scoped_env.h"
@@ -269,6 +270,7 @@ TEST(PartsEngineConstructionFunctions, StepsLayersMoviesAndHits) {
 
 // Without a 3D engine the layer's creation fails with its report and the state has no engine.
 TEST(PartsEngineConstructionFunctions, LayerWithoutA3DEngineFailsWithItsReport) {
+  testsupport::Scoped3DLayerEngine noEngine;
   testsupport::TempDir dir;
   const std::string debugFile = dir.HostPath("debug.txt");
   testsupport::ScopedEnv env("PLAYHOST_DEBUG_OUTPUT", debugFile.c_str());

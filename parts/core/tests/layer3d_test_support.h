@@ -20,6 +20,7 @@
 #include "parts/core/layer3d_engine.h"
 #include "parts/core/ll_parts.h"
 #include "render/sprites/sprite.h"
+#include "tests/support/layer3d_seam.h"
 #include "tests/support/parts_fakes.h"
 
 namespace layer3dtest {
@@ -113,6 +114,12 @@ class Fake3DEngine final : public partsengine::I3DLayerEngine {
   }
   IDrawD3DPluginManager* GetPluginManager() override { return manager; }
 
+ private:
+  // Whatever engine was registered before this one comes back after it (a real engine started
+  // by the test program).
+  testsupport::Scoped3DLayerEngine seam_;
+
+ public:
   FakeInstance* Instance(int32_t index) const {
     return index >= 0 && size_t(index) < table.size() ? table[size_t(index)].get() : nullptr;
   }

@@ -1,0 +1,195 @@
+// Feeds random function numbers and argument slots to the TeskEngine dispatch over a live
+// application object (two engines, one released, a recording renderer): every slot gets a value
+// of the kind its registered row declares (strings and ref cells as real objects), and a refused
+// number must leave the result slot untouched. One input is a list of calls: a 4-byte function
+// number (mostly folded into the table's range), then per slot an int (1 or 5 bytes), a float
+// (4 bytes), a bool (1 byte) or a string (a length byte and the bytes).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine3d/core/app.h"
+#include "engine3d/core/error_log.h"
+#include "engine3d/particles/tesk_engine_library.h"
+#include "engine3d/particles/tesk_engine_table.h"
+#include "foundation/component_supplier.h"
+#include "foundation/filesystem.h"
+#include "foundation/host_interfaces.h"
+#include "fuzz/fuzz_support.h"
+#include "image/canvas_maker.h"
+#include "image/graph.h"
+#include "image/image_reader.h"
+#include "parts/core/draw_plugin_manager.h"
+#include "tests/support/recording_graph_engine.h"
+
+namespace {
+
+class MainSystem final : public IMainSystem, public ITimer {
+ public:
+  void* QueryInterface(const InterfaceID* id) override {
+    if (IsEqualInterfaceID(*id, IID_ITimer)) return static_cast<ITimer*>(this);
+    if (IsEqualInterfaceID(*id, IID_IGraphEngine)) {
+      renderer.AddRef();
+      return static_cast<IGraphEngine*>(&renderer);
+    }
+    return nullptr;
+  }
+  uint32_t GetTime() override { return time += 16; }
+  uint32_t time = 1000;
+  rendertest::RecordingGraphEngine renderer;
+};
+
+class Models final : public IGlimberModelEngine {
+ public:
+  bool Register(IGlimberModel*) override { return true; }
+  bool Unregister(IGlimberModel*) override { return true; }
+};
+
+class Manager final : public IDrawD3DPluginManager {
+ public:
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  bool AttachPlugin(int32_t, IDrawD3DPlugin*) override { return true; }
+  bool DetachPlugin(int32_t) override { return true; }
+  bool RemovePlugin(IDrawD3DPlugin*) override { return true; }
+};
+
+class Supplier final : public common::RefCounted<IComponentSupplier> {
+ public:
+  IMainSystem* GetMainSystem() override { return &system; }
+  void* QueryComponent(const InterfaceID* id) override {
+    if (IsEqualInterfaceID(*id, IID_IImageReader)) return imagereader::GetImageReader();
+    if (IsEqualInterfaceID(*id, IID_IGraph)) return graph::GetGraph();
+    if (IsEqualInterfaceID(*id, IID_IGlimberModelEngine)) {
+      return static_cast<IGlimberModelEngine*>(&models);
+    }
+    if (IsEqualInterfaceID(*id, IID_IDrawD3DPluginManager)) {
+      return static_cast<IDrawD3DPluginManager*>(&manager);
+    }
+    return nullptr;
+  }
+  MainSystem system;
+  Models models;
+  Manager manager;
+};
+
+class Text final : public IString {
+ public:
+  const char* GetText() override { return text.c_str(); }
+  void Set(const char* value) override { text = value != nullptr ? value : ""; }
+  std::string text;
+};
+
+Supplier* g_supplier = nullptr;
+int g_inputs = 0;
+
+// A fresh application object with engines 0 (released) and 1, engine 1 holding two instances.
+void Restart() {
+  TeskEngine_Init(g_supplier);
+  // Reports wait in the queue, which every input empties.
+  teskengine::ResetErrorLogMainThread();
+  teskengine::CApp* app = teskengine::GetApp();
+  if (app->CreateEngine() != 0 || app->CreateEngine() != 1) std::abort();
+  app->ReleaseEngine(0);
+  teskengine::COrvelEngine* engine = app->GetEngine(1);
+  engine->model.instances.CreateInstance(&engine->model.detection);
+  engine->model.instances.CreateInstance(&engine->model.detection);
+}
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  bool Done() const { return p_ >= end_; }
+  uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
+  uint32_t Word() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(Byte()) << (8 * i);
+    return v;
+  }
+  // Small numbers are the likely ones: a byte below 0xF0 is the value less 8, else a whole word.
+  int32_t Int() {
+    const uint8_t b = Byte();
+    return b < 0xF0 ? int32_t(b) - 8 : int32_t(Word());
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzsupport::QuietNotices();
+  filesystem::SetBaseFolderPath(fuzzsupport::ScratchFolder());
+  if (!canvasmaker::CreateCanvasMaker() || !imagereader::CreateImageReader()) std::abort();
+  graph::CreateGraph();
+  teskapi::StartTeskEngineLibrary();
+  g_supplier = new Supplier();
+  Restart();
+  // The worker thread ends before the statics it waits on go.
+  std::atexit([] { TeskEngine_Release(); });
+  // A call list: create an instance on engine 1, set its position, read it back.
+  std::vector<uint8_t> seed;
+  auto word = [&seed](uint32_t v) {
+    for (int i = 0; i < 4; ++i) seed.push_back(uint8_t(v >> (8 * i)));
+  };
+  word(4);
+  seed.push_back(9);
+  word(11);
+  seed.push_back(9);
+  seed.push_back(10);
+  for (int i = 0; i < 3; ++i) word(0x3f800000u);
+  word(12);
+  seed.push_back(9);
+  seed.push_back(10);
+  fuzzsupport::WriteSeeds({seed});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The instance lists grow with the calls: start over now and then.
+  if (++g_inputs % 256 == 0) Restart();
+  Reader in(data, size);
+  for (int calls = 0; calls < 64 && !in.Done(); ++calls) {
+    const uint32_t raw = in.Word();
+    // Mostly a number of the table, sometimes the raw word (refused numbers included).
+    const int32_t function = (raw & 0x80000000u) != 0 ? int32_t(raw) : int32_t(raw % 340u);
+    const bool inTable = function >= 0 && function < teskapi::kTeskEngineFunctionCount;
+    std::vector<uint64_t> slots(32, 0);
+    std::vector<Text> texts(32);
+    std::vector<uint32_t> cells(32, 0);
+    if (inTable) {
+      const hll::Signature& row = teskapi::kTeskEngineFunctions[size_t(function)].signature;
+      for (int i = 0; i < row.count; ++i) {
+        const int32_t type = row.parameters[i];
+        if (type == hll::type::kInt) {
+          slots[size_t(i)] = uint32_t(in.Int());
+        } else if (type == hll::type::kFloat) {
+          slots[size_t(i)] = in.Word();
+        } else if (type == hll::type::kBool) {
+          slots[size_t(i)] = in.Byte() & 1u;
+        } else if (type == hll::type::kString) {
+          const uint8_t length = in.Byte();
+          for (uint8_t k = 0; k < length && !in.Done(); ++k) {
+            const char c = char(in.Byte());
+            if (c != '\0') texts[size_t(i)].text.push_back(c);
+          }
+          slots[size_t(i)] = uint64_t(reinterpret_cast<uintptr_t>(&texts[size_t(i)]));
+        } else if (type == hll::type::kRefInt || type == hll::type::kRefFloat) {
+          slots[size_t(i)] = uint64_t(reinterpret_cast<uintptr_t>(&cells[size_t(i)]));
+        }
+        // Arrays stay null: no built function takes one.
+      }
+    }
+    constexpr uint64_t kUntouched = 0xA5A5A5A5A5A5A5A5ull;
+    uint64_t result = kUntouched;
+    if (!TeskEngine_Dispatch(function, slots.data(), &result) && result != kUntouched) {
+      __builtin_trap();
+    }
+  }
+  teskengine::TakeQueuedErrors();
+  return 0;
+}
