@@ -33,6 +33,10 @@
 //   playhost-3d pol FILE               a POL model (and its ".opr") built with merging: counts,
 //                                      root bone, each mesh's flags and bone part, the info text
 //                                      and the error-log texts, or "refused"
+//   playhost-3d render SOURCE WxH OUT.png [--camera X,Y,Z] [--folder DIR]
+//                                      the frame an engine draws, headless, as a PNG: SOURCE a
+//                                      model FOLDER/NAME/NAME.pol (one instance at the origin)
+//                                      or a saved engine image (see playhost_3d_render.h)
 //   playhost-3d pack FILE [--skinned]  the model's face packs: per mesh part its index range,
 //                                      matrix index list, indices and vertices (88 bytes in hex)
 //
@@ -64,6 +68,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "platform/host_path.h"
+#include "engine3d/tools/playhost_3d_render.h"
 #include "engine3d/tools/playhost_3d_scene.h"
 #include "render/render_param.h"
 
@@ -89,7 +94,8 @@ int Usage() {
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
                "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
                "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned] |\n"
-               "       instance FILE [--list] | floor FILE X Y Z QUERY...\n");
+               "       instance FILE [--list] | floor FILE X Y Z QUERY... |\n"
+               "       render MODEL.pol|IMAGE WxH OUT.png [--camera X,Y,Z] [--folder DIR]\n");
   return 1;
 }
 
@@ -670,5 +676,6 @@ int main(int argc, char** argv) {
   if (verb == "pack") return playhost3d::PackVerb(args);
   if (verb == "instance") return playhost3d::InstanceVerb(args);
   if (verb == "floor") return playhost3d::FloorVerb(args);
+  if (verb == "render") return playhost3d::RenderVerb(args);
   return Usage();
 }

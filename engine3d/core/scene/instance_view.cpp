@@ -344,7 +344,7 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
   const S3D at = instance->GetPos();
   const math::Vector3 position{at.x, at.y, at.z};
   if (IsPolyObjectType(builtType_)) {
-    if (poly_ == nullptr || polyPending_.load(std::memory_order_acquire) != 0 ||
+    if (polyPending_.load(std::memory_order_acquire) != 0 || poly_ == nullptr ||
         heldPoly_ != nullptr) {
       return true;
     }
@@ -370,7 +370,7 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
     return UpdateShadowSphere(finished, options, graph);
   }
   if (builtType_ == CSceneInstance::kBillboard) {
-    if (billboard_ == nullptr || billboardPending_.load(std::memory_order_acquire) != 0 ||
+    if (billboardPending_.load(std::memory_order_acquire) != 0 || billboard_ == nullptr ||
         !billboardName_.empty()) {
       return true;
     }
@@ -408,7 +408,7 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
 }
 
 bool CInstanceView::IsMotionObjectFinished() const {
-  return motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
+  return motionPending_.load(std::memory_order_acquire) == 0 && motion_ != nullptr &&
          heldPoly_ == nullptr;
 }
 
@@ -482,7 +482,7 @@ void CInstanceView::CollectShadowSphere(CSphereVolumeList& list) const {
 
 void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
   if (!visible_ || builtType_ < 1 || builtType_ > 11) return;
-  if (poly_ != nullptr && polyPending_.load(std::memory_order_acquire) == 0 &&
+  if (polyPending_.load(std::memory_order_acquire) == 0 && poly_ != nullptr &&
       heldPoly_ == nullptr) {
     poly_->PrepareDraw(list);
   }
@@ -490,11 +490,11 @@ void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
     list.Add(motion_);
     if (shadowSphere_ != nullptr && shadowSphere_->IsBuilt()) list.Add(shadowSphere_);
   }
-  if (billboard_ != nullptr && billboardPending_.load(std::memory_order_acquire) == 0 &&
+  if (billboardPending_.load(std::memory_order_acquire) == 0 && billboard_ != nullptr &&
       billboardName_.empty()) {
     list.Add(billboard_);
   }
-  if (particle_ != nullptr && particlePending_.load(std::memory_order_acquire) == 0 &&
+  if (particlePending_.load(std::memory_order_acquire) == 0 && particle_ != nullptr &&
       heldEffect_ == nullptr) {
     list.Add(particle_);
   }
@@ -512,11 +512,11 @@ bool CInstanceView::PrepareParticleView(const CCamera& camera) {
 
 void CInstanceView::ApplyDrawStates() {
   if (!visible_) return;
-  if (poly_ != nullptr && polyPending_.load(std::memory_order_acquire) == 0 &&
+  if (polyPending_.load(std::memory_order_acquire) == 0 && poly_ != nullptr &&
       heldPoly_ == nullptr) {
     poly_->SetDrawStates(false);
   }
-  if (motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
+  if (motionPending_.load(std::memory_order_acquire) == 0 && motion_ != nullptr &&
       heldPoly_ == nullptr) {
     motion_->ApplyDrawFlags();
   }
@@ -524,11 +524,11 @@ void CInstanceView::ApplyDrawStates() {
 
 bool CInstanceView::DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch) {
   if (!visible_ || builtType_ < 1 || builtType_ > 11) return true;
-  if (poly_ != nullptr && polyPending_.load(std::memory_order_acquire) == 0 &&
+  if (polyPending_.load(std::memory_order_acquire) == 0 && poly_ != nullptr &&
       heldPoly_ == nullptr && !poly_->DrawShadow(shadowMap, graph)) {
     return false;
   }
-  if (motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
+  if (motionPending_.load(std::memory_order_acquire) == 0 && motion_ != nullptr &&
       heldPoly_ == nullptr && !motion_->DrawShadow(shadowMap, graph, shadowSwitch)) {
     return false;
   }

@@ -66,6 +66,8 @@ class CInstanceView {
   void ApplyDrawStates();
   bool DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
+  // Whether the next jobs run on the worker (true) or at once on the calling thread.
+  void SetUseWorker(bool use) { useWorker_ = use; }
   // Whether the view still matches the instance: the same type and, per kind, an object made
   // from the instance's current data (and option). A pending object, or none, counts as matching.
   bool IsUpToDate(CSceneInstance* instance, bool option);
@@ -156,7 +158,13 @@ class CInstanceViewList {
     resources_ = resources;
     gameTextures_ = gameTextures;
   }
-  void SetUseWorker(bool use) { useWorker_ = use; }
+  // The list's switch and every view's.
+  void SetUseWorker(bool use) {
+    useWorker_ = use;
+    for (CInstanceView* view : views_) {
+      if (view != nullptr) view->SetUseWorker(use);
+    }
+  }
 
   bool Build(const CInstanceList& instances, const std::vector<int32_t>& options,
              CSurfaceTextureManager* surfaceTextures, IGraphEngine* graph);
