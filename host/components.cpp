@@ -14,6 +14,7 @@
 #include "debugger/app/app.h"
 #include "engine3d/core/app.h"
 #include "engine3d/motion_render/motion_render_services.h"
+#include "engine3d/motion_render/scene_view.h"
 #include "engine3d/particles/particle_effect.h"
 #include "engine3d/particles/tesk_engine_library.h"
 #include "host/debug_plugins.h"
@@ -99,6 +100,8 @@ std::vector<CreationStep> MakeCreationOrder() {
       {"create", "3D engine",
        [](const ComponentContext& context) {
          teskengine::StartMotionRender();
+         // Every engine made from here on draws through the real scene view.
+         teskengine::InstallSceneView();
          teskengine::StartParticles();
          teskapi::StartTeskEngineLibrary();
          return TeskEngine_Init(context.supplier);
@@ -161,6 +164,7 @@ std::vector<TeardownStep> MakeTeardownOrder() {
          TeskEngine_Release();
          teskapi::EndTeskEngineLibrary();
          teskengine::EndParticles();
+         teskengine::SetDefaultSceneViewMaker(nullptr);
          teskengine::EndMotionRender();
        }},
       {"destroy", "sound engine", vosk::DestroySoundEngine},

@@ -244,9 +244,13 @@ bool COrvelEngine::Load(fileimage::CFileImageAnalyser& reader) {
     }
   }
   timer_.lastBuildMs = 0;
+  // A view kept from before the load builds at once as well.
+  if (view_ != nullptr) view_->SetUseWorker(false);
   if (!BuildView()) return false;
   if (view_ != nullptr) view_->SetLoaded();
+  // The view made here has been built at once; its later loads follow the restored switch.
   viewUseWorker_ = useWorker;
+  if (view_ != nullptr) view_->SetUseWorker(useWorker);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "debugger/app/app.h"
 #include "debugger/variables/viewer_app.h"
 #include "engine3d/core/app.h"
+#include "engine3d/motion_render/scene_view.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
 #include "foundation/interface_registry.h"
@@ -260,6 +261,12 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   // The 3D engine's application object is the parts engine's 3D layer engine.
   ASSERT_NE(teskengine::GetApp(), nullptr);
   EXPECT_EQ(partsengine::Get3DLayerEngine(), teskengine::GetApp());
+  {
+    // Engines made from now on draw through the real scene view.
+    teskengine::COrvelEngine engine(&teskengine::GetApp()->GetWorker());
+    engine.CreateView();
+    EXPECT_NE(dynamic_cast<teskengine::COrvelView*>(engine.GetView()), nullptr);
+  }
 
   advengine::CADVEngine* adv = advengine::GetADVEngine();
   ASSERT_NE(adv, nullptr);
@@ -293,6 +300,7 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
 
   DestroyComponents();
   EXPECT_EQ(teskengine::GetApp(), nullptr);
+  EXPECT_FALSE(teskengine::GetDefaultSceneViewMaker());
   EXPECT_EQ(partsengine::Get3DLayerEngine(), nullptr);
   EXPECT_EQ(xvvariable::GetApp(), nullptr);
   EXPECT_EQ(tarn::FindBuiltinDebugPlugin("XvVariable"), nullptr);

@@ -23,6 +23,7 @@ struct ViewScript {
   bool loading = false, ready = true;
   int made = 0, destroyed = 0, builds = 0, draws = 0, loadedMarks = 0;
   bool lastUseWorker = true;
+  bool useWorkerAtLastBuild = true;
 };
 
 class FakeView final : public teskengine::IOrvelSceneView {
@@ -36,6 +37,7 @@ class FakeView final : public teskengine::IOrvelSceneView {
   }
   bool Build(uint32_t) override {
     ++s_.builds;
+    s_.useWorkerAtLastBuild = s_.lastUseWorker;
     return s_.buildResult;
   }
   bool Draw() override {
@@ -243,11 +245,29 @@ TEST_F(OrvelEngine, ImageRoundTripsAndRestoresTheView) {
   EXPECT_NE(loaded.GetView(), nullptr);
   EXPECT_EQ(other.builds, 1);
   EXPECT_EQ(other.loadedMarks, 1);
-  EXPECT_FALSE(other.lastUseWorker);  // the view made by the load builds at once
+  EXPECT_FALSE(other.useWorkerAtLastBuild);  // the view made by the load builds at once
+  // Afterwards the view follows the restored switch, as the engine does.
+  EXPECT_TRUE(other.lastUseWorker);
   EXPECT_TRUE(loaded.GetViewUseWorker());
   fileimage::CFileImageMaker again;
   ASSERT_TRUE(loaded.Save(again));
   EXPECT_EQ(again.GetBytes(), first);
+}
+
+// The switch a load restores reaches the view the load keeps or makes, on and off alike.
+TEST_F(OrvelEngine, ALoadHandsTheRestoredUseWorkerSwitchToTheView) {
+  ASSERT_TRUE(engine_->SetDrawMode(1));
+  std::vector<uint8_t> image = Save();
+  for (const bool saved : {true, false, true}) {
+    image[image.size() - 2] = saved ? 1 : 0;
+    script_.lastUseWorker = !saved;
+    fileimage::CFileImageAnalyser reader(image);
+    ASSERT_TRUE(engine_->Load(reader)) << saved;
+    ASSERT_NE(engine_->GetView(), nullptr);
+    EXPECT_FALSE(script_.useWorkerAtLastBuild) << saved;
+    EXPECT_EQ(script_.lastUseWorker, saved);
+    EXPECT_EQ(engine_->GetViewUseWorker(), saved);
+  }
 }
 
 TEST_F(OrvelEngine, ASuspendedImageLoadsSuspended) {
