@@ -13,6 +13,7 @@
 #include "data/pass_register.h"
 #include "debugger/app/app.h"
 #include "engine3d/core/app.h"
+#include "engine3d/core/model/poly_data.h"
 #include "engine3d/motion_render/motion_render_services.h"
 #include "engine3d/motion_render/scene_view.h"
 #include "engine3d/particles/particle_effect.h"
@@ -99,6 +100,10 @@ std::vector<CreationStep> MakeCreationOrder() {
       // object is given the supplier.
       {"create", "3D engine",
        [](const ComponentContext& context) {
+         // The core's polygon data loader, then the later libraries' loaders and services.
+         teskengine::ResourceLoaderSet loaders = teskengine::GetResourceLoaders();
+         loaders.poly = teskengine::GetPolyDataLoader();
+         teskengine::RegisterResourceLoaders(loaders);
          teskengine::StartMotionRender();
          // Every engine made from here on draws through the real scene view.
          teskengine::InstallSceneView();
@@ -166,6 +171,11 @@ std::vector<TeardownStep> MakeTeardownOrder() {
          teskengine::EndParticles();
          teskengine::SetDefaultSceneViewMaker(nullptr);
          teskengine::EndMotionRender();
+         teskengine::ResourceLoaderSet loaders = teskengine::GetResourceLoaders();
+         if (loaders.poly == teskengine::GetPolyDataLoader()) {
+           loaders.poly = nullptr;
+           teskengine::RegisterResourceLoaders(loaders);
+         }
        }},
       {"destroy", "sound engine", vosk::DestroySoundEngine},
       {"clear", "sound information table", vosk::ClearSoundInformation},

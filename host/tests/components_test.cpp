@@ -12,6 +12,7 @@
 #include "debugger/app/app.h"
 #include "debugger/variables/viewer_app.h"
 #include "engine3d/core/app.h"
+#include "engine3d/core/model/poly_data.h"
 #include "engine3d/motion_render/scene_view.h"
 #include "foundation/codec.h"
 #include "foundation/host_interfaces.h"
@@ -267,6 +268,8 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
     engine.CreateView();
     EXPECT_NE(dynamic_cast<teskengine::COrvelView*>(engine.GetView()), nullptr);
   }
+  // Models load: the polygon data loader is registered.
+  EXPECT_EQ(teskengine::GetResourceLoaders().poly, teskengine::GetPolyDataLoader());
 
   advengine::CADVEngine* adv = advengine::GetADVEngine();
   ASSERT_NE(adv, nullptr);
@@ -301,6 +304,7 @@ TEST_F(Components, RealOrderMakesOneCanvasMakerAndTheTeardownClearsEverything) {
   DestroyComponents();
   EXPECT_EQ(teskengine::GetApp(), nullptr);
   EXPECT_FALSE(teskengine::GetDefaultSceneViewMaker());
+  EXPECT_EQ(teskengine::GetResourceLoaders().poly, nullptr);
   EXPECT_EQ(partsengine::Get3DLayerEngine(), nullptr);
   EXPECT_EQ(xvvariable::GetApp(), nullptr);
   EXPECT_EQ(tarn::FindBuiltinDebugPlugin("XvVariable"), nullptr);

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "engine3d/core/app.h"
+#include "engine3d/core/model/poly_data.h"
+#include "engine3d/motion_render/motion_render_services.h"
+#include "engine3d/motion_render/scene_view.h"
 #include "engine3d/particles/tesk_engine_library.h"
 #include "engine3d/particles/tesk_engine_table.h"
 #include "foundation/component_supplier.h"
@@ -112,6 +115,10 @@ class TeskHarness::Supplier final : public common::RefCounted<IComponentSupplier
 
 struct TeskHarness::SavedLibrary {
   brelvm::testing::SavedBuiltinRegistration tesk{"TeskEngine"};
+  // What the GL start replaces: the default scene view and the resource loaders.
+  bool drawing = false;
+  teskengine::SceneViewMaker maker;
+  teskengine::ResourceLoaderSet loaders;
 };
 
 TeskHarness::TeskHarness() : saved_(std::make_unique<SavedLibrary>()) {
@@ -124,6 +131,12 @@ TeskHarness::TeskHarness() : saved_(std::make_unique<SavedLibrary>()) {
     }
     if (ownReader_) imagereader::DestroyImageReader();
     ownReader_ = false;
+    if (saved_->drawing) {
+      teskengine::EndMotionRender();
+      teskengine::SetDefaultSceneViewMaker(saved_->maker);
+      teskengine::RegisterResourceLoaders(saved_->loaders);
+      saved_->drawing = false;
+    }
   };
 }
 
@@ -139,6 +152,15 @@ bool TeskHarness::Start(bool gl) {
   }
   if (gl) {
     if (!world().StartSprites()) return false;
+    // As the game starts the 3D engine: models load and engines draw through the scene view.
+    saved_->drawing = true;
+    saved_->maker = teskengine::GetDefaultSceneViewMaker();
+    saved_->loaders = teskengine::GetResourceLoaders();
+    teskengine::ResourceLoaderSet loaders = saved_->loaders;
+    loaders.poly = teskengine::GetPolyDataLoader();
+    teskengine::RegisterResourceLoaders(loaders);
+    teskengine::StartMotionRender();
+    teskengine::InstallSceneView();
   } else {
     recording_ = std::make_unique<rendertest::RecordingGraphEngine>();
     world().host().renderer = recording_.get();

@@ -89,7 +89,9 @@ class TeskHarness {
   PartsHarness& parts() { return parts_; }
   PartsWorld& world() { return parts_.world(); }
   // Starts the picture services, the renderer (the world's GL renderer, or with gl false a
-  // recording renderer that draws nothing), the GUI engine and the application object.
+  // recording renderer that draws nothing), the GUI engine and the application object. With the
+  // GL renderer the 3D engine starts as the game starts it: the polygon data loader, the motion
+  // render services and the scene view are in place until the harness ends.
   bool Start(bool gl = true);
   teskengine::CApp& app();
   TeskModelEngine& models() { return models_; }
