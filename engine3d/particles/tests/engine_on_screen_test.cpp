@@ -165,3 +165,47 @@ TEST(EngineOnScreen, ASpriteDrawingAnEnginesPluginShowsTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script makes a 3D layer part, takes its engine, draws it, and places a type-1 instance of the
+// model 1.5 to the right, 0.5 up and 20 ahead, turned a quarter about Z: the 2 x 0.5 plate then
+// stands 0.5 wide and 2 high there.
+TEST(EngineOnScreen, AScriptPlacedAndTurnedInstanceDrawsWhereTheCameraPutsIt) {
+  TeskHarness h;
+  WriteArchive(h, 1.0f, 0.25f);
+  ASSERT_TRUE(h.Start());
+  testsupport::PartsScript s;
+  testsupport::DeclareTeskEngine(s);
+  s.Store("made", 538, {7, 1})
+      .Store("engine", 539, {7, 1})
+      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
+      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
+      .StoreFrom("TeskEngine", "typed", 10,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), 1})
+      .StoreFrom("TeskEngine", "loaded", 6,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("plate")})
+      .StoreFrom("TeskEngine", "placed", 11,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), 1.5f, 0.5f, 20.0f})
+      .StoreFrom("TeskEngine", "turned", 16,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), 90.0f});
+  ASSERT_TRUE(h.parts().Run(s));
+  for (const char* answer : {"made", "drawn", "typed", "loaded", "placed", "turned"}) {
+    EXPECT_EQ(h.parts().vm().Int(answer), 1) << answer;
+  }
+  const int32_t engine = h.parts().vm().Int("engine");
+  ASSERT_EQ(engine, 0);
+  ASSERT_EQ(h.parts().vm().Int("n"), 0);
+  h.app().GetEngine(engine)->model.textureFilter = 0;
+  const common::Ref<ISurface> frame =
+      common::Ref<ISurface>::Adopt(SettledFrame(h, engine, [&h] {
+        // The game's frame: the controllers' update queues the parts' sprites.
+        testsupport::PartsScript frameStep;
+        frameStep.Call(12, {16, 0, 0});
+        ASSERT_TRUE(h.parts().Run(frameStep));
+      }));
+  ASSERT_NE(frame, nullptr);
+  ExpectRectangle(frame.get(), Screen(20.0f), 1.5, 0.5, 0.25, 1.0);
+}
+
+}  // namespace
