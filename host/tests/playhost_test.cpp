@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "engine3d/core/model/poly_data.h"
+#include "engine3d/particles/tesk_engine_table.h"
 #include "foundation/engine_text.h"
 #include "tests/support/assembler/script_file.h"
 #include "tests/support/assembler/text_parser.h"
@@ -26,8 +29,10 @@
 #include "tests/support/kpa_writer.h"
 #include "tests/support/notice_capture.h"
 #include "tests/support/parts_harness.h"
+#include "tests/support/pol_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/x11_drive.h"
+#include "tests/support/zrc_writer.h"
 #include "platform/settings_store.h"
 #include "tests/support/vm_harness.h"
 #include "tests/support/scoped_env.h"
@@ -936,6 +941,147 @@ TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
   }
   EXPECT_EQ(rgb(0, 0), 0u);
   EXPECT_EQ(rgb(1023, 767), 0u);
+}
+
+// A flat plate of half sides 1 and 0.25, both-sided and unlit, in the colour 0xFF3366CC, stored in
+// the game's 3D archive as the model "plate" (no property file).
+std::string PlateArchive() {
+  testsupport::PolObjectDesc o;
+  o.name = "plate(both)(nolighting)";
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& c : corners) {
+    testsupport::PolVertexDesc v;
+    v.x = c[0] * 1.0f / teskengine::CPolyData::kPOLScale;
+    v.y = c[1] * 0.25f / teskengine::CPolyData::kPOLScale;
+    o.vertices.push_back(v);
+    o.uv1.push_back({0.0f, 0.0f});
+  }
+  o.colours = {0xFF3366CCu};
+  const uint32_t faces[2][3] = {{0, 2, 1}, {1, 2, 3}};
+  for (const auto& f : faces) {
+    testsupport::PolFaceDesc face;
+    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
+    o.faces.push_back(face);
+  }
+  testsupport::PolDesc model;
+  model.materials = {{"plain"}};
+  model.objects = {o};
+  const std::vector<uint8_t> pol = testsupport::WritePol(model);
+  testsupport::ZRCArchiveDesc archive;
+  archive.entries = {{"plate\\plate.pol", std::string(pol.begin(), pol.end())}};
+  const std::vector<uint8_t> bytes = testsupport::BuildZRC(archive);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A game as a new user writes one: the script makes a 3D layer part (PartsEngine), takes its
+// engine, draws it, places the plate 1.5 right, 0.5 up and 20 ahead of the default camera and
+// turns it a quarter about Z (TeskEngine); then runs frames (controllers, models, sprites,
+// present) and says "ready" once the engine has had nothing to load for three frames. Alt+S on
+// the X server saves the screen; the plate stands 0.5 wide and 2 high there, the rest is black.
+TEST(PlayHostX11, AScriptPlacedModelShowsInTheScreenshot) {
+  if (!HaveX11AndXdotool()) GTEST_SKIP() << kNeedsX11;
+  const auto tesk = [](const std::string& function) {
+    return "  CALLHLL TeskEngine " + function + "\n";
+  };
+  const std::string en = GlobalValue("engine"), n = GlobalValue("n");
+  const std::string frame =
+      "  PUSH 16\n  PUSH 0\n  PUSH 0\n  CALLHLL PartsEngine UpdateControllers\n"
+      "  CALLHLL GlimberModelEngine RestoreAllModels\n  POP\n"
+      "  CALLHLL PirrowSpriteEngine DrawFrame\n  POP\n"
+      "  CALLHLL SystemService PresentScreen\n  POP\n";
+  const std::string body =
+      std::string(kOpenLog) + LogInt("made", PartsCall("CreateParts3DLayer", {"7", "1"})) +
+      StoreInt("engine", PartsCall("GetParts3DLayerEngine", {"7", "1"})) +
+      LogInt("drawn", en + "  PUSH 1\n" + tesk("SetDrawMode")) +
+      StoreInt("n", en + tesk("CreateInstance")) +
+      LogInt("typed", en + n + "  PUSH 1\n" + tesk("SetInstanceType")) +
+      LogInt("loaded", en + n + "  S_PUSH \"plate\"\n" + tesk("LoadInstance")) +
+      LogInt("placed", en + n + "  F_PUSH 1.5\n  F_PUSH 0.5\n  F_PUSH 20.0\n" +
+                           tesk("SetInstancePos")) +
+      LogInt("turned", en + n + "  F_PUSH 90.0\n" + tesk("SetRotateZ")) + "loop:\n" + frame +
+      "  CALLSYS system.PumpMessages\n  PUSH 10\n  CALLSYS system.Sleep\n" +
+      GlobalValue("quiet") + "  PUSH 3\n  GTE\n  IFNZ keys\n" + en + tesk("IsLoading") +
+      "  IFNZ keys\n" + PushGlobal("quiet") + "  INC\n" + GlobalValue("quiet") +
+      "  PUSH 3\n  LT\n  IFNZ keys\n" + LogLine("ready") +
+      "keys:\n  PUSH 27\n  CALLHLL QuadeInputEngine IsKeyDown\n  IFZ loop\n" + LogLine("escape") +
+      kExit;
+  const std::string head =
+      std::string(kLogLibrary) + ".library GlimberModelEngine\n.hllfunc RestoreAllModels int\n" +
+      ".library PirrowSpriteEngine\n.hllfunc DrawFrame bool\n" + kInputLibrary +
+      kVolumeGroupFunctions +
+      ".hllfunc GetGameVersion int\n"
+      ".hllfunc Unused int\n"
+      ".hllfunc GetGameName void\n.param name ref@string\n"
+      ".hllfunc IsFullScreen int\n"
+      ".hllfunc ChangeNormalScreen int\n"
+      ".hllfunc ChangeFullScreen int\n"
+      ".hllfunc InitWindowPosition int\n"
+      ".hllfunc PresentScreen int\n"
+      ".global engine int\n.global n int\n.global quiet int = 0\n";
+  scriptasm::Program program;
+  testsupport::DeclarePartsEngine(program);
+  testsupport::DeclareLibrary(program, "TeskEngine", teskapi::kTeskEngineFunctions);
+  ASSERT_TRUE(scriptasm::ParseAssembly(Script(body, head), program));
+  GameFolder game(program);
+  game.Write("Data/3DData.red", PlateArchive());
+
+  Process run(game, {}, {"SDL_VIDEODRIVER=x11"});
+  ASSERT_TRUE(run.WaitForLog("[t] ready")) << run.StderrText();
+  ASSERT_FALSE(FocusGameWindow().empty());
+  Xdotool("key alt+s");
+  const std::string folder = game.Path("SaveData/Screenshot");
+  std::string shot;
+  // The deadline guards against a hang only; the loop waits for the file.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (shot.empty() && run.Running() && std::chrono::steady_clock::now() < until) {
+    shot = FirstBitmap(folder);
+    if (shot.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Xdotool("key Escape");
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << run.StderrText();
+  EXPECT_EQ(result.log,
+            "[t] made=1\n[t] drawn=1\n[t] typed=1\n[t] loaded=1\n[t] placed=1\n[t] turned=1\n"
+            "[t] ready\n[t] escape\n")
+      << run.StderrText();
+  ASSERT_FALSE(shot.empty()) << run.StderrText();
+
+  const std::string bmp = ReadAll(shot);
+  ASSERT_GE(bmp.size(), 54u);
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
+           uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24;
+  };
+  const uint32_t width = u32(18), height = u32(22), offset = u32(10);
+  ASSERT_EQ(width, 1024u);
+  ASSERT_EQ(height, 768u);
+  const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+  ASSERT_EQ(bmp.size(), size_t(offset) + stride * height);
+  auto rgb = [&](int32_t x, int32_t y) {
+    const size_t at = offset + size_t(int32_t(height) - 1 - y) * stride + size_t(x) * 3;
+    return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 |
+           uint32_t(uint8_t(bmp[at]));
+  };
+  // The default camera: at the origin looking along +Z, a 45-degree horizontal view over an
+  // 800 x 600 viewport at the top left; (x, y, z) lies at (400 + k x, 300 - k y),
+  // k = 400 / (z tan 22.5°).
+  const double k = 400.0 / (20.0 * std::tan(22.5 * 3.14159265358979 / 180.0));
+  const auto px = [&](double x) { return int32_t(std::floor(400.0 + k * x)); };
+  const auto py = [&](double y) { return int32_t(std::floor(300.0 - k * y)); };
+  const int32_t left = px(1.25), right = px(1.75), top = py(1.5), bottom = py(-0.5);
+  ASSERT_GT(right - left, 8);
+  for (int32_t y = 0; y < int32_t(height); ++y) {
+    for (int32_t x = 0; x < int32_t(width); ++x) {
+      const bool inside = x >= left + 2 && x < right - 2 && y >= top + 2 && y < bottom - 2;
+      const bool outside = x < left - 2 || x >= right + 2 || y < top - 2 || y >= bottom + 2;
+      if (inside) {
+        ASSERT_EQ(rgb(x, y), 0x3366CCu) << x << "," << y;
+      }
+      if (outside) {
+        ASSERT_EQ(rgb(x, y), 0u) << x << "," << y;
+      }
+    }
+  }
 }
 
 // SystemService reaches the sound engine's volume groups: the start ini defines three groups, the
