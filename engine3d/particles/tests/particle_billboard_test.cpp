@@ -328,7 +328,7 @@ TEST_F(ParticleDrawer, TheQueueSortsFarFirstThenByPictureBlendAndColourAndBatche
   }
   EXPECT_EQ(drawn, expectedDraws);
   EXPECT_TRUE(engine_->record().HasInOrder({"SetDepthTest 1", "SetDepthWrite 0", "SetCullMode 0",
-                                            "BindVB", "SetCullMode 2"}));
+                                            "BindVB v" + v.substr(6), "SetCullMode 2"}));
   EXPECT_EQ(engine_->record().Count("SetBlendKind 3"), aFirst ? 4 : 3);  // the added batches
   EXPECT_EQ(engine_->record().Count("SetBlendKind 0"), 1);  // blend 0, picture without alpha
 }
