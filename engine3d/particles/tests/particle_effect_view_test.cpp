@@ -368,6 +368,12 @@ TEST_F(ParticleView, BillboardsDrawInPassFourInOneBatchPerPicture) {
 // is reallocating (the sanitizers watch).
 TEST_F(ParticleView, ThreadedEditsDuringABuild) {
   auto effect = Effect(kThreeEmitters);
+  // Long key lists make the copy take long enough for the edits to meet it.
+  for (teskengine::CEmitter& e : effect->emitters) {
+    for (int k = 0; k < 4000; ++k) {
+      e.sizeKeys.emplace_back(k, 1, teskengine::CEmitterSize(1.0f));
+    }
+  }
   std::vector<size_t> counts;
   std::thread worker([&] {
     for (int i = 0; i < 40; ++i) {
@@ -375,12 +381,15 @@ TEST_F(ParticleView, ThreadedEditsDuringABuild) {
       if (view.Build(effect.get(), nullptr)) counts.push_back(view.particleCount());
     }
   });
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     thread::CCriticalLock lock(effect->EditLock());
     teskengine::CEmitter& e = effect->emitters[size_t(i % 3)];
     e.positionKeys.emplace_back(200 + i, 1, teskengine::CEmitterPos(float(i), 0, 0, 0, 0));
     if (e.positionKeys.size() > 8) e.positionKeys.erase(e.positionKeys.begin() + 2);
     e.particleCount = 1 + i % 5;
+    // Reallocated on every edit: a build reading it unlocked would read freed memory.
+    e.sizeKeys.emplace_back(i, 1, teskengine::CEmitterSize(2.0f));
+    e.sizeKeys.shrink_to_fit();
     ++effect->editCounter;
   }
   worker.join();
