@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine3d/core/engine3d_seams.h"
+#include "engine3d/core/resources/game_texture.h"
 #include "foundation/math_kit.h"
 #include "foundation/ref.h"
 
@@ -24,8 +25,7 @@ class IVertexBuffer;
 
 namespace teskengine {
 
-class CGameTexture;
-class CGameTextureManager;
+class CEmitter;
 class CParticleEffect;
 class CRenderer;
 

@@ -399,7 +399,8 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
       return true;
     }
     if (particle_->Update(instance, frame, graph)) return true;
-    return ReportError(ENGINE_TEXT("パーティクルエフェクトビューのビルドに失敗しました"));
+    // A view that fails once fails every frame: one report.
+    return ReportErrorOnce(ENGINE_TEXT("パーティクルエフェクトビューのビルドに失敗しました"));
   }
   if (builtType_ == CSceneInstance::kDebugLines) {
     if (instance->debugLines.empty()) {
