@@ -175,16 +175,18 @@ void BM_QueueSort(benchmark::State& state) {
   std::vector<teskengine::CParticleBillboard*> order(q.drawer.queue().begin(),
                                                      q.drawer.queue().end());
   std::shuffle(order.begin(), order.end(), random);
+  // The drawer reads each billboard's keys as it is queued; Arg 1 counts the queuing too.
+  const bool withQueue = state.range(1) != 0;
   for (auto _ : state) {
-    state.PauseTiming();
+    if (!withQueue) state.PauseTiming();
     q.drawer.ClearQueue();
     for (auto* b : order) q.drawer.Queue(b);
-    state.ResumeTiming();
+    if (!withQueue) state.ResumeTiming();
     q.drawer.SortQueue();
     benchmark::DoNotOptimize(q.drawer.queue().data());
   }
 }
-BENCHMARK(BM_QueueSort)->Arg(10000);
+BENCHMARK(BM_QueueSort)->Args({10000, 0})->Args({10000, 1});
 
 void BM_StableSortKeys(benchmark::State& state) {
   std::mt19937 random(3);
@@ -193,9 +195,7 @@ void BM_StableSortKeys(benchmark::State& state) {
   std::shuffle(keys.begin(), keys.end(), random);
   std::vector<float> work;
   for (auto _ : state) {
-    state.PauseTiming();
     work = keys;
-    state.ResumeTiming();
     std::stable_sort(work.begin(), work.end(), std::greater<float>());
     benchmark::DoNotOptimize(work.data());
   }

@@ -2,6 +2,7 @@
 #include "engine3d/particles/particle_billboard.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -292,14 +293,27 @@ void CParticleBillboardDrawer::ReleaseVertexBuffer() {
 
 namespace {
 
-// Sorts [first, first + n) stably by DrawsBefore, the left half moved out into `work`.
-void MergeSort(CParticleBillboard** first, size_t n, CParticleBillboard** work) {
+// DrawsBefore over the keys read out.
+template <class Key>
+bool KeyDrawsBefore(const Key& a, const Key& b) {
+  if (a.depth != b.depth) return a.depth > b.depth;
+  if (a.texture != b.texture) return a.texture < b.texture;
+  if (a.blend != b.blend) return a.blend < b.blend;
+  for (int i = 0; i < 4; ++i) {
+    if (a.add[i] != b.add[i]) return a.add[i] < b.add[i];
+  }
+  return false;
+}
+
+// Sorts [first, first + n) stably, the left half moved out into `work` ((n + 1) / 2 records).
+template <class Key>
+void MergeSort(Key* first, size_t n, Key* work) {
   if (n < 2) return;
-  if (n <= 8) {
+  if (n <= 16) {
     for (size_t i = 1; i < n; ++i) {
-      CParticleBillboard* item = first[i];
+      Key item = first[i];
       size_t j = i;
-      for (; j > 0 && item->DrawsBefore(*first[j - 1]); --j) first[j] = first[j - 1];
+      for (; j > 0 && KeyDrawsBefore(item, first[j - 1]); --j) first[j] = first[j - 1];
       first[j] = item;
     }
     return;
@@ -307,12 +321,12 @@ void MergeSort(CParticleBillboard** first, size_t n, CParticleBillboard** work) 
   const size_t left = (n + 1) / 2;
   MergeSort(first, left, work);
   MergeSort(first + left, n - left, work);
-  if (!first[left]->DrawsBefore(*first[left - 1])) return;  // already in order
-  std::memcpy(work, first, left * sizeof *work);
+  if (!KeyDrawsBefore(first[left], first[left - 1])) return;  // already in order
+  std::copy(first, first + left, work);
   size_t a = 0, b = left, out = 0;
   while (a < left && b < n) {
     // The right one goes first only when it strictly draws before: equal keys keep their order.
-    if (first[b]->DrawsBefore(*work[a])) {
+    if (KeyDrawsBefore(first[b], work[a])) {
       first[out++] = first[b++];
     } else {
       first[out++] = work[a++];
@@ -323,10 +337,22 @@ void MergeSort(CParticleBillboard** first, size_t n, CParticleBillboard** work) 
 
 }  // namespace
 
+void CParticleBillboardDrawer::Queue(CParticleBillboard* billboard) {
+  queue_.push_back(billboard);
+  SortKey k;
+  k.depth = billboard->depth();
+  k.texture = billboard->TextureKey();
+  k.blend = billboard->blendType();
+  for (int c = 0; c < 4; ++c) k.add[c] = billboard->addColour()[c];
+  k.billboard = billboard;
+  keys_.push_back(k);
+}
+
 void CParticleBillboardDrawer::SortQueue() {
   if (queue_.size() < 2) return;
-  work_.resize((queue_.size() + 1) / 2);
-  MergeSort(queue_.data(), queue_.size(), work_.data());
+  work_.resize((keys_.size() + 1) / 2);
+  MergeSort(keys_.data(), keys_.size(), work_.data());
+  for (size_t i = 0; i < keys_.size(); ++i) queue_[i] = keys_[i].billboard;
 }
 
 bool CParticleBillboardDrawer::PrepareVertexBuffer(IGraphEngine* graph) {

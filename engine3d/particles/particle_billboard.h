@@ -133,9 +133,14 @@ class CParticleBillboardDrawer {
   CParticleBillboardDrawer& operator=(const CParticleBillboardDrawer&) = delete;
   virtual ~CParticleBillboardDrawer() { ReleaseVertexBuffer(); }
 
-  void ClearQueue() { queue_.clear(); }
-  void Queue(CParticleBillboard* billboard) { queue_.push_back(billboard); }
-  // The stable sort by CParticleBillboard::DrawsBefore.
+  void ClearQueue() {
+    queue_.clear();
+    keys_.clear();
+  }
+  // Queues the billboard with its sort keys as they stand now (its depth, picture, blend and
+  // added colour for this frame are set before it is queued).
+  void Queue(CParticleBillboard* billboard);
+  // The stable sort by CParticleBillboard::DrawsBefore (over each billboard's keys read once).
   void SortQueue();
   // A buffer of 6 vertices per queued billboard: made when missing, made again only when it
   // holds fewer (it grows and never shrinks).
@@ -151,8 +156,18 @@ class CParticleBillboardDrawer {
   IVertexBuffer* vertexBuffer() const { return buffer_; }
 
  private:
+  // A billboard's sort keys, read when it is queued, so that the sort compares flat records.
+  struct SortKey {
+    float depth;
+    uint32_t texture;
+    int32_t blend;
+    float add[4];
+    CParticleBillboard* billboard;
+  };
+
   std::vector<CParticleBillboard*> queue_;
-  std::vector<CParticleBillboard*> work_;  // the merge sort's buffer, kept between frames
+  std::vector<SortKey> keys_;  // one per queued billboard, in queue order until sorted
+  std::vector<SortKey> work_;  // the merge sort's buffer, kept between frames
   IVertexBuffer* buffer_ = nullptr;        // one reference
 };
 

@@ -307,10 +307,14 @@ bool CParticleObjectView::UpdateParticle(bool visible, const ParticleInstance& i
   math::Vector3 up = scene.cameraUp, right = scene.cameraRight;
   math::Vector3 target = scene.cameraPosition;
   bool facing = true;
-  const math::Vector3 w = Transform(Normalised(start_.flightDirection), instance.rotation);
   int32_t posture = e.postureType;
   if ((posture == 2 || posture == 3 || posture == 5) && IsZero(start_.flightDirection)) {
     posture = 1;
+  }
+  // The flight direction as the instance turns it; only the flight postures need it.
+  math::Vector3 w{0.0f, 0.0f, 0.0f};
+  if (posture == 2 || posture == 3 || posture == 5) {
+    w = Transform(Normalised(start_.flightDirection), instance.rotation);
   }
   switch (posture) {
     case 0:
