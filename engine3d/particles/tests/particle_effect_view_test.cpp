@@ -12,14 +12,20 @@
 #include <vector>
 
 #include "engine3d/core/error_log.h"
+#include "engine3d/core/model/poly_data.h"
+#include "engine3d/core/resources/surface_texture.h"
+#include "engine3d/core/scene/poly_object.h"
 #include "engine3d/core/resources/game_texture.h"
 #include "engine3d/core/sqt.h"
 #include "engine3d/core/tests/picture_fixture.h"
 #include "engine3d/motion_render/billboard.h"
+#include "engine3d/motion_render/motion_render_services.h"
 #include "engine3d/motion_render/renderer/renderer.h"
+#include "engine3d/motion_render/tests/motion_model.h"
 #include "engine3d/particles/tests/picture_recording_engine.h"
 #include "foundation/common.h"
 #include "foundation/engine_text.h"
+#include "tests/support/pol_writer.h"
 
 namespace particleviewtest {
 
@@ -361,6 +367,67 @@ TEST_F(ParticleView, BillboardsDrawInPassFourInOneBatchPerPicture) {
   EXPECT_NE(draws[0].find(" 0 " + std::to_string(2 * queued)), std::string::npos) << draws[0];
   EXPECT_TRUE(view->IsAlpha());
   EXPECT_EQ(view->GetDepth(), -std::numeric_limits<float>::max());
+}
+
+// Polygon particles through the static polygon object: the model loads from the effect's folder,
+// each live particle's object is placed, scaled and coloured with the instance's values and
+// handed over back to front, and drawn in the passes the object draws in.
+TEST_F(ParticleView, PolygonParticlesPlaceTheirModels) {
+  teskengine::RegisterResourceLoaders({teskengine::GetPolyDataLoader(), nullptr, nullptr});
+  // The meshes draw through the motion-render library's set-up.
+  teskengine::RegisterMotionRenderServices(teskengine::GetMotionRenderServiceObject());
+  const std::vector<uint8_t> pol = testsupport::WritePol(motiontest::StripDesc(false));
+  Loose("fx\\rock\\rock.pol", pol);
+  Loose("fx\\rock\\rock.opr", {});
+  auto effect = Effect(
+      "オブジェクト \"rocks\" = { 種類 = ポリゴンオブジェクト ポリゴン = \"rock\" 姿勢タイプ = なし "
+      "個数 = 2 開始サイズ = 2 終了サイズ = 2 開始Ｙ回転角度 = 90 終了Ｙ回転角度 = 90 "
+      "位置リスト = { 0, 0, 0, 1 }, { 10, 0, 0, 5 } "
+      "乗算カラーリスト = { 0, 0.5, 1, 1, なし } }");
+  teskengine::CSurfaceTextureManager surfaces;  // what the polygon models build with
+  auto view = std::make_unique<CParticleEffectView>(manager_->GetGameTextureManager(),
+                                                    manager_.get());
+  ASSERT_TRUE(view->Build(effect.get(), &surfaces));
+  ASSERT_TRUE(view->Create(engine_.get()));
+  ASSERT_EQ(view->particleCount(), 2u);
+  ASSERT_NE(view->particle(0)->polygonObject(), nullptr);
+  teskengine::ParticleInstance instance = At(effect.get(), 10);
+  instance.scale = {3, 1, 1};
+  instance.mulColour[1] = 0.5f;
+  instance.addColour[2] = 0.25f;
+  teskengine::ParticleFrame scene;
+  scene.cameraPosition = {0, 0, -10};
+  ASSERT_TRUE(view->Update(instance, scene, engine_.get()));
+  ASSERT_EQ(view->polygonDrawables().size(), 2u);
+  // Back to front: the particle at z 5 first.
+  EXPECT_EQ(view->polygonDrawables()[0], view->particle(1)->polygonObject());
+  const teskengine::CPolyObject& rock = *view->particle(0)->polygonObject();
+  EXPECT_FLOAT_EQ(rock.position.z, 1);
+  // Size 2 x the instance's X scale 3 is 6; X gets the scale once more.
+  EXPECT_FLOAT_EQ(rock.scale.x, 3 * 6);
+  EXPECT_FLOAT_EQ(rock.scale.y, 1 * 6);
+  EXPECT_FLOAT_EQ(rock.scale.z, 1 * 6);
+  EXPECT_FLOAT_EQ(rock.mulColour[0], 0.5f);
+  EXPECT_FLOAT_EQ(rock.mulColour[1], 0.5f);
+  EXPECT_FLOAT_EQ(rock.addColour[2], 0.25f);
+  // Turned 90 degrees about Y: +X goes to -Z.
+  EXPECT_NEAR(rock.baseMatrix.m[2], -1.0f, 1e-5f);
+  engine_->record().calls.clear();
+  for (int32_t pass = 0; pass < 6; ++pass) EXPECT_TRUE(view->Draw(pass, &renderer_, engine_.get()));
+  EXPECT_GT(engine_->record().Count("DrawIndexed"), 0);
+  // Clear gives the buffers back; Create makes them again.
+  view->Clear();
+  EXPECT_FALSE(rock.IsDrawable());
+  ASSERT_TRUE(view->Create(engine_.get()));
+  ASSERT_TRUE(view->Update(instance, scene, engine_.get()));
+  EXPECT_TRUE(rock.IsDrawable());
+  // A model that is not there fails the build.
+  auto missing = Effect("オブジェクト \"x\" = { 種類 = ポリゴンオブジェクト ポリゴン = \"stone\" }");
+  CParticleEffectView failed(manager_->GetGameTextureManager(), manager_.get());
+  EXPECT_FALSE(failed.Build(missing.get(), &surfaces));
+  teskengine::RegisterResourceLoaders({});
+  teskengine::RegisterMotionRenderServices(nullptr);
+  Errors();
 }
 
 // An edit of the effect on this thread while a worker builds views from it: the build copies
