@@ -318,100 +318,124 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     const PolyNormalKey key{n[0], n[1], n[2], position, objectKey, sub};
     return linearNormalSearch_ ? normalKeys.FindLinear(key) : normalKeys.Find(key);
   };
-  std::map<int32_t, std::vector<CPolyFace>> bySub;
+  // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
+  // faces come: a face whose new bones would pass the limit starts the next mesh.
+  struct SubMeshes {
+    std::vector<CPolyFace> faces;
+    std::bitset<CPOLData::kMaxBones> used;  // bones of the faces since the last cut
+    size_t usedCount = 0;
+    // A bone outside the bone tables: the meshes then gather their bones themselves.
+    bool outside = false;
+    std::vector<size_t> cuts;                   // where each later mesh starts
+    std::vector<std::vector<int32_t>> cutBones;  // the bones of each mesh before a cut
+  };
+  auto usedList = [](const std::bitset<CPOLData::kMaxBones>& used) {
+    std::vector<int32_t> out;
+    for (size_t bone = 0; bone < used.size(); ++bone) {
+      if (used[bone]) out.push_back(int32_t(bone));
+    }
+    return out;
+  };
+  // The newest face of a list is counted against its mesh's bones.
+  auto countBones = [&](SubMeshes& sub) {
+    const CPolyFace& face = sub.faces.back();
+    int32_t added[12];
+    size_t addedCount = 0;
+    for (const CPolyVertex& c : face.corners) {
+      const PolyPosition& p = positions[size_t(c.positionIndex)];
+      for (int b = 0; b < p.boneCount; ++b) {
+        const int32_t bone = p.bones[b];
+        if (bone < 0 || size_t(bone) >= sub.used.size()) {
+          sub.outside = true;
+          continue;
+        }
+        if (sub.used[size_t(bone)]) continue;
+        if (std::find(added, added + addedCount, bone) == added + addedCount) {
+          added[addedCount++] = bone;
+        }
+      }
+    }
+    if (sub.usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
+      sub.cuts.push_back(sub.faces.size() - 1);
+      sub.cutBones.push_back(usedList(sub.used));
+      sub.used.reset();
+      sub.usedCount = 0;
+    }
+    for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
+    sub.usedCount += addedCount;
+  };
+  std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
-  if (!multi) bySub[0].reserve(object.faces.size() * (doubleSided ? 2 : 1));
-  for (size_t f = 0; f < object.faces.size(); ++f) {
-    POLCorner corners[3];
-    uint32_t subIndex = 0;
-    pol.GetFace(objectIndex, f, corners, subIndex);
-    const int32_t sub = multi ? int32_t(subIndex) : 0;
-    std::vector<CPolyFace>& list = bySub[sub];
+  if (!multi) bySub[0].faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
+  for (const POLFace& in : object.faces) {
+    const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
+    SubMeshes& subMeshes = bySub[sub];
+    std::vector<CPolyFace>& list = subMeshes.faces;
     CPolyFace& face = list.emplace_back();
+    // The file's corners in reversed order.
     for (int c = 0; c < 3; ++c) {
-      const POLCorner& in = corners[c];
+      const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
-      const int64_t position = int64_t(base) + in.vertexIndex;
+      const int64_t position = int64_t(base) + in.vertexIndex[k];
       out.positionIndex = int32_t(position);
-      out.normalIndex = normalIndex(in.normal, out.positionIndex, sub);
-      if (in.vertexIndex < 0 || uint64_t(position) >= positions.size()) {
+      out.normalIndex = normalIndex(in.normal[k], out.positionIndex, sub);
+      if (in.vertexIndex[k] < 0 || uint64_t(position) >= positions.size()) {
         return ReportBadPosition(object.name);
       }
       const PolyPosition& p = positions[size_t(position)];
       for (int b = 0; b < 4; ++b) out.boneIndex[b] = b < p.boneCount ? p.bones[b] : -1;
       float* uvs[3] = {out.uv1, out.uv2, out.uv3};
+      const int32_t uvIndex[3] = {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]};
       for (int s = 0; s < 3; ++s) {
-        const int32_t index = in.uvIndex[s];
+        const int32_t index = uvIndex[s];
         if (index < 0 || size_t(index) >= object.texcoords.size()) return false;
         uvs[s][0] = object.texcoords[size_t(index)].u;
         uvs[s][1] = object.texcoords[size_t(index)].v + 1.0f;
       }
-      out.colour = in.colour;
-      out.cornerByte = in.cornerByte;
+      out.colour = in.colour[k];
+      out.cornerByte = in.cornerByte[k];
     }
+    countBones(subMeshes);
     if (doubleSided) {
-      CPolyFace back = face;
+      CPolyFace back = list.back();
       for (int c = 0; c < 3; ++c) {
-        const float negated[3] = {-corners[c].normal[0], -corners[c].normal[1],
-                                  -corners[c].normal[2]};
+        const float* n = in.normal[2 - c];
+        const float negated[3] = {-n[0], -n[1], -n[2]};
         back.corners[c].normalIndex = normalIndex(negated, back.corners[c].positionIndex, sub);
       }
       std::swap(back.corners[1], back.corners[2]);
       back.backFace = 1;
       list.push_back(back);
+      countBones(subMeshes);
     }
   }
 
-  for (auto& [subKey, faces] : bySub) {
+  for (auto& [subKey, subMeshes] : bySub) {
     const int32_t sub = subKey;  // a plain copy for the lambdas
     const CPolyMaterial* resolved = materialList.Find(object.materialIndex, sub);
     const bool sprite = resolved != nullptr && resolved->isSprite;
-    auto open = [&]() {
+    std::vector<CPolyFace>& faces = subMeshes.faces;
+    subMeshes.cutBones.push_back(usedList(subMeshes.used));
+    for (size_t m = 0; m <= subMeshes.cuts.size(); ++m) {
       auto mesh = std::make_unique<CPolyMesh>(object.materialIndex, sub, object.hasUV2,
                                               object.hasUV3, sprite);
       mesh->SetName(object.name);
-      return mesh;
-    };
-    std::unique_ptr<CPolyMesh> mesh = open();
-    std::bitset<CPOLData::kMaxBones> used;
-    size_t usedCount = 0;
-    auto close = [&]() {
-      if (!mesh->Close(positions)) return ReportBadPosition(object.name);
+      const size_t from = m == 0 ? 0 : subMeshes.cuts[m - 1];
+      const size_t to = m < subMeshes.cuts.size() ? subMeshes.cuts[m] : faces.size();
+      if (subMeshes.cuts.empty()) {
+        mesh->faces.swap(faces);
+      } else {
+        mesh->faces.assign(faces.begin() + long(from), faces.begin() + long(to));
+      }
+      // Every corner's position was checked above, so the bones counted are the mesh's own
+      // unless some lie outside the tables.
+      if (subMeshes.outside) {
+        if (!mesh->Close(positions)) return ReportBadPosition(object.name);
+      } else {
+        mesh->usedBones = std::move(subMeshes.cutBones[m]);
+      }
       meshes.push_back(std::move(mesh));
-      return true;
-    };
-    size_t taken = 0;  // faces before this index are in closed meshes
-    for (size_t index = 0; index < faces.size(); ++index) {
-      CPolyFace& face = faces[index];
-      int32_t added[12];
-      size_t addedCount = 0;
-      for (const CPolyVertex& c : face.corners) {
-        const PolyPosition& p = positions[size_t(c.positionIndex)];
-        for (int b = 0; b < p.boneCount; ++b) {
-          const int32_t bone = p.bones[b];
-          if (bone < 0 || size_t(bone) >= used.size() || used[size_t(bone)]) continue;
-          if (std::find(added, added + addedCount, bone) == added + addedCount) {
-            added[addedCount++] = bone;
-          }
-        }
-      }
-      if (usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
-        mesh->faces.assign(faces.begin() + long(taken), faces.begin() + long(index));
-        taken = index;
-        if (!close()) return false;
-        mesh = open();
-        used.reset();
-        usedCount = 0;
-      }
-      for (size_t i = 0; i < addedCount; ++i) used.set(size_t(added[i]));
-      usedCount += addedCount;
     }
-    if (taken == 0) {
-      mesh->faces.swap(faces);
-    } else {
-      mesh->faces.assign(faces.begin() + long(taken), faces.end());
-    }
-    if (!close()) return false;
   }
   return true;
 }

@@ -23,6 +23,11 @@ struct PolyPosition {
 
 class CPolyVertex {
  public:
+  // Made member by member: faces are made in long lists and then filled in, and clearing each
+  // record whole before its members are set costs more than filling it.
+  CPolyVertex() {}
+  CPolyVertex(const CPolyVertex&) = default;
+  CPolyVertex& operator=(const CPolyVertex&) = default;
   virtual ~CPolyVertex() = default;
   int32_t positionIndex = -1;
   int32_t normalIndex = -1;
@@ -36,6 +41,9 @@ class CPolyVertex {
 
 class CPolyFace {
  public:
+  CPolyFace() {}
+  CPolyFace(const CPolyFace&) = default;
+  CPolyFace& operator=(const CPolyFace&) = default;
   virtual ~CPolyFace() = default;
   CPolyVertex corners[3];
   uint32_t backFace = 0;  // 1 on the generated back side of a double-sided face
