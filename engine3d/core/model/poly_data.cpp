@@ -75,10 +75,14 @@ struct CNormalKeyList::Index {
   static constexpr int32_t kEnd = -1;     // next: the last key of its chain
   static constexpr int32_t kHashed = -2;  // next: a key in the table (or a NaN key)
 
-  std::vector<int32_t> head;   // by position: the first key of the chain, or -1
-  std::vector<int32_t> count;  // by position: the keys in the chain
-  std::vector<int32_t> tail;   // by position: the last key of the chain
-  std::vector<int32_t> next;   // by key
+  // By position, side by side so that a search reads one place.
+  struct Chain {
+    int32_t head = -1;  // the first key of the chain, or -1
+    int32_t count = 0;  // the keys in the chain
+    int32_t tail = -1;  // the last key of the chain
+  };
+  std::vector<Chain> chains;
+  std::vector<int32_t> next;  // by key
   std::vector<int32_t> slots;
   size_t used = 0;
 
@@ -100,11 +104,8 @@ struct CNormalKeyList::Index {
     }
   }
   void Position(size_t p) {
-    if (p < head.size()) return;
-    const size_t size = std::min(std::max(p + 1, head.size() * 2), size_t(kDirectPositions));
-    head.resize(size, -1);
-    count.resize(size, 0);
-    tail.resize(size, -1);
+    if (p < chains.size()) return;
+    chains.resize(std::min(std::max(p + 1, chains.size() * 2), size_t(kDirectPositions)));
   }
   // Key i, the newest of the list, which no search found, is indexed.
   void Add(const std::vector<PolyNormalKey>& keys, int32_t i) {
@@ -116,15 +117,16 @@ struct CNormalKeyList::Index {
     if (Direct(key)) {
       const size_t p = size_t(key.positionIndex);
       Position(p);
-      if (count[p] < kChainLength) {
+      Chain& chain = chains[p];
+      if (chain.count < kChainLength) {
         next.push_back(kEnd);
-        if (tail[p] >= 0) {
-          next[size_t(tail[p])] = i;
+        if (chain.tail >= 0) {
+          next[size_t(chain.tail)] = i;
         } else {
-          head[p] = i;
+          chain.head = i;
         }
-        tail[p] = i;
-        ++count[p];
+        chain.tail = i;
+        ++chain.count;
         return;
       }
     }
@@ -139,14 +141,15 @@ struct CNormalKeyList::Index {
                       bool& full) const {
     full = true;
     const size_t p = size_t(key.positionIndex);
-    if (p >= head.size()) {
+    if (p >= chains.size()) {
       full = false;
       return -1;
     }
-    for (int32_t i = head[p]; i >= 0; i = next[size_t(i)]) {
+    const Chain& chain = chains[p];
+    for (int32_t i = chain.head; i >= 0; i = next[size_t(i)]) {
       if (SameNormalKey(keys[size_t(i)], key)) return i;
     }
-    full = count[p] >= kChainLength;
+    full = chain.count >= kChainLength;
     return -1;
   }
   int32_t FindInTable(const std::vector<PolyNormalKey>& keys, const PolyNormalKey& key) const {
@@ -159,9 +162,7 @@ struct CNormalKeyList::Index {
     return -1;
   }
   void Clear() {
-    head.clear();
-    count.clear();
-    tail.clear();
+    chains.clear();
     next.clear();
     slots.clear();
     used = 0;
