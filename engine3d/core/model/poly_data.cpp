@@ -161,6 +161,17 @@ struct CNormalKeyList::Index {
     }
     return -1;
   }
+  // Indexes the keys appended since the index last saw the list (anew when it shrank).
+  [[gnu::noinline]] void Catch(const std::vector<PolyNormalKey>& keys) {
+    if (next.size() > keys.size()) Clear();
+    while (next.size() < keys.size()) Add(keys, int32_t(next.size()));
+  }
+  // Appends a key no search found and indexes it; its index.
+  [[gnu::noinline]] int32_t Append(std::vector<PolyNormalKey>& keys, const PolyNormalKey& key) {
+    keys.push_back(key);
+    Add(keys, int32_t(keys.size() - 1));
+    return int32_t(keys.size() - 1);
+  }
   void Clear() {
     chains.clear();
     next.clear();
@@ -181,23 +192,23 @@ int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
   Index& index = *index_;
   // Keys appended to the list from outside (the linear walk) are indexed in order first; a key
   // equal to an earlier one is indexed too, and is never the first equal key found.
-  if (index.next.size() > keys.size()) index.Clear();
-  while (index.next.size() < keys.size()) index.Add(keys, int32_t(index.next.size()));
+  if (index.next.size() != keys.size()) index.Catch(keys);
   // NaN equals nothing: such a key is always new and never looked up.
   if (!polynormal::HasNaN(key)) {
-    bool full = false;
     if (Index::Direct(key)) {
+      bool full = false;
       const int32_t found = index.FindInChain(keys, key, full);
       if (found >= 0) return found;
-    }
-    if (!Index::Direct(key) || full) {
-      const int32_t found = index.FindInTable(keys, key);
-      if (found >= 0) return found;
+      if (full) {
+        const int32_t hashed = index.FindInTable(keys, key);
+        if (hashed >= 0) return hashed;
+      }
+    } else {
+      const int32_t hashed = index.FindInTable(keys, key);
+      if (hashed >= 0) return hashed;
     }
   }
-  keys.push_back(key);
-  index.Add(keys, int32_t(keys.size() - 1));
-  return int32_t(keys.size() - 1);
+  return index.Append(keys, key);
 }
 
 int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {
@@ -337,25 +348,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     }
     return out;
   };
-  // The newest face of a list is counted against its mesh's bones.
-  auto countBones = [&](SubMeshes& sub) {
-    const CPolyFace& face = sub.faces.back();
-    int32_t added[12];
-    size_t addedCount = 0;
-    for (const CPolyVertex& c : face.corners) {
-      const PolyPosition& p = positions[size_t(c.positionIndex)];
-      for (int b = 0; b < p.boneCount; ++b) {
-        const int32_t bone = p.bones[b];
-        if (bone < 0 || size_t(bone) >= sub.used.size()) {
-          sub.outside = true;
-          continue;
-        }
-        if (sub.used[size_t(bone)]) continue;
-        if (std::find(added, added + addedCount, bone) == added + addedCount) {
-          added[addedCount++] = bone;
-        }
-      }
-    }
+  // A new face's bones not yet in its mesh are counted against the mesh's limit.
+  auto countBones = [&](SubMeshes& sub, const int32_t* added, size_t addedCount) {
     if (sub.usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
       sub.cuts.push_back(sub.faces.size() - 1);
       sub.cutBones.push_back(usedList(sub.used));
@@ -373,6 +367,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     SubMeshes& subMeshes = bySub[sub];
     std::vector<CPolyFace>& list = subMeshes.faces;
     CPolyFace& face = list.emplace_back();
+    int32_t added[12];  // the face's bones that its mesh does not have yet
+    size_t addedCount = 0;
     // The file's corners in reversed order.
     for (int c = 0; c < 3; ++c) {
       const int k = 2 - c;
@@ -385,6 +381,15 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       }
       const PolyPosition& p = positions[size_t(position)];
       for (int b = 0; b < 4; ++b) out.boneIndex[b] = b < p.boneCount ? p.bones[b] : -1;
+      for (int b = 0; b < p.boneCount; ++b) {
+        const int32_t bone = p.bones[b];
+        if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
+          subMeshes.outside = true;
+        } else if (!subMeshes.used[size_t(bone)] &&
+                   std::find(added, added + addedCount, bone) == added + addedCount) {
+          added[addedCount++] = bone;
+        }
+      }
       float* uvs[3] = {out.uv1, out.uv2, out.uv3};
       const int32_t uvIndex[3] = {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]};
       for (int s = 0; s < 3; ++s) {
@@ -396,7 +401,9 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     }
-    countBones(subMeshes);
+    countBones(subMeshes, added, addedCount);
+    // The back side of a face uses the same positions, whose bones its mesh has by now: it
+    // adds none and never starts a mesh.
     if (doubleSided) {
       CPolyFace back = list.back();
       for (int c = 0; c < 3; ++c) {
@@ -407,7 +414,6 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       std::swap(back.corners[1], back.corners[2]);
       back.backFace = 1;
       list.push_back(back);
-      countBones(subMeshes);
     }
   }
 

@@ -21,7 +21,7 @@ struct PolyPosition {
   float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-class CPolyVertex {
+class CPolyVertex final {
  public:
   // Made member by member: faces are made in long lists and then filled in, and clearing each
   // record whole before its members are set costs more than filling it.
@@ -39,7 +39,7 @@ class CPolyVertex {
   uint8_t cornerByte = 0;
 };
 
-class CPolyFace {
+class CPolyFace final {
  public:
   CPolyFace() {}
   CPolyFace(const CPolyFace&) = default;
