@@ -33,7 +33,7 @@ namespace teskengine {
 
 class CCombineSurface {
  public:
-  class CRegistedSurface {
+  class CRegistedSurface final {
    public:
     CRegistedSurface(ISurface* surface, const common::CRect& rect);
     CRegistedSurface(CRegistedSurface&&) noexcept = default;
