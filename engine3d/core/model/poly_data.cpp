@@ -326,9 +326,10 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   }
 
   const int32_t objectKey = int32_t(objectIndex);
+  const bool linear = linearNormalSearch_;
   auto normalIndex = [&](const float n[3], int32_t position, int32_t sub) {
     const PolyNormalKey key{n[0], n[1], n[2], position, objectKey, sub};
-    return linearNormalSearch_ ? normalKeys.FindLinear(key) : normalKeys.Find(key);
+    return linear ? normalKeys.FindLinear(key) : normalKeys.Find(key);
   };
   // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
   // faces come: a face whose new bones would pass the limit starts the next mesh.
@@ -361,10 +362,21 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   };
   std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
-  if (!multi) bySub[0].faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
+  // The list of the sub-material last used, so that a run of faces of one sub-material (every
+  // face of a plain object) looks it up once.
+  SubMeshes* current = nullptr;
+  int32_t currentSub = 0;
+  if (!multi) {
+    current = &bySub[0];
+    current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
+  }
   for (const POLFace& in : object.faces) {
     const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
-    SubMeshes& subMeshes = bySub[sub];
+    if (current == nullptr || sub != currentSub) {
+      current = &bySub[sub];
+      currentSub = sub;
+    }
+    SubMeshes& subMeshes = *current;
     std::vector<CPolyFace>& list = subMeshes.faces;
     CPolyFace& face = list.emplace_back();
     int32_t added[12];  // the face's bones that its mesh does not have yet
