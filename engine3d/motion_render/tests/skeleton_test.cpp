@@ -285,8 +285,6 @@ TEST(BoneShapes, IndicesAndRemoval) {
   EXPECT_EQ(list.GetShapes()[1].bone, 2);
 }
 
-}  // namespace
-
 // The dynamic flag set on one bone turns the simulation on; clearing the last one turns it off.
 TEST_F(Skeleton, SettingABoneDynamicFollowsTheSkeletonsSwitch) {
   CSkeleton skeleton;
@@ -304,3 +302,5 @@ TEST_F(Skeleton, SettingABoneDynamicFollowsTheSkeletonsSwitch) {
   EXPECT_FALSE(skeleton.SetBoneDynamic(-1, true));
   EXPECT_FALSE(skeleton.HasDynamicBones());
 }
+
+}  // namespace

@@ -18,6 +18,7 @@
 namespace {
 
 using teskengine::CMotionState;
+using teskengine::CSceneInstance;
 using teskmodeltest::TeskModelWorld;
 using testsupport::TeskCall;
 using testsupport::TextSlot;

@@ -32,7 +32,7 @@ using teskengine::CSceneInstance;
 using testsupport::TeskCall;
 using testsupport::TextSlot;
 
-inline uint32_t Bits(float value) {
+inline uint32_t FloatBits(float value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
