@@ -341,21 +341,45 @@ math::Vector3 Normalised(const math::Vector3& v) {
   return {v.x / length, v.y / length, v.z / length};
 }
 
+// The space of one posed bone as GetBonePos sees it: the bone's matrix times the instance's world
+// matrix, made once for the points of its picture; a bone without a matrix leaves points as
+// they are.
+class BoneSpace {
+ public:
+  BoneSpace(const std::vector<math::Matrix>& bones, const math::Matrix& world, int32_t bone) {
+    posed_ = bone >= 0 && size_t(bone) < bones.size();
+    if (posed_) {
+      matrix_ = bones[size_t(bone)];
+      math::MatrixMultiply(&matrix_, &world);
+    }
+  }
+  math::Vector3 At(const math::Vector3& point) const {
+    if (!posed_) return point;
+    math::Vector3 out;
+    math::TransformVector3(&point, &out, &matrix_);
+    return out;
+  }
+
+ private:
+  bool posed_ = false;
+  math::Matrix matrix_;
+};
+
 // Each bone of the model as a thin pyramid pair from its head to its tip, drawn into the line
 // instance: a ring of four points a quarter of the way along, joined to each other, the head and
 // the tip. A bone's tip lies towards its child (the last bone naming it as parent), 0.1 long
 // without one.
-void AddBonePicture(CSceneInstance& lines, const CSceneInstance& model, int32_t bone,
-                    int32_t child, uint32_t colour) {
-  const math::Vector3 head = model.GetBonePos({0.0f, 0.0f, 0.0f}, bone);
+void AddBonePicture(CSceneInstance& lines, const BoneSpace& bone, const math::Vector3* childHead,
+                    uint32_t colour) {
+  const math::Vector3 head = bone.At({0.0f, 0.0f, 0.0f});
   float length = 0.1f;
-  if (child >= 0) {
-    const math::Vector3 d = Minus(model.GetBonePos({0.0f, 0.0f, 0.0f}, child), head);
+  if (childHead != nullptr) {
+    const math::Vector3 d = Minus(*childHead, head);
     length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   }
-  const math::Vector3 tip = model.GetBonePos({length, 0.0f, 0.0f}, bone);
-  const math::Vector3 sideY = Normalised(Minus(model.GetBonePos({0.0f, 1.0f, 0.0f}, bone), head));
-  const math::Vector3 sideZ = Normalised(Minus(model.GetBonePos({0.0f, 0.0f, 1.0f}, bone), head));
+  const math::Vector3 tip = bone.At({length, 0.0f, 0.0f});
+  const math::Vector3 sideY = Normalised(Minus(bone.At({0.0f, 1.0f, 0.0f}), head));
+  const math::Vector3 sideZ = Normalised(Minus(bone.At({0.0f, 0.0f, 1.0f}), head));
   const math::Vector3 ring = {head.x + 0.25f * (tip.x - head.x), head.y + 0.25f * (tip.y - head.y),
                               head.z + 0.25f * (tip.z - head.z)};
   auto moved = [&](const math::Vector3& side, float by) {
@@ -383,11 +407,25 @@ void MakeBoneDebugLines(uint64_t* args, uint64_t* result) {
     const int32_t parent = data->bones[size_t(i)].parentIndex;
     if (parent >= 0 && parent < count) childOf[size_t(parent)] = i;
   }
+  // The heads of all bones first: each is the head of its own picture and the end of its
+  // parent's length.
+  const std::vector<math::Matrix>& matrices = model->GetBoneMatrices();
+  const math::Matrix world = model->GetWorldMatrix();
+  std::vector<BoneSpace> spaces;
+  std::vector<math::Vector3> heads;
+  spaces.reserve(size_t(count));
+  heads.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    spaces.emplace_back(matrices, world, i);
+    heads.push_back(spaces.back().At({0.0f, 0.0f, 0.0f}));
+  }
   lines->ClearDebugLines();
   lines->debugLines.reserve(size_t(count) * 12);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t colour = i == selected ? kSelectedBone : i == marked ? kMarkedBone : kPlainBone;
-    AddBonePicture(*lines, *model, i, childOf[size_t(i)], colour);
+    const int32_t child = childOf[size_t(i)];
+    AddBonePicture(*lines, spaces[size_t(i)], child >= 0 ? &heads[size_t(child)] : nullptr,
+                   colour);
   }
   ResultBool(result, true);
 }
