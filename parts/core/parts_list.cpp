@@ -2,6 +2,8 @@
 // components, with the scene's registrations.
 #include "parts/core/parts_list.h"
 
+#include <algorithm>
+
 #include "foundation/common.h"
 #include "parts/core/construction_surface_maker.h"
 #include "parts/core/gui_seam.h"
@@ -47,13 +49,16 @@ IPartsComponent* CPartsList::Get(int32_t number) const {
 
 IPartsComponent* CPartsList::CreateParts(int32_t number) {
   if (!InBlock(number)) return nullptr;
-  common::Ref<IPartsComponent>& slot = slots_[size_t(int64_t(number) - base_)];
+  const int32_t index = int32_t(int64_t(number) - base_);
+  common::Ref<IPartsComponent>& slot = slots_[size_t(index)];
   if (slot != nullptr) return slot.get();
   auto made = common::AdoptRef(MakePartsComponent(number, owner_, context_, nullptr));
   if (made == nullptr) return nullptr;
   made->AddObserver(observer_);
   IPartsComponent* component = made.get();
   slot = std::move(made);
+  firstUsed_ = std::min(firstUsed_, index);
+  endUsed_ = std::max(endUsed_, index + 1);
   if (idManager_ != nullptr) idManager_->ReserveID(number);
   if (listener_ != nullptr) listener_->OnAddParts(component);
   return component;
@@ -75,20 +80,20 @@ bool CPartsList::RemoveParts(int32_t number) {
 }
 
 void CPartsList::RemoveAll() {
-  for (int32_t i = 0; i < count_; ++i) {
+  for (int32_t i = firstUsed_; i < endUsed_; ++i) {
     if (slots_[size_t(i)] != nullptr) RemoveParts(base_ + i);
   }
 }
 
 void CPartsList::RemoveAllWithoutController() {
-  for (int32_t i = 0; i < count_; ++i) {
+  for (int32_t i = firstUsed_; i < endUsed_; ++i) {
     IPartsComponent* component = slots_[size_t(i)].get();
     if (component != nullptr && !component->OwnsController()) RemoveParts(base_ + i);
   }
 }
 
 void CPartsList::RemoveAllAndCollectValues(std::vector<int32_t>& values) {
-  for (int32_t i = 0; i < count_; ++i) {
+  for (int32_t i = firstUsed_; i < endUsed_; ++i) {
     IPartsComponent* component = slots_[size_t(i)].get();
     if (component == nullptr) continue;
     const int32_t value = component->GetPartsValue();
@@ -101,7 +106,7 @@ void CPartsList::RemovePartsList(const std::vector<int32_t>& numbers) {
 }
 
 void CPartsList::ForEachParts(const std::function<void(IPartsComponent*)>& function) {
-  for (int32_t i = 0; i < count_; ++i) {
+  for (int32_t i = firstUsed_; i < endUsed_; ++i) {
     if (IPartsComponent* component = slots_[size_t(i)].get()) function(component);
   }
 }
@@ -123,7 +128,7 @@ void CPartsList::ForEachPartsMotion(bool flag) {
 }
 
 void CPartsList::CollectNumbers(std::vector<int32_t>& numbers) const {
-  for (int32_t i = 0; i < count_; ++i) {
+  for (int32_t i = firstUsed_; i < endUsed_; ++i) {
     if (slots_[size_t(i)] != nullptr) numbers.push_back(base_ + i);
   }
 }

@@ -72,6 +72,10 @@ class CPartsList {
   bool InBlock(int32_t number) const;
 
   int32_t count_ = kBlockSize;
+  // The slots that have ever held a part lie in [firstUsed_, endUsed_): walks over the block look
+  // only there (a scene's parts sit in a few hundred of its 10000 numbers).
+  int32_t firstUsed_ = kBlockSize;
+  int32_t endUsed_ = 0;
   int32_t base_;
   std::vector<common::Ref<IPartsComponent>> slots_;
   CGUIComponentList* owner_;

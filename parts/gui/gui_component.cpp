@@ -96,9 +96,14 @@ CGUIComponent::~CGUIComponent() {
     auto found = entries.find(model_.alphaClipper);
     if (found != entries.end()) --found->second;
   }
-  tree_.RemoveAllChildren();
-  if (model_.parentNumber > 0) {
-    if (CGUIComponent* parent = Find(model_.parentNumber)) parent->model_.RemoveChild(number_);
+  // Children left behind move onto the controller owner, and the parent forgets this number;
+  // when the whole list goes unheard, nothing can look at those links before every component is
+  // gone.
+  if (list_ == nullptr || !list_->IsClearingUnheard()) {
+    tree_.RemoveAllChildren();
+    if (model_.parentNumber > 0) {
+      if (CGUIComponent* parent = Find(model_.parentNumber)) parent->model_.RemoveChild(number_);
+    }
   }
   view_.reset();
 }
@@ -358,8 +363,7 @@ CGUIComponent* CGUIComponent::FindControllerOwner() {
 }
 
 void CGUIComponent::ReleaseFocus() {
-  CGUIComponent* owner = FindControllerOwner();
-  if (owner == nullptr || view_ == nullptr || !view_->HasFocus()) return;
+  if (view_ == nullptr || !view_->HasFocus() || FindControllerOwner() == nullptr) return;
   ResetView();
   subject.NotifyUnselect(this);
   view_->OnFocusLost();

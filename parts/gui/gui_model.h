@@ -4,6 +4,7 @@
 // record, dumps itself as debugger text and loads itself from an EX definition tree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -135,8 +136,8 @@ class CGUIModel {
   int32_t swipe = 0;
   uint8_t pixelDecide = 0;
 
-  std::vector<std::string> stateSounds = std::vector<std::string>(4);
-  std::vector<int32_t> timeReset = std::vector<int32_t>(4, 1);
+  std::array<std::string, 4> stateSounds;
+  std::array<int32_t, 4> timeReset = {1, 1, 1, 1};
   uint8_t coordinatesAsRate = 0;
 
  private:

@@ -1,6 +1,7 @@
 #include "parts/gui/gui_model.h"
 
 #include <gtest/gtest.h>
+#include <array>
 
 #include "data/ex_loader.h"
 #include "foundation/engine_text.h"
@@ -31,7 +32,7 @@ TEST(GUIModel, DefaultsSettersAndChildList) {
   EXPECT_EQ(model.textureFiltering, 1);
   EXPECT_EQ(model.skipRate, 3);
   EXPECT_EQ(model.clickable, 0);
-  EXPECT_EQ(model.timeReset, (std::vector<int32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(model.timeReset, (std::array<int32_t, 4>{1, 1, 1, 1}));
   model.SetAddColor(300, -5, 128);
   EXPECT_EQ(model.addColor[0], 255);
   EXPECT_EQ(model.addColor[1], 0);
@@ -249,7 +250,7 @@ TEST(GUIModel, LoadFromTreeReadsEveryKey) {
   EXPECT_EQ(model.swipe, 260);
   EXPECT_EQ(model.stateSounds[1], "kept");
   EXPECT_EQ(model.stateSounds[3], "click");
-  EXPECT_EQ(model.timeReset, (std::vector<int32_t>{1, 0, 7, 0}));
+  EXPECT_EQ(model.timeReset, (std::array<int32_t, 4>{1, 0, 7, 0}));
 
   CGUIModel none;
   EXPECT_TRUE(none.LoadFromTree(0, nullptr, nameToNumber));

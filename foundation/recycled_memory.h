@@ -1,0 +1,45 @@
+// Memory for objects that are made and destroyed by the thousand together, such as the parts of a
+// scene: a scene load makes every part of the new scene and then destroys every part of the old
+// one. A freed block waits on its thread's list for its size class and serves the next object of
+// that class, so these objects skip the general heap, whose search and merging of freed
+// neighbours of these sizes cost more than building the objects did.
+//
+// A class takes part by deriving from RecycledMemory. Its objects must be deleted through a
+// pointer to their own class or to a base with a virtual destructor (as every sized delete
+// requires). Over-aligned classes and blocks above kLargestRecycled go straight to the heap; each
+// thread keeps at most kKeptRecycledBytes and hands its blocks back to the heap when it ends.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace memory {
+
+// Sizes are rounded up to a multiple of the granule; each multiple has its own list.
+constexpr size_t kRecycledGranule = 32;
+constexpr size_t kLargestRecycled = 4096;
+constexpr size_t kKeptRecycledBytes = size_t(16) << 20;
+
+// A block of at least `size` bytes, aligned for any object of that size that is not over-aligned.
+// Throws std::bad_alloc as operator new does.
+void* AllocateRecycled(size_t size);
+// Takes back a block from AllocateRecycled of the same size; null is ignored.
+void ReleaseRecycled(void* block, size_t size) noexcept;
+// The blocks waiting on the calling thread's lists, and the bytes they hold.
+size_t RecycledBlocksKept() noexcept;
+size_t RecycledBytesKept() noexcept;
+// Hands every block waiting on the calling thread's lists back to the heap.
+void ReleaseRecycledKept() noexcept;
+
+struct RecycledMemory {
+  static void* operator new(size_t size) { return AllocateRecycled(size); }
+  static void operator delete(void* block, size_t size) noexcept { ReleaseRecycled(block, size); }
+  static void* operator new(size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+  }
+  static void operator delete(void* block, size_t size, std::align_val_t align) noexcept {
+    ::operator delete(block, size, align);
+  }
+};
+
+}  // namespace memory
