@@ -42,4 +42,23 @@ struct RecycledMemory {
   }
 };
 
+// A standard allocator over the same lists, for the small containers such objects hold.
+template <class T>
+struct RecycledAllocator {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned element");
+  using value_type = T;
+
+  RecycledAllocator() = default;
+  template <class U>
+  RecycledAllocator(const RecycledAllocator<U>&) noexcept {}
+
+  T* allocate(size_t n) {
+    if (n > size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateRecycled(n * sizeof(T)));
+  }
+  void deallocate(T* block, size_t n) noexcept { ReleaseRecycled(block, n * sizeof(T)); }
+
+  friend bool operator==(const RecycledAllocator&, const RecycledAllocator&) { return true; }
+};
+
 }  // namespace memory

@@ -117,4 +117,21 @@ TEST_F(RecycledMemoryTest, ObjectsDeletedThroughTheirBaseGiveBackTheirOwnClassSi
   EXPECT_EQ(RecycledBlocksKept(), 2u);
 }
 
+TEST_F(RecycledMemoryTest, ContainersOnTheAllocatorHandTheirBlocksBack) {
+  const void* first = nullptr;
+  {
+    std::vector<int32_t, memory::RecycledAllocator<int32_t>> values;
+    for (int32_t i = 0; i < 100; ++i) values.push_back(i);
+    first = values.data();
+    EXPECT_EQ(values[99], 99);
+    // Each growth handed the block it left back.
+    EXPECT_GT(RecycledBlocksKept(), 0u);
+  }
+  const size_t kept = RecycledBlocksKept();
+  std::vector<int32_t, memory::RecycledAllocator<int32_t>> again;
+  again.reserve(128);  // the capacity the growth ended at
+  EXPECT_EQ(static_cast<const void*>(again.data()), first) << "the last block serves again";
+  EXPECT_EQ(RecycledBlocksKept(), kept - 1);
+}
+
 }  // namespace
