@@ -6,13 +6,6 @@
 
 namespace fileimage {
 
-bool CFileImageAnalyser::Skip(uint32_t n) {
-  // Compared against what is left, so a huge n cannot form a pointer past the end.
-  if (!Has(n)) return false;
-  cursor_ += n;
-  return true;
-}
-
 bool CFileImageAnalyser::ReadU16(uint16_t& out) {
   if (!Has(2)) return false;
   out = uint16_t(cursor_[0] | (cursor_[1] << 8));

@@ -33,7 +33,12 @@ class CFileImageAnalyser {
       : CFileImageAnalyser(bytes.data(), bytes.size()) {}
   virtual ~CFileImageAnalyser() = default;
 
-  bool Skip(uint32_t n);
+  bool Skip(uint32_t n) {
+    // Compared against what is left, so a huge n cannot form a pointer past the end.
+    if (!Has(n)) return false;
+    cursor_ += n;
+    return true;
+  }
   // The fixed-size reads are inline: records are read a field at a time, often hundreds of
   // thousands of fields per load.
   bool ReadU8(uint8_t& out) {

@@ -13,6 +13,10 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace memory {
 
 // Sizes are rounded up to a multiple of the granule; each multiple has its own list.
@@ -20,11 +24,94 @@ constexpr size_t kRecycledGranule = 32;
 constexpr size_t kLargestRecycled = 4096;
 constexpr size_t kKeptRecycledBytes = size_t(16) << 20;
 
+namespace detail {
+
+constexpr size_t kRecycledClassCount = kLargestRecycled / kRecycledGranule;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Plain data with constant initialisation: it needs no destruction, so blocks freed during the
+// thread's exit, after its lists were handed back, still find `gone` and go to the heap.
+struct ThreadLists {
+  FreeBlock* heads[kRecycledClassCount];
+  size_t keptBytes;
+  size_t keptBlocks;
+  bool gone;
+  bool exitArmed;
+};
+
+extern thread_local constinit ThreadLists t_recycledLists;
+
+void* AllocateRecycledFromHeap(size_t size);
+void ReleaseRecycledToList(void* block, size_t index) noexcept;
+
+// Blocks waiting on a list are poisoned for the address sanitizer.
+inline void PoisonRecycled(void* block, size_t bytes) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(block, bytes);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+inline void UnpoisonRecycled(void* block, size_t bytes) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+// Sizes 1 .. kLargestRecycled; 0 counts as 1.
+inline size_t RecycledClassOf(size_t size) {
+  return size == 0 ? 0 : (size - 1) / kRecycledGranule;
+}
+
+}  // namespace detail
+
 // A block of at least `size` bytes, aligned for any object of that size that is not over-aligned.
 // Throws std::bad_alloc as operator new does.
-void* AllocateRecycled(size_t size);
+inline void* AllocateRecycled(size_t size) {
+  if (size <= kLargestRecycled) {
+    const size_t index = detail::RecycledClassOf(size);
+    detail::ThreadLists& lists = detail::t_recycledLists;
+    if (detail::FreeBlock* block = lists.heads[index]) {
+      const size_t bytes = (index + 1) * kRecycledGranule;
+      detail::UnpoisonRecycled(block, bytes);
+      lists.heads[index] = block->next;
+      lists.keptBytes -= bytes;
+      --lists.keptBlocks;
+      return block;
+    }
+  }
+  return detail::AllocateRecycledFromHeap(size);
+}
+
 // Takes back a block from AllocateRecycled of the same size; null is ignored.
-void ReleaseRecycled(void* block, size_t size) noexcept;
+inline void ReleaseRecycled(void* block, size_t size) noexcept {
+  if (block == nullptr) return;
+  if (size > kLargestRecycled) {
+    ::operator delete(block, size);
+    return;
+  }
+  const size_t index = detail::RecycledClassOf(size);
+  const size_t bytes = (index + 1) * kRecycledGranule;
+  detail::ThreadLists& lists = detail::t_recycledLists;
+  if (lists.exitArmed && !lists.gone && lists.keptBytes + bytes <= kKeptRecycledBytes) {
+    auto* freed = static_cast<detail::FreeBlock*>(block);
+    freed->next = lists.heads[index];
+    lists.heads[index] = freed;
+    lists.keptBytes += bytes;
+    ++lists.keptBlocks;
+    detail::PoisonRecycled(block, bytes);
+    return;
+  }
+  detail::ReleaseRecycledToList(block, index);
+}
 // The blocks waiting on the calling thread's lists, and the bytes they hold.
 size_t RecycledBlocksKept() noexcept;
 size_t RecycledBytesKept() noexcept;

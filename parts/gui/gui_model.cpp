@@ -3,6 +3,7 @@
 #include "parts/gui/gui_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/engine_text.h"
 #include "foundation/ex_reader_wrapper.h"
@@ -398,17 +399,18 @@ bool CGUIModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
       !ReadIntVector(a, children) || !a.ReadInt(motionTime) || !a.ReadInt(motionEndTime)) {
     return false;
   }
-  // An empty list (no records, no pushed levels) of a model without lists makes none.
+  // An empty list (no records, no pushed levels: eight zero bytes) of a model without lists
+  // makes none.
   auto LoadList = [&](auto member) {
     if (CGUIModelMotions* lists = motions_.get()) return (lists->*member).Load(version, a);
-    fileimage::CFileImageAnalyser probe = a;
-    uint32_t records = 0, levels = 0;
-    if (probe.ReadUInt(records) && records == 0 && probe.ReadUInt(levels) && levels == 0) {
-      a = probe;
-      return true;
+    if (a.GetRemaining() >= 8) {
+      uint64_t counts = 0;
+      std::memcpy(&counts, a.GetPosition(), 8);
+      if (counts == 0) return a.Skip(8);
     }
     return (Motions().*member).Load(version, a);
   };
+
   if (!LoadList(&CGUIModelMotions::posXList) || !LoadList(&CGUIModelMotions::posYList) ||
       !LoadList(&CGUIModelMotions::alphaList) || !LoadList(&CGUIModelMotions::addRList) ||
       !LoadList(&CGUIModelMotions::addGList) || !LoadList(&CGUIModelMotions::addBList) ||
