@@ -35,7 +35,7 @@ void ReleaseRecycledToList(void* block, size_t index) noexcept {
   const size_t bytes = ClassBytes(index);
   ThreadLists& lists = t_recycledLists;
   if (lists.gone || lists.keptBytes + bytes > kKeptRecycledBytes) {
-    ::operator delete(block, bytes);
+    FreeToHeap(block, bytes);
     return;
   }
   if (!lists.exitArmed) {
@@ -66,7 +66,7 @@ void ReleaseRecycledKept() noexcept {
     while (detail::FreeBlock* block = lists.heads[index]) {
       detail::UnpoisonRecycled(block, detail::ClassBytes(index));
       lists.heads[index] = block->next;
-      ::operator delete(block, detail::ClassBytes(index));
+      detail::FreeToHeap(block, detail::ClassBytes(index));
     }
   }
   lists.keptBytes = 0;

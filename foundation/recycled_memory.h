@@ -26,6 +26,25 @@ constexpr size_t kKeptRecycledBytes = size_t(16) << 20;
 
 namespace detail {
 
+// The heap's own sized forms where the compiler offers them.
+inline void FreeToHeap(void* block, size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+  ::operator delete(block, size);
+#else
+  (void)size;
+  ::operator delete(block);
+#endif
+}
+
+inline void FreeToHeap(void* block, size_t size, std::align_val_t align) noexcept {
+#if defined(__cpp_sized_deallocation)
+  ::operator delete(block, size, align);
+#else
+  (void)size;
+  ::operator delete(block, align);
+#endif
+}
+
 constexpr size_t kRecycledClassCount = kLargestRecycled / kRecycledGranule;
 
 struct FreeBlock {
@@ -95,7 +114,7 @@ inline void* AllocateRecycled(size_t size) {
 inline void ReleaseRecycled(void* block, size_t size) noexcept {
   if (block == nullptr) return;
   if (size > kLargestRecycled) {
-    ::operator delete(block, size);
+    detail::FreeToHeap(block, size);
     return;
   }
   const size_t index = detail::RecycledClassOf(size);
@@ -125,7 +144,7 @@ struct RecycledMemory {
     return ::operator new(size, align);
   }
   static void operator delete(void* block, size_t size, std::align_val_t align) noexcept {
-    ::operator delete(block, size, align);
+    detail::FreeToHeap(block, size, align);
   }
 };
 
