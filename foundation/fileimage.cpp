@@ -6,54 +6,10 @@
 
 namespace fileimage {
 
-bool CFileImageAnalyser::Skip(uint32_t n) {
-  // Compared against what is left, so a huge n cannot form a pointer past the end.
-  if (!Has(n)) return false;
-  cursor_ += n;
-  return true;
-}
-
-bool CFileImageAnalyser::ReadU8(uint8_t& out) {
-  if (!Has(1)) return false;
-  out = *cursor_++;
-  return true;
-}
-
-bool CFileImageAnalyser::ReadBool(bool& out) {
-  if (!Has(1)) return false;
-  out = *cursor_++ == 1;
-  return true;
-}
-
 bool CFileImageAnalyser::ReadU16(uint16_t& out) {
   if (!Has(2)) return false;
   out = uint16_t(cursor_[0] | (cursor_[1] << 8));
   cursor_ += 2;
-  return true;
-}
-
-uint32_t CFileImageAnalyser::TakeU32() {
-  const uint32_t value = uint32_t(cursor_[0]) | (uint32_t(cursor_[1]) << 8) |
-                         (uint32_t(cursor_[2]) << 16) | (uint32_t(cursor_[3]) << 24);
-  cursor_ += 4;
-  return value;
-}
-
-bool CFileImageAnalyser::ReadInt(int32_t& out) {
-  if (!Has(4)) return false;
-  out = int32_t(TakeU32());
-  return true;
-}
-
-bool CFileImageAnalyser::ReadUInt(uint32_t& out) {
-  if (!Has(4)) return false;
-  out = TakeU32();
-  return true;
-}
-
-bool CFileImageAnalyser::ReadFloat(float& out) {
-  if (!Has(4)) return false;
-  out = std::bit_cast<float>(TakeU32());
   return true;
 }
 

@@ -14,6 +14,7 @@
 //   raw bytes      n bytes as they are
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,13 +33,40 @@ class CFileImageAnalyser {
       : CFileImageAnalyser(bytes.data(), bytes.size()) {}
   virtual ~CFileImageAnalyser() = default;
 
-  bool Skip(uint32_t n);
-  bool ReadU8(uint8_t& out);
-  bool ReadBool(bool& out);
+  bool Skip(uint32_t n) {
+    // Compared against what is left, so a huge n cannot form a pointer past the end.
+    if (!Has(n)) return false;
+    cursor_ += n;
+    return true;
+  }
+  // The fixed-size reads are inline: records are read a field at a time, often hundreds of
+  // thousands of fields per load.
+  bool ReadU8(uint8_t& out) {
+    if (!Has(1)) return false;
+    out = *cursor_++;
+    return true;
+  }
+  bool ReadBool(bool& out) {
+    if (!Has(1)) return false;
+    out = *cursor_++ == 1;
+    return true;
+  }
   bool ReadU16(uint16_t& out);
-  bool ReadInt(int32_t& out);
-  bool ReadUInt(uint32_t& out);
-  bool ReadFloat(float& out);
+  bool ReadInt(int32_t& out) {
+    if (!Has(4)) return false;
+    out = int32_t(TakeU32());
+    return true;
+  }
+  bool ReadUInt(uint32_t& out) {
+    if (!Has(4)) return false;
+    out = TakeU32();
+    return true;
+  }
+  bool ReadFloat(float& out) {
+    if (!Has(4)) return false;
+    out = std::bit_cast<float>(TakeU32());
+    return true;
+  }
   // Consumes exactly n bytes; the text is the bytes up to the first NUL among them.
   bool ReadFixedString(std::string& out, uint32_t n);
   // The text up to the next NUL; the cursor ends after the NUL. Without a NUL before the end it
@@ -53,7 +81,12 @@ class CFileImageAnalyser {
 
  private:
   bool Has(size_t n) const { return n <= GetRemaining(); }
-  uint32_t TakeU32();
+  uint32_t TakeU32() {
+    const uint32_t value = uint32_t(cursor_[0]) | (uint32_t(cursor_[1]) << 8) |
+                           (uint32_t(cursor_[2]) << 16) | (uint32_t(cursor_[3]) << 24);
+    cursor_ += 4;
+    return value;
+  }
 
   const uint8_t* cursor_;
   const uint8_t* end_;

@@ -1,5 +1,7 @@
 // Feeds random function numbers and argument slots to the TeskEngine dispatch over a live
-// application object (two engines, one released, a recording renderer): every slot gets a value
+// application object (two engines, one released, a recording renderer; engine 1 holds a skinned
+// two-bone model playing a motion and a particle effect, read from the scratch folder's loose 3D
+// folder at once on the calling thread): every slot gets a value
 // of the kind its registered row declares (strings and ref cells as real objects), and a refused
 // number must leave the result slot untouched. One input is a list of calls: a 4-byte function
 // number (mostly folded into the table's range), then per slot an int (1 or 5 bytes), a float
@@ -7,11 +9,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine3d/core/app.h"
+#include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/error_log.h"
+#include "engine3d/core/model/poly_data.h"
+#include "engine3d/core/scene/scene_instance.h"
+#include "engine3d/motion_render/motion_render_services.h"
+#include "engine3d/particles/particle_effect.h"
 #include "engine3d/particles/tesk_engine_library.h"
 #include "engine3d/particles/tesk_engine_table.h"
 #include "foundation/component_supplier.h"
@@ -22,14 +31,17 @@
 #include "image/graph.h"
 #include "image/image_reader.h"
 #include "parts/core/draw_plugin_manager.h"
+#include "tests/support/mot_writer.h"
+#include "tests/support/pol_writer.h"
 #include "tests/support/recording_graph_engine.h"
 
 namespace {
 
-class MainSystem final : public IMainSystem, public ITimer {
+class MainSystem final : public IMainSystem, public ITimer, public IDebugMode {
  public:
   void* QueryInterface(const InterfaceID* id) override {
     if (IsEqualInterfaceID(*id, IID_ITimer)) return static_cast<ITimer*>(this);
+    if (IsEqualInterfaceID(*id, IID_IDebugMode)) return static_cast<IDebugMode*>(this);
     if (IsEqualInterfaceID(*id, IID_IGraphEngine)) {
       renderer.AddRef();
       return static_cast<IGraphEngine*>(&renderer);
@@ -37,6 +49,8 @@ class MainSystem final : public IMainSystem, public ITimer {
     return nullptr;
   }
   uint32_t GetTime() override { return time += 16; }
+  // Debug mode: the loose 3D folder is read.
+  bool IsDebugMode() override { return true; }
   uint32_t time = 1000;
   rendertest::RecordingGraphEngine renderer;
 };
@@ -85,7 +99,86 @@ class Text final : public IString {
 Supplier* g_supplier = nullptr;
 int g_inputs = 0;
 
-// A fresh application object with engines 0 (released) and 1, engine 1 holding two instances.
+// Inches in the model file, metres in the model.
+float Inches(float metres) {
+  return metres / teskengine::CPolyData::kPOLScale;
+}
+
+// The loose files: "hero" (a strip along X of two bones, the tip's pair of vertices on bone 1)
+// with the motion "bend" (the joint turning about Z over 5 frames), and the effect "sparks" of
+// two emitters on paths.
+void WriteResources() {
+  testsupport::PolDesc model;
+  model.materials = {{"plain"}};
+  testsupport::PolObjectDesc strip;
+  strip.name = "strip(alpha)";
+  for (int i = 0; i < 3; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      testsupport::PolVertexDesc v;
+      v.x = Inches(float(i));
+      v.y = Inches(side == 0 ? -0.2f : 0.2f);
+      v.weights = {{i == 2 ? 1 : 0, 1.0f}};
+      strip.vertices.push_back(v);
+      strip.uv1.push_back({0.5f * float(i), float(side)});
+    }
+  }
+  strip.colours = {0xFFFFFFFFu};
+  const uint32_t faces[4][3] = {{0, 2, 1}, {1, 2, 3}, {2, 4, 3}, {3, 4, 5}};
+  for (const auto& f : faces) {
+    testsupport::PolFaceDesc face;
+    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
+    strip.faces.push_back(face);
+  }
+  model.objects = {strip};
+  testsupport::PolBoneDesc root;
+  root.name = "Root";
+  testsupport::PolBoneDesc joint;
+  joint.name = "joint";
+  joint.id = 1;
+  joint.parent = 0;
+  joint.t[0] = Inches(1.0f);
+  model.bones = {root, joint};
+  testsupport::MotDesc bend;
+  bend.frameCount = 5;
+  bend.tracks = {{"Root", 0, -1, {}}, {"joint", 1, 0, {}}};
+  for (int f = 0; f < 5; ++f) {
+    bend.tracks[0].keys.push_back({});
+    testsupport::MotKeyDesc k;
+    k.translation[0] = Inches(1.0f);
+    k.rotation[2] = 0.2f * float(f);
+    k.rotation[3] = 1.0f;
+    bend.tracks[1].keys.push_back(k);
+  }
+  const auto effect = common::AdoptRef(new teskengine::CParticleEffect("sparks", ""));
+  teskengine::CEmitter a;
+  a.name = "a";
+  a.spawnDistance = 2.0f;
+  a.positionKeys.emplace_back(3, 0, teskengine::CEmitterPos(0, 0, 0, 0, 0));
+  a.positionKeys.emplace_back(20, 0, teskengine::CEmitterPos(4, 1, -2, 0, 0));
+  teskengine::CEmitter b;
+  b.name = "b";
+  effect->emitters = {a, b};
+  std::string text;
+  if (!effect->SaveToText(text)) std::abort();
+  const std::string folder = fuzzsupport::ScratchFolder() + "/DebugData/01_First/3D/";
+  const std::vector<uint8_t> pol = testsupport::WritePol(model);
+  const std::vector<uint8_t> mot = testsupport::BuildMOT(bend);
+  const std::vector<uint8_t> fx(text.begin(), text.end());
+  std::error_code error;
+  std::filesystem::create_directories(folder + "hero", error);
+  std::filesystem::create_directories(folder + "sparks", error);
+  auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) std::abort();
+  };
+  write(folder + "hero/hero.pol", pol);
+  write(folder + "hero/bend.mot", mot);
+  write(folder + "sparks/sparks.3de", fx);
+}
+
+// A fresh application object with engines 0 (released) and 1, engine 1 holding four instances:
+// the model with its motion, the effect, and two empty ones.
 void Restart() {
   TeskEngine_Init(g_supplier);
   // Reports wait in the queue, which every input empties.
@@ -94,8 +187,19 @@ void Restart() {
   if (app->CreateEngine() != 0 || app->CreateEngine() != 1) std::abort();
   app->ReleaseEngine(0);
   teskengine::COrvelEngine* engine = app->GetEngine(1);
-  engine->model.instances.CreateInstance(&engine->model.detection);
-  engine->model.instances.CreateInstance(&engine->model.detection);
+  engine->model.instances.SetUseWorker(false);
+  for (int i = 0; i < 4; ++i) engine->model.instances.CreateInstance(&engine->model.detection);
+  teskengine::CSceneInstance* hero = engine->model.instances.Get(0);
+  hero->type = teskengine::CSceneInstance::kSkinnedMerged;
+  teskengine::CSceneInstance* sparks = engine->model.instances.Get(1);
+  sparks->type = teskengine::CSceneInstance::kParticleEffect;
+  if (!hero->Load("hero") || !hero->LoadMotion("bend") || !sparks->Load("sparks") ||
+      hero->GetPolyData() == nullptr || sparks->GetParticleEffect() == nullptr) {
+    std::abort();
+  }
+  hero->motionState.mode = teskengine::CMotionState::kLoop;
+  hero->motionState.end = hero->motionState.loopEnd = 4.0f;
+  engine->model.instances.UpdateAll(16, 1);
 }
 
 class Reader {
@@ -127,6 +231,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!canvasmaker::CreateCanvasMaker() || !imagereader::CreateImageReader()) std::abort();
   graph::CreateGraph();
   teskapi::StartTeskEngineLibrary();
+  teskengine::StartMotionRender();
+  teskengine::StartParticles();
+  teskengine::ResourceLoaderSet loaders = teskengine::GetResourceLoaders();
+  loaders.poly = teskengine::GetPolyDataLoader();
+  teskengine::RegisterResourceLoaders(loaders);
+  WriteResources();
   g_supplier = new Supplier();
   Restart();
   // The worker thread ends before the statics it waits on go.
@@ -152,6 +262,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The instance lists grow with the calls: start over now and then.
   if (++g_inputs % 256 == 0) Restart();
+  // The posed skeleton moves on between inputs (the simulation's steps included).
+  if (teskengine::COrvelEngine* engine = teskengine::GetApp()->GetEngine(1)) {
+    engine->model.instances.UpdateAll(16, 1);
+  }
   Reader in(data, size);
   for (int calls = 0; calls < 64 && !in.Done(); ++calls) {
     const uint32_t raw = in.Word();

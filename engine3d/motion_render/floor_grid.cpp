@@ -123,7 +123,9 @@ bool SegmentTouchesCell(const FloorGrid& grid, int32_t ix, int32_t iz, const mat
     const float u = rz * segX - rx * segZ;
     if (Within(t, den) && Within(u, den)) return true;
   }
-  return false;
+  // A segment that crosses no side lies in the cell or beside it: one straight down, or one
+  // shorter than the cell, is in the cell its start is in.
+  return p0.x >= x0 && p0.x <= x1 && p0.z >= z0 && p0.z <= z1;
 }
 
 std::vector<int32_t> TrianglesAlongSegment(const FloorGrid& grid,

@@ -88,7 +88,8 @@ void FillGridCells(FloorGrid& grid, std::vector<std::vector<int32_t>>& cells,
   }
 }
 
-// Whether the XZ projection of the segment meets one of the four sides of cell (ix, iz).
+// Whether the XZ projection of the segment meets one of the four sides of cell (ix, iz) or,
+// crossing none, starts inside it.
 bool SegmentTouchesCell(const FloorGrid& grid, int32_t ix, int32_t iz, const math::Vector3& p0,
                         const math::Vector3& p1);
 

@@ -122,16 +122,14 @@ std::vector<int32_t> COrvelView::DebugSwitches() const {
   return std::vector<int32_t>(model_->debugMode.values.begin(), model_->debugMode.values.end());
 }
 
-void COrvelView::ComputeMatrices() {
-  CSQT pose;
-  model_->camera.GetSQT(&pose);
+void COrvelView::ComputeMatrices(const CSQT& pose) {
   // The view turns the world by the inverse of the camera's rotation.
   const math::Quaternion inverse{-pose.rotation.x, -pose.rotation.y, -pose.rotation.z,
                                  pose.rotation.w};
   math::Matrix rotation, cameraRotation;
   math::MatrixFromQuaternion(&inverse, &rotation);
   math::MatrixFromQuaternion(&pose.rotation, &cameraRotation);
-  const math::Vector3 back{-model_->camera.x, -model_->camera.y, -model_->camera.z};
+  const math::Vector3 back{-pose.translation.x, -pose.translation.y, -pose.translation.z};
   MatrixTranslation(&view_, &back);
   math::MatrixMultiply(&view_, &rotation);
   // The camera's axes in the world: the rows of its own rotation.
@@ -221,14 +219,17 @@ bool COrvelView::Build(uint32_t stepMs) {
   if (!instanceViews_->Build(model_->instances, switches, &surfaceTextures_, graph_)) {
     return ReportError(ENGINE_TEXT("インスタンスビューリストの生成に失敗しました"));
   }
+  // The camera as a bone transform; a camera particle may take it over for the frame.
+  CSQT& pose = cameraPose_;
+  model_->camera.GetSQT(&pose);
   if (model_->debugMode.Get(3) == 0 &&
-      !instanceViews_->PrepareParticleViews(model_->instances, model_->camera)) {
+      !instanceViews_->PrepareParticleViews(model_->instances, pose)) {
     return ReportError(ENGINE_TEXT("インスタンスビューリストのカメラビルドに失敗しました"));
   }
 
-  ComputeMatrices();
+  ComputeMatrices(pose);
   CViewFrame frame;
-  frame.cameraPosition = {model_->camera.x, model_->camera.y, model_->camera.z};
+  frame.cameraPosition = pose.translation;
   frame.cameraUp = cameraUp_;
   frame.cameraRight = cameraRight_;
   frame.view = view_;
@@ -287,9 +288,9 @@ bool COrvelView::Build(uint32_t stepMs) {
 
 void COrvelView::FillRenderParam() {
   CRenderParam& r = renderer_->renderParam();
-  r.eye[0] = model_->camera.x;
-  r.eye[1] = model_->camera.y;
-  r.eye[2] = model_->camera.z;
+  r.eye[0] = cameraPose_.translation.x;
+  r.eye[1] = cameraPose_.translation.y;
+  r.eye[2] = cameraPose_.translation.z;
   CopyMatrixToRecord(view_, r.viewMatrix);
   r.nearClip = model_->projection.nearClip;
   r.farClip = model_->projection.farClip;
@@ -322,7 +323,7 @@ bool COrvelView::DrawShadowPass(bool& drawn) {
   shadowMaps_.lightDirection = model_->lightDirection;
   shadowMaps_.cameraView = view_;
   shadowMaps_.projection = model_->projection;
-  shadowMaps_.cameraPosition = {model_->camera.x, model_->camera.y, model_->camera.z};
+  shadowMaps_.cameraPosition = cameraPose_.translation;
   shadowMaps_.cameraDirection = cameraForward_;
   shadowMaps_.splitValues = model_->splitValuesA;
   shadowMaps_.splitValues.resize(shadowMaps_.maps().size(), 0.0f);

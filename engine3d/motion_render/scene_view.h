@@ -65,7 +65,7 @@ class COrvelView final : public IOrvelSceneView {
   bool DeviceReady() const;
   int32_t ComputeQuality() const;
   std::vector<int32_t> DebugSwitches() const;
-  void ComputeMatrices();
+  void ComputeMatrices(const CSQT& pose);
   bool BuildTargets();
   void FillRenderParam();
   bool DrawShadowPass(bool& drawn);
@@ -90,6 +90,7 @@ class COrvelView final : public IOrvelSceneView {
   math::Vector3 cameraRight_{1.0f, 0.0f, 0.0f};
   math::Vector3 cameraUp_{0.0f, 1.0f, 0.0f};
   math::Vector3 cameraForward_{0.0f, 0.0f, 1.0f};
+  CSQT cameraPose_;  // the camera of the frame being built (a camera particle may move it)
   IViewport* viewport_ = nullptr;  // one reference, made on first use
   CRenderTarget sceneTarget_;
   bool sceneCreated_ = false;

@@ -289,6 +289,17 @@ bool CSkeleton::GetBoneRotation(int32_t bone, math::Quaternion& out) const {
   return true;
 }
 
+bool CSkeleton::SetBoneDynamic(int32_t index, bool dynamic) {
+  CBone* bone = bones_.GetBone(index);
+  if (bone == nullptr) return false;
+  bone->dynamic = dynamic;
+  hasDynamicBones_ = false;
+  for (int32_t i = 0; i < bones_.GetCount(); ++i) {
+    if (bones_.GetBone(i)->dynamic) hasDynamicBones_ = true;
+  }
+  return true;
+}
+
 void CSkeleton::Clear() {
   name_.clear();
   shapes_.Clear();

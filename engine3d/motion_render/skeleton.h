@@ -132,6 +132,9 @@ class CSkeleton final : public ISkeleton {
   int32_t GetBoneCount() const { return bones_.GetCount(); }
   int32_t GetBoneCount() override { return bones_.GetCount(); }
   bool HasDynamicBones() const { return hasDynamicBones_; }
+  // Sets the bone's dynamic flag and whether the skeleton has dynamic bones at all (the
+  // simulation runs only then); false for a bone outside the list.
+  bool SetBoneDynamic(int32_t index, bool dynamic);
   bool IsPoseSet() const override { return poseSet_; }
   int32_t GetShapeCount() const override { return shapes_.GetCount(); }
   bool GetShape(int32_t index, CBoneShapeInfo& out) const override;

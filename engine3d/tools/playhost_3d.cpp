@@ -22,6 +22,10 @@
 //                                      standard output (exit 1 when the save is refused). FILE
 //                                      lies as the engine keeps it, DIR/NAME/NAME.3de: its
 //                                      pictures are looked for in DIR/NAME as NAME_NN.png ...
+//   playhost-3d particles FILE SEED FRAME...
+//                                      the effect played through a particle view at each frame:
+//                                      every particle's position, size, rotation, colour and
+//                                      alpha, and the sound starts (playhost_3d_particles.h)
 //   playhost-3d skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...]
 //                                      a hierarchy of comma-separated parent indexes, posed by
 //                                      one local transform per bone (none: identities): the
@@ -63,6 +67,7 @@
 #include "foundation/host_interfaces.h"
 #include "foundation/strings.h"
 #include "engine3d/tools/playhost_3d_models.h"
+#include "engine3d/tools/playhost_3d_particles.h"
 #include "engine3d/tools/playhost_3d_pictures.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
@@ -669,6 +674,7 @@ int main(int argc, char** argv) {
   if (verb == "state") return State(args);
   if (verb == "bon") return Bon(args);
   if (verb == "3de") return Effect(args);
+  if (verb == "particles") return playhost3d::ParticlesVerb(args);
   if (verb == "skeleton") return Skeleton(args);
   if (verb == "atlas") return playhost3d::AtlasVerb(args);
   if (verb == "texture") return playhost3d::TextureVerb(args);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/recycled_memory.h"
+
 // The identity of a sending object. A receiver that needs the sender converts the pointer back
 // with dynamic_cast (the virtual destructor is what makes that conversion possible); a null
 // sender converts to null.
@@ -60,6 +62,9 @@ inline constexpr int32_t kEventMessageTypes[kEventCount] = {
     11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, 25,
 };
 
+// Most subjects have one or two observers, and parts are made by the thousand.
+using ObserverList = std::vector<IEventObserver*, memory::RecycledAllocator<IEventObserver*>>;
+
 class CEventSubject {
  public:
   CEventSubject() = default;
@@ -75,7 +80,7 @@ class CEventSubject {
   // Removes; a null or absent observer changes nothing. During a notification the observer is
   // not called again by it.
   void RemoveObserver(IEventObserver* observer);
-  const std::vector<IEventObserver*>& GetObservers() const { return observers_; }
+  const ObserverList& GetObservers() const { return observers_; }
 
   // Notify<Name>(values..., sender = nullptr) for each event of events.def.
 #define PARTS_EVENT(Number, Name, Params, Args) \
@@ -99,7 +104,7 @@ class CEventSubject {
   template <class Call>
   void Deliver(EventId event, const Call& call);
 
-  std::vector<IEventObserver*> observers_;
+  ObserverList observers_;
   Walk* walks_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/interface.h"
+#include "foundation/recycled_memory.h"
 #include "parts/core/part_sound.h"
 #include "parts/core/sprite.h"
 
@@ -26,7 +27,7 @@ class IPartsComponent;
 using PartSoundMaker = ISound* (*)(const std::string& fileName);
 void SetPartSoundMaker(PartSoundMaker maker);
 
-class CLLParts : public common::RefCounted<IInterface> {
+class CLLParts : public common::RefCounted<IInterface>, public memory::RecycledMemory {
  public:
   static constexpr uint32_t kStateCount = 4;
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/recycled_memory.h"
 #include "parts/core/events.h"
 
 namespace partsengine {
@@ -61,7 +62,7 @@ class CKey {
   int32_t firstDelay_ = 500;
 };
 
-class CPartsController : public IEventSender {
+class CPartsController : public IEventSender, public memory::RecycledMemory {
  public:
   // A swipe sample: the time since the previous update and the position.
   struct SwipeSample {

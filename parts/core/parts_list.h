@@ -72,8 +72,20 @@ class CPartsList {
   bool InBlock(int32_t number) const;
 
   int32_t count_ = kBlockSize;
+  // The slot of an index, null outside the slots in use.
+  IPartsComponent* SlotAt(int32_t index) const {
+    return index >= firstUsed_ && index < endUsed_ ? slots_[size_t(index)] : nullptr;
+  }
+  // Brings the index into the slots in use; the slots newly in use are emptied.
+  void CoverSlot(int32_t index);
+
+  // The slots in use lie in [firstUsed_, endUsed_), the range that has ever held a part; only
+  // they are initialised, and walks over the block look only there (a scene's parts sit in a few
+  // hundred of its 10000 numbers). Each non-null slot holds one reference.
+  int32_t firstUsed_ = kBlockSize;
+  int32_t endUsed_ = 0;
   int32_t base_;
-  std::vector<common::Ref<IPartsComponent>> slots_;
+  std::unique_ptr<IPartsComponent*[]> slots_;
   CGUIComponentList* owner_;
   IEventObserver* observer_;
   IPartsListListener* listener_ = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/recycled_memory.h"
 #include "foundation/ref.h"
 
 namespace common {
@@ -89,7 +90,7 @@ class CSprite {
 
 // The reference count (starting at 1, the creator's) and the changed flag (starting set) that
 // every kind keeps; kinds derive from this and answer the rest.
-class CSpriteBase : public common::RefCounted<CSprite> {
+class CSpriteBase : public common::RefCounted<CSprite>, public memory::RecycledMemory {
  public:
   bool IsChanged() override { return changed_; }
   void ClearChanged() override { changed_ = false; }

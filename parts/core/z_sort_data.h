@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "foundation/recycled_memory.h"
+
 namespace partsengine {
 
 class IPartsComponent;
 
-class CZSortData {
+class CZSortData : public memory::RecycledMemory {
  public:
   explicit CZSortData(IPartsComponent* component = nullptr) : component(component) {}
   CZSortData(const CZSortData&) = default;

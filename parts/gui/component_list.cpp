@@ -114,10 +114,18 @@ bool CGUIComponentList::ValidatePartsNumber(int32_t number) {
 }
 
 void CGUIComponentList::Clear() {
+  bool focused = false;
+  if (maker_ == nullptr) {
+    ForEachComponent([&](CGUIComponent* c) {
+      if (c->view() != nullptr && c->view()->HasFocus()) focused = true;
+    });
+  }
+  clearingUnheard_ = maker_ == nullptr && !focused;
   for (auto& [index, block] : blocks_) block->RemoveAllWithoutController();
   for (auto& [index, block] : blocks_) block->RemoveAll();
   lastBlock_ = nullptr;
   blocks_.clear();
+  clearingUnheard_ = false;
 }
 
 bool CGUIComponentList::HasRunningMotion() const {

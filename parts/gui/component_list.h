@@ -58,6 +58,10 @@ class CGUIComponentList {
   static bool ValidatePartsNumber(int32_t number);
 
   void Clear();
+  // True while Clear takes every component with nobody to hear of it: no maker and no view with
+  // the focus, so no removal tells anyone anything and the components' links to each other need
+  // no mending as they go.
+  bool IsClearingUnheard() const { return clearingUnheard_; }
   bool HasRunningMotion() const;
   void CollectPartsNumbers(std::vector<int32_t>& out) const;
   void RemoveScriptParts(std::vector<int32_t>& values);
@@ -87,6 +91,7 @@ class CGUIComponentList {
   // The block found last: lookups of nearby numbers come in runs. Blocks live until Clear.
   mutable int32_t lastIndex_ = 0;
   mutable CPartsList* lastBlock_ = nullptr;
+  bool clearingUnheard_ = false;
 };
 
 }  // namespace partsengine

@@ -36,9 +36,7 @@ class CGUICheckBoxView final
   bool IsChecked() override { return model_.checked; }
   void AddCheckObserver(IEventObserver* observer) { checkSubject_.AddObserver(observer); }
   void RemoveCheckObserver(IEventObserver* observer) { checkSubject_.RemoveObserver(observer); }
-  const std::vector<IEventObserver*>& GetCheckObservers() const {
-    return checkSubject_.GetObservers();
-  }
+  const ObserverList& GetCheckObservers() const { return checkSubject_.GetObservers(); }
 
   void OnMouseEnter(IEventSender* sender, int32_t x, int32_t y) override;
   void OnMouseLeave(IEventSender* sender, int32_t x, int32_t y) override;

@@ -96,9 +96,14 @@ CGUIComponent::~CGUIComponent() {
     auto found = entries.find(model_.alphaClipper);
     if (found != entries.end()) --found->second;
   }
-  tree_.RemoveAllChildren();
-  if (model_.parentNumber > 0) {
-    if (CGUIComponent* parent = Find(model_.parentNumber)) parent->model_.RemoveChild(number_);
+  // Children left behind move onto the controller owner, and the parent forgets this number;
+  // when the whole list goes unheard, nothing can look at those links before every component is
+  // gone.
+  if (list_ == nullptr || !list_->IsClearingUnheard()) {
+    tree_.RemoveAllChildren();
+    if (model_.parentNumber > 0) {
+      if (CGUIComponent* parent = Find(model_.parentNumber)) parent->model_.RemoveChild(number_);
+    }
   }
   view_.reset();
 }
@@ -358,8 +363,7 @@ CGUIComponent* CGUIComponent::FindControllerOwner() {
 }
 
 void CGUIComponent::ReleaseFocus() {
-  CGUIComponent* owner = FindControllerOwner();
-  if (owner == nullptr || view_ == nullptr || !view_->HasFocus()) return;
+  if (view_ == nullptr || !view_->HasFocus() || FindControllerOwner() == nullptr) return;
   ResetView();
   subject.NotifyUnselect(this);
   view_->OnFocusLost();
@@ -425,10 +429,12 @@ void CGUIComponent::FinishMotion() {
 
 void CGUIComponent::UpdateMotion(int32_t elapsed, bool skipScaled) {
   model_.UpdateMotion(elapsed, skipScaled);
-  const bool cgFrames = !model_.cgFrameList.Empty();
-  const bool hGauge = !model_.hGaugeNumeratorList.Empty() && !model_.hGaugeDenominatorList.Empty();
-  const bool vGauge = !model_.vGaugeNumeratorList.Empty() && !model_.vGaugeDenominatorList.Empty();
-  const bool numeral = !model_.numeralList.Empty();
+  CGUIModelMotions* lists = model_.FindMotions();
+  if (lists == nullptr) return;
+  const bool cgFrames = !lists->cgFrameList.Empty();
+  const bool hGauge = !lists->hGaugeNumeratorList.Empty() && !lists->hGaugeDenominatorList.Empty();
+  const bool vGauge = !lists->vGaugeNumeratorList.Empty() && !lists->vGaugeDenominatorList.Empty();
+  const bool numeral = !lists->numeralList.Empty();
   if (!cgFrames && !hGauge && !vGauge && !numeral) return;
   CGUIPartsView* view = GetPartsView();
   if (view == nullptr) return;
@@ -448,16 +454,16 @@ void CGUIComponent::UpdateMotion(int32_t elapsed, bool skipScaled) {
     if (n != gauge->GetNumerator() || d != gauge->GetDenominator()) gauge->SetRate(n, d);
   };
   if (hGauge) {
-    applyGauge(parts->GetSpriteAs<CHGaugeSprite>(uint32_t(state)), model_.hGaugeNumeratorList,
-               model_.hGaugeDenominatorList);
+    applyGauge(parts->GetSpriteAs<CHGaugeSprite>(uint32_t(state)), lists->hGaugeNumeratorList,
+               lists->hGaugeDenominatorList);
   }
   if (vGauge) {
-    applyGauge(parts->GetSpriteAs<CVGaugeSprite>(uint32_t(state)), model_.vGaugeNumeratorList,
-               model_.vGaugeDenominatorList);
+    applyGauge(parts->GetSpriteAs<CVGaugeSprite>(uint32_t(state)), lists->vGaugeNumeratorList,
+               lists->vGaugeDenominatorList);
   }
   if (numeral) {
     if (CNumeralSprite* sprite = parts->GetSpriteAs<CNumeralSprite>(uint32_t(state))) {
-      sprite->SetNumber(model_.numeralList.GetInt(t));
+      sprite->SetNumber(lists->numeralList.GetInt(t));
     }
   }
 }

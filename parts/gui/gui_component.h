@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/recycled_memory.h"
 #include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/core/gui_seam.h"
@@ -57,7 +58,9 @@ class CGUIComponentTreeUnit {
   CGUIModel* model_;
 };
 
-class CGUIComponent final : public CEventObserverBase, public common::RefCounted<IPartsComponent> {
+class CGUIComponent final : public CEventObserverBase,
+                            public common::RefCounted<IPartsComponent>,
+                            public memory::RecycledMemory {
  public:
   static constexpr int32_t kOnCursorFadeTime = 100;
 

@@ -243,31 +243,59 @@ bool CGUIEngine::CompressToArray(const std::vector<uint8_t>& bytes, IVMArray* ar
   return true;
 }
 
-bool CGUIEngine::DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* array) {
-  if (array == nullptr) return false;
+namespace {
+
+// The unpacked size the array's first element gives, within the caps; 0 when refused.
+size_t CheckedImageSize(IVMArray* array, const int32_t*& data, uint64_t& packed) {
+  if (array == nullptr) return 0;
   const uint64_t elements = array->GetNumof();
-  if (elements < 2) return false;
-  const int32_t* data = array->GetIntPtr(0);
-  if (data == nullptr) return false;
+  if (elements < 2) return 0;
+  data = array->GetIntPtr(0);
+  if (data == nullptr) return 0;
   const int64_t size = data[0];
-  const uint64_t packed = (elements - 1) * 4;
-  if (size <= 0 || size > kMaxUncompressedSize) return false;
-  if (static_cast<uint64_t>(size) > packed * uint64_t(kDeflateMostInflation)) return false;
-  if (packed > UINT32_MAX) return false;
+  packed = (elements - 1) * 4;
+  if (size <= 0 || size > CGUIEngine::kMaxUncompressedSize) return 0;
+  if (static_cast<uint64_t>(size) > packed * uint64_t(kDeflateMostInflation)) return 0;
+  if (packed > UINT32_MAX) return 0;
+  return static_cast<size_t>(size);
+}
+
+bool InflateImage(uint8_t* out, size_t size, const int32_t* data, uint64_t packed) {
   auto decompressor = common::Ref<IDecompressor>::Adopt(sprock::CreateDecompressor());
   if (decompressor == nullptr) return false;
+  const auto* source = reinterpret_cast<const uint8_t*>(data + 1);
+  return decompressor->Decompress(out, static_cast<uint32_t>(size), source,
+                                  static_cast<uint32_t>(packed));
+}
+
+}  // namespace
+
+bool CGUIEngine::DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* array) {
+  const int32_t* data = nullptr;
+  uint64_t packed = 0;
+  const size_t size = CheckedImageSize(array, data, packed);
+  if (size == 0) return false;
   std::vector<uint8_t> out;
   try {
-    out.resize(static_cast<size_t>(size));
+    out.resize(size);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const auto* source = reinterpret_cast<const uint8_t*>(data + 1);
-  if (!decompressor->Decompress(out.data(), static_cast<uint32_t>(size), source,
-                                static_cast<uint32_t>(packed))) {
-    return false;
-  }
+  if (!InflateImage(out.data(), size, data, packed)) return false;
   bytes = std::move(out);
+  return true;
+}
+
+bool CGUIEngine::DecompressFromArray(std::unique_ptr<uint8_t[]>& bytes, size_t& size,
+                                     IVMArray* array) {
+  const int32_t* data = nullptr;
+  uint64_t packed = 0;
+  const size_t checked = CheckedImageSize(array, data, packed);
+  if (checked == 0) return false;
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[checked]);
+  if (out == nullptr || !InflateImage(out.get(), checked, data, packed)) return false;
+  bytes = std::move(out);
+  size = checked;
   return true;
 }
 

@@ -122,6 +122,9 @@ class CGUIEngine final : public IPartsGUIEngine {
   // False, with `bytes` unchanged, for an array of fewer than 2 elements, a size of 0 or less or
   // above the caps, or a stream that does not inflate to exactly that many bytes.
   static bool DecompressFromArray(std::vector<uint8_t>& bytes, IVMArray* array);
+  // The same into a block of the image's own size that is not cleared first (the stream fills
+  // it whole or the call fails); `bytes` and `size` are unchanged on failure.
+  static bool DecompressFromArray(std::unique_ptr<uint8_t[]>& bytes, size_t& size, IVMArray* array);
 
   // ---- GUI state save and load (gui_save.cpp) ----
   // The save image: the u32 version 11, then the main scene's record (SaveScene every component,

@@ -3,6 +3,7 @@
 #include "parts/gui/gui_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/engine_text.h"
 #include "foundation/ex_reader_wrapper.h"
@@ -58,28 +59,34 @@ CGUIModel::CGUIModel() : projection(ScreenCamera()) {}
 
 template <class F>
 void CGUIModel::ForEachList(F&& f) {
-  f(shakeXList);
-  f(shakeYList);
-  f(magXList);
-  f(magYList);
-  f(rotXList);
-  f(rotYList);
-  f(rotZList);
-  f(cgFrameList);
-  f(hGaugeNumeratorList);
-  f(hGaugeDenominatorList);
-  f(vGaugeNumeratorList);
-  f(vGaugeDenominatorList);
-  f(numeralList);
-  f(posXList);
-  f(posYList);
-  f(alphaList);
-  f(addRList);
-  f(addGList);
-  f(addBList);
-  f(mulRList);
-  f(mulGList);
-  f(mulBList);
+  CGUIModelMotions* m = motions_.get();
+  if (m == nullptr) return;
+  f(m->shakeXList);
+  f(m->shakeYList);
+  f(m->magXList);
+  f(m->magYList);
+  f(m->rotXList);
+  f(m->rotYList);
+  f(m->rotZList);
+  f(m->cgFrameList);
+  f(m->hGaugeNumeratorList);
+  f(m->hGaugeDenominatorList);
+  f(m->vGaugeNumeratorList);
+  f(m->vGaugeDenominatorList);
+  f(m->numeralList);
+  f(m->posXList);
+  f(m->posYList);
+  f(m->alphaList);
+  f(m->addRList);
+  f(m->addGList);
+  f(m->addBList);
+  f(m->mulRList);
+  f(m->mulGList);
+  f(m->mulBList);
+}
+
+CGUIModelMotions& CGUIModel::Motions() {
+  return motions_.Make();
 }
 
 void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
@@ -137,76 +144,78 @@ int32_t CGUIModel::GetChild(int32_t index) const {
 void CGUIModel::AddPositionMotion(float fromX, float fromY, float toX, float toY, int32_t begin,
                                   int32_t end, const std::string& curve) {
   const CMotionEntry entry(begin, end, curve);
-  posXList.Add(fromX, toX, entry);
-  posYList.Add(fromY, toY, entry);
+  Motions().posXList.Add(fromX, toX, entry);
+  Motions().posYList.Add(fromY, toY, entry);
 }
 
 void CGUIModel::AddAlphaMotion(int32_t from, int32_t to, int32_t begin, int32_t end,
                                const std::string& curve) {
-  alphaList.Add(from, to, CMotionEntry(begin, end, curve));
+  Motions().alphaList.Add(from, to, CMotionEntry(begin, end, curve));
 }
 
 void CGUIModel::AddAddColorMotion(int32_t fromR, int32_t fromG, int32_t fromB, int32_t toR,
                                   int32_t toG, int32_t toB, int32_t begin, int32_t end,
                                   const std::string& curve) {
   const CMotionEntry entry(begin, end, curve);
-  addRList.Add(fromR, toR, entry);
-  addGList.Add(fromG, toG, entry);
-  addBList.Add(fromB, toB, entry);
+  Motions().addRList.Add(fromR, toR, entry);
+  Motions().addGList.Add(fromG, toG, entry);
+  Motions().addBList.Add(fromB, toB, entry);
 }
 
 void CGUIModel::AddMulColorMotion(int32_t fromR, int32_t fromG, int32_t fromB, int32_t toR,
                                   int32_t toG, int32_t toB, int32_t begin, int32_t end,
                                   const std::string& curve) {
   const CMotionEntry entry(begin, end, curve);
-  mulRList.Add(fromR, toR, entry);
-  mulGList.Add(fromG, toG, entry);
-  mulBList.Add(fromB, toB, entry);
+  Motions().mulRList.Add(fromR, toR, entry);
+  Motions().mulGList.Add(fromG, toG, entry);
+  Motions().mulBList.Add(fromB, toB, entry);
 }
 
 void CGUIModel::AddCGMotion(const std::string& nameFormat, int32_t firstFrame, int32_t frameCount,
                             int32_t begin, int32_t end, const std::string& curve) {
   const int32_t last =
       static_cast<int32_t>(static_cast<uint32_t>(firstFrame) + static_cast<uint32_t>(frameCount));
-  cgFrameList.Add(firstFrame, last, CMotionEntry(nameFormat, begin, end, curve));
+  Motions().cgFrameList.Add(firstFrame, last, CMotionEntry(nameFormat, begin, end, curve));
 }
 
 void CGUIModel::AddCGClearMotion(int32_t time) {
-  cgFrameList.Add(0, 1, CMotionEntry(std::string(), time, time, std::string()));
+  Motions().cgFrameList.Add(0, 1, CMotionEntry(std::string(), time, time, std::string()));
 }
 
 void CGUIModel::AddHGaugeMotion(float fromNumerator, float fromDenominator, float toNumerator,
                                 float toDenominator, int32_t begin, int32_t end,
                                 const std::string& curve) {
   const CMotionEntry entry(begin, end, curve);
-  hGaugeNumeratorList.Add(fromNumerator, toNumerator, entry);
-  hGaugeDenominatorList.Add(fromDenominator, toDenominator, entry);
+  Motions().hGaugeNumeratorList.Add(fromNumerator, toNumerator, entry);
+  Motions().hGaugeDenominatorList.Add(fromDenominator, toDenominator, entry);
 }
 
 void CGUIModel::AddVGaugeMotion(float fromNumerator, float fromDenominator, float toNumerator,
                                 float toDenominator, int32_t begin, int32_t end,
                                 const std::string& curve) {
   const CMotionEntry entry(begin, end, curve);
-  vGaugeNumeratorList.Add(fromNumerator, toNumerator, entry);
-  vGaugeDenominatorList.Add(fromDenominator, toDenominator, entry);
+  Motions().vGaugeNumeratorList.Add(fromNumerator, toNumerator, entry);
+  Motions().vGaugeDenominatorList.Add(fromDenominator, toDenominator, entry);
 }
 
 void CGUIModel::AddNumeralMotion(int32_t from, int32_t to, int32_t begin, int32_t end,
                                  const std::string& curve) {
-  numeralList.Add(from, to, CMotionEntry(begin, end, curve));
+  Motions().numeralList.Add(from, to, CMotionEntry(begin, end, curve));
 }
 
 void CGUIModel::AddTransformMotion(int32_t which, float from, float to, int32_t begin, int32_t end,
                                    const std::string& curve) {
-  CMotionDataList<float>* lists[5] = {&magXList, &magYList, &rotXList, &rotYList, &rotZList};
   if (which < 0 || which > 4) return;
+  CGUIModelMotions& m = Motions();
+  CMotionDataList<float>* lists[5] = {&m.magXList, &m.magYList, &m.rotXList, &m.rotYList,
+                                      &m.rotZList};
   lists[which]->Add(from, to, CMotionEntry(begin, end, curve));
 }
 
 void CGUIModel::AddShakeMotion(int32_t amplitudeX, int32_t amplitudeY, int32_t begin, int32_t end) {
   const CMotionEntry entry(begin, end, std::string());
-  shakeXList.Add(amplitudeX, 0, entry);
-  shakeYList.Add(amplitudeY, 0, entry);
+  Motions().shakeXList.Add(amplitudeX, 0, entry);
+  Motions().shakeYList.Add(amplitudeY, 0, entry);
 }
 
 void CGUIModel::BeginMotion() {
@@ -232,35 +241,38 @@ void CGUIModel::UpdateMotion(int32_t elapsed, bool useSkipRate) {
                             ? static_cast<uint32_t>(elapsed) * static_cast<uint32_t>(skipRate)
                             : static_cast<uint32_t>(elapsed);
   motionTime = static_cast<int32_t>(static_cast<uint32_t>(motionTime) + step);
+  CGUIModelMotions* m = motions_.get();
+  if (m == nullptr) return;
   const int32_t t = motionTime;
-  if (!posXList.Empty()) posX = posXList.GetFloat(t);
-  if (!posYList.Empty()) posY = posYList.GetFloat(t);
-  if (!alphaList.Empty()) alpha = alphaList.GetInt(t);
-  CMotionDataList<int32_t>* add[3] = {&addRList, &addGList, &addBList};
-  CMotionDataList<int32_t>* mul[3] = {&mulRList, &mulGList, &mulBList};
+  if (!m->posXList.Empty()) posX = m->posXList.GetFloat(t);
+  if (!m->posYList.Empty()) posY = m->posYList.GetFloat(t);
+  if (!m->alphaList.Empty()) alpha = m->alphaList.GetInt(t);
+  CMotionDataList<int32_t>* add[3] = {&m->addRList, &m->addGList, &m->addBList};
+  CMotionDataList<int32_t>* mul[3] = {&m->mulRList, &m->mulGList, &m->mulBList};
   for (int i = 0; i < 3; ++i) {
     if (!add[i]->Empty()) addColor[i] = add[i]->GetInt(t);
   }
   for (int i = 0; i < 3; ++i) {
     if (!mul[i]->Empty()) mulColor[i] = mul[i]->GetInt(t);
   }
-  if (!shakeXList.Empty() && shakeXList.records.front().entry.beginTime <= t) {
-    shakeOffsetX = GetShakeOffset(t, shakeXList, GetShakePoolX());
+  if (!m->shakeXList.Empty() && m->shakeXList.records.front().entry.beginTime <= t) {
+    shakeOffsetX = GetShakeOffset(t, m->shakeXList, GetShakePoolX());
   }
-  if (!shakeYList.Empty() && shakeYList.records.front().entry.beginTime <= t) {
-    shakeOffsetY = GetShakeOffset(t, shakeYList, GetShakePoolY());
+  if (!m->shakeYList.Empty() && m->shakeYList.records.front().entry.beginTime <= t) {
+    shakeOffsetY = GetShakeOffset(t, m->shakeYList, GetShakePoolY());
   }
-  if (!magXList.Empty()) magX = magXList.GetFloat(t);
-  if (!magYList.Empty()) magY = magYList.GetFloat(t);
-  if (!rotXList.Empty()) rotX = rotXList.GetFloat(t);
-  if (!rotYList.Empty()) rotY = rotYList.GetFloat(t);
-  if (!rotZList.Empty()) rotZ = rotZList.GetFloat(t);
+  if (!m->magXList.Empty()) magX = m->magXList.GetFloat(t);
+  if (!m->magYList.Empty()) magY = m->magYList.GetFloat(t);
+  if (!m->rotXList.Empty()) rotX = m->rotXList.GetFloat(t);
+  if (!m->rotYList.Empty()) rotY = m->rotYList.GetFloat(t);
+  if (!m->rotZList.Empty()) rotZ = m->rotZList.GetFloat(t);
 }
 
 bool CGUIModel::GetMotionCGName(std::string& name) {
-  if (cgFrameList.Empty()) return false;
+  CGUIModelMotions* m = motions_.get();
+  if (m == nullptr || m->cgFrameList.Empty()) return false;
   // The format comes from scripts and saves: only its one integer conversion is honoured.
-  name = FormatNameWithInt(cgFrameList.GetText(motionTime), cgFrameList.GetFrame(motionTime));
+  name = FormatNameWithInt(m->cgFrameList.GetText(motionTime), m->cgFrameList.GetFrame(motionTime));
   return true;
 }
 
@@ -270,6 +282,8 @@ void CGUIModel::PushMotion(bool push) {
     savedEndTimes.push_back(motionEndTime);
     motionTime = 0;
     motionEndTime = 0;
+    // Every list, empty or not, keeps a pushed level.
+    Motions();
     ForEachList([](auto& list) { list.Push(); });
     return;
   }
@@ -310,30 +324,40 @@ bool CGUIModel::Save(fileimage::CFileImageMaker& m) const {
   WriteIntVector(m, children);
   m.WriteInt(motionTime);
   m.WriteInt(motionEndTime);
-  posXList.Save(m);
-  posYList.Save(m);
-  alphaList.Save(m);
-  addRList.Save(m);
-  addGList.Save(m);
-  addBList.Save(m);
-  mulRList.Save(m);
-  mulGList.Save(m);
-  mulBList.Save(m);
-  shakeXList.Save(m);
-  shakeYList.Save(m);
+  // Lists not made save as empty ones.
+  const CGUIModelMotions* lists = motions_.get();
+  auto SaveList = [&](auto member) {
+    if (lists != nullptr) {
+      (lists->*member).Save(m);
+    } else {
+      m.WriteUInt(0);
+      m.WriteUInt(0);
+    }
+  };
+  SaveList(&CGUIModelMotions::posXList);
+  SaveList(&CGUIModelMotions::posYList);
+  SaveList(&CGUIModelMotions::alphaList);
+  SaveList(&CGUIModelMotions::addRList);
+  SaveList(&CGUIModelMotions::addGList);
+  SaveList(&CGUIModelMotions::addBList);
+  SaveList(&CGUIModelMotions::mulRList);
+  SaveList(&CGUIModelMotions::mulGList);
+  SaveList(&CGUIModelMotions::mulBList);
+  SaveList(&CGUIModelMotions::shakeXList);
+  SaveList(&CGUIModelMotions::shakeYList);
   m.WriteInt(shakeOffsetX);
   m.WriteInt(shakeOffsetY);
-  magXList.Save(m);
-  magYList.Save(m);
-  rotXList.Save(m);
-  rotYList.Save(m);
-  rotZList.Save(m);
-  cgFrameList.Save(m);
-  hGaugeNumeratorList.Save(m);
-  hGaugeDenominatorList.Save(m);
-  vGaugeNumeratorList.Save(m);
-  vGaugeDenominatorList.Save(m);
-  numeralList.Save(m);
+  SaveList(&CGUIModelMotions::magXList);
+  SaveList(&CGUIModelMotions::magYList);
+  SaveList(&CGUIModelMotions::rotXList);
+  SaveList(&CGUIModelMotions::rotYList);
+  SaveList(&CGUIModelMotions::rotZList);
+  SaveList(&CGUIModelMotions::cgFrameList);
+  SaveList(&CGUIModelMotions::hGaugeNumeratorList);
+  SaveList(&CGUIModelMotions::hGaugeDenominatorList);
+  SaveList(&CGUIModelMotions::vGaugeNumeratorList);
+  SaveList(&CGUIModelMotions::vGaugeDenominatorList);
+  SaveList(&CGUIModelMotions::numeralList);
   WriteIntVector(m, savedMotionTimes);
   WriteIntVector(m, savedEndTimes);
   WriteBoolByte(m, clickable);
@@ -375,15 +399,33 @@ bool CGUIModel::Load(int32_t version, fileimage::CFileImageAnalyser& a) {
       !ReadIntVector(a, children) || !a.ReadInt(motionTime) || !a.ReadInt(motionEndTime)) {
     return false;
   }
-  if (!posXList.Load(version, a) || !posYList.Load(version, a) || !alphaList.Load(version, a) ||
-      !addRList.Load(version, a) || !addGList.Load(version, a) || !addBList.Load(version, a) ||
-      !mulRList.Load(version, a) || !mulGList.Load(version, a) || !mulBList.Load(version, a) ||
-      !shakeXList.Load(version, a) || !shakeYList.Load(version, a) || !a.ReadInt(shakeOffsetX) ||
-      !a.ReadInt(shakeOffsetY) || !magXList.Load(version, a) || !magYList.Load(version, a) ||
-      !rotXList.Load(version, a) || !rotYList.Load(version, a) || !rotZList.Load(version, a) ||
-      !cgFrameList.Load(version, a) || !hGaugeNumeratorList.Load(version, a) ||
-      !hGaugeDenominatorList.Load(version, a) || !vGaugeNumeratorList.Load(version, a) ||
-      !vGaugeDenominatorList.Load(version, a) || !numeralList.Load(version, a)) {
+  // An empty list (no records, no pushed levels: eight zero bytes) of a model without lists
+  // makes none.
+  auto LoadList = [&](auto member) {
+    if (CGUIModelMotions* lists = motions_.get()) return (lists->*member).Load(version, a);
+    if (a.GetRemaining() >= 8) {
+      uint64_t counts = 0;
+      std::memcpy(&counts, a.GetPosition(), 8);
+      if (counts == 0) return a.Skip(8);
+    }
+    return (Motions().*member).Load(version, a);
+  };
+
+  if (!LoadList(&CGUIModelMotions::posXList) || !LoadList(&CGUIModelMotions::posYList) ||
+      !LoadList(&CGUIModelMotions::alphaList) || !LoadList(&CGUIModelMotions::addRList) ||
+      !LoadList(&CGUIModelMotions::addGList) || !LoadList(&CGUIModelMotions::addBList) ||
+      !LoadList(&CGUIModelMotions::mulRList) || !LoadList(&CGUIModelMotions::mulGList) ||
+      !LoadList(&CGUIModelMotions::mulBList) || !LoadList(&CGUIModelMotions::shakeXList) ||
+      !LoadList(&CGUIModelMotions::shakeYList) || !a.ReadInt(shakeOffsetX) ||
+      !a.ReadInt(shakeOffsetY) || !LoadList(&CGUIModelMotions::magXList) ||
+      !LoadList(&CGUIModelMotions::magYList) || !LoadList(&CGUIModelMotions::rotXList) ||
+      !LoadList(&CGUIModelMotions::rotYList) || !LoadList(&CGUIModelMotions::rotZList) ||
+      !LoadList(&CGUIModelMotions::cgFrameList) ||
+      !LoadList(&CGUIModelMotions::hGaugeNumeratorList) ||
+      !LoadList(&CGUIModelMotions::hGaugeDenominatorList) ||
+      !LoadList(&CGUIModelMotions::vGaugeNumeratorList) ||
+      !LoadList(&CGUIModelMotions::vGaugeDenominatorList) ||
+      !LoadList(&CGUIModelMotions::numeralList)) {
     return false;
   }
   if (!ReadIntVector(a, savedMotionTimes) || !ReadIntVector(a, savedEndTimes) ||

@@ -4,8 +4,10 @@
 // record, dumps itself as debugger text and loads itself from an EX definition tree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,20 @@ class CFileImageAnalyser;
 }  // namespace fileimage
 
 namespace partsengine {
+
+// The motions of a model's animatable values, one list of timed changes per value.
+struct CGUIModelMotions {
+  CMotionDataList<int32_t> shakeXList, shakeYList;
+  CMotionDataList<float> magXList, magYList, rotXList, rotYList, rotZList;
+  CMotionDataList<int32_t> cgFrameList;
+  CMotionDataList<float> hGaugeNumeratorList, hGaugeDenominatorList;
+  CMotionDataList<float> vGaugeNumeratorList, vGaugeDenominatorList;
+  CMotionDataList<int32_t> numeralList;
+  CMotionDataList<float> posXList, posYList;
+  CMotionDataList<int32_t> alphaList;
+  CMotionDataList<int32_t> addRList, addGList, addBList;
+  CMotionDataList<int32_t> mulRList, mulGList, mulBList;
+};
 
 using NameToNumber = std::function<int32_t(const std::string&)>;
 using NumberToName = std::function<std::string(int32_t)>;
@@ -115,17 +131,14 @@ class CGUIModel {
   std::vector<int32_t> savedMotionTimes;
   std::vector<int32_t> savedEndTimes;
 
-  CMotionDataList<int32_t> shakeXList, shakeYList;
   int32_t shakeOffsetX = 0, shakeOffsetY = 0;
-  CMotionDataList<float> magXList, magYList, rotXList, rotYList, rotZList;
-  CMotionDataList<int32_t> cgFrameList;
-  CMotionDataList<float> hGaugeNumeratorList, hGaugeDenominatorList;
-  CMotionDataList<float> vGaugeNumeratorList, vGaugeDenominatorList;
-  CMotionDataList<int32_t> numeralList;
-  CMotionDataList<float> posXList, posYList;
-  CMotionDataList<int32_t> alphaList;
-  CMotionDataList<int32_t> addRList, addGList, addBList;
-  CMotionDataList<int32_t> mulRList, mulGList, mulBList;
+
+  // The motion lists are made on the first motion added, pushed or read from a record: most
+  // parts never move, and a scene load makes thousands of models. FindMotions answers null while
+  // none are made; every list then counts as empty.
+  CGUIModelMotions& Motions();
+  CGUIModelMotions* FindMotions() { return motions_.get(); }
+  const CGUIModelMotions* FindMotions() const { return motions_.get(); }
 
   CProjection projection;
 
@@ -135,13 +148,37 @@ class CGUIModel {
   int32_t swipe = 0;
   uint8_t pixelDecide = 0;
 
-  std::vector<std::string> stateSounds = std::vector<std::string>(4);
-  std::vector<int32_t> timeReset = std::vector<int32_t>(4, 1);
+  std::array<std::string, 4> stateSounds;
+  std::array<int32_t, 4> timeReset = {1, 1, 1, 1};
   uint8_t coordinatesAsRate = 0;
 
  private:
+  // Copies deeply, so that models copy as values.
+  class MotionsHolder {
+   public:
+    MotionsHolder() = default;
+    MotionsHolder(const MotionsHolder& other) { *this = other; }
+    MotionsHolder& operator=(const MotionsHolder& other) {
+      if (this != &other) {
+        lists_ = other.lists_ ? std::make_unique<CGUIModelMotions>(*other.lists_) : nullptr;
+      }
+      return *this;
+    }
+    CGUIModelMotions* get() const { return lists_.get(); }
+    CGUIModelMotions& Make() {
+      if (!lists_) lists_ = std::make_unique<CGUIModelMotions>();
+      return *lists_;
+    }
+
+   private:
+    std::unique_ptr<CGUIModelMotions> lists_;
+  };
+
+  // Over the made lists only.
   template <class F>
   void ForEachList(F&& f);
+
+  MotionsHolder motions_;
 };
 
 }  // namespace partsengine

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/recycled_memory.h"
 #include "foundation/ref.h"
 #include "parts/core/events.h"
 #include "parts/gui/gui_view.h"
@@ -26,7 +27,8 @@ class CLLParts;
 class CGUIPartsView final : public common::RefCounted<CGUIView>,
                             public CEventObserverBase,
                             public IGUIPartsView,
-                            public IGUIViewLoader {
+                            public IGUIViewLoader,
+                            public memory::RecycledMemory {
  public:
   CGUIPartsView(CLLPartsFactory* factory, CGUIComponentList* list, CGUIComponent* component);
 

@@ -115,13 +115,19 @@ bool SaveSceneRecord(CGUIScene& scene, fileimage::CFileImageMaker& maker, bool v
   return scene.activities().Save(maker);
 }
 
-// The first u32 of an unpacked image; versions above the one written are refused.
-bool ReadImage(IVMArray* array, std::vector<uint8_t>& bytes, int32_t& version) {
-  if (!CGUIEngine::DecompressFromArray(bytes, array)) return false;
-  fileimage::CFileImageAnalyser analyser(bytes);
+// An unpacked image and its first u32, the version; versions above the one written are refused.
+struct UnpackedImage {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+  int32_t version = 0;
+};
+
+bool ReadImage(IVMArray* array, UnpackedImage& image) {
+  if (!CGUIEngine::DecompressFromArray(image.bytes, image.size, array)) return false;
+  fileimage::CFileImageAnalyser analyser(image.bytes.get(), image.size);
   uint32_t read = 0;
   if (!analyser.ReadUInt(read) || read > uint32_t(kGUISaveVersion)) return false;
-  version = int32_t(read);
+  image.version = int32_t(read);
   return true;
 }
 
@@ -355,17 +361,16 @@ namespace {
 // scene is replaced only when the whole record was read.
 bool LoadSceneInto(std::unique_ptr<CGUIScene>& running, IVMArray* array, CLLPartsFactory* factory,
                    CActivityEngine* activityEngine) {
-  std::vector<uint8_t> bytes;
-  int32_t version = 0;
-  if (!ReadImage(array, bytes, version)) return false;
+  UnpackedImage image;
+  if (!ReadImage(array, image)) return false;
   auto loaded = std::make_unique<CGUIScene>(factory, activityEngine);
   CGUISceneMotion& motion = loaded->motion();
   motion.step = running->motion().step;
   motion.fastForward = running->motion().fastForward;
   motion.fastForwardMultiplier = running->motion().fastForwardMultiplier;
-  fileimage::CFileImageAnalyser analyser(bytes);
+  fileimage::CFileImageAnalyser analyser(image.bytes.get(), image.size);
   analyser.Skip(4);
-  if (!loaded->Load(version, analyser)) return false;
+  if (!loaded->Load(image.version, analyser)) return false;
   running.swap(loaded);
   return true;
 }
@@ -381,12 +386,11 @@ bool CGUIEngine::LoadSceneB(IVMArray* array) {
 }
 
 bool CGUIEngine::LoadParts(int32_t number, IVMArray* array) {
-  std::vector<uint8_t> bytes;
-  int32_t version = 0;
-  if (!ReadImage(array, bytes, version)) return false;
-  fileimage::CFileImageAnalyser analyser(bytes);
+  UnpackedImage image;
+  if (!ReadImage(array, image)) return false;
+  fileimage::CFileImageAnalyser analyser(image.bytes.get(), image.size);
   analyser.Skip(4);
-  return mainScene_->LoadParts(number, version, analyser);
+  return mainScene_->LoadParts(number, image.version, analyser);
 }
 
 }  // namespace partsengine

@@ -84,10 +84,8 @@ void SaveRecords(fileimage::CFileImageMaker& maker, const std::vector<CMotionDat
 }
 
 template <class T>
-bool LoadRecords(int32_t version, fileimage::CFileImageAnalyser& a,
-                 std::vector<CMotionData<T>>& records) {
-  uint32_t count = 0;
-  if (!a.ReadUInt(count) || !CountFits(a, count, MinRecordSize<T>())) return false;
+[[gnu::noinline]] bool LoadRecordsAfterCount(int32_t version, fileimage::CFileImageAnalyser& a,
+                                             uint32_t count, std::vector<CMotionData<T>>& records) {
   records.resize(count);
   for (CMotionData<T>& r : records) {
     std::string text, curve;
@@ -99,6 +97,19 @@ bool LoadRecords(int32_t version, fileimage::CFileImageAnalyser& a,
     r.entry.Assign(text, begin, end, curve);
   }
   return true;
+}
+
+// Most lists of a record are empty: the count and the empty case stay inline.
+template <class T>
+inline bool LoadRecords(int32_t version, fileimage::CFileImageAnalyser& a,
+                        std::vector<CMotionData<T>>& records) {
+  uint32_t count = 0;
+  if (!a.ReadUInt(count) || !CountFits(a, count, MinRecordSize<T>())) return false;
+  if (count == 0) {
+    records.clear();
+    return true;
+  }
+  return LoadRecordsAfterCount(version, a, count, records);
 }
 
 std::vector<float> MakeShakePools() {
@@ -308,6 +319,10 @@ bool CMotionDataList<T>::Load(int32_t version, fileimage::CFileImageAnalyser& an
   if (!LoadRecords(version, analyser, records)) return false;
   uint32_t count = 0;
   if (!analyser.ReadUInt(count) || !CountFits(analyser, count, 4)) return false;
+  if (count == 0) {
+    savedStates.clear();
+    return true;
+  }
   savedStates.resize(count);
   for (std::vector<Record>& state : savedStates) {
     if (!LoadRecords(version, analyser, state)) return false;

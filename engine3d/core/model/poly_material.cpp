@@ -211,13 +211,22 @@ int32_t CPolyMaterialList::GetTextureMemory() const {
   for (const auto& [key, entry] : entries) {
     if (entry != nullptr) entry->CollectTextures(all);
   }
-  int64_t sum = 0;
+  std::vector<std::pair<int32_t, int32_t>> sizes;
   for (CGameTexture* t : all) {
     ISurface* s = t->GetSourceSurface();
-    if (s == nullptr) continue;
-    sum += int64_t(float(s->GetWidth()) * float(s->GetHeight()) * 4.0f * 1.5f);
+    if (s != nullptr) sizes.emplace_back(s->GetWidth(), s->GetHeight());
   }
-  return int32_t(std::min<int64_t>(sum, INT32_MAX));
+  return SumTextureMemory(sizes);
+}
+
+int32_t CPolyMaterialList::SumTextureMemory(
+    const std::vector<std::pair<int32_t, int32_t>>& sizes) {
+  int64_t sum = 0;
+  for (const auto& [width, height] : sizes) {
+    sum += int64_t(float(width) * float(height) * 4.0f * 1.5f);
+    if (sum >= INT32_MAX) return INT32_MAX;
+  }
+  return int32_t(sum);
 }
 
 bool CombineTextures(std::vector<std::unique_ptr<CPolyMesh>>& meshes, CPolyMaterialList& list,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine3d/core/resources/game_texture.h"
@@ -79,6 +80,9 @@ class CPolyMaterialList {
   std::string GetInfoText() const;
   // Width x height x 4 x 1.5 over every distinct texture.
   int32_t GetTextureMemory() const;
+  // The same sum over texture sizes (width, height): each term truncated, summed in 64 bits and
+  // held at INT32_MAX.
+  static int32_t SumTextureMemory(const std::vector<std::pair<int32_t, int32_t>>& sizes);
 
   std::map<int32_t, std::unique_ptr<CPolyMaterial>> entries;
   // The key of the first combined material: 1000, or past the highest POL index of a model with

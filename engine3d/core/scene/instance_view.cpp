@@ -303,8 +303,10 @@ bool CInstanceView::BuildParticleView(CSceneInstance* instance, IGraphEngine* gr
     failedParticle_.clear();
     return true;
   }
-  const int32_t frame = int32_t(instance->motionState.frame);
-  if (particle_ != nullptr && particle_->IsFrameValid(instance->GetDataName(), frame)) return true;
+  if (particle_ != nullptr &&
+      particle_->IsBuiltFrom(instance->GetDataName(), effect->GetEditCounter())) {
+    return true;
+  }
   ReleaseObject(particle_);
   if (!failedParticle_.empty() && failedParticle_ == instance->GetDataName()) return true;
   failedParticle_.clear();
@@ -324,7 +326,7 @@ void CInstanceView::ParticleJob() {
   IParticleServices* services = GetParticleServices();
   IParticleEffectView* object =
       services != nullptr ? services->CreateParticleEffectView(resources_) : nullptr;
-  if (object == nullptr || !object->Build(heldEffect_)) {
+  if (object == nullptr || !object->Build(heldEffect_, surfaceTextures_)) {
     ReportError(FormatToString(
         ENGINE_TEXT("パーティクルエフェクト【 %s 】\nの読み込みに失敗しました"),
         heldInstance_->GetDataName()));
@@ -390,6 +392,15 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
     math::MatrixMultiply(&viewProjection, &frame.projection);
     return billboard_->Update(int32_t(instance->motionState.frame), viewProjection,
                               frame.cameraRight, frame.cameraUp);
+  }
+  if (builtType_ == CSceneInstance::kParticleEffect) {
+    if (particle_ == nullptr || particlePending_.load(std::memory_order_acquire) != 0 ||
+        heldEffect_ != nullptr) {
+      return true;
+    }
+    if (particle_->Update(instance, frame, graph)) return true;
+    // A view that fails once fails every frame: one report.
+    return ReportErrorOnce(ENGINE_TEXT("パーティクルエフェクトビューのビルドに失敗しました"));
   }
   if (builtType_ == CSceneInstance::kDebugLines) {
     if (instance->debugLines.empty()) {
@@ -501,12 +512,13 @@ void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
   if (lineView_ != nullptr) list.Add(lineView_);
 }
 
-bool CInstanceView::PrepareParticleView(const CCamera& camera) {
+bool CInstanceView::PrepareParticleView(CSceneInstance* instance, CSQT& camera) {
   if (builtType_ != CSceneInstance::kParticleEffect || particle_ == nullptr ||
-      particlePending_.load(std::memory_order_acquire) != 0 || heldEffect_ != nullptr) {
+      particlePending_.load(std::memory_order_acquire) != 0 || heldEffect_ != nullptr ||
+      instance == nullptr) {
     return true;
   }
-  if (particle_->Prepare(camera)) return true;
+  if (particle_->Prepare(instance, camera)) return true;
   return ReportError(ENGINE_TEXT("パーティクルエフェクトビューのカメラビルドに失敗しました"));
 }
 
@@ -553,7 +565,8 @@ bool CInstanceView::IsUpToDate(CSceneInstance* instance, bool option) {
   if (builtType_ == CSceneInstance::kParticleEffect && particle_ != nullptr &&
       particlePending_.load(std::memory_order_acquire) == 0) {
     return !instance->IsParticlePending() && instance->GetParticleEffect() != nullptr &&
-           particle_->IsFrameValid(instance->GetDataName(), int32_t(instance->motionState.frame));
+           particle_->IsBuiltFrom(instance->GetDataName(),
+                                  instance->GetParticleEffect()->GetEditCounter());
   }
   return true;
 }
@@ -607,11 +620,13 @@ void CInstanceViewList::CollectShadowSpheres(CSphereVolumeList& list) const {
   }
 }
 
-bool CInstanceViewList::PrepareParticleViews(const CInstanceList& instances,
-                                             const CCamera& camera) {
+bool CInstanceViewList::PrepareParticleViews(const CInstanceList& instances, CSQT& camera) {
   for (size_t i = 0; i < size_t(instances.GetCount()); ++i) {
     if (i >= views_.size()) return false;
-    if (views_[i] != nullptr && !views_[i]->PrepareParticleView(camera)) return false;
+    if (views_[i] != nullptr &&
+        !views_[i]->PrepareParticleView(instances.Get(int32_t(i)), camera)) {
+      return false;
+    }
   }
   return true;
 }

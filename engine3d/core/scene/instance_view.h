@@ -61,8 +61,9 @@ class CInstanceView {
   void CollectDrawables(CDrawInstanceList& list);
   // A visible animated object's bounding sphere, when its last update set one.
   void CollectShadowSphere(CSphereVolumeList& list) const;
-  // A built particle view takes the camera; false (reported) when it refuses it.
-  bool PrepareParticleView(const CCamera& camera);
+  // A built particle view's camera particle writes the scene camera's pose; false (reported)
+  // when the view fails.
+  bool PrepareParticleView(CSceneInstance* instance, CSQT& camera);
   void ApplyDrawStates();
   bool DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
@@ -173,7 +174,7 @@ class CInstanceViewList {
   void CollectDrawables(CDrawInstanceList& list);
   // Empties nothing: appends the bounding sphere of every visible animated object that has one.
   void CollectShadowSpheres(CSphereVolumeList& list) const;
-  bool PrepareParticleViews(const CInstanceList& instances, const CCamera& camera);
+  bool PrepareParticleViews(const CInstanceList& instances, CSQT& camera);
   bool DrawShadows(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
   // False at the first slot whose view is missing, left over or out of date.

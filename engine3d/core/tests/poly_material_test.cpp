@@ -63,6 +63,26 @@ class PolyMaterials : public engine3dtest::PictureTest {
   }
 };
 
+// Each term is width x height x 6 truncated; a set too large for an int is held at INT32_MAX
+// instead of wrapping to a negative figure.
+TEST(PolyMaterialMemory, TextureMemorySumsWithoutWrapping) {
+  using List = teskengine::CPolyMaterialList;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    int32_t expected;
+  } cases[] = {
+      {"none", {}, 0},
+      {"two small", {{8, 8}, {4, 4}}, 8 * 8 * 6 + 4 * 4 * 6},
+      {"odd sides", {{3, 5}}, 90},
+      {"just below the limit", {{16384, 16384}, {8192, 8192}, {4096, 4096}}, 2113929216},
+      {"one huge", {{32768, 32768}}, INT32_MAX},
+      {"many large", std::vector<std::pair<int32_t, int32_t>>(64, {4096, 4096}), INT32_MAX},
+      {"past the limit by a little", {{16384, 16384}, {8192, 8192}, {4096, 8192}}, INT32_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(List::SumTextureMemory(c.sizes), c.expected) << c.what;
+}
+
 TEST_F(PolyMaterials, LoadTexturesAndReportFailures) {
   Loose("chara\\tex\\a.png", engine3dtest::PlainPng(8, 8));
   Loose("chara\\tex\\light.png", engine3dtest::PlainPng(4, 4));

@@ -248,11 +248,14 @@ TEST(DetectPolygonMap, SegmentPickTakesTheNearestByDepth) {
   // Depth growing upwards: the lower floor is nearer.
   ASSERT_TRUE(stacked.map.IntersectSegment({0.5f, 5, 0.5f}, {1.5f, -5, 1.0f}, DepthAlongY(1), hit));
   EXPECT_NEAR(hit.y, 0.0f, 1e-5f);
-  // A segment stopping above the floors, one beside them, one vertical inside a cell, NaN.
+  // Straight down inside one cell: no cell side is crossed, the start's cell holds the floors.
+  ASSERT_TRUE(stacked.map.IntersectSegment({0.51f, 5, 0.52f}, {0.51f, -5, 0.52f}, DepthAlongY(-1), hit));
+  EXPECT_NEAR(hit.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(hit.x, 0.51f, 1e-5f);
+  // A segment stopping above the floors, one beside them, NaN.
   hit = {9, 9, 9};
   EXPECT_FALSE(stacked.map.IntersectSegment({0.5f, 5, 0.5f}, {1.5f, 3, 1.0f}, DepthAlongY(-1), hit));
   EXPECT_FALSE(stacked.map.IntersectSegment({3, 5, 3}, {4, -5, 4}, DepthAlongY(-1), hit));
-  EXPECT_FALSE(stacked.map.IntersectSegment({0.51f, 5, 0.52f}, {0.51f, -5, 0.52f}, DepthAlongY(-1), hit));
   EXPECT_FALSE(stacked.map.IntersectSegment({kNaN, 5, 0.5f}, {1, -5, 1}, DepthAlongY(-1), hit));
   EXPECT_EQ(hit.x, 9.0f);  // nothing hit: left alone
 }

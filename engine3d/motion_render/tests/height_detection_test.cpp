@@ -99,7 +99,13 @@ TEST(HeightDetection, HeightsOfFlaggedMeshes) {
   // Through the vertical triangle's place only: it does not stop the pick, the floor does.
   ASSERT_TRUE(heights.IntersectRay({1.5f, 10, -0.5f}, {1.5f, -10, 1.5f}, down, hit));
   EXPECT_NEAR(hit.y, 1.0f, 1e-5f);
-  EXPECT_FALSE(heights.IntersectRay({0.3f, 10, 0.3f}, {0.3f, -10, 0.3f}, down, hit));  // vertical
+  // Straight down, and slanting within one cell: no cell side is crossed, the cell is the
+  // start's.
+  ASSERT_TRUE(heights.IntersectRay({0.3f, 10, 0.3f}, {0.3f, -10, 0.3f}, down, hit));
+  EXPECT_NEAR(hit.y, 4.0f, 1e-5f);
+  EXPECT_NEAR(hit.x, 0.3f, 1e-5f);
+  ASSERT_TRUE(heights.IntersectRay({1.4f, 10, 1.4f}, {1.45f, -10, 1.45f}, down, hit));
+  EXPECT_NEAR(hit.y, 1.0f, 1e-5f);
   EXPECT_FALSE(heights.IntersectRay({3, 10, 3}, {4, -10, 4}, down, hit));
 
   heights.Clear();

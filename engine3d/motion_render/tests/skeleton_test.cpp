@@ -285,4 +285,22 @@ TEST(BoneShapes, IndicesAndRemoval) {
   EXPECT_EQ(list.GetShapes()[1].bone, 2);
 }
 
+// The dynamic flag set on one bone turns the simulation on; clearing the last one turns it off.
+TEST_F(Skeleton, SettingABoneDynamicFollowsTheSkeletonsSwitch) {
+  CSkeleton skeleton;
+  ASSERT_TRUE(skeleton.LoadBones(kChain, "chara\\nobody", Manager()));
+  ASSERT_FALSE(skeleton.HasDynamicBones());
+  EXPECT_TRUE(skeleton.SetBoneDynamic(2, true));
+  EXPECT_TRUE(skeleton.GetBones().GetBone(2)->dynamic);
+  EXPECT_TRUE(skeleton.HasDynamicBones());
+  EXPECT_TRUE(skeleton.SetBoneDynamic(1, true));
+  EXPECT_TRUE(skeleton.SetBoneDynamic(2, false));
+  EXPECT_TRUE(skeleton.HasDynamicBones()) << "bone 1 is still dynamic";
+  EXPECT_TRUE(skeleton.SetBoneDynamic(1, false));
+  EXPECT_FALSE(skeleton.HasDynamicBones());
+  EXPECT_FALSE(skeleton.SetBoneDynamic(3, true));
+  EXPECT_FALSE(skeleton.SetBoneDynamic(-1, true));
+  EXPECT_FALSE(skeleton.HasDynamicBones());
+}
+
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(ComponentSetTest, AddComponentMakesNumberOneInTheListAndObservesIt) {
     EXPECT_EQ(list.contexts[i], context);
     EXPECT_EQ(list.owners[i], &owner);
     EXPECT_EQ(Part(i).refs, 1) << "the set keeps the reference of creation";
-    EXPECT_EQ(Part(i).subject.GetObservers(), std::vector<IEventObserver*>{set.get()});
+    EXPECT_EQ(Part(i).subject.GetObservers(), partsengine::ObserverList{set.get()});
   }
   EXPECT_EQ(set->GetResults(), (std::vector<int32_t>{-1, -1, -1}));
   EXPECT_EQ(set->GetTotal(), -1);

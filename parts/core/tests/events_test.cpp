@@ -334,7 +334,7 @@ TEST(PartsEvents, HandlersMayChangeTheListTheyAreCalledFrom) {
   std::vector<int32_t> keys;
   for (const Received& r : log) keys.push_back(r.args[2]);
   EXPECT_EQ(keys, (std::vector<int32_t>{1, 1, 1, 2, 2, 2, 2}));
-  EXPECT_EQ(subject.GetObservers(), (std::vector<IEventObserver*>{&b, &c, &e}));
+  EXPECT_EQ(subject.GetObservers(), (partsengine::ObserverList{&b, &c, &e}));
 
   log.clear();
   subject.NotifyClick(2, 2, 1);

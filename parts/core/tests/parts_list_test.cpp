@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,37 @@ TEST_F(PartsListTest, RemovalFormsAndCollections) {
   EXPECT_EQ(g_listJournal[0], "remove 6 id held");
   EXPECT_EQ(g_listJournal[4], "remove 4 id held");
   EXPECT_EQ(g_listJournal.size(), 8u);
+}
+
+TEST_F(PartsListTest, SlotsNeverUsedAreEmptyWhereverTheUsedOnesLie) {
+  // The slots' memory is likely the block just freed, full of other bits.
+  {
+    std::vector<uintptr_t> junk(CPartsList::kBlockSize, uintptr_t(0x5A5A5A5A5A5A5A5A));
+    junk.clear();
+  }
+  CPartsList& list = MakeList(0);
+  for (int32_t n = 0; n < CPartsList::kBlockSize; ++n) ASSERT_EQ(list.Get(n), nullptr) << n;
+  // Used slots grow above, below and inside the range in use.
+  const int32_t made[] = {5000, 10, 9999, 4000, 0};
+  for (int32_t n : made) ASSERT_NE(list.CreateParts(n), nullptr) << n;
+  for (int32_t n = 0; n < CPartsList::kBlockSize; ++n) {
+    const bool isMade = std::find(std::begin(made), std::end(made), n) != std::end(made);
+    ASSERT_EQ(list.Get(n) != nullptr, isMade) << n;
+    if (!isMade) {
+      ASSERT_FALSE(list.RemoveParts(n)) << n;
+    }
+  }
+  std::vector<int32_t> numbers;
+  list.CollectNumbers(numbers);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{0, 10, 4000, 5000, 9999}));
+  // A removed part's slot reads empty and can be filled again.
+  ASSERT_TRUE(list.RemoveParts(4000));
+  EXPECT_EQ(list.Get(4000), nullptr);
+  EXPECT_NE(list.CreateParts(4000), nullptr);
+  list.RemoveAll();
+  numbers.clear();
+  list.CollectNumbers(numbers);
+  EXPECT_TRUE(numbers.empty());
 }
 
 TEST_F(PartsListTest, DetachedListenerIsNotToldAndTheDestructorRemovesAll) {

@@ -238,6 +238,50 @@ TEST_F(ComponentListTest, RemovingAComponentUnlinksItFromItsParent) {
   EXPECT_FALSE(list_.Exists(1));
 }
 
+// Counts the focus losses a component passes on.
+class UnselectCounter final : public partsengine::CEventObserverBase {
+ public:
+  void OnUnselect(IEventSender*) override { ++unselects; }
+  int unselects = 0;
+};
+
+TEST_F(ComponentListTest, ClearStillTellsAFocusedPartBelowARemovedParentThatItLostTheFocus) {
+  // 1 owns a controller, 2 hangs below it and 3 below 2. Clear takes 2 before 3: 3 moves onto
+  // the controller owner, so it still finds one and gives its focus up as it goes.
+  Make(1)->SetController(StandInController());
+  ASSERT_TRUE(Link(1, 2));
+  ASSERT_TRUE(Link(2, 3));
+  for (const bool focused : {false, true}) {
+    UnselectCounter counter;
+    CGUIComponent* last = Make(3);
+    last->view()->SetFocus(focused);
+    last->AddObserver(&counter);
+    Make(4);  // without a parent: it has no controller owner, focused or not
+    list_.Clear();
+    // The view's own focus change and the component's notice both pass through.
+    EXPECT_EQ(counter.unselects, focused ? 2 : 0) << focused;
+    EXPECT_FALSE(list_.Exists(3));
+    Make(1)->SetController(StandInController());
+    ASSERT_TRUE(Link(1, 2));
+    ASSERT_TRUE(Link(2, 3));
+  }
+  Make(1)->SetController(nullptr);
+}
+
+TEST_F(ComponentListTest, ClearOfATreeLeavesAListThatBuildsTheSameTreeAgain) {
+  // A wide tree cleared in one go, twice over: every number is free again and links anew.
+  for (int round = 0; round < 2; ++round) {
+    Make(1)->SetController(StandInController());
+    for (int32_t n = 2; n <= 60; ++n) ASSERT_TRUE(Link(1 + (n - 2) / 5, n)) << n;
+    EXPECT_EQ(list_.Get(13)->model().parentNumber, 3);
+    EXPECT_EQ(list_.Get(3)->model().children, (std::vector<int32_t>{12, 13, 14, 15, 16}));
+    Make(1)->SetController(nullptr);
+    list_.Clear();
+    EXPECT_EQ(list_.BlockCount(), 0u);
+    for (int32_t n = 1; n <= 60; ++n) EXPECT_FALSE(list_.Exists(n)) << n;
+  }
+}
+
 class RecordingMaker final : public partsengine::IMakeGUIComponent {
  public:
   void OnRemoveComponent(CGUIComponent* c) override {

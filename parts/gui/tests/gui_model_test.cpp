@@ -1,6 +1,7 @@
 #include "parts/gui/gui_model.h"
 
 #include <gtest/gtest.h>
+#include <array>
 
 #include "data/ex_loader.h"
 #include "foundation/engine_text.h"
@@ -31,7 +32,7 @@ TEST(GUIModel, DefaultsSettersAndChildList) {
   EXPECT_EQ(model.textureFiltering, 1);
   EXPECT_EQ(model.skipRate, 3);
   EXPECT_EQ(model.clickable, 0);
-  EXPECT_EQ(model.timeReset, (std::vector<int32_t>{1, 1, 1, 1}));
+  EXPECT_EQ(model.timeReset, (std::array<int32_t, 4>{1, 1, 1, 1}));
   model.SetAddColor(300, -5, 128);
   EXPECT_EQ(model.addColor[0], 255);
   EXPECT_EQ(model.addColor[1], 0);
@@ -114,6 +115,66 @@ TEST(GUIModel, SaveLoadSaveKeepsEveryField) {
   fileimage::CFileImageAnalyser reader(first);
   ASSERT_TRUE(loaded.Load(11, reader));
   EXPECT_EQ(SaveOf(loaded), first);
+}
+
+TEST(GUIModel, ListsAreMadeByAMotionAPushOrARecordThatHoldsOne) {
+  CGUIModel still;
+  still.BeginMotion();
+  still.UpdateMotion(10, true);
+  still.EndMotion();
+  still.PushMotion(false);
+  std::string name;
+  EXPECT_FALSE(still.GetMotionCGName(name));
+  EXPECT_EQ(still.FindMotions(), nullptr);
+  EXPECT_EQ(still.motionTime, 0) << "EndMotion resets the clock";
+
+  // Lists made and emptied again save as lists never made.
+  CGUIModel emptied;
+  emptied.AddAlphaMotion(0, 9, 0, 5, "");
+  ASSERT_NE(emptied.FindMotions(), nullptr);
+  emptied.EndMotion();
+  EXPECT_EQ(SaveOf(emptied), SaveOf(still));
+
+  // A push keeps a level in every list, made or not.
+  CGUIModel pushed;
+  pushed.PushMotion(true);
+  EXPECT_NE(pushed.FindMotions(), nullptr);
+  emptied.PushMotion(true);
+  EXPECT_EQ(SaveOf(pushed), SaveOf(emptied));
+  EXPECT_NE(SaveOf(pushed), SaveOf(still));
+
+  struct Case {
+    const char* what;
+    const CGUIModel& source;
+    bool listsMade;
+  };
+  const Case cases[] = {{"still", still, false}, {"pushed", pushed, true}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = SaveOf(c.source);
+    CGUIModel loaded;
+    fileimage::CFileImageAnalyser reader(bytes);
+    ASSERT_TRUE(loaded.Load(11, reader)) << c.what;
+    EXPECT_TRUE(reader.IsEnd()) << c.what;
+    EXPECT_EQ(loaded.FindMotions() != nullptr, c.listsMade) << c.what;
+    EXPECT_EQ(SaveOf(loaded), bytes) << c.what;
+    // A model with lists reads an empty record into them.
+    const std::vector<uint8_t> empty = SaveOf(still);
+    fileimage::CFileImageAnalyser again(empty);
+    ASSERT_TRUE(loaded.Load(11, again)) << c.what;
+    EXPECT_EQ(SaveOf(loaded), empty) << c.what;
+  }
+
+  // Copies are values: the copy's lists are its own.
+  CGUIModel moving;
+  moving.AddPositionMotion(0, 0, 10, 10, 0, 100, "");
+  const std::vector<uint8_t> original = SaveOf(moving);
+  CGUIModel copy = moving;
+  copy.AddAlphaMotion(0, 1, 0, 2, "");
+  EXPECT_EQ(SaveOf(moving), original);
+  copy = still;
+  EXPECT_EQ(copy.FindMotions(), nullptr);
+  copy = moving;
+  EXPECT_EQ(SaveOf(copy), original);
 }
 
 TEST(GUIModel, MotionsClockSkipRateAndCGNames) {
@@ -249,7 +310,7 @@ TEST(GUIModel, LoadFromTreeReadsEveryKey) {
   EXPECT_EQ(model.swipe, 260);
   EXPECT_EQ(model.stateSounds[1], "kept");
   EXPECT_EQ(model.stateSounds[3], "click");
-  EXPECT_EQ(model.timeReset, (std::vector<int32_t>{1, 0, 7, 0}));
+  EXPECT_EQ(model.timeReset, (std::array<int32_t, 4>{1, 0, 7, 0}));
 
   CGUIModel none;
   EXPECT_TRUE(none.LoadFromTree(0, nullptr, nameToNumber));

@@ -369,7 +369,9 @@ TEST_F(PartsViewDrawTest, CGMotionChecksEveryFrameName) {
   // A name without the index is the same for every frame: a huge count ends at once.
   EXPECT_TRUE(part->AddCGMotion("pic", 0, INT32_MAX, 0, 100, ""));
   EXPECT_FALSE(part->AddCGMotion("f%d", INT32_MAX - 1, INT32_MAX, 0, 100, ""));
-  EXPECT_EQ(part->model().cgFrameList.records.size(), 5u) << "a failed check keeps the motion";
+  ASSERT_NE(part->model().FindMotions(), nullptr);
+  EXPECT_EQ(part->model().FindMotions()->cgFrameList.records.size(), 5u)
+      << "a failed check keeps the motion";
 }
 
 TEST_F(PartsViewDrawTest, MotionsReachTheSpriteOfTheShownState) {
