@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine3d/core/app.h"
+#include "engine3d/core/error_log.h"
 #include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/orvel_engine.h"
 #include "engine3d/core/scene/scene_instance.h"
@@ -34,9 +35,11 @@ using testsupport::TextSlot;
 class TeskEffectEdit : public testing::Test {
  protected:
   void SetUp() override {
-    teskengine::StartParticles();
+    h_.world().host().debugMode = true;  // the resource manager reads loose files
     ASSERT_TRUE(h_.Start(false));
     ASSERT_EQ(h_.app().CreateEngine(), 0);
+    teskengine::StartParticles();
+    savedPoly_ = teskengine::GetResourceLoaders().poly;
     Loose("fire/fire.3de",
           common::TextFromUtf8("オブジェクト \"a\" = { }\nオブジェクト \"b\" = { }\n"));
     ASSERT_EQ(Ints(4, {0}), 0);  // the effect
@@ -49,7 +52,18 @@ class TeskEffectEdit : public testing::Test {
     ASSERT_NE(effect_, nullptr);
     ASSERT_EQ(effect_->GetEmitterCount(), 2);
   }
-  void TearDown() override { teskengine::EndParticles(); }
+  void TearDown() override {
+    teskengine::ResourceLoaderSet loaders = teskengine::GetResourceLoaders();
+    loaders.poly = savedPoly_;
+    teskengine::RegisterResourceLoaders(loaders);
+    teskengine::EndParticles();
+  }
+  // The models of the mesh settings need the polygon loader.
+  static void UsePolygonLoader() {
+    teskengine::ResourceLoaderSet loaders = teskengine::GetResourceLoaders();
+    loaders.poly = teskengine::GetPolyDataLoader();
+    teskengine::RegisterResourceLoaders(loaders);
+  }
 
   void Loose(const std::string& name, const std::string& bytes) {
     h_.world().dir().WriteFile("DebugData/01_First/3D/" + name, bytes);
@@ -112,6 +126,7 @@ class TeskEffectEdit : public testing::Test {
 
   TeskHarness h_;
   CParticleEffect* effect_ = nullptr;
+  teskengine::IResourceLoaders* savedPoly_ = nullptr;
 };
 
 // Every function of the family with one level of its address missing: false, no ref cell or
@@ -476,7 +491,7 @@ TEST_F(TeskEffectEdit, LoopFramesReachTheMotionStateWhenBothAreSet) {
 // emitters whose path is shown, among the keys of the current frame.
 TEST_F(TeskEffectEdit, PickFindsTheHandleUnderThePoint) {
   teskengine::COrvelEngine* engine = h_.app().GetEngine(0);
-  const math::Vector3 key{0.5f, -0.25f, 1.0f};
+  const math::Vector3 key{0.5f, -0.25f, 30.0f};  // between the near and far planes
   for (int32_t e : {0, 1}) {
     ASSERT_TRUE(SetInt(56, e, 0, 3));
     ASSERT_TRUE(SetInt(56, e, 0, 7));
@@ -520,13 +535,16 @@ TEST_F(TeskEffectEdit, MeshSettingsReadBackOnASeparateMeshModel) {
   const std::vector<uint8_t> bytes = testsupport::WritePol(d);
   Loose("box/box.pol", std::string(bytes.begin(), bytes.end()));
   Loose("box/box.opr", "");
+  UsePolygonLoader();
   ASSERT_EQ(Ints(4, {0}), 2);
   CSceneInstance* box = h_.app().GetInstance(0, 2);
   box->type = CSceneInstance::kStaticSeparate;
   ASSERT_TRUE(box->Load("box"));
   h_.app().GetWorker().WaitAll();
   auto* data = dynamic_cast<teskengine::CPolyData*>(box->GetPolyData());
-  ASSERT_NE(data, nullptr);
+  std::string errors;
+  for (const std::string& m : teskengine::TakeQueuedErrors()) errors += m + "\n";
+  ASSERT_NE(data, nullptr) << errors;
   ASSERT_EQ(data->meshes.size(), 1u);
 
   auto getInt = [](int32_t property) -> std::optional<int32_t> {
