@@ -4,10 +4,12 @@
 // builds from), loop frames, the handle pick and the mesh settings of a loaded model.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "engine3d/core/orvel_engine.h"
 #include "engine3d/core/scene/scene_instance.h"
 #include "engine3d/particles/particle_effect.h"
+#include "engine3d/particles/particle_effect_view.h"
 #include "engine3d/particles/tesk_engine_library.h"
 #include "engine3d/particles/tesk_engine_table.h"
 #include "foundation/engine_text.h"
@@ -596,6 +599,43 @@ TEST_F(TeskEffectEdit, MeshSettingsReadBackOnASeparateMeshModel) {
   for (const auto& c : floats) EXPECT_EQ(getFloat(c.property), v++) << c.property;
   EXPECT_EQ(data->meshes[0]->specularColor[1], 3.5f);
   EXPECT_EQ(data->meshes[0]->specularColor[3], 0.0f) << "the fourth component is kept";
+}
+
+// Script edits that grow and shrink the key and emitter vectors while a view builds from the
+// same effect on another thread: the build copies under the effect's lock, which every edit
+// holds, so the build never reads a vector being reallocated.
+TEST_F(TeskEffectEdit, ThreadedEditsDuringAViewBuild) {
+  std::atomic<bool> editing{true};
+  std::atomic<int32_t> builds{0};
+  std::thread builder([&] {
+    teskengine::CParticleEffectView view(nullptr, nullptr);
+    while (editing.load()) {
+      if (view.Build(effect_, nullptr)) builds.fetch_add(1);
+    }
+  });
+  // No early return while the builder runs.
+  for (int32_t i = 0; i < 300; ++i) {
+    EXPECT_TRUE(SetInt(56, 0, 0, i % 17));
+    EXPECT_TRUE(SetFloat(318, 51, 0, 0, float(i)));
+    EXPECT_TRUE(SetInt(63, 1, 0, i));
+    EXPECT_EQ(Ints(323, {0, 0, 2}), 1);
+    EXPECT_TRUE(SetInt(11, 0, 0, 1 + i % 4));
+    EXPECT_EQ(Ints(324, {0, 0, 2, 0}), 1);
+    EXPECT_EQ(Ints(325, {0, 0, 2}), 1);
+    if (i % 10 == 9) {
+      EXPECT_TRUE(SetInt(57, 0, 0, i % 17));
+    }
+  }
+  editing.store(false);
+  builder.join();
+  EXPECT_EQ(effect_->GetEmitterCount(), 2);
+  // A build after the edits sees all of them.
+  teskengine::CParticleEffectView view(nullptr, nullptr);
+  ASSERT_TRUE(view.Build(effect_, nullptr));
+  size_t particles = 0;
+  for (const teskengine::CEmitter& e : effect_->emitters) particles += size_t(e.particleCount);
+  EXPECT_EQ(view.particleCount(), particles);
+  EXPECT_TRUE(view.IsBuiltFrom(effect_->GetName(), effect_->GetEditCounter()));
 }
 
 }  // namespace
