@@ -348,8 +348,102 @@ void CParticleBillboardDrawer::Queue(CParticleBillboard* billboard) {
   keys_.push_back(k);
 }
 
+namespace {
+
+// Past this many distinct pictures, blends and colours in one queue the merge sort takes over.
+constexpr size_t kMaxRankedClasses = 256;
+
+// An order code of a float that is not NaN: larger for larger values, one code for -0 and +0.
+uint32_t BillboardFloatOrder(float f) {
+  if (f == 0.0f) f = 0.0f;
+  const uint32_t w = FloatWord(f);
+  return (w & 0x80000000u) != 0 ? ~w : w | 0x80000000u;
+}
+
+// Picture, blend and added colour alike (equal as DrawsBefore sees them).
+template <class Key>
+bool SameBillboardClass(const Key& a, const Key& b) {
+  return a.texture == b.texture && a.blend == b.blend && a.add[0] == b.add[0] &&
+         a.add[1] == b.add[1] && a.add[2] == b.add[2] && a.add[3] == b.add[3];
+}
+
+}  // namespace
+
+bool CParticleBillboardDrawer::SortRanked() {
+  const size_t n = keys_.size();
+  classes_.clear();
+  classOf_.resize(n);
+  size_t last = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const SortKey& k = keys_[i];
+    if (k.depth != k.depth || k.add[0] != k.add[0] || k.add[1] != k.add[1] ||
+        k.add[2] != k.add[2] || k.add[3] != k.add[3]) {
+      return false;
+    }
+    // Neighbours in the queue mostly come from one emitter and share their class.
+    if (classes_.empty() || !SameBillboardClass(k, classes_[last])) {
+      size_t c = 0;
+      while (c < classes_.size() && !SameBillboardClass(k, classes_[c])) ++c;
+      if (c == classes_.size()) {
+        if (c == kMaxRankedClasses) return false;
+        classes_.push_back(k);
+        classes_.back().depth = 0.0f;
+      }
+      last = c;
+    }
+    classOf_[i] = uint32_t(last);
+  }
+  // The classes' ranks: how many others draw before each (the classes differ pairwise, so
+  // the ranks do too).
+  uint32_t rank[kMaxRankedClasses];
+  for (size_t c = 0; c < classes_.size(); ++c) {
+    uint32_t before = 0;
+    for (size_t d = 0; d < classes_.size(); ++d) {
+      if (KeyDrawsBefore(classes_[d], classes_[c])) ++before;
+    }
+    rank[c] = before;
+  }
+  ranked_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    // Farther first: the complement of the depth's code orders it downwards.
+    ranked_[i].key = uint64_t(~BillboardFloatOrder(keys_[i].depth)) << 32 | rank[classOf_[i]];
+    ranked_[i].index = uint32_t(i);
+  }
+
+  // Least significant byte first; each pass keeps the order of equal bytes, so equal keys keep
+  // their queue order. A byte that is the same in every key needs no pass.
+  size_t counts[8][256] = {};
+  for (const RankedKey& r : ranked_) {
+    for (int b = 0; b < 8; ++b) ++counts[b][(r.key >> (8 * b)) & 0xFFu];
+  }
+  rankedWork_.resize(n);
+  RankedKey* from = ranked_.data();
+  RankedKey* to = rankedWork_.data();
+  for (int b = 0; b < 8; ++b) {
+    size_t* count = counts[b];
+    if (count[(from[0].key >> (8 * b)) & 0xFFu] == n) continue;
+    size_t offset = 0;
+    for (int v = 0; v < 256; ++v) {
+      const size_t c = count[v];
+      count[v] = offset;
+      offset += c;
+    }
+    for (size_t i = 0; i < n; ++i) to[count[(from[i].key >> (8 * b)) & 0xFFu]++] = from[i];
+    std::swap(from, to);
+  }
+
+  work_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    work_[i] = keys_[from[i].index];
+    queue_[i] = work_[i].billboard;
+  }
+  keys_.swap(work_);
+  return true;
+}
+
 void CParticleBillboardDrawer::SortQueue() {
   if (queue_.size() < 2) return;
+  if (keys_.size() <= size_t(std::numeric_limits<uint32_t>::max()) && SortRanked()) return;
   work_.resize((keys_.size() + 1) / 2);
   MergeSort(keys_.data(), keys_.size(), work_.data());
   for (size_t i = 0; i < keys_.size(); ++i) queue_[i] = keys_[i].billboard;

@@ -165,9 +165,24 @@ class CParticleBillboardDrawer {
     CParticleBillboard* billboard;
   };
 
+  // A queued billboard as one integer key: its depth's order code above the rank of its
+  // picture, blend and added colour among the queue's distinct ones.
+  struct RankedKey {
+    uint64_t key;
+    uint32_t index;  // into keys_
+  };
+  // The radix sort over ranked keys; false (nothing changed) when a key is not a number or the
+  // queue holds too many distinct pictures, blends and colours to rank, which the merge sort
+  // then orders instead.
+  bool SortRanked();
+
   std::vector<CParticleBillboard*> queue_;
   std::vector<SortKey> keys_;  // one per queued billboard, in queue order until sorted
   std::vector<SortKey> work_;  // the merge sort's buffer, kept between frames
+  // The radix sort's buffers, kept between frames.
+  std::vector<RankedKey> ranked_, rankedWork_;
+  std::vector<uint32_t> classOf_;  // per queued billboard, its entry in classes_
+  std::vector<SortKey> classes_;   // the distinct pictures, blends and colours of the queue
   IVertexBuffer* buffer_ = nullptr;        // one reference
 };
 

@@ -79,7 +79,8 @@ void CParticleEffectView::Reset() {
   effectName_.clear();
   polygonDrawables_.clear();
   drawer_.ClearQueue();
-  objectViews_.clear();
+  particles_.reset();
+  particleCount_ = 0;
   drawer_.ReleaseVertexBuffer();
   built_ = false;
 }
@@ -110,20 +111,26 @@ bool CParticleEffectView::Build(IParticleEffect* source, CSurfaceTextureManager*
         snapshot.name, int32_t(kMaxParticles)));
   }
 
-  objectViews_.reserve(size_t(total));
+  // One array for all of them, in emitter order, so that a frame walks the particles in memory
+  // order.
+  if (total > 0) particles_.reset(new CParticleObjectView[size_t(total)]);
   for (size_t i = 0; i < snapshot.emitters.size(); ++i) {
     const CEmitter& emitter = *snapshot.emitters[i];
     math::CRand521 generator;
     generator.Seed(uint32_t(emitter.randomSeed));
     for (int32_t j = 0; j < emitter.particleCount; ++j) {
-      auto particle = std::make_unique<CParticleObjectView>();
-      particle->SetManagers(textureManager_, resourceManager_);
-      if (!particle->Init(snapshot, int32_t(i), j, emitter.particleCount, generator, textures)) {
+      CParticleObjectView& particle = particles_[particleCount_];
+      particle.SetManagers(textureManager_, resourceManager_);
+      if (!particle.Init(snapshot, int32_t(i), j, emitter.particleCount, generator, textures)) {
+        particle.Release();
         return false;
       }
-      objectViews_.push_back(std::move(particle));
+      ++particleCount_;
     }
   }
+  linksValid_ = std::all_of(snapshot.emitters.begin(), snapshot.emitters.end(), [](const auto& e) {
+    return e->emitterLinkType >= 0 && e->emitterLinkType <= 3;
+  });
   lastSoundFrame_ = kNoFrame;
   sound_ = std::move(sound);
   effectName_ = snapshot.name;
@@ -132,7 +139,8 @@ bool CParticleEffectView::Build(IParticleEffect* source, CSurfaceTextureManager*
 }
 
 bool CParticleEffectView::Create(IGraphEngine* graph) {
-  for (const auto& particle : objectViews_) {
+  for (CParticleObjectView* particle = particles_.get(), *last = particle + particleCount_;
+       particle != last; ++particle) {
     const int32_t kind = particle->emitter().kind;
     if (kind == 0 && !particle->billboard().CreateTextures(graph)) return false;
     if (kind == 1 && particle->polygonObject() != nullptr &&
@@ -149,7 +157,8 @@ bool CParticleEffectView::IsBuiltFrom(const std::string& name, int32_t editCount
 }
 
 void CParticleEffectView::Clear() {
-  for (const auto& particle : objectViews_) {
+  for (CParticleObjectView* particle = particles_.get(), *last = particle + particleCount_;
+       particle != last; ++particle) {
     CPolyObject* polygon = particle->polygonObject();
     if (particle->emitter().kind != 1 || polygon == nullptr) continue;
     // The buffers' GPU side only: Create makes them again from the built meshes.
@@ -168,10 +177,18 @@ void CParticleEffectView::EvaluateEmitters(const CParticleEffect& effect, float 
 
 bool CParticleEffectView::UpdatePositions(const ParticleInstance& instance, float frame) {
   static const EmitterFrameValues kNone;
-  for (const auto& particle : objectViews_) {
+  size_t runEmitter = std::numeric_limits<size_t>::max();
+  float runFrame = 0.0f;
+  for (CParticleObjectView* particle = particles_.get(), *last = particle + particleCount_;
+       particle != last; ++particle) {
     const size_t i = size_t(particle->emitterIndex());
     const EmitterFrameValues& values = i < emitterValues_.size() ? emitterValues_[i] : kNone;
-    if (!particle->UpdatePosition(instance, values.position, values.rotation, frame)) {
+    // The particles of an emitter lie side by side and share the frame their emitter runs on.
+    if (i != runEmitter) {
+      runEmitter = i;
+      runFrame = particle->ReferencedFrame(instance, frame);
+    }
+    if (!particle->UpdatePositionAt(instance, values.position, values.rotation, runFrame)) {
       return false;
     }
   }
@@ -187,7 +204,10 @@ bool CParticleEffectView::Update(const ParticleInstance& instance, const Particl
   const CParticleEffect& effect = *instance.effect;
   const float frame = instance.frame;
   EvaluateEmitters(effect, frame, scene.cameraPosition);
-  if (!UpdatePositions(instance, frame)) return false;
+  // With every link type known a particle's placement cannot fail, and each particle is placed
+  // and then updated in one walk over the particles; otherwise all are placed first, so that a
+  // failed placement leaves every particle's look as it was.
+  if (!linksValid_ && !UpdatePositions(instance, frame)) return false;
 
   ParticleFrame withNormal = scene;
   math::Vector3 normal{scene.cameraUp.y * scene.cameraRight.z - scene.cameraUp.z * scene.cameraRight.y,
@@ -195,15 +215,31 @@ bool CParticleEffectView::Update(const ParticleInstance& instance, const Particl
                        scene.cameraUp.x * scene.cameraRight.y - scene.cameraUp.y * scene.cameraRight.x};
   math::NormalizeVector3(&normal);
   withNormal.normal = normal;
-  for (const auto& particle : objectViews_) {
+  static const EmitterFrameValues kNone;
+  size_t runEmitter = std::numeric_limits<size_t>::max();
+  float runFrame = 0.0f;
+  bool failed = false;
+  for (CParticleObjectView* particle = particles_.get(), *last = particle + particleCount_;
+       particle != last; ++particle) {
     const size_t i = size_t(particle->emitterIndex());
-    if (i >= effect.emitters.size()) continue;
+    if (i != runEmitter) {
+      runEmitter = i;
+      runFrame = particle->ReferencedFrame(instance, frame);
+    }
+    if (linksValid_) {
+      const EmitterFrameValues& values = i < emitterValues_.size() ? emitterValues_[i] : kNone;
+      particle->UpdatePositionAt(instance, values.position, values.rotation, runFrame);
+    }
+    // After a failed update the rest are still placed, as the placement of all comes first.
+    if (failed || i >= effect.emitters.size()) continue;
     const CEmitter& live = effect.emitters[i];
-    if (!particle->UpdateParticle(live.visible, instance, emitterValues_[i], live.softFogEdge,
-                                  withNormal, drawer_, polygonDrawables_, frame)) {
-      return false;
+    if (!particle->UpdateParticleAt(live.visible, instance, emitterValues_[i], live.softFogEdge,
+                                    withNormal, drawer_, polygonDrawables_, runFrame)) {
+      if (!linksValid_) return false;
+      failed = true;
     }
   }
+  if (failed) return false;
   drawer_.SortQueue();
   if (!drawer_.PrepareVertexBuffer(graph) || !drawer_.FillVertexBuffer()) return false;
   std::sort(polygonDrawables_.begin(), polygonDrawables_.end(),
@@ -236,7 +272,8 @@ bool CParticleEffectView::UpdateDebugLines(const ParticleInstance& instance, IGr
   for (const CEmitter& emitter : effect.emitters) {
     AddEmitterPathLines(emitter, &effect, lines_, frame);
   }
-  for (const auto& particle : objectViews_) {
+  for (CParticleObjectView* particle = particles_.get(), *last = particle + particleCount_;
+       particle != last; ++particle) {
     const size_t i = size_t(particle->emitterIndex());
     if (i >= effect.emitters.size()) return false;
     if (effect.emitters[i].showOutline && particle->alive() && particle->emitter().kind == 0) {
@@ -256,15 +293,16 @@ CParticleObjectView* CParticleEffectView::SelectCameraParticle(float frame) {
   CParticleObjectView* candidate = nullptr;
   float bestEnd = -std::numeric_limits<float>::max();
   float bestStart = -std::numeric_limits<float>::max();
-  for (const auto& particle : objectViews_) {
+  for (CParticleObjectView* particle = particles_.get(), *last = particle + particleCount_;
+       particle != last; ++particle) {
     const CEmitter& e = particle->emitter();
     if (e.kind != 2) continue;
     const float s = e.positionKeys.empty() ? 0.0f : float(e.positionKeys.front().frame);
     const float end = e.positionKeys.empty() ? 0.0f : float(e.positionKeys.back().frame);
     if (s > frame) continue;
-    if (end > frame) return particle.get();
+    if (end > frame) return particle;
     if (end > bestEnd || (end == bestEnd && s > bestStart)) {
-      candidate = particle.get();
+      candidate = particle;
       bestEnd = end;
       bestStart = s;
     }
@@ -275,8 +313,9 @@ CParticleObjectView* CParticleEffectView::SelectCameraParticle(float frame) {
 bool CParticleEffectView::Prepare(const ParticleInstance& instance, CSQT& camera) {
   if (!built_) return true;
   if (instance.effect == nullptr) return false;
-  const bool anyCamera = std::any_of(objectViews_.begin(), objectViews_.end(),
-                                     [](const auto& p) { return p->emitter().kind == 2; });
+  const bool anyCamera =
+      std::any_of(particles_.get(), particles_.get() + particleCount_,
+                  [](const CParticleObjectView& p) { return p.emitter().kind == 2; });
   if (!anyCamera) return true;
   const float frame = instance.frame;
   emitterValues_.resize(instance.effect->emitters.size());

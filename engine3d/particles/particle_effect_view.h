@@ -88,9 +88,9 @@ class CParticleEffectView final : public IParticleEffectView {
   bool built() const { return built_; }
   const std::string& effectName() const { return effectName_; }
   int32_t effectGeneration() const { return effectGeneration_; }
-  size_t particleCount() const { return objectViews_.size(); }
+  size_t particleCount() const { return particleCount_; }
   CParticleObjectView* particle(size_t i) const {
-    return i < objectViews_.size() ? objectViews_[i].get() : nullptr;
+    return i < particleCount_ ? &particles_[i] : nullptr;
   }
   CParticleBillboardDrawer& drawer() { return drawer_; }
   const std::vector<CPolyObject*>& polygonDrawables() const { return polygonDrawables_; }
@@ -106,7 +106,9 @@ class CParticleEffectView final : public IParticleEffectView {
   bool built_ = false;
   std::string effectName_;
   int32_t effectGeneration_ = -1;
-  std::vector<std::unique_ptr<CParticleObjectView>> objectViews_;
+  std::unique_ptr<CParticleObjectView[]> particles_;  // particleCount_ built, then unused ones
+  size_t particleCount_ = 0;
+  bool linksValid_ = false;  // every emitter of the build has a link type a placement knows
   CParticleBillboardDrawer drawer_;
   std::vector<CPolyObject*> polygonDrawables_;
   common::Ref<IMemory> sound_;

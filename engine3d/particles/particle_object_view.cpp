@@ -74,8 +74,18 @@ void EmitterFrameValues::Evaluate(const CEmitter& emitter, float frame,
 
 CParticleObjectView::CParticleObjectView() = default;
 
+CParticleBillboard& CParticleObjectView::billboard() {
+  if (billboard_ == nullptr) billboard_ = std::make_unique<CParticleBillboard>();
+  return *billboard_;
+}
+
+const CParticleBillboard& CParticleObjectView::billboard() const {
+  static const CParticleBillboard kNoBillboard;
+  return billboard_ != nullptr ? *billboard_ : kNoBillboard;
+}
+
 void CParticleObjectView::Release() {
-  billboard_.Clear();
+  if (billboard_ != nullptr) billboard_->Clear();
   if (polygonObject_ != nullptr) polygonObject_->Release();
   polygonObject_ = nullptr;
   if (polygonData_ != nullptr) polygonData_->Release();
@@ -97,8 +107,8 @@ bool CParticleObjectView::Init(const EffectSnapshot& effect, int32_t i, int32_t 
   if (emitter_->postureType == 4) targetIndex_ = effect.FindEmitter(emitter_->targetName);
   switch (emitter_->kind) {
     case 0:
-      billboard_.SetTextureManager(textureManager_);
-      return billboard_.Load(*emitter_, effect.name);
+      billboard().SetTextureManager(textureManager_);
+      return billboard_->Load(*emitter_, effect.name);
     case 1:
       return SetupPolygonObject(effect, buildContext);
     case 2:
@@ -215,8 +225,11 @@ float CParticleObjectView::ReferencedFrame(const ParticleInstance& instance, flo
   return linked;
 }
 
-math::Vector3 CParticleObjectView::GetFlightOffset(float frame, float x) const {
-  const Start& s = start_;
+namespace {
+
+// The flight offset (CParticleObjectView::GetFlightOffset), inlined into the per-frame update.
+inline math::Vector3 ParticleFlightOffset(const CParticleObjectView::Start& s,
+                                          const CEmitter& emitter, float frame, float x) {
   const float v = s.speed, a = s.acceleration, dist = s.moveDistance, c = s.moveCurve;
   const float tau = (frame - s.spawnFrame) * 30.0f * 0.001f;
   float tau2 = tau;
@@ -232,8 +245,8 @@ math::Vector3 CParticleObjectView::GetFlightOffset(float frame, float x) const {
     }
   }
   math::Vector3 d = Scale(s.flightDirection, travelled);
-  if (emitter_->freeFall) {
-    const float m = emitter_->mass, k = emitter_->airResistance;
+  if (emitter.freeFall) {
+    const float m = emitter.mass, k = emitter.airResistance;
     if (m != 0.0f && k != 0.0f) {
       d.y -= (tau - (1.0f - std::exp(-(k / m) * tau)) * (m / k)) * m * kGravity / k;
     } else {
@@ -243,15 +256,26 @@ math::Vector3 CParticleObjectView::GetFlightOffset(float frame, float x) const {
   return d;
 }
 
+}  // namespace
+
+math::Vector3 CParticleObjectView::GetFlightOffset(float frame, float x) const {
+  return ParticleFlightOffset(start_, *emitter_, frame, x);
+}
+
 bool CParticleObjectView::UpdatePosition(const ParticleInstance& instance,
                                          const CEmitterPos& emitterPos,
                                          const math::Quaternion& emitterRot, float frame) {
-  const float f = ReferencedFrame(instance, frame);
+  return UpdatePositionAt(instance, emitterPos, emitterRot, ReferencedFrame(instance, frame));
+}
+
+bool CParticleObjectView::UpdatePositionAt(const ParticleInstance& instance,
+                                           const CEmitterPos& emitterPos,
+                                           const math::Quaternion& emitterRot, float f) {
   const float life = float(emitter_->particleLife);
   float x = life > 0.0f ? (f - start_.spawnFrame) / life : 0.0f;
   x = std::clamp(x, 0.0f, 1.0f);
   if (!(x == x)) x = 0.0f;
-  const math::Vector3 d = GetFlightOffset(f, x);
+  const math::Vector3 d = ParticleFlightOffset(start_, *emitter_, f, x);
   const math::Vector3 e = PosOf(emitterPos);
   math::Vector3 local;
   switch (emitter_->emitterLinkType) {
@@ -291,8 +315,16 @@ bool CParticleObjectView::UpdateParticle(bool visible, const ParticleInstance& i
                                          const ParticleFrame& scene,
                                          CParticleBillboardDrawer& drawer,
                                          std::vector<CPolyObject*>& polygons, float frame) {
+  return UpdateParticleAt(visible, instance, values, softFogEdge, scene, drawer, polygons,
+                          ReferencedFrame(instance, frame));
+}
+
+bool CParticleObjectView::UpdateParticleAt(bool visible, const ParticleInstance& instance,
+                                           const EmitterFrameValues& values, bool softFogEdge,
+                                           const ParticleFrame& scene,
+                                           CParticleBillboardDrawer& drawer,
+                                           std::vector<CPolyObject*>& polygons, float f) {
   const CEmitter& e = *emitter_;
-  const float f = ReferencedFrame(instance, frame);
   const float age = f - start_.spawnFrame;
   const float life = float(e.particleLife);
   alive_ = e.kind >= 0 && e.kind <= 3 &&
@@ -381,7 +413,7 @@ bool CParticleObjectView::UpdateParticle(bool visible, const ParticleInstance& i
       quad.addColour[i] = look.addColour[i];
     }
     quad.alpha = look.alpha;
-    billboard_.AddQuad(quad, softFogEdge, values.distanceSq, drawer, age);
+    billboard().AddQuad(quad, softFogEdge, values.distanceSq, drawer, age);
     return true;
   }
   if (e.kind == 1) {

@@ -116,6 +116,14 @@ class CParticleObjectView {
                       const EmitterFrameValues& values, bool softFogEdge,
                       const ParticleFrame& scene, CParticleBillboardDrawer& drawer,
                       std::vector<CPolyObject*>& polygons, float frame);
+  // The same two steps at the frame the emitter runs on (ReferencedFrame), which a view works
+  // out once for all particles of an emitter.
+  bool UpdatePositionAt(const ParticleInstance& instance, const CEmitterPos& emitterPos,
+                        const math::Quaternion& emitterRot, float emitterFrame);
+  bool UpdateParticleAt(bool visible, const ParticleInstance& instance,
+                        const EmitterFrameValues& values, bool softFogEdge,
+                        const ParticleFrame& scene, CParticleBillboardDrawer& drawer,
+                        std::vector<CPolyObject*>& polygons, float emitterFrame);
   bool UpdateCamera(const ParticleInstance& instance, const CEmitterPos& emitterPos,
                     const math::Quaternion& emitterRot, CSQT& camera, float frame);
 
@@ -131,8 +139,10 @@ class CParticleObjectView {
   int32_t emitterIndex() const { return emitterIndex_; }
   const CEmitter& emitter() const { return *emitter_; }
   bool alive() const { return alive_; }
-  CParticleBillboard& billboard() { return billboard_; }
-  const CParticleBillboard& billboard() const { return billboard_; }
+  // A billboard particle's pictures and quad; other kinds share one empty billboard that is never
+  // built (their quads stay at the origin).
+  CParticleBillboard& billboard();
+  const CParticleBillboard& billboard() const;
   CPolyObject* polygonObject() const { return polygonObject_; }
   const math::Vector3& worldPosition() const { return worldPosition_; }
 
@@ -176,7 +186,9 @@ class CParticleObjectView {
   Look look_;
   int32_t targetIndex_ = -1;
   math::Vector3 worldPosition_{0.0f, 0.0f, 0.0f};
-  CParticleBillboard billboard_;
+  // Made for billboard particles only: the quad's vertices are most of a particle's bytes, and
+  // the other kinds keep their per-frame state packed closer without them.
+  std::unique_ptr<CParticleBillboard> billboard_;
   CCachedResource* polygonData_ = nullptr;  // one reference
   CPolyObject* polygonObject_ = nullptr;    // one reference
   CGameTextureManager* textureManager_ = nullptr;

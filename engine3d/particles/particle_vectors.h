@@ -24,10 +24,22 @@ inline math::Vector3 Normalised(math::Vector3 v) {
 inline bool IsZero(const math::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 inline math::Vector3 PosOf(const CEmitterPos& p) { return {p.x, p.y, p.z}; }
 // v as a point under m (divided by w when w is neither 1 nor 0).
-inline math::Vector3 Transform(const math::Vector3& v, const math::Matrix& m) {
-  math::Vector3 out;
-  math::TransformVector3(&v, &out, &m);
-  return out;
+// The same arithmetic as math::TransformVector3, written here so that the per-particle loops
+// inline it.
+inline math::Vector3 Transform(const math::Vector3& v, const math::Matrix& matrix) {
+  const float* m = matrix.m;
+  const float x = v.x, y = v.y, z = v.z;
+  float tx = x * m[0] + y * m[4] + z * m[8] + m[12];
+  float ty = x * m[1] + y * m[5] + z * m[9] + m[13];
+  float tz = x * m[2] + y * m[6] + z * m[10] + m[14];
+  const float w = x * m[3] + y * m[7] + z * m[11] + m[15];
+  if (w != 1.0f && w != 0.0f) {
+    const float r = 1.0f / w;
+    tx *= r;
+    ty *= r;
+    tz *= r;
+  }
+  return {tx, ty, tz};
 }
 inline math::Matrix RotationFrom(const math::Quaternion& q) {
   math::Matrix m;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <limits>
 #include <memory>
 #include <string>
@@ -379,6 +381,62 @@ TEST_F(ParticleDrawer, ATextureThatCannotBeMadeIsReportedWithItsSize) {
   engine_->refuseTextures = false;
   EXPECT_TRUE(billboard.CreateTextures(engine_.get()));
   EXPECT_EQ(billboard.textureCount(), 1u);
+}
+
+// The drawer's sort against std::stable_sort by DrawsBefore, over queues whose keys are few or
+// many, with equal keys, both zeros, negative and infinite depths, and a second sort after more
+// billboards were queued onto a sorted queue.
+TEST(ParticleDrawerOrder, TheSortIsTheStableSortByDrawsBefore) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct Case {
+    const char* name;
+    size_t count;
+    std::vector<float> depths;
+    size_t colours;  // distinct added colours drawn from
+    int32_t blends;  // distinct blend types drawn from
+  } cases[] = {
+      {"ten depths, one colour", 2000, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, 1},
+      {"zeros, signs, infinities", 600, {0.0f, -0.0f, -1.5f, 1.5f, inf, -inf, 1e-30f}, 3, 4},
+      {"many depths and classes", 700, {}, 40, 3},
+      {"more classes than ranked", 900, {1, 2}, 400, 2},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(7);
+    std::vector<std::unique_ptr<CParticleBillboard>> billboards;
+    std::vector<CParticleBillboard*> made;
+    for (size_t i = 0; i < c.count; ++i) {
+      auto b = std::make_unique<CParticleBillboard>();
+      teskengine::CEmitter e;
+      e.blendType = int32_t(random() % uint32_t(c.blends));
+      ASSERT_TRUE(b->Load(e, "fx"));
+      CParticleBillboard::Quad quad;
+      const size_t colour = random() % c.colours;
+      quad.addColour[0] = float(colour % 20) * 0.25f - 1.0f;
+      quad.addColour[1] = colour % 2 == 0 ? 0.0f : -0.0f;
+      quad.addColour[3] = float(colour / 20);
+      const float depth = c.depths.empty() ? float(random() % 1000) * 0.01f
+                                           : c.depths[random() % c.depths.size()];
+      CParticleBillboardDrawer scratch;
+      b->AddQuad(quad, true, depth, scratch, 0);  // no picture: sets the keys, queues nothing
+      made.push_back(b.get());
+      billboards.push_back(std::move(b));
+    }
+    const auto byDraws = [](const CParticleBillboard* a, const CParticleBillboard* b) {
+      return a->DrawsBefore(*b);
+    };
+    CParticleBillboardDrawer drawer;
+    const size_t half = c.count / 2;
+    for (size_t i = 0; i < half; ++i) drawer.Queue(made[i]);
+    drawer.SortQueue();
+    std::vector<CParticleBillboard*> expected(made.begin(), made.begin() + ptrdiff_t(half));
+    std::stable_sort(expected.begin(), expected.end(), byDraws);
+    EXPECT_TRUE(drawer.queue() == expected) << c.name << ", first half";
+    for (size_t i = half; i < c.count; ++i) drawer.Queue(made[i]);
+    drawer.SortQueue();
+    expected.insert(expected.end(), made.begin() + ptrdiff_t(half), made.end());
+    std::stable_sort(expected.begin(), expected.end(), byDraws);
+    EXPECT_TRUE(drawer.queue() == expected) << c.name << ", all";
+  }
 }
 
 }  // namespace particlebillboardtest

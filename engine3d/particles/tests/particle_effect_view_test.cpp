@@ -465,4 +465,57 @@ TEST_F(ParticleView, ThreadedEditsDuringABuild) {
   Errors();
 }
 
+// A frame that fails part-way still places every particle, as the placement comes before the
+// particles' looks; a link type no placement knows fails the frame before any particle lives.
+TEST(ParticleViewFrame, AFailedFrameStillPlacesEveryParticle) {
+  const auto make = [](int32_t posture, int32_t link) {
+    auto effect = common::AdoptRef(new CParticleEffect("fx", "fx\\fx.3de"));
+    for (int i = 0; i < 3; ++i) {
+      teskengine::CEmitter e;
+      e.kind = 3;
+      e.particleCount = 20;
+      e.particleLife = 30;
+      e.randomSeed = i + 1;
+      e.spawnPosType = 1;
+      e.spawnDistance = 2;
+      e.speed = {3, 1};
+      e.positionKeys.emplace_back(0, 1, teskengine::CEmitterPos(0, 0, 0, 0, 0));
+      e.positionKeys.emplace_back(40, 1, teskengine::CEmitterPos(float(i), 2, 0, 0, 0));
+      if (i == 1) {
+        e.postureType = posture;
+        e.emitterLinkType = link;
+      }
+      effect->emitters.push_back(e);
+    }
+    return effect;
+  };
+  auto graph = common::AdoptRef(new particletest::PictureRecordingEngine);
+  const auto frameOf = [&graph](CParticleEffect* effect, CParticleEffectView& view, bool ok) {
+    teskengine::ParticleInstance instance;
+    instance.effect = effect;
+    instance.frame = 25;
+    EXPECT_TRUE(view.Build(effect, nullptr));
+    EXPECT_TRUE(view.Create(graph.get()));
+    EXPECT_EQ(view.Update(instance, {}, graph.get()), ok);
+  };
+  auto good = make(1, 0), badPosture = make(9, 0), badLink = make(1, 9);
+  CParticleEffectView a(nullptr, nullptr), b(nullptr, nullptr), c(nullptr, nullptr);
+  frameOf(good.get(), a, true);
+  frameOf(badPosture.get(), b, false);
+  frameOf(badLink.get(), c, false);
+  ASSERT_EQ(a.particleCount(), 60u);
+  ASSERT_EQ(b.particleCount(), 60u);
+  size_t alive = 0;
+  for (size_t i = 0; i < 60; ++i) {
+    const auto& p = a.particle(i)->worldPosition();
+    const auto& q = b.particle(i)->worldPosition();
+    EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z) << "particle " << i;
+    if (a.particle(i)->alive()) ++alive;
+    // Only the particles up to the failing one (the first of the second emitter) took their look.
+    EXPECT_EQ(b.particle(i)->alive(), i <= 20 && a.particle(i)->alive()) << "particle " << i;
+    EXPECT_FALSE(c.particle(i)->alive()) << "particle " << i;
+  }
+  EXPECT_GT(alive, 20u);
+}
+
 }  // namespace particleviewtest
