@@ -248,9 +248,9 @@ bool COrvelEngine::Load(fileimage::CFileImageAnalyser& reader) {
   if (view_ != nullptr) view_->SetUseWorker(false);
   if (!BuildView()) return false;
   if (view_ != nullptr) view_->SetLoaded();
-  // The view made here has been built at once; its later loads follow the restored switch.
+  // The saved switch is the engine's again; the view keeps building at once until the script
+  // sets the switch anew.
   viewUseWorker_ = useWorker;
-  if (view_ != nullptr) view_->SetUseWorker(useWorker);
   return true;
 }
 

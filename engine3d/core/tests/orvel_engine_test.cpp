@@ -246,16 +246,17 @@ TEST_F(OrvelEngine, ImageRoundTripsAndRestoresTheView) {
   EXPECT_EQ(other.builds, 1);
   EXPECT_EQ(other.loadedMarks, 1);
   EXPECT_FALSE(other.useWorkerAtLastBuild);  // the view made by the load builds at once
-  // Afterwards the view follows the restored switch, as the engine does.
-  EXPECT_TRUE(other.lastUseWorker);
+  // Afterwards the view still builds at once, until the script sets the switch.
+  EXPECT_FALSE(other.lastUseWorker);
   EXPECT_TRUE(loaded.GetViewUseWorker());
   fileimage::CFileImageMaker again;
   ASSERT_TRUE(loaded.Save(again));
   EXPECT_EQ(again.GetBytes(), first);
 }
 
-// The switch a load restores reaches the view the load keeps or makes, on and off alike.
-TEST_F(OrvelEngine, ALoadHandsTheRestoredUseWorkerSwitchToTheView) {
+// A load builds the view it keeps or makes at once and leaves it so, whatever switch the image
+// restores to the engine; the show switch set afterwards reaches the view.
+TEST_F(OrvelEngine, ALoadLeavesTheViewBuildingAtOnceUntilTheSwitchIsSet) {
   ASSERT_TRUE(engine_->SetDrawMode(1));
   std::vector<uint8_t> image = Save();
   for (const bool saved : {true, false, true}) {
@@ -265,9 +266,12 @@ TEST_F(OrvelEngine, ALoadHandsTheRestoredUseWorkerSwitchToTheView) {
     ASSERT_TRUE(engine_->Load(reader)) << saved;
     ASSERT_NE(engine_->GetView(), nullptr);
     EXPECT_FALSE(script_.useWorkerAtLastBuild) << saved;
-    EXPECT_EQ(script_.lastUseWorker, saved);
+    EXPECT_FALSE(script_.lastUseWorker) << saved;
     EXPECT_EQ(engine_->GetViewUseWorker(), saved);
   }
+  engine_->SetShow(false);
+  engine_->SetShow(true);
+  EXPECT_TRUE(script_.lastUseWorker);
 }
 
 TEST_F(OrvelEngine, ASuspendedImageLoadsSuspended) {
