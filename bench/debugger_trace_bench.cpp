@@ -156,8 +156,13 @@ void BM_DebuggerWindowOpen(benchmark::State& state) {
       state,
       [&](brelvm::IVM* vm) {
         app.AttachVM(vm);
-        if (!window->IsCreated() && !window->CreateAndFill(&app))
+        if (window->IsCreated()) return;
+        if (!window->CreateAndFill(&app)) {
           state.SkipWithError("the debugger window could not be made");
+          return;
+        }
+        // Its first paint (the GL context, the font atlas, the shaders) belongs to making it.
+        DrainQueue();
       },
       [&] { app.DetachVM(); }, true);
   app.Close();

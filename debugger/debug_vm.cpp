@@ -14,6 +14,7 @@ bool CDebugVM::Open(brelvm::IVM* vm) {
   file_ = file;
   debug_ = static_cast<IVMDebug*>(vm->GetInterface(&IID_IVMDebug));
   traceSetter_ = static_cast<IVMSetTraceCallback*>(vm->GetInterface(&IID_IVMSetTraceCallback));
+  traceFilter_ = static_cast<IVMTraceFilter*>(vm->GetInterface(&IID_IVMTraceFilter));
   return true;
 }
 
@@ -29,6 +30,7 @@ void CDebugVM::Close() {
   vm_ = nullptr;
   debug_ = nullptr;
   traceSetter_ = nullptr;
+  traceFilter_ = nullptr;
   pages_ = nullptr;
   file_ = nullptr;
 }

@@ -31,6 +31,8 @@ class CDebugVM {
   brelvm::IVM* GetVM() const { return vm_; }
   IVMDebug* GetDebug() const { return debug_; }
   IVMSetTraceCallback* GetTraceSetter() const { return traceSetter_; }
+  // Null for a VM without one: its trace callback is then called at every instruction.
+  IVMTraceFilter* GetTraceFilter() const { return traceFilter_; }
   IVMDebugPage3* GetPages() const { return pages_; }
   IVMDebugPlbFile* GetFile() const { return file_; }
 
@@ -47,6 +49,7 @@ class CDebugVM {
   brelvm::IVM* vm_ = nullptr;
   IVMDebug* debug_ = nullptr;
   IVMSetTraceCallback* traceSetter_ = nullptr;
+  IVMTraceFilter* traceFilter_ = nullptr;
   IVMDebugPage3* pages_ = nullptr;
   IVMDebugPlbFile* file_ = nullptr;
 };

@@ -46,16 +46,16 @@ void CheckAtlas(const teskengine::CCombineSurface& atlas, int32_t width, int32_t
                 bool finished) {
   std::vector<common::CRect> all;
   for (const auto& placed : atlas.GetSurfaces()) {
-    Check(placed->rect.width >= placed->surface->GetWidth());
-    Check(placed->rect.height >= placed->surface->GetHeight());
-    Check(placed->surface->GetWidth() <= width / 2 && placed->surface->GetHeight() <= height / 2);
+    Check(placed.rect.width >= placed.surface->GetWidth());
+    Check(placed.rect.height >= placed.surface->GetHeight());
+    Check(placed.surface->GetWidth() <= width / 2 && placed.surface->GetHeight() <= height / 2);
     // After compacting the atlas may be smaller than the rectangle, never than the surface.
-    Check(placed->rect.x + placed->surface->GetWidth() <= atlas.GetWidth());
-    Check(placed->rect.y + placed->surface->GetHeight() <= atlas.GetHeight());
+    Check(placed.rect.x + placed.surface->GetWidth() <= atlas.GetWidth());
+    Check(placed.rect.y + placed.surface->GetHeight() <= atlas.GetHeight());
     float us = 0, uo = 0, vs = 0, vo = 0;
-    Check(atlas.GetUVTransform(placed->surface.get(), us, uo, vs, vo));
+    Check(atlas.GetUVTransform(placed.surface.get(), us, uo, vs, vo));
     Check(uo >= 0 && vo >= 0 && uo + us <= 1.000001f && vo + vs <= 1.000001f);
-    all.push_back(placed->rect);
+    all.push_back(placed.rect);
   }
   if (finished) Check(atlas.GetFreeRects().empty());
   const std::vector<common::CRect> free = atlas.GetFreeRects();

@@ -3,6 +3,7 @@
 // is no texture manager, so a named texture fails the build as a missing one would.
 // Seeds: models from the tests' POL writer.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The PRP text is whatever follows the last newline-led "\nMesh" or nothing.
   size_t polSize = size;
@@ -50,6 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* poly = new teskengine::CPolyData("fuzz", nullptr, nullptr);
   if (poly->Load(data, polSize, reinterpret_cast<const char*>(data + polSize), size - polSize,
                  "m\\fuzz.pol", nullptr, nullptr, true)) {
+    // Each mesh's bone list is the distinct bones of its corners' positions, as gathering them
+    // afresh gives, and within the palette's limit unless merging made it so.
+    for (const auto& mesh : poly->meshes) {
+      teskengine::CPolyMesh again = *mesh;
+      Check(again.Close(poly->positions));
+      Check(again.usedBones == mesh->usedBones);
+      Check(mesh->mergeCount > 0 ||
+            mesh->usedBones.size() <= size_t(teskengine::CPolyData::kMaxBonesPerMesh));
+    }
     float box[6];
     poly->GetBoundingBox(box);
     poly->GetRootBoneIndex();

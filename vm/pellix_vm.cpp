@@ -454,6 +454,7 @@ void* CPellixVM::GetInterface(const InterfaceID* id) {
   if (IsEqualInterfaceID(*id, IID_IVMSetTraceCallback)) {
     return static_cast<IVMSetTraceCallback*>(&traceHolder_);
   }
+  if (IsEqualInterfaceID(*id, IID_IVMTraceFilter)) return static_cast<IVMTraceFilter*>(&traceHolder_);
   if (IsEqualInterfaceID(*id, IID_IVMGameMsg)) return static_cast<IVMGameMsg*>(&gameMsg_);
   if (IsEqualInterfaceID(*id, IID_IVMGlobal)) {
     CPage* global = GetPageOfKind(globalNumber_, kPageGlobal);

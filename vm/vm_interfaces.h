@@ -105,8 +105,25 @@ class IVMSetTraceCallback {
   virtual ~IVMSetTraceCallback() = default;
 };
 
+namespace brelvm {
+class CTraceAddressSet;
+}  // namespace brelvm
+
+// Narrows the calls of the installed trace callback: with a set given, the debug loop calls the
+// callback only before an instruction whose code offset is in the set (a callback that would do
+// nothing elsewhere, as a debugger running to its breakpoints, then costs one bit test per
+// instruction); null calls it at every one again. The set stays owned by the caller, who keeps it
+// alive while given and may change its contents at any time. The set is for the callback named
+// with it and is ignored while another one is installed; installing a callback (or null) drops it.
+class IVMTraceFilter {
+ public:
+  virtual void SetTraceFilter(IVMTraceCallback* callback, const brelvm::CTraceAddressSet* onlyAt) = 0;
+  virtual ~IVMTraceFilter() = default;
+};
+
 constexpr InterfaceID IID_IVMGlobal = MakeInterfaceID("10829C73-33E3-423B-BFBB-1592D483D9F4");
 constexpr InterfaceID IID_IVMFuncList = MakeInterfaceID("AE3FF233-3402-4D32-9FD3-6B13A5D46EE5");
 constexpr InterfaceID IID_IVMGameMsg = MakeInterfaceID("87BCFA9C-1BD0-4D1C-B07A-F0F2954CAB81");
 constexpr InterfaceID IID_IVMSetTraceCallback =
     MakeInterfaceID("C9EB442C-0BBD-4431-BCAE-9C5423A66D61");
+constexpr InterfaceID IID_IVMTraceFilter = MakeInterfaceID("3F6A1D84-5C2B-4E97-B0D3-8A4E62F1C975");

@@ -439,6 +439,7 @@ int32_t CVMGameMsg::GetNumof() {
 // ---- IVMSetTraceCallback ----
 
 void CVMSetTraceCallBack::SetTraceCallback(IVMTraceCallback* callback) {
+  filter_ = nullptr;
   if (callback == nullptr) {
     current_ = &dummy_;
     return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vm/page.h"
+#include "vm/trace_address_set.h"
 #include "vm/vm_interfaces.h"
 
 namespace brelvm {
@@ -127,19 +128,27 @@ class CVMTraceCallbackDummy : public IVMTraceCallback {
   void OnTrace(uint32_t) override {}
 };
 
-class CVMSetTraceCallBack : public IVMSetTraceCallback {
+class CVMSetTraceCallBack : public IVMSetTraceCallback, public IVMTraceFilter {
  public:
   explicit CVMSetTraceCallBack(IVMDebugTarget* vm) : current_(&dummy_), vm_(vm) {}
   CVMSetTraceCallBack(const CVMSetTraceCallBack&) = delete;
   CVMSetTraceCallBack& operator=(const CVMSetTraceCallBack&) = delete;
   void SetTraceCallback(IVMTraceCallback* callback) override;
+  void SetTraceFilter(IVMTraceCallback* callback, const CTraceAddressSet* onlyAt) override {
+    if (callback != nullptr && callback == current_) filter_ = onlyAt;
+  }
   IVMTraceCallback* Current() const { return current_; }
+  const CTraceAddressSet* Filter() const { return filter_; }
   // The stopped loop's per-step call.
-  void Trace(uint32_t code_offset) { current_->OnTrace(code_offset); }
+  void Trace(uint32_t code_offset) {
+    if (filter_ != nullptr && !filter_->Contains(code_offset)) return;
+    current_->OnTrace(code_offset);
+  }
 
  private:
   CVMTraceCallbackDummy dummy_;
   IVMTraceCallback* current_;
+  const CTraceAddressSet* filter_ = nullptr;
   IVMDebugTarget* vm_;
 };
 

@@ -272,7 +272,10 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
                                          _mm_cmpeq_epi32(a, _mm_set1_epi32(-1)));
     if (_mm_movemask_epi8(special) == 0) {
       detail::AlphaBlend16(d, s, a);
-    } else {
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1))) == 0xFFFF) {
+      // Four groups all 255 are copied at once (the rows do not overlap here), four all 0 left.
+      std::memcpy(d, s, 48);
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) != 0xFFFF) {
       for (int32_t i = 0; i < 4; ++i) group(d + 12 * i, s + 12 * i, alpha + 4 * i);
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
@@ -525,12 +526,18 @@ TEST_F(GraphTest, AlphaBlendOnWideRowsKeepsTheVectorContractForEveryGroup) {
   ops_->SetUseMmx(true);
   constexpr int32_t kWidth = 131;
   // Per row, the groups (counted from the row's first group) made all 0 or all 255.
+  // The last rows have runs of four and more plain groups, each kind, and mixed.
   const std::vector<std::pair<int32_t, uint8_t>> plainGroups[] = {
-      {}, {{0, 0}}, {{7, 255}}, {{3, 0}, {12, 255}}, {{8, 255}, {15, 0}, {31, 0}}, {{23, 255}}};
+      {}, {{0, 0}}, {{7, 255}}, {{3, 0}, {12, 255}}, {{8, 255}, {15, 0}, {31, 0}}, {{23, 255}},
+      {{8, 255}, {9, 255}, {10, 255}, {11, 255}, {12, 255}, {13, 255}, {14, 255}, {15, 255},
+       {20, 0}, {21, 0}, {22, 0}, {23, 0}},
+      {{0, 255}, {1, 255}, {2, 255}, {3, 255}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 255},
+       {10, 0}, {11, 255}}};
+  constexpr int32_t kRows = int32_t(std::size(plainGroups));
   for (int32_t sx = 0; sx < 4; ++sx) {
-    SurfacePtr d = testsupport::RandomSurface(maker_, kWidth + 1, 6, 24, random_);
-    SurfacePtr s = testsupport::RandomSurface(maker_, kWidth + 5, 6, 24, random_);
-    for (int32_t y = 0; y < 6; ++y) {
+    SurfacePtr d = testsupport::RandomSurface(maker_, kWidth + 1, kRows, 24, random_);
+    SurfacePtr s = testsupport::RandomSurface(maker_, kWidth + 5, kRows, 24, random_);
+    for (int32_t y = 0; y < kRows; ++y) {
       uint8_t* alpha = s->GetAlphaAddress(0, y);
       // No alpha of 0 or 255 by chance, so only the chosen groups are plain.
       for (int32_t x = 0; x < kWidth + 5; ++x) alpha[x] = uint8_t(1 + alpha[x] % 254);
@@ -542,21 +549,21 @@ TEST_F(GraphTest, AlphaBlendOnWideRowsKeepsTheVectorContractForEveryGroup) {
     SCOPED_TRACE(::testing::Message() << "from x " << sx);
     Picture expected = CopyOut(d.get());
     Picture source = CopyOut(s.get());
-    for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t y = 0; y < kRows; ++y) {
       VectorRowRef(expected.P(1, y), source.P(sx, y), &source.A(sx, y), kWidth, 0,
                    reinterpret_cast<uintptr_t>(s->GetPixelAddress(sx, y)));
     }
-    ops_->AlphaBlend(d.get(), 1, 0, s.get(), sx, 0, kWidth, 6);
+    ops_->AlphaBlend(d.get(), 1, 0, s.get(), sx, 0, kWidth, kRows);
     const Picture got = CopyOut(d.get());
     ASSERT_TRUE(got == expected) << testsupport::FirstDifference(got, expected);
 
     // Onto itself, 5 pixels to the right: row by row, group after group, as the reference does.
     Picture self = source;
-    for (int32_t y = 0; y < 6; ++y) {
+    for (int32_t y = 0; y < kRows; ++y) {
       VectorRowRef(self.P(sx + 5, y), self.P(sx, y), &self.A(sx, y), kWidth - 5, 0,
                    reinterpret_cast<uintptr_t>(s->GetPixelAddress(sx, y)));
     }
-    ops_->AlphaBlend(s.get(), sx + 5, 0, s.get(), sx, 0, kWidth - 5, 6);
+    ops_->AlphaBlend(s.get(), sx + 5, 0, s.get(), sx, 0, kWidth - 5, kRows);
     const Picture gotSelf = CopyOut(s.get());
     ASSERT_TRUE(gotSelf == self) << testsupport::FirstDifference(gotSelf, self);
   }

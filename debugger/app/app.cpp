@@ -27,7 +27,8 @@ CApp::CApp() = default;
 
 CApp::~CApp() {
   if (view_ != nullptr) view_->Destroy();
-  SetView(nullptr);
+  view_ = nullptr;
+  points_ = nullptr;
   // The host releases its VM before its components, so the VM may be gone here: forget its views
   // without calling it. A caller that keeps the VM longer detaches first.
   vm_.Close();
@@ -36,6 +37,24 @@ CApp::~CApp() {
 void CApp::SetView(IAppView* view) {
   view_ = view;
   points_ = view != nullptr ? view->GetBreakPoints() : nullptr;
+  UpdateTraceFilter();
+}
+
+void CApp::SetStepMode(int32_t mode) {
+  stepMode_ = mode;
+  UpdateTraceFilter();
+}
+
+void CApp::UpdateTraceFilter() {
+  IVMTraceFilter* filter = vm_.GetTraceFilter();
+  if (filter == nullptr) return;
+  // Running to a breakpoint, OnTrace does nothing away from the breakpoints' addresses, so the VM
+  // tests those itself and calls only there; a step looks at every instruction.
+  if (stepMode_ != kStepRun) {
+    filter->SetTraceFilter(this, nullptr);
+  } else {
+    filter->SetTraceFilter(this, points_ != nullptr ? &points_->Addresses() : &noPoints_);
+  }
 }
 
 void CApp::UseMainWindow(void* instance) {
@@ -89,6 +108,7 @@ bool CApp::AttachVM(brelvm::IVM* vm) {
   }
   callStack_.Bind(vm_);
   vm_.GetTraceSetter()->SetTraceCallback(this);
+  UpdateTraceFilter();
   return true;
 }
 
@@ -116,7 +136,8 @@ CBPWnd* CApp::BreakPoints() const {
 }
 
 void CApp::OnTrace(uint32_t codeOffset) {
-  // Running to a breakpoint, the common case: one bit test at an address without one.
+  // Running to a breakpoint, the common case: one bit test at an address without one (the VM's
+  // debug loop makes the same test before it calls, where it has the filter).
   if (stepMode_ == kStepRun && (points_ == nullptr || !points_->MayBreakAt(codeOffset))) return;
   bool stop = false;
   switch (stepMode_) {
@@ -170,7 +191,7 @@ void CApp::Resume() {
 
 void CApp::Stop() {
   Pause();
-  stepMode_ = kStepRun;
+  SetStepMode(kStepRun);
   if (view_ != nullptr) view_->SetBreakState(true);
   UpdateView(ViewWindow(), true);
 }
@@ -185,7 +206,7 @@ void CApp::StartStep(int32_t mode) {
   if (mode >= kStepToReturn) stepStartDepth_ = vm_.GetCallDepth();
   Resume();
   UpdateView(ViewWindow(), true);
-  stepMode_ = mode;
+  SetStepMode(mode);
   if (view_ != nullptr) view_->SetBreakState(false);
 }
 
@@ -260,13 +281,13 @@ intptr_t CApp::OnCommand(void* window, uintptr_t wParam, intptr_t) {
     case kPauseCommand:
       UpdateView(window, true);
       Pause();
-      stepMode_ = kStepRun;
+      SetStepMode(kStepRun);
       if (view_ != nullptr) view_->SetBreakState(true);
       break;
     case kResumeCommand:
       UpdateView(window, true);
       Resume();
-      stepMode_ = kStepRun;
+      SetStepMode(kStepRun);
       if (view_ != nullptr) view_->SetBreakState(false);
       break;
     case kStepInstructionCommand:

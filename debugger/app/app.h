@@ -16,6 +16,7 @@
 #include "foundation/debug_plugin.h"
 #include "foundation/ref.h"
 #include "platform/win_types.h"
+#include "vm/trace_address_set.h"
 #include "vm/vm_interfaces.h"
 
 class IDebugFile;
@@ -152,6 +153,9 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   int32_t ExecutionAddress() const;
   void AddressToLine(uint32_t address, int32_t* file, int32_t* line) const;
   void StartStep(int32_t mode);
+  // Sets the step mode and what the VM's debug loop traces for it.
+  void SetStepMode(int32_t mode);
+  void UpdateTraceFilter();
   void Stop();
   void Pause();
   void Resume();
@@ -164,6 +168,8 @@ class CApp : public common::RefCounted<IPellixDebugPlugin>, public IVMTraceCallb
   // The view's breakpoint list, asked once when the view is set: the trace callback looks at it
   // at every instruction.
   CBPWnd* points_ = nullptr;
+  // What the VM traces while running without a breakpoint list: nothing.
+  brelvm::CTraceAddressSet noPoints_;
   bool lastOpen_ = false;
   std::string menuName_;
   CDebugVM vm_;

@@ -37,13 +37,8 @@ bool CBPWnd::Attach(HWND parent, HINSTANCE instance) {
 }
 
 void CBPWnd::RebuildAddresses() {
-  addresses_.clear();
-  std::fill(filter_.begin(), filter_.end(), 0);
-  for (const CBreakPoint& point : breakPoints_) {
-    addresses_.insert(point.GetCodeAddress());
-    const uint32_t bit = FilterBit(point.GetCodeAddress());
-    filter_[bit / 64] |= uint64_t(1) << (bit % 64);
-  }
+  addresses_.Clear();
+  for (const CBreakPoint& point : breakPoints_) addresses_.Insert(point.GetCodeAddress());
 }
 
 void CBPWnd::Repaint() {
@@ -63,9 +58,7 @@ void CBPWnd::ToggleBreakPoint(int32_t fileIndex, int32_t line, uint32_t codeAddr
     }
   }
   breakPoints_.emplace_back(&names_, fileIndex, line, codeAddress);
-  addresses_.insert(codeAddress);
-  const uint32_t bit = FilterBit(codeAddress);
-  filter_[bit / 64] |= uint64_t(1) << (bit % 64);
+  addresses_.Insert(codeAddress);
   widestLabel_ = 0;
   for (const CBreakPoint& point : breakPoints_)
     widestLabel_ = std::max(widestLabel_, int32_t(point.GetDisplayText().size()));
@@ -81,9 +74,7 @@ bool CBPWnd::HasBreakPoint(int32_t fileIndex, int32_t line) const {
 }
 
 bool CBPWnd::TestBreak(uint32_t codeAddress, int32_t* fileIndex, int32_t* line) {
-  const uint32_t bit = FilterBit(codeAddress);
-  if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
-  if (addresses_.find(codeAddress) == addresses_.end()) return false;
+  if (!addresses_.Contains(codeAddress)) return false;
   CVMVariableResolver resolver(sourceWnd_ != nullptr ? sourceWnd_->GetVM() : nullptr);
   bool changed = false;
   CBreakPoint* point = FindStopBreakPoint(breakPoints_, codeAddress, &resolver, &changed);

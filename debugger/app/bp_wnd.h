@@ -1,13 +1,13 @@
 // The breakpoint list: every breakpoint of the debugger in insertion order, one row each with its
 // label, the selection in dark red, and the context menu of the list's commands. The trace
-// callback asks it at every instruction whether the VM stops, so TestBreak first looks the
-// address up in a set of breakpoint addresses and only then walks the list.
+// callback asks it whether the VM stops, so TestBreak first looks the address up in the set of
+// breakpoint addresses (one bit test) and only then walks the list; the VM's debug loop tests
+// the same set itself before calling the callback while it runs to a breakpoint.
 //
 // Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +15,7 @@
 #include "debugger/debugger_state.h"
 #include "debugger/framework/text_view.h"
 #include "platform/win_types.h"
+#include "vm/trace_address_set.h"
 
 namespace xvanalysis {
 
@@ -37,12 +38,11 @@ class CBPWnd : public CTextChildWnd {
   bool HasBreakPoint(int32_t fileIndex, int32_t line) const;
   // Whether the VM stops at the address, and where (file and 0-based line).
   bool TestBreak(uint32_t codeAddress, int32_t* fileIndex, int32_t* line);
-  // False when no breakpoint can be at the address (one bit test, inline: the trace callback asks
-  // it at every instruction before TestBreak).
-  bool MayBreakAt(uint32_t codeAddress) const {
-    const uint32_t bit = FilterBit(codeAddress);
-    return (filter_[bit / 64] >> (bit % 64) & 1) != 0;
-  }
+  // Whether a breakpoint, enabled or not, is at the address (one bit test, inline: the trace
+  // callback asks it before TestBreak).
+  bool MayBreakAt(uint32_t codeAddress) const { return addresses_.Contains(codeAddress); }
+  // The addresses of every breakpoint, kept up to date by every change of the list.
+  const brelvm::CTraceAddressSet& Addresses() const { return addresses_; }
   void DeleteAll();
   // The condition dialog for the selected breakpoint (nothing without a selection).
   void EditCondition();
@@ -78,12 +78,9 @@ class CBPWnd : public CTextChildWnd {
   int32_t RowFromLParam(LPARAM lParam) const;
 
   std::vector<CBreakPoint> breakPoints_;
-  // A bit per hashed address, set for every breakpoint's address: the test at an instruction
-  // costs one bit test whether 0 or 1,000 breakpoints are set; a set bit asks the exact set.
-  static constexpr uint32_t kFilterBits = 1u << 16;
-  static uint32_t FilterBit(uint32_t address) { return (address ^ (address >> 16)) & (kFilterBits - 1); }
-  std::vector<uint64_t> filter_ = std::vector<uint64_t>(kFilterBits / 64);
-  std::unordered_set<uint32_t> addresses_;
+  // Every breakpoint's address: the test at an instruction costs one bit test whether 0 or 1,000
+  // breakpoints are set.
+  brelvm::CTraceAddressSet addresses_;
   int32_t widestLabel_ = 0;
   int32_t selected_ = -1;
   CSourceWnd* sourceWnd_ = nullptr;

@@ -38,6 +38,8 @@ class CRenderConfig;
 class CRenderParam;
 class CResourceManager;
 class CGameTextureManager;
+class CSceneInstance;
+struct CViewFrame;
 class CShadowMap;
 class CSurfaceTextureManager;
 class IResourceCacheOwner;
@@ -57,6 +59,9 @@ class IParticleEffect : public IInterface {
   virtual void GetFrameRange(int32_t& start, int32_t& end) = 0;
   // The loop's start and end frames; false (both -1) when either is not set.
   virtual bool GetLoopFrames(int32_t& start, int32_t& end) const = 0;
+  // The generation of the effect's content: raised by every load and every edit that changes
+  // what a view builds.
+  virtual int32_t GetEditCounter() const = 0;
 };
 
 class IResourceLoaders {
@@ -315,10 +320,19 @@ class IMotionRenderServices {
 // The simulation and drawing of one particle effect for an instance view.
 class IParticleEffectView : public CDrawInstance {
  public:
-  virtual bool Build(IParticleEffect* effect) = 0;
+  // Builds every particle of the effect (on the worker or directly); `textures` is what the
+  // polygon particles build their models with.
+  virtual bool Build(IParticleEffect* effect, CSurfaceTextureManager* textures) = 0;
+  // The GPU objects, on the main thread after a successful Build.
   virtual bool Create(IGraphEngine* graph) = 0;
-  virtual bool IsFrameValid(const std::string& name, int32_t frame) = 0;
-  virtual bool Prepare(const CCamera& camera) = 0;
+  // Whether the view was built from the effect of that name at that edit counter.
+  virtual bool IsBuiltFrom(const std::string& name, int32_t editCounter) = 0;
+  // One scene frame at the instance's current frame.
+  virtual bool Update(CSceneInstance* instance, const CViewFrame& frame, IGraphEngine* graph) = 0;
+  // A camera particle of the effect writes the scene camera's pose; true and the pose untouched
+  // without one.
+  virtual bool Prepare(CSceneInstance* instance, CSQT& camera) = 0;
+  // Gives back the GPU objects of the polygon particles.
   virtual void Clear() = 0;
 };
 

@@ -45,6 +45,12 @@ class IOrvelSceneView {
   // Instance views or surface textures still loading.
   virtual bool IsLoading() = 0;
   virtual void SetLoaded() = 0;
+  // Adds the drawn frame's colour bytes to 256 counters (not cleared first); false when the
+  // view cannot draw one.
+  virtual bool GetColorHistogram(int32_t* counters) {
+    (void)counters;
+    return false;
+  }
 };
 
 // Makes the view of an engine (with the shared worker).

@@ -80,35 +80,21 @@ bool CDetectPolygonList::Create(CCachedResource* resource, const math::Vector3& 
   polygons.clear();
   auto* data = dynamic_cast<CPolyData*>(resource);
   if (data == nullptr) return false;
-  const int64_t count = int64_t(data->positions.size());
-  for (const auto& mesh : data->meshes) {
-    if (mesh == nullptr) return false;
-    if (!mesh->collision) continue;
-    for (const CPolyFace& face : mesh->faces) {
-      math::Vector3 p[3];
-      for (int k = 0; k < 3; ++k) {
-        const int32_t index = face.corners[k].positionIndex;
-        if (index < 0 || index >= count) return false;
-        const PolyPosition& pos = data->positions[size_t(index)];
-        p[k] = {pos.x + offset.x, pos.y + offset.y, pos.z + offset.z};
-      }
-      AddTriangle(p[0], p[1], p[2]);
-    }
-  }
-  return true;
+  auto take = [this, &offset](const math::Vector3 (&p)[3]) {
+    math::Vector3 moved[3];
+    for (int k = 0; k < 3; ++k) moved[k] = {p[k].x + offset.x, p[k].y + offset.y, p[k].z + offset.z};
+    AddTriangle(moved[0], moved[1], moved[2]);
+  };
+  return ForEachFlaggedTriangle(*data, &CPolyMesh::collision, take);
 }
 
 void CDetectPolygonList::GetBounds(float& minX, float& maxX, float& minZ, float& maxZ) const {
-  minX = minZ = kLargestFloat;
-  maxX = maxZ = -kLargestFloat;
-  for (const CDetectPolygon& p : polygons) {
-    for (const math::Vector3& v : p.vertices) {
-      minX = std::min(minX, v.x);
-      maxX = std::max(maxX, v.x);
-      minZ = std::min(minZ, v.z);
-      maxZ = std::max(maxZ, v.z);
-    }
-  }
+  XZBounds box;
+  for (const CDetectPolygon& p : polygons) box.Add(p.vertices);
+  minX = box.minX;
+  maxX = box.maxX;
+  minZ = box.minZ;
+  maxZ = box.maxZ;
 }
 
 // ---- CDetectPolygonMap: building
@@ -131,34 +117,8 @@ bool CDetectPolygonMap::Create(const std::vector<const CDetectPolygonList*>& lis
     }
   }
   if (polygons.empty()) return true;
-  grid.minX = grid.minZ = kLargestFloat;
-  grid.maxX = grid.maxZ = -kLargestFloat;
-  for (const CDetectPolygon& p : polygons) {
-    for (const math::Vector3& v : p.vertices) {
-      grid.minX = std::min(grid.minX, v.x);
-      grid.maxX = std::max(grid.maxX, v.x);
-      grid.minZ = std::min(grid.minZ, v.z);
-      grid.maxZ = std::max(grid.maxZ, v.z);
-    }
-  }
-  cells.assign(size_t(grid.width) * size_t(grid.depth), {});
-  for (size_t i = 0; i < polygons.size(); ++i) {
-    const CDetectPolygon& p = polygons[i];
-    const float x1 = std::min({p.vertices[0].x, p.vertices[1].x, p.vertices[2].x});
-    const float x2 = std::max({p.vertices[0].x, p.vertices[1].x, p.vertices[2].x});
-    const float z1 = std::min({p.vertices[0].z, p.vertices[1].z, p.vertices[2].z});
-    const float z2 = std::max({p.vertices[0].z, p.vertices[1].z, p.vertices[2].z});
-    CellRange r = ClampedCellRange(grid, x1, x2, z1, z2);
-    if (r.x1 > 0) --r.x1;
-    if (r.z1 > 0) --r.z1;
-    if (r.x2 < grid.width - 1) ++r.x2;
-    if (r.z2 < grid.depth - 1) ++r.z2;
-    for (int32_t iz = r.z1; iz <= r.z2; ++iz) {
-      for (int32_t ix = r.x1; ix <= r.x2; ++ix) {
-        cells[size_t(ix) + size_t(grid.width) * size_t(iz)].push_back(int32_t(i));
-      }
-    }
-  }
+  // Each triangle also goes into the ring of cells around its own box.
+  FillGridCells(grid, cells, polygons, &CDetectPolygon::vertices, 1);
   LinkNeighbours();
   return true;
 }

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine3d/core/model/poly_data.h"
+#include "engine3d/core/model/poly_mesh.h"
+
 namespace teskengine {
 namespace {
 
@@ -61,6 +64,40 @@ CellRange ClampedCellRange(const FloorGrid& grid, float x1, float x2, float z1, 
   r.z1 = std::clamp(v[2], 0, grid.depth - 1);
   r.z2 = std::clamp(v[3], 0, grid.depth - 1);
   return r;
+}
+
+bool ForEachFlaggedTriangle(const CPolyData& data, bool CPolyMesh::*flag,
+                            const std::function<void(const math::Vector3 (&corners)[3])>& take) {
+  const int64_t count = int64_t(data.positions.size());
+  for (const auto& mesh : data.meshes) {
+    if (mesh == nullptr) return false;
+    if (!((*mesh).*flag)) continue;
+    for (const CPolyFace& face : mesh->faces) {
+      math::Vector3 p[3];
+      for (int k = 0; k < 3; ++k) {
+        const int32_t index = face.corners[k].positionIndex;
+        if (index < 0 || index >= count) return false;
+        const PolyPosition& pos = data.positions[size_t(index)];
+        p[k] = {pos.x, pos.y, pos.z};
+      }
+      take(p);
+    }
+  }
+  return true;
+}
+
+void AddToCells(const FloorGrid& grid, std::vector<std::vector<int32_t>>& cells,
+                const XZBounds& box, int32_t margin, int32_t index) {
+  CellRange r = ClampedCellRange(grid, box.minX, box.maxX, box.minZ, box.maxZ);
+  r.x1 = std::max(0, r.x1 - margin);
+  r.z1 = std::max(0, r.z1 - margin);
+  r.x2 = std::min(grid.width - 1, r.x2 + margin);
+  r.z2 = std::min(grid.depth - 1, r.z2 + margin);
+  for (int32_t iz = r.z1; iz <= r.z2; ++iz) {
+    for (int32_t ix = r.x1; ix <= r.x2; ++ix) {
+      cells[size_t(ix) + size_t(grid.width) * size_t(iz)].push_back(index);
+    }
+  }
 }
 
 bool SegmentTouchesCell(const FloorGrid& grid, int32_t ix, int32_t iz, const math::Vector3& p0,

@@ -36,21 +36,8 @@ bool CHeightDetection::Create(CCachedResource* resource) {
   Clear();
   auto* data = dynamic_cast<CPolyData*>(resource);
   if (data == nullptr) return false;
-  const int64_t count = int64_t(data->positions.size());
-  for (const auto& mesh : data->meshes) {
-    if (mesh == nullptr) return false;
-    if (!mesh->heightDetection) continue;
-    for (const CPolyFace& face : mesh->faces) {
-      math::Vector3 p[3];
-      for (int k = 0; k < 3; ++k) {
-        const int32_t index = face.corners[k].positionIndex;
-        if (index < 0 || index >= count) return false;
-        const PolyPosition& pos = data->positions[size_t(index)];
-        p[k] = {pos.x, pos.y, pos.z};
-      }
-      AddTriangle(p[0], p[1], p[2]);
-    }
-  }
+  auto take = [this](const math::Vector3 (&p)[3]) { AddTriangle(p[0], p[1], p[2]); };
+  if (!ForEachFlaggedTriangle(*data, &CPolyMesh::heightDetection, take)) return false;
   Build();
   return true;
 }
@@ -58,31 +45,7 @@ bool CHeightDetection::Create(CCachedResource* resource) {
 void CHeightDetection::Build() {
   cells.clear();
   valid = true;
-  if (triangles.empty()) return;
-  grid.minX = grid.minZ = kLargestFloat;
-  grid.maxX = grid.maxZ = -kLargestFloat;
-  for (const HeightTriangle& t : triangles) {
-    for (const math::Vector3& v : t.points) {
-      grid.minX = std::min(grid.minX, v.x);
-      grid.maxX = std::max(grid.maxX, v.x);
-      grid.minZ = std::min(grid.minZ, v.z);
-      grid.maxZ = std::max(grid.maxZ, v.z);
-    }
-  }
-  cells.assign(size_t(grid.width) * size_t(grid.depth), {});
-  for (size_t i = 0; i < triangles.size(); ++i) {
-    const HeightTriangle& t = triangles[i];
-    const CellRange r = ClampedCellRange(
-        grid, std::min({t.points[0].x, t.points[1].x, t.points[2].x}),
-        std::max({t.points[0].x, t.points[1].x, t.points[2].x}),
-        std::min({t.points[0].z, t.points[1].z, t.points[2].z}),
-        std::max({t.points[0].z, t.points[1].z, t.points[2].z}));
-    for (int32_t iz = r.z1; iz <= r.z2; ++iz) {
-      for (int32_t ix = r.x1; ix <= r.x2; ++ix) {
-        cells[size_t(ix) + size_t(grid.width) * size_t(iz)].push_back(int32_t(i));
-      }
-    }
-  }
+  FillGridCells(grid, cells, triangles, &HeightTriangle::points, 0);
 }
 
 void CHeightDetection::Clear() {

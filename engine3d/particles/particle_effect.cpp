@@ -308,9 +308,11 @@ void StartParticles() {
   ResourceLoaderSet loaders = GetResourceLoaders();
   loaders.particles = GetParticleEffectLoader();
   RegisterResourceLoaders(loaders);
+  RegisterParticleServices(GetParticleViewServices());
 }
 
 void EndParticles() {
+  if (GetParticleServices() == GetParticleViewServices()) RegisterParticleServices(nullptr);
   ResourceLoaderSet loaders = GetResourceLoaders();
   if (loaders.particles != GetParticleEffectLoader()) return;
   loaders.particles = nullptr;

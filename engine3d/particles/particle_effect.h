@@ -19,6 +19,7 @@
 #include "engine3d/motion_render/key_frame.h"
 #include "foundation/math_kit.h"
 #include "foundation/ref.h"
+#include "foundation/thread.h"
 
 class IMemory;
 
@@ -202,6 +203,10 @@ class CParticleEffect final : public common::RefCounted<IParticleEffect> {
   void Clear();
 
   bool GetLoopFrames(int32_t& start, int32_t& end) const override;
+  int32_t GetEditCounter() const override { return editCounter; }
+  // Guards the effect's content against a view's build on the worker thread: the build copies
+  // what it needs under it, and every edit of the emitters, their keys or the counter holds it.
+  thread::CCriticalSection& EditLock() const { return editLock_; }
   CEmitter* GetEmitter(int32_t index);
   int32_t FindEmitter(const std::string& emitterName) const;
   bool InsertEmitter(int32_t index);
@@ -224,6 +229,7 @@ class CParticleEffect final : public common::RefCounted<IParticleEffect> {
   void WriteHeader(std::string& out) const;
   bool WriteObject(const CEmitter& emitter, std::string& out) const;
 
+  mutable thread::CCriticalSection editLock_;
   common::Ref<IMemory> sound_;
   std::string name_;
   std::string path_;
@@ -233,8 +239,12 @@ class CParticleEffect final : public common::RefCounted<IParticleEffect> {
 // error log). Registered with the core's loaders when the 3D engine starts.
 IResourceLoaders* GetParticleEffectLoader();
 
+// The core's particle services: real effect views for type-8 instances (particle_effect_view).
+IParticleServices* GetParticleViewServices();
+
 // This library's part of the 3D engine's start and end: the particle slot of the core's loader
-// set, the other slots kept. The end withdraws the loader only while it is still this library's.
+// set, the other slots kept, and the particle views. The end withdraws each only while it is
+// still this library's.
 void StartParticles();
 void EndParticles();
 

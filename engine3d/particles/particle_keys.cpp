@@ -117,10 +117,14 @@ math::Quaternion EvaluateRotationBezierSegment(const KeyTrack<CEmitterRotate>& k
 math::Vector3 RandomDirection(math::CRand521& generator) {
   // Normalised as math::NormalizeVector3 does, step for step, but on the three values in
   // registers: a vector stored member by member and handed over to be read back whole stalls
-  // each draw on that read.
-  const float x = NextUniform(generator) - 0.5f;
-  const float y = NextUniform(generator) - 0.5f;
-  const float z = NextUniform(generator) - 0.5f;
+  // each draw on that read. The three words are drawn first (in order) and only then turned
+  // into numbers, so that no number has to be kept aside across a draw.
+  const uint32_t wx = generator.Next();
+  const uint32_t wy = generator.Next();
+  const uint32_t wz = generator.Next();
+  const float x = UniformOf(wx) - 0.5f;
+  const float y = UniformOf(wy) - 0.5f;
+  const float z = UniformOf(wz) - 0.5f;
   const float length = std::sqrt(x * x + y * y + z * z);
   if (length == 0.0f) return {x, y, z};
   const float r = 1.0f / length;

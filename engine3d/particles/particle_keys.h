@@ -29,10 +29,11 @@ size_t WalkKeys(const KeyTrack<Value>& keys, size_t from, float f) {
 // The generator's next word x as x / 4294967295 (in double, then float): 0 and 1 included. The
 // product with the reciprocal rounds to the same float as the quotient for every 32-bit word
 // (checked over all 2^32 of them) and costs far less.
-inline float NextUniform(math::CRand521& generator) {
+inline float UniformOf(uint32_t word) {
   constexpr double kReciprocal = 1.0 / 4294967295.0;
-  return float(double(generator.Next()) * kReciprocal);
+  return float(double(word) * kReciprocal);
 }
+inline float NextUniform(math::CRand521& generator) { return UniformOf(generator.Next()); }
 
 // A size list at frame f; 1 for an empty list.
 float EvaluateScalarKeys(const KeyTrack<CEmitterSize>& keys, float f);

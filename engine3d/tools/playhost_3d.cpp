@@ -22,6 +22,10 @@
 //                                      standard output (exit 1 when the save is refused). FILE
 //                                      lies as the engine keeps it, DIR/NAME/NAME.3de: its
 //                                      pictures are looked for in DIR/NAME as NAME_NN.png ...
+//   playhost-3d particles FILE SEED FRAME...
+//                                      the effect played through a particle view at each frame:
+//                                      every particle's position, size, rotation, colour and
+//                                      alpha, and the sound starts (playhost_3d_particles.h)
 //   playhost-3d skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...]
 //                                      a hierarchy of comma-separated parent indexes, posed by
 //                                      one local transform per bone (none: identities): the
@@ -33,6 +37,10 @@
 //   playhost-3d pol FILE               a POL model (and its ".opr") built with merging: counts,
 //                                      root bone, each mesh's flags and bone part, the info text
 //                                      and the error-log texts, or "refused"
+//   playhost-3d render SOURCE WxH OUT.png [--camera X,Y,Z] [--folder DIR]
+//                                      the frame an engine draws, headless, as a PNG: SOURCE a
+//                                      model FOLDER/NAME/NAME.pol (one instance at the origin)
+//                                      or a saved engine image (see playhost_3d_render.h)
 //   playhost-3d pack FILE [--skinned]  the model's face packs: per mesh part its index range,
 //                                      matrix index list, indices and vertices (88 bytes in hex)
 //
@@ -59,11 +67,13 @@
 #include "foundation/host_interfaces.h"
 #include "foundation/strings.h"
 #include "engine3d/tools/playhost_3d_models.h"
+#include "engine3d/tools/playhost_3d_particles.h"
 #include "engine3d/tools/playhost_3d_pictures.h"
 #include "foundation/engine_text.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "platform/host_path.h"
+#include "engine3d/tools/playhost_3d_render.h"
 #include "engine3d/tools/playhost_3d_scene.h"
 #include "render/render_param.h"
 
@@ -89,7 +99,8 @@ int Usage() {
                "       state MODE FRAME BEGIN END LOOPBEGIN LOOPEND ELAPSEDMS SPEED |\n"
                "       3de FILE [--save] | skeleton PARENTS [QX,QY,QZ,QW,TX,TY,TZ ...] |\n"
                "       atlas WxH[a]... | texture FILE LEVEL | pol FILE | pack FILE [--skinned] |\n"
-               "       instance FILE [--list] | floor FILE X Y Z QUERY...\n");
+               "       instance FILE [--list] | floor FILE X Y Z QUERY... |\n"
+               "       render MODEL.pol|IMAGE WxH OUT.png [--camera X,Y,Z] [--folder DIR]\n");
   return 1;
 }
 
@@ -663,6 +674,7 @@ int main(int argc, char** argv) {
   if (verb == "state") return State(args);
   if (verb == "bon") return Bon(args);
   if (verb == "3de") return Effect(args);
+  if (verb == "particles") return playhost3d::ParticlesVerb(args);
   if (verb == "skeleton") return Skeleton(args);
   if (verb == "atlas") return playhost3d::AtlasVerb(args);
   if (verb == "texture") return playhost3d::TextureVerb(args);
@@ -670,5 +682,6 @@ int main(int argc, char** argv) {
   if (verb == "pack") return playhost3d::PackVerb(args);
   if (verb == "instance") return playhost3d::InstanceVerb(args);
   if (verb == "floor") return playhost3d::FloorVerb(args);
+  if (verb == "render") return playhost3d::RenderVerb(args);
   return Usage();
 }

@@ -50,6 +50,21 @@ void Put(int16_t* out, int32_t value) {
   if (out != nullptr) *out = int16_t(value);
 }
 
+// answer(facts of CG n), all 0 before Init or for a CG that is not there. A hit in the cache is
+// answered where it is found; anything else goes the long way, out of its path.
+template <class Answer>
+[[gnu::noinline, gnu::cold]] void AnswerFromSurface(int32_t n, Answer answer) {
+  answer(IsInitialized() ? QueryCGInfo(n) : CGInfo{});
+}
+
+template <class Answer>
+void AnswerCGInfo(int32_t n, Answer answer) {
+  if (const CGInfo* hit = IsInitialized() ? CachedCGInfo(n) : nullptr) [[likely]] {
+    return answer(*hit);
+  }
+  AnswerFromSurface(n, answer);
+}
+
 }  // namespace
 }  // namespace classicstage
 
@@ -77,27 +92,18 @@ CLASSICSTAGE_EXPORT void CG_QueryType(int32_t n, int16_t* out) {
 }
 
 CLASSICSTAGE_EXPORT void CG_QuerySize(int32_t n, int16_t* width, int16_t* height) {
-  Put(width, 0);
-  Put(height, 0);
-  if (!IsInitialized()) return;
-  const Held s = Query(n);
-  if (!s) return;
-  Put(width, s->GetWidth());
-  Put(height, s->GetHeight());
+  AnswerCGInfo(n, [width, height](const CGInfo& info) {
+    Put(width, info.width);
+    Put(height, info.height);
+  });
 }
 
 CLASSICSTAGE_EXPORT void CG_QueryBpp(int32_t n, int16_t* out) {
-  Put(out, 0);
-  if (!IsInitialized()) return;
-  const Held s = Query(n);
-  if (s) Put(out, s->GetBitsPerPixel());
+  AnswerCGInfo(n, [out](const CGInfo& info) { Put(out, info.bitsPerPixel); });
 }
 
 CLASSICSTAGE_EXPORT void CG_ExistAlphaMap(int32_t n, int16_t* out) {
-  Put(out, 0);
-  if (!IsInitialized()) return;
-  const Held s = Query(n);
-  if (s) Put(out, s->HasAlphaPlane() ? 1 : 0);
+  AnswerCGInfo(n, [out](const CGInfo& info) { Put(out, info.hasAlpha ? 1 : 0); });
 }
 
 CLASSICSTAGE_EXPORT void CG_Create(int32_t n, int32_t w, int32_t h, int32_t r, int32_t g,

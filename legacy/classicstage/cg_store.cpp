@@ -2,6 +2,7 @@
 #include "legacy/classicstage/cg_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "platform/system_info.h"
@@ -15,6 +16,8 @@ struct CanvasMakerModule {
 };
 
 SpriteNamingCGQuery g_spriteQuery = nullptr;
+
+}  // namespace
 
 class CPictureSurface final : public ISurface {
  public:
@@ -50,8 +53,6 @@ class CPictureSurface final : public ISurface {
   const int32_t width_, height_;
   int32_t count_ = 1;
 };
-
-}  // namespace
 
 // ---- Surfaces ----------------------------------------------------------------------------------
 
@@ -91,6 +92,53 @@ ISurface* MakeSurface(int32_t width, int32_t height, int32_t bitsPerPixel, bool 
   return nullptr;
 }
 
+// ---- The number index --------------------------------------------------------------------------
+
+void CNumberIndex::Rebuild(size_t capacity) {
+  std::vector<Entry> old;
+  old.swap(entries_);
+  entries_.assign(capacity, Entry{});
+  mask_ = capacity - 1;
+  shift_ = 32 - std::countr_zero(capacity);
+  for (const Entry& e : old) {
+    if (e.value == 0) continue;
+    size_t i = Home(e.key);
+    while (entries_[i].value != 0) i = (i + 1) & mask_;
+    entries_[i] = e;
+  }
+}
+
+void CNumberIndex::Insert(int32_t key, uint32_t value) {
+  if ((count_ + 1) * 2 > entries_.size()) Rebuild(entries_.size() * 2);
+  size_t i = Home(key);
+  while (entries_[i].value != 0) i = (i + 1) & mask_;
+  entries_[i] = {key, value};
+  ++count_;
+}
+
+void CNumberIndex::Erase(int32_t key) {
+  size_t i = Home(key);
+  for (;; i = (i + 1) & mask_) {
+    if (entries_[i].value == 0) return;
+    if (entries_[i].key == key) break;
+  }
+  // The entries after the hole that would not be found past it move into it.
+  for (size_t j = (i + 1) & mask_; entries_[j].value != 0; j = (j + 1) & mask_) {
+    const size_t home = Home(entries_[j].key);
+    // The hole lies cyclically between the entry's home and its place: it moves up.
+    if (((j - home) & mask_) >= ((j - i) & mask_)) {
+      entries_[i] = entries_[j];
+      i = j;
+    }
+  }
+  entries_[i] = Entry{};
+  --count_;
+}
+
+void CNumberIndex::Clear() {
+  *this = CNumberIndex();
+}
+
 // ---- The host-picture cache --------------------------------------------------------------------
 
 CCGCache::CCGCache() {
@@ -128,14 +176,27 @@ IHostEncodedPicture* CCGCache::GetEncoded(int32_t cgNumber) {
   return picture;
 }
 
+void CCGCache::DropOldestDecoded() {
+  const uint32_t slot = Oldest();
+  Unlink(slot);
+  const Decoded oldest = decoded_[size_t(slot)];
+  decodedBytes_ -= oldest.bytes;
+  decodedIndex_.Erase(oldest.cgNumber);
+  decoded_[size_t(slot)] = Decoded{};
+  recent_[size_t(slot)] = Recent{};
+  freeDecoded_.push_back(slot);
+  if (oldest.adapter != nullptr) oldest.adapter->Release();
+  oldest.surface->Release();
+}
+
 imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* rect) {
-  const auto found = decodedIndex_.find(cgNumber);
-  if (found != decodedIndex_.end()) {
-    const auto it = found->second;
-    decoded_.splice(decoded_.end(), decoded_, it);
-    it->surface->AddRef();
-    if (rect != nullptr) *rect = it->opaque;
-    return it->surface;
+  const uint32_t found = decodedIndex_.Find(cgNumber);
+  if (found != 0) {
+    MakeNewest(found);
+    const Decoded& e = decoded_[size_t(found)];
+    e.surface->AddRef();
+    if (rect != nullptr) *rect = e.opaque;
+    return e.surface;
   }
   IHostEncodedPicture* encoded = GetEncoded(cgNumber);
   if (encoded == nullptr) return nullptr;
@@ -150,18 +211,32 @@ imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* r
   if (rect != nullptr) *rect = opaque;
   uint64_t total = decodedBytes_;
   const uint64_t surfaceBytes = SurfaceBytes(surface);
-  decodedIndex_[cgNumber] =
-      decoded_.insert(decoded_.end(), Decoded{cgNumber, surface, opaque, surfaceBytes, nullptr});
+  uint32_t slot;
+  if (!freeDecoded_.empty()) {
+    slot = freeDecoded_.back();
+    freeDecoded_.pop_back();
+  } else {
+    slot = uint32_t(decoded_.size());
+    decoded_.emplace_back();
+    recent_.emplace_back();
+  }
+  Decoded& entry = decoded_[size_t(slot)];
+  entry = Decoded{};
+  entry.cgNumber = cgNumber;
+  entry.surface = surface;
+  entry.opaque = opaque;
+  entry.bytes = surfaceBytes;
+  recent_[size_t(slot)] = Recent{};
+  recent_[size_t(slot)].info = {surface->GetWidth(), surface->GetHeight(),
+                                surface->GetBitsPerPixel(), surface->HasPixelPlane(),
+                                surface->HasAlphaPlane()};
+  LinkNewest(slot);
+  decodedIndex_.Insert(cgNumber, slot);
   decodedBytes_ += surfaceBytes;
   while ((total > kDecodedLimit || platform::AvailablePhysicalMemory() < kFreeMemoryFloor) &&
-         decoded_.size() > 1) {
-    Decoded oldest = decoded_.front();
-    total -= std::min(total, oldest.bytes);
-    decodedBytes_ -= oldest.bytes;
-    decodedIndex_.erase(oldest.cgNumber);
-    decoded_.pop_front();
-    if (oldest.adapter != nullptr) oldest.adapter->Release();
-    oldest.surface->Release();
+         decodedIndex_.Size() > 1) {
+    total -= std::min(total, decoded_[size_t(Oldest())].bytes);
+    DropOldestDecoded();
   }
   return surface;
 }
@@ -169,22 +244,24 @@ imagereaderdll::ICGSurface* CCGCache::GetDecoded(int32_t cgNumber, OpaqueRect* r
 ISurface* CCGCache::GetSurface(int32_t cgNumber, OpaqueRect* rect) {
   // A hit on a picture that has its adapter: the entry becomes the newest and the adapter is
   // answered, with no reference of the picture taken and given back on the way.
-  const auto found = decodedIndex_.find(cgNumber);
-  if (found != decodedIndex_.end() && found->second->adapter != nullptr) {
-    const auto it = found->second;
-    decoded_.splice(decoded_.end(), decoded_, it);
-    if (rect != nullptr) *rect = it->opaque;
-    it->adapter->AddRef();
-    return it->adapter;
+  const uint32_t found = decodedIndex_.Find(cgNumber);
+  if (found != 0 && decoded_[found].adapter != nullptr) {
+    MakeNewest(found);
+    const Decoded& e = decoded_[size_t(found)];
+    if (rect != nullptr) *rect = e.opaque;
+    e.adapter->AddRef();
+    return e.adapter;
   }
   imagereaderdll::ICGSurface* picture = GetDecoded(cgNumber, rect);
   if (picture == nullptr) return nullptr;
   // The entry hit or made is the newest.
-  Decoded& entry = decoded_.back();
+  Decoded& entry = decoded_[size_t(Newest())];
   if (entry.cgNumber != cgNumber || entry.surface != picture) return SurfaceOfPicture(picture);
   if (entry.adapter == nullptr) {
     picture->AddRef();
-    entry.adapter = SurfaceOfPicture(picture);
+    entry.adapter = new (std::nothrow) CPictureSurface(picture);
+    if (entry.adapter == nullptr) picture->Release();
+    recent_[size_t(Newest())].handedOut = entry.adapter != nullptr;
   }
   picture->Release();
   if (entry.adapter == nullptr) return nullptr;
@@ -197,30 +274,26 @@ void CCGCache::Teardown() {
     encoded_.front().picture->Release();
     encoded_.pop_front();
   }
-  while (!decoded_.empty()) {
-    if (decoded_.front().adapter != nullptr) decoded_.front().adapter->Release();
-    decoded_.front().surface->Release();
-    decoded_.pop_front();
+  for (uint32_t slot = Oldest(); slot != 0; slot = recent_[size_t(slot)].newer) {
+    const Decoded& oldest = decoded_[size_t(slot)];
+    if (oldest.adapter != nullptr) oldest.adapter->Release();
+    oldest.surface->Release();
   }
+  decoded_.assign(1, Decoded{});
+  recent_.assign(1, Recent{});
+  freeDecoded_.clear();
   encodedIndex_.clear();
-  decodedIndex_.clear();
+  decodedIndex_.Clear();
   encodedBytes_ = 0;
   decodedBytes_ = 0;
   decoderBinding_.Release();
   decoder_ = nullptr;
 }
 
-CCGCache& GetCGCache() {
-  return ModuleObject<CCGCache>();
-}
-
 // ---- User buffers ------------------------------------------------------------------------------
 
-bool CUserSurface::Exists(int32_t cgNumber) const {
-  return buffers_.count(cgNumber) != 0;
-}
-
 ISurface* CUserSurface::Get(int32_t cgNumber) const {
+  if (present_[Bucket(cgNumber)] == 0) return nullptr;
   const auto it = buffers_.find(cgNumber);
   if (it == buffers_.end()) return nullptr;
   it->second->AddRef();
@@ -231,7 +304,8 @@ bool CUserSurface::Create(int32_t cgNumber, int32_t width, int32_t height, int32
                           bool withPixels, bool withAlpha) {
   ISurface* surface = MakeSurface(width, height, bitsPerPixel, withPixels, withAlpha);
   if (surface == nullptr) return false;
-  buffers_[cgNumber] = surface;
+  const auto [it, added] = buffers_.insert_or_assign(cgNumber, surface);
+  if (added) ++present_[Bucket(cgNumber)];
   return true;
 }
 
@@ -250,6 +324,7 @@ bool CUserSurface::Recreate(int32_t cgNumber, int32_t width, int32_t height,
       }
     }
     buffers_.erase(it);
+    --present_[Bucket(cgNumber)];
   }
   return Create(cgNumber, width, height, bitsPerPixel, withPixels, withAlpha);
 }
@@ -268,16 +343,14 @@ bool CUserSurface::Delete(int32_t cgNumber) {
   }
   it->second->Release();
   buffers_.erase(it);
+  --present_[Bucket(cgNumber)];
   return true;
 }
 
 void CUserSurface::Clear() {
   for (auto& [number, surface] : buffers_) surface->Release();
   buffers_.clear();
-}
-
-CUserSurface& GetUserSurface() {
-  return ModuleObject<CUserSurface>();
+  present_.fill(0);
 }
 
 // ---- Sprite surfaces ---------------------------------------------------------------------------
@@ -323,8 +396,7 @@ CSpriteSurfaceTable& GetSpriteSurfaceTable() {
 // ---- The query ---------------------------------------------------------------------------------
 
 ISurface* QueryCG(int32_t cgNumber, OpaqueRect* rect) {
-  if (GetUserSurface().Exists(cgNumber)) {
-    ISurface* surface = GetUserSurface().Get(cgNumber);
+  if (ISurface* surface = GetUserSurface().Get(cgNumber)) {
     if (rect != nullptr) *rect = {0, 0, surface->GetWidth(), surface->GetHeight()};
     return surface;
   }
@@ -332,6 +404,16 @@ ISurface* QueryCG(int32_t cgNumber, OpaqueRect* rect) {
   ISurface* surface = GetCGCache().GetSurface(cgNumber, &found);
   if (rect != nullptr) *rect = surface != nullptr ? found : OpaqueRect{};
   return surface;
+}
+
+CGInfo QueryCGInfo(int32_t cgNumber) {
+  if (const CGInfo* hit = CachedCGInfo(cgNumber)) return *hit;
+  ISurface* surface = QueryCG(cgNumber, nullptr);
+  if (surface == nullptr) return {};
+  const CGInfo info{surface->GetWidth(), surface->GetHeight(), surface->GetBitsPerPixel(),
+                    surface->HasPixelPlane(), surface->HasAlphaPlane()};
+  surface->Release();
+  return info;
 }
 
 void SetSpriteNamingCGQuery(SpriteNamingCGQuery query) {

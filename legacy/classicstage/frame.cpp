@@ -29,7 +29,6 @@ namespace {
 
 HostInterfaces g_host;
 IHostObject* g_hostObject = nullptr;
-bool g_initialized = false;
 
 // Windows' exit code -1, as the process's status.
 [[noreturn]] void EndProcess() {
@@ -127,7 +126,7 @@ void Unload() {
   }
   g_host = {};
   g_hostObject = nullptr;
-  g_initialized = false;
+  detail::g_initialized = false;
 }
 
 const HostInterfaces& Host() {
@@ -146,9 +145,9 @@ bool GetPointer(int32_t* x, int32_t* y) {
   return g_host.keyInput != nullptr && g_host.keyInput->GetCursor(x, y);
 }
 
-bool IsInitialized() {
-  return g_initialized;
-}
+namespace detail {
+bool g_initialized = false;
+}  // namespace detail
 
 void Initialize(IHostObject* host) {
   if (host == nullptr) return;
@@ -179,7 +178,7 @@ void Initialize(IHostObject* host) {
   MakeSoundObjects();
   MakeEffectObjects();
   LoadWaveTables();
-  g_initialized = true;
+  detail::g_initialized = true;
 }
 
 // ---- Component bindings ----------------------------------------------------------------------

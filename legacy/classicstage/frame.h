@@ -44,7 +44,12 @@ IHostCGLoader* HostCGLoader();
 bool GetPointer(int32_t* x, int32_t* y);
 
 // True once Init has run: before it every export does nothing and gives its neutral result.
-bool IsInitialized();
+namespace detail {
+extern bool g_initialized;
+}
+inline bool IsInitialized() {
+  return detail::g_initialized;
+}
 
 // Init of the library, in its eight steps.
 void Initialize(IHostObject* host);
@@ -56,14 +61,20 @@ namespace detail {
 void RegisterModuleObject(void* object, void (*destroy)(void*), void** slot);
 }
 template <class T>
+T* MakeModuleObject(T** slot);
+template <class T>
 T& ModuleObject() {
   static T* object = nullptr;
-  if (object == nullptr) {
-    object = new T();
-    detail::RegisterModuleObject(
-        object, [](void* p) { delete static_cast<T*>(p); }, reinterpret_cast<void**>(&object));
-  }
+  if (object == nullptr) [[unlikely]] return *MakeModuleObject(&object);
   return *object;
+}
+// Out of the way of every use after the first.
+template <class T>
+[[gnu::noinline, gnu::cold]] T* MakeModuleObject(T** slot) {
+  *slot = new T();
+  detail::RegisterModuleObject(
+      *slot, [](void* p) { delete static_cast<T*>(p); }, reinterpret_cast<void**>(slot));
+  return *slot;
 }
 
 // The unload: the teardown in its order, then the module objects destroyed. Run when the library

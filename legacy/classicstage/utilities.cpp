@@ -217,9 +217,9 @@ CLASSICSTAGE_EXPORT void EncryptWORD(int16_t* data, int32_t count, int32_t key) 
   TransformWords(data, count, key);
 }
 
-// The same function under its second name: one address serves both.
+// The same function under its second name, with its attributes: one address serves both.
 CLASSICSTAGE_EXPORT void DecryptWORD(int16_t* data, int32_t count, int32_t key)
-    __attribute__((alias("EncryptWORD")));
+    __attribute__((copy(EncryptWORD), alias("EncryptWORD")));
 
 CLASSICSTAGE_EXPORT void EncryptString(IString* s) {
   if (!IsInitialized()) return;

@@ -77,7 +77,8 @@ void main() {
 #if Edge
   vColor = c[16];
 #else
-  vColor = Color0 * c[16];
+  // The mesh layout keeps its colours as 0xAARRGGBB words (bytes B, G, R, A).
+  vColor = Color0.bgra * c[16];
 #endif
   vAdd = c[17];
   vTexCoord0 = TexCoord0;

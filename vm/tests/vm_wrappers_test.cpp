@@ -313,8 +313,12 @@ TEST_F(Wrappers, GlobalsByIndex) {
 
 class TraceRecorder : public IVMTraceCallback {
  public:
-  void OnTrace(uint32_t offset) override { offsets.push_back(offset); }
+  void OnTrace(uint32_t offset) override {
+    offsets.push_back(offset);
+    if (onTrace) onTrace(offset);
+  }
   std::vector<uint32_t> offsets;
+  std::function<void(uint32_t)> onTrace;
 };
 
 scriptasm::Program SmallProgram() {
@@ -425,6 +429,87 @@ TEST(VMInterfaces, TraceCallbackInstallResetAndStoppedLoop) {
     }
     setter->SetTraceCallback(nullptr);
     EXPECT_EQ(vm.TraceCallbackHolder().Current(), dummy);
+  }
+}
+
+TEST(VMInterfaces, TraceAddressSetFindsExactlyWhatWasInserted) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> inserted;
+    std::vector<uint32_t> absent;
+  };
+  constexpr uint32_t kFlat = CTraceAddressSet::kFlatLimit;
+  const Case cases[] = {
+      {"empty", {}, {0, 1, 63, 64, kFlat, 0xFFFFFFFFu}},
+      {"word edges", {0, 63, 64, 127}, {1, 62, 65, 126, 128, 4096}},
+      // Offsets that share low bits with the loop's own but lie far away are told apart.
+      {"far apart, same low bits", {0x100010, 0x200010}, {0x10, 0x100000, 0x300010}},
+      {"around the flat limit", {kFlat - 1, kFlat, kFlat + 64}, {kFlat - 2, kFlat + 1, kFlat + 63}},
+      {"the highest offset", {0xFFFFFFFFu, 5}, {0xFFFFFFFEu, 4, 6}},
+      {"inserted twice", {7, 7, kFlat + 7, kFlat + 7}, {8, kFlat + 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTraceAddressSet set;
+    for (uint32_t offset : c.inserted) set.Insert(offset);
+    EXPECT_EQ(set.Empty(), c.inserted.empty());
+    for (uint32_t offset : c.inserted) EXPECT_TRUE(set.Contains(offset)) << offset;
+    for (uint32_t offset : c.absent) EXPECT_FALSE(set.Contains(offset)) << offset;
+    set.Clear();
+    EXPECT_TRUE(set.Empty());
+    for (uint32_t offset : c.inserted) EXPECT_FALSE(set.Contains(offset)) << offset;
+  }
+}
+
+// The stopped loop calls a filtered callback only at the set's offsets, sees the set change while
+// it runs, ignores a set given for another callback, and forgets the set when a callback is
+// installed.
+TEST(VMInterfaces, TraceFilterNarrowsTheCallsToItsOffsets) {
+  // Every offset of one unfiltered run.
+  std::vector<uint32_t> all;
+  {
+    testing::VMHarness harness;
+    harness.host().debugMode = true;
+    scriptasm::Program p = SmallProgram();
+    ASSERT_TRUE(harness.Load(p));
+    TraceRecorder recorder;
+    Ask<IVMSetTraceCallback>(harness.vm(), IID_IVMSetTraceCallback)->SetTraceCallback(&recorder);
+    harness.RunLoaded();
+    all = recorder.offsets;
+  }
+  ASSERT_GE(all.size(), 5u);
+
+  enum Setup { kFiltered, kOtherCallback, kReinstalled, kCleared };
+  for (Setup setup : {kFiltered, kOtherCallback, kReinstalled, kCleared}) {
+    SCOPED_TRACE(int(setup));
+    testing::VMHarness harness;
+    harness.host().debugMode = true;
+    scriptasm::Program p = SmallProgram();
+    ASSERT_TRUE(harness.Load(p));
+    CPellixVM& vm = harness.vm();
+    auto* setter = Ask<IVMSetTraceCallback>(vm, IID_IVMSetTraceCallback);
+    auto* filter = Ask<IVMTraceFilter>(vm, IID_IVMTraceFilter);
+    ASSERT_NE(filter, nullptr);
+    TraceRecorder recorder, other;
+    setter->SetTraceCallback(&recorder);
+    CTraceAddressSet set;
+    set.Insert(all[1]);
+    filter->SetTraceFilter(setup == kOtherCallback ? &other : &recorder, &set);
+    if (setup == kReinstalled) setter->SetTraceCallback(&recorder);
+    if (setup == kCleared) filter->SetTraceFilter(&recorder, nullptr);
+    // At the first filtered call the set grows by the last offset of the run.
+    recorder.onTrace = [&](uint32_t) {
+      set.Insert(all.back());
+      recorder.onTrace = nullptr;
+    };
+    harness.RunLoaded();
+    EXPECT_EQ(harness.Int("result"), 5);
+    if (setup == kFiltered) {
+      EXPECT_EQ(recorder.offsets, std::vector<uint32_t>({all[1], all.back()}));
+    } else {
+      EXPECT_EQ(recorder.offsets, all);
+    }
+    EXPECT_TRUE(other.offsets.empty());
   }
 }
 

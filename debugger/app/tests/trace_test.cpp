@@ -201,6 +201,7 @@ class Walk {
       debug_.GetSourcePosition(&file, &line, offset);
       stops_.push_back({line, offset, app_.GetVM().GetCallDepth()});
       titles_.push_back(app_.GetTitle());
+      if (onStop_) onStop_(stops_.size() - 1);
       uint32_t next = CApp::kResumeCommand;
       if (!commands.empty()) {
         next = commands.front();
@@ -238,6 +239,8 @@ class Walk {
     };
   }
   std::function<bool()> beforeRun_;
+  // Called at each pause with its number before the pause's command.
+  std::function<void(size_t)> onStop_;
   int idlePumps_ = 0;
 
   std::vector<int32_t> StopLines() const {
@@ -312,6 +315,27 @@ TEST(Trace, DisabledOrDeletedBreakpointsStopNothing) {
   // took 42012 and the VM is still paused: the next pump resumes it.
   EXPECT_EQ(w.StopLines(), std::vector<int32_t>({1, 1}));
   EXPECT_EQ(w.view_.points.GetCount(), 0);
+}
+
+// Breakpoints set and removed at a pause count from the next instruction on, also when a step
+// ran in between.
+TEST(Trace, BreakpointsChangedAtAPauseApplyToTheRestOfTheRun) {
+  Walk w;
+  ASSERT_TRUE(w.Ready());
+  w.BreakAt(1);
+  w.BreakAt(3);
+  w.onStop_ = [&w](size_t stop) {
+    if (stop == 0) {
+      w.BreakAt(1);  // removed
+      w.BreakAt(3);  // removed
+      w.BreakAt(6);
+    } else if (stop == 2) {
+      w.BreakAt(4);
+    }
+  };
+  // 1 (breakpoint), 2 (a line step), 6 in f (set at the first pause; 3 is gone), 4 (set at 6).
+  ASSERT_TRUE(w.Run({CApp::kStepLineCommand, CApp::kResumeCommand, CApp::kResumeCommand}));
+  EXPECT_EQ(w.StopLines(), std::vector<int32_t>({1, 2, 6, 4}));
 }
 
 struct StepCase {

@@ -2,6 +2,7 @@
 #include "engine3d/core/model/pol_data.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,6 +35,24 @@ uint32_t POLColourComponent(float value) {
   const double scaled = double(value) * 255.0;
   if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) return 0;
   return uint32_t(int32_t(scaled));
+}
+
+// A read vertex's weights: normalised, then, past four, the four largest kept (in that order,
+// the ties in their list order as the exchange below leaves them) and normalised again.
+void SettlePOLWeights(POLWeights& w) {
+  NormalisePOLWeights(w);
+  if (w.size() <= 4) return;
+  for (size_t i = 0; i < w.size(); ++i) {
+    for (size_t j = i + 1; j < w.size(); ++j) {
+      if (w[j].weight > w[i].weight) std::swap(w[i], w[j]);
+    }
+  }
+  w.resize(4);
+  const float sum = w[0].weight + w[1].weight + w[2].weight + w[3].weight;
+  if (sum > 0.0f) {
+    const float factor = 1.0f / sum;
+    for (POLWeight& e : w) e.weight *= factor;
+  }
 }
 
 class POLReader {
@@ -158,41 +177,53 @@ class POLReader {
   }
 
   // Each vertex is decoded from the image after its fixed part and then its weights have been
-  // checked against the bytes left.
+  // checked against the bytes left. Its weights are settled at once (normalised, at most four
+  // kept), and its height is kept aside for the faces' lowest corners.
   bool ReadVertices(POLObject& object) {
     const bool wide = pol_.version <= 1;
     int32_t raw = 0;
     if (!I32(raw)) return false;
     const uint32_t count = Positive(raw);
     if (!Fits(count, wide ? 16 : 14)) return false;
-    object.vertices.resize(count);
+    // Each vertex is made where it stays as it is read: sizing the list first would write every
+    // record twice.
+    object.vertices.clear();
+    object.vertices.reserve(count);
+    heights_.resize(count);
+    unweighted_ = false;
     const uint32_t fixedBytes = wide ? 16 : 14, weightBytes = wide ? 8 : 6;
-    for (POLVertex& v : object.vertices) {
-      if (in_.GetRemaining() < fixedBytes) return false;
-      const uint8_t* p = in_.GetPosition();
+    const uint8_t* p = in_.GetPosition();
+    const uint8_t* const end = p + in_.GetRemaining();
+    for (uint32_t i = 0; i < count; ++i) {
+      if (size_t(end - p) < fixedBytes) return false;
+      POLVertex& v = object.vertices.emplace_back();
       v.x = Real(p) * pol_.scale;
       v.y = Real(p + 4) * pol_.scale;
       v.z = Real(p + 8) * pol_.scale;
+      heights_[i] = v.y;
       const int32_t weights = wide ? int32_t(Word(p + 12)) : int32_t(int16_t(p[12] | p[13] << 8));
       const uint32_t n = Positive(weights);
-      in_.Skip(fixedBytes);
-      if (n == 0) continue;
-      if (!Fits(n, weightBytes)) return false;
+      p += fixedBytes;
+      if (n == 0) {
+        unweighted_ = true;
+        continue;
+      }
+      if (uint64_t(n) * weightBytes > uint64_t(end - p)) return false;
       v.weights.resize(n);
-      p = in_.GetPosition();
       for (POLWeight& w : v.weights) {
         w.boneId = wide ? int32_t(Word(p)) : int32_t(int16_t(p[0] | p[1] << 8));
         p += wide ? 4 : 2;
         w.weight = Real(p);
         p += 4;
       }
-      SkipChecked(uint64_t(n) * weightBytes);
+      SettlePOLWeights(v.weights);
     }
-    return true;
+    return SkipChecked(uint64_t(p - in_.GetPosition()));
   }
 
   // Face records are of one size within an object: the whole list is checked against the bytes
-  // left once, then each record is decoded from the image.
+  // left once, then each record is decoded from the image into a record of its own and appended
+  // whole (its lowest corner taken from the heights kept aside, its order checked on the way).
   bool ReadFaces(POLObject& object, uint32_t uv1Count, uint32_t uv2Count, uint32_t uv3Count,
                  const std::vector<uint32_t>& colours, const std::vector<uint8_t>& alphas,
                  const std::vector<uint8_t>& cornerBytes) {
@@ -201,17 +232,23 @@ class POLReader {
     const uint32_t words = 3 + 3 + (uv2Count > 0 ? 3 : 0) + (uv3Count > 0 ? 3 : 0) + 3 +
                            (alphas.empty() ? 0 : 3) + (cornerBytes.empty() ? 0 : 3) + 9 + 1;
     if (!Fits(count, uint64_t(words) * 4)) return false;
-    // Copies of one made record: value-initialising each one would clear it byte by byte first.
-    const POLFace blank;
-    object.faces.resize(count, blank);
+    object.faces.clear();
+    object.faces.reserve(count);
+    facesOrdered_ = true;
     const size_t vertexCount = object.vertices.size();
+    const float* const heights = heights_.data();
     const uint8_t* p = in_.GetPosition();
     auto next = [&p]() {
       const uint32_t v = Word(p);
       p += 4;
       return v;
     };
-    for (POLFace& f : object.faces) {
+    // One record reused: which of its fields a face sets depends only on the object, so every
+    // field is set by each face or keeps its default for all of them (with alphas and no colours
+    // only the alpha byte of the default colour changes, and each face sets it).
+    POLFace f;
+    float previousLowest = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
       for (int32_t& index : f.vertexIndex) {
         const uint32_t w = next();
         if (w >= vertexCount) return false;
@@ -224,11 +261,14 @@ class POLReader {
       if (uv3Count > 0) {
         for (int32_t& index : f.uv3Index) index = int32_t(next() + uv1Count + uv2Count);
       }
-      for (uint32_t& colour : f.colour) {
-        const uint32_t index = next();
-        if (colours.empty()) continue;
-        if (index >= colours.size()) return false;
-        colour = colours[index];
+      if (colours.empty()) {
+        p += 12;
+      } else {
+        for (uint32_t& colour : f.colour) {
+          const uint32_t index = next();
+          if (index >= colours.size()) return false;
+          colour = colours[index];
+        }
       }
       if (!alphas.empty()) {
         for (uint32_t& colour : f.colour) {
@@ -244,16 +284,23 @@ class POLReader {
           corner = cornerBytes[index];
         }
       }
-      for (auto& n : f.normal) {
-        for (float& component : n) {
-          const uint32_t bits = next();
-          std::memcpy(&component, &bits, 4);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(f.normal, p, sizeof f.normal);
+        p += sizeof f.normal;
+      } else {
+        for (auto& n : f.normal) {
+          for (float& component : n) {
+            const uint32_t bits = next();
+            std::memcpy(&component, &bits, 4);
+          }
         }
       }
       f.subMaterialIndex = next();
-      f.lowestY = std::min({object.vertices[size_t(f.vertexIndex[0])].y,
-                            object.vertices[size_t(f.vertexIndex[1])].y,
-                            object.vertices[size_t(f.vertexIndex[2])].y});
+      f.lowestY = std::min({heights[f.vertexIndex[0]], heights[f.vertexIndex[1]],
+                            heights[f.vertexIndex[2]]});
+      if (i > 0 && HeightBelow(f.lowestY, previousLowest)) facesOrdered_ = false;
+      previousLowest = f.lowestY;
+      object.faces.push_back(f);
     }
     return SkipChecked(uint64_t(count) * words * 4);
   }
@@ -293,53 +340,30 @@ class POLReader {
     if (pol_.version >= 3 && !bytes(cornerBytes)) return false;
     object.hasUV3 = uv3 > 0 && !cornerBytes.empty();
     if (!ReadFaces(object, uv1, uv2, uv3, colours, alphas, cornerBytes)) return false;
-    Settle(object);
+    if (!facesOrdered_) SortFaces(object);
     return true;
   }
 
-  // Right after an object is read: weights normalised, faces sorted by their lowest corner, at
-  // most four influences per vertex.
-  static void Settle(POLObject& object) {
-    for (POLVertex& v : object.vertices) NormalisePOLWeights(v.weights);
-    // NaN heights sort last, all as one, so that the order stays a strict weak one. The records
-    // are large: their order is worked out on indices and applied once, and not at all when
-    // they are in order already.
-    auto below = [](float a, float b) {
-      if (std::isnan(a)) return false;
-      if (std::isnan(b)) return true;
-      return a < b;
-    };
+  // Right after an object is read: faces sorted by their lowest corner (the weights were settled
+  // as each vertex was read). NaN heights sort last, all as one, so that the order stays a strict
+  // weak one. The records are large: their order is worked out on indices and applied once, and
+  // not at all when the reading found them in order already.
+  static void SortFaces(POLObject& object) {
     std::vector<POLFace>& faces = object.faces;
-    const bool ordered = std::is_sorted(faces.begin(), faces.end(), [&](const POLFace& a,
-                                                                       const POLFace& b) {
-      return below(a.lowestY, b.lowestY);
+    std::vector<uint32_t> order(faces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return HeightBelow(faces[a].lowestY, faces[b].lowestY);
     });
-    if (!ordered) {
-      std::vector<uint32_t> order(faces.size());
-      for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
-      std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return below(faces[a].lowestY, faces[b].lowestY);
-      });
-      std::vector<POLFace> sorted;
-      sorted.reserve(faces.size());
-      for (uint32_t i : order) sorted.push_back(faces[i]);
-      faces.swap(sorted);
-    }
-    for (POLVertex& v : object.vertices) {
-      POLWeights& w = v.weights;
-      if (w.size() <= 4) continue;
-      for (size_t i = 0; i < w.size(); ++i) {
-        for (size_t j = i + 1; j < w.size(); ++j) {
-          if (w[j].weight > w[i].weight) std::swap(w[i], w[j]);
-        }
-      }
-      w.resize(4);
-      const float sum = w[0].weight + w[1].weight + w[2].weight + w[3].weight;
-      if (sum > 0.0f) {
-        const float factor = 1.0f / sum;
-        for (POLWeight& e : w) e.weight *= factor;
-      }
-    }
+    std::vector<POLFace> sorted;
+    sorted.reserve(faces.size());
+    for (uint32_t i : order) sorted.push_back(faces[i]);
+    faces.swap(sorted);
+  }
+  static bool HeightBelow(float a, float b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
   }
 
   bool ReadObjects() {
@@ -354,7 +378,9 @@ class POLReader {
       if (marker != 0) return false;
       POLObject object;
       if (!ReadObject(object)) return false;
+      const bool unweighted = unweighted_;
       if (pol_.version <= 1 && !SkipNested()) return false;
+      if (unweighted && firstUnweighted_ < 0) firstUnweighted_ = int64_t(pol_.objects.size());
       pol_.objects.push_back(std::move(object));
     }
     return true;
@@ -393,6 +419,13 @@ class POLReader {
 
   fileimage::CFileImageAnalyser in_;
   CPOLData& pol_;
+  std::vector<float> heights_;  // the vertices' heights of the object being read
+  bool unweighted_ = false;     // some vertex of the object being read has no weight
+  bool facesOrdered_ = true;    // its faces were read in lowest-corner order
+
+ public:
+  // The first kept object with a vertex that has no weight, or -1.
+  int64_t firstUnweighted_ = -1;
 };
 
 }  // namespace
@@ -405,26 +438,34 @@ bool CPOLData::Load(const void* data, size_t size) {
   if (data == nullptr && size != 0) return false;
   POLReader reader(data, size, *this);
   if (!reader.Read()) return false;
-  if (!bones.empty()) {
-    for (const POLObject& object : objects) {
-      for (const POLVertex& v : object.vertices) {
-        if (v.weights.empty()) {
-          return ReportError(FormatToString(
-              ENGINE_TEXT("ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれて"
-                          "いました\n\nオブジェクト名 = [%s]"),
-              object.name));
-        }
-      }
-    }
+  if (!bones.empty() && reader.firstUnweighted_ >= 0) {
+    return ReportError(FormatToString(
+        ENGINE_TEXT("ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれて"
+                    "いました\n\nオブジェクト名 = [%s]"),
+        objects[size_t(reader.firstUnweighted_)].name));
   }
   // A weight on a bone the file lacks would carry index -1 into the skinning tables: with bones
   // it becomes weight 0 on bone 0 and the vertex is normalised again; without bones the model is
   // not skinned and such weights are dropped.
-  // Each id's first bone, looked up by binary search in (id, index) order.
-  std::vector<std::pair<uint32_t, int32_t>> byId(bones.size());
-  for (size_t i = 0; i < bones.size(); ++i) byId[i] = {bones[i].id, int32_t(i)};
-  std::sort(byId.begin(), byId.end());
-  const auto boneIndexOf = [&byId](uint32_t id) {
+  // Each id's first bone: from a table by id when the ids are small (as they are in practice),
+  // else by binary search in (id, index) order.
+  uint32_t highestId = 0;
+  for (const POLBone& b : bones) highestId = std::max(highestId, b.id);
+  const bool tabled = highestId < 4 * kMaxBones;
+  std::vector<int32_t> byIdTable;
+  std::vector<std::pair<uint32_t, int32_t>> byId;
+  if (tabled) {
+    byIdTable.assign(bones.empty() ? 0 : size_t(highestId) + 1, -1);
+    for (size_t i = 0; i < bones.size(); ++i) {
+      if (byIdTable[bones[i].id] < 0) byIdTable[bones[i].id] = int32_t(i);
+    }
+  } else {
+    byId.resize(bones.size());
+    for (size_t i = 0; i < bones.size(); ++i) byId[i] = {bones[i].id, int32_t(i)};
+    std::sort(byId.begin(), byId.end());
+  }
+  const auto boneIndexOf = [&](uint32_t id) {
+    if (tabled) return id < byIdTable.size() ? byIdTable[id] : -1;
     const auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, INT32_MIN));
     return it != byId.end() && it->first == id ? it->second : -1;
   };

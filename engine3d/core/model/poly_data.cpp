@@ -75,10 +75,14 @@ struct CNormalKeyList::Index {
   static constexpr int32_t kEnd = -1;     // next: the last key of its chain
   static constexpr int32_t kHashed = -2;  // next: a key in the table (or a NaN key)
 
-  std::vector<int32_t> head;   // by position: the first key of the chain, or -1
-  std::vector<int32_t> count;  // by position: the keys in the chain
-  std::vector<int32_t> tail;   // by position: the last key of the chain
-  std::vector<int32_t> next;   // by key
+  // By position, side by side so that a search reads one place.
+  struct Chain {
+    int32_t head = -1;  // the first key of the chain, or -1
+    int32_t count = 0;  // the keys in the chain
+    int32_t tail = -1;  // the last key of the chain
+  };
+  std::vector<Chain> chains;
+  std::vector<int32_t> next;  // by key
   std::vector<int32_t> slots;
   size_t used = 0;
 
@@ -100,11 +104,8 @@ struct CNormalKeyList::Index {
     }
   }
   void Position(size_t p) {
-    if (p < head.size()) return;
-    const size_t size = std::min(std::max(p + 1, head.size() * 2), size_t(kDirectPositions));
-    head.resize(size, -1);
-    count.resize(size, 0);
-    tail.resize(size, -1);
+    if (p < chains.size()) return;
+    chains.resize(std::min(std::max(p + 1, chains.size() * 2), size_t(kDirectPositions)));
   }
   // Key i, the newest of the list, which no search found, is indexed.
   void Add(const std::vector<PolyNormalKey>& keys, int32_t i) {
@@ -116,15 +117,16 @@ struct CNormalKeyList::Index {
     if (Direct(key)) {
       const size_t p = size_t(key.positionIndex);
       Position(p);
-      if (count[p] < kChainLength) {
+      Chain& chain = chains[p];
+      if (chain.count < kChainLength) {
         next.push_back(kEnd);
-        if (tail[p] >= 0) {
-          next[size_t(tail[p])] = i;
+        if (chain.tail >= 0) {
+          next[size_t(chain.tail)] = i;
         } else {
-          head[p] = i;
+          chain.head = i;
         }
-        tail[p] = i;
-        ++count[p];
+        chain.tail = i;
+        ++chain.count;
         return;
       }
     }
@@ -139,14 +141,15 @@ struct CNormalKeyList::Index {
                       bool& full) const {
     full = true;
     const size_t p = size_t(key.positionIndex);
-    if (p >= head.size()) {
+    if (p >= chains.size()) {
       full = false;
       return -1;
     }
-    for (int32_t i = head[p]; i >= 0; i = next[size_t(i)]) {
+    const Chain& chain = chains[p];
+    for (int32_t i = chain.head; i >= 0; i = next[size_t(i)]) {
       if (SameNormalKey(keys[size_t(i)], key)) return i;
     }
-    full = count[p] >= kChainLength;
+    full = chain.count >= kChainLength;
     return -1;
   }
   int32_t FindInTable(const std::vector<PolyNormalKey>& keys, const PolyNormalKey& key) const {
@@ -158,10 +161,19 @@ struct CNormalKeyList::Index {
     }
     return -1;
   }
+  // Indexes the keys appended since the index last saw the list (anew when it shrank).
+  [[gnu::noinline]] void Catch(const std::vector<PolyNormalKey>& keys) {
+    if (next.size() > keys.size()) Clear();
+    while (next.size() < keys.size()) Add(keys, int32_t(next.size()));
+  }
+  // Appends a key no search found and indexes it; its index.
+  [[gnu::noinline]] int32_t Append(std::vector<PolyNormalKey>& keys, const PolyNormalKey& key) {
+    keys.push_back(key);
+    Add(keys, int32_t(keys.size() - 1));
+    return int32_t(keys.size() - 1);
+  }
   void Clear() {
-    head.clear();
-    count.clear();
-    tail.clear();
+    chains.clear();
     next.clear();
     slots.clear();
     used = 0;
@@ -180,23 +192,23 @@ int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
   Index& index = *index_;
   // Keys appended to the list from outside (the linear walk) are indexed in order first; a key
   // equal to an earlier one is indexed too, and is never the first equal key found.
-  if (index.next.size() > keys.size()) index.Clear();
-  while (index.next.size() < keys.size()) index.Add(keys, int32_t(index.next.size()));
+  if (index.next.size() != keys.size()) index.Catch(keys);
   // NaN equals nothing: such a key is always new and never looked up.
   if (!polynormal::HasNaN(key)) {
-    bool full = false;
     if (Index::Direct(key)) {
+      bool full = false;
       const int32_t found = index.FindInChain(keys, key, full);
       if (found >= 0) return found;
-    }
-    if (!Index::Direct(key) || full) {
-      const int32_t found = index.FindInTable(keys, key);
-      if (found >= 0) return found;
+      if (full) {
+        const int32_t hashed = index.FindInTable(keys, key);
+        if (hashed >= 0) return hashed;
+      }
+    } else {
+      const int32_t hashed = index.FindInTable(keys, key);
+      if (hashed >= 0) return hashed;
     }
   }
-  keys.push_back(key);
-  index.Add(keys, int32_t(keys.size() - 1));
-  return int32_t(keys.size() - 1);
+  return index.Append(keys, key);
 }
 
 int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {
@@ -314,46 +326,101 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   }
 
   const int32_t objectKey = int32_t(objectIndex);
+  const bool linear = linearNormalSearch_;
   auto normalIndex = [&](const float n[3], int32_t position, int32_t sub) {
     const PolyNormalKey key{n[0], n[1], n[2], position, objectKey, sub};
-    return linearNormalSearch_ ? normalKeys.FindLinear(key) : normalKeys.Find(key);
+    return linear ? normalKeys.FindLinear(key) : normalKeys.Find(key);
   };
-  std::map<int32_t, std::vector<CPolyFace>> bySub;
+  // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
+  // faces come: a face whose new bones would pass the limit starts the next mesh.
+  struct SubMeshes {
+    std::vector<CPolyFace> faces;
+    std::bitset<CPOLData::kMaxBones> used;  // bones of the faces since the last cut
+    size_t usedCount = 0;
+    // A bone outside the bone tables: the meshes then gather their bones themselves.
+    bool outside = false;
+    std::vector<size_t> cuts;                   // where each later mesh starts
+    std::vector<std::vector<int32_t>> cutBones;  // the bones of each mesh before a cut
+  };
+  auto usedList = [](const std::bitset<CPOLData::kMaxBones>& used) {
+    std::vector<int32_t> out;
+    for (size_t bone = 0; bone < used.size(); ++bone) {
+      if (used[bone]) out.push_back(int32_t(bone));
+    }
+    return out;
+  };
+  // A new face's bones not yet in its mesh are counted against the mesh's limit.
+  auto countBones = [&](SubMeshes& sub, const int32_t* added, size_t addedCount) {
+    if (sub.usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
+      sub.cuts.push_back(sub.faces.size() - 1);
+      sub.cutBones.push_back(usedList(sub.used));
+      sub.used.reset();
+      sub.usedCount = 0;
+    }
+    for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
+    sub.usedCount += addedCount;
+  };
+  std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
-  if (!multi) bySub[0].reserve(object.faces.size() * (doubleSided ? 2 : 1));
-  for (size_t f = 0; f < object.faces.size(); ++f) {
-    POLCorner corners[3];
-    uint32_t subIndex = 0;
-    pol.GetFace(objectIndex, f, corners, subIndex);
-    const int32_t sub = multi ? int32_t(subIndex) : 0;
-    std::vector<CPolyFace>& list = bySub[sub];
+  // The list of the sub-material last used, so that a run of faces of one sub-material (every
+  // face of a plain object) looks it up once.
+  SubMeshes* current = nullptr;
+  int32_t currentSub = 0;
+  if (!multi) {
+    current = &bySub[0];
+    current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
+  }
+  for (const POLFace& in : object.faces) {
+    const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
+    if (current == nullptr || sub != currentSub) {
+      current = &bySub[sub];
+      currentSub = sub;
+    }
+    SubMeshes& subMeshes = *current;
+    std::vector<CPolyFace>& list = subMeshes.faces;
     CPolyFace& face = list.emplace_back();
+    int32_t added[12];  // the face's bones that its mesh does not have yet
+    size_t addedCount = 0;
+    // The file's corners in reversed order.
     for (int c = 0; c < 3; ++c) {
-      const POLCorner& in = corners[c];
+      const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
-      const int64_t position = int64_t(base) + in.vertexIndex;
+      const int64_t position = int64_t(base) + in.vertexIndex[k];
       out.positionIndex = int32_t(position);
-      out.normalIndex = normalIndex(in.normal, out.positionIndex, sub);
-      if (in.vertexIndex < 0 || uint64_t(position) >= positions.size()) {
+      out.normalIndex = normalIndex(in.normal[k], out.positionIndex, sub);
+      if (in.vertexIndex[k] < 0 || uint64_t(position) >= positions.size()) {
         return ReportBadPosition(object.name);
       }
       const PolyPosition& p = positions[size_t(position)];
       for (int b = 0; b < 4; ++b) out.boneIndex[b] = b < p.boneCount ? p.bones[b] : -1;
+      for (int b = 0; b < p.boneCount; ++b) {
+        const int32_t bone = p.bones[b];
+        if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
+          subMeshes.outside = true;
+        } else if (!subMeshes.used[size_t(bone)] &&
+                   std::find(added, added + addedCount, bone) == added + addedCount) {
+          added[addedCount++] = bone;
+        }
+      }
       float* uvs[3] = {out.uv1, out.uv2, out.uv3};
+      const int32_t uvIndex[3] = {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]};
       for (int s = 0; s < 3; ++s) {
-        const int32_t index = in.uvIndex[s];
+        const int32_t index = uvIndex[s];
         if (index < 0 || size_t(index) >= object.texcoords.size()) return false;
         uvs[s][0] = object.texcoords[size_t(index)].u;
         uvs[s][1] = object.texcoords[size_t(index)].v + 1.0f;
       }
-      out.colour = in.colour;
-      out.cornerByte = in.cornerByte;
+      out.colour = in.colour[k];
+      out.cornerByte = in.cornerByte[k];
     }
+    countBones(subMeshes, added, addedCount);
+    // The back side of a face uses the same positions, whose bones its mesh has by now: it
+    // adds none and never starts a mesh.
     if (doubleSided) {
-      CPolyFace back = face;
+      CPolyFace back = list.back();
       for (int c = 0; c < 3; ++c) {
-        const float negated[3] = {-corners[c].normal[0], -corners[c].normal[1],
-                                  -corners[c].normal[2]};
+        const float* n = in.normal[2 - c];
+        const float negated[3] = {-n[0], -n[1], -n[2]};
         back.corners[c].normalIndex = normalIndex(negated, back.corners[c].positionIndex, sub);
       }
       std::swap(back.corners[1], back.corners[2]);
@@ -362,56 +429,32 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     }
   }
 
-  for (auto& [subKey, faces] : bySub) {
+  for (auto& [subKey, subMeshes] : bySub) {
     const int32_t sub = subKey;  // a plain copy for the lambdas
     const CPolyMaterial* resolved = materialList.Find(object.materialIndex, sub);
     const bool sprite = resolved != nullptr && resolved->isSprite;
-    auto open = [&]() {
+    std::vector<CPolyFace>& faces = subMeshes.faces;
+    subMeshes.cutBones.push_back(usedList(subMeshes.used));
+    for (size_t m = 0; m <= subMeshes.cuts.size(); ++m) {
       auto mesh = std::make_unique<CPolyMesh>(object.materialIndex, sub, object.hasUV2,
                                               object.hasUV3, sprite);
       mesh->SetName(object.name);
-      return mesh;
-    };
-    std::unique_ptr<CPolyMesh> mesh = open();
-    std::bitset<CPOLData::kMaxBones> used;
-    size_t usedCount = 0;
-    auto close = [&]() {
-      if (!mesh->Close(positions)) return ReportBadPosition(object.name);
+      const size_t from = m == 0 ? 0 : subMeshes.cuts[m - 1];
+      const size_t to = m < subMeshes.cuts.size() ? subMeshes.cuts[m] : faces.size();
+      if (subMeshes.cuts.empty()) {
+        mesh->faces.swap(faces);
+      } else {
+        mesh->faces.assign(faces.begin() + long(from), faces.begin() + long(to));
+      }
+      // Every corner's position was checked above, so the bones counted are the mesh's own
+      // unless some lie outside the tables.
+      if (subMeshes.outside) {
+        if (!mesh->Close(positions)) return ReportBadPosition(object.name);
+      } else {
+        mesh->usedBones = std::move(subMeshes.cutBones[m]);
+      }
       meshes.push_back(std::move(mesh));
-      return true;
-    };
-    size_t taken = 0;  // faces before this index are in closed meshes
-    for (size_t index = 0; index < faces.size(); ++index) {
-      CPolyFace& face = faces[index];
-      int32_t added[12];
-      size_t addedCount = 0;
-      for (const CPolyVertex& c : face.corners) {
-        const PolyPosition& p = positions[size_t(c.positionIndex)];
-        for (int b = 0; b < p.boneCount; ++b) {
-          const int32_t bone = p.bones[b];
-          if (bone < 0 || size_t(bone) >= used.size() || used[size_t(bone)]) continue;
-          if (std::find(added, added + addedCount, bone) == added + addedCount) {
-            added[addedCount++] = bone;
-          }
-        }
-      }
-      if (usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
-        mesh->faces.assign(faces.begin() + long(taken), faces.begin() + long(index));
-        taken = index;
-        if (!close()) return false;
-        mesh = open();
-        used.reset();
-        usedCount = 0;
-      }
-      for (size_t i = 0; i < addedCount; ++i) used.set(size_t(added[i]));
-      usedCount += addedCount;
     }
-    if (taken == 0) {
-      mesh->faces.swap(faces);
-    } else {
-      mesh->faces.assign(faces.begin() + long(taken), faces.end());
-    }
-    if (!close()) return false;
   }
   return true;
 }

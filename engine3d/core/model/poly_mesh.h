@@ -21,8 +21,13 @@ struct PolyPosition {
   float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-class CPolyVertex {
+class CPolyVertex final {
  public:
+  // Made member by member: faces are made in long lists and then filled in, and clearing each
+  // record whole before its members are set costs more than filling it.
+  CPolyVertex() {}
+  CPolyVertex(const CPolyVertex&) = default;
+  CPolyVertex& operator=(const CPolyVertex&) = default;
   virtual ~CPolyVertex() = default;
   int32_t positionIndex = -1;
   int32_t normalIndex = -1;
@@ -34,8 +39,11 @@ class CPolyVertex {
   uint8_t cornerByte = 0;
 };
 
-class CPolyFace {
+class CPolyFace final {
  public:
+  CPolyFace() {}
+  CPolyFace(const CPolyFace&) = default;
+  CPolyFace& operator=(const CPolyFace&) = default;
   virtual ~CPolyFace() = default;
   CPolyVertex corners[3];
   uint32_t backFace = 0;  // 1 on the generated back side of a double-sided face

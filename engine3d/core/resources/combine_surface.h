@@ -11,12 +11,15 @@
 // square, so that walk ends on the oldest free square of the smallest side that fits: there the
 // free rectangles are kept in one queue per side (oldest first), which gives the same choice
 // without the walk. Other atlases walk the list.
+//
+// Placing is done often (every simple mesh of every model): the placed records lie in one vector
+// and are found by a flat open-addressing table, and the free squares of all sides share one
+// vector, so that a placement allocates nothing beyond the vectors' occasional growth.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/common.h"
@@ -30,9 +33,11 @@ namespace teskengine {
 
 class CCombineSurface {
  public:
-  class CRegistedSurface {
+  class CRegistedSurface final {
    public:
     CRegistedSurface(ISurface* surface, const common::CRect& rect);
+    CRegistedSurface(CRegistedSurface&&) noexcept = default;
+    CRegistedSurface& operator=(CRegistedSurface&&) noexcept = default;
     virtual ~CRegistedSurface();
     common::Ref<ISurface> surface;
     common::CRect rect;
@@ -67,29 +72,44 @@ class CCombineSurface {
 
   int32_t GetWidth() const { return width_; }
   int32_t GetHeight() const { return height_; }
+  // Square atlases of a power-of-two side: bit k set while a free square of side 2^k is left (a
+  // surface whose larger side rounds up to 2^n needs a bit at n or above). Other atlases: all
+  // bits.
+  uint32_t GetFreeSideMask() const { return bySide_ ? sidesFree_ : ~0u; }
   // In list order: oldest first.
   std::vector<common::CRect> GetFreeRects() const;
-  const std::vector<std::unique_ptr<CRegistedSurface>>& GetSurfaces() const { return placed_; }
+  // In placing order.
+  const std::vector<CRegistedSurface>& GetSurfaces() const { return placed_; }
 
  private:
-  struct Queued {
-    uint64_t order;
-    common::CRect rect;
+  // A free square of a square atlas; `next` is the following square of its side's queue.
+  struct FreeSquare {
+    int32_t x, y, side;
+    int32_t next;  // kLast at the end of its queue, kTaken once taken off it
   };
-  // Oldest first; taken from the front. Nothing is allocated until a square of its side is freed.
-  struct SideQueue {
-    std::vector<Queued> items;
-    size_t head = 0;
-    bool empty() const { return head == items.size(); }
+  static constexpr int32_t kLast = -1;
+  static constexpr int32_t kTaken = -2;
+  // Placed surfaces to their index in placed_: open addressing, at most half full.
+  struct PlacedIndex {
+    struct Slot {
+      ISurface* surface;
+      int32_t index;
+    };
+    std::vector<Slot> slots;
+    size_t count = 0;
+    int32_t Find(const ISurface* surface) const;
+    void Insert(ISurface* surface, int32_t index);
   };
 
   // A free rectangle for w x h; false when none.
   bool Allocate(int32_t w, int32_t h, common::CRect& out);
   // Takes the free rectangle the walk chooses for w x h off the list; false when none fits.
   bool TakeFree(int32_t w, int32_t h, common::CRect& out);
-  // The queue of the smallest side that takes w x h, or none (square atlases only).
-  SideQueue* QueueFor(int32_t w, int32_t h);
+  // The log2 of the smallest queued side that takes w x h, or -1 (square atlases only).
+  int SideFor(int32_t w, int32_t h) const;
   void AddFree(const common::CRect& rect);
+  // Queues a free square of a square atlas.
+  void PushSquare(int32_t x, int32_t y, int32_t side);
   void ClearFree();
 
   int32_t width_;
@@ -98,12 +118,15 @@ class CCombineSurface {
   bool hasAlpha_ = false;
   // Square atlas of a power-of-two side: free squares by the log2 of their side.
   bool bySide_ = false;
-  uint64_t nextOrder_ = 0;
-  std::array<SideQueue, 32> freeBySide_;
+  // Every square queued since the last clearing, in queuing order; each side's queue runs from
+  // its head through `next`, oldest first.
+  std::vector<FreeSquare> squares_;
+  std::array<int32_t, 32> sideHead_;
+  std::array<int32_t, 32> sideTail_;
   uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
   std::vector<common::CRect> free_;
-  std::vector<std::unique_ptr<CRegistedSurface>> placed_;
-  std::unordered_set<ISurface*> placedSet_;
+  std::vector<CRegistedSurface> placed_;
+  PlacedIndex placedIndex_;
 };
 
 // The atlases of one mesh merge, all of one size.
@@ -128,6 +151,9 @@ class CCombineSurfaceList {
   int32_t width_;
   int32_t height_;
   std::vector<std::unique_ptr<CCombineSurface>> atlases_;
+  // Each atlas's free-side mask, kept beside the list: an atlas that has no free square the
+  // surface fits is passed over without being asked.
+  std::vector<uint32_t> freeSides_;
 };
 
 }  // namespace teskengine

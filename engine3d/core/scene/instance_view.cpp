@@ -303,8 +303,10 @@ bool CInstanceView::BuildParticleView(CSceneInstance* instance, IGraphEngine* gr
     failedParticle_.clear();
     return true;
   }
-  const int32_t frame = int32_t(instance->motionState.frame);
-  if (particle_ != nullptr && particle_->IsFrameValid(instance->GetDataName(), frame)) return true;
+  if (particle_ != nullptr &&
+      particle_->IsBuiltFrom(instance->GetDataName(), effect->GetEditCounter())) {
+    return true;
+  }
   ReleaseObject(particle_);
   if (!failedParticle_.empty() && failedParticle_ == instance->GetDataName()) return true;
   failedParticle_.clear();
@@ -324,7 +326,7 @@ void CInstanceView::ParticleJob() {
   IParticleServices* services = GetParticleServices();
   IParticleEffectView* object =
       services != nullptr ? services->CreateParticleEffectView(resources_) : nullptr;
-  if (object == nullptr || !object->Build(heldEffect_)) {
+  if (object == nullptr || !object->Build(heldEffect_, surfaceTextures_)) {
     ReportError(FormatToString(
         ENGINE_TEXT("パーティクルエフェクト【 %s 】\nの読み込みに失敗しました"),
         heldInstance_->GetDataName()));
@@ -344,7 +346,7 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
   const S3D at = instance->GetPos();
   const math::Vector3 position{at.x, at.y, at.z};
   if (IsPolyObjectType(builtType_)) {
-    if (poly_ == nullptr || polyPending_.load(std::memory_order_acquire) != 0 ||
+    if (polyPending_.load(std::memory_order_acquire) != 0 || poly_ == nullptr ||
         heldPoly_ != nullptr) {
       return true;
     }
@@ -370,7 +372,7 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
     return UpdateShadowSphere(finished, options, graph);
   }
   if (builtType_ == CSceneInstance::kBillboard) {
-    if (billboard_ == nullptr || billboardPending_.load(std::memory_order_acquire) != 0 ||
+    if (billboardPending_.load(std::memory_order_acquire) != 0 || billboard_ == nullptr ||
         !billboardName_.empty()) {
       return true;
     }
@@ -391,6 +393,15 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
     return billboard_->Update(int32_t(instance->motionState.frame), viewProjection,
                               frame.cameraRight, frame.cameraUp);
   }
+  if (builtType_ == CSceneInstance::kParticleEffect) {
+    if (particle_ == nullptr || particlePending_.load(std::memory_order_acquire) != 0 ||
+        heldEffect_ != nullptr) {
+      return true;
+    }
+    if (particle_->Update(instance, frame, graph)) return true;
+    // A view that fails once fails every frame: one report.
+    return ReportErrorOnce(ENGINE_TEXT("パーティクルエフェクトビューのビルドに失敗しました"));
+  }
   if (builtType_ == CSceneInstance::kDebugLines) {
     if (instance->debugLines.empty()) {
       ReleaseObject(lineView_);
@@ -408,7 +419,7 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
 }
 
 bool CInstanceView::IsMotionObjectFinished() const {
-  return motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
+  return motionPending_.load(std::memory_order_acquire) == 0 && motion_ != nullptr &&
          heldPoly_ == nullptr;
 }
 
@@ -482,7 +493,7 @@ void CInstanceView::CollectShadowSphere(CSphereVolumeList& list) const {
 
 void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
   if (!visible_ || builtType_ < 1 || builtType_ > 11) return;
-  if (poly_ != nullptr && polyPending_.load(std::memory_order_acquire) == 0 &&
+  if (polyPending_.load(std::memory_order_acquire) == 0 && poly_ != nullptr &&
       heldPoly_ == nullptr) {
     poly_->PrepareDraw(list);
   }
@@ -490,33 +501,34 @@ void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
     list.Add(motion_);
     if (shadowSphere_ != nullptr && shadowSphere_->IsBuilt()) list.Add(shadowSphere_);
   }
-  if (billboard_ != nullptr && billboardPending_.load(std::memory_order_acquire) == 0 &&
+  if (billboardPending_.load(std::memory_order_acquire) == 0 && billboard_ != nullptr &&
       billboardName_.empty()) {
     list.Add(billboard_);
   }
-  if (particle_ != nullptr && particlePending_.load(std::memory_order_acquire) == 0 &&
+  if (particlePending_.load(std::memory_order_acquire) == 0 && particle_ != nullptr &&
       heldEffect_ == nullptr) {
     list.Add(particle_);
   }
   if (lineView_ != nullptr) list.Add(lineView_);
 }
 
-bool CInstanceView::PrepareParticleView(const CCamera& camera) {
+bool CInstanceView::PrepareParticleView(CSceneInstance* instance, CSQT& camera) {
   if (builtType_ != CSceneInstance::kParticleEffect || particle_ == nullptr ||
-      particlePending_.load(std::memory_order_acquire) != 0 || heldEffect_ != nullptr) {
+      particlePending_.load(std::memory_order_acquire) != 0 || heldEffect_ != nullptr ||
+      instance == nullptr) {
     return true;
   }
-  if (particle_->Prepare(camera)) return true;
+  if (particle_->Prepare(instance, camera)) return true;
   return ReportError(ENGINE_TEXT("パーティクルエフェクトビューのカメラビルドに失敗しました"));
 }
 
 void CInstanceView::ApplyDrawStates() {
   if (!visible_) return;
-  if (poly_ != nullptr && polyPending_.load(std::memory_order_acquire) == 0 &&
+  if (polyPending_.load(std::memory_order_acquire) == 0 && poly_ != nullptr &&
       heldPoly_ == nullptr) {
     poly_->SetDrawStates(false);
   }
-  if (motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
+  if (motionPending_.load(std::memory_order_acquire) == 0 && motion_ != nullptr &&
       heldPoly_ == nullptr) {
     motion_->ApplyDrawFlags();
   }
@@ -524,11 +536,11 @@ void CInstanceView::ApplyDrawStates() {
 
 bool CInstanceView::DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch) {
   if (!visible_ || builtType_ < 1 || builtType_ > 11) return true;
-  if (poly_ != nullptr && polyPending_.load(std::memory_order_acquire) == 0 &&
+  if (polyPending_.load(std::memory_order_acquire) == 0 && poly_ != nullptr &&
       heldPoly_ == nullptr && !poly_->DrawShadow(shadowMap, graph)) {
     return false;
   }
-  if (motion_ != nullptr && motionPending_.load(std::memory_order_acquire) == 0 &&
+  if (motionPending_.load(std::memory_order_acquire) == 0 && motion_ != nullptr &&
       heldPoly_ == nullptr && !motion_->DrawShadow(shadowMap, graph, shadowSwitch)) {
     return false;
   }
@@ -553,7 +565,8 @@ bool CInstanceView::IsUpToDate(CSceneInstance* instance, bool option) {
   if (builtType_ == CSceneInstance::kParticleEffect && particle_ != nullptr &&
       particlePending_.load(std::memory_order_acquire) == 0) {
     return !instance->IsParticlePending() && instance->GetParticleEffect() != nullptr &&
-           particle_->IsFrameValid(instance->GetDataName(), int32_t(instance->motionState.frame));
+           particle_->IsBuiltFrom(instance->GetDataName(),
+                                  instance->GetParticleEffect()->GetEditCounter());
   }
   return true;
 }
@@ -607,11 +620,13 @@ void CInstanceViewList::CollectShadowSpheres(CSphereVolumeList& list) const {
   }
 }
 
-bool CInstanceViewList::PrepareParticleViews(const CInstanceList& instances,
-                                             const CCamera& camera) {
+bool CInstanceViewList::PrepareParticleViews(const CInstanceList& instances, CSQT& camera) {
   for (size_t i = 0; i < size_t(instances.GetCount()); ++i) {
     if (i >= views_.size()) return false;
-    if (views_[i] != nullptr && !views_[i]->PrepareParticleView(camera)) return false;
+    if (views_[i] != nullptr &&
+        !views_[i]->PrepareParticleView(instances.Get(int32_t(i)), camera)) {
+      return false;
+    }
   }
   return true;
 }

@@ -61,11 +61,14 @@ class CInstanceView {
   void CollectDrawables(CDrawInstanceList& list);
   // A visible animated object's bounding sphere, when its last update set one.
   void CollectShadowSphere(CSphereVolumeList& list) const;
-  // A built particle view takes the camera; false (reported) when it refuses it.
-  bool PrepareParticleView(const CCamera& camera);
+  // A built particle view's camera particle writes the scene camera's pose; false (reported)
+  // when the view fails.
+  bool PrepareParticleView(CSceneInstance* instance, CSQT& camera);
   void ApplyDrawStates();
   bool DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
+  // Whether the next jobs run on the worker (true) or at once on the calling thread.
+  void SetUseWorker(bool use) { useWorker_ = use; }
   // Whether the view still matches the instance: the same type and, per kind, an object made
   // from the instance's current data (and option). A pending object, or none, counts as matching.
   bool IsUpToDate(CSceneInstance* instance, bool option);
@@ -156,7 +159,13 @@ class CInstanceViewList {
     resources_ = resources;
     gameTextures_ = gameTextures;
   }
-  void SetUseWorker(bool use) { useWorker_ = use; }
+  // The list's switch and every view's.
+  void SetUseWorker(bool use) {
+    useWorker_ = use;
+    for (CInstanceView* view : views_) {
+      if (view != nullptr) view->SetUseWorker(use);
+    }
+  }
 
   bool Build(const CInstanceList& instances, const std::vector<int32_t>& options,
              CSurfaceTextureManager* surfaceTextures, IGraphEngine* graph);
@@ -165,7 +174,7 @@ class CInstanceViewList {
   void CollectDrawables(CDrawInstanceList& list);
   // Empties nothing: appends the bounding sphere of every visible animated object that has one.
   void CollectShadowSpheres(CSphereVolumeList& list) const;
-  bool PrepareParticleViews(const CInstanceList& instances, const CCamera& camera);
+  bool PrepareParticleViews(const CInstanceList& instances, CSQT& camera);
   bool DrawShadows(CShadowMap* shadowMap, IGraphEngine* graph, int32_t shadowSwitch);
   bool IsLoading() const;
   // False at the first slot whose view is missing, left over or out of date.

@@ -165,7 +165,9 @@ void CMesh::FillDrawParam(int32_t pass, CDrawParam& out) const {
   out.lighting = (pass == 2 || pass == 3) ? false : lit;
   out.bump = normalMapped && states.switch1;
   out.shadowReceive = states.switch2 && source != nullptr && source->drawShadow;
-  out.zPass = pass == 3 || (states.switch3 && source != nullptr && source->zWrite);
+  // The depth switch asks for a depth offset; only pass 3 draws the depth map itself.
+  out.zPass = pass == 3;
+  out.zOffset = states.switch3 && source != nullptr && source->zWrite;
   if (source != nullptr) {
     out.skyDome = source->skyDome;
     for (int i = 0; i < 4; ++i) out.specularColor[i] = source->specularColor[i];

@@ -26,9 +26,9 @@ bool Overlap(const CRect& a, const CRect& b) {
 void ExpectSoundLayout(const CCombineSurface& atlas, int32_t width, int32_t height) {
   std::vector<CRect> all;
   for (const auto& placed : atlas.GetSurfaces()) {
-    EXPECT_GE(placed->rect.width, placed->surface->GetWidth());
-    EXPECT_GE(placed->rect.height, placed->surface->GetHeight());
-    all.push_back(placed->rect);
+    EXPECT_GE(placed.rect.width, placed.surface->GetWidth());
+    EXPECT_GE(placed.rect.height, placed.surface->GetHeight());
+    all.push_back(placed.rect);
   }
   const std::vector<CRect> free = atlas.GetFreeRects();
   all.insert(all.end(), free.begin(), free.end());

@@ -65,10 +65,15 @@ class FakeMotionObject final : public RecordingDrawable<teskengine::IMotionObjec
 class FakeParticleView final : public RecordingDrawable<teskengine::IParticleEffectView> {
  public:
   using RecordingDrawable::RecordingDrawable;
-  bool Build(teskengine::IParticleEffect* effect) override { return effect != nullptr; }
+  bool Build(teskengine::IParticleEffect* effect, teskengine::CSurfaceTextureManager*) override {
+    return effect != nullptr;
+  }
   bool Create(IGraphEngine*) override { return true; }
-  bool IsFrameValid(const std::string&, int32_t frame) override { return frame >= 0; }
-  bool Prepare(const teskengine::CCamera&) override { return true; }
+  bool IsBuiltFrom(const std::string&, int32_t) override { return true; }
+  bool Update(teskengine::CSceneInstance*, const teskengine::CViewFrame&, IGraphEngine*) override {
+    return true;
+  }
+  bool Prepare(teskengine::CSceneInstance*, teskengine::CSQT&) override { return true; }
   void Clear() override {}
 };
 

@@ -69,6 +69,7 @@ class FakeEffect : public common::RefCounted<teskengine::IParticleEffect> {
     start = end = -1;
     return false;
   }
+  int32_t GetEditCounter() const override { return 1; }
   std::string name, path, text;
   common::Ref<IMemory> sound;
 };

@@ -45,6 +45,7 @@ class FakeEffect final : public common::RefCounted<teskengine::IParticleEffect> 
     e = loopEnd;
     return loopStart != -1 && loopEnd != -1;
   }
+  int32_t GetEditCounter() const override { return 1; }
   int32_t start = 0, end = 0, loopStart = -1, loopEnd = -1;
 };
 

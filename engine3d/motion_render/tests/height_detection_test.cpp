@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine3d/core/model/poly_data.h"
@@ -191,6 +192,70 @@ TEST(DetectPolygonList, TakesTheCollisionMeshAtTheOffsetAndRefusesBadIndices) {
   EXPECT_FALSE(list.Create(model.get(), {0, 0, 0}));
   EXPECT_EQ(list.polygons.size(), 2u);  // the floor before the bad face stays
   EXPECT_FALSE(list.Create(nullptr, {0, 0, 0}));
+}
+
+// A small triangle inside one cell of a 128 x 128 grid of unit cells (a large one spans the
+// bounds): the height grid files it in that cell only, the detect map also in the ring of cells
+// around it, cut at the grid's sides.
+TEST(HeightDetection, BothGridsFileATriangleByItsBoxAndTheMapAlsoInTheRingAroundIt) {
+  using Cells = std::vector<std::pair<int32_t, int32_t>>;
+  struct Case {
+    const char* name;
+    int32_t cx, cz;
+    Cells heights;
+    Cells map;
+  };
+  const Case cases[] = {
+      {"inside",
+       64,
+       64,
+       {{64, 64}},
+       {{63, 63}, {64, 63}, {65, 63}, {63, 64}, {64, 64}, {65, 64}, {63, 65}, {64, 65}, {65, 65}}},
+      {"first corner", 0, 0, {{0, 0}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+      {"last corner", 127, 127, {{127, 127}}, {{126, 126}, {127, 126}, {126, 127}, {127, 127}}},
+      {"last column", 127, 40, {{127, 40}}, {{126, 39}, {127, 39}, {126, 40}, {127, 40}, {126, 41}, {127, 41}}},
+  };
+  // (x0, z0), (x0, z1), (x1, z1) faces up.
+  auto up = [](float x0, float z0, float x1, float z1) {
+    return std::vector<math::Vector3>{{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}};
+  };
+  auto holding = [](const std::vector<std::vector<int32_t>>& cells, int32_t width, int32_t index) {
+    Cells found;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      for (int32_t i : cells[c]) {
+        if (i == index) found.push_back({int32_t(c % size_t(width)), int32_t(c / size_t(width))});
+      }
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<math::Vector3> big = up(0, 0, 128, 128);
+    const std::vector<math::Vector3> small =
+        up(float(c.cx) + 0.25f, float(c.cz) + 0.25f, float(c.cx) + 0.75f, float(c.cz) + 0.75f);
+
+    CHeightDetection heights;
+    ASSERT_TRUE(heights.AddTriangle(big[0], big[1], big[2]));
+    ASSERT_TRUE(heights.AddTriangle(small[0], small[1], small[2]));
+    heights.Build();
+    EXPECT_EQ(heights.grid.minX, 0.0f);
+    EXPECT_EQ(heights.grid.maxX, 128.0f);
+    EXPECT_EQ(heights.grid.minZ, 0.0f);
+    EXPECT_EQ(heights.grid.maxZ, 128.0f);
+    EXPECT_EQ(holding(heights.cells, heights.grid.width, 1), c.heights);
+
+    teskengine::CDetectPolygonList list;
+    ASSERT_TRUE(list.AddTriangle(big[0], big[1], big[2]));
+    ASSERT_TRUE(list.AddTriangle(small[0], small[1], small[2]));
+    teskengine::CDetectPolygonMap map;
+    ASSERT_TRUE(map.Create(std::vector<const teskengine::CDetectPolygonList*>{&list}));
+    EXPECT_EQ(map.grid.maxX, 128.0f);
+    EXPECT_EQ(map.grid.minZ, 0.0f);
+    EXPECT_EQ(holding(map.cells, map.grid.width, 1), c.map);
+    float x1, x2, z1, z2;
+    list.GetBounds(x1, x2, z1, z2);
+    EXPECT_EQ(std::vector<float>({x1, x2, z1, z2}), std::vector<float>({0, 128, 0, 128}));
+  }
 }
 
 }  // namespace floortest

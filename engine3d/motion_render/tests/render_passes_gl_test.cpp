@@ -132,7 +132,7 @@ std::vector<MeshVertex> MakeStripedFloor() {
 
 std::vector<MeshVertex> MakeCube(float bottom = 1.0f, float top = 2.0f) {
   std::vector<MeshVertex> v;
-  const uint32_t red = 0xFF0000FFu;  // bytes R, G, B, A in memory order
+  const uint32_t red = 0xFFFF0000u;  // 0xAARRGGBB, as the mesh layout keeps colours
   auto p = [&](int i) {
     return Vertex(i & 1 ? 1.0f : -1.0f, i & 2 ? top : bottom, i & 4 ? 1.0f : -1.0f, red);
   };

@@ -93,4 +93,41 @@ TEST(Playhost3DEffect, PrintsTheEffectAndSavesIt) {
   EXPECT_EQ(Tool("3de").status, 1);
 }
 
+// Two particles flying along +X at speed 10 (0.3 a frame: the flight time is frames x 30 x
+// 0.001), spawned at frames 0 and 10 and living 20 frames; the sound beside the effect starts at
+// the first frame and whenever the frame goes back (5 x 1000 / 30 = 166 ms).
+TEST(Playhost3DEffect, ParticlesPrintsTheClosedFormStates) {
+  testsupport::TempDir dir;
+  dir.WriteFile("fly/fly.3de", common::TextFromUtf8(
+                                   "オブジェクト \"fly\" = { 種類 = カメラ振動 個数 = 2 子フレーム = 20 "
+                                   "方向タイプ = 指定方向 方向 = 1, 0, 0 速度 = 10 "
+                                   "開始サイズ = 2 終了サイズ = 4 "
+                                   "位置リスト = { 0, 0, 0, 0 }, { 10, 0, 0, 0 } }"));
+  dir.WriteFile("fly/fly.wav", "RIFF");
+  const std::string file = "'" + dir.HostPath("fly/fly.3de") + "'";
+  const ToolRun run = Tool("particles " + file + " 5 0 5 10 25 5");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "frame 0\n"
+            "sound 0\n"
+            "particle 0 0 alive 0 0 0 2 2 0 0 0 1 1 1 1 1\n"
+            "particle 1 0 dead -3 0 0\n"
+            "frame 5\n"
+            "particle 0 0 alive 1.5 0 0 2.5 2.5 0 0 0 1 1 1 1 1\n"
+            "particle 1 0 dead -1.5 0 0\n"
+            "frame 10\n"
+            "particle 0 0 alive 3 0 0 3 3 0 0 0 1 1 1 1 1\n"
+            "particle 1 0 alive 0 0 0 2 2 0 0 0 1 1 1 1 1\n"
+            "frame 25\n"
+            "particle 0 0 dead 7.50000048 0 0\n"  // 25 x 30 x 0.001 x 10 in floats
+            "particle 1 0 alive 4.5 0 0 3.5 3.5 0 0 0 1 1 1 1 1\n"
+            "frame 5\n"
+            "sound 166\n"
+            "particle 0 0 alive 1.5 0 0 2.5 2.5 0 0 0 1 1 1 1 1\n"
+            "particle 1 0 dead -1.5 0 0\n");
+  EXPECT_EQ(Tool("particles " + file + " 5 x").status, 2);
+  dir.WriteFile("fly/fly.3de", common::TextFromUtf8("オブジェクト \"x\" = { 色 = 1 }"));
+  EXPECT_EQ(Tool("particles " + file + " 5 0").status, 1);
+}
+
 }  // namespace

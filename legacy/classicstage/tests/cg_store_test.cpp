@@ -3,6 +3,7 @@
 // evictions as the host's loader sees them, opaque rectangles, and the messages of the failures.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,112 @@ TEST_F(StageTest, DecodedPicturesGiveWayWhenTheMachineRunsShortOfMemory) {
   EXPECT_EQ(GetCGCache().DecodedCount(), 1u);
   const HeldCG again(4);
   EXPECT_EQ(host_.loads[4], 1);
+}
+
+TEST_F(StageTest, DecodedPicturesGoLeastRecentlyUsedFirstAndAHeldOneStaysReadable) {
+  Init(&host_);
+  // 1024 x 1024 without alpha: 3 MiB decoded, so six older pictures pass the 16 MiB bound. The
+  // encoded objects say they are large, so that only the newest two of them stay.
+  const std::vector<uint8_t> file =
+      QntPicture(1024, 1024, [](int32_t, int32_t) { return Bgr{10, 20, 30}; });
+  for (int32_t n = 1; n <= 9; ++n) host_.AddPicture(n, file, 600000);
+  for (int32_t n = 1; n <= 6; ++n) const HeldCG cg(n);
+  EXPECT_EQ(GetCGCache().DecodedCount(), 6u);
+  // Asked about, 1 becomes the newest, and 3 by a query of another kind; 4 is held from here.
+  int16_t width = 0, height = 0, bpp = 0;
+  CG_QuerySize(1, &width, &height);
+  CG_QueryBpp(3, &bpp);
+  EXPECT_EQ(std::vector<int16_t>({width, height, bpp}), std::vector<int16_t>({1024, 1024, 24}));
+  const HeldCG held(4);
+  // Each new picture pushes out the least recently used: 2, then 5 (3, 1 and 4 were used
+  // after it), then 6.
+  const HeldCG seventh(7);
+  EXPECT_EQ(GetCGCache().DecodedCount(), 6u);
+  const HeldCG eighth(8);
+  const HeldCG ninth(9);
+  EXPECT_EQ(GetCGCache().DecodedCount(), 6u);
+  for (int32_t n : {1, 3, 4, 7, 8, 9}) {
+    CG_QuerySize(n, &width, &height);
+    EXPECT_EQ(host_.loads[n], 1) << n;
+  }
+  for (int32_t n : {2, 5, 6}) {
+    CG_QuerySize(n, &width, &height);
+    EXPECT_EQ(width, 1024) << n;
+    EXPECT_EQ(host_.loads[n], 2) << n;
+  }
+  // The held picture went when 2, 5 and 6 came back; its holder still reads it.
+  EXPECT_EQ(PixelAt(held.surface, 1023, 1023), (Bgr{10, 20, 30}));
+  EXPECT_EQ(held.rect, (OpaqueRect{0, 0, 1024, 1024}));
+}
+
+TEST_F(StageTest, QueriesOfACachedPictureAnswerLikeItsSurfaceAndGiveWayToABufferOfItsNumber) {
+  Init(&host_);
+  host_.AddPicture(5, QntPicture(6, 4, PlaceColour, [](int32_t, int32_t) { return 200; }));
+  host_.AddPicture(1029, QntPicture(3, 2, PlaceColour));
+  const auto ask = [](int32_t n) {
+    int16_t width = -1, height = -1, bpp = -1, alpha = -1;
+    CG_QuerySize(n, &width, &height);
+    CG_QueryBpp(n, &bpp);
+    CG_ExistAlphaMap(n, &alpha);
+    return std::vector<int16_t>{width, height, bpp, alpha};
+  };
+  // The first query loads and hands the surface out; the next ones are hits.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ask(5), (std::vector<int16_t>{6, 4, 24, 1}));
+    EXPECT_EQ(ask(1029), (std::vector<int16_t>{3, 2, 24, 0}));
+  }
+  EXPECT_EQ(host_.loads[5], 1);
+  EXPECT_EQ(host_.loads[1029], 1);
+  // A buffer of the same number wins while it is there; one whose number differs by 1024
+  // changes nothing.
+  CG_Create(5, 9, 7, 1, 2, 3, 255);
+  CG_Create(1029 + 1024, 2, 2, 1, 2, 3, 255);
+  EXPECT_EQ(ask(5), (std::vector<int16_t>{9, 7, 24, 1}));
+  EXPECT_EQ(ask(1029), (std::vector<int16_t>{3, 2, 24, 0}));
+  CG_Reset(5);
+  EXPECT_EQ(ask(5), (std::vector<int16_t>{6, 4, 24, 1}));
+  CG_Create(1029, 1, 1, 0, 0, 0, 0);
+  EXPECT_EQ(ask(1029), (std::vector<int16_t>{1, 1, 24, 1}));
+  CG_Clear();
+  EXPECT_EQ(ask(1029), (std::vector<int16_t>{3, 2, 24, 0}));
+  EXPECT_EQ(host_.loads[5], 1);
+  EXPECT_EQ(host_.loads[1029], 1);
+  // Nothing there: all 0, and the load error each time.
+  EXPECT_EQ(ask(77), (std::vector<int16_t>{0, 0, 0, 0}));
+  EXPECT_EQ(host_.loads[77], 3);
+}
+
+// The cache's index of slots against a std::map under a long random mix of inserts, finds and
+// erases, with keys that crowd into few home positions and keys spread wide.
+TEST(CGCacheIndex, FindsWhatWasInsertedAndNothingElseThroughGrowthAndErasure) {
+  classicstage::CNumberIndex index;
+  std::map<int32_t, uint32_t> model;
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int step = 0; step < 40000; ++step) {
+    // Multiples of 1024 share their low bits; the wide keys take the sign bit too.
+    const int32_t key = step % 2 == 0 ? int32_t(next() % 300) * 1024 : int32_t(next() * 613u);
+    const uint32_t op = next() % 3;
+    const bool there = model.count(key) != 0;
+    if (op == 0 && !there) {
+      const uint32_t value = next() % 100000 + 1;
+      index.Insert(key, value);
+      model[key] = value;
+    } else if (op == 1 && there) {
+      index.Erase(key);
+      model.erase(key);
+    }
+    const auto now = model.find(key);
+    ASSERT_EQ(index.Find(key), now != model.end() ? now->second : 0u) << step;
+    ASSERT_EQ(index.Size(), model.size()) << step;
+  }
+  for (const auto& [key, value] : model) EXPECT_EQ(index.Find(key), value) << key;
+  index.Clear();
+  EXPECT_EQ(index.Size(), 0u);
+  for (const auto& [key, value] : model) EXPECT_EQ(index.Find(key), 0u) << key;
 }
 
 TEST_F(StageTest, AMissingPictureShowsTheLoadErrorAtEveryRequest) {

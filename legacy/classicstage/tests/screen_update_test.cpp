@@ -113,6 +113,18 @@ TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
     manager.NormaliseDirtyList();
     ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
   }
+  // Longer lists over a wider field, so that they fall into several groups that touch nothing
+  // of each other (some only at a corner or an edge), with rectangles of no width and of no
+  // height among them.
+  std::uniform_int_distribution<int32_t> wide(-20, 220), shape(0, 40), many(3, 120);
+  for (int32_t round = 0; round < 300; ++round) {
+    std::vector<Rect> list(size_t(many(random)));
+    for (Rect& r : list) r = {wide(random) / 5 * 5, wide(random) / 5 * 5, shape(random), shape(random)};
+    auto& manager = GetSpriteManager();
+    manager.DirtyList() = list;
+    manager.NormaliseDirtyList();
+    ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
+  }
   classicstage::Unload();
 }
 
