@@ -1,6 +1,7 @@
 // The TeskEngine scene utilities: background CG entries, the scene value, ambient-occlusion value
 // and light parameter lists, picking (instance, plane, walkable ground), walking over the ground
-// and reading its route into script arrays, the in-view test and the text-to-float helper.
+// and reading its route into script arrays, the in-view test, the colour histogram of the drawn
+// frame and the text-to-float helper.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -260,6 +261,24 @@ void PickPlane(uint64_t* args, uint64_t* result) {
   ResultBool(result, ok);
 }
 
+// The 256 counters of the drawn frame's colour bytes (each pixel counts once in each of its blue,
+// green and red values) into a new int array.
+void GetColorHistogram(uint64_t* args, uint64_t* result) {
+  teskengine::COrvelEngine* engine = EngineAt(args, 0);
+  IVMArray* array = hll::Array(args, 1);
+  teskengine::IOrvelSceneView* view = engine != nullptr ? engine->GetView() : nullptr;
+  bool ok = view != nullptr && array != nullptr;
+  if (ok) {
+    const int32_t size = 256;
+    ok = array->Alloc(&size, 1) && array->GetNumof() == 256u;
+  }
+  int32_t* counters = ok ? array->GetIntPtr(0) : nullptr;
+  if (counters != nullptr) {
+    for (int32_t i = 0; i < 256; ++i) counters[i] = 0;
+  }
+  ResultBool(result, counters != nullptr && view->GetColorHistogram(counters));
+}
+
 // ---- the text helper (no engine)
 
 void StringToFloat(uint64_t* args, uint64_t* result) {
@@ -307,6 +326,7 @@ void AddSceneFunctions(FunctionTable& table) {
   table.Set(kSetSceneLightParam, SetSceneLightParam);
   table.Set(kGetSceneLightParam, GetSceneLightParam);
   table.Set(kPickPlane, PickPlane);
+  table.Set(kGetColorHistogram, GetColorHistogram);
 }
 
 }  // namespace teskapi

@@ -91,7 +91,7 @@ TEST_F(TeskScene, EveryRowGivesItsFailureValueForAMissingEngine) {
   const std::vector<int32_t> minusOne = {225, 238, 239, 251, 269};
   auto isOurs = [](int32_t n) {
     return (n >= 165 && n <= 217) || (n >= 220 && n <= 261) || (n >= 268 && n <= 303) ||
-           n == 326;
+           n == 310 || n == 326;
   };
   for (int32_t engine : {1, -1, 1000}) {
     for (int32_t n = 0; n < teskapi::kTeskEngineFunctionCount; ++n) {
@@ -634,6 +634,96 @@ TEST_F(TeskScene, GroundRowsWithoutAFloor) {
     EXPECT_TRUE(xs.freed && ys.freed && zs.freed) << n;
     EXPECT_TRUE(xs.values.empty() && ys.values.empty());
   }
+}
+
+// An int array of the VM for the histogram.
+class IntArray final : public IVMArray {
+ public:
+  int32_t GetElementType() override { return 10; }
+  const char* GetStructName() override { return nullptr; }
+  uint32_t GetNumof() override { return uint32_t(values.size()); }
+  int32_t GetRank() override { return 1; }
+  int32_t* GetIntPtr(int32_t i) override {
+    return i >= 0 && size_t(i) < values.size() ? &values[size_t(i)] : nullptr;
+  }
+  float* GetFloatPtr(int32_t) override { return nullptr; }
+  IString* GetString(int32_t) override { return nullptr; }
+  IVMStruct* GetStruct(int32_t) override { return nullptr; }
+  IVMArray* GetSubArray(int32_t) override { return nullptr; }
+  bool SetInt(int32_t, int32_t) override { return false; }
+  bool SetFloat(int32_t, float) override { return false; }
+  bool SetString(int32_t, const char*) override { return false; }
+  bool Alloc(const int32_t* sizes, int32_t count) override {
+    if (failAlloc) return false;
+    // Left over from an earlier use: the function must clear what it hands on.
+    values.assign(count >= 1 && sizes[0] > 0 ? size_t(sizes[0]) : 0, 5);
+    return true;
+  }
+  bool Realloc(const int32_t*, int32_t) override { return false; }
+  bool Free() override {
+    values.clear();
+    return true;
+  }
+  std::vector<int32_t> values;
+  bool failAlloc = false;
+};
+
+// A view whose frame is 4 x 3 pixels of one colour (blue 10, green 20, red 30).
+class OneColourView final : public teskengine::IOrvelSceneView {
+ public:
+  void SetManagers(teskengine::CResourceManager*, teskengine::CGameTextureManager*) override {}
+  void SetUseWorker(bool) override {}
+  bool Init(teskengine::COrvelModel*, IGraphEngine*) override { return true; }
+  bool Build(uint32_t) override { return true; }
+  bool Draw() override { return true; }
+  bool IsReady() override { return true; }
+  bool IsLoading() override { return false; }
+  void SetLoaded() override {}
+  bool GetColorHistogram(int32_t* counters) override {
+    if (fail) return false;
+    for (int i = 0; i < 12; ++i) {
+      ++counters[10];
+      ++counters[20];
+      ++counters[30];
+    }
+    return true;
+  }
+  bool fail = false;
+};
+
+TEST_F(TeskScene, ColourHistogramOfTheDrawnFrame) {
+  auto run = [](IVMArray* array) {
+    uint64_t args[2] = {0, uint64_t(uintptr_t(array))};
+    uint64_t result = 0x55;
+    EXPECT_TRUE(TeskEngine_Dispatch(310, args, &result));
+    return result;
+  };
+  IntArray histogram;
+  EXPECT_EQ(run(&histogram), 0u) << "no view while the engine is not drawn";
+  OneColourView* view = nullptr;
+  teskengine::COrvelEngine* engine = h_.app().GetEngine(0);
+  engine->SetSceneViewMaker([&view](thread::CWorkerThreadManager*) {
+    view = new OneColourView;
+    return view;
+  });
+  ASSERT_TRUE(engine->SetDrawMode(1));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(run(&histogram), 1u);
+  ASSERT_EQ(histogram.values.size(), 256u);
+  // Twelve pixels counted once per channel: 36 in all, at the three values only.
+  int64_t total = 0;
+  for (int32_t v : histogram.values) total += v;
+  EXPECT_EQ(total, 36);
+  EXPECT_EQ(histogram.values[10], 12);
+  EXPECT_EQ(histogram.values[20], 12);
+  EXPECT_EQ(histogram.values[30], 12);
+  EXPECT_EQ(histogram.values[0], 0);
+  EXPECT_EQ(run(nullptr), 0u);
+  histogram.failAlloc = true;
+  EXPECT_EQ(run(&histogram), 0u);
+  histogram.failAlloc = false;
+  view->fail = true;
+  EXPECT_EQ(run(&histogram), 0u);
 }
 
 // The instance picking on an instance without polygon data, and on missing instances.
