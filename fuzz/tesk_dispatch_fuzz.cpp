@@ -227,7 +227,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           slots[size_t(i)] = uint64_t(reinterpret_cast<uintptr_t>(&texts[size_t(i)]));
         } else if (type == hll::type::kRefInt || type == hll::type::kRefFloat) {
           slots[size_t(i)] = uint64_t(reinterpret_cast<uintptr_t>(&cells[size_t(i)]));
-        }
         } else if (type == hll::type::kArrayInt || type == hll::type::kArrayFloat) {
           // A real array or, now and then, none.
           if ((in.Byte() & 7u) != 0) {
