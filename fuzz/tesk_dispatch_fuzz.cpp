@@ -34,6 +34,7 @@
 #include "tests/support/mot_writer.h"
 #include "tests/support/pol_writer.h"
 #include "tests/support/recording_graph_engine.h"
+#include "vm/vm_interfaces.h"
 
 namespace {
 
@@ -94,6 +95,51 @@ class Text final : public IString {
   const char* GetText() override { return text.c_str(); }
   void Set(const char* value) override { text = value != nullptr ? value : ""; }
   std::string text;
+};
+
+// A one-dimensional array of the VM for the list and histogram rows; indices are checked.
+class Array final : public IVMArray {
+ public:
+  int32_t GetElementType() override { return 11; }
+  const char* GetStructName() override { return nullptr; }
+  uint32_t GetNumof() override { return uint32_t(values.size()); }
+  int32_t GetRank() override { return 1; }
+  int32_t* GetIntPtr(int32_t i) override {
+    return Fits(i) ? reinterpret_cast<int32_t*>(&values[size_t(i)]) : nullptr;
+  }
+  float* GetFloatPtr(int32_t i) override {
+    return Fits(i) ? reinterpret_cast<float*>(&values[size_t(i)]) : nullptr;
+  }
+  IString* GetString(int32_t) override { return nullptr; }
+  IVMStruct* GetStruct(int32_t) override { return nullptr; }
+  IVMArray* GetSubArray(int32_t) override { return nullptr; }
+  bool SetInt(int32_t i, int32_t v) override {
+    if (!Fits(i)) return false;
+    values[size_t(i)] = uint32_t(v);
+    return true;
+  }
+  bool SetFloat(int32_t i, float v) override {
+    if (!Fits(i)) return false;
+    std::memcpy(&values[size_t(i)], &v, sizeof v);
+    return true;
+  }
+  bool SetString(int32_t, const char*) override { return false; }
+  bool Alloc(const int32_t* sizes, int32_t count) override {
+    if (count < 1 || sizes[0] < 1) {
+      values.clear();
+      return true;
+    }
+    if (sizes[0] > (1 << 20)) return false;
+    values.assign(size_t(sizes[0]), 0u);
+    return true;
+  }
+  bool Realloc(const int32_t* sizes, int32_t count) override { return Alloc(sizes, count); }
+  bool Free() override {
+    values.clear();
+    return true;
+  }
+  bool Fits(int32_t i) const { return i >= 0 && size_t(i) < values.size(); }
+  std::vector<uint32_t> values;
 };
 
 Supplier* g_supplier = nullptr;
@@ -275,6 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint64_t> slots(32, 0);
     std::vector<Text> texts(32);
     std::vector<uint32_t> cells(32, 0);
+    std::vector<Array> arrays(32);
     if (inTable) {
       const hll::Signature& row = teskapi::kTeskEngineFunctions[size_t(function)].signature;
       for (int i = 0; i < row.count; ++i) {
@@ -294,8 +341,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           slots[size_t(i)] = uint64_t(reinterpret_cast<uintptr_t>(&texts[size_t(i)]));
         } else if (type == hll::type::kRefInt || type == hll::type::kRefFloat) {
           slots[size_t(i)] = uint64_t(reinterpret_cast<uintptr_t>(&cells[size_t(i)]));
+        } else if (type == hll::type::kArrayInt || type == hll::type::kArrayFloat) {
+          // A real array or, now and then, none.
+          if ((in.Byte() & 7u) != 0) {
+            slots[size_t(i)] =
+                uint64_t(reinterpret_cast<uintptr_t>(static_cast<IVMArray*>(&arrays[size_t(i)])));
+          }
         }
-        // Arrays stay null: no built function takes one.
       }
     }
     constexpr uint64_t kUntouched = 0xA5A5A5A5A5A5A5A5ull;

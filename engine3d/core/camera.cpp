@@ -53,7 +53,7 @@ void CProjection::SetParam(int32_t w, int32_t h, float n, float f, float field) 
   if (field > 0.0f) {
     if (t != 0.0) {
       m00 = 1.0 / t;
-      m11 = dw / (dh * t);  // a zero height gives an infinity, as the formula does
+      if (h != 0) m11 = dw / (dh * t);  // 0 for a zero height, as the orthographic branch
     }
     if (df - dn != 0.0) {
       m22 = df / (df - dn);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "engine3d/core/engine3d_seams.h"
+#include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/scene/light_param_file.h"
 #include "engine3d/core/scene/scene_instance.h"
 #include "foundation/fileimage.h"
@@ -157,6 +159,18 @@ bool COrvelModel::IsInView(const math::Vector3& point, int32_t& x, int32_t& y) c
   x = clamp(int32_t((screen.x + 1.0f) * 0.5f * float(viewportWidth)), viewportWidth);
   y = clamp(int32_t((0.5f - 0.5f * screen.y) * float(viewportHeight)), viewportHeight);
   return true;
+}
+
+bool COrvelModel::PickInstance(const CSceneInstance* instance, int32_t x, int32_t y,
+                               math::Vector3& out) const {
+  if (instance == nullptr || instance->IsPolyDataPending()) return false;
+  auto* data = dynamic_cast<CPolyData*>(instance->GetPolyData());
+  if (data == nullptr || data->heightDetection == nullptr) return false;
+  math::Vector3 nearPoint, farPoint;
+  if (!GetPickRay(x, y, nearPoint, farPoint)) return false;
+  math::Matrix view;
+  camera.GetViewMatrix(&view);
+  return data->heightDetection->IntersectRay(nearPoint, farPoint, view, out);
 }
 
 bool COrvelModel::Save(fileimage::CFileImageMaker& writer) const {

@@ -129,6 +129,10 @@ class COrvelModel : public COrvelModelSettings {
                  math::Vector3& out) const;
   // A visible world point's viewport pixel (truncated, clamped into the viewport).
   bool IsInView(const math::Vector3& point, int32_t& x, int32_t& y) const;
+  // The pick ray against the height-detection grid of the instance's polygon data, nearest by
+  // depth under the camera's view matrix; false without polygon data, its grid or a hit.
+  bool PickInstance(const CSceneInstance* instance, int32_t x, int32_t y,
+                    math::Vector3& out) const;
 
   bool Save(fileimage::CFileImageMaker& writer) const;
   // The image is read whole first: a short read, a negative count or a count the remaining bytes
@@ -145,6 +149,9 @@ class COrvelModel : public COrvelModelSettings {
   thread::CWorkerThreadManager* worker = nullptr;
   CResourceManager* resources = nullptr;
   CGameTextureManager* gameTextures = nullptr;
+  // The shading level the view's renderer was set up with (2 or 3), written by the view when it
+  // is made; 0 while the engine has no view. Not saved.
+  int32_t shadingLevel = 0;
 
  private:
   static bool ReadSettings(fileimage::CFileImageAnalyser& reader, COrvelModelSettings& out,

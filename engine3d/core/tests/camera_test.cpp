@@ -27,6 +27,8 @@ TEST(Projection, MatricesForParameterSets) {
       {800, 600, 5, 5, -2, 2, 800.0f * 2 / 600, 0, 0, 0, 1},
       // Orthographic with no height: m11 stays 0.
       {800, 0, 1, 2, -1, 1, 0, 1, -1, 0, 1},
+      // Perspective with no height: m11 is 0 as well, not an infinity.
+      {800, 0, 10, 70, 45, 2.41421356f, 0, 70.0f / 60, -700.0f / 60, 1, 0},
   };
   for (const Case& c : cases) {
     CProjection p;
