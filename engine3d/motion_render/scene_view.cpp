@@ -213,6 +213,7 @@ bool COrvelView::BuildTargets() {
 bool COrvelView::Build(uint32_t stepMs) {
   if (model_ == nullptr || !DeviceReady()) return true;
   quality_ = ComputeQuality();
+  model_->shadingLevel = quality_;  // what the script reads back as the shading level
   if (gameTextures_ != nullptr) gameTextures_->SetReductionLevel(model_->textureReduction);
 
   const std::vector<int32_t> switches = DebugSwitches();

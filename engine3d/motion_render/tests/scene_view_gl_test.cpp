@@ -231,6 +231,7 @@ TEST_F(SceneViewGL, TheDrawModeDecidesWhichTargetsAreMade) {
   EXPECT_EQ(frame->Get(16, 16), kSquareRGBA);
   teskengine::COrvelView* view = View();
   EXPECT_EQ(view->GetQuality(), 1);
+  EXPECT_EQ(m.shadingLevel, 1);  // the level the script reads back
   EXPECT_FALSE(view->AreShadowMapsBuilt());
   EXPECT_EQ(view->GetSceneTarget(), nullptr);
   EXPECT_EQ(view->GetDepthTarget(), nullptr);
@@ -243,6 +244,7 @@ TEST_F(SceneViewGL, TheDrawModeDecidesWhichTargetsAreMade) {
   frame = Frame(kBackground, &drawn);
   ASSERT_TRUE(drawn);
   EXPECT_EQ(view->GetQuality(), 2);
+  EXPECT_EQ(m.shadingLevel, 2);
   EXPECT_TRUE(view->AreShadowMapsBuilt());
   for (const teskengine::CRenderTarget* target : {view->GetSceneTarget(), view->GetDepthTarget()}) {
     ASSERT_NE(target, nullptr);
