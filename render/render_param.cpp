@@ -36,6 +36,7 @@ void CLightParamList::SetDefault() {
   thread::CCriticalLock lock(lock_);
   values_.resize(size_t(kCount), 0.0f);
   std::copy(std::begin(kLightDefaults), std::end(kLightDefaults), values_.begin());
+  Changed();
 }
 
 bool CLightParamList::CopyFrom(CLightParamList* other) {
@@ -45,6 +46,7 @@ bool CLightParamList::CopyFrom(CLightParamList* other) {
   thread::CCriticalLock lock(lock_);
   if (source.size() != values_.size()) return false;
   values_ = source;
+  Changed();
   return true;
 }
 
@@ -57,12 +59,20 @@ bool CLightParamList::SetValue(int32_t index, float value) {
   thread::CCriticalLock lock(lock_);
   if (index < 0 || size_t(index) >= values_.size()) return false;
   values_[size_t(index)] = value;
+  Changed();
   return true;
 }
 
 void CLightParamList::SetValues(std::vector<float> values) {
   thread::CCriticalLock lock(lock_);
   values_ = std::move(values);
+  Changed();
+}
+
+uint32_t CLightParamList::GetValuesAndGeneration(std::vector<float>& out) {
+  thread::CCriticalLock lock(lock_);
+  out = values_;
+  return Generation();
 }
 
 float CLightParamList::GetValue(int32_t index) {
@@ -108,11 +118,18 @@ void CRenderParam::SetShadowParam(const CRenderShadowParam& shadow_light) {
 }
 
 void CRenderParam::SetLightParamList(CLightParamList* list) {
+  if (list != lightParams_.get()) lightGeneration_ = 0;
   lightParams_ = common::RetainRef(list);
 }
 
 float CRenderParam::GetLightParam(int32_t index) const {
-  return lightParams_ == nullptr ? 0.0f : lightParams_->GetValue(index);
+  if (lightParams_ == nullptr) return 0.0f;
+  const uint32_t generation = lightParams_->Generation();
+  if (lightGeneration_ == 0 || generation != lightGeneration_) {
+    lightGeneration_ = lightParams_->GetValuesAndGeneration(lightValues_);
+  }
+  if (index < 0 || size_t(index) >= lightValues_.size()) return 0.0f;
+  return lightValues_[size_t(index)];
 }
 
 }  // namespace teskengine

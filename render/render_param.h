@@ -4,6 +4,7 @@
 // records' fields directly and pass them by interface pointer to the renderer's shader set-up.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -163,10 +164,18 @@ class CLightParamList final : public common::RefCounted<IInterface> {
   bool CopyFrom(CLightParamList* other);
   // Default of entry `index` (0 to 32).
   static float DefaultValue(int32_t index);
+  // A number that changes with every change of the values, so that a reader may keep a copy and
+  // read the block again only when it has moved.
+  uint32_t Generation() const { return generation_.load(std::memory_order_acquire); }
+  // The values and the generation they belong to, read together.
+  uint32_t GetValuesAndGeneration(std::vector<float>& out);
 
  private:
+  void Changed() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+
   thread::CCriticalSection lock_;
   std::vector<float> values_;
+  std::atomic<uint32_t> generation_{1};
 };
 
 class CRenderShadowParam final : public IRenderShadowParam {
@@ -343,6 +352,10 @@ class CRenderParam final : public IRenderParam {
 
  private:
   common::Ref<CLightParamList> lightParams_;
+  // The block's values as of `lightGeneration_` (0: none read yet): a draw reads dozens of them
+  // and most frames change none.
+  mutable std::vector<float> lightValues_;
+  mutable uint32_t lightGeneration_ = 0;
 };
 
 struct CRenderConfig {

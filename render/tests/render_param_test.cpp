@@ -1,6 +1,8 @@
 // The draw, scene and shadow parameter records: their defaults and the few operations they have.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "render/render_param.h"
 
 namespace {
@@ -115,6 +117,43 @@ TEST(RenderParams, LightParamsByIndexAndReference) {
   EXPECT_EQ(p.GetLightParam(0), 1.0f);  // the new block holds the defaults
   EXPECT_EQ(next->Release(), 2);
   EXPECT_EQ(next->Release(), 1);  // the record's reference goes with the record
+}
+
+// The record reads its block once and again after each change of any kind: every change made
+// between two reads shows in the second.
+TEST(RenderParams, LightParamsShowEveryChangeOfTheBlock) {
+  CRenderParam p;
+  auto block = common::AdoptRef(new teskengine::CLightParamList);
+  p.SetLightParamList(block.get());
+  EXPECT_EQ(p.GetLightParam(3), 0.3f);  // a default
+  struct Case {
+    const char* change;
+    std::function<void(teskengine::CLightParamList&)> apply;
+    int32_t index;
+    float expected;
+  };
+  auto other = common::AdoptRef(new teskengine::CLightParamList);
+  other->SetValue(7, 9.0f);
+  const Case cases[] = {
+      {"one value", [](teskengine::CLightParamList& b) { b.SetValue(3, 0.75f); }, 3, 0.75f},
+      {"all values", [](teskengine::CLightParamList& b) { b.SetValues({4.0f, 5.0f}); }, 1, 5.0f},
+      {"cut short", [](teskengine::CLightParamList& b) { b.SetValues({4.0f}); }, 1, 0.0f},
+      {"defaults", [](teskengine::CLightParamList& b) { b.SetDefault(); }, 1, 1.0f},
+      {"copied", [&](teskengine::CLightParamList& b) { b.CopyFrom(other.get()); }, 7, 9.0f},
+  };
+  for (const Case& c : cases) {
+    c.apply(*block);
+    EXPECT_EQ(p.GetLightParam(c.index), c.expected) << c.change;
+  }
+  // Another block is read afresh, even one changed as often as the last.
+  auto third = common::AdoptRef(new teskengine::CLightParamList);
+  third->SetValue(7, 2.0f);
+  p.SetLightParamList(other.get());
+  EXPECT_EQ(p.GetLightParam(7), 9.0f);
+  p.SetLightParamList(third.get());
+  EXPECT_EQ(p.GetLightParam(7), 2.0f);
+  p.SetLightParamList(nullptr);
+  EXPECT_EQ(p.GetLightParam(7), 0.0f);
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ bool CInstanceView::BuildPolyObject(CSceneInstance* instance, IGraphEngine* grap
 
 void CInstanceView::PolyJob() {
   auto* object = new CPolyObject;
+  // Instances of one model draw from one vertex and index buffer.
+  object->shareBuffers = true;
   auto* data = dynamic_cast<CPolyData*>(heldPoly_);
   if (data == nullptr || !object->Build(data, true, surfaceTextures_)) {
     ReportError(FormatToString(ENGINE_TEXT("ポリゴンオブジェクト【 %s 】\nの作成に失敗しました"),

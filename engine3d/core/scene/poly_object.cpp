@@ -1,7 +1,10 @@
 // The static polygon object (poly_object.h).
 #include "engine3d/core/scene/poly_object.h"
 
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine3d/core/error_log.h"
@@ -10,6 +13,61 @@
 #include "render/graph_engine.h"
 
 namespace teskengine {
+
+namespace {
+
+// One vertex and index buffer pair shared by the objects whose bytes are these, with one
+// reference on each buffer and a count of the objects using them.
+struct SharedBuffers {
+  IGraphEngine* graph = nullptr;
+  const CPolyData* data = nullptr;
+  std::vector<uint8_t> vertexBytes;
+  std::vector<uint8_t> indexBytes;
+  bool wide = false;
+  IVertexBuffer* vertices = nullptr;
+  IIndexBuffer* indices = nullptr;
+  int32_t users = 0;
+};
+
+// Objects are released on whichever thread drops them, so the list has a lock of its own.
+std::mutex& SharedLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<std::unique_ptr<SharedBuffers>>& SharedList() {
+  static std::vector<std::unique_ptr<SharedBuffers>> list;
+  return list;
+}
+
+void ReleaseShared(void* handle) {
+  auto* entry = static_cast<SharedBuffers*>(handle);
+  IVertexBuffer* vertices = nullptr;
+  IIndexBuffer* indices = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(SharedLock());
+    if (--entry->users > 0) return;
+    vertices = entry->vertices;
+    indices = entry->indices;
+    auto& list = SharedList();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (it->get() == entry) {
+        list.erase(it);
+        break;
+      }
+    }
+  }
+  if (indices != nullptr) indices->Release();
+  if (vertices != nullptr) vertices->Release();
+}
+
+}  // namespace
+
+int32_t CountSharedPolyBuffers(IGraphEngine* graph) {
+  std::lock_guard<std::mutex> hold(SharedLock());
+  int32_t count = 0;
+  for (const auto& entry : SharedList()) count += entry->graph == graph ? 1 : 0;
+  return count;
+}
 
 CPolyObject::CPolyObject() {
   math::MatrixSetIdentity(&baseMatrix);
@@ -47,9 +105,88 @@ bool CPolyObject::Build(CPolyData* data, bool computeBounds, CSurfaceTextureMana
 }
 
 bool CPolyObject::CreateDeviceObjects(IGraphEngine* graph) {
+  if (shareBuffers) {
+    const int32_t n = meshList_.vertexList().GetCount();
+    const int32_t count = meshList_.GetNumofVertex();
+    if (n > 0 && count > 0 && graph != nullptr && data_ != nullptr &&
+        n <= std::numeric_limits<int32_t>::max() / kWriteVertexSize) {
+      return CreateSharedBuffers(graph, n, count);
+    }
+  }
   if (!CreateVertexBuffer(graph) || !CreateIndexBuffer(graph)) return false;
   built_ = true;
   return true;
+}
+
+bool CPolyObject::CreateSharedBuffers(IGraphEngine* graph, int32_t n, int32_t count) {
+  std::vector<uint8_t> vertexBytes(size_t(n) * kWriteVertexSize);
+  if (!meshList_.vertexList().Write(vertexBytes.data(), *data_, lightMapped, normalMapping,
+                                    twoLayer, false)) {
+    return false;
+  }
+  const bool wide = n > kMax16BitVertices;
+  std::vector<uint8_t> indexBytes(size_t(count) * (wide ? 4 : 2));
+  if (wide) {
+    std::vector<uint32_t> full(static_cast<size_t>(count));
+    meshList_.WriteIndices32(full.data());
+    std::memcpy(indexBytes.data(), full.data(), indexBytes.size());
+  } else {
+    std::vector<uint16_t> narrow(static_cast<size_t>(count));
+    if (!meshList_.WriteIndices16(narrow.data())) return false;
+    std::memcpy(indexBytes.data(), narrow.data(), indexBytes.size());
+  }
+  ReleaseBuffers();
+  std::lock_guard<std::mutex> hold(SharedLock());
+  for (const auto& entry : SharedList()) {
+    if (entry->graph == graph && entry->data == data_ && entry->wide == wide &&
+        entry->vertexBytes == vertexBytes && entry->indexBytes == indexBytes) {
+      ++entry->users;
+      sharedBuffers_ = entry.get();
+      vertexBuffer_ = entry->vertices;
+      indexBuffer_ = entry->indices;
+      built_ = true;
+      return true;
+    }
+  }
+  IVertexBuffer* vertices = graph->CreateVertexBuffer();
+  IIndexBuffer* indices = graph->CreateIndexBuffer();
+  const bool made =
+      vertices != nullptr && indices != nullptr &&
+      vertices->CreateWithData(n, kWriteVertexKinds, 10, vertexBytes.data()) &&
+      indices->CreateWithData(count, wide, indexBytes.data());
+  if (!made) {
+    // Kept as the unshared path keeps a failed buffer: the object then does not draw.
+    vertexBuffer_ = vertices;
+    indexBuffer_ = indices;
+    return false;
+  }
+  auto entry = std::make_unique<SharedBuffers>();
+  entry->graph = graph;
+  entry->data = data_;
+  entry->vertexBytes = std::move(vertexBytes);
+  entry->indexBytes = std::move(indexBytes);
+  entry->wide = wide;
+  entry->vertices = vertices;
+  entry->indices = indices;
+  entry->users = 1;
+  sharedBuffers_ = entry.get();
+  vertexBuffer_ = vertices;
+  indexBuffer_ = indices;
+  SharedList().push_back(std::move(entry));
+  built_ = true;
+  return true;
+}
+
+void CPolyObject::ReleaseBuffers() {
+  if (sharedBuffers_ != nullptr) {
+    ReleaseShared(sharedBuffers_);
+  } else {
+    if (indexBuffer_ != nullptr) indexBuffer_->Release();
+    if (vertexBuffer_ != nullptr) vertexBuffer_->Release();
+  }
+  sharedBuffers_ = nullptr;
+  indexBuffer_ = nullptr;
+  vertexBuffer_ = nullptr;
 }
 
 bool CPolyObject::CreateVertexBuffer(IGraphEngine* graph) {
@@ -62,6 +199,7 @@ bool CPolyObject::CreateVertexBuffer(IGraphEngine* graph) {
                                     false)) {
     return false;
   }
+  if (sharedBuffers_ != nullptr) ReleaseBuffers();
   if (vertexBuffer_ != nullptr) {
     vertexBuffer_->Release();
     vertexBuffer_ = nullptr;
@@ -87,6 +225,7 @@ bool CPolyObject::CreateIndexBuffer(IGraphEngine* graph) {
     if (!meshList_.WriteIndices16(narrow.data())) return false;
     indices = narrow.data();
   }
+  if (sharedBuffers_ != nullptr) ReleaseBuffers();
   if (indexBuffer_ != nullptr) {
     indexBuffer_->Release();
     indexBuffer_ = nullptr;
@@ -97,10 +236,7 @@ bool CPolyObject::CreateIndexBuffer(IGraphEngine* graph) {
 }
 
 void CPolyObject::ReleaseObjects() {
-  if (indexBuffer_ != nullptr) indexBuffer_->Release();
-  if (vertexBuffer_ != nullptr) vertexBuffer_->Release();
-  indexBuffer_ = nullptr;
-  vertexBuffer_ = nullptr;
+  ReleaseBuffers();
   lightMapped = false;
   if (data_ != nullptr) data_->Release();
   data_ = nullptr;

@@ -1,7 +1,9 @@
 // The static polygon object: the drawable of an unskinned model. It holds a reference on the
 // polygon data, builds the render materials and the mesh list from it, uploads one vertex buffer
 // (88-byte vertices) and one index buffer (16-bit, 32-bit past 65535 vertices) for the whole
-// model, keeps its own transform and colours and draws its meshes pass by pass.
+// model, keeps its own transform and colours and draws its meshes pass by pass. Objects that share
+// their buffers (see `shareBuffers`) and were built from the same polygon data into the same bytes
+// use one vertex and one index buffer between them, given back when the last of them goes.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +66,9 @@ class CPolyObject final : public CDrawInstance {
   // The instance's drawing switches (the second enables the shadow draw) and one more entry of
   // its switch list.
   bool switches[4] = {false, false, false, false};
+  // Set before CreateDeviceObjects: the buffers may be shared with other objects of the same
+  // bytes, so nobody may free or rewrite them through vertexBuffer() / indexBuffer().
+  bool shareBuffers = false;
 
   bool built() const { return built_; }
   CPolyData* data() const { return data_; }
@@ -74,6 +79,8 @@ class CPolyObject final : public CDrawInstance {
 
  private:
   bool BindBuffers();
+  bool CreateSharedBuffers(IGraphEngine* graph, int32_t vertexCount, int32_t indexCount);
+  void ReleaseBuffers();
 
   bool built_ = false;
   CPolyData* data_ = nullptr;  // one reference
@@ -81,6 +88,10 @@ class CPolyObject final : public CDrawInstance {
   CMeshList meshList_;
   IVertexBuffer* vertexBuffer_ = nullptr;
   IIndexBuffer* indexBuffer_ = nullptr;
+  void* sharedBuffers_ = nullptr;  // the shared entry the buffers above come from, if any
 };
+
+// The number of shared buffer pairs alive for `graph` (for checks).
+int32_t CountSharedPolyBuffers(IGraphEngine* graph);
 
 }  // namespace teskengine

@@ -3,7 +3,8 @@
 // pixel, a picture that cannot be found reported once while the rest draws, the histogram that
 // adds to its counters, texture uploads spread over frames while the worker loads, the targets
 // the draw mode allows, an empty split-distance list, and a failed draw that ends the engine's
-// drawing for good with one notice.
+// drawing for good with one notice; instances of one model drawing from one pair of buffers, the
+// same pixels as from buffers of their own, the pair given back with the last of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine3d/core/resources/surface_texture.h"
+#include "engine3d/core/scene/poly_object.h"
 #include "engine3d/motion_render/tests/scene_view_fixture.h"
 #include "foundation/engine_text.h"
 #include "tests/support/notice_capture.h"
@@ -315,6 +317,56 @@ TEST_F(SceneViewGL, AFailedDrawEndsTheEnginesDrawingWithOneNotice) {
   EXPECT_TRUE(drawn);
   EXPECT_EQ(later->Get(16, 16), 0x000000FFu);
   EXPECT_EQ(Decoded(capture), std::vector<std::string>{"ビューの描画に失敗しました\n"});
+}
+
+// Two instances of one model share one vertex and index buffer pair and draw the very pixels two
+// instances of two models of the same bytes draw from pairs of their own; the pair stays while
+// one instance uses it and goes with the last.
+TEST_F(SceneViewGL, InstancesOfOneModelShareTheirBuffersUntilTheLastGoes) {
+  WriteModel("square", sceneviewtest::SquareModel(kSquareARGB));
+  WriteModel("copy", sceneviewtest::SquareModel(kSquareARGB));
+  ASSERT_TRUE(StartEngine(kSize));
+  teskengine::CSceneInstance* left = Place("square", -1.0f);
+  teskengine::CSceneInstance* right = Place("copy", 1.0f);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(teskengine::CountSharedPolyBuffers(engine_), 2);
+  bool drawn = false;
+  const rendertest::SurfacePtr apart = Frame(kBackground, &drawn);
+  ASSERT_TRUE(drawn);
+
+  ASSERT_TRUE(right->Load("square"));
+  ASSERT_TRUE(Settle());
+  // The copy's pair went with its only user; both instances now draw from the square's.
+  EXPECT_EQ(teskengine::CountSharedPolyBuffers(engine_), 1);
+  const rendertest::SurfacePtr shared = Frame(kBackground, &drawn);
+  ASSERT_TRUE(drawn);
+  auto inSquareAt = [](int32_t x, int32_t y, int32_t dx) { return InSquare(x - dx, y); };
+  for (int32_t y = 0; y < kSize; ++y) {
+    for (int32_t x = 0; x < kSize; ++x) {
+      const bool covered = inSquareAt(x, y, -8) || inSquareAt(x, y, 8);
+      ASSERT_EQ(shared->Get(x, y), covered ? kSquareRGBA : 0x000000FFu)
+          << "pixel " << x << "," << y;
+      ASSERT_EQ(shared->Get(x, y), apart->Get(x, y)) << "pixel " << x << "," << y;
+    }
+  }
+
+  engine_3d_->model.instances.DeleteInstance(0);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(teskengine::CountSharedPolyBuffers(engine_), 1);
+  const rendertest::SurfacePtr one = Frame(kBackground, &drawn);
+  ASSERT_TRUE(drawn);
+  int32_t squarePixels = 0;
+  for (int32_t y = 0; y < kSize; ++y) {
+    for (int32_t x = 0; x < kSize; ++x) squarePixels += one->Get(x, y) == kSquareRGBA ? 1 : 0;
+  }
+  EXPECT_EQ(squarePixels, 64);  // the remaining 8 x 8 square still draws from the pair
+
+  engine_3d_->model.instances.DeleteInstance(1);
+  ASSERT_TRUE(Settle());
+  Frame(kBackground, &drawn);
+  EXPECT_EQ(teskengine::CountSharedPolyBuffers(engine_), 0);
 }
 
 }  // namespace
