@@ -59,6 +59,20 @@ inline int32_t* BoolRef(const uint64_t* args, int i) {
   return reinterpret_cast<int32_t*>(uintptr_t(args[i]));
 }
 
+// Copies the text of the string slot into `out`; false, with `out` untouched, for a null
+// interface (the caller then does nothing). A null text reads as the empty string.
+inline bool StringText(const uint64_t* args, int i, std::string& out) {
+  IString* text = String(args, i);
+  if (text == nullptr) return false;
+  const char* bytes = text->GetText();
+  out.assign(bytes != nullptr ? bytes : "");
+  return true;
+}
+// Stores the text through the string slot; nothing for a null interface.
+inline void StoreStringText(const uint64_t* args, int i, const std::string& text) {
+  if (IString* out = String(args, i)) out->Set(text.c_str());
+}
+
 inline void SetInt(uint64_t* result, int32_t v) {
   *result = uint32_t(v);
 }
@@ -90,6 +104,28 @@ inline uint64_t FromPointer(const void* p) {
 }
 
 // Short names of the value type codes, for the function tables below.
+// One function of a built-in library: reads its argument slots, writes its result slot (or not).
+using LibraryFunction = void (*)(uint64_t* args, uint64_t* result);
+
+// The `Count` entries of a library indexed by function number; empty entries are numbers not
+// built yet.
+template <int32_t Count>
+class FunctionTable {
+ public:
+  // Sets the entry of `number`; a number outside the table is ignored.
+  void Set(int32_t number, LibraryFunction function) {
+    if (number >= 0 && number < Count) functions_[number] = function;
+  }
+  // The entry of `number`; null outside the table and for an empty entry.
+  LibraryFunction Get(int32_t number) const {
+    if (number < 0 || number >= Count) return nullptr;
+    return functions_[number];
+  }
+
+ private:
+  LibraryFunction functions_[Count] = {};
+};
+
 namespace type {
 inline constexpr int32_t kVoid = brelvm::kTypeVoid;
 inline constexpr int32_t kInt = brelvm::kTypeInt;

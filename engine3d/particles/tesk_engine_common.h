@@ -40,25 +40,8 @@ class CSceneInstance;
 
 namespace teskapi {
 
-// One function of the library: reads its argument slots, writes its result slot (or not).
-using TeskFunction = void (*)(uint64_t* args, uint64_t* result);
-
-// The 332 entries indexed by function number; empty entries are numbers not built yet.
-class FunctionTable {
- public:
-  // Sets the entry of `number`; a number outside 0..331 is ignored.
-  void Set(int32_t number, TeskFunction function) {
-    if (number >= 0 && number < kTeskEngineFunctionCount) functions_[number] = function;
-  }
-  // The entry of `number`; null outside 0..331 and for an empty entry.
-  TeskFunction Get(int32_t number) const {
-    if (number < 0 || number >= kTeskEngineFunctionCount) return nullptr;
-    return functions_[number];
-  }
-
- private:
-  TeskFunction functions_[kTeskEngineFunctionCount] = {};
-};
+using TeskFunction = hll::LibraryFunction;
+using FunctionTable = hll::FunctionTable<kTeskEngineFunctionCount>;
 
 // --- Slot readers ---------------------------------------------------------------------------
 inline int32_t ArgInt(const uint64_t* args, int i) {
@@ -72,7 +55,9 @@ inline bool ArgBool(const uint64_t* args, int i) {
 }
 // Copies the text of the string slot into `out`; false, with `out` untouched, for a null
 // interface. A null text reads as the empty string.
-bool ArgString(const uint64_t* args, int i, std::string& out);
+inline bool ArgString(const uint64_t* args, int i, std::string& out) {
+  return hll::StringText(args, i, out);
+}
 inline int32_t* ArgIntRef(const uint64_t* args, int i) {
   return hll::IntRef(args, i);
 }
@@ -82,7 +67,9 @@ inline float* ArgFloatRef(const uint64_t* args, int i) {
 
 // --- Writers ----------------------------------------------------------------------------------
 // Stores the text through the string slot; nothing for a null interface.
-void WriteString(const uint64_t* args, int i, const std::string& text);
+inline void WriteString(const uint64_t* args, int i, const std::string& text) {
+  hll::StoreStringText(args, i, text);
+}
 inline void WriteRefInt(int32_t* cell, int32_t value) {
   if (cell != nullptr) *cell = value;
 }

@@ -30,18 +30,6 @@ const FunctionTable& Functions() {
 
 }  // namespace
 
-bool ArgString(const uint64_t* args, int i, std::string& out) {
-  IString* text = hll::String(args, i);
-  if (text == nullptr) return false;
-  const char* bytes = text->GetText();
-  out.assign(bytes != nullptr ? bytes : "");
-  return true;
-}
-
-void WriteString(const uint64_t* args, int i, const std::string& text) {
-  if (IString* out = hll::String(args, i)) out->Set(text.c_str());
-}
-
 teskengine::CApp* App() {
   return teskengine::GetApp();
 }

@@ -43,25 +43,8 @@ class CGUIScene;
 
 namespace partsapi {
 
-// One function of the library: reads its argument slots, writes its result slot (or not).
-using PartsFunction = void (*)(uint64_t* args, uint64_t* result);
-
-// The 558 entries indexed by function number; empty entries are numbers not built yet.
-class FunctionTable {
- public:
-  // Sets the entry of `number`; a number outside 0..557 is ignored.
-  void Set(int32_t number, PartsFunction function) {
-    if (number >= 0 && number < kPartsEngineFunctionCount) functions_[number] = function;
-  }
-  // The entry of `number`; null outside 0..557 and for an empty entry.
-  PartsFunction Get(int32_t number) const {
-    if (number < 0 || number >= kPartsEngineFunctionCount) return nullptr;
-    return functions_[number];
-  }
-
- private:
-  PartsFunction functions_[kPartsEngineFunctionCount] = {};
-};
+using PartsFunction = hll::LibraryFunction;
+using FunctionTable = hll::FunctionTable<kPartsEngineFunctionCount>;
 
 // --- Slot readers ---------------------------------------------------------------------------
 inline int32_t ArgInt(const uint64_t* args, int i) {
@@ -76,7 +59,9 @@ inline bool ArgBool(const uint64_t* args, int i) {
 }
 // Copies the text of the string slot into `out`; false, with `out` untouched, for a null
 // interface (the caller then does nothing). A null text reads as the empty string.
-bool ArgString(const uint64_t* args, int i, std::string& out);
+inline bool ArgString(const uint64_t* args, int i, std::string& out) {
+  return hll::StringText(args, i, out);
+}
 // The cells of ref int, ref float and ref bool parameters; null when the VM handed none.
 inline int32_t* ArgIntRef(const uint64_t* args, int i) {
   return hll::IntRef(args, i);
