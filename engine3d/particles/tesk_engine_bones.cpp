@@ -16,6 +16,7 @@
 #include "engine3d/motion_render/skeleton.h"
 #include "engine3d/particles/particle_effect.h"
 #include "engine3d/particles/tesk_engine_common.h"
+#include "engine3d/particles/tesk_engine_instance_values.h"
 #include "foundation/strings.h"
 #include "platform/host_path.h"
 #include "render/render_param.h"
@@ -30,10 +31,6 @@ using teskengine::CPolyData;
 using teskengine::CPolyMesh;
 using teskengine::CSceneInstance;
 using teskengine::CSkeleton;
-
-CSceneInstance* Instance(const uint64_t* args) {
-  return InstanceAt(args, 0, 1);
-}
 
 // The loaded polygon data; null without one or while its job runs.
 const CPolyData* PolyOf(const CSceneInstance* instance) {
@@ -450,19 +447,6 @@ void SetObjectParam(uint64_t* args, uint64_t* result) {
   CSceneInstance* instance = Instance(args);
   if (instance != nullptr) instance->objectParam[kIndex] = ArgFloat(args, 2);
   ResultBool(result, instance != nullptr);
-}
-
-template <bool CSceneInstance::*kValue>
-void SetFlag(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  if (instance != nullptr) instance->*kValue = ArgBool(args, 2);
-  ResultBool(result, instance != nullptr);
-}
-
-template <bool CSceneInstance::*kValue>
-void GetFlag(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  ResultBool(result, instance != nullptr && instance->*kValue);
 }
 
 // ---- light parameters

@@ -7,6 +7,7 @@
 #include "engine3d/core/app.h"
 #include "engine3d/core/scene/scene_instance.h"
 #include "engine3d/particles/tesk_engine_common.h"
+#include "engine3d/particles/tesk_engine_instance_values.h"
 
 namespace teskapi {
 
@@ -15,10 +16,6 @@ namespace instance_family {
 using teskengine::COrvelEngine;
 using teskengine::CSceneInstance;
 using teskengine::S3D;
-
-CSceneInstance* Instance(const uint64_t* args) {
-  return InstanceAt(args, 0, 1);
-}
 
 void CreateInstance(uint64_t* args, uint64_t* result) {
   COrvelEngine* engine = EngineAt(args, 0);
@@ -159,21 +156,6 @@ void GetColour(uint64_t* args, uint64_t* result) {
   ResultBool(result, instance != nullptr);
 }
 
-// One float member: stored value, alpha, grayscale amount.
-template <float CSceneInstance::*kValue>
-void SetValue(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  if (instance != nullptr) instance->*kValue = ArgFloat(args, 2);
-  ResultBool(result, instance != nullptr);
-}
-
-template <float CSceneInstance::*kValue>
-void GetValueInto(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  if (instance != nullptr) WriteRefFloat(ArgFloatRef(args, 2), instance->*kValue);
-  ResultBool(result, instance != nullptr);
-}
-
 // The show switch and the three flags: shadow receive (0), shadow cast (1), stored flag (2).
 void SetShow(uint64_t* args, uint64_t* result) {
   CSceneInstance* instance = Instance(args);
@@ -262,11 +244,11 @@ void AddInstanceFunctions(FunctionTable& table) {
   table.Set(kSetAddColor, SetColour<&CSceneInstance::addColour, 0>);
   table.Set(kGetAddColor, GetColour<&CSceneInstance::addColour>);
   table.Set(kSetStoredColor, SetColour<&CSceneInstance::storedColour, 1>);
-  table.Set(kSetStoredValue, SetValue<&CSceneInstance::storedValue>);
-  table.Set(kSetInstanceAlpha, SetValue<&CSceneInstance::alpha>);
-  table.Set(kGetInstanceAlpha, GetValueInto<&CSceneInstance::alpha>);
-  table.Set(kSetInstanceGrayscale, SetValue<&CSceneInstance::meshValue>);
-  table.Set(kGetInstanceGrayscale, GetValueInto<&CSceneInstance::meshValue>);
+  table.Set(kSetStoredValue, SetFloat<&CSceneInstance::storedValue>);
+  table.Set(kSetInstanceAlpha, SetFloat<&CSceneInstance::alpha>);
+  table.Set(kGetInstanceAlpha, GetFloatInto<&CSceneInstance::alpha>);
+  table.Set(kSetInstanceGrayscale, SetFloat<&CSceneInstance::meshValue>);
+  table.Set(kGetInstanceGrayscale, GetFloatInto<&CSceneInstance::meshValue>);
   table.Set(kSetInstanceShow, SetShow);
   table.Set(kSetInstanceShadowReceive, SetFlag<0>);
   table.Set(kSetInstanceShadowCast, SetFlag<1>);

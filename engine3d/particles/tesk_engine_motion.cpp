@@ -12,6 +12,7 @@
 #include "engine3d/motion_render/motion_data.h"
 #include "engine3d/motion_render/skeleton.h"
 #include "engine3d/particles/tesk_engine_common.h"
+#include "engine3d/particles/tesk_engine_instance_values.h"
 
 namespace teskapi {
 
@@ -20,10 +21,6 @@ namespace motion_family {
 using teskengine::CMotionState;
 using teskengine::CPolyData;
 using teskengine::CSceneInstance;
-
-CSceneInstance* Instance(const uint64_t* args) {
-  return InstanceAt(args, 0, 1);
-}
 
 // The loaded polygon data; null without one or while its job runs.
 const CPolyData* PolyOf(const CSceneInstance* instance) {
@@ -88,33 +85,6 @@ void SetRange(uint64_t* args, uint64_t* result) {
     state.*kSecond = ArgFloat(args, 3);
   }
   ResultBool(result, instance != nullptr);
-}
-
-// ---- plain instance values
-template <float CSceneInstance::*kValue>
-void SetFloat(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  if (instance != nullptr) instance->*kValue = ArgFloat(args, 2);
-  ResultBool(result, instance != nullptr);
-}
-
-template <float CSceneInstance::*kValue>
-void GetFloat(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  ResultFloat(result, instance != nullptr ? instance->*kValue : 0.0f);
-}
-
-template <bool CSceneInstance::*kValue>
-void SetFlag(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  if (instance != nullptr) instance->*kValue = ArgBool(args, 2);
-  ResultBool(result, instance != nullptr);
-}
-
-template <bool CSceneInstance::*kValue>
-void GetFlag(uint64_t* args, uint64_t* result) {
-  CSceneInstance* instance = Instance(args);
-  ResultBool(result, instance != nullptr && instance->*kValue);
 }
 
 void SwapNextMotion(uint64_t* args, uint64_t* result) {
