@@ -78,8 +78,17 @@ bool CBackCGView::BuildSpriteTextures(IGraphEngine* graph) {
 }
 
 bool CBackCGView::Build(const std::vector<CBackCGEntry>& entries, int32_t viewportX,
-                        int32_t viewportY, const float offset[3], IGraphEngine* graph) {
+                        int32_t viewportY, int32_t viewportWidth, int32_t viewportHeight,
+                        const float offset[3], IGraphEngine* graph) {
   if (graph == nullptr) return false;
+  // A screen pixel p of the viewport lies at (p - viewport origin) x screen / viewport in the
+  // space the sprite shader maps onto the viewport.
+  const int32_t screenWidth = graph->GetViewWidth(), screenHeight = graph->GetViewHeight();
+  const float sx = viewportWidth > 0 && screenWidth > 0 ? float(screenWidth) / float(viewportWidth)
+                                                        : 1.0f;
+  const float sy = viewportHeight > 0 && screenHeight > 0
+                       ? float(screenHeight) / float(viewportHeight)
+                       : 1.0f;
   if (!SourcesMatch(entries)) BuildTextures(entries);
   if (!BuildSpriteTextures(graph)) return false;
 
@@ -91,10 +100,12 @@ bool CBackCGView::Build(const std::vector<CBackCGEntry>& entries, int32_t viewpo
       continue;
     }
     const CBackCGEntry& e = entries[i];
-    const float x = float(viewportX) + e.x + offsetFactor_ * offset[0] * e.secondFactor;
-    const float y = float(viewportY) + e.y + offsetFactor_ * offset[1] * e.secondFactor;
-    const float width = float(texture->GetWidth()) * e.scale;
-    const float height = float(texture->GetHeight()) * e.scale;
+    // On the screen at viewport origin + entry position (+ offset factor x offset x second
+    // factor); the viewport adds its origin itself.
+    const float x = (e.x + offsetFactor_ * offset[0] * e.secondFactor) * sx;
+    const float y = (e.y + offsetFactor_ * offset[1] * e.secondFactor) * sy;
+    const float width = float(texture->GetWidth()) * e.scale * sx;
+    const float height = float(texture->GetHeight()) * e.scale * sy;
     // The texture's share of its (possibly padded) GPU surface.
     const float u = texture->GetSurfaceWidth() > 0
                         ? float(texture->GetWidth()) / float(texture->GetSurfaceWidth())

@@ -34,9 +34,13 @@ class CBackCGView {
 
   // Textures (kept while every entry's name and number are what they were made from), GPU
   // textures, sprites at viewport (x, y) + the entry's position (+ offset factor x offset x second
-  // factor), sized by the entry's scale. False when a GPU texture or a sprite cannot be made.
+  // factor) in screen pixels, sized by the entry's scale. They are drawn inside the scene's
+  // viewport (or its target of the viewport's size), so they are laid out in its space: the
+  // sprite shader spans the game screen, which the viewport then fits into its own rectangle.
+  // False when a GPU texture or a sprite cannot be made.
   bool Build(const std::vector<CBackCGEntry>& entries, int32_t viewportX, int32_t viewportY,
-             const float offset[3], IGraphEngine* graph);
+             int32_t viewportWidth, int32_t viewportHeight, const float offset[3],
+             IGraphEngine* graph);
   // Every visible entry with a texture, in entry order.
   bool Draw(IGraphEngine* graph);
   void Release();

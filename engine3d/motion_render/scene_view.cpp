@@ -272,8 +272,8 @@ bool COrvelView::Build(uint32_t stepMs) {
   if (!BuildTargets()) return false;
 
   const float offset[3] = {0.0f, 0.0f, 0.0f};
-  if (!backCG_.Build(model_->backCG.entries, model_->viewportX, model_->viewportY, offset,
-                     graph_)) {
+  if (!backCG_.Build(model_->backCG.entries, model_->viewportX, model_->viewportY,
+                     model_->viewportWidth, model_->viewportHeight, offset, graph_)) {
     return ReportError(ENGINE_TEXT("背景ＣＧのビルドに失敗しました"));
   }
 

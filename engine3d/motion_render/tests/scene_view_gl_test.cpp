@@ -116,6 +116,33 @@ TEST_F(SceneViewGL, ABackgroundPictureShowsBehindTheModelPixelForPixel) {
   }
 }
 
+// A viewport smaller than the screen and away from its corner: the picture is still placed and
+// sized in screen pixels from the viewport's origin, and cut at the viewport's edges.
+TEST_F(SceneViewGL, ABackgroundPictureInASmallViewportKeepsItsScreenPixels) {
+  Loose("bg.bmp", PictureBmp());
+  ASSERT_TRUE(StartEngine(kSize));
+  teskengine::COrvelModel& m = engine_3d_->model;
+  m.viewportX = 8;
+  m.viewportY = 4;
+  m.viewportWidth = 16;
+  m.viewportHeight = 20;
+  ASSERT_TRUE(m.backCG.SetName(0, "bg"));
+  m.backCG.entries[0].x = 2.0f;
+  m.backCG.entries[0].y = 3.0f;
+  ASSERT_TRUE(Settle());
+  bool drawn = false;
+  const rendertest::SurfacePtr frame = Frame(kBackground, &drawn);
+  ASSERT_TRUE(drawn);
+  for (int32_t y = 0; y < kSize; ++y) {
+    for (int32_t x = 0; x < kSize; ++x) {
+      const bool inViewport = x >= 8 && x < 24 && y >= 4 && y < 24;
+      const bool inPicture = x >= 10 && y >= 7;
+      ASSERT_EQ(frame->Get(x, y), inViewport && inPicture ? PictureAt(x - 10, y - 7) : 0x000000FFu)
+          << "pixel " << x << "," << y;
+    }
+  }
+}
+
 // A picture that cannot be found is reported once, through one notice, and the build goes on:
 // the other entries draw, and no build failure is reported. A different missing picture is
 // reported in its turn. A name that leads out of the 3D folder finds nothing, even where a file
