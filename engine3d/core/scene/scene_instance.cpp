@@ -409,6 +409,13 @@ bool SameBits(const S3D& a, const S3D& b) {
   return std::memcmp(&a, &b, sizeof(S3D)) == 0;
 }
 
+// True when `cache` holds the matrix of these inputs.
+template <class Cache>
+inline bool Holds(const Cache& cache, const S3D& position, const S3D& rotation, const S3D& scale) {
+  return cache.made && SameBits(cache.position, position) && SameBits(cache.rotation, rotation) &&
+         SameBits(cache.scale, scale);
+}
+
 // scale x Ry x Rx x Rz x translation.
 math::Matrix MakeWorldMatrix(const S3D& at, const S3D& scale, const math::Matrix& rotationMatrix) {
   math::Matrix world, t;
@@ -432,8 +439,7 @@ math::Matrix CSceneInstance::GetWorldMatrix() const {
 
 const math::Matrix& CSceneInstance::CurrentWorldMatrix() const {
   WorldCache& cache = worldCache_;
-  if (!cache.made || !SameBits(cache.position, position_) || !SameBits(cache.rotation, rotation) ||
-      !SameBits(cache.scale, scale)) {
+  if (!Holds(cache, position_, rotation, scale)) {
     cache.position = position_;
     cache.rotation = rotation;
     cache.scale = scale;
@@ -449,7 +455,10 @@ math::Vector3 CSceneInstance::GetBonePos(const math::Vector3& point, int32_t bon
     return point;
   }
   math::Matrix m = boneMatrices_[size_t(bone)];
-  math::MatrixMultiply(&m, &CurrentWorldMatrix());
+  // The usual case, the matrix made for the same placement, checked here without a call.
+  const math::Matrix& world =
+      Holds(worldCache_, position_, rotation, scale) ? worldCache_.world : CurrentWorldMatrix();
+  math::MatrixMultiply(&m, &world);
   math::Vector3 out;
   math::TransformVector3(&point, &out, &m);
   return out;
