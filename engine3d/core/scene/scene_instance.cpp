@@ -2,6 +2,7 @@
 #include "engine3d/core/scene/scene_instance.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/math3d.h"
@@ -371,10 +372,17 @@ bool CSceneInstance::SaveLightParam(const std::string& name) {
 
 // ---- placement
 
+S3D CSceneInstance::GetPos() const {
+  thread::CCriticalLock lock(positionLock_);
+  return position_;
+}
+
 void CSceneInstance::SetPos(float x, float y, float z) {
-  const S3D now = position_.Get();
-  if (now.x == x && now.y == y && now.z == z) return;
-  position_.Set({x, y, z});
+  {
+    thread::CCriticalLock lock(positionLock_);
+    if (position_.x == x && position_.y == y && position_.z == z) return;
+    position_ = {x, y, z};
+  }
   if (IsPolyDataPending() || polyData_ == nullptr || detection_ == nullptr ||
       !HasCollisionMesh()) {
     return;
@@ -394,17 +402,51 @@ math::Matrix CSceneInstance::GetRotationMatrix() const {
   return result;
 }
 
-math::Matrix CSceneInstance::GetWorldMatrix() const {
-  const S3D at = position_.Get();
+namespace {
+
+// Same bits, so the same matrix: a zero of the other sign or another NaN counts as a change.
+bool SameBits(const S3D& a, const S3D& b) {
+  return std::memcmp(&a, &b, sizeof(S3D)) == 0;
+}
+
+// True when `cache` holds the matrix of these inputs.
+template <class Cache>
+inline bool Holds(const Cache& cache, const S3D& position, const S3D& rotation, const S3D& scale) {
+  return cache.made && SameBits(cache.position, position) && SameBits(cache.rotation, rotation) &&
+         SameBits(cache.scale, scale);
+}
+
+// scale x Ry x Rx x Rz x translation.
+math::Matrix MakeWorldMatrix(const S3D& at, const S3D& scale, const math::Matrix& rotationMatrix) {
   math::Matrix world, t;
   const math::Vector3 s{scale.x, scale.y, scale.z};
   const math::Vector3 p{at.x, at.y, at.z};
   MatrixScaling(&world, &s);
-  const math::Matrix rotationMatrix = GetRotationMatrix();
   math::MatrixMultiply(&world, &rotationMatrix);
   MatrixTranslation(&t, &p);
   math::MatrixMultiply(&world, &t);
   return world;
+}
+
+}  // namespace
+
+// The position is read without its lock: only the thread that sets the placement writes it, and
+// that is the thread that asks for the world matrix; the lock keeps readers on other threads
+// (the collision data) apart from its writes.
+math::Matrix CSceneInstance::GetWorldMatrix() const {
+  return CurrentWorldMatrix();
+}
+
+const math::Matrix& CSceneInstance::CurrentWorldMatrix() const {
+  WorldCache& cache = worldCache_;
+  if (!Holds(cache, position_, rotation, scale)) {
+    cache.position = position_;
+    cache.rotation = rotation;
+    cache.scale = scale;
+    cache.world = MakeWorldMatrix(cache.position, cache.scale, GetRotationMatrix());
+    cache.made = true;
+  }
+  return cache.world;
 }
 
 math::Vector3 CSceneInstance::GetBonePos(const math::Vector3& point, int32_t bone) const {
@@ -413,7 +455,9 @@ math::Vector3 CSceneInstance::GetBonePos(const math::Vector3& point, int32_t bon
     return point;
   }
   math::Matrix m = boneMatrices_[size_t(bone)];
-  const math::Matrix world = GetWorldMatrix();
+  // The usual case, the matrix made for the same placement, checked here without a call.
+  const math::Matrix& world =
+      Holds(worldCache_, position_, rotation, scale) ? worldCache_.world : CurrentWorldMatrix();
   math::MatrixMultiply(&m, &world);
   math::Vector3 out;
   math::TransformVector3(&point, &out, &m);

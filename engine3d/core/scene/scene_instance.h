@@ -41,33 +41,6 @@ struct S3D {
 
 }  // namespace teskengine
 
-namespace thread {
-
-// A value with its own lock: Set and Get copy it under the lock.
-template <class T>
-class CCriticalObject {
- public:
-  CCriticalObject() = default;
-  explicit CCriticalObject(const T& value) : value_(value) {}
-  virtual ~CCriticalObject() = default;
-
-  void Set(const T& value) {
-    CCriticalLock lock(lock_);
-    value_ = value;
-  }
-  T Get() const {
-    CCriticalLock lock(lock_);
-    return value_;
-  }
-
- private:
-  // Re-entrant like every critical section; nothing is called while it is held.
-  mutable CCriticalSection lock_;
-  T value_{};
-};
-
-}  // namespace thread
-
 namespace teskengine {
 
 // One instance record as read from a save, before it is applied to an instance.
@@ -137,8 +110,10 @@ class CSceneInstance {
 
   // ---- placement
   void SetPos(float x, float y, float z);
-  S3D GetPos() const { return position_.Get(); }
-  // scale x Ry x Rx x Rz x translation (row vectors, degrees).
+  S3D GetPos() const;
+  // scale x Ry x Rx x Rz x translation (row vectors, degrees). Made again only when the position,
+  // the rotation or the scale differs from the values the last one was made from. Like the
+  // setters of the placement, on the owning (main) thread only; GetPos may be called anywhere.
   math::Matrix GetWorldMatrix() const;
   math::Matrix GetRotationMatrix() const;
   // `point` (w = 1) x bone matrix x world matrix; the point unchanged without polygon data or for
@@ -265,13 +240,25 @@ class CSceneInstance {
   void ParticleJob();
 
   bool HasCollisionMesh() const;
+  // The world matrix, made again first when its inputs changed (owning thread only).
+  const math::Matrix& CurrentWorldMatrix() const;
 
   // Guards the reference count only (re-entrant; nothing else is taken under it).
   thread::CCriticalSection lock_;
   int32_t refCount_ = 1;
 
   std::string dataName_;
-  thread::CCriticalObject<S3D> position_;
+  // The position is written under its own lock (re-entrant; nothing is called while it is held)
+  // and read under it by GetPos. The world matrix last made, with the inputs it was made from,
+  // belongs to the owning thread.
+  struct WorldCache {
+    bool made = false;
+    S3D position, rotation, scale;
+    math::Matrix world;
+  };
+  mutable thread::CCriticalSection positionLock_;
+  S3D position_;
+  mutable WorldCache worldCache_;
 
   ISkeleton* skeleton_ = nullptr;
   IMotion* motion_ = nullptr;

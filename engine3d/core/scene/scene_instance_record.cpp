@@ -72,7 +72,7 @@ bool CSceneInstance::Save(fileimage::CFileImageMaker& w) const {
   WaitFor(lightPending_);
   w.WriteInt(type);
   w.WriteString(dataName_);
-  WriteS3D(w, position_.Get());
+  WriteS3D(w, GetPos());
   WriteS3D(w, storedVector);
   WriteS3D(w, rotation);
   WriteS3D(w, scale);
@@ -158,7 +158,10 @@ bool CSceneInstance::ReadRecord(fileimage::CFileImageAnalyser& r, CInstanceRecor
 
 bool CSceneInstance::ApplyRecord(const CInstanceRecord& in) {
   type = in.type;
-  position_.Set(in.position);
+  {
+    thread::CCriticalLock lock(positionLock_);
+    position_ = in.position;
+  }
   storedVector = in.storedVector;
   rotation = in.rotation;
   scale = in.scale;

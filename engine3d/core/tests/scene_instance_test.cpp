@@ -1,10 +1,12 @@
-// Scene instances: loads on the worker thread (model, motion, particle effect), the world matrix,
-// billboard frames, light-parameter files, the motion rules and failed loads.
+// Scene instances: loads on the worker thread (model, motion, particle effect), the world matrix
+// and its cache across every writer of the placement, billboard frames, light-parameter files,
+// the motion rules and failed loads.
 #include "engine3d/core/scene/scene_instance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine3d/core/scene/instance_list.h"
 #include "engine3d/core/scene/light_param_file.h"
@@ -175,6 +177,68 @@ TEST_F(SceneInstance, WorldMatrixScalesRotatesYXZThenTranslates) {
   math::Vector3 out;
   math::TransformVector3(&p, &out, &world);
   EXPECT_NEAR(out.y, 5.0f, 1e-5f);
+}
+
+// Every writer of the placement, each after a read of the world matrix and the bone position:
+// the next read shows the change, bit for bit as a fresh instance with the same values makes it.
+TEST_F(SceneInstance, ChangedPlacementIsSeenByTheNextWorldRead) {
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("hero"));
+  ASSERT_TRUE(hero->LoadMotion("walk"));
+  hero->UpdateSkeleton(0);
+  ASSERT_FALSE(hero->GetBoneMatrices().empty());
+  struct Writer {
+    const char* name;
+    void (*write)(CSceneInstance&);
+  };
+  const Writer writers[] = {
+      {"SetPos", [](CSceneInstance& i) { i.SetPos(4, -2, 7); }},
+      {"SetPos back to zero", [](CSceneInstance& i) { i.SetPos(0, 0, 0); }},
+      {"rotation whole", [](CSceneInstance& i) { i.rotation = {30, 0, 0}; }},
+      {"rotation.x", [](CSceneInstance& i) { i.rotation.x = 45; }},
+      {"rotation.y", [](CSceneInstance& i) { i.rotation.y = 20; }},
+      {"rotation.z", [](CSceneInstance& i) { i.rotation.z = -75; }},
+      {"rotation to negative zero", [](CSceneInstance& i) { i.rotation = {-0.0f, 0, 0}; }},
+      {"scale whole", [](CSceneInstance& i) { i.scale = {2, 2, 2}; }},
+      {"scale.x", [](CSceneInstance& i) { i.scale.x = 0.5f; }},
+      {"scale.y", [](CSceneInstance& i) { i.scale.y = 3; }},
+      {"scale.z", [](CSceneInstance& i) { i.scale.z = -1; }},
+      {"ApplyRecord",
+       [](CSceneInstance& i) {
+         teskengine::CInstanceRecord record;
+         record.type = i.type;
+         record.dataName = i.GetDataName();
+         record.motionName = i.GetMotionName();
+         record.position = {-1, 5, 9};
+         record.rotation = {10, 20, 30};
+         record.scale = {1.5f, 1, 0.25f};
+         record.switches = {1, 1, 1};
+         record.linkedInstances.assign(16, -1);
+         i.ApplyRecord(record);
+       }},
+  };
+  const math::Vector3 origin{0, 0, 0};
+  for (const Writer& w : writers) {
+    (void)hero->GetWorldMatrix();
+    (void)hero->GetBonePos(origin, 0);
+    w.write(*hero);
+    CSceneInstance* fresh = Make(9);
+    const teskengine::S3D at = hero->GetPos();
+    fresh->SetPos(at.x, at.y, at.z);
+    fresh->rotation = hero->rotation;
+    fresh->scale = hero->scale;
+    const math::Matrix expected = fresh->GetWorldMatrix();
+    const math::Matrix world = hero->GetWorldMatrix();
+    EXPECT_EQ(std::memcmp(&world, &expected, sizeof world), 0) << w.name;
+    hero->UpdateSkeleton(0);  // a restored record loads the model again
+    ASSERT_FALSE(hero->GetBoneMatrices().empty()) << w.name;
+    math::Matrix bone = hero->GetBoneMatrices()[0];
+    math::MatrixMultiply(&bone, &expected);
+    math::Vector3 want, got = hero->GetBonePos(origin, 0);
+    math::TransformVector3(&origin, &want, &bone);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << w.name;
+  }
 }
 
 TEST_F(SceneInstance, BillboardCountsItsFramePictures) {
