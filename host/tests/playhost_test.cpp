@@ -889,6 +889,50 @@ std::string FirstBitmap(const std::string& folder) {
   return std::string();
 }
 
+// Presses Alt+S on the game window and waits for the saved picture (the dialog takes the
+// proposed name in the default folder when notices are headless; the file appears whole,
+// written beside and renamed): its path, or empty when the run ended first. The deadline guards
+// against a hang only; the loop waits for the file.
+std::string TakeScreenshot(Process& run, const std::string& folder) {
+  Xdotool("key alt+s");
+  std::string shot;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (shot.empty() && run.Running() && std::chrono::steady_clock::now() < until) {
+    shot = FirstBitmap(folder);
+    if (shot.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return shot;
+}
+
+// A saved 24-bit screenshot: rows from the bottom, each padded to four bytes.
+struct SavedScreenshot {
+  std::string bytes;
+  uint32_t width = 0, height = 0, offset = 0;
+  size_t stride = 0;
+
+  // False when the header is short or the pixel rows do not fill the file exactly.
+  bool Read(const std::string& path) {
+    bytes = ReadAll(path);
+    if (bytes.size() < 54) return false;
+    width = U32(18);
+    height = U32(22);
+    offset = U32(10);
+    stride = (size_t(width) * 3 + 3) / 4 * 4;
+    return bytes.size() == size_t(offset) + stride * height;
+  }
+  uint32_t Rgb(int64_t x, int64_t y) const {
+    const size_t at = offset + size_t(int64_t(height) - 1 - y) * stride + size_t(x) * 3;
+    return uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at]));
+  }
+
+ private:
+  uint32_t U32(size_t at) const {
+    return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+           uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+  }
+};
+
 // Alt+S pressed on the X server saves the picture on screen: the BMP holds the sprite's pixels
 // where it was drawn and the cleared view around it.
 TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
@@ -897,17 +941,7 @@ TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
   Process run(game, {}, {"SDL_VIDEODRIVER=x11"}, PLAYHOST_SPRITE_HOST_BIN);
   ASSERT_TRUE(run.WaitForLog("[t] ready"));
   ASSERT_FALSE(FocusGameWindow().empty());
-  Xdotool("key alt+s");
-  // Headless notices make the save dialog take the proposed name in the default folder; the
-  // file appears whole (written beside and renamed).
-  const std::string folder = game.Path("SaveData/Screenshot");
-  std::string shot;
-  // The deadline guards against a hang only; the loop waits for the file.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (shot.empty() && run.Running() && std::chrono::steady_clock::now() < until) {
-    shot = FirstBitmap(folder);
-    if (shot.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string shot = TakeScreenshot(run, game.Path("SaveData/Screenshot"));
   Xdotool("key Escape");
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();
@@ -916,23 +950,11 @@ TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
   EXPECT_EQ(result.notices[0].rfind("スクリーンショットを保存しました", 0), 0u)
       << result.notices[0];
 
-  // 24-bit rows from the bottom, each padded to four bytes.
-  const std::string bmp = ReadAll(shot);
-  ASSERT_GE(bmp.size(), 54u);
-  auto u32 = [&](size_t at) {
-    return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
-           uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24;
-  };
-  const uint32_t width = u32(18), height = u32(22), offset = u32(10);
-  ASSERT_EQ(width, 1024u);
-  ASSERT_EQ(height, 768u);
-  const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
-  ASSERT_EQ(bmp.size(), size_t(offset) + stride * height);
-  auto rgb = [&](uint32_t x, uint32_t y) {
-    const size_t at = offset + (height - 1 - y) * stride + size_t(x) * 3;
-    return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 |
-           uint32_t(uint8_t(bmp[at]));
-  };
+  SavedScreenshot picture;
+  ASSERT_TRUE(picture.Read(shot));
+  ASSERT_EQ(picture.width, 1024u);
+  ASSERT_EQ(picture.height, 768u);
+  auto rgb = [&](uint32_t x, uint32_t y) { return picture.Rgb(x, y); };
   for (uint32_t y = 40; y < 70; ++y) {
     for (uint32_t x = 90; x < 130; ++x) {
       const bool inside = x >= 100 && x < 116 && y >= 50 && y < 58;
@@ -1028,15 +1050,7 @@ TEST(PlayHostX11, AScriptPlacedModelShowsInTheScreenshot) {
   Process run(game, {}, {"SDL_VIDEODRIVER=x11"});
   ASSERT_TRUE(run.WaitForLog("[t] ready")) << run.StderrText();
   ASSERT_FALSE(FocusGameWindow().empty());
-  Xdotool("key alt+s");
-  const std::string folder = game.Path("SaveData/Screenshot");
-  std::string shot;
-  // The deadline guards against a hang only; the loop waits for the file.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (shot.empty() && run.Running() && std::chrono::steady_clock::now() < until) {
-    shot = FirstBitmap(folder);
-    if (shot.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string shot = TakeScreenshot(run, game.Path("SaveData/Screenshot"));
   Xdotool("key Escape");
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 0) << run.StderrText();
@@ -1046,22 +1060,12 @@ TEST(PlayHostX11, AScriptPlacedModelShowsInTheScreenshot) {
       << run.StderrText();
   ASSERT_FALSE(shot.empty()) << run.StderrText();
 
-  const std::string bmp = ReadAll(shot);
-  ASSERT_GE(bmp.size(), 54u);
-  auto u32 = [&](size_t at) {
-    return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
-           uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 3])) << 24;
-  };
-  const uint32_t width = u32(18), height = u32(22), offset = u32(10);
-  ASSERT_EQ(width, 1024u);
-  ASSERT_EQ(height, 768u);
-  const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
-  ASSERT_EQ(bmp.size(), size_t(offset) + stride * height);
-  auto rgb = [&](int32_t x, int32_t y) {
-    const size_t at = offset + size_t(int32_t(height) - 1 - y) * stride + size_t(x) * 3;
-    return uint32_t(uint8_t(bmp[at + 2])) << 16 | uint32_t(uint8_t(bmp[at + 1])) << 8 |
-           uint32_t(uint8_t(bmp[at]));
-  };
+  SavedScreenshot picture;
+  ASSERT_TRUE(picture.Read(shot));
+  ASSERT_EQ(picture.width, 1024u);
+  ASSERT_EQ(picture.height, 768u);
+  const uint32_t height = picture.height, width = picture.width;
+  auto rgb = [&](int32_t x, int32_t y) { return picture.Rgb(x, y); };
   // The default camera: at the origin looking along +Z, a 45-degree horizontal view over an
   // 800 x 600 viewport at the top left; (x, y, z) lies at (400 + k x, 300 - k y),
   // k = 400 / (z tan 22.5°).
