@@ -86,16 +86,7 @@ TEST(BackCGOnScreen, AScriptNamedPictureShowsBehindTheModelWhereTheScriptPutsIt)
   ASSERT_TRUE(h.Start());
   testsupport::PartsScript s;
   testsupport::DeclareTeskEngine(s);
-  s.Store("made", 538, {7, 1})
-      .Store("engine", 539, {7, 1})
-      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
-      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
-      .StoreFrom("TeskEngine", "typed", 10,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), 1})
-      .StoreFrom("TeskEngine", "loaded", 6,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("plate")})
-      .StoreFrom("TeskEngine", "placed", 11,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), 0.0f, 0.0f, 20.0f})
+  enginescreen::PlacePlate(s, 0.0f, 0.0f, 20.0f)
       .StoreFrom("TeskEngine", "named", 276,
                  {PartsArg::Value("engine"), 0, PartsArg::Text("bg")})
       .StoreFrom("TeskEngine", "put", 279, {PartsArg::Value("engine"), 0, 376.0f, 276.0f});

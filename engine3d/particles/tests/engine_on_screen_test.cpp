@@ -112,16 +112,7 @@ TEST(EngineOnScreen, AScriptPlacedAndTurnedInstanceDrawsWhereTheCameraPutsIt) {
   ASSERT_TRUE(h.Start());
   testsupport::PartsScript s;
   testsupport::DeclareTeskEngine(s);
-  s.Store("made", 538, {7, 1})
-      .Store("engine", 539, {7, 1})
-      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
-      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
-      .StoreFrom("TeskEngine", "typed", 10,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), 1})
-      .StoreFrom("TeskEngine", "loaded", 6,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("plate")})
-      .StoreFrom("TeskEngine", "placed", 11,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), 1.5f, 0.5f, 20.0f})
+  enginescreen::PlacePlate(s, 1.5f, 0.5f, 20.0f)
       .StoreFrom("TeskEngine", "turned", 16,
                  {PartsArg::Value("engine"), PartsArg::Value("n"), 90.0f});
   ASSERT_TRUE(h.parts().Run(s));
