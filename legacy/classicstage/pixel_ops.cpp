@@ -198,6 +198,73 @@ void ClippedBlendFill(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, i
   if (f.w > 0 && f.h > 0) ops->BlendFill(d, f.x, f.y, f.w, f.h, r, g, b, rate);
 }
 
+namespace {
+// The planes each wrapper checks before it clips.
+unsigned NeedsOf(BlockOp op) {
+  switch (op) {
+    case BlockOp::kCopy:
+      return kDestPixels | kSourcePixels | kSourceMayBe16;
+    case BlockOp::kBlend:
+      return kDestPixels | kSourcePixels;
+    case BlockOp::kAlphaBlend:
+    case BlockOp::kAlphaBlendRate:
+      return kDestPixels | kSourcePixels | kSourceAlpha;
+    case BlockOp::kColourThroughAlpha:
+    case BlockOp::kBlendColourThroughAlpha:
+      return kDestPixels | kSourceAlpha;
+    case BlockOp::kNone:
+      break;
+  }
+  return 0;
+}
+}  // namespace
+
+CResolvedBlock::CResolvedBlock(ISurface* d, ISurface* s, BlockOp op, int32_t rate, int32_t r,
+                               int32_t g, int32_t b)
+    : d_(d), s_(s), op_(op), rate_(rate), r_(r), g_(g), b_(b) {
+  if (op == BlockOp::kNone || s == nullptr) return;
+  ops_ = Ops(d, s, NeedsOf(op));
+  if (ops_ == nullptr) return;
+  dw_ = d->GetWidth();
+  dh_ = d->GetHeight();
+  sw_ = s->GetWidth();
+  sh_ = s->GetHeight();
+}
+
+void CResolvedBlock::Draw(int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
+                          int32_t h) const {
+  if (ops_ == nullptr) return;
+  // A block inside both surfaces is its own clip.
+  const bool inside = dx >= 0 && dy >= 0 && sx >= 0 && sy >= 0 && w > 0 && h > 0 &&
+                      int64_t(dx) + w <= dw_ && int64_t(dy) + h <= dh_ &&
+                      int64_t(sx) + w <= sw_ && int64_t(sy) + h <= sh_;
+  const CopyBlock k = inside ? CopyBlock{dx, dy, sx, sy, w, h}
+                             : ClipCopy(dw_, dh_, dx, dy, sw_, sh_, sx, sy, w, h);
+  if (k.w <= 0 || k.h <= 0) return;
+  switch (op_) {
+    case BlockOp::kCopy:
+      ops_->Copy(d_, k.dx, k.dy, s_, k.sx, k.sy, k.w, k.h);
+      break;
+    case BlockOp::kBlend:
+      ops_->Blend(d_, k.dx, k.dy, s_, k.sx, k.sy, k.w, k.h, rate_);
+      break;
+    case BlockOp::kAlphaBlend:
+      ops_->AlphaBlend(d_, k.dx, k.dy, s_, k.sx, k.sy, k.w, k.h);
+      break;
+    case BlockOp::kAlphaBlendRate:
+      ops_->AlphaBlendRate(d_, k.dx, k.dy, s_, k.sx, k.sy, k.w, k.h, rate_);
+      break;
+    case BlockOp::kColourThroughAlpha:
+      ops_->ColourThroughAlpha(d_, k.dx, k.dy, s_, k.sx, k.sy, k.w, k.h, r_, g_, b_);
+      break;
+    case BlockOp::kBlendColourThroughAlpha:
+      ops_->BlendColourThroughAlpha(d_, k.dx, k.dy, s_, k.sx, k.sy, k.w, k.h, r_, g_, b_, rate_);
+      break;
+    case BlockOp::kNone:
+      break;
+  }
+}
+
 // Clipped all the same: a source smaller than the destination is read only where it is.
 void CopyWhole(ISurface* d, ISurface* s) {
   if (d != nullptr) ClippedCopy(d, 0, 0, s, 0, 0, d->GetWidth(), d->GetHeight());

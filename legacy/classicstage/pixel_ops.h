@@ -8,6 +8,10 @@
 #include "components/canvasmaker/canvasmaker_interfaces.h"
 #include "legacy/classicstage/clip.h"
 
+namespace graphdll {
+class IPixelOps;
+}
+
 namespace classicstage {
 
 using canvasmakerdll::ISurface;
@@ -42,6 +46,40 @@ void ClippedFill(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_
 void ClippedFillAlpha(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t value);
 void ClippedBlendFill(ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r,
                       int32_t g, int32_t b, int32_t rate);
+
+// One of the block wrappers above, chosen once for a source drawn onto one destination in many
+// blocks (a sprite over the rectangles of a repaint): the planes both surfaces need are checked
+// and their sizes read when it is made, so each block costs only its clip and Graph's call. Each
+// block gives the same pixels as the wrapper called with the same arguments, as long as neither
+// surface changes its planes or size in between.
+enum class BlockOp : uint8_t {
+  kNone,
+  kCopy,
+  kBlend,
+  kAlphaBlend,
+  kAlphaBlendRate,
+  kColourThroughAlpha,
+  kBlendColourThroughAlpha,
+};
+
+class CResolvedBlock {
+ public:
+  CResolvedBlock() = default;
+  // kNone (or a missing Graph, surface or plane) draws nothing.
+  CResolvedBlock(ISurface* d, ISurface* s, BlockOp op, int32_t rate = 255, int32_t r = 0,
+                 int32_t g = 0, int32_t b = 0);
+  bool Draws() const { return ops_ != nullptr; }
+  // The wrapper's operation over (dx, dy) of the destination from (sx, sy) of the source.
+  void Draw(int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w, int32_t h) const;
+
+ private:
+  graphdll::IPixelOps* ops_ = nullptr;
+  ISurface* d_ = nullptr;
+  ISurface* s_ = nullptr;
+  BlockOp op_ = BlockOp::kNone;
+  int32_t rate_ = 255, r_ = 0, g_ = 0, b_ = 0;
+  int32_t dw_ = 0, dh_ = 0, sw_ = 0, sh_ = 0;
+};
 
 // Whole-surface copies from (0, 0) over the destination's size, and the stretches, unclipped.
 void CopyWhole(ISurface* d, ISurface* s);

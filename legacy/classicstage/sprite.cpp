@@ -286,32 +286,25 @@ bool CSprite::DrawClipped(ISurface* d, int32_t cx, int32_t cy, int32_t cw, int32
   const int64_t right = std::min(int64_t(cx) + cw, x + width);
   const int64_t bottom = std::min(int64_t(cy) + ch, y + height);
   if (right <= left || bottom <= top) return false;
-  const int32_t dx = int32_t(left), dy = int32_t(top);
-  const int32_t sx = int32_t(left - x), sy = int32_t(top - y);
-  const int32_t w = int32_t(right - left), h = int32_t(bottom - top);
+  ResolveDraw(d, s).Draw(int32_t(left), int32_t(top), int32_t(left - x), int32_t(top - y),
+                        int32_t(right - left), int32_t(bottom - top));
+  return true;
+}
+
+CResolvedBlock CSprite::ResolveDraw(ISurface* d, ISurface* s) const {
+  if (s == nullptr || type == -1 || !shown || blendRate == 0) return {};
   const bool pixels = s->HasPixelPlane(), alpha = s->HasAlphaPlane();
   const bool opaque = blendRate == 255;
   if (pixels && alpha) {
-    if (opaque) {
-      ClippedAlphaBlend(d, dx, dy, s, sx, sy, w, h);
-    } else {
-      ClippedAlphaBlendRate(d, dx, dy, s, sx, sy, w, h, blendRate);
-    }
-  } else if (pixels) {
-    if (opaque) {
-      ClippedCopy(d, dx, dy, s, sx, sy, w, h);
-    } else {
-      ClippedBlend(d, dx, dy, s, sx, sy, w, h, blendRate);
-    }
-  } else if (alpha) {
-    // An alpha-only CG draws white through its alpha.
-    if (opaque) {
-      ClippedColourThroughAlpha(d, dx, dy, s, sx, sy, w, h, 255, 255, 255);
-    } else {
-      ClippedBlendColourThroughAlpha(d, dx, dy, s, sx, sy, w, h, 255, 255, 255, blendRate);
-    }
+    return {d, s, opaque ? BlockOp::kAlphaBlend : BlockOp::kAlphaBlendRate, blendRate};
   }
-  return true;
+  if (pixels) return {d, s, opaque ? BlockOp::kCopy : BlockOp::kBlend, blendRate};
+  // An alpha-only CG draws white through its alpha.
+  if (alpha) {
+    return {d, s, opaque ? BlockOp::kColourThroughAlpha : BlockOp::kBlendColourThroughAlpha,
+            blendRate, 255, 255, 255};
+  }
+  return {};
 }
 
 bool CSprite::IsButton() const {

@@ -8,6 +8,7 @@
 
 #include "foundation/ref.h"
 #include "legacy/classicstage/cg_store.h"
+#include "legacy/classicstage/pixel_ops.h"
 #include "legacy/classicstage/text_writer.h"
 
 namespace classicstage {
@@ -95,6 +96,9 @@ class CSprite : public common::RefCounted<ITextTarget> {
   bool CollectDirty(std::vector<Rect>* out);
   // Draws the part of the current picture inside the clip rectangle; false when nothing drew.
   bool DrawClipped(ISurface* destination, int32_t cx, int32_t cy, int32_t cw, int32_t ch);
+  // How DrawClipped draws the current picture s onto a destination, for drawing it in many
+  // blocks; it draws nothing when the sprite draws nothing.
+  CResolvedBlock ResolveDraw(ISurface* destination, ISurface* s) const;
 
   bool IsButton() const;
   bool IsAnimated() const;

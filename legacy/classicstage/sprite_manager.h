@@ -12,8 +12,9 @@
 
 namespace classicstage {
 
-// A sprite in the order the repaint draws them, with its screen area.
-struct DrawOrderEntry;
+// What a repaint onto one destination reads once: the sprites in the order it draws them and the
+// wallpaper.
+struct RepaintScene;
 
 class CSpriteManager {
  public:
@@ -83,9 +84,9 @@ class CSpriteManager {
   int32_t highlighted = 0;
 
  private:
-  // RepaintRect over a draw order made once for several rectangles: the entries which[0 .. count)
-  // of it in that order, or its first count entries when which is null.
-  void RepaintRectInOrder(ISurface* destination, const Rect& r, const DrawOrderEntry* order,
+  // RepaintRect over a scene read once for several rectangles: the sprites which[0 .. count) of
+  // its draw order in that order, or its first count sprites when which is null.
+  void RepaintRectInScene(ISurface* destination, const Rect& r, const RepaintScene& scene,
                           const uint32_t* which, size_t count);
   // Stores a made sprite under its number, releasing one it replaces.
   void Store(int32_t number, CSprite* sprite);
@@ -101,6 +102,7 @@ class CSpriteManager {
   CStopwatch animeClock_;
   // What the normalisation works in, kept between calls.
   std::vector<uint64_t> sweepByTop_, sweepByBottom_;
+  std::vector<uint32_t> sweepCounts_;
   // A rectangle over the band being swept: its columns and its place in the dirty list.
   struct ActiveSpan {
     int32_t x, width;
@@ -109,8 +111,8 @@ class CSpriteManager {
   std::vector<ActiveSpan> sweepActive_;
   std::vector<Rect> sweepAbove_, sweepBand_, sweepOut_;
   // What the repaint of the dirty list works in.
-  std::vector<std::vector<uint32_t>> repaintRows_;
-  std::vector<uint32_t> repaintMerged_, repaintNext_;
+  std::vector<uint32_t> repaintCellStarts_, repaintCellLists_, repaintMerged_, repaintNext_,
+      repaintSeen_;
 };
 
 CSpriteManager& GetSpriteManager();
