@@ -125,6 +125,23 @@ TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
     manager.NormaliseDirtyList();
     ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
   }
+  // Rectangles that all have width, as a screen update makes them: many sprite-sized ones at
+  // their old and new places, some far apart and some on the same columns, so that each edge
+  // changes a few spans of a wide band and leaves the others going on.
+  std::uniform_int_distribution<int32_t> column(0, 300), row(0, 200), side(1, 33), step(-6, 6);
+  for (int32_t round = 0; round < 200; ++round) {
+    std::vector<Rect> list;
+    const size_t sprites = size_t(many(random));
+    for (size_t k = 0; k < sprites; ++k) {
+      const Rect r{column(random) / 3 * 3, row(random) / 3 * 3, side(random), side(random)};
+      list.push_back(r);
+      if (round % 2 == 0) list.push_back({r.x + step(random), r.y + step(random), r.width, r.height});
+    }
+    auto& manager = GetSpriteManager();
+    manager.DirtyList() = list;
+    manager.NormaliseDirtyList();
+    ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
+  }
   classicstage::Unload();
 }
 
