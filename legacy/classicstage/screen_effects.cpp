@@ -97,19 +97,28 @@ bool DrawInsteadOfEffect() {
   return true;
 }
 
-// Plays the effect, or without PixelBlender (or its surfaces) cuts to the new picture.
-void PlayEffect(int32_t type, IHostMainSurface* main, const Rect& box, ISurface* s1,
+// Plays the effect, or without PixelBlender (or its surfaces) cuts to the new picture. True when
+// the main surface ends holding the new picture's bytes over the box: the cut, or an effect with
+// the new picture as S2 that ran to its end, whose last frame is a copy of S2 (one skipped, or
+// stopped, or that could not run, ends on whatever frame it drew last). The star effects answer
+// "finished" also when they could not set up and drew nothing, so they never count.
+bool PlayEffect(int32_t type, IHostMainSurface* main, const Rect& box, ISurface* s1,
                 ISurface* s2, ISurface* newPicture, uint32_t duration) {
   IPixelBlender* blender = GetPixelBlender().Blender();
+  bool endsOnNewPicture = false;
   if (blender != nullptr) {
     CMainScreen screen(main);
     int32_t result = 0;
-    blender->Effect(type, &screen, box.x, box.y, s1, box.x, box.y, s2, box.x, box.y, box.width,
-                    box.height, duration, &result);
+    const bool ran = blender->Effect(type, &screen, box.x, box.y, s1, box.x, box.y, s2, box.x,
+                                     box.y, box.width, box.height, duration, &result);
+    const bool star = type >= 14 && type <= 17;
+    endsOnNewPicture = ran && result == 0 && !star && s2 == newPicture && newPicture != nullptr;
   } else {
     ClippedCopy(main, box.x, box.y, newPicture, box.x, box.y, box.width, box.height);
+    endsOnNewPicture = newPicture != nullptr;
   }
   main->ShowArea(box.x, box.y, box.width, box.height);
+  return endsOnNewPicture;
 }
 
 // What the repaint after an effect needs to know: the scene as it was drawn into the new
@@ -133,6 +142,8 @@ struct EffectCall {
   CEffectPicture oldPicture, newPicture;
   bool newSceneWhole = false;
   SceneStamp stamp;
+  // The main surface holds the new picture's bytes over this box after the effect.
+  Rect screenHoldsNewPicture;
 };
 
 // Whether the repaint of the dirty list onto a picture writes every pixel of `area` from the
@@ -191,7 +202,9 @@ void RunEffect(int32_t effect, uint32_t duration, EffectCall& call) {
   if (kind.wholeScreen) box = screen;
   ISurface* s1 = kind.kind == 1 ? nullptr : kind.kind == 2 ? newPicture.Get() : oldPicture.Get();
   ISurface* s2 = kind.kind == 2 ? nullptr : newPicture.Get();
-  PlayEffect(effect, main, box, s1, s2, newPicture.Get(), duration);
+  if (PlayEffect(effect, main, box, s1, s2, newPicture.Get(), duration)) {
+    call.screenHoldsNewPicture = box;
+  }
 }
 
 // RepaintAll after an effect: when nothing changed since the new picture was drawn and it holds
@@ -213,7 +226,9 @@ void RepaintAllAfter(const EffectCall& call) {
     return;
   }
   manager.DirtyList().clear();
-  CopyWhole(main, scene);
+  // The effect's last frame, a copy of the new picture over the whole screen, left the bytes
+  // this copy would write.
+  if (!(call.screenHoldsNewPicture == screen)) CopyWhole(main, scene);
   main->ShowArea(screen.x, screen.y, screen.width, screen.height);
 }
 
@@ -472,8 +487,10 @@ void DrawEffectAlphaMapMs(int32_t mapNumber, uint32_t duration, bool skippable) 
     ReadMask(mapNumber, newPicture.Get(), screen.width, screen.height);
     manager.RepaintDirty(newPicture.Get());
     call.stamp = SceneStamp::Now();
-    PlayEffect(kMaskedWipeEffect, main, box, oldPicture.Get(), newPicture.Get(), newPicture.Get(),
-               duration);
+    if (PlayEffect(kMaskedWipeEffect, main, box, oldPicture.Get(), newPicture.Get(),
+                   newPicture.Get(), duration)) {
+      call.screenHoldsNewPicture = box;
+    }
     oldPicture.Reset();
   }
   if (Pump()) RepaintAllAfter(call);

@@ -1,6 +1,8 @@
 // The recording PixelBlender double.
 #include "legacy/classicstage/tests/recording_blender.h"
 
+#include <cstring>
+
 #include "components/common/component_id.h"
 
 namespace {
@@ -35,6 +37,13 @@ class Recorder final : public IPixelBlender, public IPixelBlenderParams {
     g_state.effects.push_back(call);
     if (g_state.inspect) g_state.inspect(call);
     if (result != nullptr) *result = g_state.result;
+    const bool copiesS2 = type != 2 && type != 4 && type != 32;
+    if (g_state.finalFrame && g_state.result == 0 && copiesS2 && s2 != nullptr && w > 0) {
+      for (int32_t i = 0; i < h; ++i) {
+        std::memcpy(d->GetPixelAddress(dx, dy + i), s2->GetPixelAddress(s2x, s2y + i),
+                    size_t(w) * 3);
+      }
+    }
     return true;
   }
   void SetOptionHost(IOptionHost*) override { g_state.log.push_back("options"); }

@@ -1,7 +1,7 @@
 // A test double of PixelBlender (build/bin/recording/PixelBlender.so): it answers the effect and
 // parameter IDs as the component does and records every call. An Effect call is recorded with
 // its arguments and handed to the test's inspector while its surfaces are alive; it answers the
-// result the test scripts.
+// result the test scripts, and draws the last frame when told to.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ struct BlenderState {
   pixelblender::IEffectTimer* timer = nullptr;
   std::function<void(const EffectCall&)> inspect;
   int32_t result = 0;
+  // When set, an effect answering result 0 ends as the component's does where its last frame is
+  // a copy of S2 (every type but 2, 4 and 32): S2's rectangle copied into D. Otherwise the double
+  // draws nothing.
+  bool finalFrame = false;
   int32_t live = 0;
 };
 

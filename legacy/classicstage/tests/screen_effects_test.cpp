@@ -602,17 +602,30 @@ class WholeScreenEffectTest : public EffectTest {
 };
 
 TEST_F(WholeScreenEffectTest, TheEffectEndsOnTheBytesAPlainRepaintDraws) {
+  // The double ends an effect that answers "finished" on S2, as the component does; it draws
+  // nothing for one that answers a skip, and nothing for a star effect that could not set up
+  // (which answers "finished" all the same).
+  enum Ending { kFinished, kSkipped, kNotSetUp };
   struct Case {
     const char* name;
     int32_t effect;  // 0: the alpha-map effect
     int32_t highlighted;
     bool changedOnTheWay;
+    Ending ending;
   };
   const Case cases[] = {
-      {"cross-fade of the box", 1, 0, false},  {"new scene as S1 only", 2, 0, false},
-      {"new scene as S2 only", 3, 0, false},   {"whole-screen kind 3", 6, 0, false},
-      {"alpha-map wipe", 0, 0, false},         {"under a highlight", 1, 2, false},
-      {"a sprite moved during it", 1, 0, true}, {"alpha-map, moved during it", 0, 0, true},
+      {"cross-fade of the box", 1, 0, false, kFinished},
+      {"new scene as S1 only", 2, 0, false, kFinished},
+      {"new scene as S2 only", 3, 0, false, kFinished},
+      {"whole-screen kind 3", 6, 0, false, kFinished},
+      {"alpha-map wipe", 0, 0, false, kFinished},
+      {"under a highlight", 1, 2, false, kFinished},
+      {"a sprite moved during it", 1, 0, true, kFinished},
+      {"alpha-map, moved during it", 0, 0, true, kFinished},
+      {"cross-fade skipped", 1, 0, false, kSkipped},
+      {"alpha-map wipe skipped", 0, 0, false, kSkipped},
+      {"star that drew nothing", 14, 0, false, kNotSetUp},
+      {"star that ran", 15, 0, false, kFinished},
   };
   Start(true);
   BlenderState& r = Recorder();
@@ -636,6 +649,8 @@ TEST_F(WholeScreenEffectTest, TheEffectEndsOnTheBytesAPlainRepaintDraws) {
       if (c.changedOnTheWay && !r.effects.empty()) SetPos(2, 50, 35);
     };
     host_.screen->shown.clear();
+    r.result = c.ending == kSkipped ? 1 : 0;
+    r.finalFrame = c.ending == kFinished;
     if (c.effect == 0) {
       DrawEffectAlphaMap(3, 10, 1);
     } else {
@@ -643,6 +658,8 @@ TEST_F(WholeScreenEffectTest, TheEffectEndsOnTheBytesAPlainRepaintDraws) {
     }
     host_.onPump = nullptr;
     r.inspect = nullptr;
+    r.result = 0;
+    r.finalFrame = false;
     ASSERT_EQ(r.effects.size(), 1u);
     EXPECT_EQ(LastShown(), (HostScreen::Area{0, 0, kWidth, kHeight}));
     const std::vector<uint8_t> after = Bytes(host_.screen);
@@ -651,7 +668,7 @@ TEST_F(WholeScreenEffectTest, TheEffectEndsOnTheBytesAPlainRepaintDraws) {
       EXPECT_EQ(PixelAt(host_.screen, 7, 7), PixelAt(host_.screen, 60, 7));
       EXPECT_NE(PixelAt(host_.screen, 52, 37), PixelAt(host_.screen, 60, 7));
     }
-    // The double draws nothing: what the screen shows came from the repaint after the effect.
+    // However the effect ended, the screen shows what a plain repaint draws.
     EXPECT_EQ(after, Repainted());
     if (!c.changedOnTheWay) {
       // The new scene handed over is the one the screen ends on; the old one the screen before.
