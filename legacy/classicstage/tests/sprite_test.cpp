@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "legacy/classicstage/pixel_ops.h"
@@ -220,6 +221,124 @@ TEST_F(SpriteTest, DrawsEachKindOfPictureInsideTheClip) {
   s->SetShown(false);
   EXPECT_FALSE(s->DrawClipped(d, 0, 0, 8, 4));
   d->Release();
+}
+
+// A repaint draws each sprite through a block resolved once; each block must write what the
+// wrapper of the same operation writes, clipped or not.
+TEST_F(SpriteTest, ResolvedBlocksDrawWhatTheWrappersDraw) {
+  using classicstage::BlockOp;
+  using classicstage::CResolvedBlock;
+  using classicstage::ISurface;
+  // Varied bytes, and alphas of 0, 255 and between, so that every path of the blends is taken.
+  auto paint = [](ISurface* s, int32_t seed) {
+    for (int32_t y = 0; y < s->GetHeight(); ++y) {
+      if (s->HasPixelPlane()) {
+        uint8_t* row = s->GetPixelAddress(0, y);
+        for (int32_t i = 0; i < s->GetWidth() * 3; ++i) row[i] = uint8_t(i * 7 + y * 31 + seed);
+      }
+      if (s->HasAlphaPlane()) {
+        uint8_t* alpha = s->GetAlphaAddress(0, y);
+        for (int32_t x = 0; x < s->GetWidth(); ++x) {
+          const int32_t k = (x + y + seed) % 9;
+          alpha[x] = uint8_t(k < 3 ? 0 : k < 6 ? 255 : k * 29);
+        }
+      }
+    }
+  };
+  auto bytes = [](ISurface* s) {
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < s->GetHeight(); ++y) {
+      const uint8_t* row = s->GetPixelAddress(0, y);
+      out.insert(out.end(), row, row + size_t(s->GetWidth()) * 3);
+    }
+    return out;
+  };
+  ISurface* both = classicstage::MakeSurface(37, 9, 24, true, true);
+  ISurface* pixels = classicstage::MakeSurface(37, 9, 24, true, false);
+  ISurface* alphaOnly = classicstage::MakeSurface(37, 9, 8, false, true);
+  ISurface* d1 = classicstage::MakeSurface(40, 12, 24, true, false);
+  ISurface* d2 = classicstage::MakeSurface(40, 12, 24, true, false);
+  ASSERT_TRUE(both && pixels && alphaOnly && d1 && d2);
+  paint(both, 1);
+  paint(pixels, 2);
+  paint(alphaOnly, 3);
+  struct Block {
+    const char* name;
+    int32_t dx, dy, sx, sy, w, h;
+  };
+  const Block blocks[] = {
+      {"inside both", 3, 2, 1, 1, 33, 7},        {"the whole source", 0, 0, 0, 0, 37, 9},
+      {"past the destination", 20, 6, 0, 0, 37, 9}, {"before the destination", -5, -2, 0, 0, 30, 9},
+      {"past the source", 0, 0, 10, 4, 37, 9},   {"before the source", 4, 4, -3, -2, 20, 8},
+      {"left of the source", 4, 1, -3, 1, 20, 8}, {"above the source", 4, 3, 2, -2, 20, 8},
+      {"one past the destination", 8, 4, 0, 0, 33, 9}, {"one past the source", 0, 0, 5, 1, 33, 8},
+      {"one pixel", 39, 11, 36, 8, 1, 1},        {"empty", 2, 2, 0, 0, 0, 5},
+      {"negative", 2, 2, 0, 0, 5, -1},           {"nothing inside", 40, 0, 0, 0, 5, 5},
+  };
+  struct Op {
+    const char* name;
+    BlockOp op;
+    ISurface* source;
+    int32_t rate;
+  };
+  const Op ops[] = {
+      {"copy", BlockOp::kCopy, pixels, 255},
+      {"blend", BlockOp::kBlend, pixels, 100},
+      {"alpha blend", BlockOp::kAlphaBlend, both, 255},
+      {"alpha blend at a rate", BlockOp::kAlphaBlendRate, both, 77},
+      {"colour through alpha", BlockOp::kColourThroughAlpha, alphaOnly, 255},
+      {"colour through alpha at a rate", BlockOp::kBlendColourThroughAlpha, alphaOnly, 140},
+      // A plane the operation needs is missing: neither draws.
+      {"alpha blend without alpha", BlockOp::kAlphaBlend, pixels, 255},
+      {"copy without pixels", BlockOp::kCopy, alphaOnly, 255},
+  };
+  for (const Op& o : ops) {
+    for (const Block& b : blocks) {
+      SCOPED_TRACE(std::string(o.name) + ", " + b.name);
+      paint(d1, 5);
+      paint(d2, 5);
+      const CResolvedBlock block(d1, o.source, o.op, o.rate, 255, 255, 255);
+      block.Draw(b.dx, b.dy, b.sx, b.sy, b.w, b.h);
+      ISurface* s = o.source;
+      switch (o.op) {
+        case BlockOp::kCopy:
+          classicstage::ClippedCopy(d2, b.dx, b.dy, s, b.sx, b.sy, b.w, b.h);
+          break;
+        case BlockOp::kBlend:
+          classicstage::ClippedBlend(d2, b.dx, b.dy, s, b.sx, b.sy, b.w, b.h, o.rate);
+          break;
+        case BlockOp::kAlphaBlend:
+          classicstage::ClippedAlphaBlend(d2, b.dx, b.dy, s, b.sx, b.sy, b.w, b.h);
+          break;
+        case BlockOp::kAlphaBlendRate:
+          classicstage::ClippedAlphaBlendRate(d2, b.dx, b.dy, s, b.sx, b.sy, b.w, b.h, o.rate);
+          break;
+        case BlockOp::kColourThroughAlpha:
+          classicstage::ClippedColourThroughAlpha(d2, b.dx, b.dy, s, b.sx, b.sy, b.w, b.h, 255,
+                                                  255, 255);
+          break;
+        case BlockOp::kBlendColourThroughAlpha:
+          classicstage::ClippedBlendColourThroughAlpha(d2, b.dx, b.dy, s, b.sx, b.sy, b.w, b.h,
+                                                       255, 255, 255, o.rate);
+          break;
+        case BlockOp::kNone:
+          break;
+      }
+      EXPECT_EQ(bytes(d1), bytes(d2));
+    }
+    // The blocks that lie inside both surfaces drew something (the rest may not).
+    paint(d1, 5);
+    const std::vector<uint8_t> before = bytes(d1);
+    CResolvedBlock(d1, o.source, o.op, o.rate, 255, 255, 255).Draw(3, 2, 1, 1, 33, 7);
+    const bool needsMissing = o.source == pixels ? o.op == BlockOp::kAlphaBlend
+                                                 : o.op == BlockOp::kCopy && o.source == alphaOnly;
+    EXPECT_EQ(bytes(d1) != before, !needsMissing) << o.name;
+  }
+  // No source, or no operation, draws nothing.
+  EXPECT_FALSE(CResolvedBlock(d1, nullptr, BlockOp::kCopy).Draws());
+  EXPECT_FALSE(CResolvedBlock(d1, pixels, BlockOp::kNone).Draws());
+  EXPECT_TRUE(CResolvedBlock(d1, pixels, BlockOp::kCopy).Draws());
+  for (ISurface* s : {both, pixels, alphaOnly, d1, d2}) s->Release();
 }
 
 TEST_F(SpriteTest, HitTestLooksAtTheAlphaAndContainsPointDoesNot) {
