@@ -78,7 +78,15 @@ class CRand521 {
   void Seed(uint32_t seed);
   // Advances the state by 521 words.
   void Refill();
-  uint32_t Next();
+  // Inline: the word draw is a few instructions, and the particle draws call it in their
+  // innermost loops.
+  uint32_t Next() {
+    if (++index >= kWords) {
+      Refill();
+      index = 0;
+    }
+    return state[index];
+  }
   // Undoes every refill since the last seeding: the sequence that seeding gave starts again.
   void Rewind();
 
