@@ -297,6 +297,14 @@ void CRand521::Refill() {
   for (int32_t i = 32; i < kWords; ++i) state[i] ^= state[i - 32];
 }
 
+uint32_t CRand521::Next() {
+  if (++index >= kWords) {
+    Refill();
+    index = 0;
+  }
+  return state[index];
+}
+
 void CRand521::Rewind() {
   for (; refillCount > 0; --refillCount) {
     for (int32_t i = kWords - 1; i >= 32; --i) state[i] ^= state[i - 32];

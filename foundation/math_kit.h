@@ -78,15 +78,7 @@ class CRand521 {
   void Seed(uint32_t seed);
   // Advances the state by 521 words.
   void Refill();
-  // Inline: the word draw is a few instructions, and the particle draws call it in their
-  // innermost loops.
-  uint32_t Next() {
-    if (++index >= kWords) {
-      Refill();
-      index = 0;
-    }
-    return state[index];
-  }
+  uint32_t Next();
   // Undoes every refill since the last seeding: the sequence that seeding gave starts again.
   void Rewind();
 
