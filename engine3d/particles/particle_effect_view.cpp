@@ -120,8 +120,8 @@ bool CParticleEffectView::Build(IParticleEffect* source, CSurfaceTextureManager*
     generator.Seed(uint32_t(emitter.randomSeed));
     for (int32_t j = 0; j < emitter.particleCount; ++j) {
       CParticleObjectView& particle = particles_[particleCount_];
-      particle.SetManagers(textureManager_, resourceManager_);
-      if (!particle.Init(snapshot, int32_t(i), j, emitter.particleCount, generator, textures)) {
+      if (!particle.Init(snapshot, int32_t(i), j, emitter.particleCount, generator, textures,
+                         textureManager_, resourceManager_)) {
         particle.Release();
         return false;
       }
@@ -216,28 +216,28 @@ bool CParticleEffectView::Update(const ParticleInstance& instance, const Particl
   math::NormalizeVector3(&normal);
   withNormal.normal = normal;
   static const EmitterFrameValues kNone;
-  size_t runEmitter = std::numeric_limits<size_t>::max();
-  float runFrame = 0.0f;
   bool failed = false;
-  for (CParticleObjectView* particle = particles_.get(), *last = particle + particleCount_;
-       particle != last; ++particle) {
-    const size_t i = size_t(particle->emitterIndex());
-    if (i != runEmitter) {
-      runEmitter = i;
-      runFrame = particle->ReferencedFrame(instance, frame);
-    }
-    if (linksValid_) {
-      const EmitterFrameValues& values = i < emitterValues_.size() ? emitterValues_[i] : kNone;
-      particle->UpdatePositionAt(instance, values.position, values.rotation, runFrame);
-    }
+  // Run by run: the particles of an emitter lie side by side and share the frame their
+  // emitter runs on and its values.
+  CParticleObjectView* const end = particles_.get() + particleCount_;
+  for (CParticleObjectView* first = particles_.get(); first != end;) {
+    const int32_t index = first->emitterIndex();
+    CParticleObjectView* last = first + 1;
+    while (last != end && last->emitterIndex() == index) ++last;
+    const size_t i = size_t(index);
+    const float runFrame = first->ReferencedFrame(instance, frame);
+    const EmitterFrameValues& values = i < emitterValues_.size() ? emitterValues_[i] : kNone;
     // After a failed update the rest are still placed, as the placement of all comes first.
-    if (failed || i >= effect.emitters.size()) continue;
-    const CEmitter& live = effect.emitters[i];
-    if (!particle->UpdateParticleAt(live.visible, instance, emitterValues_[i], live.softFogEdge,
-                                    withNormal, drawer_, polygonDrawables_, runFrame)) {
+    const bool update = !failed && i < effect.emitters.size();
+    const CEmitter* live = update ? &effect.emitters[i] : nullptr;
+    if (!CParticleObjectView::UpdateRun(first, last, linksValid_, update,
+                                        live != nullptr && live->visible, instance, values,
+                                        live != nullptr && live->softFogEdge, withNormal,
+                                        drawer_, polygonDrawables_, runFrame)) {
       if (!linksValid_) return false;
       failed = true;
     }
+    first = last;
   }
   if (failed) return false;
   drawer_.SortQueue();

@@ -92,6 +92,11 @@ class CParticleEffectView final : public IParticleEffectView {
   CParticleObjectView* particle(size_t i) const {
     return i < particleCount_ ? &particles_[i] : nullptr;
   }
+  // Emitter i's key values of the last frame (its particles' colours among them); null for an
+  // emitter the last frame did not evaluate.
+  const EmitterFrameValues* frameValues(size_t i) const {
+    return i < emitterValues_.size() ? &emitterValues_[i] : nullptr;
+  }
   CParticleBillboardDrawer& drawer() { return drawer_; }
   const std::vector<CPolyObject*>& polygonDrawables() const { return polygonDrawables_; }
   CLineListView* debugLines() const { return debugLines_.get(); }

@@ -114,42 +114,6 @@ math::Quaternion EvaluateRotationBezierSegment(const KeyTrack<CEmitterRotate>& k
   return aLo.Add(aHi.Subtract(aLo).Scale((f - fLo) / (fHi - fLo))).ToQuaternion();
 }
 
-math::Vector3 RandomDirection(math::CRand521& generator) {
-  // Normalised as math::NormalizeVector3 does, step for step, but on the three values in
-  // registers: a vector stored member by member and handed over to be read back whole stalls
-  // each draw on that read. The three words are drawn first (in order) and only then turned
-  // into numbers, so that no number has to be kept aside across a draw.
-  const uint32_t wx = generator.Next();
-  const uint32_t wy = generator.Next();
-  const uint32_t wz = generator.Next();
-  const float x = UniformOf(wx) - 0.5f;
-  const float y = UniformOf(wy) - 0.5f;
-  const float z = UniformOf(wz) - 0.5f;
-  const float length = std::sqrt(x * x + y * y + z * z);
-  if (length == 0.0f) return {x, y, z};
-  const float r = 1.0f / length;
-  return {x * r, y * r, z * r};
-}
-
-math::Vector3 RandomPointInSphere(float r, math::CRand521& generator) {
-  for (int attempt = 0; attempt < kDrawTries; ++attempt) {
-    const float x = NextUniform(generator) * 2.0f - 1.0f;
-    const float y = NextUniform(generator) * 2.0f - 1.0f;
-    const float z = NextUniform(generator) * 2.0f - 1.0f;
-    if (x * x + y * y + z * z <= 1.0f) return {x * r, y * r, z * r};
-  }
-  return {r, 0.0f, 0.0f};
-}
-
-math::Vector3 RandomPointInDisc(float r, math::CRand521& generator) {
-  for (int attempt = 0; attempt < kDrawTries; ++attempt) {
-    const float x = NextUniform(generator) * 2.0f - 1.0f;
-    const float z = NextUniform(generator) * 2.0f - 1.0f;
-    if (x * x + z * z <= 1.0f) return {x * r, 0.0f, z * r};
-  }
-  return {r, 0.0f, 0.0f};
-}
-
 math::Vector3 RandomDirectionInCone(const math::Vector3& axis, float degrees,
                                     math::CRand521& generator) {
   if (degrees <= 0.0f) return axis;

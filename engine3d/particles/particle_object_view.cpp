@@ -96,7 +96,8 @@ void CParticleObjectView::Release() {
 }
 
 bool CParticleObjectView::Init(const EffectSnapshot& effect, int32_t i, int32_t j, int32_t n,
-                               math::CRand521& generator, CSurfaceTextureManager* buildContext) {
+                               math::CRand521& generator, CSurfaceTextureManager* buildContext,
+                               CGameTextureManager* textures, CResourceManager* resources) {
   Release();
   if (i < 0 || size_t(i) >= effect.emitters.size() || effect.emitters[size_t(i)] == nullptr) {
     return false;
@@ -107,10 +108,10 @@ bool CParticleObjectView::Init(const EffectSnapshot& effect, int32_t i, int32_t 
   if (emitter_->postureType == 4) targetIndex_ = effect.FindEmitter(emitter_->targetName);
   switch (emitter_->kind) {
     case 0:
-      billboard().SetTextureManager(textureManager_);
+      billboard().SetTextureManager(textures);
       return billboard_->Load(*emitter_, effect.name);
     case 1:
-      return SetupPolygonObject(effect, buildContext);
+      return SetupPolygonObject(effect, buildContext, resources);
     case 2:
     case 3:
       return true;
@@ -198,13 +199,14 @@ void CParticleObjectView::Setup(int32_t j, int32_t n, math::CRand521& generator)
 }
 
 bool CParticleObjectView::SetupPolygonObject(const EffectSnapshot& effect,
-                                             CSurfaceTextureManager* buildContext) {
+                                             CSurfaceTextureManager* buildContext,
+                                             CResourceManager* resources) {
   if (emitter_->polygonName.empty()) return true;
-  if (resourceManager_ == nullptr) return false;
+  if (resources == nullptr) return false;
   std::string path = effect.name;
   if (path.empty() || path.back() != '\\') path += '\\';
   path += emitter_->polygonName;
-  polygonData_ = resourceManager_->LoadPolyData(path, true);
+  polygonData_ = resources->LoadPolyData(path, true);
   auto* data = dynamic_cast<CPolyData*>(polygonData_);
   if (data == nullptr) return false;
   polygonObject_ = new CPolyObject;
@@ -228,8 +230,8 @@ float CParticleObjectView::ReferencedFrame(const ParticleInstance& instance, flo
 namespace {
 
 // The flight offset (CParticleObjectView::GetFlightOffset), inlined into the per-frame update.
-inline math::Vector3 ParticleFlightOffset(const CParticleObjectView::Start& s,
-                                          const CEmitter& emitter, float frame, float x) {
+inline math::Vector3 ParticleFlightOffset(const CParticleObjectView::Start& s, bool freeFall,
+                                          float m, float k, float frame, float x) {
   const float v = s.speed, a = s.acceleration, dist = s.moveDistance, c = s.moveCurve;
   const float tau = (frame - s.spawnFrame) * 30.0f * 0.001f;
   float tau2 = tau;
@@ -245,8 +247,7 @@ inline math::Vector3 ParticleFlightOffset(const CParticleObjectView::Start& s,
     }
   }
   math::Vector3 d = Scale(s.flightDirection, travelled);
-  if (emitter.freeFall) {
-    const float m = emitter.mass, k = emitter.airResistance;
+  if (freeFall) {
     if (m != 0.0f && k != 0.0f) {
       d.y -= (tau - (1.0f - std::exp(-(k / m) * tau)) * (m / k)) * m * kGravity / k;
     } else {
@@ -259,26 +260,68 @@ inline math::Vector3 ParticleFlightOffset(const CParticleObjectView::Start& s,
 }  // namespace
 
 math::Vector3 CParticleObjectView::GetFlightOffset(float frame, float x) const {
-  return ParticleFlightOffset(start_, *emitter_, frame, x);
+  return ParticleFlightOffset(start_, emitter_->freeFall, emitter_->mass, emitter_->airResistance,
+                              frame, x);
 }
 
 bool CParticleObjectView::UpdatePosition(const ParticleInstance& instance,
                                          const CEmitterPos& emitterPos,
                                          const math::Quaternion& emitterRot, float frame) {
-  return UpdatePositionAt(instance, emitterPos, emitterRot, ReferencedFrame(instance, frame));
+  return PlaceAt(instance, emitterPos, emitterRot, ReferencedFrame(instance, frame));
 }
 
 bool CParticleObjectView::UpdatePositionAt(const ParticleInstance& instance,
                                            const CEmitterPos& emitterPos,
                                            const math::Quaternion& emitterRot, float f) {
-  const float life = float(emitter_->particleLife);
+  return PlaceAt(instance, emitterPos, emitterRot, f);
+}
+
+// What the placement of a particle reads besides its start values, the same for every particle
+// of an emitter in a frame: worked out once for a run of them.
+struct CParticleObjectView::PlaceValues {
+  const CEmitter* emitter = nullptr;
+  float life = 0.0f;
+  int32_t linkType = 0;
+  bool freeFall = false;
+  float mass = 0.0f, airResistance = 0.0f;
+  math::Vector3 emitterPosition{0.0f, 0.0f, 0.0f};
+  math::Matrix emitterRotation;  // for the link types 2 and 3
+  math::Matrix world;
+
+  PlaceValues(const CEmitter& e, const ParticleInstance& instance, const CEmitterPos& emitterPos,
+              const math::Quaternion& emitterRot)
+      : emitter(&e),
+        life(float(e.particleLife)),
+        linkType(e.emitterLinkType),
+        freeFall(e.freeFall),
+        mass(e.mass),
+        airResistance(e.airResistance),
+        emitterPosition(PosOf(emitterPos)),
+        world(instance.world) {
+    if (linkType == 2 || linkType == 3) {
+      emitterRotation = RotationFrom(emitterRot);
+    } else {
+      math::MatrixIdentity(&emitterRotation);
+    }
+  }
+};
+
+bool CParticleObjectView::PlaceAt(const ParticleInstance& instance, const CEmitterPos& emitterPos,
+                                  const math::Quaternion& emitterRot, float f) {
+  return PlaceWith(PlaceValues(*emitter_, instance, emitterPos, emitterRot), f);
+}
+
+[[gnu::always_inline]] inline bool CParticleObjectView::PlaceWith(const PlaceValues& run,
+                                                                  float f) {
+  const float life = run.life;
   float x = life > 0.0f ? (f - start_.spawnFrame) / life : 0.0f;
   x = std::clamp(x, 0.0f, 1.0f);
   if (!(x == x)) x = 0.0f;
-  const math::Vector3 d = ParticleFlightOffset(start_, *emitter_, f, x);
-  const math::Vector3 e = PosOf(emitterPos);
+  const math::Vector3 d =
+      ParticleFlightOffset(start_, run.freeFall, run.mass, run.airResistance, f, x);
+  const math::Vector3 e = run.emitterPosition;
   math::Vector3 local;
-  switch (emitter_->emitterLinkType) {
+  switch (run.linkType) {
     case 0:
       local = Add(start_.spawnPosition, d);
       break;
@@ -287,27 +330,16 @@ bool CParticleObjectView::UpdatePositionAt(const ParticleInstance& instance,
       break;
     case 2:
       local = Add(Sub(start_.spawnPosition, start_.spawnOffset),
-                  Transform(Add(start_.spawnOffset, d), RotationFrom(emitterRot)));
+                  Transform(Add(start_.spawnOffset, d), run.emitterRotation));
       break;
     case 3:
-      local = Add(e, Transform(Add(start_.spawnOffset, d), RotationFrom(emitterRot)));
+      local = Add(e, Transform(Add(start_.spawnOffset, d), run.emitterRotation));
       break;
     default:
       return false;
   }
-  worldPosition_ = Transform(local, instance.world);
+  worldPosition_ = Transform(local, run.world);
   return true;
-}
-
-float CParticleObjectView::FadeFactor(float age) const {
-  const float life = float(emitter_->particleLife);
-  float factor = 1.0f;
-  if (start_.fadeInFrames != 0.0f && age < start_.fadeInFrames) {
-    factor = age / start_.fadeInFrames;
-  } else if (start_.fadeOutFrames != 0.0f && age >= life - start_.fadeOutFrames) {
-    factor = (life - age) / start_.fadeOutFrames;
-  }
-  return std::clamp(factor, 0.0f, 1.0f);
 }
 
 bool CParticleObjectView::UpdateParticle(bool visible, const ParticleInstance& instance,
@@ -315,8 +347,8 @@ bool CParticleObjectView::UpdateParticle(bool visible, const ParticleInstance& i
                                          const ParticleFrame& scene,
                                          CParticleBillboardDrawer& drawer,
                                          std::vector<CPolyObject*>& polygons, float frame) {
-  return UpdateParticleAt(visible, instance, values, softFogEdge, scene, drawer, polygons,
-                          ReferencedFrame(instance, frame));
+  return LookAt(visible, instance, values, softFogEdge, scene, drawer, polygons,
+                ReferencedFrame(instance, frame));
 }
 
 bool CParticleObjectView::UpdateParticleAt(bool visible, const ParticleInstance& instance,
@@ -324,6 +356,13 @@ bool CParticleObjectView::UpdateParticleAt(bool visible, const ParticleInstance&
                                            const ParticleFrame& scene,
                                            CParticleBillboardDrawer& drawer,
                                            std::vector<CPolyObject*>& polygons, float f) {
+  return LookAt(visible, instance, values, softFogEdge, scene, drawer, polygons, f);
+}
+
+[[gnu::always_inline]] inline bool CParticleObjectView::LookAt(
+    bool visible, const ParticleInstance& instance, const EmitterFrameValues& values,
+    bool softFogEdge, const ParticleFrame& scene, CParticleBillboardDrawer& drawer,
+    std::vector<CPolyObject*>& polygons, float f) {
   const CEmitter& e = *emitter_;
   const float age = f - start_.spawnFrame;
   const float life = float(e.particleLife);
@@ -336,6 +375,22 @@ bool CParticleObjectView::UpdateParticleAt(bool visible, const ParticleInstance&
   float t = life > 0.0f ? age / life : 0.0f;
   t = std::clamp(t, 0.0f, 1.0f);
 
+  // A posture outside 0 to 5, or an aim at another emitter without an effect to find it in,
+  // fails the frame before the look changes.
+  if (e.postureType < 0 || e.postureType > 5) return false;
+  if (e.postureType == 4 && targetIndex_ != -1 && instance.effect == nullptr) return false;
+
+  Look& look = look_;
+  look.angleX = Lerp(start_.startAngleX, start_.endAngleX, t);
+  look.angleY = Lerp(start_.startAngleY, start_.endAngleY, t);
+  look.angleZ = Lerp(start_.startAngleZ, start_.endAngleZ, t);
+  look.size = Lerp(start_.startSize, start_.endSize, t) * values.size * instance.scale.x;
+  look.width = Lerp(start_.startSizeX, start_.endSizeX, t) * values.sizeX * look.size;
+  look.height = Lerp(start_.startSizeY, start_.endSizeY, t) * values.sizeY * look.size;
+  look.alpha = FadeFactor(age) * values.alpha;
+
+  // Only billboards and polygon particles are turned and drawn.
+  if (e.kind != 0 && e.kind != 1) return true;
   math::Vector3 up = scene.cameraUp, right = scene.cameraRight;
   math::Vector3 target = scene.cameraPosition;
   bool facing = true;
@@ -365,8 +420,8 @@ bool CParticleObjectView::UpdateParticleAt(bool visible, const ParticleInstance&
     case 4:
       up = {0.0f, 1.0f, 0.0f};
       right = {1.0f, 0.0f, 0.0f};
-      if (targetIndex_ != -1) {
-        if (instance.effect == nullptr) return false;
+      // Only a polygon particle turns to the aim.
+      if (targetIndex_ != -1 && e.kind == 1) {
         if (const CEmitter* aim = instance.effect->GetEmitter(targetIndex_); aim != nullptr) {
           target = PosOf(aim->GetPosition(f));
         }
@@ -377,20 +432,7 @@ bool CParticleObjectView::UpdateParticleAt(bool visible, const ParticleInstance&
       right = Normalised(Cross(start_.emitterMoveDirection, w));
       break;
     default:
-      return false;
-  }
-
-  Look& look = look_;
-  look.angleX = Lerp(start_.startAngleX, start_.endAngleX, t);
-  look.angleY = Lerp(start_.startAngleY, start_.endAngleY, t);
-  look.angleZ = Lerp(start_.startAngleZ, start_.endAngleZ, t);
-  look.size = Lerp(start_.startSize, start_.endSize, t) * values.size * instance.scale.x;
-  look.width = Lerp(start_.startSizeX, start_.endSizeX, t) * values.sizeX * look.size;
-  look.height = Lerp(start_.startSizeY, start_.endSizeY, t) * values.sizeY * look.size;
-  look.alpha = FadeFactor(age) * values.alpha;
-  for (int i = 0; i < 4; ++i) {
-    look.mulColour[i] = values.mulColour[i];
-    look.addColour[i] = values.addColour[i];
+      break;
   }
 
   if (e.kind == 0) {
@@ -409,20 +451,50 @@ bool CParticleObjectView::UpdateParticleAt(bool visible, const ParticleInstance&
     quad.angleY = look.angleY;
     quad.angleZ = look.angleZ;
     for (int i = 0; i < 4; ++i) {
-      quad.mulColour[i] = look.mulColour[i];
-      quad.addColour[i] = look.addColour[i];
+      quad.mulColour[i] = values.mulColour[i];
+      quad.addColour[i] = values.addColour[i];
     }
     quad.alpha = look.alpha;
     billboard().AddQuad(quad, softFogEdge, values.distanceSq, drawer, age);
     return true;
   }
   if (e.kind == 1) {
-    return UpdatePolygonObject(instance, instance.rotation, target, up, right, scene, polygons);
+    return UpdatePolygonObject(instance, values, instance.rotation, target, up, right, scene,
+                               polygons);
   }
   return true;
 }
 
+bool CParticleObjectView::UpdateRun(CParticleObjectView* first, CParticleObjectView* last,
+                                    bool place, bool update, bool visible,
+                                    const ParticleInstance& instance,
+                                    const EmitterFrameValues& values, bool softFogEdge,
+                                    const ParticleFrame& scene, CParticleBillboardDrawer& drawer,
+                                    std::vector<CPolyObject*>& polygons, float emitterFrame) {
+  bool ok = true;
+  if (first == last) return ok;
+  PlaceValues run(*first->emitter_, instance, values.position, values.rotation);
+  for (CParticleObjectView* particle = first; particle != last; ++particle) {
+    if (place) {
+      // A run is one emitter's particles; one from another copy of it gets its own values.
+      if (particle->emitter_.get() != run.emitter) {
+        run = PlaceValues(*particle->emitter_, instance, values.position, values.rotation);
+      }
+      particle->PlaceWith(run, emitterFrame);
+    }
+    if (!update) continue;
+    if (!particle->LookAt(visible, instance, values, softFogEdge, scene, drawer, polygons,
+                          emitterFrame)) {
+      ok = false;
+      update = false;
+      if (!place) break;
+    }
+  }
+  return ok;
+}
+
 bool CParticleObjectView::UpdatePolygonObject(const ParticleInstance& instance,
+                                              const EmitterFrameValues& values,
                                               const math::Matrix& rotation,
                                               const math::Vector3& target, const math::Vector3& up,
                                               const math::Vector3& right,
@@ -450,8 +522,8 @@ bool CParticleObjectView::UpdatePolygonObject(const ParticleInstance& instance,
   object.scale = {instance.scale.x * look_.width, instance.scale.y * look_.height,
                   instance.scale.z * look_.size};
   for (int i = 0; i < 4; ++i) {
-    object.mulColour[i] = look_.mulColour[i] * instance.mulColour[i];
-    object.addColour[i] = look_.addColour[i] + instance.addColour[i];
+    object.mulColour[i] = values.mulColour[i] * instance.mulColour[i];
+    object.addColour[i] = values.addColour[i] + instance.addColour[i];
   }
   object.alpha = look_.alpha;
   for (int i = 0; i < 3; ++i) object.switches[i] = instance.drawSwitch[i];

@@ -7,6 +7,7 @@
 // camera's driver (2) or nothing at all (3, camera shake, kept and ignored).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,17 +95,15 @@ class CParticleObjectView {
   CParticleObjectView();
   CParticleObjectView(const CParticleObjectView&) = delete;
   CParticleObjectView& operator=(const CParticleObjectView&) = delete;
-  virtual ~CParticleObjectView() { Release(); }
+  ~CParticleObjectView() { Release(); }
 
-  void SetManagers(CGameTextureManager* textures, CResourceManager* resources) {
-    textureManager_ = textures;
-    resourceManager_ = resources;
-  }
   // Particle j of the n of emitter i of the build's copy of the effect: its start values from
-  // `generator`, then its billboard pictures or polygon model. False for an emitter index
-  // outside the effect, a kind above 3 or a polygon model that does not load or build.
+  // `generator`, then its billboard pictures (through `textures`) or polygon model (through
+  // `resources`). False for an emitter index outside the effect, a kind above 3 or a polygon
+  // model that does not load or build.
   bool Init(const EffectSnapshot& effect, int32_t i, int32_t j, int32_t n,
-            math::CRand521& generator, CSurfaceTextureManager* buildContext);
+            math::CRand521& generator, CSurfaceTextureManager* buildContext,
+            CGameTextureManager* textures = nullptr, CResourceManager* resources = nullptr);
   void Release();
 
   // The draws of the start values, in their fixed order.
@@ -124,6 +123,15 @@ class CParticleObjectView {
                         const EmitterFrameValues& values, bool softFogEdge,
                         const ParticleFrame& scene, CParticleBillboardDrawer& drawer,
                         std::vector<CPolyObject*>& polygons, float emitterFrame);
+  // The view's walk over the particles [first, last) of one emitter, all at the frame the
+  // emitter runs on: each is placed (when `place`; only for a link type 0 to 3) and then
+  // updated (when `update`), with both steps inlined into the one loop. After a failed update
+  // the rest are only placed; false when an update failed.
+  static bool UpdateRun(CParticleObjectView* first, CParticleObjectView* last, bool place,
+                        bool update, bool visible, const ParticleInstance& instance,
+                        const EmitterFrameValues& values, bool softFogEdge,
+                        const ParticleFrame& scene, CParticleBillboardDrawer& drawer,
+                        std::vector<CPolyObject*>& polygons, float emitterFrame);
   bool UpdateCamera(const ParticleInstance& instance, const CEmitterPos& emitterPos,
                     const math::Quaternion& emitterRot, CSQT& camera, float frame);
 
@@ -134,7 +142,16 @@ class CParticleObjectView {
   // the motion runs, the linked instance's (0 when there is none).
   float ReferencedFrame(const ParticleInstance& instance, float frame) const;
   // The fade factor at an age: rising over the fade-in, falling over the fade-out, else 1.
-  float FadeFactor(float age) const;
+  float FadeFactor(float age) const {
+    const float life = float(emitter_->particleLife);
+    float factor = 1.0f;
+    if (start_.fadeInFrames != 0.0f && age < start_.fadeInFrames) {
+      factor = age / start_.fadeInFrames;
+    } else if (start_.fadeOutFrames != 0.0f && age >= life - start_.fadeOutFrames) {
+      factor = (life - age) / start_.fadeOutFrames;
+    }
+    return std::clamp(factor, 0.0f, 1.0f);
+  }
 
   int32_t emitterIndex() const { return emitterIndex_; }
   const CEmitter& emitter() const { return *emitter_; }
@@ -162,22 +179,30 @@ class CParticleObjectView {
   const Start& start() const { return start_; }
   int32_t targetIndex() const { return targetIndex_; }
 
-  // What the last UpdateParticle computed (for the tests and the tool).
+  // What the last UpdateParticle computed (for the tests and the tool). The colours are the
+  // emitter's of that frame, the same for all its particles (EmitterFrameValues).
   struct Look {
     float width = 0, height = 0, size = 0;
     float angleX = 0, angleY = 0, angleZ = 0;
     float alpha = 0;
-    float mulColour[4] = {1, 1, 1, 1};
-    float addColour[4] = {0, 0, 0, 0};
   };
   const Look& look() const { return look_; }
 
  private:
-  bool SetupPolygonObject(const EffectSnapshot& effect, CSurfaceTextureManager* buildContext);
-  bool UpdatePolygonObject(const ParticleInstance& instance, const math::Matrix& rotation,
-                           const math::Vector3& target, const math::Vector3& up,
-                           const math::Vector3& right, const ParticleFrame& scene,
-                           std::vector<CPolyObject*>& polygons);
+  bool SetupPolygonObject(const EffectSnapshot& effect, CSurfaceTextureManager* buildContext,
+                          CResourceManager* resources);
+  // The bodies of UpdatePositionAt and UpdateParticleAt, inlined where they are used.
+  struct PlaceValues;
+  bool PlaceAt(const ParticleInstance& instance, const CEmitterPos& emitterPos,
+               const math::Quaternion& emitterRot, float f);
+  bool PlaceWith(const PlaceValues& run, float f);
+  bool LookAt(bool visible, const ParticleInstance& instance, const EmitterFrameValues& values,
+              bool softFogEdge, const ParticleFrame& scene, CParticleBillboardDrawer& drawer,
+              std::vector<CPolyObject*>& polygons, float f);
+  bool UpdatePolygonObject(const ParticleInstance& instance, const EmitterFrameValues& values,
+                           const math::Matrix& rotation, const math::Vector3& target,
+                           const math::Vector3& up, const math::Vector3& right,
+                           const ParticleFrame& scene, std::vector<CPolyObject*>& polygons);
 
   int32_t emitterIndex_ = 0;
   std::shared_ptr<const CEmitter> emitter_;
@@ -191,8 +216,6 @@ class CParticleObjectView {
   std::unique_ptr<CParticleBillboard> billboard_;
   CCachedResource* polygonData_ = nullptr;  // one reference
   CPolyObject* polygonObject_ = nullptr;    // one reference
-  CGameTextureManager* textureManager_ = nullptr;
-  CResourceManager* resourceManager_ = nullptr;
 };
 
 }  // namespace teskengine

@@ -1,6 +1,8 @@
 // The small vector helpers the particle views share (row vectors, as everywhere in 3D).
 #pragma once
 
+#include <cstring>
+
 #include "engine3d/particles/particle_effect.h"
 #include "foundation/math_kit.h"
 
@@ -25,14 +27,21 @@ inline bool IsZero(const math::Vector3& v) { return v.x == 0.0f && v.y == 0.0f &
 inline math::Vector3 PosOf(const CEmitterPos& p) { return {p.x, p.y, p.z}; }
 // v as a point under m (divided by w when w is neither 1 nor 0).
 // The same arithmetic as math::TransformVector3, written here so that the per-particle loops
-// inline it.
+// inline it: the four columns are worked out side by side, each lane with the same products and
+// sums in the same order as one column alone, so the results are the same to the bit.
 inline math::Vector3 Transform(const math::Vector3& v, const math::Matrix& matrix) {
-  const float* m = matrix.m;
-  const float x = v.x, y = v.y, z = v.z;
-  float tx = x * m[0] + y * m[4] + z * m[8] + m[12];
-  float ty = x * m[1] + y * m[5] + z * m[9] + m[13];
-  float tz = x * m[2] + y * m[6] + z * m[10] + m[14];
-  const float w = x * m[3] + y * m[7] + z * m[11] + m[15];
+  using Row = float __attribute__((vector_size(16)));
+  Row r0, r1, r2, r3;
+  std::memcpy(&r0, matrix.m + 0, sizeof r0);
+  std::memcpy(&r1, matrix.m + 4, sizeof r1);
+  std::memcpy(&r2, matrix.m + 8, sizeof r2);
+  std::memcpy(&r3, matrix.m + 12, sizeof r3);
+  Row t = Row{v.x, v.x, v.x, v.x} * r0;
+  t = t + Row{v.y, v.y, v.y, v.y} * r1;
+  t = t + Row{v.z, v.z, v.z, v.z} * r2;
+  t = t + r3;
+  float tx = t[0], ty = t[1], tz = t[2];
+  const float w = t[3];
   if (w != 1.0f && w != 0.0f) {
     const float r = 1.0f / w;
     tx *= r;

@@ -112,12 +112,14 @@ int ParticlesVerb(const std::vector<std::string>& args) {
         continue;
       }
       const auto& look = p.look();
+      static const teskengine::EmitterFrameValues kNoValues;
+      const teskengine::EmitterFrameValues* values = view.frameValues(size_t(p.emitterIndex()));
+      const float* mul = (values != nullptr ? *values : kNoValues).mulColour;
       std::printf(
           "particle %zu %d alive %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n",
           i, p.emitterIndex(), p.worldPosition().x,
           p.worldPosition().y, p.worldPosition().z, look.width, look.height, look.angleX,
-          look.angleY, look.angleZ, look.mulColour[0], look.mulColour[1], look.mulColour[2],
-          look.mulColour[3], look.alpha);
+          look.angleY, look.angleZ, mul[0], mul[1], mul[2], mul[3], look.alpha);
     }
   }
   return 0;

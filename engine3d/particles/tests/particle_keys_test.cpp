@@ -312,4 +312,64 @@ TEST(ParticleRandom, PointsInSphereAndDisc) {
   EXPECT_EQ(ones.index, 199);
 }
 
+// The ball and disc draws against trying one point at a time with NextUniform: the same points,
+// bit for bit, and the same words consumed, across many refills of the generator's state (tries
+// that straddle the end of the state included) and with tries missing in a row.
+TEST(ParticleRandom, BallAndDiscDrawsTakeTheirWordsOneTryAtATime) {
+  const auto ball = [](float r, math::CRand521& words) -> math::Vector3 {
+    for (int attempt = 0; attempt < teskengine::kDrawTries; ++attempt) {
+      const float x = teskengine::NextUniform(words) * 2.0f - 1.0f;
+      const float y = teskengine::NextUniform(words) * 2.0f - 1.0f;
+      const float z = teskengine::NextUniform(words) * 2.0f - 1.0f;
+      if (x * x + y * y + z * z <= 1.0f) return {x * r, y * r, z * r};
+    }
+    return {r, 0.0f, 0.0f};
+  };
+  const auto disc = [](float r, math::CRand521& words) -> math::Vector3 {
+    for (int attempt = 0; attempt < teskengine::kDrawTries; ++attempt) {
+      const float x = teskengine::NextUniform(words) * 2.0f - 1.0f;
+      const float z = teskengine::NextUniform(words) * 2.0f - 1.0f;
+      if (x * x + z * z <= 1.0f) return {x * r, 0.0f, z * r};
+    }
+    return {r, 0.0f, 0.0f};
+  };
+  const auto same = [](const math::Vector3& a, const math::Vector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  };
+  for (uint32_t seed : {1u, 31u, 977u}) {
+    math::CRand521 generator, words;
+    generator.Seed(seed);
+    words.Seed(seed);
+    for (int i = 0; i < 3000; ++i) {
+      // A lone word now and then shifts where the tries fall against the end of the state.
+      if (i % 7 == 0) {
+        ASSERT_EQ(generator.Next(), words.Next());
+      }
+      const bool inDisc = i % 5 == 0;
+      const math::Vector3 p = inDisc ? teskengine::RandomPointInDisc(1.5f, generator)
+                                     : teskengine::RandomPointInSphere(1.5f, generator);
+      const math::Vector3 q = inDisc ? disc(1.5f, words) : ball(1.5f, words);
+      ASSERT_TRUE(same(p, q)) << seed << " " << i;
+      ASSERT_EQ(generator.index, words.index) << seed << " " << i;
+      ASSERT_EQ(generator.refillCount, words.refillCount) << seed << " " << i;
+    }
+    EXPECT_GT(generator.refillCount, 20);
+  }
+  // Misses in a row: words of 1 (outside) and then, from word 12 on, 0.5 (the centre); the
+  // point is the centre of the fifth try, its words the last consumed; then the tries that
+  // straddle the state's end.
+  math::CRand521 mixed, reference;
+  for (int32_t k = 0; k < math::CRand521::kWords; ++k) {
+    mixed.state[k] = k < 12 ? 0xFFFFFFFFu : 0x80000000u;
+  }
+  reference = mixed;
+  EXPECT_TRUE(same(teskengine::RandomPointInSphere(2, mixed), ball(2, reference)));
+  EXPECT_EQ(mixed.index, 14);
+  EXPECT_EQ(reference.index, 14);
+  mixed.index = reference.index = math::CRand521::kWords - 5;
+  EXPECT_TRUE(same(teskengine::RandomPointInSphere(2, mixed), ball(2, reference)));
+  EXPECT_EQ(mixed.index, reference.index);
+  EXPECT_EQ(mixed.refillCount, reference.refillCount);
+}
+
 }  // namespace
