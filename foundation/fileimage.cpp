@@ -22,7 +22,7 @@ bool CFileImageAnalyser::ReadFixedString(std::string& out, uint32_t n) {
   return true;
 }
 
-bool CFileImageAnalyser::ReadString(std::string& out) {
+bool CFileImageAnalyser::ReadTextToNul(std::string& out) {
   if (cursor_ == end_) return false;
   const void* nul = std::memchr(cursor_, 0, GetRemaining());
   if (nul == nullptr) {

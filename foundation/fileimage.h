@@ -70,8 +70,16 @@ class CFileImageAnalyser {
   // Consumes exactly n bytes; the text is the bytes up to the first NUL among them.
   bool ReadFixedString(std::string& out, uint32_t n);
   // The text up to the next NUL; the cursor ends after the NUL. Without a NUL before the end it
-  // returns false with the cursor left at the end (the output stays unchanged).
-  bool ReadString(std::string& out);
+  // returns false with the cursor left at the end (the output stays unchanged). Most texts of a
+  // record are empty: those take one byte inline.
+  bool ReadString(std::string& out) {
+    if (cursor_ != end_ && *cursor_ == 0) {
+      out.clear();
+      ++cursor_;
+      return true;
+    }
+    return ReadTextToNul(out);
+  }
   // Copies n bytes to `destination` (which may be null only when n is 0).
   bool ReadBytes(void* destination, uint32_t n);
 
@@ -81,6 +89,7 @@ class CFileImageAnalyser {
 
  private:
   bool Has(size_t n) const { return n <= GetRemaining(); }
+  bool ReadTextToNul(std::string& out);
   uint32_t TakeU32() {
     const uint32_t value = uint32_t(cursor_[0]) | (uint32_t(cursor_[1]) << 8) |
                            (uint32_t(cursor_[2]) << 16) | (uint32_t(cursor_[3]) << 24);

@@ -3,6 +3,7 @@
 #include "parts/core/cg_sprite.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/debug_output.h"
 #include "foundation/engine_text.h"
@@ -139,6 +140,27 @@ bool CCGSprite::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteUInt(deformMode_);
   WriteSurfaceArea(writer, area_);
   return true;
+}
+
+void CCGSprite::SaveEmptyFramed(fileimage::CFileImageMaker& writer) {
+  writer.WriteUInt(kType);
+  writer.WriteString(std::string());
+  writer.WriteUInt(0);
+  WriteSurfaceArea(writer, common::CRect());
+}
+
+bool CCGSprite::SkipEmptyRecord(fileimage::CFileImageAnalyser& reader) {
+  // An empty name (its NUL), the mode and the four fields of the area, all zero.
+  constexpr uint32_t kEmptyRecordSize = 1 + 4 + 16;
+  if (reader.GetRemaining() < kEmptyRecordSize) return false;
+  const uint8_t* at = reader.GetPosition();
+  uint64_t first = 0, second = 0;
+  uint32_t third = 0;
+  std::memcpy(&first, at, 8);
+  std::memcpy(&second, at + 8, 8);
+  std::memcpy(&third, at + 16, 4);
+  if ((first | second | third | at[20]) != 0) return false;
+  return reader.Skip(kEmptyRecordSize);
 }
 
 bool CCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader) {

@@ -43,6 +43,13 @@ class CCGSprite final : public CSpriteBase {
   // Stored when all four are 0 or more; otherwise nothing changes.
   void SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height);
 
+  // The framed record (type code first) of a new CG sprite, which has no name, mode 0 and an
+  // all-zero surface area.
+  static void SaveEmptyFramed(fileimage::CFileImageMaker& writer);
+  // Consumes the record of a new CG sprite and gives true when it comes next; false, reading
+  // nothing, for any other record.
+  static bool SkipEmptyRecord(fileimage::CFileImageAnalyser& reader);
+
   const std::string& GetCGName() const { return name_; }
   uint32_t GetDeformMode() const { return deformMode_; }
   const common::CRect& GetSurfaceArea() const { return area_; }

@@ -5,6 +5,7 @@
 #include "foundation/engine_text.h"
 #include "foundation/ex_reader_wrapper.h"
 #include "foundation/fileimage.h"
+#include "parts/core/cg_sprite.h"
 #include "parts/core/gui_seam.h"
 #include "parts/core/projection.h"
 
@@ -55,12 +56,7 @@ CLLParts::CLLParts(int32_t number, CSoundManager* soundManager, CFlatEngine* fla
     : number_(number),
       soundManager_(soundManager),
       flatEngine_(flatEngine),
-      surfaceMaker_(surfaceMaker) {
-  const SpriteMakeContext context = MakeContext();
-  for (common::Ref<CSprite>& sprite : sprites_) {
-    sprite = common::AdoptRef(CreateSpriteOfType(kSpriteCG, context));
-  }
-}
+      surfaceMaker_(surfaceMaker) {}
 
 CLLParts::~CLLParts() {
   // The sounds go before the sprites.
@@ -78,29 +74,46 @@ SpriteMakeContext CLLParts::MakeContext() const {
   return context;
 }
 
+CSprite* CLLParts::SlotSprite(uint32_t state) const {
+  common::Ref<CSprite>& slot = sprites_[state];
+  if (slot == nullptr) {
+    slot = common::AdoptRef(CreateSpriteOfType(kSpriteCG, MakeContext()));
+    if ((drawnEmpty_ & (1u << state)) != 0) slot->ClearChanged();
+  }
+  return slot.get();
+}
+
+uint32_t CLLParts::SlotType(uint32_t state) const {
+  return sprites_[state] != nullptr ? sprites_[state]->GetType() : kSpriteCG;
+}
+
+bool CLLParts::SlotHasSurface(uint32_t state) const {
+  return sprites_[state] != nullptr && sprites_[state]->HasSurface();
+}
+
 void CLLParts::SetSpriteType(uint32_t type, uint32_t state) {
   if (state >= kStateCount) return;
-  if (sprites_[state]->GetType() == type) return;
+  if (SlotType(state) == type) return;
   sprites_[state] = common::AdoptRef(CreateSpriteOfType(type, MakeContext()));
   changed_ = true;
 }
 
 CSprite* CLLParts::GetSprite(uint32_t state) const {
-  return state < kStateCount ? sprites_[state].get() : nullptr;
+  return state < kStateCount ? SlotSprite(state) : nullptr;
 }
 
 CSprite* CLLParts::GetSpriteOfKind(uint32_t type, uint32_t state) {
   if (state >= kStateCount) return nullptr;
   SetSpriteType(type, state);
-  return sprites_[state]->GetType() == type ? sprites_[state].get() : nullptr;
+  return SlotType(state) == type ? SlotSprite(state) : nullptr;
 }
 
 int32_t CLLParts::ResolveState(int32_t state) const {
   // Scripts pass states unchecked.
   if (!IsPartState(state)) return 1;
   if (!clipAllowed_) return state;
-  if (sprites_[state]->HasSurface()) return state;
-  if (state == 3 && sprites_[2]->HasSurface()) return 2;
+  if (SlotHasSurface(uint32_t(state))) return state;
+  if (state == 3 && SlotHasSurface(2)) return 2;
   return 1;
 }
 
@@ -120,7 +133,9 @@ std::string CLLParts::GetSoundName(uint32_t state) const {
 bool CLLParts::HitTest(int32_t x, int32_t y, int32_t state, const CPartsProjection& projection,
                        bool alphaTest) {
   if (!IsPartState(state)) return false;
-  return sprites_[ResolveState(state)]->HitTest(x, y, projection, alphaTest);
+  // An empty CG sprite has nothing to hit.
+  const common::Ref<CSprite>& sprite = sprites_[ResolveState(state)];
+  return sprite != nullptr && sprite->HitTest(x, y, projection, alphaTest);
 }
 
 void CLLParts::Draw(IPartsComponent& component, const CPartsProjection& parentProjection) {
@@ -130,6 +145,11 @@ void CLLParts::Draw(IPartsComponent& component, const CPartsProjection& parentPr
     CPartsProjection projection(parentProjection);
     projection.show = parentProjection.show && int32_t(entry.state) == shown;
     CSprite* sprite = sprites_[entry.state].get();
+    if (sprite == nullptr) {
+      // An empty CG sprite draws nothing; only its change mark would be cleared.
+      drawnEmpty_ |= uint8_t(1u << entry.state);
+      continue;
+    }
     sprite->SetSpriteFlag(mipmap);
     sprite->Draw(projection);
     sprite->ClearChanged();
@@ -140,7 +160,11 @@ bool CLLParts::Save(fileimage::CFileImageMaker& writer) {
   writer.WriteBool(clipAllowed_);
   writer.WriteUInt(kStateCount);
   for (const common::Ref<CSprite>& sprite : sprites_) {
-    if (!SaveSpriteFramed(*sprite, writer)) return false;
+    if (sprite == nullptr) {
+      CCGSprite::SaveEmptyFramed(writer);
+    } else if (!SaveSpriteFramed(*sprite, writer)) {
+      return false;
+    }
   }
   return true;
 }
@@ -161,7 +185,13 @@ bool CLLParts::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
     uint32_t type = 0;
     if (!reader.ReadUInt(type)) return false;
     SetSpriteType(type, uint32_t(i));
-    CSprite* sprite = sprites_[i].get();
+    // The record of an empty CG sprite leaves a slot without a sprite as it is: the sprite it
+    // stands for would read it into the state it already has.
+    if (sprites_[i] == nullptr && type == kSpriteCG && CCGSprite::SkipEmptyRecord(reader)) {
+      drawnEmpty_ &= uint8_t(~(1u << i));
+      continue;
+    }
+    CSprite* sprite = SlotSprite(uint32_t(i));
     // A kind this build cannot make: its record cannot be read by the stand-in CG sprite.
     if (type >= kFirstSpriteType && type <= kLastSpriteType && sprite->GetType() != type) {
       return false;
@@ -176,7 +206,7 @@ bool CLLParts::DumpText(const std::string& prefix, std::string& out) {
   AppendDumpLine(out, prefix, DumpIntLine(ClipAllowedKey(), clipAllowed_ ? 1 : 0));
   const std::string nested = NestedDumpPrefix(prefix);
   for (const ShownStateLabel& entry : kShownStates) {
-    CSprite* sprite = sprites_[entry.state].get();
+    CSprite* sprite = SlotSprite(entry.state);
     AppendDumpLine(out, prefix, entry.label());
     AppendDumpLine(out, nested, DumpIntLine(PartsTypeKey(), int32_t(sprite->GetType())));
     if (!sprite->DumpText(nested, out)) return false;
@@ -189,7 +219,7 @@ bool CLLParts::LoadFromTree(int32_t passOn, const common::CEXTreeReader& tree) {
   for (const ShownStateLabel& entry : kShownStates) {
     const std::string& label = entry.label();
     SetSpriteType(uint32_t(tree.GetInt(label + "." + PartsTypeKey())), entry.state);
-    if (!sprites_[entry.state]->LoadFromTree(passOn, SubTreeOf(tree, label))) return false;
+    if (!SlotSprite(entry.state)->LoadFromTree(passOn, SubTreeOf(tree, label))) return false;
   }
   changed_ = true;
   return true;

@@ -39,7 +39,8 @@ class CLLParts : public common::RefCounted<IInterface>, public memory::RecycledM
   // Replaces the state's sprite by a new one of the type unless it already is of that type;
   // nothing for a state of 4 or more.
   void SetSpriteType(uint32_t type, uint32_t state);
-  // The state's sprite (borrowed); null for a state of 4 or more.
+  // The state's sprite (borrowed); null for a state of 4 or more. A slot starts without a
+  // sprite and stands for an empty CG sprite, which is made when something asks for it.
   CSprite* GetSprite(uint32_t state) const;
   // The state's sprite as the given kind, replaced first when it is of another kind; null for a
   // state of 4 or more, or when the kind's row is not built (the slot then holds a CG sprite).
@@ -85,6 +86,10 @@ class CLLParts : public common::RefCounted<IInterface>, public memory::RecycledM
 
  private:
   SpriteMakeContext MakeContext() const;
+  // The slot's sprite, an empty CG sprite made first when the slot has none.
+  CSprite* SlotSprite(uint32_t state) const;
+  uint32_t SlotType(uint32_t state) const;
+  bool SlotHasSurface(uint32_t state) const;
 
   int32_t number_;
   std::string soundNames_[kStateCount];
@@ -93,7 +98,10 @@ class CLLParts : public common::RefCounted<IInterface>, public memory::RecycledM
   bool clipAllowed_ = true;
   common::Ref<ISound> cursorOnSound_;
   common::Ref<ISound> keyDownSound_;
-  common::Ref<CSprite> sprites_[kStateCount];
+  // Made on demand (see GetSprite); drawnEmpty_ marks the slots without a sprite that were
+  // drawn since, whose sprite is made with its change mark cleared as the draw would have left it.
+  mutable common::Ref<CSprite> sprites_[kStateCount];
+  uint8_t drawnEmpty_ = 0;
   CSoundManager* soundManager_;
   CFlatEngine* flatEngine_;
   CConstructionSurfaceMaker* surfaceMaker_;

@@ -110,8 +110,20 @@ void CPartsController::SetOwnerState(uint32_t state) {
   if (owner_) owner_->SetState(state);
 }
 
+CPartsController::KeyState& CPartsController::Keys() {
+  if (keyState_ == nullptr) {
+    keyState_ = std::make_unique<KeyState>();
+    keyState_->keys.AdvanceClock(keyClock_);
+  }
+  return *keyState_;
+}
+
 void CPartsController::AdvanceTime(int32_t elapsed) {
-  keys_.AdvanceClock(elapsed);
+  if (keyState_ != nullptr) {
+    keyState_->keys.AdvanceClock(elapsed);
+  } else {
+    keyClock_ = AddClockMs(keyClock_, elapsed);
+  }
   hoverTime_ = AddClockMs(hoverTime_, elapsed);
 }
 
@@ -251,17 +263,21 @@ void CPartsController::UpdatePress(CPartsController* source, int32_t x, int32_t 
 // ---- keys -------------------------------------------------------------------------------------
 
 void CPartsController::UpdateKeys() {
-  keys_.Update(pressed_, released_, held_, repeat_);
-  for (uint32_t key : pressed_) OnKeyDown(key);
-  for (uint32_t key : held_) OnKeyHeld(key);
-  for (uint32_t key : repeat_) OnKeyRepeat(key);
-  for (uint32_t key : released_) OnKeyUp(key);
+  KeyState& state = Keys();
+  state.keys.Update(state.pressed, state.released, state.held, state.repeat);
+  for (uint32_t key : state.pressed) OnKeyDown(key);
+  for (uint32_t key : state.held) OnKeyHeld(key);
+  for (uint32_t key : state.repeat) OnKeyRepeat(key);
+  for (uint32_t key : state.released) OnKeyUp(key);
 }
 
 void CPartsController::LiftAllKeys() {
-  released_.clear();
-  keys_.LiftAll(released_);
-  for (uint32_t key : released_) OnKeyUp(key);
+  // Keys go down only in a poll, which makes the state: without one none is down.
+  if (keyState_ == nullptr) return;
+  KeyState& state = *keyState_;
+  state.released.clear();
+  state.keys.LiftAll(state.released);
+  for (uint32_t key : state.released) OnKeyUp(key);
 }
 
 void CPartsController::OnKeyDown(uint32_t key) {

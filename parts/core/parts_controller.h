@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/recycled_memory.h"
@@ -124,7 +125,8 @@ class CPartsController : public IEventSender, public memory::RecycledMemory {
   IPartsComponent* GetComponent() const;
   // The parts number of the top component of this controller's component tree.
   int32_t GetRootNumber() const;
-  CKey& GetKeys() { return keys_; }
+  // Made at the first use: most parts never take the keyboard focus.
+  CKey& GetKeys() { return Keys().keys; }
 
   bool IsLeftHeld() const { return leftHeld_; }
   bool IsClicked() const { return clicked_; }
@@ -143,6 +145,14 @@ class CPartsController : public IEventSender, public memory::RecycledMemory {
   void ClearPressActive() { pressActive_ = false; }
 
  private:
+  // The key table and the lists one poll fills.
+  struct KeyState : public memory::RecycledMemory {
+    CKey keys{80, 500};
+    std::vector<uint32_t> pressed, released, held, repeat;
+  };
+
+  // The key state, made on first use with the repeat clock counted so far.
+  KeyState& Keys();
   void SetOwnerState(uint32_t state);
   bool IsClickable() const;
   void PlayPartSound(int32_t state);
@@ -150,7 +160,9 @@ class CPartsController : public IEventSender, public memory::RecycledMemory {
   IGUIPartsView* owner_;
   bool leftHeld_ = false;
   bool clicked_ = false;
-  CKey keys_{80, 500};
+  std::unique_ptr<KeyState> keyState_;
+  // The key repeat clock while there is no key state.
+  int32_t keyClock_ = 0;
   bool tracking_ = false;
   int32_t hoverTime_ = 0;
   int32_t lastX_ = 0;
@@ -166,7 +178,6 @@ class CPartsController : public IEventSender, public memory::RecycledMemory {
   bool pressActive_ = false;
   CEventSubject subject_;
   // Reused by every UpdateKeys, so a frame allocates nothing once they have grown.
-  std::vector<uint32_t> pressed_, released_, held_, repeat_;
 };
 
 }  // namespace partsengine

@@ -32,10 +32,14 @@ int64_t HolderClampSide(int64_t v, int64_t limit) {
 
 }  // namespace
 
-CSpriteSurface::CSpriteSurface()
-    : canvasMaker_(canvasmaker::GetCanvasMaker()), graph_(graph::GetGraph()) {}
+CSpriteSurface::CSpriteSurface() : graph_(graph::GetGraph()) {}
 
 CSpriteSurface::~CSpriteSurface() = default;
+
+const CCanvasMaker& CSpriteSurface::GetCanvasMaker() const {
+  if (!canvasMaker_) canvasMaker_.emplace(canvasmaker::GetCanvasMaker());
+  return *canvasMaker_;
+}
 
 void CSpriteSurface::Release() {
   sprite_.reset();
@@ -67,8 +71,8 @@ ISurface* CSpriteSurface::GetSurface() {
   if (common::RefCountOf(current) == 1) return current;
   // Shared (with the CG cache or another holder), or of a count that cannot be read: draw into a
   // private copy.
-  auto copy =
-      common::AdoptRef(canvasMaker_.CreateLike(current, current->GetWidth(), current->GetHeight()));
+  auto copy = common::AdoptRef(
+      GetCanvasMaker().CreateLike(current, current->GetWidth(), current->GetHeight()));
   if (copy == nullptr || graph_.Get() == nullptr) return nullptr;
   graph_.Get()->Copy(copy.get(), 0, 0, current, 0, 0, current->GetWidth(), current->GetHeight());
   sprite_->SetSurface(copy.get());
@@ -235,7 +239,7 @@ bool CSpriteSurface::LoadCGPart(const std::string& name, const common::CRect& re
   if (y + h > H) h = H - y;
   common::Ref<ISurface> part;
   if (w >= 1 && h >= 1 && graph_.Get() != nullptr) {
-    part = common::AdoptRef(canvasMaker_.CreateLike(picture.get(), w, h));
+    part = common::AdoptRef(GetCanvasMaker().CreateLike(picture.get(), w, h));
   }
   if (part == nullptr) return false;
   graph_.Get()->Copy(part.get(), 0, 0, picture.get(), int32_t(x), int32_t(y), int32_t(w),
@@ -247,7 +251,7 @@ bool CSpriteSurface::LoadCGPart(const std::string& name, const common::CRect& re
 bool CSpriteSurface::CreateFilledSurface(int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
                                          int32_t a) {
   if (w < 1 || h < 1 || graph_.Get() == nullptr) return false;
-  auto surface = common::AdoptRef(canvasMaker_.CreateSurface(w, h));
+  auto surface = common::AdoptRef(GetCanvasMaker().CreateSurface(w, h));
   if (surface == nullptr) return false;
   graph_.Get()->Fill(surface.get(), 0, 0, w, h, r, g, b, a);
   SetSurface(surface.get());
@@ -256,7 +260,7 @@ bool CSpriteSurface::CreateFilledSurface(int32_t w, int32_t h, int32_t r, int32_
 
 bool CSpriteSurface::CreatePixelSurface(int32_t w, int32_t h) {
   if (h < 1) return false;
-  auto surface = common::AdoptRef(canvasMaker_.CreatePixelSurface(w, h));
+  auto surface = common::AdoptRef(GetCanvasMaker().CreatePixelSurface(w, h));
   if (surface == nullptr) return false;
   SetSurface(surface.get());
   return true;
@@ -268,8 +272,8 @@ bool CSpriteSurface::CaptureScreen() {
     width = window->GetViewWidth();
     height = window->GetViewHeight();
   }
-  if (width >= 1 && height >= 1 && canvasMaker_.Get() != nullptr) {
-    auto surface = common::AdoptRef(canvasMaker_.CreatePixelSurface(width, height));
+  if (width >= 1 && height >= 1 && GetCanvasMaker().Get() != nullptr) {
+    auto surface = common::AdoptRef(GetCanvasMaker().CreatePixelSurface(width, height));
     if (surface != nullptr) SetSurface(surface.get());
   }
   FillWithAlpha(0, 0, width, height, 0, 0, 0, 0);
@@ -315,7 +319,8 @@ bool CSpriteSurface::ApplyDeform(Deform kind, int32_t w, int32_t h) {
   const int32_t W = source->GetWidth(), H = source->GetHeight();
   const bool mirror = kind == Deform::MirrorX || kind == Deform::MirrorY;
   if (!mirror && (w < 1 || h < 1)) return false;
-  auto result = common::AdoptRef(canvasMaker_.CreateLike(source, mirror ? W : w, mirror ? H : h));
+  auto result =
+      common::AdoptRef(GetCanvasMaker().CreateLike(source, mirror ? W : w, mirror ? H : h));
   if (result == nullptr) return false;
   switch (kind) {
     case Deform::MirrorX:

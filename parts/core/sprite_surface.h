@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/ref.h"
@@ -102,7 +103,9 @@ class CSpriteSurface {
   bool DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t r, int32_t g, int32_t b);
   bool DrawAlphaLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t a);
 
-  const CCanvasMaker& GetCanvasMaker() const { return canvasMaker_; }
+  // The canvas maker is taken at the first surface this holder makes: most holders never make
+  // one (a scene load makes four per part), and taking it locks the maker's global.
+  const CCanvasMaker& GetCanvasMaker() const;
   const CGraph& GetGraph() const { return graph_; }
 
  private:
@@ -131,7 +134,7 @@ class CSpriteSurface {
   bool WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Plot plot);
 
   common::Ref<pirrow::CSprite> sprite_;
-  CCanvasMaker canvasMaker_;
+  mutable std::optional<CCanvasMaker> canvasMaker_;
   CGraph graph_;
   bool shown_ = true;
 };

@@ -134,6 +134,70 @@ TEST(LLPartsTest, NewPartRecordRoundTripsAndEveryCutFails) {
   }
 }
 
+// A part makes its empty CG sprites only when asked for them: an untouched part and one whose
+// four sprites were all asked for save the same bytes, resolve, hit and draw alike, leave the
+// sprites' change marks alike after a draw, and read a record alike, the empty ones and one
+// with a surface area.
+TEST(LLPartsTest, SpritesMadeOnDemandActAsTheEmptyCGSpritesTheyStandFor) {
+  auto Record = [](CLLParts& part) {
+    fileimage::CFileImageMaker out;
+    EXPECT_TRUE(part.Save(out));
+    return out.GetBytes();
+  };
+  auto untouched = MakePart();
+  auto made = MakePart();
+  for (uint32_t s = 0; s < 4; ++s) ASSERT_NE(CGOf(made.get(), s), nullptr);
+  EXPECT_EQ(Record(*untouched), NewPartRecord());
+  EXPECT_EQ(Record(*untouched), Record(*made));
+  for (int32_t state = -1; state <= 4; ++state) {
+    EXPECT_EQ(untouched->ResolveState(state), made->ResolveState(state)) << state;
+    EXPECT_FALSE(untouched->HitTest(1, 1, state, CPartsProjection(100, 100), false)) << state;
+  }
+
+  testsupport::FakePartsComponent component(7, nullptr);
+  auto drawn = MakePart();
+  drawn->Draw(component, CPartsProjection(100, 100));
+  made->Draw(component, CPartsProjection(100, 100));
+  for (uint32_t s = 0; s < 4; ++s) {
+    EXPECT_EQ(drawn->GetSprite(s)->IsChanged(), made->GetSprite(s)->IsChanged()) << s;
+  }
+  EXPECT_FALSE(drawn->GetSprite(2)->IsChanged());
+  EXPECT_TRUE(drawn->GetSprite(0)->IsChanged()) << "state 0 is never drawn";
+
+  // An empty record read after a draw marks the sprite changed, as a read into it would.
+  auto drawnThenRead = MakePart();
+  drawnThenRead->Draw(component, CPartsProjection(100, 100));
+  const std::vector<uint8_t> empty = NewPartRecord();
+  fileimage::CFileImageAnalyser emptyIn(empty);
+  ASSERT_TRUE(drawnThenRead->Load(0, emptyIn));
+  EXPECT_TRUE(emptyIn.IsEnd());
+  for (uint32_t s = 0; s < 4; ++s) EXPECT_TRUE(drawnThenRead->GetSprite(s)->IsChanged()) << s;
+
+  // A CG record with a surface area (no name) in state 2 among empty ones.
+  LeBytes b;
+  b.Raw({1}).U32(4);
+  EmptyCG(b);
+  EmptyCG(b);
+  b.U32(11).Text("").U32(0).I32(1).I32(2).I32(3).I32(4);
+  EmptyCG(b);
+  for (bool askFirst : {false, true}) {
+    auto part = MakePart();
+    if (askFirst) {
+      for (uint32_t s = 0; s < 4; ++s) part->GetSprite(s);
+    }
+    fileimage::CFileImageAnalyser in(b.bytes);
+    ASSERT_TRUE(part->Load(0, in)) << askFirst;
+    EXPECT_TRUE(in.IsEnd());
+    const common::CRect& area = CGOf(part.get(), 2)->GetSurfaceArea();
+    EXPECT_EQ(area.x, 1);
+    EXPECT_EQ(area.y, 2);
+    EXPECT_EQ(area.width, 3);
+    EXPECT_EQ(area.height, 4);
+    EXPECT_EQ(CGOf(part.get(), 1)->GetSurfaceArea().width, 0);
+    EXPECT_EQ(Record(*part), b.bytes) << askFirst;
+  }
+}
+
 TEST(LLPartsTest, StateCountsAndTypeCodesOfARecord) {
   testsupport::PartsWorld world;
   ASSERT_TRUE(world.StartCG({{"pic", PartsPicture::Pattern(4, 2)}}));

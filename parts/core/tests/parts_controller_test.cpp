@@ -113,6 +113,22 @@ TEST_F(PartsControllerTest, KeyRepeatTimelineAndASecondKeyRestartingTheDelay) {
   EXPECT_EQ(keys.GetThreshold(), 500);
 }
 
+// The key table is made at the first poll: the time before it counts toward the first repeat,
+// and lifting before any poll releases nothing.
+TEST_F(PartsControllerTest, KeyClockCountsTheTimeBeforeTheFirstPoll) {
+  hook->SetKey(uint32_t('A'), true);
+  ctrl.LiftAllKeys();
+  EXPECT_TRUE(Take().empty());
+  ctrl.AdvanceTime(300);
+  ctrl.AdvanceTime(150);
+  EXPECT_EQ(ctrl.GetKeys().GetRepeatClock(), 450);
+  ctrl.AdvanceTime(60);
+  EXPECT_EQ(ctrl.GetKeys().GetRepeatClock(), 510);
+  // The poll is due at once (the threshold starts at 0) and sees the new press.
+  ctrl.UpdateKeys();
+  EXPECT_EQ(Take(), (Timeline{"ctrl KeyDown 65", "ctrl KeyHeld 65", "ctrl KeyRepeat 65"}));
+}
+
 TEST_F(PartsControllerTest, LiftAllKeysReleasesInTableOrder) {
   hook->MoveCursor(5, 5);  // the left button counts only over the game area
   for (uint32_t key : {112u, uint32_t('Z'), 1u, uint32_t('A')}) hook->SetKey(key, true);
