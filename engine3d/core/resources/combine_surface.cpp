@@ -51,7 +51,7 @@ int32_t CCombineSurface::FindPlaced(const ISurface* surface) const {
 
 void CCombineSurface::GrowPlacedSlots() {
   // Twice the room, the placed surfaces entered again in order.
-  placedSlots_.assign(std::max<size_t>(128, placedSlots_.size() * 2), 0);
+  placedSlots_.assign(std::max<size_t>(64, placedSlots_.size() * 2), 0);
   const size_t mask = placedSlots_.size() - 1;
   for (size_t i = 0; i < placed_.size(); ++i) {
     size_t at = PointerSlot(placed_[i].surface.get(), mask);
@@ -61,7 +61,7 @@ void CCombineSurface::GrowPlacedSlots() {
 }
 
 inline int32_t CCombineSurface::FindOrSlot(const ISurface* surface, size_t& slot) {
-  if ((placed_.size() + 1) * 4 > placedSlots_.size()) GrowPlacedSlots();
+  if ((placed_.size() + 1) * 2 > placedSlots_.size()) GrowPlacedSlots();
   const size_t mask = placedSlots_.size() - 1;
   size_t at = PointerSlot(surface, mask);
   for (; placedSlots_[at] != 0; at = (at + 1) & mask) {
@@ -89,10 +89,9 @@ inline void CCombineSurface::TakeSquare(int side, int need, common::CRect& out) 
   // gets the three other quarters (its queue was empty, or the square would have come from it).
   SideQueue& taken = sides_[size_t(side)];
   const int quarter = taken.next++;
-  // Without branches: the quarter taken follows no pattern a predictor could learn.
-  const int32_t x = taken.x + (int32_t(quarter & 1) << side);
-  const int32_t y = taken.y + (int32_t((quarter >> 1) & 1) << side);
-  sidesFree_ &= ~(uint32_t(taken.next == taken.end) << side);
+  const int32_t x = taken.x + (quarter & 1 ? int32_t(1) << side : 0);
+  const int32_t y = taken.y + (quarter & 2 ? int32_t(1) << side : 0);
+  if (taken.next == taken.end) sidesFree_ &= ~(1u << side);
   for (int k = side - 1; k >= need; --k) sides_[size_t(k)] = {x, y, queued_++, 1, 4};
   sidesFree_ |= ((1u << side) - 1u) & ~((1u << need) - 1u);
   out = common::CRect(x, y, int32_t(1) << need, int32_t(1) << need);
@@ -110,7 +109,7 @@ bool CCombineSurface::Register(ISurface* surface, Traits traits) {
   size_t slot = 0;
   if (bySide_) {
     // A full square atlas answers before the lookup below: a list tries every atlas in turn.
-    const int need = SideNeeded(w, h);
+    const int need = std::countr_zero(std::bit_ceil(uint32_t(std::max(w, h))));
     const uint32_t fitting = sidesFree_ & ~((1u << need) - 1u);
     if (fitting == 0 || FindOrSlot(surface, slot) >= 0) return false;
     TakeSquare(std::countr_zero(fitting), need, rect);
@@ -238,7 +237,8 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   }
   // The sides that take the surface. A square atlas refuses without any other effect when its
   // mask has none of them; others have every bit set and are always asked.
-  const int need = CCombineSurface::SideNeeded(traits.width, traits.height);
+  const int need =
+      std::countr_zero(std::bit_ceil(uint32_t(std::max(traits.width, traits.height))));
   const uint32_t fitting = ~((1u << need) - 1u);
   // A square atlas without a free square of some side never gets one again (halving only adds
   // smaller ones): the leading atlases known to be so for this side are passed over at once.

@@ -25,7 +25,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -84,11 +83,6 @@ class CCombineSurface {
   // surface whose larger side rounds up to 2^n needs a bit at n or above). Other atlases: all
   // bits.
   uint32_t GetFreeSideMask() const { return bySide_ ? sidesFree_ : ~0u; }
-  // The log2 of the power of two at or above the larger of w and h (both at least 1): the side
-  // of the square a surface takes in a square atlas. Without branches (sizes come in any order).
-  static int SideNeeded(int32_t w, int32_t h) {
-    return std::bit_width(uint32_t(w - 1) | uint32_t(h - 1));
-  }
   // In list order: oldest first.
   std::vector<common::CRect> GetFreeRects() const;
   // In placing order.
@@ -131,9 +125,8 @@ class CCombineSurface {
   uint32_t queued_ = 0;     // the order of the next quarters queued
   std::vector<common::CRect> free_;
   std::vector<CRegistedSurface> placed_;
-  // Placed surfaces by pointer: open addressing, at most a quarter full (a lookup of a surface not
-  // here, the usual one, mostly ends on its first slot); each slot the index in placed_ plus one,
-  // 0 when free.
+  // Placed surfaces by pointer: open addressing, at most half full; each slot the index in
+  // placed_ plus one, 0 when free.
   std::vector<uint32_t> placedSlots_;
 };
 
