@@ -25,8 +25,6 @@ CCombineSurface::CCombineSurface(int32_t width, int32_t height)
     : width_(width),
       height_(height),
       bySide_(width == height && width > 0 && std::has_single_bit(uint32_t(width))) {
-  sideHead_.fill(kLast);
-  sideTail_.fill(kLast);
   if (width > 0 && height > 0) AddFree(common::CRect(0, 0, width, height));
 }
 
@@ -41,37 +39,42 @@ size_t PointerSlot(const ISurface* surface, size_t mask) {
 
 }  // namespace
 
-int32_t CCombineSurface::PlacedIndex::Find(const ISurface* surface) const {
-  if (slots.empty()) return -1;
-  const size_t mask = slots.size() - 1;
-  for (size_t at = PointerSlot(surface, mask); slots[at].surface != nullptr; at = (at + 1) & mask) {
-    if (slots[at].surface == surface) return slots[at].index;
+int32_t CCombineSurface::FindPlaced(const ISurface* surface) const {
+  if (placedSlots_.empty()) return -1;
+  const size_t mask = placedSlots_.size() - 1;
+  for (size_t at = PointerSlot(surface, mask); placedSlots_[at] != 0; at = (at + 1) & mask) {
+    const uint32_t index = placedSlots_[at] - 1;
+    if (placed_[index].surface.get() == surface) return int32_t(index);
   }
   return -1;
 }
 
-void CCombineSurface::PlacedIndex::Insert(ISurface* surface, int32_t index) {
-  if ((count + 1) * 2 > slots.size()) {
-    std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2), Slot{nullptr, -1});
-    old.swap(slots);
-    const size_t mask = slots.size() - 1;
-    for (const Slot& s : old) {
-      if (s.surface == nullptr) continue;
-      size_t at = PointerSlot(s.surface, mask);
-      while (slots[at].surface != nullptr) at = (at + 1) & mask;
-      slots[at] = s;
-    }
+void CCombineSurface::GrowPlacedSlots() {
+  // Twice the room, the placed surfaces entered again in order.
+  placedSlots_.assign(std::max<size_t>(64, placedSlots_.size() * 2), 0);
+  const size_t mask = placedSlots_.size() - 1;
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    size_t at = PointerSlot(placed_[i].surface.get(), mask);
+    while (placedSlots_[at] != 0) at = (at + 1) & mask;
+    placedSlots_[at] = uint32_t(i + 1);
   }
-  const size_t mask = slots.size() - 1;
+}
+
+inline int32_t CCombineSurface::FindOrSlot(const ISurface* surface, size_t& slot) {
+  if ((placed_.size() + 1) * 2 > placedSlots_.size()) GrowPlacedSlots();
+  const size_t mask = placedSlots_.size() - 1;
   size_t at = PointerSlot(surface, mask);
-  while (slots[at].surface != nullptr) at = (at + 1) & mask;
-  slots[at] = {surface, index};
-  ++count;
+  for (; placedSlots_[at] != 0; at = (at + 1) & mask) {
+    const uint32_t index = placedSlots_[at] - 1;
+    if (placed_[index].surface.get() == surface) return int32_t(index);
+  }
+  slot = at;
+  return -1;
 }
 
 const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface) const {
   if (surface == nullptr) return nullptr;
-  const int32_t index = placedIndex_.Find(surface);
+  const int32_t index = FindPlaced(surface);
   return index >= 0 ? &placed_[size_t(index)] : nullptr;
 }
 
@@ -81,85 +84,86 @@ bool CCombineSurface::Register(ISurface* surface) {
                             surface->HasAlpha()});
 }
 
-bool CCombineSurface::Register(ISurface* surface, const Traits& traits) {
+inline void CCombineSurface::TakeSquare(int side, int need, common::CRect& out) {
+  // The oldest square of that side, halved down to the side needed; each side passed through
+  // gets the three other quarters (its queue was empty, or the square would have come from it).
+  SideQueue& taken = sides_[size_t(side)];
+  const int quarter = taken.next++;
+  const int32_t x = taken.x + (quarter & 1 ? int32_t(1) << side : 0);
+  const int32_t y = taken.y + (quarter & 2 ? int32_t(1) << side : 0);
+  if (taken.next == taken.end) sidesFree_ &= ~(1u << side);
+  for (int k = side - 1; k >= need; --k) sides_[size_t(k)] = {x, y, queued_++, 1, 4};
+  sidesFree_ |= ((1u << side) - 1u) & ~((1u << need) - 1u);
+  out = common::CRect(x, y, int32_t(1) << need, int32_t(1) << need);
+}
+
+bool CCombineSurface::Register(ISurface* surface, Traits traits) {
   if (!placed_.empty() && (traits.hasPixel != hasPixel_ || traits.hasAlpha != hasAlpha_)) {
     return false;
   }
-  // A full square atlas answers before the lookup below: a list tries every atlas in turn.
-  if (bySide_ && SideFor(traits.width, traits.height) < 0) return false;
-  if (surface == nullptr || placedIndex_.Find(surface) >= 0) return false;
+  const int32_t w = traits.width, h = traits.height;
+  // An empty surface has no place to take (its rectangle would overlap a neighbour's); a surface
+  // may cover at most half of each side.
+  if (surface == nullptr || w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
   common::CRect rect;
-  if (!Allocate(traits.width, traits.height, rect)) return false;
+  size_t slot = 0;
+  if (bySide_) {
+    // A full square atlas answers before the lookup below: a list tries every atlas in turn.
+    const int need = std::countr_zero(std::bit_ceil(uint32_t(std::max(w, h))));
+    const uint32_t fitting = sidesFree_ & ~((1u << need) - 1u);
+    if (fitting == 0 || FindOrSlot(surface, slot) >= 0) return false;
+    TakeSquare(std::countr_zero(fitting), need, rect);
+  } else {
+    if (FindOrSlot(surface, slot) >= 0 || !TakeFree(w, h, rect)) return false;
+  }
   if (placed_.empty()) {
     hasPixel_ = traits.hasPixel;
     hasAlpha_ = traits.hasAlpha;
     // An atlas that is used at all mostly takes dozens: room for them at once.
     placed_.reserve(32);
   }
-  placedIndex_.Insert(surface, int32_t(placed_.size()));
+  placedSlots_[slot] = uint32_t(placed_.size() + 1);
   placed_.emplace_back(surface, rect);
   return true;
 }
 
-void CCombineSurface::PushSquare(int32_t x, int32_t y, int32_t side) {
-  const int k = std::countr_zero(uint32_t(side));
-  const int32_t at = int32_t(squares_.size());
-  squares_.push_back({x, y, side, kLast});
-  if (sideTail_[size_t(k)] == kLast) {
-    sideHead_[size_t(k)] = at;
-  } else {
-    squares_[size_t(sideTail_[size_t(k)])].next = at;
-  }
-  sideTail_[size_t(k)] = at;
-  sidesFree_ |= 1u << k;
-}
-
 void CCombineSurface::AddFree(const common::CRect& rect) {
   if (bySide_) {
-    PushSquare(rect.x, rect.y, rect.width);
+    // The whole atlas: the one square of its side's queue.
+    const int k = std::countr_zero(uint32_t(rect.width));
+    sides_[size_t(k)] = {rect.x, rect.y, queued_++, 0, 1};
+    sidesFree_ |= 1u << k;
   } else {
     free_.push_back(rect);
   }
 }
 
 void CCombineSurface::ClearFree() {
-  squares_.clear();
-  sideHead_.fill(kLast);
-  sideTail_.fill(kLast);
   sidesFree_ = 0;
   free_.clear();
 }
 
 std::vector<common::CRect> CCombineSurface::GetFreeRects() const {
   if (!bySide_) return free_;
+  // The queues in the order they were filled, each one's quarters in order.
+  std::vector<int> queues;
+  for (uint32_t bits = sidesFree_; bits != 0; bits &= bits - 1) {
+    queues.push_back(std::countr_zero(bits));
+  }
+  std::sort(queues.begin(), queues.end(),
+            [&](int a, int b) { return sides_[size_t(a)].order < sides_[size_t(b)].order; });
   std::vector<common::CRect> out;
-  for (const FreeSquare& square : squares_) {
-    if (square.next != kTaken) out.emplace_back(square.x, square.y, square.side, square.side);
+  for (const int k : queues) {
+    const SideQueue& queue = sides_[size_t(k)];
+    const int32_t side = int32_t(1) << k;
+    for (int i = queue.next; i < queue.end; ++i) {
+      out.emplace_back(queue.x + (i & 1 ? side : 0), queue.y + (i & 2 ? side : 0), side, side);
+    }
   }
   return out;
 }
 
-int CCombineSurface::SideFor(int32_t w, int32_t h) const {
-  if (w < 1 || h < 1 || w > (1 << 30) || h > (1 << 30)) return -1;
-  const int need = std::countr_zero(std::bit_ceil(uint32_t(std::max(w, h))));
-  const uint32_t fitting = sidesFree_ & ~((1u << need) - 1u);
-  return fitting == 0 ? -1 : std::countr_zero(fitting);
-}
-
 bool CCombineSurface::TakeFree(int32_t w, int32_t h, common::CRect& out) {
-  if (bySide_) {
-    const int side = SideFor(w, h);
-    if (side < 0) return false;
-    FreeSquare& square = squares_[size_t(sideHead_[size_t(side)])];
-    out = common::CRect(square.x, square.y, square.side, square.side);
-    sideHead_[size_t(side)] = square.next;
-    if (square.next == kLast) {
-      sideTail_[size_t(side)] = kLast;
-      sidesFree_ &= ~(1u << side);
-    }
-    square.next = kTaken;
-    return true;
-  }
   size_t chosen = free_.size();
   for (size_t i = 0; i < free_.size(); ++i) {
     const common::CRect& r = free_[i];
@@ -170,44 +174,13 @@ bool CCombineSurface::TakeFree(int32_t w, int32_t h, common::CRect& out) {
     }
   }
   if (chosen == free_.size()) return false;
-  out = free_[chosen];
+  common::CRect rect = free_[chosen];
   free_.erase(free_.begin() + std::ptrdiff_t(chosen));
-  return true;
-}
-
-bool CCombineSurface::Allocate(int32_t w, int32_t h, common::CRect& out) {
-  // An empty surface has no place to take (its rectangle would overlap a neighbour's).
-  if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
-  if (bySide_) {
-    // Square atlases: the same halving on plain numbers, each square of the same side.
-    const int side = SideFor(w, h);
-    if (side < 0) return false;
-    FreeSquare& taken = squares_[size_t(sideHead_[size_t(side)])];
-    const int32_t x = taken.x, y = taken.y;
-    int32_t s = taken.side;
-    sideHead_[size_t(side)] = taken.next;
-    if (taken.next == kLast) {
-      sideTail_[size_t(side)] = kLast;
-      sidesFree_ &= ~(1u << side);
-    }
-    taken.next = kTaken;
-    while (w <= s / 2 && h <= s / 2) {
-      const int32_t half = s / 2;
-      PushSquare(x + half, y, half);
-      PushSquare(x, y + half, half);
-      PushSquare(x + half, y + half, half);
-      s = half;
-    }
-    out = common::CRect(x, y, s, s);
-    return true;
-  }
-  common::CRect rect;
-  if (!TakeFree(w, h, rect)) return false;
   while (w <= rect.width / 2 && h <= rect.height / 2) {
     const int32_t hw = rect.width / 2, hh = rect.height / 2;
-    AddFree(common::CRect(rect.x + hw, rect.y, hw, hh));
-    AddFree(common::CRect(rect.x, rect.y + hh, hw, hh));
-    AddFree(common::CRect(rect.x + hw, rect.y + hh, hw, hh));
+    free_.emplace_back(rect.x + hw, rect.y, hw, hh);
+    free_.emplace_back(rect.x, rect.y + hh, hw, hh);
+    free_.emplace_back(rect.x + hw, rect.y + hh, hw, hh);
     rect = common::CRect(rect.x, rect.y, hw, hh);
   }
   out = rect;
@@ -257,16 +230,23 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   // The surface is asked its size and flags once, not once for every atlas tried.
   const CCombineSurface::Traits traits{surface->GetWidth(), surface->GetHeight(),
                                        surface->HasPixel(), surface->HasAlpha()};
-  // The sides that take the surface; none for a size no atlas takes. A square atlas refuses
-  // without any other effect when its mask has none of them.
-  uint32_t fitting = 0;
-  if (traits.width >= 1 && traits.height >= 1 && traits.width <= (1 << 30) &&
-      traits.height <= (1 << 30)) {
-    const int need = std::countr_zero(std::bit_ceil(uint32_t(std::max(traits.width, traits.height))));
-    fitting = ~((1u << need) - 1u);
+  // Past half a side of the list's size (or empty) no atlas of the list takes it, nor a new one.
+  if (traits.width < 1 || traits.height < 1 || traits.width > width_ / 2 ||
+      traits.height > height_ / 2) {
+    return false;
   }
-  for (size_t i = 0; i < atlases_.size(); ++i) {
-    if ((freeSides_[i] & fitting) == 0 && freeSides_[i] != ~0u) continue;
+  // The sides that take the surface. A square atlas refuses without any other effect when its
+  // mask has none of them; others have every bit set and are always asked.
+  const int need =
+      std::countr_zero(std::bit_ceil(uint32_t(std::max(traits.width, traits.height))));
+  const uint32_t fitting = ~((1u << need) - 1u);
+  // A square atlas without a free square of some side never gets one again (halving only adds
+  // smaller ones): the leading atlases known to be so for this side are passed over at once.
+  size_t i = passed_[size_t(need)];
+  while (i < freeSides_.size() && (freeSides_[i] & fitting) == 0) ++i;
+  passed_[size_t(need)] = i;
+  for (; i < freeSides_.size(); ++i) {
+    if ((freeSides_[i] & fitting) == 0) continue;
     if (atlases_[i]->Register(surface, traits)) {
       freeSides_[i] = atlases_[i]->GetFreeSideMask();
       return true;
@@ -282,6 +262,7 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
 void CCombineSurfaceList::Finish() {
   std::erase_if(atlases_, [](const auto& atlas) { return atlas->GetSurfaces().size() < 2; });
   freeSides_.clear();
+  passed_.fill(0);
   for (const auto& atlas : atlases_) {
     atlas->Compact();
     freeSides_.push_back(atlas->GetFreeSideMask());

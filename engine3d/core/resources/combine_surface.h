@@ -12,9 +12,16 @@
 // free rectangles are kept in one queue per side (oldest first), which gives the same choice
 // without the walk. Other atlases walk the list.
 //
+// Such a queue never holds more than the three quarters of one halving: a square of side 2^k is
+// only halved when no smaller side that fits is free, so each side it passes through has an empty
+// queue when its three quarters go in (the whole atlas is the one square of its own queue). A
+// queue is therefore the corner of the square that was halved and the number of its quarters
+// taken, and a placement is a few bit operations on those.
+//
 // Placing is done often (every simple mesh of every model): the placed records lie in one vector
-// and are found by a flat open-addressing table, and the free squares of all sides share one
-// vector, so that a placement allocates nothing beyond the vectors' occasional growth.
+// and are found by a flat open-addressing table, probed once for both the check that the surface
+// is not here yet and its entry, so that a placement allocates nothing beyond the vectors'
+// occasional growth.
 #pragma once
 
 #include <array>
@@ -57,7 +64,7 @@ class CCombineSurface {
     bool hasPixel, hasAlpha;
   };
   // Register with the surface's traits given (surface not null).
-  bool Register(ISurface* surface, const Traits& traits);
+  bool Register(ISurface* surface, Traits traits);
   // Shrinks the atlas to the power-of-two extents its placed rectangles reach; nothing more can
   // be placed afterwards.
   void Compact();
@@ -82,34 +89,29 @@ class CCombineSurface {
   const std::vector<CRegistedSurface>& GetSurfaces() const { return placed_; }
 
  private:
-  // A free square of a square atlas; `next` is the following square of its side's queue.
-  struct FreeSquare {
-    int32_t x, y, side;
-    int32_t next;  // kLast at the end of its queue, kTaken once taken off it
+  // The free squares of one side 2^k of a square atlas: quarters `next` to `end` - 1 of the
+  // square of side 2^(k+1) at (x, y), quarter i lying (i & 1 ? 2^k : 0, i & 2 ? 2^k : 0) from
+  // it (for the whole atlas: quarter 0 of 0 to 1, the atlas itself). `order` is when they were
+  // queued, for the free list in order.
+  struct SideQueue {
+    int32_t x, y;
+    uint32_t order;
+    uint8_t next, end;
   };
-  static constexpr int32_t kLast = -1;
-  static constexpr int32_t kTaken = -2;
-  // Placed surfaces to their index in placed_: open addressing, at most half full.
-  struct PlacedIndex {
-    struct Slot {
-      ISurface* surface;
-      int32_t index;
-    };
-    std::vector<Slot> slots;
-    size_t count = 0;
-    int32_t Find(const ISurface* surface) const;
-    void Insert(ISurface* surface, int32_t index);
-  };
+  // The index in placed_ of the surface, or -1.
+  int32_t FindPlaced(const ISurface* surface) const;
+  // The same, or -1 with `slot` the free slot of placedSlots_ where the next placed surface is
+  // entered (room made first).
+  int32_t FindOrSlot(const ISurface* surface, size_t& slot);
+  void GrowPlacedSlots();
 
-  // A free rectangle for w x h; false when none.
-  bool Allocate(int32_t w, int32_t h, common::CRect& out);
-  // Takes the free rectangle the walk chooses for w x h off the list; false when none fits.
+  // Square atlases: the place of a surface whose larger side rounds up to 2^need, from the
+  // queue of side 2^side (not empty, side >= need).
+  void TakeSquare(int side, int need, common::CRect& out);
+  // Other atlases: the free rectangle the walk chooses for w x h taken off the list and halved
+  // down to the place; false when none fits.
   bool TakeFree(int32_t w, int32_t h, common::CRect& out);
-  // The log2 of the smallest queued side that takes w x h, or -1 (square atlases only).
-  int SideFor(int32_t w, int32_t h) const;
   void AddFree(const common::CRect& rect);
-  // Queues a free square of a square atlas.
-  void PushSquare(int32_t x, int32_t y, int32_t side);
   void ClearFree();
 
   int32_t width_;
@@ -118,15 +120,14 @@ class CCombineSurface {
   bool hasAlpha_ = false;
   // Square atlas of a power-of-two side: free squares by the log2 of their side.
   bool bySide_ = false;
-  // Every square queued since the last clearing, in queuing order; each side's queue runs from
-  // its head through `next`, oldest first.
-  std::vector<FreeSquare> squares_;
-  std::array<int32_t, 32> sideHead_;
-  std::array<int32_t, 32> sideTail_;
+  std::array<SideQueue, 32> sides_{};
   uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
+  uint32_t queued_ = 0;     // the order of the next quarters queued
   std::vector<common::CRect> free_;
   std::vector<CRegistedSurface> placed_;
-  PlacedIndex placedIndex_;
+  // Placed surfaces by pointer: open addressing, at most half full; each slot the index in
+  // placed_ plus one, 0 when free.
+  std::vector<uint32_t> placedSlots_;
 };
 
 // The atlases of one mesh merge, all of one size.
@@ -154,6 +155,8 @@ class CCombineSurfaceList {
   // Each atlas's free-side mask, kept beside the list: an atlas that has no free square the
   // surface fits is passed over without being asked.
   std::vector<uint32_t> freeSides_;
+  // passed_[k]: the number of leading atlases known to have no free square of side 2^k or more.
+  std::array<size_t, 32> passed_{};
 };
 
 }  // namespace teskengine
