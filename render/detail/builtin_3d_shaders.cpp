@@ -141,10 +141,12 @@ void main() {
 #endif
 #if nShadowMode
   // A plain depth compare against the first split's map (stage 5): a surface farther from the
-  // light than what the map holds at its texel lies in shadow and keeps half its colour.
+  // light than what the map holds at its texel lies in shadow and keeps half its colour. The map
+  // spans the casters' depths only; a surface beyond them counts as lying at the map's far end,
+  // so it is shaded where a caster covers its texel and lit where the map is clear (1.0).
   if (vShadow.w > 0.0) {
     vec3 s = vShadow.xyz / vShadow.w;
-    if (s.z > texture(ShadowMap, s.xy).r + 0.005) color.rgb *= 0.5;
+    if (min(s.z, 1.0) > texture(ShadowMap, s.xy).r + 0.005) color.rgb *= 0.5;
   }
 #endif
   color.rgb += vAdd.rgb;

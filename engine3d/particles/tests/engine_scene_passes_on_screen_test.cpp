@@ -84,16 +84,32 @@ constexpr float kFloorY = -3.0f;
 constexpr float kFloorFar = 50.0f;
 constexpr float kCubeNear = 19.0f;
 
-std::string RoomPol(float cubeLeft) {
+std::string RoomPol(float cubeLeft, bool withCube = true) {
   testsupport::PolDesc d;
   d.materials = {{"plain"}};
   const float y = kFloorY;
   d.objects = {
       Quads("floor", kFloorARGB,
-            {{{{{-10, y, 10}, {-10, y, kFloorFar}, {10, y, kFloorFar}, {10, y, 10}}}, {0, 1, 0}}}),
-      Quads("cube", kCubeARGB,
-            Box(cubeLeft, cubeLeft + 2.0f, y, y + 2.0f, kCubeNear, kCubeNear + 2.0f)),
-  };
+            {{{{{-10, y, 10}, {-10, y, kFloorFar}, {10, y, kFloorFar}, {10, y, 10}}}, {0, 1, 0}}})};
+  if (withCube) {
+    d.objects.push_back(Quads("cube", kCubeARGB, Box(cubeLeft, cubeLeft + 2.0f, y, y + 2.0f,
+                                                     kCubeNear, kCubeNear + 2.0f)));
+  }
+  const std::vector<uint8_t> bytes = testsupport::WritePol(d);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A cube of side 2 standing on its model's origin (x and z -1..1, y 0..2), every corner on the
+// one bone "Root" at the origin: an animated model.
+std::string BoxPol() {
+  testsupport::PolDesc d;
+  d.materials = {{"plain"}};
+  testsupport::PolObjectDesc o = Quads("box", kCubeARGB, Box(-1, 1, 0, 2, -1, 1));
+  for (testsupport::PolVertexDesc& v : o.vertices) v.weights = {{0, 1.0f}};
+  d.objects = {o};
+  testsupport::PolBoneDesc root;
+  root.name = "Root";
+  d.bones = {root};
   const std::vector<uint8_t> bytes = testsupport::WritePol(d);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -102,9 +118,10 @@ class ScenePassesOnScreen : public testing::Test {
  protected:
   // The room loaded by script as a type-1 instance at the origin, shadows cast and received, in
   // the given draw mode; nothing else set.
-  void Start(float cubeLeft, int32_t drawMode) {
+  void Start(float cubeLeft, int32_t drawMode, bool withCube = true) {
     testsupport::ZRCArchiveDesc archive;
-    archive.entries = {{"room\\room.pol", RoomPol(cubeLeft)}};
+    archive.entries = {{"room\\room.pol", RoomPol(cubeLeft, withCube)},
+                       {"box\\box.pol", BoxPol()}};
     const std::vector<uint8_t> bytes = testsupport::BuildZRC(archive);
     h_.world().host().screenWidth = 800;
     h_.world().host().screenHeight = 600;
@@ -132,6 +149,23 @@ class ScenePassesOnScreen : public testing::Test {
     }
     engine_ = h_.parts().vm().Int("engine");
     ASSERT_EQ(engine_, 0);
+  }
+
+  // The animated cube as a second instance (type 2) standing at (x, y, z), casting shadows,
+  // with the given shadow size.
+  void AddBox(float x, float y, float z, float shadowSize) {
+    testsupport::PartsScript s;
+    testsupport::DeclareTeskEngine(s);
+    s.StoreFrom("TeskEngine", "box", 4, {engine_})
+        .StoreFrom("TeskEngine", "typed", 10, {engine_, PartsArg::Value("box"), 2})
+        .StoreFrom("TeskEngine", "loaded", 6,
+                   {engine_, PartsArg::Value("box"), PartsArg::Text("box")})
+        .StoreFrom("TeskEngine", "placed", 11, {engine_, PartsArg::Value("box"), x, y, z})
+        .StoreFrom("TeskEngine", "casts", 45, {engine_, PartsArg::Value("box"), 1})
+        .StoreFrom("TeskEngine", "sized", 151, {engine_, PartsArg::Value("box"), shadowSize});
+    ASSERT_TRUE(h_.parts().Run(s));
+    for (const char* answer : {"typed", "loaded", "placed", "casts", "sized"})
+      ASSERT_EQ(h_.parts().vm().Int(answer), 1) << answer;
   }
 
   // A TeskEngine call with the engine first; its answer must be 1.
@@ -197,6 +231,38 @@ TEST_F(ScenePassesOnScreen, LightingDarkensTheFaceTurnedAwayFromTheLight) {
   ExpectSame(Pixel(lit.get(), kAt20.X(-4.0), kAt20.Y(kFloorY)), 0xB6B6B6FFu, 2, "floor");
   ExpectSame(Pixel(unlit.get(), kAt20.X(-4.0), kAt20.Y(kFloorY)), kFloorARGB << 8 | 0xFFu, 0,
              "floor unlit");
+}
+
+// Shadows (228) at 1 in draw mode 2, the light slanted by 184 to shine along (1, -1, 0). The
+// shadow maps fit the animated objects' shadow spheres, and at shadow mode 1 an animated object
+// casts its blob: a flat disc of the shadow size's radius at that height above its foot. The
+// caster is the cube as an animated model standing at (0, -3, 20) with the shadow size 2.5; the
+// floor is the static room alone, receiving. The disc (radius 2.5 at y = -0.5) falls 2.5 further
+// along +X onto the floor: a circle of radius 2.5 about (2.5, -3, 20). The floor point
+// (2, -3, 20) lies in it and in sight (the line of sight passes x = 1.9 at the cube's near face).
+// The point (-4, -3, 20) on the lit side and the point (6.5, -3, 20) past the blob (farther along
+// the light than the caster, where the map holds none) stay as they were.
+TEST_F(ScenePassesOnScreen, AShadowFallsOnTheFloorWhereTheSlantedLightPutsIt) {
+  ASSERT_NO_FATAL_FAILURE(Start(-1.0f, 2, false));
+  ASSERT_NO_FATAL_FAILURE(AddBox(0.0f, kFloorY, 20.0f, 2.5f));
+  ASSERT_NO_FATAL_FAILURE(Call(226, {1, 0}));
+  ASSERT_NO_FATAL_FAILURE(Call(184, {1.0f, -1.0f, 0.0f}));
+  const int32_t shadeX = kAt20.X(2.0), y = kAt20.Y(kFloorY);
+  const int32_t openX[2] = {kAt20.X(-4.0), kAt20.X(6.5)};
+  const common::Ref<ISurface> plain = Frame();
+  ASSERT_NE(plain, nullptr);
+  const uint32_t floor = kFloorARGB << 8 | 0xFFu;
+  ASSERT_EQ(Pixel(plain.get(), shadeX, y), floor);
+  for (int32_t x : openX) ASSERT_EQ(Pixel(plain.get(), x, y), floor);
+  ASSERT_EQ(Pixel(plain.get(), kAt20.X(0.0), kAt20.Y(-2.0)), kCubeARGB << 8 | 0xFFu)
+      << "the animated cube";
+  ASSERT_NO_FATAL_FAILURE(Call(228, {1}));
+  const common::Ref<ISurface> shaded = Frame();
+  ASSERT_NE(shaded, nullptr);
+  const uint32_t inShadow = Pixel(shaded.get(), shadeX, y);
+  for (int shift : {24, 16, 8})
+    EXPECT_LT(Channel(inShadow, shift), Channel(floor, shift) - 40) << std::hex << inShadow;
+  for (int32_t x : openX) EXPECT_EQ(Pixel(shaded.get(), x, y), floor) << "open floor at " << x;
 }
 
 // Ambient occlusion (235) with render switch 2 on, seen from straight above (the camera at
