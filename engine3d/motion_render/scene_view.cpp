@@ -58,6 +58,8 @@ void COrvelView::ReleaseDeviceObjects() {
   loaded_ = false;
   debugLines_.reset();
   backCG_.Release();
+  captureTarget_.Release();
+  captureSurface_.reset();
   ssao_.Release();
   ssaoCreated_ = false;
   depthTarget_.Release();
@@ -509,21 +511,48 @@ bool COrvelView::GetColorHistogram(int32_t* counters) {
     return false;
   if (!Build(0)) return false;
   const int32_t width = model_->viewportWidth, height = model_->viewportHeight;
-  CRenderTarget target;
-  if (!target.Create(width, height, kRenderTextureRGBA8, 0, false, graph_)) return false;
-  if (!target.BeginRender()) return false;
+  if (captureTarget_.texture() == nullptr || captureTarget_.width() != width ||
+      captureTarget_.height() != height) {
+    captureTarget_.Release();
+    captureSurface_.reset();
+    if (!captureTarget_.Create(width, height, kRenderTextureRGBA8, 0, false, graph_)) return false;
+  }
+  if (captureSurface_ == nullptr) {
+    captureSurface_ = common::Ref<ISurface>::Adopt(resources_->CreateSurface(width, height));
+    if (captureSurface_ == nullptr) return false;
+  }
+  if (!captureTarget_.BeginRender()) return false;
   bool drawn = graph_->Clear(0, 1.0f) && Draw();
-  if (!target.EndRender() || !drawn) return false;
-  common::Ref<ISurface> surface = common::Ref<ISurface>::Adopt(resources_->CreateSurface(width, height));
-  if (surface == nullptr || !target.texture()->CopyToSurface(surface.get())) return false;
+  if (!captureTarget_.EndRender() || !drawn) return false;
+  if (!captureTarget_.texture()->CopyToSurface(captureSurface_.get())) return false;
+  // Four tables side by side, so that a frame of few colours does not wait on one counter per
+  // channel value; summed at the end.
+  std::vector<int32_t> tables(4 * 256, 0);
+  int32_t* t0 = tables.data();
+  int32_t* t1 = t0 + 256;
+  int32_t* t2 = t1 + 256;
+  int32_t* t3 = t2 + 256;
   for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = surface->GetPixelAddress(0, y);
+    const uint8_t* row = captureSurface_->GetPixelAddress(0, y);
     if (row == nullptr) return false;
-    for (int32_t x = 0; x < width; ++x) {
+    int32_t x = 0;
+    for (; x + 1 < width; x += 2) {
       const uint8_t* p = row + size_t(x) * 4;
-      for (int c = 0; c < 3; ++c) ++counters[p[c]];
+      ++t0[p[0]];
+      ++t1[p[1]];
+      ++t2[p[2]];
+      ++t3[p[4]];
+      ++t0[p[5]];
+      ++t1[p[6]];
+    }
+    for (; x < width; ++x) {
+      const uint8_t* p = row + size_t(x) * 4;
+      ++t2[p[0]];
+      ++t3[p[1]];
+      ++t0[p[2]];
     }
   }
+  for (int32_t v = 0; v < 256; ++v) counters[v] += t0[v] + t1[v] + t2[v] + t3[v];
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "engine3d/motion_render/renderer/renderer.h"
 #include "engine3d/motion_render/renderer/shadow_map.h"
 #include "foundation/math_kit.h"
+#include "foundation/surface.h"
 
 class IViewport;
 
@@ -102,6 +103,9 @@ class COrvelView final : public IOrvelSceneView {
   CSSAOFrame ssao_;
   bool ssaoCreated_ = false;
   CBackCGView backCG_;
+  // The colour histogram's target and read-back surface, kept while the viewport keeps its size.
+  CRenderTarget captureTarget_;
+  common::Ref<ISurface> captureSurface_;
   common::Ref<CLineListView> debugLines_;
   bool useWorker_ = true;
   bool loaded_ = false;

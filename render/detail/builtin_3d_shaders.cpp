@@ -90,9 +90,11 @@ void main() {
 
 // Pixel-stage blocks name their array "pc": block members share one name space across the
 // stages of a program.
-// Mesh pixel constants: the unit vector towards the light at entry 0, ambient colour at 1, light
-// colour at 2, eye at 6 (the far clip in 6.w), grayscale amount 8.z, alpha reference 8.w,
-// specular colour at 10 with the specular power over the table's in 10.w.
+// Mesh pixel constants: the unit vector towards the light at entry 0, light colour at 1, ambient
+// colour at 2 (a new scene's light gives 1.2 and its ambient 0.5, so that a face turned away
+// from the light keeps half its colour and one facing it is brightened), eye at 6 (the far clip
+// in 6.w), grayscale amount 8.z, alpha reference 8.w, specular colour at 10 with the specular
+// power over the table's in 10.w.
 constexpr char kMeshPixelBody[] = R"(
 layout(std140) uniform PixelConstantBuffer {
   vec4 pc[12];
@@ -130,7 +132,7 @@ void main() {
 #if nLighting
   vec3 n = normalize(vNormal);
   float diffuse = max(dot(n, pc[0].xyz), 0.0);
-  color.rgb *= pc[1].rgb + pc[2].rgb * diffuse;
+  color.rgb *= pc[2].rgb + pc[1].rgb * diffuse;
 #if nSpecularMode
   vec3 toEye = normalize(pc[6].xyz - vWorld);
   float facing = max(dot(n, normalize(toEye + pc[0].xyz)), 0.0);
@@ -139,10 +141,12 @@ void main() {
 #endif
 #if nShadowMode
   // A plain depth compare against the first split's map (stage 5): a surface farther from the
-  // light than what the map holds at its texel lies in shadow and keeps half its colour.
+  // light than what the map holds at its texel lies in shadow and keeps half its colour. The map
+  // spans the casters' depths only; a surface beyond them counts as lying at the map's far end,
+  // so it is shaded where a caster covers its texel and lit where the map is clear (1.0).
   if (vShadow.w > 0.0) {
     vec3 s = vShadow.xyz / vShadow.w;
-    if (s.z > texture(ShadowMap, s.xy).r + 0.005) color.rgb *= 0.5;
+    if (min(s.z, 1.0) > texture(ShadowMap, s.xy).r + 0.005) color.rgb *= 0.5;
   }
 #endif
   color.rgb += vAdd.rgb;

@@ -205,11 +205,22 @@ bool CRenderTarget::CopyToSurface(ISurface* destination) {
   if (destination->GetWidth() != width_ || destination->GetHeight() != height_) return false;
   // Read-backs are 4 bytes a pixel: only the byte format can be copied unchanged.
   if (format_ != kRenderTextureRGBA8 || destination->GetBitsPerPixel() != 32) return false;
-  std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ > 1 ? resolveFramebuffer_ : framebuffer_);
+  // Rows are stored top-down, as the surface wants them: a surface whose rows lie one pitch
+  // apart takes the pixels straight in.
+  uint8_t* first = destination->GetPixelAddress(0, 0);
+  const int32_t pitch = destination->GetPitch();
+  if (first != nullptr && pitch >= width_ * 4 && pitch % 4 == 0 &&
+      (height_ < 2 || destination->GetPixelAddress(0, 1) == first + pitch)) {
+    glPixelStorei(GL_PACK_ROW_LENGTH, pitch / 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, first);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return true;
+  }
+  std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  // Rows are stored top-down, as the surface wants them.
   const size_t row_bytes = size_t(width_) * 4;
   for (int32_t y = 0; y < height_; ++y) {
     std::copy_n(pixels.data() + size_t(y) * row_bytes, row_bytes,

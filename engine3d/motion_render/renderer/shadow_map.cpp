@@ -212,8 +212,12 @@ bool CShadowMap::DrawShadowDisc(const math::Matrix& world) {
   if (discIndices_ == nullptr || discVertices_ == nullptr) return false;
   if (!discIndices_->Bind() || !discVertices_->Bind()) return false;
   if (!DrawMesh(world, false, nullptr, nullptr)) return false;
+  // The disc is a flat blob with no inside: its fan turns so that its face looks down, and a
+  // light from above sees its back. It is drawn with both sides.
   const bool drawn =
+      graph_->SetCullMode(0) &&
       discVertices_->DrawIndexedTriangles(0, 0, kShadowDiscSegments + 1, 0, kShadowDiscSegments);
+  graph_->SetCullMode(2);
   graph_->ResetRenderState();
   graph_->SetAlphaTest(false, 0);
   return drawn;

@@ -462,11 +462,14 @@ TEST(ShadowMap, BeginDrawEndAndASecondBegin) {
   math::MatrixIdentity(&world);
   engine->calls.clear();
   ASSERT_TRUE(map.DrawShadowDisc(world));
-  EXPECT_EQ(engine->calls.size(), 7u);
+  ASSERT_EQ(engine->calls.size(), 9u);
   EXPECT_EQ(engine->calls[2], "SetAlphaTest 0 0");
   EXPECT_EQ(engine->calls[3], "SetShader3D kind 1");
-  EXPECT_EQ(engine->calls[4].substr(0, 11), "DrawIndexed");
-  EXPECT_EQ(engine->calls[4].substr(engine->calls[4].size() - 5), " 0 32");
+  // The flat disc is drawn with both sides, and culling goes back to the default after it.
+  EXPECT_EQ(engine->calls[4], "SetCullMode 0");
+  EXPECT_EQ(engine->calls[5].substr(0, 11), "DrawIndexed");
+  EXPECT_EQ(engine->calls[5].substr(engine->calls[5].size() - 5), " 0 32");
+  EXPECT_EQ(engine->calls[6], "SetCullMode 2");
   // A textured caster tests alpha against 192.
   auto texture = common::Ref<ITexture>::Adopt(engine->CreateTexture());
   CDrawParam draw;

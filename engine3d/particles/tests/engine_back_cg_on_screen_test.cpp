@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine3d/core/app.h"
@@ -76,12 +77,14 @@ void ExpectFrame(ISurface* frame, bool shown, int32_t px, int32_t py) {
 // The picture "bg" lies in the 3D archive beside the model. The script makes the part, places
 // the plate, names the picture for entry 0 and puts it at (376, 276), so that the plate covers
 // its lower right; then it moves it to (100, 50) clear of the plate; then hides it.
-TEST(BackCGOnScreen, AScriptNamedPictureShowsBehindTheModelWhereTheScriptPutsIt) {
+// The game screen is once as large as the engine's default viewport (800 x 600 at the top left)
+// and once larger than it: the picture's pixels are screen pixels either way.
+class BackCGOnScreen : public testing::TestWithParam<std::pair<int32_t, int32_t>> {};
+
+TEST_P(BackCGOnScreen, AScriptNamedPictureShowsBehindTheModelWhereTheScriptPutsIt) {
   TeskHarness h;
-  // The game screen as large as the engine's default viewport, so that the picture's pixels map
-  // one to one onto the frame's.
-  h.world().host().screenWidth = 800;
-  h.world().host().screenHeight = 600;
+  h.world().host().screenWidth = GetParam().first;
+  h.world().host().screenHeight = GetParam().second;
   enginescreen::WriteArchive(h, 0.25f, 0.25f, {{"bg.bmp", PictureBmp()}});
   ASSERT_TRUE(h.Start());
   testsupport::PartsScript s;
@@ -116,6 +119,8 @@ TEST(BackCGOnScreen, AScriptNamedPictureShowsBehindTheModelWhereTheScriptPutsIt)
   {
     const common::Ref<ISurface> frame = settled();
     ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetWidth(), GetParam().first);
+    ASSERT_EQ(frame->GetHeight(), GetParam().second);
     ExpectFrame(frame.get(), true, 376, 276);
   }
   step(279, {0, 0, 100.0f, 50.0f});
@@ -131,5 +136,9 @@ TEST(BackCGOnScreen, AScriptNamedPictureShowsBehindTheModelWhereTheScriptPutsIt)
     ExpectFrame(frame.get(), false, 0, 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, BackCGOnScreen,
+                         testing::Values(std::pair<int32_t, int32_t>{800, 600},
+                                         std::pair<int32_t, int32_t>{1024, 768}));
 
 }  // namespace

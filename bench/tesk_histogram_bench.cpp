@@ -1,0 +1,162 @@
+// The colour histogram of a drawn 3D layer: the TeskEngine row (the view draws its scene once
+// more into an 800 x 600 target, copies it into a surface and counts every pixel's three
+// channels) against glReadPixels of the same 800 x 600 frame alone, in the same run (headless
+// GL on Mesa's software rasteriser).
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine3d/core/app.h"
+#include "engine3d/core/model/poly_data.h"
+#include "engine3d/core/orvel_engine.h"
+#include "engine3d/particles/tesk_engine_library.h"
+#include "foundation/surface.h"
+#include "tests/support/pol_writer.h"
+#include "tests/support/tesk_harness.h"
+#include "tests/support/zrc_writer.h"
+#include "vm/vm_interfaces.h"
+
+namespace {
+
+using testsupport::PartsArg;
+using testsupport::TeskHarness;
+
+constexpr int32_t kWidth = 800, kHeight = 600;
+
+// A one-dimensional int array of the VM for the histogram.
+class Bins final : public IVMArray {
+ public:
+  int32_t GetElementType() override { return 10; }
+  const char* GetStructName() override { return nullptr; }
+  uint32_t GetNumof() override { return uint32_t(values.size()); }
+  int32_t GetRank() override { return 1; }
+  int32_t* GetIntPtr(int32_t i) override {
+    return i >= 0 && size_t(i) < values.size() ? &values[size_t(i)] : nullptr;
+  }
+  float* GetFloatPtr(int32_t) override { return nullptr; }
+  IString* GetString(int32_t) override { return nullptr; }
+  IVMStruct* GetStruct(int32_t) override { return nullptr; }
+  IVMArray* GetSubArray(int32_t) override { return nullptr; }
+  bool SetInt(int32_t, int32_t) override { return false; }
+  bool SetFloat(int32_t, float) override { return false; }
+  bool SetString(int32_t, const char*) override { return false; }
+  bool Alloc(const int32_t* sizes, int32_t count) override {
+    values.assign(count >= 1 && sizes[0] > 0 ? size_t(sizes[0]) : 0, 0);
+    return true;
+  }
+  bool Realloc(const int32_t*, int32_t) override { return false; }
+  bool Free() override {
+    values.clear();
+    return true;
+  }
+  std::vector<int32_t> values;
+};
+
+// A flat unlit plate covering the whole viewport at distance 20, in "Data\3DData.red".
+void WriteArchive(TeskHarness& h) {
+  testsupport::PolObjectDesc o;
+  o.name = "plate(both)(nolighting)";
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& c : corners) {
+    testsupport::PolVertexDesc v;
+    v.x = c[0] * 10.0f / teskengine::CPolyData::kPOLScale;
+    v.y = c[1] * 8.0f / teskengine::CPolyData::kPOLScale;
+    o.vertices.push_back(v);
+    o.uv1.push_back({0.0f, 0.0f});
+  }
+  o.colours = {0xFF3366CCu};
+  const uint32_t faces[2][3] = {{0, 2, 1}, {1, 2, 3}};
+  for (const auto& f : faces) {
+    testsupport::PolFaceDesc face;
+    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
+    o.faces.push_back(face);
+  }
+  testsupport::PolDesc d;
+  d.materials = {{"plain"}};
+  d.objects = {o};
+  const std::vector<uint8_t> pol = testsupport::WritePol(d);
+  testsupport::ZRCArchiveDesc archive;
+  archive.entries = {{"plate\\plate.pol", std::string(pol.begin(), pol.end())}};
+  const std::vector<uint8_t> bytes = testsupport::BuildZRC(archive);
+  h.world().dir().WriteFile("Data/3DData.red", std::string(bytes.begin(), bytes.end()));
+}
+
+// The 3D layer part with the plate drawn and loaded, after frames until nothing is loading;
+// false when a step failed.
+bool Prepare(TeskHarness& h) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("LP_NUM_THREADS", "0", 0);
+  setenv("PLAYHOST_NOTICE", "stderr", 1);
+  h.world().host().screenWidth = kWidth;
+  h.world().host().screenHeight = kHeight;
+  WriteArchive(h);
+  if (!h.Start()) return false;
+  testsupport::PartsScript s;
+  testsupport::DeclareTeskEngine(s);
+  s.Store("made", 538, {7, 1})
+      .Store("engine", 539, {7, 1})
+      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
+      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
+      .StoreFrom("TeskEngine", "typed", 10, {PartsArg::Value("engine"), PartsArg::Value("n"), 1})
+      .StoreFrom("TeskEngine", "loaded", 6,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("plate")})
+      .StoreFrom("TeskEngine", "placed", 11,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), 0.0f, 0.0f, 20.0f});
+  if (!h.parts().Run(s) || h.parts().vm().Int("engine") != 0) return false;
+  int32_t quiet = 0;
+  for (int i = 0; i < 100 && quiet < 3; ++i) {
+    h.world().host().time += 16;
+    testsupport::PartsScript frameStep;
+    frameStep.Call(12, {16, 0, 0});
+    if (!h.parts().Run(frameStep)) return false;
+    ISurface* frame = h.Frame();
+    h.app().GetWorker().WaitAll();
+    if (frame == nullptr) return false;
+    frame->Release();
+    quiet = h.app().GetEngine(0)->IsLoading() ? 0 : quiet + 1;
+  }
+  return quiet >= 3;
+}
+
+void BM_HistogramThroughDispatch(benchmark::State& state) {
+  TeskHarness h;
+  if (!Prepare(h)) {
+    state.SkipWithError("no engine");
+    return;
+  }
+  Bins bins;
+  for (auto _ : state) {
+    uint64_t args[2] = {0, uint64_t(uintptr_t(static_cast<IVMArray*>(&bins)))};
+    uint64_t result = 0;
+    TeskEngine_Dispatch(310, args, &result);
+    if (result != 1) {
+      state.SkipWithError("no histogram");
+      return;
+    }
+    benchmark::DoNotOptimize(bins.values.data());
+  }
+  state.counters["bin33"] = bins.values.size() == 256 ? double(bins.values[0x33]) : -1.0;
+}
+BENCHMARK(BM_HistogramThroughDispatch)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPixelsOfTheFrame(benchmark::State& state) {
+  TeskHarness h;
+  if (!Prepare(h)) {
+    state.SkipWithError("no engine");
+    return;
+  }
+  std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  for (auto _ : state) {
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_ReadPixelsOfTheFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
