@@ -327,9 +327,24 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
 
   const int32_t objectKey = int32_t(objectIndex);
   const bool linear = linearNormalSearch_;
-  auto normalIndex = [&](const float n[3], int32_t position, int32_t sub) {
+  // The key each vertex of the object found last: the corners of one vertex mostly share their
+  // normal, and a key equal to the one asked for is the only equal key in the list (no search
+  // appends a key equal to one there), so it is the one any search would find.
+  std::vector<int32_t>& lastKeys = lastNormalKeys_;
+  if (!linear) lastKeys.assign(object.vertices.size(), -1);
+  auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
     const PolyNormalKey key{n[0], n[1], n[2], position, objectKey, sub};
-    return linear ? normalKeys.FindLinear(key) : normalKeys.Find(key);
+    if (linear) return normalKeys.FindLinear(key);
+    int32_t& last = lastKeys[size_t(vertex)];
+    if (last >= 0) {
+      const PolyNormalKey& seen = normalKeys.keys[size_t(last)];
+      if (seen.nx == key.nx && seen.ny == key.ny && seen.nz == key.nz &&
+          seen.subMaterialIndex == sub) {
+        return last;
+      }
+    }
+    last = normalKeys.Find(key);
+    return last;
   };
   // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
   // faces come: a face whose new bones would pass the limit starts the next mesh.
@@ -370,6 +385,9 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     current = &bySub[0];
     current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
   }
+  const POLUV* const uvs = object.texcoords.data();
+  const size_t uvCount = object.texcoords.size();
+  const int32_t vertexCount = int32_t(object.vertices.size());
   for (const POLFace& in : object.faces) {
     const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
     if (current == nullptr || sub != currentSub) {
@@ -378,21 +396,21 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     }
     SubMeshes& subMeshes = *current;
     std::vector<CPolyFace>& list = subMeshes.faces;
-    CPolyFace& face = list.emplace_back();
+    CPolyFace& face = list.emplace_back(CPolyVertex::Unset{});
     int32_t added[12];  // the face's bones that its mesh does not have yet
     size_t addedCount = 0;
     // The file's corners in reversed order.
     for (int c = 0; c < 3; ++c) {
       const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
-      const int64_t position = int64_t(base) + in.vertexIndex[k];
-      out.positionIndex = int32_t(position);
-      out.normalIndex = normalIndex(in.normal[k], out.positionIndex, sub);
-      if (in.vertexIndex[k] < 0 || uint64_t(position) >= positions.size()) {
-        return ReportBadPosition(object.name);
-      }
+      const int32_t vertex = in.vertexIndex[k];
+      if (vertex < 0 || vertex >= vertexCount) return ReportBadPosition(object.name);
+      const int32_t position = int32_t(int64_t(base) + vertex);
+      out.positionIndex = position;
+      out.normalIndex = normalIndex(in.normal[k], vertex, position, sub);
       const PolyPosition& p = positions[size_t(position)];
-      for (int b = 0; b < 4; ++b) out.boneIndex[b] = b < p.boneCount ? p.bones[b] : -1;
+      // The object's positions were made above: past their count their bones are -1.
+      std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
       for (int b = 0; b < p.boneCount; ++b) {
         const int32_t bone = p.bones[b];
         if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
@@ -402,13 +420,13 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
           added[addedCount++] = bone;
         }
       }
-      float* uvs[3] = {out.uv1, out.uv2, out.uv3};
+      float* const outUVs[3] = {out.uv1, out.uv2, out.uv3};
       const int32_t uvIndex[3] = {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]};
-      for (int s = 0; s < 3; ++s) {
-        const int32_t index = uvIndex[s];
-        if (index < 0 || size_t(index) >= object.texcoords.size()) return false;
-        uvs[s][0] = object.texcoords[size_t(index)].u;
-        uvs[s][1] = object.texcoords[size_t(index)].v + 1.0f;
+      for (int set = 0; set < 3; ++set) {
+        const int32_t index = uvIndex[set];
+        if (index < 0 || size_t(index) >= uvCount) return false;
+        outUVs[set][0] = uvs[index].u;
+        outUVs[set][1] = uvs[index].v + 1.0f;
       }
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
@@ -421,7 +439,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       for (int c = 0; c < 3; ++c) {
         const float* n = in.normal[2 - c];
         const float negated[3] = {-n[0], -n[1], -n[2]};
-        back.corners[c].normalIndex = normalIndex(negated, back.corners[c].positionIndex, sub);
+        back.corners[c].normalIndex = normalIndex(
+            negated, in.vertexIndex[2 - c], back.corners[c].positionIndex, sub);
       }
       std::swap(back.corners[1], back.corners[2]);
       back.backFace = 1;

@@ -125,6 +125,7 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
 
   CGameTextureManager* textures_;
   bool linearNormalSearch_ = false;
+  std::vector<int32_t> lastNormalKeys_;  // by vertex of the object being built
 };
 
 class IResourceLoaders;
