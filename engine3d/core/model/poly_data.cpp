@@ -333,17 +333,15 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   std::vector<int32_t>& lastKeys = lastNormalKeys_;
   if (!linear) lastKeys.assign(object.vertices.size(), -1);
   auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
-    const PolyNormalKey key{n[0], n[1], n[2], position, objectKey, sub};
-    if (linear) return normalKeys.FindLinear(key);
+    if (linear) return normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
     int32_t& last = lastKeys[size_t(vertex)];
     if (last >= 0) {
       const PolyNormalKey& seen = normalKeys.keys[size_t(last)];
-      if (seen.nx == key.nx && seen.ny == key.ny && seen.nz == key.nz &&
-          seen.subMaterialIndex == sub) {
+      if (seen.nx == n[0] && seen.ny == n[1] && seen.nz == n[2] && seen.subMaterialIndex == sub) {
         return last;
       }
     }
-    last = normalKeys.Find(key);
+    last = normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
     return last;
   };
   // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
@@ -352,6 +350,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     std::vector<CPolyFace> faces;
     std::bitset<CPOLData::kMaxBones> used;  // bones of the faces since the last cut
     size_t usedCount = 0;
+    // Names the bone set since the last cut: a vertex marked with it has all its bones there.
+    uint32_t epoch = 0;
     // A bone outside the bone tables: the meshes then gather their bones themselves.
     bool outside = false;
     std::vector<size_t> cuts;                   // where each later mesh starts
@@ -364,16 +364,35 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     }
     return out;
   };
-  // A new face's bones not yet in its mesh are counted against the mesh's limit.
-  auto countBones = [&](SubMeshes& sub, const int32_t* added, size_t addedCount) {
+  // Vertices whose bones are all in their sub-material's current set carry its epoch, so that
+  // their corners skip the bone walk.
+  std::vector<uint32_t>& boneEpochs = vertexBoneEpochs_;
+  boneEpochs.assign(object.vertices.size(), 0);
+  uint32_t epochs = 0;
+  // A new face's bones not yet in its mesh are counted against the mesh's limit. A face that
+  // passes it starts a new mesh with all of its own bones, also those the old mesh had.
+  auto countBones = [&](SubMeshes& sub, const int32_t* added, size_t addedCount,
+                        const int32_t vertices[3]) {
     if (sub.usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
       sub.cuts.push_back(sub.faces.size() - 1);
       sub.cutBones.push_back(usedList(sub.used));
       sub.used.reset();
       sub.usedCount = 0;
+      sub.epoch = ++epochs;
+      for (int c = 0; c < 3; ++c) {
+        const PolyPosition& p = positions[base + size_t(vertices[c])];
+        for (int b = 0; b < p.boneCount; ++b) {
+          const int32_t bone = p.bones[b];
+          if (bone < 0 || size_t(bone) >= sub.used.size() || sub.used[size_t(bone)]) continue;
+          sub.used.set(size_t(bone));
+          ++sub.usedCount;
+        }
+      }
+    } else {
+      for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
+      sub.usedCount += addedCount;
     }
-    for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
-    sub.usedCount += addedCount;
+    for (int c = 0; c < 3; ++c) boneEpochs[size_t(vertices[c])] = sub.epoch;
   };
   std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
@@ -395,23 +414,26 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       currentSub = sub;
     }
     SubMeshes& subMeshes = *current;
+    if (subMeshes.epoch == 0) subMeshes.epoch = ++epochs;
     std::vector<CPolyFace>& list = subMeshes.faces;
     CPolyFace& face = list.emplace_back(CPolyVertex::Unset{});
     int32_t added[12];  // the face's bones that its mesh does not have yet
     size_t addedCount = 0;
+    int32_t vertices[3];
     // The file's corners in reversed order.
     for (int c = 0; c < 3; ++c) {
       const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
       const int32_t vertex = in.vertexIndex[k];
       if (vertex < 0 || vertex >= vertexCount) return ReportBadPosition(object.name);
+      vertices[c] = vertex;
       const int32_t position = int32_t(int64_t(base) + vertex);
       out.positionIndex = position;
       out.normalIndex = normalIndex(in.normal[k], vertex, position, sub);
       const PolyPosition& p = positions[size_t(position)];
       // The object's positions were made above: past their count their bones are -1.
       std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
-      for (int b = 0; b < p.boneCount; ++b) {
+      for (int b = boneEpochs[size_t(vertex)] == subMeshes.epoch ? 4 : 0; b < p.boneCount; ++b) {
         const int32_t bone = p.bones[b];
         if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
           subMeshes.outside = true;
@@ -431,7 +453,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     }
-    countBones(subMeshes, added, addedCount);
+    countBones(subMeshes, added, addedCount, vertices);
     // The back side of a face uses the same positions, whose bones its mesh has by now: it
     // adds none and never starts a mesh.
     if (doubleSided) {

@@ -125,7 +125,9 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
 
   CGameTextureManager* textures_;
   bool linearNormalSearch_ = false;
-  std::vector<int32_t> lastNormalKeys_;  // by vertex of the object being built
+  // By vertex of the object being built: the normal key it found last, and its bone epoch.
+  std::vector<int32_t> lastNormalKeys_;
+  std::vector<uint32_t> vertexBoneEpochs_;
 };
 
 class IResourceLoaders;
