@@ -211,6 +211,18 @@ int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
   return index.Append(keys, key);
 }
 
+void CNormalKeyList::Reserve(size_t more, size_t positions) {
+  keys.reserve(keys.size() + more);
+  index_->next.reserve(keys.size() + more);
+  if (positions > 0) index_->Position(std::min(positions, size_t(Index::kDirectPositions)) - 1);
+}
+
+int32_t CNormalKeyList::AppendNew(const PolyNormalKey& key) {
+  Index& index = *index_;
+  if (index.next.size() != keys.size()) index.Catch(keys);
+  return index.Append(keys, key);
+}
+
 int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (SameNormalKey(keys[i], key)) return int32_t(i);
@@ -310,7 +322,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
 
   const size_t base = positions.size();
   positions.resize(base + object.vertices.size());
-  normalKeys.keys.reserve(normalKeys.keys.size() + object.faces.size() * 3);
+  normalKeys.Reserve(object.faces.size() * (doubleSided ? 6 : 3), positions.size());
   for (size_t v = 0; v < object.vertices.size(); ++v) {
     const POLVertex& in = object.vertices[v];
     PolyPosition& p = positions[base + v];
@@ -329,17 +341,20 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   const bool linear = linearNormalSearch_;
   // The key each vertex of the object found last: the corners of one vertex mostly share their
   // normal, and a key equal to the one asked for is the only equal key in the list (no search
-  // appends a key equal to one there), so it is the one any search would find.
+  // appends a key equal to one there), so it is the one any search would find. A vertex without
+  // one has no key yet: keys of its position come from this object alone.
   std::vector<int32_t>& lastKeys = lastNormalKeys_;
   if (!linear) lastKeys.assign(object.vertices.size(), -1);
   auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
     if (linear) return normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
     int32_t& last = lastKeys[size_t(vertex)];
-    if (last >= 0) {
-      const PolyNormalKey& seen = normalKeys.keys[size_t(last)];
-      if (seen.nx == n[0] && seen.ny == n[1] && seen.nz == n[2] && seen.subMaterialIndex == sub) {
-        return last;
-      }
+    if (last < 0) {
+      last = normalKeys.AppendNew({n[0], n[1], n[2], position, objectKey, sub});
+      return last;
+    }
+    const PolyNormalKey& seen = normalKeys.keys[size_t(last)];
+    if (seen.nx == n[0] && seen.ny == n[1] && seen.nz == n[2] && seen.subMaterialIndex == sub) {
+      return last;
     }
     last = normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
     return last;
@@ -407,7 +422,31 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   const POLUV* const uvs = object.texcoords.data();
   const size_t uvCount = object.texcoords.size();
   const int32_t vertexCount = int32_t(object.vertices.size());
+  // Indices below these as unsigned are valid (a negative one is not).
+  const uint32_t vertexLimit = uint32_t(vertexCount);
+  const uint32_t uvLimit = uint32_t(std::min<size_t>(uvCount, size_t(INT32_MAX)));
+  // A face with an index out of range fails the build as its corners are taken in turn: the
+  // first bad vertex index (reported) or texture-coordinate index (not reported) decides.
+  auto failFace = [&](const POLFace& in) {
+    for (int c = 0; c < 3; ++c) {
+      const int k = 2 - c;
+      if (uint32_t(in.vertexIndex[k]) >= vertexLimit) return ReportBadPosition(object.name);
+      for (const int32_t index : {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]}) {
+        if (uint32_t(index) >= uvLimit) return false;
+      }
+    }
+    return false;
+  };
   for (const POLFace& in : object.faces) {
+    {
+      uint32_t vertexMax = 0, uvMax = 0;
+      for (int k = 0; k < 3; ++k) {
+        vertexMax = std::max(vertexMax, uint32_t(in.vertexIndex[k]));
+        uvMax = std::max({uvMax, uint32_t(in.uv1Index[k]), uint32_t(in.uv2Index[k]),
+                          uint32_t(in.uv3Index[k])});
+      }
+      if (vertexMax >= vertexLimit || uvMax >= uvLimit) return failFace(in);
+    }
     const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
     if (current == nullptr || sub != currentSub) {
       current = &bySub[sub];
@@ -424,8 +463,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     for (int c = 0; c < 3; ++c) {
       const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
-      const int32_t vertex = in.vertexIndex[k];
-      if (vertex < 0 || vertex >= vertexCount) return ReportBadPosition(object.name);
+      const int32_t vertex = in.vertexIndex[k];  // checked with the face's other indices
       vertices[c] = vertex;
       const int32_t position = int32_t(int64_t(base) + vertex);
       out.positionIndex = position;
@@ -442,14 +480,15 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
           added[addedCount++] = bone;
         }
       }
-      float* const outUVs[3] = {out.uv1, out.uv2, out.uv3};
-      const int32_t uvIndex[3] = {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]};
-      for (int set = 0; set < 3; ++set) {
-        const int32_t index = uvIndex[set];
-        if (index < 0 || size_t(index) >= uvCount) return false;
-        outUVs[set][0] = uvs[index].u;
-        outUVs[set][1] = uvs[index].v + 1.0f;
-      }
+      const POLUV& uv1 = uvs[in.uv1Index[k]];
+      const POLUV& uv2 = uvs[in.uv2Index[k]];
+      const POLUV& uv3 = uvs[in.uv3Index[k]];
+      out.uv1[0] = uv1.u;
+      out.uv1[1] = uv1.v + 1.0f;
+      out.uv2[0] = uv2.u;
+      out.uv2[1] = uv2.v + 1.0f;
+      out.uv3[0] = uv3.u;
+      out.uv3[1] = uv3.v + 1.0f;
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     }

@@ -55,6 +55,10 @@ class CNormalKeyList {
   int32_t Find(const PolyNormalKey& key);
   // The same by a walk over every key so far (quadratic over a model; the reference).
   int32_t FindLinear(const PolyNormalKey& key);
+  // Appends a key the caller knows to be new (no key of its position is in the list yet).
+  int32_t AppendNew(const PolyNormalKey& key);
+  // Room for `more` keys and for positions below `positions`.
+  void Reserve(size_t more, size_t positions);
   void Clear();
   std::vector<PolyNormalKey> keys;
 
