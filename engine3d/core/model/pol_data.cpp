@@ -178,8 +178,9 @@ class POLReader {
 
   // Each vertex is decoded from the image after its fixed part and then its weights have been
   // checked against the bytes left. Its weights are settled at once (normalised, at most four
-  // kept), and its height is kept aside for the faces' lowest corners.
-  bool ReadVertices(POLObject& object) {
+  // kept), and its height is kept aside for the faces' lowest corners. Not inlined, so that its
+  // loop keeps its values in registers.
+  [[gnu::noinline]] bool ReadVertices(POLObject& object) {
     const bool wide = pol_.version <= 1;
     int32_t raw = 0;
     if (!I32(raw)) return false;
@@ -237,6 +238,33 @@ class POLReader {
     return SkipChecked(uint64_t(p - in_.GetPosition()));
   }
 
+  // Plain face records (words == 19: vertex, first-set and colour indices, nine normal
+  // components, sub-material), checked to lie in the image. A function of its own so that its
+  // loop keeps its values in registers.
+  [[gnu::noinline]] static bool ReadPlainFaces(const uint8_t* p, uint32_t count, size_t vertexCount,
+                                               const float* heights, std::vector<POLFace>& faces,
+                                               bool& ordered) {
+    float previousLowest = 0.0f;
+    for (uint32_t i = 0; i < count; ++i, p += 19 * 4) {
+      const uint32_t c0 = Word(p), c1 = Word(p + 4), c2 = Word(p + 8);
+      if (c0 >= vertexCount || c1 >= vertexCount || c2 >= vertexCount) return false;
+      POLFace& f = faces.emplace_back(POLFace::Unset{});
+      std::memcpy(f.vertexIndex, p, sizeof f.vertexIndex);
+      std::memcpy(f.uv1Index, p + 12, sizeof f.uv1Index);
+      std::memset(f.uv2Index, 0, sizeof f.uv2Index);
+      std::memset(f.uv3Index, 0, sizeof f.uv3Index);
+      for (uint32_t& c : f.colour) c = 0xFFFFFFFFu;
+      std::memset(f.cornerByte, 0, sizeof f.cornerByte);
+      std::memcpy(f.normal, p + 36, sizeof f.normal);
+      f.subMaterialIndex = Word(p + 72);
+      const float lowest = std::min({heights[c0], heights[c1], heights[c2]});
+      f.lowestY = lowest;
+      if (i > 0 && HeightBelow(lowest, previousLowest)) ordered = false;
+      previousLowest = lowest;
+    }
+    return true;
+  }
+
   // Face records are of one size within an object: the whole list is checked against the bytes
   // left once, then each record is decoded from the image into its place in the list (its lowest
   // corner taken from the heights kept aside, its order checked on the way).
@@ -273,24 +301,7 @@ class POLReader {
     const bool plain = uv2Count == 0 && uv3Count == 0 && colours.empty() && alphas.empty() &&
                        cornerBytes.empty() && std::endian::native == std::endian::little;
     if (plain) {
-      // words == 19: vertex, first-set and colour indices, nine normal components, sub-material.
-      for (uint32_t i = 0; i < count; ++i, p += 19 * 4) {
-        const uint32_t c0 = Word(p), c1 = Word(p + 4), c2 = Word(p + 8);
-        if (c0 >= vertexCount || c1 >= vertexCount || c2 >= vertexCount) return false;
-        POLFace& f = faces.emplace_back(POLFace::Unset{});
-        std::memcpy(f.vertexIndex, p, sizeof f.vertexIndex);
-        std::memcpy(f.uv1Index, p + 12, sizeof f.uv1Index);
-        std::memset(f.uv2Index, 0, sizeof f.uv2Index);
-        std::memset(f.uv3Index, 0, sizeof f.uv3Index);
-        for (uint32_t& c : f.colour) c = 0xFFFFFFFFu;
-        std::memset(f.cornerByte, 0, sizeof f.cornerByte);
-        std::memcpy(f.normal, p + 36, sizeof f.normal);
-        f.subMaterialIndex = Word(p + 72);
-        const float lowest = std::min({heights[c0], heights[c1], heights[c2]});
-        f.lowestY = lowest;
-        if (i > 0 && HeightBelow(lowest, previousLowest)) facesOrdered_ = false;
-        previousLowest = lowest;
-      }
+      if (!ReadPlainFaces(p, count, vertexCount, heights, faces, facesOrdered_)) return false;
       return SkipChecked(uint64_t(count) * words * 4);
     }
     for (uint32_t i = 0; i < count; ++i) {
