@@ -68,6 +68,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(mesh->mergeCount > 0 ||
             mesh->usedBones.size() <= size_t(teskengine::CPolyData::kMaxBonesPerMesh));
     }
+    // The normal keys and every corner's key index equal the reference walk's (the same build
+    // with the linear search; merging off in both so that the meshes stay comparable).
+    auto* hashed = new teskengine::CPolyData("fuzz", nullptr, nullptr);
+    auto* linear = new teskengine::CPolyData("fuzz", nullptr, nullptr);
+    linear->UseLinearNormalSearch(true);
+    const char* prp = reinterpret_cast<const char*>(data + polSize);
+    const bool madeHashed = hashed->Load(data, polSize, prp, size - polSize, "m\\fuzz.pol",
+                                         nullptr, nullptr, false);
+    const bool madeLinear = linear->Load(data, polSize, prp, size - polSize, "m\\fuzz.pol",
+                                         nullptr, nullptr, false);
+    Check(madeHashed && madeLinear);
+    const auto& a = hashed->normalKeys.keys;
+    const auto& b = linear->normalKeys.keys;
+    Check(a.size() == b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      Check(std::memcmp(&a[i], &b[i], sizeof a[i]) == 0);
+    }
+    Check(hashed->meshes.size() == linear->meshes.size());
+    for (size_t m = 0; m < hashed->meshes.size(); ++m) {
+      const auto& fa = hashed->meshes[m]->faces;
+      const auto& fb = linear->meshes[m]->faces;
+      Check(fa.size() == fb.size());
+      for (size_t f = 0; f < fa.size(); ++f) {
+        for (int c = 0; c < 3; ++c) {
+          Check(fa[f].corners[c].normalIndex == fb[f].corners[c].normalIndex);
+        }
+      }
+    }
+    hashed->Release();
+    linear->Release();
     float box[6];
     poly->GetBoundingBox(box);
     poly->GetRootBoneIndex();

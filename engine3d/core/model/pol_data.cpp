@@ -178,8 +178,9 @@ class POLReader {
 
   // Each vertex is decoded from the image after its fixed part and then its weights have been
   // checked against the bytes left. Its weights are settled at once (normalised, at most four
-  // kept), and its height is kept aside for the faces' lowest corners.
-  bool ReadVertices(POLObject& object) {
+  // kept), and its height is kept aside for the faces' lowest corners. Not inlined, so that its
+  // loop keeps its values in registers.
+  [[gnu::noinline]] bool ReadVertices(POLObject& object) {
     const bool wide = pol_.version <= 1;
     int32_t raw = 0;
     if (!I32(raw)) return false;
@@ -209,6 +210,22 @@ class POLReader {
         continue;
       }
       if (uint64_t(n) * weightBytes > uint64_t(end - p)) return false;
+      if (n <= POLWeights::kInPlace) {
+        // The common case, settled here: normalised as NormalisePOLWeights does.
+        POLWeight* w = v.weights.StartInPlace(n);
+        float sum = 0.0f;
+        for (uint32_t k = 0; k < n; ++k) {
+          w[k].boneId = wide ? int32_t(Word(p)) : int32_t(int16_t(p[0] | p[1] << 8));
+          p += wide ? 4 : 2;
+          w[k].weight = Real(p);
+          p += 4;
+          sum += w[k].weight;
+        }
+        if ((sum < 0.95f || sum > 1.05f) && sum > 0.0f) {
+          for (uint32_t k = 0; k < n; ++k) w[k].weight /= sum;
+        }
+        continue;
+      }
       v.weights.resize(n);
       for (POLWeight& w : v.weights) {
         w.boneId = wide ? int32_t(Word(p)) : int32_t(int16_t(p[0] | p[1] << 8));
@@ -221,9 +238,36 @@ class POLReader {
     return SkipChecked(uint64_t(p - in_.GetPosition()));
   }
 
+  // Plain face records (words == 19: vertex, first-set and colour indices, nine normal
+  // components, sub-material), checked to lie in the image. A function of its own so that its
+  // loop keeps its values in registers.
+  [[gnu::noinline]] static bool ReadPlainFaces(const uint8_t* p, uint32_t count, size_t vertexCount,
+                                               const float* heights, std::vector<POLFace>& faces,
+                                               bool& ordered) {
+    float previousLowest = 0.0f;
+    for (uint32_t i = 0; i < count; ++i, p += 19 * 4) {
+      const uint32_t c0 = Word(p), c1 = Word(p + 4), c2 = Word(p + 8);
+      if (c0 >= vertexCount || c1 >= vertexCount || c2 >= vertexCount) return false;
+      POLFace& f = faces.emplace_back(POLFace::Unset{});
+      std::memcpy(f.vertexIndex, p, sizeof f.vertexIndex);
+      std::memcpy(f.uv1Index, p + 12, sizeof f.uv1Index);
+      std::memset(f.uv2Index, 0, sizeof f.uv2Index);
+      std::memset(f.uv3Index, 0, sizeof f.uv3Index);
+      for (uint32_t& c : f.colour) c = 0xFFFFFFFFu;
+      std::memset(f.cornerByte, 0, sizeof f.cornerByte);
+      std::memcpy(f.normal, p + 36, sizeof f.normal);
+      f.subMaterialIndex = Word(p + 72);
+      const float lowest = std::min({heights[c0], heights[c1], heights[c2]});
+      f.lowestY = lowest;
+      if (i > 0 && HeightBelow(lowest, previousLowest)) ordered = false;
+      previousLowest = lowest;
+    }
+    return true;
+  }
+
   // Face records are of one size within an object: the whole list is checked against the bytes
-  // left once, then each record is decoded from the image into a record of its own and appended
-  // whole (its lowest corner taken from the heights kept aside, its order checked on the way).
+  // left once, then each record is decoded from the image into its place in the list (its lowest
+  // corner taken from the heights kept aside, its order checked on the way).
   bool ReadFaces(POLObject& object, uint32_t uv1Count, uint32_t uv2Count, uint32_t uv3Count,
                  const std::vector<uint32_t>& colours, const std::vector<uint8_t>& alphas,
                  const std::vector<uint8_t>& cornerBytes) {
@@ -243,46 +287,70 @@ class POLReader {
       p += 4;
       return v;
     };
-    // One record reused: which of its fields a face sets depends only on the object, so every
-    // field is set by each face or keeps its default for all of them (with alphas and no colours
-    // only the alpha byte of the default colour changes, and each face sets it).
-    POLFace f;
+    // Each record is made unset where it stays and every member is written once: a record
+    // filled aside and then copied would be read back while its stores are still on their way,
+    // and clearing it first costs more than filling it. A record left half read is dropped.
     float previousLowest = 0.0f;
+    std::vector<POLFace>& faces = object.faces;
+    const auto fail = [&faces]() {
+      faces.pop_back();
+      return false;
+    };
+    // Faces with only vertex and first-set indices (unused colour indices), the common kind:
+    // their index triples and normals lie in the image as in the record.
+    const bool plain = uv2Count == 0 && uv3Count == 0 && colours.empty() && alphas.empty() &&
+                       cornerBytes.empty() && std::endian::native == std::endian::little;
+    if (plain) {
+      if (!ReadPlainFaces(p, count, vertexCount, heights, faces, facesOrdered_)) return false;
+      return SkipChecked(uint64_t(count) * words * 4);
+    }
     for (uint32_t i = 0; i < count; ++i) {
-      for (int32_t& index : f.vertexIndex) {
-        const uint32_t w = next();
-        if (w >= vertexCount) return false;
-        index = int32_t(w);
+      POLFace& f = faces.emplace_back(POLFace::Unset{});
+      uint32_t corner[3];
+      for (int k = 0; k < 3; ++k) {
+        corner[k] = next();
+        f.vertexIndex[k] = int32_t(corner[k]);
+      }
+      if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount) {
+        return fail();
       }
       for (int32_t& index : f.uv1Index) index = int32_t(next());
       if (uv2Count > 0) {
         for (int32_t& index : f.uv2Index) index = int32_t(next() + uv1Count);
+      } else {
+        for (int32_t& index : f.uv2Index) index = 0;
       }
       if (uv3Count > 0) {
         for (int32_t& index : f.uv3Index) index = int32_t(next() + uv1Count + uv2Count);
+      } else {
+        for (int32_t& index : f.uv3Index) index = 0;
       }
+      uint32_t colour[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
       if (colours.empty()) {
         p += 12;
       } else {
-        for (uint32_t& colour : f.colour) {
+        for (uint32_t& c : colour) {
           const uint32_t index = next();
-          if (index >= colours.size()) return false;
-          colour = colours[index];
+          if (index >= colours.size()) return fail();
+          c = colours[index];
         }
       }
       if (!alphas.empty()) {
-        for (uint32_t& colour : f.colour) {
+        for (uint32_t& c : colour) {
           const uint32_t index = next();
-          if (index >= alphas.size()) return false;
-          colour = (colour & 0x00FFFFFFu) | (uint32_t(alphas[index]) << 24);
+          if (index >= alphas.size()) return fail();
+          c = (c & 0x00FFFFFFu) | (uint32_t(alphas[index]) << 24);
         }
       }
+      for (int k = 0; k < 3; ++k) f.colour[k] = colour[k];
       if (!cornerBytes.empty()) {
-        for (uint8_t& corner : f.cornerByte) {
+        for (uint8_t& c : f.cornerByte) {
           const uint32_t index = next();
-          if (index >= cornerBytes.size()) return false;
-          corner = cornerBytes[index];
+          if (index >= cornerBytes.size()) return fail();
+          c = cornerBytes[index];
         }
+      } else {
+        for (uint8_t& c : f.cornerByte) c = 0;
       }
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(f.normal, p, sizeof f.normal);
@@ -296,11 +364,11 @@ class POLReader {
         }
       }
       f.subMaterialIndex = next();
-      f.lowestY = std::min({heights[f.vertexIndex[0]], heights[f.vertexIndex[1]],
-                            heights[f.vertexIndex[2]]});
-      if (i > 0 && HeightBelow(f.lowestY, previousLowest)) facesOrdered_ = false;
-      previousLowest = f.lowestY;
-      object.faces.push_back(f);
+      const float lowest =
+          std::min({heights[corner[0]], heights[corner[1]], heights[corner[2]]});
+      f.lowestY = lowest;
+      if (i > 0 && HeightBelow(lowest, previousLowest)) facesOrdered_ = false;
+      previousLowest = lowest;
     }
     return SkipChecked(uint64_t(count) * words * 4);
   }

@@ -108,6 +108,11 @@ class POLWeights {
     size_ = n;
   }
   void clear() { resize(0); }
+  // An empty list made n default weights long, n at most kInPlace; its first weight.
+  POLWeight* StartInPlace(size_t n) {
+    size_ = n;
+    return inPlace_;
+  }
   void push_back(const POLWeight& w) {
     const POLWeight copy = w;
     resize(size_ + 1);
@@ -129,13 +134,24 @@ struct POLVertex {
 };
 
 struct POLFace {
-  int32_t vertexIndex[3] = {0, 0, 0};
-  int32_t uv1Index[3] = {0, 0, 0};
-  int32_t uv2Index[3] = {0, 0, 0};  // into texcoords, past the first set
-  int32_t uv3Index[3] = {0, 0, 0};  // into texcoords, past the first and second sets
-  uint32_t colour[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-  uint8_t cornerByte[3] = {0, 0, 0};
-  float normal[3][3] = {};
+  // The reader's record, every member of which it sets (made unset, it is written once).
+  struct Unset {};
+  explicit POLFace(Unset) {}
+  POLFace() {
+    for (int k = 0; k < 3; ++k) {
+      vertexIndex[k] = uv1Index[k] = uv2Index[k] = uv3Index[k] = 0;
+      colour[k] = 0xFFFFFFFFu;
+      cornerByte[k] = 0;
+      normal[k][0] = normal[k][1] = normal[k][2] = 0.0f;
+    }
+  }
+  int32_t vertexIndex[3];
+  int32_t uv1Index[3];
+  int32_t uv2Index[3];  // into texcoords, past the first set
+  int32_t uv3Index[3];  // into texcoords, past the first and second sets
+  uint32_t colour[3];
+  uint8_t cornerByte[3];
+  float normal[3][3];
   uint32_t subMaterialIndex = 0;
   float lowestY = 0.0f;
 };

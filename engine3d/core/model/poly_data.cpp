@@ -211,6 +211,18 @@ int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
   return index.Append(keys, key);
 }
 
+void CNormalKeyList::Reserve(size_t more, size_t positions) {
+  keys.reserve(keys.size() + more);
+  index_->next.reserve(keys.size() + more);
+  if (positions > 0) index_->Position(std::min(positions, size_t(Index::kDirectPositions)) - 1);
+}
+
+int32_t CNormalKeyList::AppendNew(const PolyNormalKey& key) {
+  Index& index = *index_;
+  if (index.next.size() != keys.size()) index.Catch(keys);
+  return index.Append(keys, key);
+}
+
 int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (SameNormalKey(keys[i], key)) return int32_t(i);
@@ -310,7 +322,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
 
   const size_t base = positions.size();
   positions.resize(base + object.vertices.size());
-  normalKeys.keys.reserve(normalKeys.keys.size() + object.faces.size() * 3);
+  normalKeys.Reserve(object.faces.size() * (doubleSided ? 6 : 3), positions.size());
   for (size_t v = 0; v < object.vertices.size(); ++v) {
     const POLVertex& in = object.vertices[v];
     PolyPosition& p = positions[base + v];
@@ -327,9 +339,25 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
 
   const int32_t objectKey = int32_t(objectIndex);
   const bool linear = linearNormalSearch_;
-  auto normalIndex = [&](const float n[3], int32_t position, int32_t sub) {
-    const PolyNormalKey key{n[0], n[1], n[2], position, objectKey, sub};
-    return linear ? normalKeys.FindLinear(key) : normalKeys.Find(key);
+  // The key each vertex of the object found last: the corners of one vertex mostly share their
+  // normal, and a key equal to the one asked for is the only equal key in the list (no search
+  // appends a key equal to one there), so it is the one any search would find. A vertex without
+  // one has no key yet: keys of its position come from this object alone.
+  std::vector<int32_t>& lastKeys = lastNormalKeys_;
+  if (!linear) lastKeys.assign(object.vertices.size(), -1);
+  auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
+    if (linear) return normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
+    int32_t& last = lastKeys[size_t(vertex)];
+    if (last < 0) {
+      last = normalKeys.AppendNew({n[0], n[1], n[2], position, objectKey, sub});
+      return last;
+    }
+    const PolyNormalKey& seen = normalKeys.keys[size_t(last)];
+    if (seen.nx == n[0] && seen.ny == n[1] && seen.nz == n[2] && seen.subMaterialIndex == sub) {
+      return last;
+    }
+    last = normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
+    return last;
   };
   // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
   // faces come: a face whose new bones would pass the limit starts the next mesh.
@@ -337,6 +365,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     std::vector<CPolyFace> faces;
     std::bitset<CPOLData::kMaxBones> used;  // bones of the faces since the last cut
     size_t usedCount = 0;
+    // Names the bone set since the last cut: a vertex marked with it has all its bones there.
+    uint32_t epoch = 0;
     // A bone outside the bone tables: the meshes then gather their bones themselves.
     bool outside = false;
     std::vector<size_t> cuts;                   // where each later mesh starts
@@ -349,16 +379,35 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     }
     return out;
   };
-  // A new face's bones not yet in its mesh are counted against the mesh's limit.
-  auto countBones = [&](SubMeshes& sub, const int32_t* added, size_t addedCount) {
+  // Vertices whose bones are all in their sub-material's current set carry its epoch, so that
+  // their corners skip the bone walk.
+  std::vector<uint32_t>& boneEpochs = vertexBoneEpochs_;
+  boneEpochs.assign(object.vertices.size(), 0);
+  uint32_t epochs = 0;
+  // A new face's bones not yet in its mesh are counted against the mesh's limit. A face that
+  // passes it starts a new mesh with all of its own bones, also those the old mesh had.
+  auto countBones = [&](SubMeshes& sub, const int32_t* added, size_t addedCount,
+                        const int32_t vertices[3]) {
     if (sub.usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
       sub.cuts.push_back(sub.faces.size() - 1);
       sub.cutBones.push_back(usedList(sub.used));
       sub.used.reset();
       sub.usedCount = 0;
+      sub.epoch = ++epochs;
+      for (int c = 0; c < 3; ++c) {
+        const PolyPosition& p = positions[base + size_t(vertices[c])];
+        for (int b = 0; b < p.boneCount; ++b) {
+          const int32_t bone = p.bones[b];
+          if (bone < 0 || size_t(bone) >= sub.used.size() || sub.used[size_t(bone)]) continue;
+          sub.used.set(size_t(bone));
+          ++sub.usedCount;
+        }
+      }
+    } else {
+      for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
+      sub.usedCount += addedCount;
     }
-    for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
-    sub.usedCount += addedCount;
+    for (int c = 0; c < 3; ++c) boneEpochs[size_t(vertices[c])] = sub.epoch;
   };
   std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
@@ -370,30 +419,59 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     current = &bySub[0];
     current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
   }
+  const POLUV* const uvs = object.texcoords.data();
+  const size_t uvCount = object.texcoords.size();
+  const int32_t vertexCount = int32_t(object.vertices.size());
+  // Indices below these as unsigned are valid (a negative one is not).
+  const uint32_t vertexLimit = uint32_t(vertexCount);
+  const uint32_t uvLimit = uint32_t(std::min<size_t>(uvCount, size_t(INT32_MAX)));
+  // A face with an index out of range fails the build as its corners are taken in turn: the
+  // first bad vertex index (reported) or texture-coordinate index (not reported) decides.
+  auto failFace = [&](const POLFace& in) {
+    for (int c = 0; c < 3; ++c) {
+      const int k = 2 - c;
+      if (uint32_t(in.vertexIndex[k]) >= vertexLimit) return ReportBadPosition(object.name);
+      for (const int32_t index : {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]}) {
+        if (uint32_t(index) >= uvLimit) return false;
+      }
+    }
+    return false;
+  };
   for (const POLFace& in : object.faces) {
+    {
+      uint32_t vertexMax = 0, uvMax = 0;
+      for (int k = 0; k < 3; ++k) {
+        vertexMax = std::max(vertexMax, uint32_t(in.vertexIndex[k]));
+        uvMax = std::max({uvMax, uint32_t(in.uv1Index[k]), uint32_t(in.uv2Index[k]),
+                          uint32_t(in.uv3Index[k])});
+      }
+      if (vertexMax >= vertexLimit || uvMax >= uvLimit) return failFace(in);
+    }
     const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
     if (current == nullptr || sub != currentSub) {
       current = &bySub[sub];
       currentSub = sub;
     }
     SubMeshes& subMeshes = *current;
+    if (subMeshes.epoch == 0) subMeshes.epoch = ++epochs;
     std::vector<CPolyFace>& list = subMeshes.faces;
-    CPolyFace& face = list.emplace_back();
+    CPolyFace& face = list.emplace_back(CPolyVertex::Unset{});
     int32_t added[12];  // the face's bones that its mesh does not have yet
     size_t addedCount = 0;
+    int32_t vertices[3];
     // The file's corners in reversed order.
     for (int c = 0; c < 3; ++c) {
       const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
-      const int64_t position = int64_t(base) + in.vertexIndex[k];
-      out.positionIndex = int32_t(position);
-      out.normalIndex = normalIndex(in.normal[k], out.positionIndex, sub);
-      if (in.vertexIndex[k] < 0 || uint64_t(position) >= positions.size()) {
-        return ReportBadPosition(object.name);
-      }
+      const int32_t vertex = in.vertexIndex[k];  // checked with the face's other indices
+      vertices[c] = vertex;
+      const int32_t position = int32_t(int64_t(base) + vertex);
+      out.positionIndex = position;
+      out.normalIndex = normalIndex(in.normal[k], vertex, position, sub);
       const PolyPosition& p = positions[size_t(position)];
-      for (int b = 0; b < 4; ++b) out.boneIndex[b] = b < p.boneCount ? p.bones[b] : -1;
-      for (int b = 0; b < p.boneCount; ++b) {
+      // The object's positions were made above: past their count their bones are -1.
+      std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
+      for (int b = boneEpochs[size_t(vertex)] == subMeshes.epoch ? 4 : 0; b < p.boneCount; ++b) {
         const int32_t bone = p.bones[b];
         if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
           subMeshes.outside = true;
@@ -402,18 +480,19 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
           added[addedCount++] = bone;
         }
       }
-      float* uvs[3] = {out.uv1, out.uv2, out.uv3};
-      const int32_t uvIndex[3] = {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]};
-      for (int s = 0; s < 3; ++s) {
-        const int32_t index = uvIndex[s];
-        if (index < 0 || size_t(index) >= object.texcoords.size()) return false;
-        uvs[s][0] = object.texcoords[size_t(index)].u;
-        uvs[s][1] = object.texcoords[size_t(index)].v + 1.0f;
-      }
+      const POLUV& uv1 = uvs[in.uv1Index[k]];
+      const POLUV& uv2 = uvs[in.uv2Index[k]];
+      const POLUV& uv3 = uvs[in.uv3Index[k]];
+      out.uv1[0] = uv1.u;
+      out.uv1[1] = uv1.v + 1.0f;
+      out.uv2[0] = uv2.u;
+      out.uv2[1] = uv2.v + 1.0f;
+      out.uv3[0] = uv3.u;
+      out.uv3[1] = uv3.v + 1.0f;
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     }
-    countBones(subMeshes, added, addedCount);
+    countBones(subMeshes, added, addedCount, vertices);
     // The back side of a face uses the same positions, whose bones its mesh has by now: it
     // adds none and never starts a mesh.
     if (doubleSided) {
@@ -421,7 +500,8 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       for (int c = 0; c < 3; ++c) {
         const float* n = in.normal[2 - c];
         const float negated[3] = {-n[0], -n[1], -n[2]};
-        back.corners[c].normalIndex = normalIndex(negated, back.corners[c].positionIndex, sub);
+        back.corners[c].normalIndex = normalIndex(
+            negated, in.vertexIndex[2 - c], back.corners[c].positionIndex, sub);
       }
       std::swap(back.corners[1], back.corners[2]);
       back.backFace = 1;

@@ -55,6 +55,10 @@ class CNormalKeyList {
   int32_t Find(const PolyNormalKey& key);
   // The same by a walk over every key so far (quadratic over a model; the reference).
   int32_t FindLinear(const PolyNormalKey& key);
+  // Appends a key the caller knows to be new (no key of its position is in the list yet).
+  int32_t AppendNew(const PolyNormalKey& key);
+  // Room for `more` keys and for positions below `positions`.
+  void Reserve(size_t more, size_t positions);
   void Clear();
   std::vector<PolyNormalKey> keys;
 
@@ -125,6 +129,9 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
 
   CGameTextureManager* textures_;
   bool linearNormalSearch_ = false;
+  // By vertex of the object being built: the normal key it found last, and its bone epoch.
+  std::vector<int32_t> lastNormalKeys_;
+  std::vector<uint32_t> vertexBoneEpochs_;
 };
 
 class IResourceLoaders;

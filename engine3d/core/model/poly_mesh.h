@@ -24,27 +24,33 @@ struct PolyPosition {
 class CPolyVertex final {
  public:
   // Made member by member: faces are made in long lists and then filled in, and clearing each
-  // record whole before its members are set costs more than filling it.
-  CPolyVertex() {}
-  CPolyVertex(const CPolyVertex&) = default;
-  CPolyVertex& operator=(const CPolyVertex&) = default;
-  virtual ~CPolyVertex() = default;
-  int32_t positionIndex = -1;
-  int32_t normalIndex = -1;
-  int32_t boneIndex[4] = {-1, -1, -1, -1};
-  uint32_t colour = 0;
-  float uv1[2] = {0.0f, 0.0f};
-  float uv2[2] = {0.0f, 0.0f};
-  float uv3[2] = {0.0f, 0.0f};
-  uint8_t cornerByte = 0;
+  // record whole before its members are set costs more than filling it. The build makes its
+  // corners unset and writes every member once.
+  struct Unset {};
+  explicit CPolyVertex(Unset) {}
+  CPolyVertex() {
+    positionIndex = -1;
+    normalIndex = -1;
+    for (int32_t& bone : boneIndex) bone = -1;
+    colour = 0;
+    uv1[0] = uv1[1] = uv2[0] = uv2[1] = uv3[0] = uv3[1] = 0.0f;
+    cornerByte = 0;
+  }
+  int32_t positionIndex;
+  int32_t normalIndex;
+  int32_t boneIndex[4];
+  uint32_t colour;
+  float uv1[2];
+  float uv2[2];
+  float uv3[2];
+  uint8_t cornerByte;
 };
 
 class CPolyFace final {
  public:
+  explicit CPolyFace(CPolyVertex::Unset unset)
+      : corners{CPolyVertex(unset), CPolyVertex(unset), CPolyVertex(unset)} {}
   CPolyFace() {}
-  CPolyFace(const CPolyFace&) = default;
-  CPolyFace& operator=(const CPolyFace&) = default;
-  virtual ~CPolyFace() = default;
   CPolyVertex corners[3];
   uint32_t backFace = 0;  // 1 on the generated back side of a double-sided face
 };

@@ -249,6 +249,71 @@ TEST(POLData, EmptyCountsAndSlots) {
 }
 
 // Every proper prefix of a file that uses every section fails, and cleanly.
+// Faces with no second or third set, colours, alphas or corner bytes (the common kind, read as
+// a block): a version-5 file by hand with two of them, out of height order.
+TEST(POLData, PlainFaces) {
+  LeBytes b;
+  b.Text("POL").I32(5).U32(0);  // no materials
+  b.U32(1).U32(0).Text("quad").U32(0);
+  b.I32(4);
+  for (int v = 0; v < 4; ++v) b.F32(float(v)).F32(float(4 - v)).F32(0).U16(0);  // unweighted
+  b.U32(4);
+  for (int v = 0; v < 4; ++v) b.F32(0.25f * float(v)).F32(0.5f);
+  b.U32(0).U32(0).U32(0).U32(0).U32(0);  // second and third sets, colours, alphas, corners
+  b.U32(2);
+  const size_t firstFace = b.bytes.size();
+  b.U32(0).U32(1).U32(2).U32(2).U32(1).U32(0).U32(7).U32(8).U32(9);  // lowest corner y 2
+  for (int n = 0; n < 9; ++n) b.F32(float(n));
+  b.U32(3);
+  b.U32(1).U32(2).U32(3).U32(3).U32(2).U32(1).U32(0).U32(0).U32(0);  // lowest corner y 1
+  for (int n = 0; n < 9; ++n) b.F32(-float(n));
+  b.U32(4);
+  const size_t faceBytes = (b.bytes.size() - firstFace) / 2;
+  b.U32(0);  // no bones
+  ASSERT_EQ(faceBytes, 76u);
+
+  CPOLData pol;
+  ASSERT_TRUE(Read(pol, b.bytes));
+  ASSERT_EQ(pol.objects.size(), 1u);
+  const auto& faces = pol.objects[0].faces;
+  ASSERT_EQ(faces.size(), 2u);
+  struct Expected {
+    int32_t vertex[3], uv1[3];
+    float normalSign;
+    uint32_t sub;
+    float lowest;
+  } expected[] = {{{1, 2, 3}, {3, 2, 1}, -1.0f, 4, 1.0f}, {{0, 1, 2}, {2, 1, 0}, 1.0f, 3, 2.0f}};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& f = faces[i];
+    const Expected& e = expected[i];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(f.vertexIndex[k], e.vertex[k]) << i;
+      EXPECT_EQ(f.uv1Index[k], e.uv1[k]) << i;
+      EXPECT_EQ(f.uv2Index[k], 0) << i;
+      EXPECT_EQ(f.uv3Index[k], 0) << i;
+      EXPECT_EQ(f.colour[k], 0xFFFFFFFFu) << i;
+      EXPECT_EQ(f.cornerByte[k], 0) << i;
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(f.normal[k][c], e.normalSign * float(k * 3 + c)) << i;
+    }
+    EXPECT_EQ(f.subMaterialIndex, e.sub) << i;
+    EXPECT_EQ(f.lowestY, e.lowest * teskengine::CPOLData().scale) << i;
+  }
+
+  for (size_t n = 0; n < b.bytes.size(); ++n) {
+    const std::vector<uint8_t> cut(b.bytes.begin(), b.bytes.begin() + long(n));
+    EXPECT_FALSE(Read(pol, cut)) << "cut at " << n;
+  }
+  // Each corner of each face pointing past the vertices fails the file.
+  for (size_t face = 0; face < 2; ++face) {
+    for (size_t corner = 0; corner < 3; ++corner) {
+      std::vector<uint8_t> bad = b.bytes;
+      bad[firstFace + face * faceBytes + corner * 4] = 4;
+      EXPECT_FALSE(Read(pol, bad)) << face << " " << corner;
+    }
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST(POLData, EveryTruncationFails) {
   for (int32_t version : {0, 1, 3, 5}) {
     PolDesc d;

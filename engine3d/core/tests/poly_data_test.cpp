@@ -167,6 +167,48 @@ TEST(PolyData, MeshesSplitAt112Bones) {
   EXPECT_EQ(data->meshes[0]->faces[0].corners[2].boneIndex[1], 1);
 }
 
+// A face that starts a new mesh takes all its bones there, also those its old mesh had: here
+// the face after the first 112 bones reuses the last vertex of the face before it (its height keeps
+// it last).
+TEST(PolyData, AFaceStartingAMeshTakesAllItsBones) {
+  PolDesc d;
+  d.materials = {{"m"}};
+  d.bones.resize(120);
+  for (uint32_t i = 0; i < 120; ++i) d.bones[i] = {"b" + std::to_string(i), 100 + i};
+  PolObjectDesc o;
+  int32_t bone = 0;
+  for (int f = 0; f < 37; ++f) {
+    for (int c = 0; c < 3; ++c) {
+      testsupport::PolVertexDesc v{float(c), float(f), 0, {}};
+      v.weights.push_back({100 + bone++, 0.5f});
+      if (f == 0 && c == 0) v.weights.push_back({100 + bone++, 0.5f});
+      o.vertices.push_back(v);
+    }
+    PolFaceDesc face;
+    for (int c = 0; c < 3; ++c) face.vertex[c] = uint32_t(3 * f + c);
+    face.uv1[0] = face.uv1[1] = face.uv1[2] = 0;
+    o.faces.push_back(face);
+  }
+  // Bones 112 and 113 on two new vertices, with vertex 110 (bone 111).
+  for (int c = 0; c < 2; ++c) o.vertices.push_back({float(c), 40, 0, {{100 + bone++, 1.0f}}});
+  PolFaceDesc last;
+  last.vertex[0] = 110;
+  last.vertex[1] = 111;
+  last.vertex[2] = 112;
+  last.uv1[0] = last.uv1[1] = last.uv1[2] = 0;
+  o.faces.push_back(last);
+  o.uv1 = {{0.5f, -0.5f}};
+  d.objects = {o};
+  PolyPtr data = Build(d);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->meshes.size(), 2u);
+  EXPECT_EQ(data->meshes[0]->usedBones.size(), 112u);
+  EXPECT_EQ(data->meshes[1]->usedBones, (std::vector<int32_t>{111, 112, 113}));
+  for (const auto& mesh : data->meshes) {
+    EXPECT_EQ(int32_t(mesh->usedBones.size()), data->CountMeshBones(*mesh));
+  }
+}
+
 // The normal keys of the hashed search equal the reference walk's, key for key and corner for
 // corner, with signed zeros, NaN and shared positions.
 // The key list on its own against the linear walk, over keys that stress its index: one position
