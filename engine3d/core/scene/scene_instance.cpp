@@ -458,10 +458,8 @@ math::Vector3 CSceneInstance::GetBonePos(const math::Vector3& point, int32_t bon
   // The usual case, the matrix made for the same placement, checked here without a call.
   const math::Matrix& world =
       Holds(worldCache_, position_, rotation, scale) ? worldCache_.world : CurrentWorldMatrix();
-  math::MatrixMultiply(&m, &world);
-  math::Vector3 out;
-  math::TransformVector3(&point, &out, &m);
-  return out;
+  math::MultiplyInPlace(m, world);
+  return math::TransformedPoint(point, m);
 }
 
 bool CSceneInstance::GetBindPoseMatrices(std::vector<math::Matrix>& out) const {
