@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation/math_kit_inline.h"
 #include "foundation/thread.h"
 
 namespace math {

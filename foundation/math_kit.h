@@ -26,39 +26,8 @@ struct Quaternion {
   float x, y, z, w;
 };
 
-// point x m with the perspective divide, skipped when w is exactly 1 or exactly 0. Written lane
-// by lane (x, y, z, w) so that the compiler can work the four at once.
-inline Vector3 TransformedPoint(const Vector3& point, const Matrix& matrix) {
-  const float* m = matrix.m;
-  const float x = point.x, y = point.y, z = point.z;
-  float t[4];
-  for (int c = 0; c < 4; ++c) t[c] = x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c];
-  const float w = t[3];
-  if (w != 1.0f && w != 0.0f) {
-    const float r = 1.0f / w;
-    return {t[0] * r, t[1] * r, t[2] * r};
-  }
-  return {t[0], t[1], t[2]};
-}
-
-// a = a x b, made in a separate matrix (the compiler then knows the rows it writes are not the
-// ones it reads, and works four columns at once); b must be another matrix than a.
-inline void MultiplyInPlace(Matrix& a, const Matrix& b) {
-  const float* bm = b.m;
-  Matrix out;
-  for (int row = 0; row < 4; ++row) {
-    const float* r = a.m + 4 * row;
-    const float a0 = r[0], a1 = r[1], a2 = r[2], a3 = r[3];
-    for (int column = 0; column < 4; ++column) {
-      out.m[4 * row + column] =
-          a0 * bm[column] + a1 * bm[4 + column] + a2 * bm[8 + column] + a3 * bm[12 + column];
-    }
-  }
-  a = out;
-}
-
-// out = TransformedPoint(point, m). The point is read whole before out is written, so both may be
-// the same vector.
+// out = point x m with the perspective divide, skipped when w is exactly 1 or exactly 0. The
+// point is read whole before out is written, so both may be the same vector.
 Vector3* TransformVector3(const Vector3* point, Vector3* out, const Matrix* m);
 // Scales v to length 1; a vector of length 0 stays as it is.
 void NormalizeVector3(Vector3* v);
@@ -66,7 +35,7 @@ void NormalizeVector3(Vector3* v);
 Matrix* MatrixIdentity(Matrix* m);
 void MatrixSetIdentity(Matrix* m);
 Matrix* MatrixCopy(Matrix* destination, const Matrix* source);
-// a = a x b (MultiplyInPlace). b must be another matrix than a (it is read while a is written).
+// a = a x b. b must be another matrix than a (it is read while a is written).
 Matrix* MatrixMultiply(Matrix* a, const Matrix* b);
 // destination = the transpose of source; both may be the same matrix.
 Matrix* MatrixTranspose(Matrix* destination, const Matrix* source);

@@ -18,6 +18,7 @@
 #include "engine3d/particles/particle_effect.h"
 #include "engine3d/particles/tesk_engine_common.h"
 #include "engine3d/particles/tesk_engine_instance_values.h"
+#include "foundation/math_kit_inline.h"
 #include "foundation/strings.h"
 #include "platform/host_path.h"
 #include "render/render_param.h"
