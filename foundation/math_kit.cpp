@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "foundation/math_kit_inline.h"
 #include "foundation/thread.h"
 
 namespace math {
@@ -49,21 +50,7 @@ std::unique_ptr<CMTRand> g_mtRand;
 }  // namespace
 
 Vector3* TransformVector3(const Vector3* point, Vector3* out, const Matrix* matrix) {
-  const float* m = matrix->m;
-  const float x = point->x, y = point->y, z = point->z;
-  float tx = x * m[0] + y * m[4] + z * m[8] + m[12];
-  float ty = x * m[1] + y * m[5] + z * m[9] + m[13];
-  float tz = x * m[2] + y * m[6] + z * m[10] + m[14];
-  const float w = x * m[3] + y * m[7] + z * m[11] + m[15];
-  if (w != 1.0f && w != 0.0f) {
-    const float r = 1.0f / w;
-    tx *= r;
-    ty *= r;
-    tz *= r;
-  }
-  out->x = tx;
-  out->y = ty;
-  out->z = tz;
+  *out = TransformedPoint(*point, *matrix);
   return out;
 }
 
@@ -91,15 +78,7 @@ Matrix* MatrixCopy(Matrix* destination, const Matrix* source) {
 }
 
 Matrix* MatrixMultiply(Matrix* a, const Matrix* b) {
-  const float* bm = b->m;
-  for (int row = 0; row < 4; ++row) {
-    float* r = a->m + 4 * row;
-    const float a0 = r[0], a1 = r[1], a2 = r[2], a3 = r[3];
-    for (int column = 0; column < 4; ++column) {
-      r[column] =
-          a0 * bm[column] + a1 * bm[4 + column] + a2 * bm[8 + column] + a3 * bm[12 + column];
-    }
-  }
+  MultiplyInPlace(*a, *b);
   return a;
 }
 

@@ -78,21 +78,6 @@ void CApp::SetLayerBinder(LayerBinder binder) {
   g_binder.store(binder);
 }
 
-CPlugin* CApp::GetSlot(int32_t index) const {
-  if (index < 0 || size_t(index) >= slots_.size()) return nullptr;
-  return slots_[size_t(index)];
-}
-
-COrvelEngine* CApp::GetEngine(int32_t index) const {
-  CPlugin* slot = GetSlot(index);
-  return slot != nullptr ? &slot->engine : nullptr;
-}
-
-CSceneInstance* CApp::GetInstance(int32_t engine, int32_t instance) const {
-  COrvelEngine* e = GetEngine(engine);
-  return e != nullptr ? e->model.instances.Get(instance) : nullptr;
-}
-
 bool CApp::CreateResourceManager() {
   if (resources_ != nullptr) return true;
   IMainSystem* system = supplier_->GetMainSystem();

@@ -75,12 +75,20 @@ class CApp final : public IDXPlugin, public IGlimberModel, public partsengine::I
   // False when not found. Otherwise the manager (when known) drops the plug-in of the slot's part
   // and every part's reference to it, then the slot is released and freed.
   bool ReleaseEngine(int32_t index) override;
-  CPlugin* GetSlot(int32_t index) const;
-  COrvelEngine* GetEngine(int32_t index) const;
+  CPlugin* GetSlot(int32_t index) const {
+    return index < 0 || size_t(index) >= slots_.size() ? nullptr : slots_[size_t(index)];
+  }
+  COrvelEngine* GetEngine(int32_t index) const {
+    CPlugin* slot = GetSlot(index);
+    return slot != nullptr ? &slot->engine : nullptr;
+  }
   int32_t GetSlotCount() const { return int32_t(slots_.size()); }
   // The instance entry of an engine; null for a missing engine or an instance number outside the
   // engine's list (and for a deleted instance).
-  CSceneInstance* GetInstance(int32_t engine, int32_t instance) const;
+  CSceneInstance* GetInstance(int32_t engine, int32_t instance) const {
+    COrvelEngine* e = GetEngine(engine);
+    return e != nullptr ? e->model.instances.Get(instance) : nullptr;
+  }
   // Above 0: the renderer's device must exist or be made, then the engine gets a view (and, when
   // it had none, every engine is bound to its part); 0 or less: the engine drops its view and
   // every engine is unbound. False, with the engine's mode unchanged, when the engine is missing,

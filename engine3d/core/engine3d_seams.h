@@ -188,6 +188,10 @@ class IMotionObject : public CDrawInstance {
   virtual void SetPlacement(const math::Vector3& position, const float rotation[3],
                             const math::Vector3& scale, float shadowSize, const bool drawing[3],
                             bool stored) = 0;
+  // One matrix per bone taking the model's bind pose into the bone's own space (the inverse of
+  // the bone's bind-pose world matrix); the instance view gives them once after Create. Each
+  // update skins with offset i x bone matrix i.
+  virtual void SetOffsetMatrices(std::vector<math::Matrix> offsets) = 0;
   virtual bool Update(std::span<const math::Matrix> bones, const math::Matrix& view,
                       const math::Matrix& projection, float elapsedMs, float value,
                       int32_t shadowSwitch) = 0;

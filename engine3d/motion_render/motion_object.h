@@ -85,7 +85,9 @@ class CMotionObject final : public IMotionObject, public IShadowCaster {
   CSphereVolume ComputeBoundingSphere(std::span<const math::Matrix> bones,
                                       float extraRadius) const;
   // One per bone; used from the next update on when the counts agree.
-  void SetOffsetMatrices(std::vector<math::Matrix> offsets) { offsets_ = std::move(offsets); }
+  void SetOffsetMatrices(std::vector<math::Matrix> offsets) override {
+    offsets_ = std::move(offsets);
+  }
 
   // Passes 0 to 5; pass 0 adds the debug normals when they are on.
   bool Draw(int32_t pass, CRenderer* renderer, IGraphEngine* graph) override;

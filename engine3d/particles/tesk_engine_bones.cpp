@@ -5,6 +5,7 @@
 // the saves and frame range of the instance's particle effect.
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine3d/particles/particle_effect.h"
 #include "engine3d/particles/tesk_engine_common.h"
 #include "engine3d/particles/tesk_engine_instance_values.h"
+#include "foundation/math_kit_inline.h"
 #include "foundation/strings.h"
 #include "platform/host_path.h"
 #include "render/render_param.h"
@@ -327,66 +329,79 @@ constexpr uint32_t kSelectedBone = 0x0000C0u;
 constexpr uint32_t kMarkedBone = 0xFF0000u;
 constexpr uint32_t kPlainBone = 0xC0C0C0u;
 
-math::Vector3 Minus(const math::Vector3& a, const math::Vector3& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
+// The bone pictures work on four float lanes (x, y, z and a spare) at once: each lane does the
+// scalar arithmetic of math::TransformedPoint and of the vector helpers in the same order, so the
+// points are those of the scalar code bit for bit.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+
+inline Lanes Load(const float* four) {
+  Lanes v;
+  std::memcpy(&v, four, sizeof v);
+  return v;
+}
+
+// One bone of the picture: the rows of its posed space (the bone's matrix times the instance's
+// world matrix, as GetBonePos makes it), made once for all points of the picture, its head (the
+// space's origin) and the bone whose head ends it. A bone without a matrix leaves points as
+// they are.
+struct PosedBone {
+  Lanes rows[4];
+  Lanes head;
+  int32_t child = -1;
+  bool posed = false;
+};
+
+// (x, y, z, 1) x the bone's space with the perspective divide, skipped when w is exactly 1 or 0.
+inline Lanes At(const PosedBone& bone, float x, float y, float z) {
+  if (!bone.posed) return Lanes{x, y, z, 0.0f};
+  Lanes t = x * bone.rows[0] + y * bone.rows[1] + z * bone.rows[2] + bone.rows[3];
+  const float w = t[3];
+  if (w != 1.0f && w != 0.0f) t = t * (1.0f / w);
+  return t;
+}
+
+inline float Length(Lanes v) {
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 // The unit vector along `v`; a zero vector stays as it is.
-math::Vector3 Normalised(const math::Vector3& v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+inline Lanes Normalised(Lanes v) {
+  const float length = Length(v);
   if (!(length > 0.0f)) return v;
-  return {v.x / length, v.y / length, v.z / length};
+  return v / length;
 }
 
-// The space of one posed bone as GetBonePos sees it: the bone's matrix times the instance's world
-// matrix, made once for the points of its picture; a bone without a matrix leaves points as
-// they are.
-class BoneSpace {
- public:
-  BoneSpace(const std::vector<math::Matrix>& bones, const math::Matrix& world, int32_t bone) {
-    posed_ = bone >= 0 && size_t(bone) < bones.size();
-    if (posed_) {
-      matrix_ = bones[size_t(bone)];
-      math::MatrixMultiply(&matrix_, &world);
-    }
-  }
-  math::Vector3 At(const math::Vector3& point) const {
-    if (!posed_) return point;
-    math::Vector3 out;
-    math::TransformVector3(&point, &out, &matrix_);
-    return out;
-  }
-
- private:
-  bool posed_ = false;
-  math::Matrix matrix_;
-};
+// A line end: the point's x, y, z and the colour in the spare lane.
+inline void Put(teskengine::CPoint& to, Lanes point, uint32_t colour) {
+  LaneBits bits = (LaneBits)point;  // the same bits, read as words
+  bits[3] = colour;
+  static_assert(sizeof(teskengine::CPoint) == sizeof bits);
+  std::memcpy(static_cast<void*>(&to), &bits, sizeof bits);
+}
 
 // Each bone of the model as a thin pyramid pair from its head to its tip, drawn into the line
 // instance: a ring of four points a quarter of the way along, joined to each other, the head and
 // the tip. A bone's tip lies towards its child (the last bone naming it as parent), 0.1 long
-// without one.
-void AddBonePicture(CSceneInstance& lines, const BoneSpace& bone, const math::Vector3* childHead,
-                    uint32_t colour) {
-  const math::Vector3 head = bone.At({0.0f, 0.0f, 0.0f});
-  float length = 0.1f;
-  if (childHead != nullptr) {
-    const math::Vector3 d = Minus(*childHead, head);
-    length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+// without one. The twelve lines go to `picture` in that order.
+inline void AddBonePicture(teskengine::CLine* picture, const PosedBone& bone,
+                           const Lanes* childHead, uint32_t colour) {
+  const Lanes head = bone.head;
+  const float length = childHead != nullptr ? Length(*childHead - head) : 0.1f;
+  const Lanes tip = At(bone, length, 0.0f, 0.0f);
+  const Lanes sideY = Normalised(At(bone, 0.0f, 1.0f, 0.0f) - head);
+  const Lanes sideZ = Normalised(At(bone, 0.0f, 0.0f, 1.0f) - head);
+  const Lanes ring = head + 0.25f * (tip - head);
+  const Lanes points[4] = {ring + sideY * 0.01f, ring + sideZ * 0.01f, ring + sideY * -0.01f,
+                           ring + sideZ * -0.01f};
+  for (int k = 0; k < 4; ++k) {
+    Put(picture[k].a, points[k], colour);
+    Put(picture[k].b, points[(k + 1) % 4], colour);
+    Put(picture[4 + k].a, head, colour);
+    Put(picture[4 + k].b, points[k], colour);
+    Put(picture[8 + k].a, tip, colour);
+    Put(picture[8 + k].b, points[k], colour);
   }
-  const math::Vector3 tip = bone.At({length, 0.0f, 0.0f});
-  const math::Vector3 sideY = Normalised(Minus(bone.At({0.0f, 1.0f, 0.0f}), head));
-  const math::Vector3 sideZ = Normalised(Minus(bone.At({0.0f, 0.0f, 1.0f}), head));
-  const math::Vector3 ring = {head.x + 0.25f * (tip.x - head.x), head.y + 0.25f * (tip.y - head.y),
-                              head.z + 0.25f * (tip.z - head.z)};
-  auto moved = [&](const math::Vector3& side, float by) {
-    return math::Vector3{ring.x + side.x * by, ring.y + side.y * by, ring.z + side.z * by};
-  };
-  const math::Vector3 points[4] = {moved(sideY, 0.01f), moved(sideZ, 0.01f), moved(sideY, -0.01f),
-                                   moved(sideZ, -0.01f)};
-  for (int k = 0; k < 4; ++k) lines.AddDebugLine(points[k], colour, points[(k + 1) % 4], colour);
-  for (const math::Vector3& p : points) lines.AddDebugLine(head, colour, p, colour);
-  for (const math::Vector3& p : points) lines.AddDebugLine(tip, colour, p, colour);
 }
 
 void MakeBoneDebugLines(uint64_t* args, uint64_t* result) {
@@ -399,29 +414,36 @@ void MakeBoneDebugLines(uint64_t* args, uint64_t* result) {
   }
   const int32_t selected = ArgInt(args, 3), marked = ArgInt(args, 4);
   const int32_t count = data->GetBoneCount();
-  std::vector<int32_t> childOf(size_t(count), -1);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t parent = data->bones[size_t(i)].parentIndex;
-    if (parent >= 0 && parent < count) childOf[size_t(parent)] = i;
-  }
-  // The heads of all bones first: each is the head of its own picture and the end of its
-  // parent's length.
+  // The spaces and heads of all bones first: each head starts its own picture and ends its
+  // parent's.
   const std::vector<math::Matrix>& matrices = model->GetBoneMatrices();
   const math::Matrix world = model->GetWorldMatrix();
-  std::vector<BoneSpace> spaces;
-  std::vector<math::Vector3> heads;
-  spaces.reserve(size_t(count));
-  heads.reserve(size_t(count));
+  const Lanes worldRows[4] = {Load(world.m), Load(world.m + 4), Load(world.m + 8),
+                              Load(world.m + 12)};
+  std::vector<PosedBone> bones(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
-    spaces.emplace_back(matrices, world, i);
-    heads.push_back(spaces.back().At({0.0f, 0.0f, 0.0f}));
+    PosedBone& bone = bones[size_t(i)];
+    bone.posed = size_t(i) < matrices.size();
+    if (bone.posed) {
+      // Row r of bone x world, as math::MultiplyInPlace makes it.
+      const float* a = matrices[size_t(i)].m;
+      for (int r = 0; r < 4; ++r, a += 4) {
+        bone.rows[r] = a[0] * worldRows[0] + a[1] * worldRows[1] + a[2] * worldRows[2] +
+                       a[3] * worldRows[3];
+      }
+    }
+    bone.head = At(bone, 0.0f, 0.0f, 0.0f);
+    const int32_t parent = data->bones[size_t(i)].parentIndex;
+    if (parent >= 0 && parent < count) bones[size_t(parent)].child = i;
   }
-  lines->ClearDebugLines();
-  lines->debugLines.reserve(size_t(count) * 12);
-  for (int32_t i = 0; i < count; ++i) {
+  // The pictures replace the instance's lines; a list of the same length (the picture drawn
+  // again) is overwritten where it stands.
+  lines->debugLines.resize(size_t(count) * 12);
+  teskengine::CLine* picture = lines->debugLines.data();
+  for (int32_t i = 0; i < count; ++i, picture += 12) {
     const uint32_t colour = i == selected ? kSelectedBone : i == marked ? kMarkedBone : kPlainBone;
-    const int32_t child = childOf[size_t(i)];
-    AddBonePicture(*lines, spaces[size_t(i)], child >= 0 ? &heads[size_t(child)] : nullptr,
+    const int32_t child = bones[size_t(i)].child;
+    AddBonePicture(picture, bones[size_t(i)], child >= 0 ? &bones[size_t(child)].head : nullptr,
                    colour);
   }
   ResultBool(result, true);

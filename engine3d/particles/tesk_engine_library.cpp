@@ -34,13 +34,14 @@ teskengine::CApp* App() {
   return teskengine::GetApp();
 }
 
+// The lookups of every entry ask the application object directly (one call fewer).
 teskengine::COrvelEngine* EngineAt(const uint64_t* args, int engineSlot) {
-  teskengine::CApp* app = App();
+  teskengine::CApp* app = teskengine::GetApp();
   return app != nullptr ? app->GetEngine(ArgInt(args, engineSlot)) : nullptr;
 }
 
 teskengine::CSceneInstance* InstanceAt(const uint64_t* args, int engineSlot, int instanceSlot) {
-  teskengine::CApp* app = App();
+  teskengine::CApp* app = teskengine::GetApp();
   return app != nullptr ? app->GetInstance(ArgInt(args, engineSlot), ArgInt(args, instanceSlot))
                         : nullptr;
 }

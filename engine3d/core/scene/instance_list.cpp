@@ -41,10 +41,6 @@ void CInstanceList::DeleteInstance(int32_t n) {
   slots_[size_t(n)] = nullptr;
 }
 
-CSceneInstance* CInstanceList::Get(int32_t n) const {
-  return n < 0 || size_t(n) >= slots_.size() ? nullptr : slots_[size_t(n)];
-}
-
 bool CInstanceList::UpdateAll(uint32_t elapsedMs, uint32_t timeFactor) {
   for (CSceneInstance* instance : slots_) {
     if (instance == nullptr) continue;

@@ -46,7 +46,9 @@ class CInstanceList {
   // Releases the instance in slot n and frees the slot; a number out of range is ignored.
   void DeleteInstance(int32_t n);
   // Null for a number out of range or an empty slot.
-  CSceneInstance* Get(int32_t n) const;
+  CSceneInstance* Get(int32_t n) const {
+    return n < 0 || size_t(n) >= slots_.size() ? nullptr : slots_[size_t(n)];
+  }
   int32_t GetCount() const { return int32_t(slots_.size()); }
 
   // Per instance: dt = elapsedMs, times timeFactor for a time-scaled one; both motion states

@@ -16,6 +16,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/math_kit_inline.h"
 #include "foundation/strings.h"
 #include "render/render_param.h"
 
@@ -454,14 +455,10 @@ math::Vector3 CSceneInstance::GetBonePos(const math::Vector3& point, int32_t bon
       size_t(bone) >= boneMatrices_.size()) {
     return point;
   }
-  math::Matrix m = boneMatrices_[size_t(bone)];
   // The usual case, the matrix made for the same placement, checked here without a call.
   const math::Matrix& world =
       Holds(worldCache_, position_, rotation, scale) ? worldCache_.world : CurrentWorldMatrix();
-  math::MatrixMultiply(&m, &world);
-  math::Vector3 out;
-  math::TransformVector3(&point, &out, &m);
-  return out;
+  return math::TransformedPoint(point, math::Product(boneMatrices_[size_t(bone)], world));
 }
 
 bool CSceneInstance::GetBindPoseMatrices(std::vector<math::Matrix>& out) const {

@@ -48,6 +48,10 @@ class FakeMotionObject final : public RecordingDrawable<teskengine::IMotionObjec
                     const bool*, bool) override {
     position = at;
   }
+  void SetOffsetMatrices(std::vector<math::Matrix> given) override {
+    offsets = std::move(given);
+    ++offsetCalls;
+  }
   bool Update(std::span<const math::Matrix> bones, const math::Matrix&, const math::Matrix&,
               float elapsedMs, float, int32_t) override {
     elapsed += elapsedMs;
@@ -60,6 +64,8 @@ class FakeMotionObject final : public RecordingDrawable<teskengine::IMotionObjec
   size_t boneCount = 0;
   math::Vector3 position{};
   float elapsed = 0.0f;
+  std::vector<math::Matrix> offsets;
+  int offsetCalls = 0;
 };
 
 class FakeParticleView final : public RecordingDrawable<teskengine::IParticleEffectView> {

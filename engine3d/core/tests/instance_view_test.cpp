@@ -40,6 +40,10 @@ class CountingMotionObject final
     edge = drawing[2];
     stored = storedSwitch;
   }
+  void SetOffsetMatrices(std::vector<math::Matrix> given) override {
+    offsets = std::move(given);
+    ++offsetCalls;
+  }
   bool Update(std::span<const math::Matrix> bones, const math::Matrix&, const math::Matrix&, float,
               float, int32_t) override {
     boneCount = bones.size();
@@ -54,6 +58,8 @@ class CountingMotionObject final
   size_t boneCount = 0;
   int updates = 0;
   math::Vector3 position{};
+  std::vector<math::Matrix> offsets;
+  int offsetCalls = 0;
 
  private:
   std::atomic<int>* creates_;
@@ -291,6 +297,47 @@ TEST_F(InstanceView, BindPoseBeforeTheFirstSkeletonUpdate) {
   ASSERT_TRUE(hero->GetBoneMatrices().empty());
   ASSERT_TRUE(Update());
   EXPECT_EQ(Motion(0)->boneCount, 2u);
+}
+
+// A motion object is given its offsets once, when it is made: each bone's bind-pose world matrix
+// inverted, the parent's turn carried down the chain whatever the order of the bone list.
+TEST_F(InstanceView, MotionObjectIsGivenTheInverseBindPoseOnce) {
+  testsupport::PolDesc arm = motiontest::StripDesc();
+  const float half = 0.70710678f;  // a quarter turn about Z: x goes to y
+  arm.bones.assign(3, {});
+  arm.bones[0] = {"hand", 0, 2, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
+  arm.bones[1] = {"root", 1, 0xFFFFFFFFu, {0, 0, 0}, {0, 0, half, half}};
+  arm.bones[2] = {"elbow", 2, 1, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
+  WritePol("arm", arm);
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("arm"));
+  views_->SetUseWorker(false);
+  ASSERT_TRUE(Build());
+  ASSERT_NE(Motion(0), nullptr);
+  EXPECT_EQ(Motion(0)->offsetCalls, 1);
+  ASSERT_EQ(Motion(0)->offsets.size(), 3u);
+  // A point of the bind pose in model space, and where it lies in the bone's own space.
+  struct Case {
+    int bone;
+    math::Vector3 model, own;
+  };
+  const Case cases[] = {
+      {1, {0, 0, 0}, {0, 0, 0}}, {1, {0, 1, 0}, {1, 0, 0}},  {2, {0, 1, 0}, {0, 0, 0}},
+      {2, {-1, 1, 0}, {0, 1, 0}}, {0, {0, 2, 0}, {0, 0, 0}}, {0, {0, 3, 0}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bone);
+    math::Vector3 at;
+    math::TransformVector3(&c.model, &at, &Motion(0)->offsets[size_t(c.bone)]);
+    EXPECT_NEAR(at.x, c.own.x, 1e-5f);
+    EXPECT_NEAR(at.y, c.own.y, 1e-5f);
+    EXPECT_NEAR(at.z, c.own.z, 1e-5f);
+  }
+  ASSERT_TRUE(Update());
+  ASSERT_TRUE(Build());
+  ASSERT_TRUE(Update());
+  EXPECT_EQ(Motion(0)->offsetCalls, 1);
 }
 
 TEST_F(InstanceView, WithoutTheWorkerBuildLeavesObjectsBuilt) {
