@@ -14,6 +14,9 @@ namespace graphengine {
 
 inline constexpr int32_t kBoneSlots = 128;
 using MeshVertexConstants = std::array<float, 1148>;
+// The first float of the mesh vertex constants' bone slots: all of them are zero unless the
+// shader key asks for skinning (its vertex operation).
+inline constexpr int32_t kMeshBoneSlotsAt = 124;
 using MeshPixelConstants = std::array<float, 48>;
 using ShadowVertexConstants = std::array<float, 1040>;
 

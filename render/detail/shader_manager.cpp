@@ -351,7 +351,11 @@ bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam&
   graphengine::MakeMeshPixelConstants(render, draw, alphaReference, specularPower, pixel);
   CConstantBuffer& vertex_buffer = constantBuffers_[kMeshVertexConstants];
   CConstantBuffer& pixel_buffer = constantBuffers_[kMeshPixelConstants];
-  return vertex_buffer.Update(vertex.data()) && pixel_buffer.Update(pixel.data()) &&
+  // Without skinning the bone slots stay zero: only the part before them can change.
+  const uint32_t used = shader.GetVertexOperation()
+                            ? UINT32_MAX
+                            : uint32_t(graphengine::kMeshBoneSlotsAt * sizeof(float));
+  return vertex_buffer.Update(vertex.data(), used) && pixel_buffer.Update(pixel.data()) &&
          vertex_buffer.BindVS() && pixel_buffer.BindPS();
 }
 
