@@ -91,9 +91,9 @@ bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t firs
 
 }  // namespace
 
-bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
-                             const IShaderParam& shader, MeshVertexConstants& out) {
-  out.fill(0.0f);
+bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
+                        const IShaderParam& shader, MeshVertexConstants& out) {
+  std::fill(out.begin(), out.begin() + kMeshBoneSlotsAt, 0.0f);
   const Mat4 w = MeshLoad(draw.GetWorldMatrix());
   const Mat4 vw = MeshMultiply(MeshLoad(render.GetViewMatrix()), w);
   const Mat4 pvw = MeshMultiply(MeshLoad(render.GetProjectionMatrix()), vw);
@@ -156,6 +156,13 @@ bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
   out[120] = render.GetSceneValueA();
   out[121] = render.GetFarClip();
   out[122] = render.GetSceneValueB();
+  return true;
+}
+
+bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
+                             const IShaderParam& shader, MeshVertexConstants& out) {
+  std::fill(out.begin() + kMeshBoneSlotsAt, out.end(), 0.0f);
+  if (!MakeMeshVertexHead(render, draw, shader, out)) return false;
   if (shader.GetVertexOperation() && !MeshPutBones(draw, out, kMeshBoneSlotsAt)) return false;
   return true;
 }
