@@ -52,6 +52,9 @@ HWND CreateWindowEx(const WindowCreateParams& params);
 // Sends WM_DESTROY, then destroys the SDL window. False for an unknown handle.
 bool DestroyWindow(HWND hwnd);
 bool IsWindow(HWND hwnd);
+// A number that changes whenever a window is made or destroyed: an IsWindow answer kept with it
+// holds until it moves.
+uint64_t WindowListGeneration();
 
 // --- the queue ---
 LRESULT SendMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);

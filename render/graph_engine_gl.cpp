@@ -107,7 +107,13 @@ bool CGraphEngine::EnsureShaderManager() {
 }
 
 bool CGraphEngine::CanCallGL() const {
-  return deviceCreated_ && window_ != nullptr && platform::IsWindow(window_);
+  if (!deviceCreated_ || window_ == nullptr) return false;
+  // Every state change asks: the window list is searched again only when it has changed.
+  const uint64_t generation = platform::WindowListGeneration();
+  if (generation != windowCheck_.generation || window_ != windowCheck_.window) {
+    windowCheck_ = {window_, generation, platform::IsWindow(window_)};
+  }
+  return windowCheck_.alive;
 }
 
 // --- the device ---

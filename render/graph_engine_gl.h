@@ -227,6 +227,13 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   int32_t backBufferWidth_, backBufferHeight_;
   bool initializedOnce_ = false;
   platform::HWND window_;
+  // CanCallGL's last look at the window list: the window, the list's generation, the answer.
+  struct WindowCheck {
+    platform::HWND window = nullptr;
+    uint64_t generation = 0;
+    bool alive = false;
+  };
+  mutable WindowCheck windowCheck_;
   void* module_;
   IDXOption* options_;
   bool debugMode_;

@@ -14,6 +14,9 @@
 namespace graphengine {
 namespace {
 
+// The light parameter block's values the mesh constants read: 0 to 32.
+constexpr int32_t kLightValues = 33;
+
 using Mat4 = math::Matrix;
 
 Mat4 MeshLoad(const float* m) {
@@ -88,9 +91,9 @@ bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t firs
 
 }  // namespace
 
-bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
-                             const IShaderParam& shader, MeshVertexConstants& out) {
-  out.fill(0.0f);
+bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
+                        const IShaderParam& shader, MeshVertexConstants& out) {
+  std::fill(out.begin(), out.begin() + kMeshBoneSlotsAt, 0.0f);
   const Mat4 w = MeshLoad(draw.GetWorldMatrix());
   const Mat4 vw = MeshMultiply(MeshLoad(render.GetViewMatrix()), w);
   const Mat4 pvw = MeshMultiply(MeshLoad(render.GetProjectionMatrix()), vw);
@@ -121,7 +124,9 @@ bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
   out[72] = render.GetEyeX();
   out[73] = render.GetEyeY();
   out[74] = render.GetEyeZ();
-  auto value = [&render](int32_t index) { return render.GetLightParam(index); };
+  float lights[kLightValues];
+  render.GetLightParams(lights, kLightValues);
+  auto value = [&lights](int32_t index) { return lights[index]; };
   for (int32_t i = 0; i < 3; ++i) {
     out[size_t(76 + i)] = value(27 + i);
     out[size_t(80 + i)] = value(30 + i);
@@ -151,14 +156,23 @@ bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
   out[120] = render.GetSceneValueA();
   out[121] = render.GetFarClip();
   out[122] = render.GetSceneValueB();
-  if (shader.GetVertexOperation() && !MeshPutBones(draw, out, 124)) return false;
+  return true;
+}
+
+bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
+                             const IShaderParam& shader, MeshVertexConstants& out) {
+  std::fill(out.begin() + kMeshBoneSlotsAt, out.end(), 0.0f);
+  if (!MakeMeshVertexHead(render, draw, shader, out)) return false;
+  if (shader.GetVertexOperation() && !MeshPutBones(draw, out, kMeshBoneSlotsAt)) return false;
   return true;
 }
 
 void MakeMeshPixelConstants(const IRenderParam& render, const IDrawParam& draw,
                             float alpha_reference, float specularPower, MeshPixelConstants& out) {
   out.fill(0.0f);
-  auto value = [&render](int32_t index) { return render.GetLightParam(index); };
+  float lights[kLightValues];
+  render.GetLightParams(lights, kLightValues);
+  auto value = [&lights](int32_t index) { return lights[index]; };
   const math::Vector3 light = MeshUnit(value(8), value(9), value(10));
   out[0] = -light.x;
   out[1] = -light.y;

@@ -14,6 +14,9 @@ namespace graphengine {
 
 inline constexpr int32_t kBoneSlots = 128;
 using MeshVertexConstants = std::array<float, 1148>;
+// The first float of the mesh vertex constants' bone slots: all of them are zero unless the
+// shader key asks for skinning (its vertex operation).
+inline constexpr int32_t kMeshBoneSlotsAt = 124;
 using MeshPixelConstants = std::array<float, 48>;
 using ShadowVertexConstants = std::array<float, 1040>;
 
@@ -22,6 +25,10 @@ using ShadowVertexConstants = std::array<float, 1040>;
 // written past the slots).
 bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
                              const IShaderParam& shader, MeshVertexConstants& out);
+// The floats before the bone slots as MakeMeshVertexConstants makes them, the slots left as they
+// are; false when shadow mode is on without a shadow light.
+bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
+                        const IShaderParam& shader, MeshVertexConstants& out);
 // alpha_reference is the alpha test's reference as a fraction (0 to 1); specularPower the
 // specular table's power.
 void MakeMeshPixelConstants(const IRenderParam& render, const IDrawParam& draw,

@@ -122,14 +122,26 @@ void CRenderParam::SetLightParamList(CLightParamList* list) {
   lightParams_ = common::RetainRef(list);
 }
 
-float CRenderParam::GetLightParam(int32_t index) const {
-  if (lightParams_ == nullptr) return 0.0f;
+bool CRenderParam::RefreshLightValues() const {
+  if (lightParams_ == nullptr) return false;
   const uint32_t generation = lightParams_->Generation();
   if (lightGeneration_ == 0 || generation != lightGeneration_) {
     lightGeneration_ = lightParams_->GetValuesAndGeneration(lightValues_);
   }
+  return true;
+}
+
+float CRenderParam::GetLightParam(int32_t index) const {
+  if (!RefreshLightValues()) return 0.0f;
   if (index < 0 || size_t(index) >= lightValues_.size()) return 0.0f;
   return lightValues_[size_t(index)];
+}
+
+void CRenderParam::GetLightParams(float* out, int32_t count) const {
+  const size_t held = RefreshLightValues() ? lightValues_.size() : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    out[i] = size_t(i) < held ? lightValues_[size_t(i)] : 0.0f;
+  }
 }
 
 }  // namespace teskengine

@@ -132,6 +132,10 @@ class IRenderParam {
   virtual int32_t GetScreenHeight() const = 0;
   // Value `index` of the light parameter block; 0 outside it or without a block.
   virtual float GetLightParam(int32_t index) const = 0;
+  // Values 0 to count - 1 of the block into `out`, as GetLightParam gives them.
+  virtual void GetLightParams(float* out, int32_t count) const {
+    for (int32_t i = 0; i < count; ++i) out[i] = GetLightParam(i);
+  }
   virtual bool IsShadow() const = 0;
   virtual float GetSceneValueC() const = 0;
   virtual int32_t GetDebugMode() const = 0;  // 0 to 3
@@ -327,6 +331,7 @@ class CRenderParam final : public IRenderParam {
   int32_t GetScreenWidth() const override { return screenWidth; }
   int32_t GetScreenHeight() const override { return screenHeight; }
   float GetLightParam(int32_t index) const override;
+  void GetLightParams(float* out, int32_t count) const override;
   bool IsShadow() const override { return shadow; }
   float GetSceneValueC() const override { return sceneValueC; }
   int32_t GetDebugMode() const override { return debugMode; }
@@ -356,6 +361,8 @@ class CRenderParam final : public IRenderParam {
   // and most frames change none.
   mutable std::vector<float> lightValues_;
   mutable uint32_t lightGeneration_ = 0;
+  // Brings lightValues_ up to the block's generation; false without a block.
+  bool RefreshLightValues() const;
 };
 
 struct CRenderConfig {

@@ -9,13 +9,7 @@
 namespace teskengine {
 namespace {
 
-struct SortKey {
-  bool alpha;
-  float depth;
-  uint32_t key0;
-  uint32_t key1;
-  CDrawInstance* instance;
-};
+using SortKey = CDrawInstanceList::SortEntry;
 
 bool Before(const SortKey& a, const SortKey& b) {
   if (a.alpha != b.alpha) return !a.alpha;
@@ -47,13 +41,13 @@ void Merge(const SortKey* first, const SortKey* middle, const SortKey* last, Sor
   std::copy(b, last, out);
 }
 
-void StableSort(std::vector<SortKey>& keys) {
+void StableSort(std::vector<SortKey>& keys, std::vector<SortKey>& buffer) {
   const size_t n = keys.size();
   for (size_t at = 0; at < n; at += kRun) {
     InsertionSort(keys.data() + at, keys.data() + std::min(n, at + kRun));
   }
   if (n <= kRun) return;
-  std::vector<SortKey> buffer(n);
+  buffer.resize(n);
   SortKey* from = keys.data();
   SortKey* to = buffer.data();
   for (size_t width = kRun; width < n; width *= 2) {
@@ -70,14 +64,15 @@ void StableSort(std::vector<SortKey>& keys) {
 }  // namespace
 
 void CDrawInstanceList::Sort() {
-  std::vector<SortKey> keys;
+  std::vector<SortKey>& keys = keys_;
+  keys.clear();
   keys.reserve(instances_.size());
   for (CDrawInstance* instance : instances_) {
     const bool alpha = instance->IsAlpha();
     keys.push_back({alpha, alpha ? instance->GetDepth() : 0.0f, alpha ? 0 : instance->Query(0),
                     alpha ? 0 : instance->Query(1), instance});
   }
-  StableSort(keys);
+  StableSort(keys, sortBuffer_);
   for (size_t i = 0; i < keys.size(); ++i) instances_[i] = keys[i].instance;
 }
 

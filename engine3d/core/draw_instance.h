@@ -31,7 +31,8 @@ class CDrawInstanceList {
  public:
   virtual ~CDrawInstanceList() = default;
 
-  // The list neither owns its drawables nor adds references: it lives for one draw.
+  // The list neither owns its drawables nor adds references: it holds them for one draw and is
+  // cleared (keeping its storage) before the next.
   void Add(CDrawInstance* instance) { instances_.push_back(instance); }
   void Clear() { instances_.clear(); }
   // The stable sort of the order above. Each drawable is asked for its keys once.
@@ -41,8 +42,21 @@ class CDrawInstanceList {
 
   const std::vector<CDrawInstance*>& instances() const { return instances_; }
 
+  // A drawable's sort keys, gathered once per sort.
+  struct SortEntry {
+    bool alpha;
+    float depth;
+    uint32_t key0;
+    uint32_t key1;
+    CDrawInstance* instance;
+  };
+
  private:
   std::vector<CDrawInstance*> instances_;
+  // The sort's keys and merge buffer, kept so that a list used frame after frame sorts without
+  // allocating.
+  std::vector<SortEntry> keys_;
+  std::vector<SortEntry> sortBuffer_;
 };
 
 }  // namespace teskengine

@@ -54,6 +54,7 @@ void COrvelView::SetUseWorker(bool use) {
 }
 
 void COrvelView::ReleaseDeviceObjects() {
+  drawList_.Clear();
   surfaceTextures_.ReleaseIdle();
   loaded_ = false;
   debugLines_.reset();
@@ -467,7 +468,13 @@ bool COrvelView::Draw() {
   for (int32_t i = 0; i < model_->instances.GetCount(); ++i) {
     if (CInstanceView* view = instanceViews_->Get(size_t(i))) view->ApplyDrawStates();
   }
-  CDrawInstanceList list;
+  // The list holds no references: it is emptied on every way out of the draw.
+  struct ClearOnReturn {
+    CDrawInstanceList& list;
+    ~ClearOnReturn() { list.Clear(); }
+  } clearOnReturn{drawList_};
+  CDrawInstanceList& list = drawList_;
+  list.Clear();
   instanceViews_->CollectDrawables(list);
   if (!list.instances().empty()) list.Sort();
   FillRenderParam();

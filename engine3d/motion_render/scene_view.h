@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/ref.h"
+#include "engine3d/core/draw_instance.h"
 #include "engine3d/core/orvel_engine.h"
 #include "engine3d/core/resources/surface_texture.h"
 #include "engine3d/core/scene/instance_view.h"
@@ -82,6 +83,8 @@ class COrvelView final : public IOrvelSceneView {
   bool capable2_ = false, capable3_ = false, capable4_ = false;
   bool extra1_ = false, extra2_ = false;
   std::unique_ptr<CInstanceViewList> instanceViews_;
+  // The drawables of the frame being drawn; empty outside Draw, its storage kept between frames.
+  CDrawInstanceList drawList_;
   bool shadowBuilt_ = false;
   int32_t shadowSwitch_ = -1;
   CSplitShadowMap shadowMaps_;

@@ -1,6 +1,7 @@
 // The 3D shader manager: shader lookup, the debug compile path and the per-draw constants.
 #include "render/detail/shader_manager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/debug_output.h"
@@ -345,13 +346,26 @@ bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam&
     return vertex_buffer.Update(vertex.data()) && pixel_buffer.Update(pixel) &&
            vertex_buffer.BindVS() && pixel_buffer.BindPS();
   }
-  graphengine::MeshVertexConstants vertex;
-  if (!graphengine::MakeMeshVertexConstants(render, draw, shader, vertex)) return false;
+  graphengine::MeshVertexConstants& vertex = meshVertex_;
+  const bool skinning = shader.GetVertexOperation();
+  if (skinning) {
+    meshBonesWritten_ = true;
+    if (!graphengine::MakeMeshVertexConstants(render, draw, shader, vertex)) return false;
+  } else {
+    if (meshBonesWritten_) {
+      std::fill(vertex.begin() + graphengine::kMeshBoneSlotsAt, vertex.end(), 0.0f);
+      meshBonesWritten_ = false;
+    }
+    if (!graphengine::MakeMeshVertexHead(render, draw, shader, vertex)) return false;
+  }
   graphengine::MeshPixelConstants pixel;
   graphengine::MakeMeshPixelConstants(render, draw, alphaReference, specularPower, pixel);
   CConstantBuffer& vertex_buffer = constantBuffers_[kMeshVertexConstants];
   CConstantBuffer& pixel_buffer = constantBuffers_[kMeshPixelConstants];
-  return vertex_buffer.Update(vertex.data()) && pixel_buffer.Update(pixel.data()) &&
+  // Without skinning the bone slots stay zero: only the part before them can change.
+  const uint32_t used =
+      skinning ? UINT32_MAX : uint32_t(graphengine::kMeshBoneSlotsAt * sizeof(float));
+  return vertex_buffer.Update(vertex.data(), used) && pixel_buffer.Update(pixel.data()) &&
          vertex_buffer.BindVS() && pixel_buffer.BindPS();
 }
 

@@ -15,6 +15,7 @@
 
 #include "foundation/ref.h"
 #include "render/detail/shader_objects.h"
+#include "render/mesh_constants.h"
 #include "render/shader_archive.h"
 #include "render/shader_param.h"
 
@@ -121,6 +122,10 @@ class CShaderManager {
   std::set<uint32_t> failedVertexNumbers_;
   std::set<uint32_t> failedPixelNumbers_;
   std::array<CConstantBuffer, 6> constantBuffers_;
+  // The mesh vertex constants of the last draw: a draw without skinning writes only the part
+  // before the bone slots, which hold zeros unless `meshBonesWritten_`.
+  graphengine::MeshVertexConstants meshVertex_{};
+  bool meshBonesWritten_ = false;
 };
 
 }  // namespace graphengined3d11

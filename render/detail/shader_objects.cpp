@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -80,6 +81,7 @@ void CConstantBuffer::Release() {
   buffer_ = 0;
   size_ = 0;
   uploaded_.clear();
+  zeroFrom_ = UINT32_MAX;
   engine_ = nullptr;
 }
 
@@ -93,14 +95,28 @@ bool CConstantBuffer::BindPS() {
   return engine_->BindConstantBuffer(kPixelConstantBinding, buffer_, this);
 }
 
-bool CConstantBuffer::Update(const float* data) {
+bool CConstantBuffer::Update(const float* data, uint32_t used) {
   if (buffer_ == 0 || data == nullptr || !engine_->CanCallGL()) return false;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(data);
-  if (uploaded_.size() == size_ && std::memcmp(uploaded_.data(), bytes, size_) == 0) return true;
-  uploaded_.assign(bytes, bytes + size_);
+  used = std::min(used, size_);
+  // With the buffer's bytes from `used` on known to be zero, as the new data's are, only the
+  // leading part is compared and sent: the buffer ends up holding exactly `data`.
+  size_t length = size_;
+  if (uploaded_.size() == size_ && zeroFrom_ <= used) {
+    if (std::memcmp(uploaded_.data(), bytes, used) == 0) return true;
+    length = used;
+    std::memcpy(uploaded_.data(), bytes, length);
+  } else {
+    if (uploaded_.size() == size_ && std::memcmp(uploaded_.data(), bytes, size_) == 0) {
+      zeroFrom_ = used;
+      return true;
+    }
+    uploaded_.assign(bytes, bytes + size_);
+  }
+  zeroFrom_ = used;
+  // The copy-write binding is only ever used right after being set, so it is left as it is.
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
-  glBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(size_), data);
-  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  glBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(length), data);
   return true;
 }
 

@@ -40,9 +40,10 @@ class CConstantBuffer {
   // Binds at the vertex (0) or pixel (1) binding unless it is bound there already.
   bool BindVS();
   bool BindPS();
-  // Replaces the whole buffer with `size` bytes of floats (skipped when they equal the last
-  // upload).
-  bool Update(const float* data);
+  // Makes the buffer hold the `size` bytes of floats at `data` (nothing is sent when they equal
+  // the last upload). The caller may promise that the bytes from `used` on are all zero: then,
+  // once the buffer's are too, only the first `used` bytes are compared and sent.
+  bool Update(const float* data, uint32_t used = UINT32_MAX);
   // The buffer's contents as GL holds them.
   bool ReadBack(std::vector<uint8_t>& out) const;
   uint32_t GetSize() const { return size_; }
@@ -52,6 +53,7 @@ class CConstantBuffer {
   uint32_t buffer_ = 0;
   uint32_t size_ = 0;
   std::vector<uint8_t> uploaded_;  // what the buffer holds (empty until the first upload)
+  uint32_t zeroFrom_ = UINT32_MAX;  // the buffer's bytes from here on are zero
 };
 
 struct InputElement {

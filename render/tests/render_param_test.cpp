@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "render/render_param.h"
 
@@ -117,6 +118,26 @@ TEST(RenderParams, LightParamsByIndexAndReference) {
   EXPECT_EQ(p.GetLightParam(0), 1.0f);  // the new block holds the defaults
   EXPECT_EQ(next->Release(), 2);
   EXPECT_EQ(next->Release(), 1);  // the record's reference goes with the record
+}
+
+// The whole-block read gives what reads by index give: the values, then 0 past the block's end,
+// all 0 without a block, and the block's latest values after a change.
+TEST(RenderParams, LightParamsReadAsABlockMatchReadsByIndex) {
+  CRenderParam p;
+  float values[6] = {9, 9, 9, 9, 9, 9};
+  p.GetLightParams(values, 6);
+  EXPECT_EQ(std::vector<float>(values, values + 6), std::vector<float>(6, 0.0f));
+  auto block = common::AdoptRef(new teskengine::CLightParamList);
+  block->SetValues({1.5f, 2.5f, 3.5f});
+  p.SetLightParamList(block.get());
+  p.GetLightParams(values, 6);
+  EXPECT_EQ(std::vector<float>(values, values + 6),
+            (std::vector<float>{1.5f, 2.5f, 3.5f, 0.0f, 0.0f, 0.0f}));
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(values[i], p.GetLightParam(i)) << i;
+  ASSERT_TRUE(block->SetValue(1, -4.0f));
+  p.GetLightParams(values, 2);
+  EXPECT_EQ(values[1], -4.0f);
+  EXPECT_EQ(p.GetLightParam(1), -4.0f);
 }
 
 // The record reads its block once and again after each change of any kind: every change made

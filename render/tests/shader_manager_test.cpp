@@ -17,6 +17,7 @@
 #include "render/detail/shader_manager.h"
 #include "render/render_param.h"
 #include "render/shader_number.h"
+#include "render/mesh_constants.h"
 #include "render/shader_param.h"
 #include "render/tests/render_fixture.h"
 #include "tests/support/le_bytes.h"
@@ -318,6 +319,53 @@ TEST_F(ShaderManagerTest, MeshDrawsFillBindAndRefuseBadBones) {
   ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
   EXPECT_EQ(engine_->GetSpecularTable().GetTexture(), table);
   canvasmaker::DestroyCanvasMaker();
+}
+
+// Draws with and without skinning in turn: the vertex constants GL holds after each are exactly
+// what MakeMeshVertexConstants makes for it, bone slots included (zero once skinning is off).
+TEST_F(ShaderManagerTest, MeshVertexConstantsFollowSkinningOnAndOff) {
+  Start(8, 8, 8, 8);
+  teskengine::CRenderParam render;
+  render.screenWidth = render.screenHeight = 8;
+  struct BoneMatrices final : IMatrixList {
+    int32_t GetCount() const override { return 1; }
+    const float* GetMatrix(int32_t) const override { return moved; }
+    float moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, -0.25f, 2, 1};
+  } matrices;
+  struct BoneIndexes final : IMatrixIndexList {
+    int32_t GetCount() const override { return 1; }
+    int32_t GetIndex(int32_t) const override { return 0; }
+  } indexes;
+  const struct {
+    const char* name;
+    bool skinned;
+    float x;  // the world's translation
+  } steps[] = {
+      {"plain", false, 0.0f},  {"skinned", true, 1.0f},  {"plain after skinned", false, 1.0f},
+      {"plain, moved", false, 2.0f}, {"skinned again", true, 3.0f}, {"skinned, moved", true, 4.0f},
+      {"plain at last", false, 4.0f},
+  };
+  CShaderManager* manager = nullptr;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    teskengine::CDrawParam draw;
+    draw.worldMatrix[3] = step.x;  // records hold the transposed matrix
+    CShaderParam key = MeshKey();
+    if (step.skinned) {
+      key.vertexOperation = true;
+      draw.skinned = true;
+      draw.boneMatrices = &matrices;
+      draw.boneIndexTable = &indexes;
+    }
+    ASSERT_TRUE(engine_->SetShader3D(&render, &draw, &key));
+    manager = engine_->GetShaderManager();
+    ASSERT_NE(manager, nullptr);
+    graphengine::MeshVertexConstants want{};
+    ASSERT_TRUE(graphengine::MakeMeshVertexConstants(render, draw, key, want));
+    EXPECT_EQ(ReadFloats(manager->GetConstantBuffer(CShaderManager::kMeshVertexConstants)),
+              std::vector<float>(want.begin(), want.end()));
+    EXPECT_EQ(want[graphengine::kMeshBoneSlotsAt + 3] != 0.0f, step.skinned);  // rotation w
+  }
 }
 
 TEST_F(ShaderManagerTest, SpecularDrawWithoutCanvasMakerFails) {

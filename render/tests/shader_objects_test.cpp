@@ -2,7 +2,9 @@
 // strides and offsets, which texts a shader object takes, garbage collection and device resets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,40 @@ TEST_F(ShaderObjectTest, UniformBuffersHoldTheUploadedTables) {
   ASSERT_TRUE(engine_->SetTransformedSpriteShader(true, true, false, false, false, 0xFFFFFFFF));
   EXPECT_EQ(Floats(engine_->GetTransformedSpriteShader().GetVertexConstants()),
             (std::vector<float>{2 / 8.0f, -2 / 8.0f, -1, 1}));
+}
+
+// A buffer whose later part the caller promises to be zero: the buffer must still hold exactly
+// each upload, whatever came before it (a full table, a short one, the same one again).
+TEST_F(ShaderObjectTest, UniformBufferHoldsEveryUploadWithAZeroTailPromised) {
+  Start(8, 8, 64, 32);
+  constexpr uint32_t kFloats = 64, kUsed = 16;  // 256 bytes, of which the first 64 are used
+  graphengined3d11::CConstantBuffer buffer;
+  ASSERT_TRUE(buffer.Create(kFloats * 4, engine_));
+  auto table = [](float first, float tail) {
+    std::vector<float> t(kFloats, 0.0f);
+    for (uint32_t i = 0; i < kFloats; ++i) t[i] = i < kUsed ? first + float(i) : tail;
+    return t;
+  };
+  struct Step {
+    float first;
+    float tail;      // 0 unless the step uploads a full table
+    uint32_t used;   // bytes the caller vouches for (UINT32_MAX: all)
+  };
+  const Step steps[] = {
+      {1, 7, UINT32_MAX},  // a full table with a non-zero tail
+      {2, 0, kUsed * 4},   // a short one next: the old tail must go
+      {3, 0, kUsed * 4},   // short after short: the lead changes
+      {3, 0, kUsed * 4},   // the same again
+      {4, 9, UINT32_MAX},  // a full one over a zero tail
+      {4, 0, kUsed * 4},   // the same lead, the tail back to zero
+      {5, 0, kFloats * 4}, // the whole table vouched for
+      {6, 0, kUsed * 4},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const std::vector<float> t = table(steps[i].first, steps[i].tail);
+    ASSERT_TRUE(buffer.Update(t.data(), steps[i].used)) << i;
+    EXPECT_EQ(Floats(buffer), t) << "step " << i;
+  }
 }
 
 TEST_F(ShaderObjectTest, OnlyOurTextOfTheRightStageIsCompiled) {

@@ -1,6 +1,8 @@
 // Instance views and their list (instance_view.h).
 #include "engine3d/core/scene/instance_view.h"
 
+#include <cstring>
+
 #include "engine3d/core/draw_instance.h"
 #include "engine3d/core/error_log.h"
 #include "engine3d/core/math3d.h"
@@ -394,7 +396,13 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
       return true;
     }
     poly_->position = position;
-    poly_->baseMatrix = instance->GetRotationMatrix();
+    const float angles[3] = {instance->rotation.x, instance->rotation.y, instance->rotation.z};
+    if (!rotationMade_ || std::memcmp(angles, rotationAngles_, sizeof(angles)) != 0) {
+      std::memcpy(rotationAngles_, angles, sizeof(angles));
+      rotationMatrix_ = instance->GetRotationMatrix();
+      rotationMade_ = true;
+    }
+    poly_->baseMatrix = rotationMatrix_;
     poly_->scale = {instance->scale.x, instance->scale.y, instance->scale.z};
     for (int i = 0; i < 3; ++i) poly_->switches[i] = instance->drawSwitch[i];
     poly_->switches[3] = instance->SwitchOn(2);

@@ -108,6 +108,10 @@ class CInstanceView {
   bool visible_ = false;
 
   CPolyObject* poly_ = nullptr;
+  // The instance's rotation matrix and the angles it was made from, bit for bit.
+  float rotationAngles_[3] = {0.0f, 0.0f, 0.0f};
+  math::Matrix rotationMatrix_{};
+  bool rotationMade_ = false;
   std::atomic<uint8_t> polyPending_{0};
   bool polyFailed_ = false;  // written by the job before its pending byte is cleared
   CCachedResource* heldPoly_ = nullptr;

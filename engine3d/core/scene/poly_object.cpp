@@ -237,6 +237,7 @@ bool CPolyObject::CreateIndexBuffer(IGraphEngine* graph) {
 
 void CPolyObject::ReleaseObjects() {
   ReleaseBuffers();
+  updateMade_ = false;
   lightMapped = false;
   if (data_ != nullptr) data_->Release();
   data_ = nullptr;
@@ -254,6 +255,11 @@ bool CPolyObject::Update(const math::Matrix& view, const math::Matrix& projectio
                          float elapsedMs) {
   if (!built_ || vertexBuffer_ == nullptr || !vertexBuffer_->IsCreated()) return true;
   meshList_.UpdateAll(elapsedMs);
+  // Compared bit for bit: another zero or NaN counts as a change.
+  const UpdateInputs inputs{position, baseMatrix, scale, view, projection};
+  if (updateMade_ && std::memcmp(&updated_, &inputs, sizeof(inputs)) == 0) return true;
+  updated_ = inputs;
+  updateMade_ = true;
   math::Matrix m;
   MatrixScaling(&world, &scale);
   math::MatrixMultiply(&world, &baseMatrix);

@@ -82,6 +82,18 @@ class CPolyObject final : public CDrawInstance {
   bool CreateSharedBuffers(IGraphEngine* graph, int32_t vertexCount, int32_t indexCount);
   void ReleaseBuffers();
 
+  // The placement and camera the matrices and depths were last made from: a static object seen
+  // by a still camera keeps them from frame to frame.
+  struct UpdateInputs {
+    math::Vector3 position;
+    math::Matrix baseMatrix;
+    math::Vector3 scale;
+    math::Matrix view;
+    math::Matrix projection;
+  };
+  UpdateInputs updated_{};
+  bool updateMade_ = false;
+
   bool built_ = false;
   CPolyData* data_ = nullptr;  // one reference
   CMaterialList materialList_;

@@ -94,6 +94,42 @@ TEST(DrawInstanceList, LongListsStayStableAcrossMergedRuns) {
   EXPECT_EQ(Sorted(items), order);
 }
 
+// One list used frame after frame, cleared in between, as a scene view keeps it: each sort
+// orders only what was added since the clear, long lists and short ones alike.
+TEST(DrawInstanceList, AListClearedBetweenFramesSortsEachFrameAfresh) {
+  teskengine::CDrawInstanceList list;
+  std::vector<FakeDrawable*> owned;
+  auto add = [&](FakeDrawable* d) {
+    owned.push_back(d);
+    list.Add(d);
+  };
+  auto names = [&list] {
+    std::vector<std::string> out;
+    for (teskengine::CDrawInstance* d : list.instances())
+      out.push_back(static_cast<FakeDrawable*>(d)->name);
+    return out;
+  };
+  // A long frame (merged runs), then a short one, then a long one again with other keys.
+  for (int frame = 0; frame < 3; ++frame) {
+    list.Clear();
+    const int count = frame == 1 ? 3 : 70;
+    std::vector<std::string> want[2];
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::to_string(frame) + ":" + std::to_string(i);
+      const uint32_t key = uint32_t((i + frame) % 2 + 1);
+      add(new FakeDrawable(name, false, 0, key, 0));
+      want[key - 1].push_back(name);
+    }
+    list.Sort();
+    std::vector<std::string> order = want[0];
+    order.insert(order.end(), want[1].begin(), want[1].end());
+    EXPECT_EQ(names(), order) << "frame " << frame;
+  }
+  list.Clear();
+  EXPECT_TRUE(list.instances().empty());
+  for (FakeDrawable* d : owned) d->Release();
+}
+
 TEST(DrawInstanceList, DrawAllStopsAtTheFirstFailure) {
   std::vector<std::string> drawn;
   auto* first = new FakeDrawable("first", false, 0, 0, 0, &drawn);

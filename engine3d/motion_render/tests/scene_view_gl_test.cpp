@@ -349,6 +349,57 @@ TEST_F(SceneViewGL, AFailedDrawEndsTheEnginesDrawingWithOneNotice) {
 // Two instances of one model share one vertex and index buffer pair and draw the very pixels two
 // instances of two models of the same bytes draw from pairs of their own; the pair stays while
 // one instance uses it and goes with the last.
+// A still instance and camera keep last frame's matrices; every change of the placement or of
+// the camera between frames shows in the next frame, and so does a change back.
+TEST_F(SceneViewGL, EveryChangeOfPlacementOrCameraShowsInTheNextFrame) {
+  WriteModel("square", sceneviewtest::SquareModel(kSquareARGB));
+  ASSERT_TRUE(StartEngine(kSize));
+  teskengine::CSceneInstance* square = Place("square");
+  ASSERT_NE(square, nullptr);
+  ASSERT_TRUE(Settle());
+  // Which pixels a frame covers in the square's colour, against the centred 8 x 8 square moved
+  // by dx pixels and grown by `grow` pixels on its left and right.
+  auto expectSquare = [&](const char* what, int32_t dx, int32_t grow) {
+    bool drawn = false;
+    const rendertest::SurfacePtr frame = Frame(kBackground, &drawn);
+    ASSERT_TRUE(drawn) << what;
+    for (int32_t y = 0; y < kSize; ++y) {
+      for (int32_t x = 0; x < kSize; ++x) {
+        const bool covered = x >= 12 + dx - grow && x < 20 + dx + grow && y >= 12 && y < 20;
+        ASSERT_EQ(frame->Get(x, y), covered ? kSquareRGBA : 0x000000FFu)
+            << what << ": pixel " << x << "," << y;
+      }
+    }
+  };
+  auto expectNothing = [&](const char* what) {
+    bool drawn = false;
+    const rendertest::SurfacePtr frame = Frame(kBackground, &drawn);
+    ASSERT_TRUE(drawn) << what;
+    int32_t covered = 0;
+    for (int32_t y = 0; y < kSize; ++y) {
+      for (int32_t x = 0; x < kSize; ++x) covered += frame->Get(x, y) == kSquareRGBA ? 1 : 0;
+    }
+    EXPECT_EQ(covered, 0) << what;
+  };
+  expectSquare("first frame", 0, 0);
+  expectSquare("the same again", 0, 0);
+  square->SetPos(1.0f, 0.0f, 0.0f);
+  expectSquare("moved right by one unit", 8, 0);
+  square->SetPos(0.0f, 0.0f, 0.0f);
+  expectSquare("moved back", 0, 0);
+  square->rotation.x = 90.0f;  // about Y: edge on to the camera
+  expectNothing("turned edge on");
+  square->rotation.x = 0.0f;
+  expectSquare("turned back", 0, 0);
+  square->scale.x = 2.0f;
+  expectSquare("twice as wide", 0, 4);
+  square->scale.x = 1.0f;
+  engine_3d_->model.camera.x = -1.0f;
+  expectSquare("the camera one unit to the left", 8, 0);
+  engine_3d_->model.camera.x = 0.0f;
+  expectSquare("the camera back", 0, 0);
+}
+
 TEST_F(SceneViewGL, InstancesOfOneModelShareTheirBuffersUntilTheLastGoes) {
   WriteModel("square", sceneviewtest::SquareModel(kSquareARGB));
   WriteModel("copy", sceneviewtest::SquareModel(kSquareARGB));
