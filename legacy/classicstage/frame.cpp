@@ -16,10 +16,12 @@
 #include "legacy/classicstage/glyph_cache.h"
 #include "legacy/classicstage/interaction_init.h"
 #include "legacy/classicstage/key_input.h"
+#include "legacy/classicstage/message_text.h"
 #include "legacy/classicstage/pixel_ops.h"
 #include "legacy/classicstage/screen_effects.h"
 #include "legacy/classicstage/sound_init.h"
 #include "legacy/classicstage/sprite_manager.h"
+#include "legacy/classicstage/sprite_waits.h"
 #include "platform/codepage.h"
 #include "platform/notice.h"
 #include "platform/shared_library.h"
@@ -104,6 +106,11 @@ void RegisterModuleObject(void* object, void (*destroy)(void*), void** slot) {
 }  // namespace detail
 
 void Unload() {
+  // The hooks Init handed out lead back into the module objects: none of them may make one again
+  // once the teardown has begun.
+  SetDrawStep(nullptr);
+  SetMessageSpriteQuery(nullptr);
+  SetSpriteSoundFunctions(nullptr, nullptr);
   // What the module objects hold is released in this order first.
   if (!ModuleObjects().empty()) {
     GetExpSp().Clear();
@@ -126,6 +133,8 @@ void Unload() {
   }
   g_host = {};
   g_hostObject = nullptr;
+  // The script's origin is 0 when the library is loaded again.
+  Origin() = {};
   detail::g_initialized = false;
 }
 

@@ -148,8 +148,15 @@ TEST_F(SpriteManagerTest, TheOriginMovesWhatTheScriptGivesNotWhatItIsTold) {
   SetMove(9, 1, 1);
   SetMoveTime(9, 1);
   EXPECT_TRUE(host_.traceTexts.empty());
-  // The origin lives as long as the library is loaded, across Init: later tests start at 0.
-  SetOrigin(0, 0);
+
+  // The unload sets it back to 0, as a library loaded again has it.
+  classicstage::Unload();
+  Init(&host_);
+  CG_Create(1, 6, 5, 255, 255, 255, 255);
+  ASSERT_EQ(CreateSprite(3, 1, 0, 0, 0), 1);
+  SetPos(3, 100, 50);
+  QuerySpritePos(3, &x, &y);
+  EXPECT_EQ(std::vector<int16_t>({x, y}), std::vector<int16_t>({100, 50}));
 }
 
 TEST_F(SpriteManagerTest, QueriesOfMissingSpritesAndOfNumbersBelowOne) {

@@ -19,6 +19,11 @@ TEST(Unload, ReleasesTheHostsPicturesAndLetsTheComponentsGo) {
   // CanvasMaker first: ImageReader binds it.
   const std::vector<std::string> names = {"CanvasMaker", "PixelOpsSimd", "Graph", "ImageReader",
                                           "PicPlugin",   "PixelBlender"};
+  // Nothing an earlier case of the program left loaded stands in for what this case loads.
+  for (const std::string& name : names) {
+    ASSERT_EQ(platform::FindLoadedModule(name), nullptr) << name << " was loaded before";
+  }
+  ASSERT_EQ(platform::FindLoadedModule("ClassicStage"), nullptr) << "ClassicStage was loaded before";
   std::vector<std::unique_ptr<testsupport::LoadedComponent>> components;
   for (const std::string& name : names) {
     components.push_back(std::make_unique<testsupport::LoadedComponent>(name));

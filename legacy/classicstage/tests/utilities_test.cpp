@@ -166,7 +166,8 @@ TEST_F(InteractionTest, WordTransformIsItsOwnInverseUnderBothNames) {
   void* encrypt = dlsym(library, "EncryptWORD");
   EXPECT_NE(encrypt, nullptr);
   EXPECT_EQ(encrypt, dlsym(library, "DecryptWORD"));
-  // Left loaded: the process ends with the case, and the library's unload runs at its exit.
+  // Closed again, so that its unload has run before any later case of the program loads it.
+  EXPECT_EQ(dlclose(library), 0);
 }
 
 TEST_F(InteractionTest, StringScrambleKeepsLengthAndComesBack) {
