@@ -333,6 +333,42 @@ __attribute__((flatten)) inline void AlphaBlendRowsSse2(const RowBlock& b, const
 
 }  // namespace detail
 
+namespace detail {
+
+// h rows of 32 to 256 bytes in 32-byte pieces, the last of them ending at the row's end; a row
+// whose source and destination overlap goes through memmove.
+__attribute__((target("avx2"))) inline void CopyShortRowsAvx2(uint8_t* d, ptrdiff_t dStep,
+                                                              const uint8_t* s, ptrdiff_t sStep,
+                                                              size_t bytes, int32_t h) {
+  const size_t last = bytes - 32;
+  for (int32_t i = 0; i < h; ++i, d += dStep, s += sStep) {
+    const uintptr_t dAt = reinterpret_cast<uintptr_t>(d), sAt = reinterpret_cast<uintptr_t>(s);
+    if (!(dAt + bytes <= sAt || sAt + bytes <= dAt)) {
+      std::memmove(d, s, bytes);
+      continue;
+    }
+    for (size_t at = 0; at < last; at += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + last)));
+  }
+}
+
+}  // namespace detail
+
+// Copies h rows of `bytes` (32 to 256) bytes, the rows of each plane `step` bytes apart, each row
+// as memmove copies it.
+inline void CopyShortRows(uint8_t* d, ptrdiff_t dStep, const uint8_t* s, ptrdiff_t sStep,
+                          size_t bytes, int32_t h) {
+  if (detail::HasAvx2()) {
+    detail::CopyShortRowsAvx2(d, dStep, s, sStep, bytes, h);
+    return;
+  }
+  for (int32_t i = 0; i < h; ++i, d += dStep, s += sStep) std::memmove(d, s, bytes);
+}
+
 // AlphaBlend of one row by the vector contract; `alpha` is the source's alpha row.
 inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
                                 const CByteTable& mul) {

@@ -132,8 +132,15 @@ void CGraph::Copy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, 
     simd_.ops->Copy(d, dx, dy, s, sx, sy, w, h);
     return;
   }
+  const size_t bytes = size_t(w) * 3;
+  if (bytes >= 32 && bytes <= 256) {
+    // Rows of a sprite's size are copied in place, not through a call per row.
+    const BlockRows rows = RowsOf(d, dx, dy, s, sx, sy, w, h, false);
+    componentcommon::CopyShortRows(rows.d, rows.dStep, rows.s, rows.sStep, bytes, h);
+    return;
+  }
   ForRows(d, dx, dy, s, sx, sy, w, h, false, [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) {
-    std::memcpy(dr, sr, size_t(w) * 3);
+    std::memcpy(dr, sr, bytes);
   });
 }
 

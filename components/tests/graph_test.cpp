@@ -634,6 +634,28 @@ TEST(AlphaBlendKernelTest, EveryKernelGivesTheScalarReferenceForEveryAlphaLength
   }
 }
 
+// Short rows are copied as memmove copies them: every length 32 to 256 bytes, from each start
+// mod 4, two rows apart, also onto the same bytes shifted by less than a row either way.
+TEST(AlphaBlendKernelTest, ShortRowsAreCopiedAsMemmoveCopiesThem) {
+  std::mt19937 random(68);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<uint8_t> before(1200);
+  for (auto& b : before) b = uint8_t(byte(random));
+  for (size_t bytes = 32; bytes <= 256; ++bytes) {
+    for (ptrdiff_t start = 0; start < 4; ++start) {
+      for (ptrdiff_t shift : {ptrdiff_t(400), ptrdiff_t(-7), ptrdiff_t(13), ptrdiff_t(31)}) {
+        std::vector<uint8_t> got = before, expected = before;
+        const ptrdiff_t from = 100 + start, to = from + shift, step = 260;
+        for (int32_t y = 0; y < 2; ++y) {
+          std::memmove(expected.data() + to + y * step, expected.data() + from + y * step, bytes);
+        }
+        componentcommon::CopyShortRows(got.data() + to, step, got.data() + from, step, bytes, 2);
+        ASSERT_TRUE(got == expected) << bytes << " bytes from " << from << " to " << to;
+      }
+    }
+  }
+}
+
 TEST_F(GraphTest, TheVectorPathsDocumentedDifferences) {
   ops_->SetUseMmx(true);
   // Rate 128 of S = 255 over D = 0: 128 by the tables, 127 by the vector formula.
