@@ -139,9 +139,8 @@ void CGraph::Copy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, 
     componentcommon::CopyShortRows(rows.d, rows.dStep, rows.s, rows.sStep, bytes, h);
     return;
   }
-  ForRows(d, dx, dy, s, sx, sy, w, h, false, [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) {
-    std::memcpy(dr, sr, bytes);
-  });
+  ForRows(d, dx, dy, s, sx, sy, w, h, false,
+          [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) { std::memcpy(dr, sr, bytes); });
 }
 
 void CGraph::CopyAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
