@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -161,6 +162,23 @@ constexpr AlphaSpread MakeAlphaSpread() {
 
 inline constexpr AlphaSpread kAlphaSpread = MakeAlphaSpread();
 
+// S·k / 256 + D·(255 − k) / 256 (floored, saturated) for the 32 bytes at d and s, the weights of
+// each 128-bit half's bytes 0 to 7 in kLo and 8 to 15 in kHi.
+__attribute__((target("avx2"))) inline void Blend32Bytes(uint8_t* d, const uint8_t* s, __m256i kLo,
+                                                         __m256i kHi) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i all = _mm256_set1_epi16(255);
+  const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+  const __m256i rl = _mm256_add_epi16(
+      _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, sv), kLo),
+      _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, dv), _mm256_sub_epi16(all, kLo)));
+  const __m256i rh = _mm256_add_epi16(
+      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, sv), kHi),
+      _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, dv), _mm256_sub_epi16(all, kHi)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(rl, rh));
+}
+
 // False, with nothing written, when one of the eight groups has four alphas of 0 or of 255.
 __attribute__((target("avx2"))) inline bool AlphaBlend32(uint8_t* d, const uint8_t* s,
                                                          const uint8_t* alpha) {
@@ -169,26 +187,24 @@ __attribute__((target("avx2"))) inline bool AlphaBlend32(uint8_t* d, const uint8
                                           _mm256_cmpeq_epi32(a, _mm256_set1_epi32(-1)));
   if (_mm256_movemask_epi8(special) != 0) return false;
   const __m128i lo = _mm256_castsi256_si128(a);
+  // The 32 pixels of one alpha (a picture of even translucency) share one weight vector: every
+  // lane gets the weight it would get spread, so the bytes are the same.
+  const __m256i first = _mm256_broadcastb_epi8(lo);
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, first)) == -1) {
+    const __m256i k = _mm256_unpacklo_epi8(first, _mm256_setzero_si256());
+    for (int32_t i = 0; i < 3; ++i) Blend32Bytes(d + 32 * i, s + 32 * i, k, k);
+    return true;
+  }
   const __m128i hi = _mm256_extracti128_si256(a, 1);
   const __m256i windows[3] = {_mm256_setr_m128i(lo, _mm_alignr_epi8(hi, lo, 5)),
                               _mm256_setr_m128i(_mm_alignr_epi8(hi, lo, 10), hi),
                               _mm256_setr_m128i(_mm_srli_si128(hi, 5), _mm_srli_si128(hi, 10))};
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i all = _mm256_set1_epi16(255);
   for (int32_t i = 0; i < 3; ++i) {
     const __m256i kLo = _mm256_shuffle_epi8(
         windows[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(kAlphaSpread.low[i])));
     const __m256i kHi = _mm256_shuffle_epi8(
         windows[i], _mm256_load_si256(reinterpret_cast<const __m256i*>(kAlphaSpread.high[i])));
-    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32 * i));
-    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * i));
-    const __m256i rl = _mm256_add_epi16(
-        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, sv), kLo),
-        _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, dv), _mm256_sub_epi16(all, kLo)));
-    const __m256i rh = _mm256_add_epi16(
-        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, sv), kHi),
-        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, dv), _mm256_sub_epi16(all, kHi)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32 * i), _mm256_packus_epi16(rl, rh));
+    Blend32Bytes(d + 32 * i, s + 32 * i, kLo, kHi);
   }
   return true;
 }
@@ -229,10 +245,14 @@ inline void BlendRowVector(uint8_t* d, const uint8_t* s, int32_t w, int32_t rate
   BlendBytesTable(d, s, ((w - head) % 4) * 3, rate, mul);
 }
 
-// AlphaBlend of one row by the vector contract; `alpha` is the source's alpha row.
-inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
-                                const CByteTable& mul) {
-  const int32_t head = detail::HeadPixels(s, w);
+namespace detail {
+
+// AlphaBlend of one row by the vector contract; with kAvx2 eight groups go at once where the
+// row allows it (the caller is compiled for AVX2 then).
+template <bool kAvx2>
+inline void AlphaBlendRow(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
+                          const CByteTable& mul) {
+  const int32_t head = HeadPixels(s, w);
   AlphaBlendRowTable(d, s, alpha, head, mul);
   d += head * 3, s += head * 3, alpha += head;
   const int32_t groups = (w - head) / 4;
@@ -251,7 +271,7 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
     const __m128i kLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(twice, _MM_SHUFFLE(1, 0, 0, 0)),
                                             _MM_SHUFFLE(2, 2, 1, 1));
     const __m128i kHi = _mm_shufflelo_epi16(twice, _MM_SHUFFLE(3, 3, 3, 2));
-    detail::Store12(gd, detail::VectorBlend(detail::Load12(gs), detail::Load12(gd), kLo, kHi));
+    Store12(gd, VectorBlend(Load12(gs), Load12(gd), kLo, kHi));
   };
   int32_t g = 0;
   // Four groups (16 pixels, 48 bytes) at a time; when one of them is all 0 or all 255, those
@@ -260,10 +280,9 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
   const uintptr_t dAt = reinterpret_cast<uintptr_t>(d), sAt = reinterpret_cast<uintptr_t>(s);
   const uintptr_t rowBytes = uintptr_t(groups) * 12;
   const int32_t wide = dAt + rowBytes <= sAt || sAt + rowBytes <= dAt ? groups : 0;
-  if (wide >= 8 && detail::HasAvx2()) {
+  if constexpr (kAvx2) {
     // Eight groups at a time until one of them is all 0 or all 255; from there four at a time.
-    for (; g + 8 <= wide && detail::AlphaBlend32(d, s, alpha);
-         g += 8, d += 96, s += 96, alpha += 32) {
+    for (; g + 8 <= wide && AlphaBlend32(d, s, alpha); g += 8, d += 96, s += 96, alpha += 32) {
     }
   }
   for (; g + 4 <= wide; g += 4, d += 48, s += 48, alpha += 16) {
@@ -271,7 +290,7 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
     const __m128i special = _mm_or_si128(_mm_cmpeq_epi32(a, _mm_setzero_si128()),
                                          _mm_cmpeq_epi32(a, _mm_set1_epi32(-1)));
     if (_mm_movemask_epi8(special) == 0) {
-      detail::AlphaBlend16(d, s, a);
+      AlphaBlend16(d, s, a);
     } else if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_set1_epi8(-1))) == 0xFFFF) {
       // Four groups all 255 are copied at once (the rows do not overlap here), four all 0 left.
       std::memcpy(d, s, 48);
@@ -281,6 +300,96 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
   }
   for (; g < groups; ++g, d += 12, s += 12, alpha += 4) group(d, s, alpha);
   AlphaBlendRowTable(d, s, alpha, (w - head) % 4, mul);
+}
+
+// A block of h rows a fixed distance apart in each plane.
+struct RowBlock {
+  uint8_t* d;
+  const uint8_t* s;
+  const uint8_t* alpha;
+  ptrdiff_t dStep, sStep, alphaStep;
+  int32_t w, h;
+};
+
+template <bool kAvx2>
+inline void AlphaBlendRows(const RowBlock& b, const CByteTable& mul) {
+  uint8_t* d = b.d;
+  const uint8_t* s = b.s;
+  const uint8_t* alpha = b.alpha;
+  for (int32_t i = 0; i < b.h; ++i, d += b.dStep, s += b.sStep, alpha += b.alphaStep) {
+    AlphaBlendRow<kAvx2>(d, s, alpha, b.w, mul);
+  }
+}
+
+// The row loop compiled for AVX2 with every kernel inside it, so a row costs no call.
+__attribute__((target("avx2"), flatten)) inline void AlphaBlendRowsAvx2(const RowBlock& b,
+                                                                        const CByteTable& mul) {
+  AlphaBlendRows<true>(b, mul);
+}
+
+__attribute__((flatten)) inline void AlphaBlendRowsSse2(const RowBlock& b, const CByteTable& mul) {
+  AlphaBlendRows<false>(b, mul);
+}
+
+}  // namespace detail
+
+namespace detail {
+
+// h rows of 32 to 256 bytes in 32-byte pieces, the last of them ending at the row's end; a row
+// whose source and destination overlap goes through memmove.
+__attribute__((target("avx2"))) inline void CopyShortRowsAvx2(uint8_t* d, ptrdiff_t dStep,
+                                                              const uint8_t* s, ptrdiff_t sStep,
+                                                              size_t bytes, int32_t h) {
+  const size_t last = bytes - 32;
+  for (int32_t i = 0; i < h; ++i, d += dStep, s += sStep) {
+    const uintptr_t dAt = reinterpret_cast<uintptr_t>(d), sAt = reinterpret_cast<uintptr_t>(s);
+    if (!(dAt + bytes <= sAt || sAt + bytes <= dAt)) {
+      std::memmove(d, s, bytes);
+      continue;
+    }
+    for (size_t at = 0; at < last; at += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + last),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + last)));
+  }
+}
+
+}  // namespace detail
+
+// Copies h rows of `bytes` (32 to 256) bytes, the rows of each plane `step` bytes apart, each row
+// as memmove copies it.
+inline void CopyShortRows(uint8_t* d, ptrdiff_t dStep, const uint8_t* s, ptrdiff_t sStep,
+                          size_t bytes, int32_t h) {
+  if (detail::HasAvx2()) {
+    detail::CopyShortRowsAvx2(d, dStep, s, sStep, bytes, h);
+    return;
+  }
+  for (int32_t i = 0; i < h; ++i, d += dStep, s += sStep) std::memmove(d, s, bytes);
+}
+
+// AlphaBlend of one row by the vector contract; `alpha` is the source's alpha row.
+inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
+                                const CByteTable& mul) {
+  const detail::RowBlock row{d, s, alpha, 0, 0, 0, w, 1};
+  if (detail::HasAvx2()) {
+    detail::AlphaBlendRowsAvx2(row, mul);
+  } else {
+    detail::AlphaBlendRowsSse2(row, mul);
+  }
+}
+
+// AlphaBlend of h rows by the vector contract: the rows of each plane `step` bytes apart.
+inline void AlphaBlendBlockVector(uint8_t* d, ptrdiff_t dStep, const uint8_t* s, ptrdiff_t sStep,
+                                  const uint8_t* alpha, ptrdiff_t alphaStep, int32_t w, int32_t h,
+                                  const CByteTable& mul) {
+  const detail::RowBlock block{d, s, alpha, dStep, sStep, alphaStep, w, h};
+  if (detail::HasAvx2()) {
+    detail::AlphaBlendRowsAvx2(block, mul);
+  } else {
+    detail::AlphaBlendRowsSse2(block, mul);
+  }
 }
 
 }  // namespace componentcommon

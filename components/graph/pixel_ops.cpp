@@ -34,27 +34,45 @@ Colour MakeColour(int32_t r, int32_t g, int32_t b) {
   return {{uint8_t(b), uint8_t(g), uint8_t(r)}};
 }
 
-// Calls f(destination row, source row, source alpha row) for each of h rows; the alpha row is
-// null unless `sourceAlpha`.
-template <class F>
-void ForRows(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
-             int32_t h, bool sourceAlpha, F f) {
+// The first rows of a block in the destination's pixels, the source's pixels and (when
+// `sourceAlpha`) the source's alpha, and the distance to each next row.
+struct BlockRows {
+  uint8_t* d;
+  const uint8_t* s;
+  const uint8_t* alpha;
+  ptrdiff_t dStep, sStep, alphaStep;
+};
+
+BlockRows RowsOf(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
+                 int32_t w, int32_t h, bool sourceAlpha) {
   AssertPixelBlock(d, dx, dy, w, h);
   AssertPixelBlock(s, sx, sy, w, h);
   if (sourceAlpha) AssertAlphaBlock(s, sx, sy, w, h);
   // A plane's rows lie a fixed distance apart: the first two rows' addresses give it, so each
   // further row costs no call.
-  uint8_t* dr = d->GetPixelAddress(dx, dy);
-  const uint8_t* sr = s->GetPixelAddress(sx, sy);
-  const uint8_t* ar = sourceAlpha ? s->GetAlphaAddress(sx, sy) : nullptr;
-  ptrdiff_t dStep = 0, sStep = 0, aStep = 0;
+  BlockRows rows{d->GetPixelAddress(dx, dy),
+                 s->GetPixelAddress(sx, sy),
+                 sourceAlpha ? s->GetAlphaAddress(sx, sy) : nullptr,
+                 0,
+                 0,
+                 0};
   if (h > 1) {
-    dStep = d->GetPixelAddress(dx, dy + 1) - dr;
-    sStep = s->GetPixelAddress(sx, sy + 1) - sr;
-    if (sourceAlpha) aStep = s->GetAlphaAddress(sx, sy + 1) - ar;
+    rows.dStep = d->GetPixelAddress(dx, dy + 1) - rows.d;
+    rows.sStep = s->GetPixelAddress(sx, sy + 1) - rows.s;
+    if (sourceAlpha) rows.alphaStep = s->GetAlphaAddress(sx, sy + 1) - rows.alpha;
   }
+  return rows;
+}
+
+// Calls f(destination row, source row, source alpha row) for each of h rows; the alpha row is
+// null unless `sourceAlpha`.
+template <class F>
+void ForRows(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
+             int32_t h, bool sourceAlpha, F f) {
+  const BlockRows rows = RowsOf(d, dx, dy, s, sx, sy, w, h, sourceAlpha);
   for (int32_t i = 0; i < h; ++i) {
-    f(dr + i * dStep, sr + i * sStep, sourceAlpha ? ar + i * aStep : nullptr);
+    f(rows.d + i * rows.dStep, rows.s + i * rows.sStep,
+      sourceAlpha ? rows.alpha + i * rows.alphaStep : nullptr);
   }
 }
 
@@ -114,9 +132,15 @@ void CGraph::Copy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, 
     simd_.ops->Copy(d, dx, dy, s, sx, sy, w, h);
     return;
   }
-  ForRows(d, dx, dy, s, sx, sy, w, h, false, [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) {
-    std::memcpy(dr, sr, size_t(w) * 3);
-  });
+  const size_t bytes = size_t(w) * 3;
+  if (bytes >= 32 && bytes <= 256) {
+    // Rows of a sprite's size are copied in place, not through a call per row.
+    const BlockRows rows = RowsOf(d, dx, dy, s, sx, sy, w, h, false);
+    componentcommon::CopyShortRows(rows.d, rows.dStep, rows.s, rows.sStep, bytes, h);
+    return;
+  }
+  ForRows(d, dx, dy, s, sx, sy, w, h, false,
+          [&](uint8_t* dr, const uint8_t* sr, const uint8_t*) { std::memcpy(dr, sr, bytes); });
 }
 
 void CGraph::CopyAlpha(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
@@ -185,13 +209,15 @@ void CGraph::AlphaBlend(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_
     simd_.ops->AlphaBlend(d, dx, dy, s, sx, sy, w, h);
     return;
   }
-  const bool vector = useMmx_ && w > 3;
+  if (useMmx_ && w > 3) {
+    // The vector path takes the whole block: its choice of kernel is made once, not per row.
+    const BlockRows rows = RowsOf(d, dx, dy, s, sx, sy, w, h, true);
+    componentcommon::AlphaBlendBlockVector(rows.d, rows.dStep, rows.s, rows.sStep, rows.alpha,
+                                           rows.alphaStep, w, h, mulTable_);
+    return;
+  }
   ForRows(d, dx, dy, s, sx, sy, w, h, true, [&](uint8_t* dr, const uint8_t* sr, const uint8_t* ar) {
-    if (vector) {
-      componentcommon::AlphaBlendRowVector(dr, sr, ar, w, mulTable_);
-    } else {
-      componentcommon::AlphaBlendRowTable(dr, sr, ar, w, mulTable_);
-    }
+    componentcommon::AlphaBlendRowTable(dr, sr, ar, w, mulTable_);
   });
 }
 

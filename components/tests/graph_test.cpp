@@ -4,12 +4,14 @@
 // tolerance of the tables, the 16-bit Copy, the edge values, and the sizes that do nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "components/common/blend_rows.h"
 #include "components/graph/graph_interfaces.h"
 #include "tests/support/component_surfaces.h"
 #include "tests/support/notice_capture.h"
@@ -566,6 +568,91 @@ TEST_F(GraphTest, AlphaBlendOnWideRowsKeepsTheVectorContractForEveryGroup) {
     ops_->AlphaBlend(s.get(), sx + 5, 0, s.get(), sx, 0, kWidth - 5, kRows);
     const Picture gotSelf = CopyOut(s.get());
     ASSERT_TRUE(gotSelf == self) << testsupport::FirstDifference(gotSelf, self);
+  }
+}
+
+// Every kernel of AlphaBlend's vector path gives the bytes of the contract's scalar reference:
+// each alpha 0 to 255 over a whole row (one weight for all pixels), beside random alphas (weights
+// spread pixel by pixel) and in runs of four beside their complement (plain groups among mixed
+// ones); each row length 1 to 40; each source start mod 4; three rows a block, each starting one
+// byte further from a 4-byte boundary than the one above it.
+TEST(AlphaBlendKernelTest, EveryKernelGivesTheScalarReferenceForEveryAlphaLengthAndStart) {
+  namespace cc = componentcommon;
+  cc::CByteTable mul;
+  ASSERT_TRUE(mul.Allocate());
+  cc::FillMulTable(mul);
+  using Kernel = void (*)(const cc::detail::RowBlock&, const cc::CByteTable&);
+  std::vector<std::pair<const char*, Kernel>> kernels = {{"SSE2", &cc::detail::AlphaBlendRowsSse2}};
+  if (cc::detail::HasAvx2()) kernels.emplace_back("AVX2", &cc::detail::AlphaBlendRowsAvx2);
+  constexpr int32_t kMaxWidth = 40, kRows = 3;
+  constexpr ptrdiff_t kSourceStep = 3 * kMaxWidth + 1, kDestStep = 3 * kMaxWidth + 6;
+  constexpr ptrdiff_t kAlphaStep = kMaxWidth + 3;
+  std::mt19937 random(67);
+  std::uniform_int_distribution<int> byte(0, 255);
+  // Room for the rows plus the start offsets, 64-byte aligned so that an offset is the start's
+  // distance from a 4-byte boundary.
+  struct alignas(64) Plane {
+    uint8_t bytes[kRows * kDestStep + 16];
+  };
+  std::vector<Plane> planes(3);
+  for (const auto& [name, kernel] : kernels) {
+    for (int32_t alpha = 0; alpha < 256; ++alpha) {
+      for (int32_t pattern = 0; pattern < 3; ++pattern) {
+        for (int32_t start = 0; start < 4; ++start) {
+          uint8_t* s = planes[0].bytes + start;
+          uint8_t* a = planes[1].bytes + (start + 1) % 3;
+          uint8_t* d0 = planes[2].bytes + (3 * start + 2) % 5;
+          for (auto& b : planes[0].bytes) b = uint8_t(byte(random));
+          for (int32_t y = 0; y < kRows; ++y) {
+            for (int32_t x = 0; x < kMaxWidth; ++x) {
+              uint8_t& k = a[y * kAlphaStep + x];
+              k = pattern == 0           ? uint8_t(alpha)
+                  : pattern == 1         ? uint8_t(x % 2 == 0 ? alpha : byte(random))
+                  : (x / 4 + y) % 2 == 0 ? uint8_t(alpha)
+                                         : uint8_t(255 - alpha);
+            }
+          }
+          std::vector<uint8_t> before(std::size(planes[2].bytes));
+          for (auto& b : before) b = uint8_t(byte(random));
+          for (int32_t w = 1; w <= kMaxWidth; ++w) {
+            std::copy(before.begin(), before.end(), planes[2].bytes);
+            std::vector<uint8_t> expected = before;
+            uint8_t* e0 = expected.data() + (d0 - planes[2].bytes);
+            for (int32_t y = 0; y < kRows; ++y) {
+              const uint8_t* sr = s + y * kSourceStep;
+              VectorRowRef(e0 + y * kDestStep, sr, a + y * kAlphaStep, w, 0,
+                           reinterpret_cast<uintptr_t>(sr));
+            }
+            kernel({d0, s, a, kDestStep, kSourceStep, kAlphaStep, w, kRows}, mul);
+            const bool same = std::equal(expected.begin(), expected.end(), planes[2].bytes);
+            ASSERT_TRUE(same) << name << " alpha " << alpha << " pattern " << pattern << " start "
+                              << start << " width " << w;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Short rows are copied as memmove copies them: every length 32 to 256 bytes, from each start
+// mod 4, two rows apart, also onto the same bytes shifted by less than a row either way.
+TEST(AlphaBlendKernelTest, ShortRowsAreCopiedAsMemmoveCopiesThem) {
+  std::mt19937 random(68);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<uint8_t> before(1200);
+  for (auto& b : before) b = uint8_t(byte(random));
+  for (size_t bytes = 32; bytes <= 256; ++bytes) {
+    for (ptrdiff_t start = 0; start < 4; ++start) {
+      for (ptrdiff_t shift : {ptrdiff_t(400), ptrdiff_t(-7), ptrdiff_t(13), ptrdiff_t(31)}) {
+        std::vector<uint8_t> got = before, expected = before;
+        const ptrdiff_t from = 100 + start, to = from + shift, step = 260;
+        for (int32_t y = 0; y < 2; ++y) {
+          std::memmove(expected.data() + to + y * step, expected.data() + from + y * step, bytes);
+        }
+        componentcommon::CopyShortRows(got.data() + to, step, got.data() + from, step, bytes, 2);
+        ASSERT_TRUE(got == expected) << bytes << " bytes from " << from << " to " << to;
+      }
+    }
   }
 }
 
