@@ -10,10 +10,12 @@
 
 #include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/error_log.h"
+#include "engine3d/core/math3d.h"
 #include "engine3d/core/model/pol_data.h"
 #include "engine3d/core/resources/resource_manager.h"
 #include "foundation/engine_text.h"
 #include "foundation/format.h"
+#include "foundation/math_kit.h"
 
 namespace teskengine {
 namespace polynormal {
@@ -600,6 +602,37 @@ bool CPolyData::GetBoneParent(int32_t index, int32_t& out) const {
   if (index < 0 || size_t(index) >= bones.size()) return false;
   out = bones[size_t(index)].parentIndex;
   return true;
+}
+
+void CPolyData::GetBindPoseWorldMatrices(std::vector<math::Matrix>& out) const {
+  const size_t count = bones.size();
+  std::vector<math::Matrix>& world = out;
+  world.resize(count);
+  std::vector<uint8_t> state(count, 0);  // 0 not yet, 1 on the chain being made, 2 made
+  std::vector<size_t> chain;
+  for (size_t first = 0; first < count; ++first) {
+    // Up to the first made bone or root, then down again.
+    for (size_t i = first; state[i] == 0;) {
+      state[i] = 1;
+      chain.push_back(i);
+      const int32_t parent = bones[i].parentIndex;
+      if (parent < 0 || size_t(parent) >= count || state[size_t(parent)] == 1) break;
+      i = size_t(parent);
+    }
+    for (; !chain.empty(); chain.pop_back()) {
+      const size_t i = chain.back();
+      const CSQT& bone = bones[i].transform;
+      math::Matrix t;
+      math::MatrixFromQuaternion(&bone.rotation, &world[i]);
+      MatrixTranslation(&t, &bone.translation);
+      math::MatrixMultiply(&world[i], &t);
+      const int32_t parent = bones[i].parentIndex;
+      if (parent >= 0 && size_t(parent) < count && state[size_t(parent)] == 2) {
+        math::MatrixMultiply(&world[i], &world[size_t(parent)]);
+      }
+      state[i] = 2;
+    }
+  }
 }
 
 int32_t CPolyData::GetRootBoneIndex() const {

@@ -92,6 +92,10 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   // has "Root" when there are several, else the first of them; -1 without bones or a parentless
   // one.
   int32_t GetRootBoneIndex() const;
+  // Every bone's bind-pose world matrix: its own rotation x translation times its parent's world
+  // matrix (row vectors, as the skeleton poses it). A parent index outside the bone list, or one
+  // that leads back into the bone's own chain, makes the bone a root.
+  void GetBindPoseWorldMatrices(std::vector<math::Matrix>& out) const;
   bool GetBoundingBox(float box[6]) const;
   bool HasCollisionMesh() const;
   int32_t GetFaceCount() const { return faceCount; }

@@ -40,39 +40,13 @@ std::string MotionSource(const std::string& name, bool option) {
 }
 
 // The offset matrices of a skinned model: for every bone the inverse of its bind-pose world
-// matrix, the bone's own rotation x translation times its parent's world matrix (row vectors,
-// as the skeleton poses it). A parent index outside the bone list, or one that leads back into
-// the bone's own chain, makes the bone a root.
+// matrix.
 std::vector<math::Matrix> BindPoseOffsets(const CCachedResource* resource) {
   const auto* data = dynamic_cast<const CPolyData*>(resource);
   if (data == nullptr) return {};
-  const size_t count = data->bones.size();
-  std::vector<math::Matrix> world(count);
-  std::vector<uint8_t> state(count, 0);  // 0 not yet, 1 on the chain being made, 2 made
-  std::vector<size_t> chain;
-  for (size_t first = 0; first < count; ++first) {
-    // Up to the first made bone or root, then down again.
-    for (size_t i = first; state[i] == 0;) {
-      state[i] = 1;
-      chain.push_back(i);
-      const int32_t parent = data->bones[i].parentIndex;
-      if (parent < 0 || size_t(parent) >= count || state[size_t(parent)] == 1) break;
-      i = size_t(parent);
-    }
-    for (; !chain.empty(); chain.pop_back()) {
-      const size_t i = chain.back();
-      const CSQT& bone = data->bones[i].transform;
-      math::Matrix t;
-      math::MatrixFromQuaternion(&bone.rotation, &world[i]);
-      MatrixTranslation(&t, &bone.translation);
-      math::MatrixMultiply(&world[i], &t);
-      const int32_t parent = data->bones[i].parentIndex;
-      if (parent >= 0 && size_t(parent) < count && state[size_t(parent)] == 2) {
-        math::MatrixMultiply(&world[i], &world[size_t(parent)]);
-      }
-      state[i] = 2;
-    }
-  }
+  std::vector<math::Matrix> world;
+  data->GetBindPoseWorldMatrices(world);
+  const size_t count = world.size();
   std::vector<math::Matrix> offsets(count);
   for (size_t i = 0; i < count; ++i) math::MatrixInverse(&world[i], &offsets[i]);
   return offsets;

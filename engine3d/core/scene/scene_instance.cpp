@@ -464,14 +464,7 @@ math::Vector3 CSceneInstance::GetBonePos(const math::Vector3& point, int32_t bon
 bool CSceneInstance::GetBindPoseMatrices(std::vector<math::Matrix>& out) const {
   const auto* data = IsPolyDataPending() ? nullptr : dynamic_cast<const CPolyData*>(polyData_);
   if (data == nullptr) return false;
-  out.resize(data->bones.size());
-  for (size_t i = 0; i < data->bones.size(); ++i) {
-    const CSQT& bone = data->bones[i].transform;
-    math::Matrix t;
-    math::MatrixFromQuaternion(&bone.rotation, &out[i]);
-    MatrixTranslation(&t, &bone.translation);
-    math::MatrixMultiply(&out[i], &t);
-  }
+  data->GetBindPoseWorldMatrices(out);
   return true;
 }
 

@@ -119,8 +119,9 @@ class CSceneInstance {
   // `point` (w = 1) x bone matrix x world matrix; the point unchanged without polygon data or for
   // a bone outside the bone matrices.
   math::Vector3 GetBonePos(const math::Vector3& point, int32_t bone) const;
-  // One matrix per bone of the model's bone list (rotation x translation); false without
-  // polygon data.
+  // One matrix per bone of the model's bone list, its bind-pose world matrix (its rotation x
+  // translation carried down from its parents), so that with the offset matrices the skinning
+  // leaves the model as it stands; false without polygon data.
   bool GetBindPoseMatrices(std::vector<math::Matrix>& out) const;
   // The info texts of the model and of its material list; empty without polygon data.
   std::string GetPolyDataInfo() const;

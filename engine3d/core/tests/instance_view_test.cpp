@@ -47,6 +47,7 @@ class CountingMotionObject final
   bool Update(std::span<const math::Matrix> bones, const math::Matrix&, const math::Matrix&, float,
               float, int32_t) override {
     boneCount = bones.size();
+    given.assign(bones.begin(), bones.end());
     ++updates;
     return true;
   }
@@ -56,6 +57,7 @@ class CountingMotionObject final
   bool built = false, option = false, edge = false, stored = false;
   float shadowSize = 0.0f;
   size_t boneCount = 0;
+  std::vector<math::Matrix> given;  // the bone matrices of the last update
   int updates = 0;
   math::Vector3 position{};
   std::vector<math::Matrix> offsets;
@@ -338,6 +340,44 @@ TEST_F(InstanceView, MotionObjectIsGivenTheInverseBindPoseOnce) {
   ASSERT_TRUE(Build());
   ASSERT_TRUE(Update());
   EXPECT_EQ(Motion(0)->offsetCalls, 1);
+}
+
+// Before a motion poses the skeleton, the skinning (offset i x bone matrix i) leaves every bone
+// where the model stands: with the arm's root turned and its hand two bones out, no bone is moved.
+TEST_F(InstanceView, WithoutAMotionTheSkinningLeavesTheModelInItsBindPose) {
+  testsupport::PolDesc arm = motiontest::StripDesc();
+  const float half = 0.70710678f;  // a quarter turn about Z
+  arm.bones.assign(3, {});
+  arm.bones[0] = {"hand", 0, 2, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
+  arm.bones[1] = {"root", 1, 0xFFFFFFFFu, {motiontest::Inches(0.5f), 0, 0}, {0, 0, half, half}};
+  arm.bones[2] = {"elbow", 2, 1, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
+  WritePol("arm", arm);
+  CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("arm"));
+  views_->SetUseWorker(false);
+  ASSERT_TRUE(Build());
+  ASSERT_TRUE(hero->GetBoneMatrices().empty());
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_TRUE(Update());
+    ASSERT_NE(Motion(0), nullptr);
+    ASSERT_EQ(Motion(0)->offsets.size(), 3u);
+    ASSERT_EQ(Motion(0)->given.size(), 3u);
+    // Points of the model through each bone's skinning matrix stay where they are.
+    const math::Vector3 points[] = {{0, 0, 0}, {2, 0, 0}, {0.5f, 1, 0}, {0.5f, 2, 1}};
+    for (size_t bone = 0; bone < 3; ++bone) {
+      math::Matrix skin = Motion(0)->offsets[bone];
+      math::MatrixMultiply(&skin, &Motion(0)->given[bone]);
+      for (const math::Vector3& p : points) {
+        SCOPED_TRACE(testing::Message() << "bone " << bone << " point " << p.x << "," << p.y);
+        math::Vector3 at;
+        math::TransformVector3(&p, &at, &skin);
+        EXPECT_NEAR(at.x, p.x, 1e-5f);
+        EXPECT_NEAR(at.y, p.y, 1e-5f);
+        EXPECT_NEAR(at.z, p.z, 1e-5f);
+      }
+    }
+  }
 }
 
 TEST_F(InstanceView, WithoutTheWorkerBuildLeavesObjectsBuilt) {

@@ -1,7 +1,7 @@
 // A skinned model on the game screen (headless GL, read back): a script places the two-bone strip
 // as a skinned instance of a 3D layer part and plays its bend motion once up to a chosen frame;
 // the frame read back then shows the strip's tip turned about the joint by that frame's angle,
-// and not where the tip of any other pose would be.
+// and not where the tip of any other pose would be. Before any motion it shows its rest pose.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +166,66 @@ TEST(SkinnedStripOnScreen, ThePlayedFrameShowsTheTipBentByItsAngle) {
       EXPECT_EQ(Pixel(picture.get(), elsewhere.x, elsewhere.y), kBackgroundRGBA)
           << "the tip of frame " << other << ", pixel " << elsewhere.x << "," << elsewhere.y;
     }
+  }
+}
+
+// Before any motion the strip shows its rest pose, straight to its tip, even with its root bone
+// off the model's origin: the root at x = 0.5, the joint half a unit further, at x = 1 as before.
+TEST(SkinnedStripOnScreen, WithoutAMotionTheStripShowsItsRestPose) {
+  testsupport::PolDesc d = motiontest::StripDesc();
+  d.objects[0].name = "strip(both)(nolighting)";
+  d.bones[0].t[0] = motiontest::Inches(0.5f);
+  d.bones[1].t[0] = motiontest::Inches(0.5f);
+  TeskHarness h;
+  enginescreen::WriteArchive(h, 1.0f, 1.0f, {{"hero\\hero.pol", Bytes(testsupport::WritePol(d))}});
+  ASSERT_TRUE(h.Start());
+  testsupport::PartsScript s;
+  testsupport::DeclareTeskEngine(s);
+  s.Store("made", 538, {7, 1})
+      .Store("engine", 539, {7, 1})
+      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
+      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
+      .StoreFrom("TeskEngine", "typed", 10,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"),
+                  teskengine::CSceneInstance::kSkinnedMerged})
+      .StoreFrom("TeskEngine", "loaded", 6,
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("hero")})
+      .StoreFrom(
+          "TeskEngine", "placed", 11,
+          {PartsArg::Value("engine"), PartsArg::Value("n"), float(kAtX), float(kAtY), float(kAtZ)});
+  ASSERT_TRUE(h.parts().Run(s));
+  for (const char* answer : {"made", "drawn", "typed", "loaded", "placed"}) {
+    ASSERT_EQ(h.parts().vm().Int(answer), 1) << answer;
+  }
+  const int32_t engine = h.parts().vm().Int("engine");
+  ASSERT_EQ(engine, 0);
+  h.app().GetEngine(engine)->model.textureFilter = 0;
+  auto frame = [&h]() {
+    h.world().host().time += 16;
+    testsupport::PartsScript step;
+    step.Call(12, {16, 0, 0});
+    EXPECT_TRUE(h.parts().Run(step));
+    ISurface* picture = h.Frame();
+    h.app().GetWorker().WaitAll();
+    return common::Ref<ISurface>::Adopt(picture);
+  };
+  common::Ref<ISurface> picture;
+  for (int i = 0; i < 200 && h.app().GetEngine(engine)->IsLoading(); ++i) picture = frame();
+  ASSERT_FALSE(h.app().GetEngine(engine)->IsLoading());
+  // Two frames more: the motion object is made and built, then drawn.
+  frame();
+  picture = frame();
+  ASSERT_NE(picture, nullptr);
+  struct Case {
+    double x;
+    uint32_t rgba;
+  };
+  const Case cases[] = {
+      {0.5, kStripRGBA}, {1.5, kStripRGBA}, {1.9, kStripRGBA}, {2.3, kBackgroundRGBA}};
+  for (const Case& c : cases) {
+    const Point at = OnScreen(c.x, 0.0);
+    EXPECT_EQ(Pixel(picture.get(), at.x, at.y), c.rgba)
+        << "x = " << c.x << ", pixel " << at.x << "," << at.y;
   }
 }
 
