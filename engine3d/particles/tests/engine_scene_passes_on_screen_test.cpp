@@ -305,9 +305,11 @@ TEST_F(ScenePassesOnScreen, OcclusionDarkensTheFloorAtTheCubesFootOnly) {
 // of other sizes and away from the screen's corner: the occlusion lands on the scene it was
 // taken from. Every pixel that differs from the frame without occlusion lies near the cube's
 // foot, shifted with the viewport; the floor beside the foot is darkened there; the screen
-// outside the viewport and the open floor stay as they were.
+// outside the viewport and the open floor stay as they were. With depth of field on (176, its
+// values left at 0) the scene and the occlusion go through the scene target first.
 struct OcclusionPlacementCase {
   int32_t screenWidth, screenHeight, viewportX, viewportY;
+  bool depthOfField = false;
 };
 
 class OcclusionPlacement : public ScenePassesOnScreen,
@@ -321,6 +323,9 @@ TEST_P(OcclusionPlacement, TheOcclusionLandsOnTheSceneInTheModelsViewport) {
   ASSERT_NO_FATAL_FAILURE(Call(226, {2, 1}));
   ASSERT_NO_FATAL_FAILURE(Call(165, {0.0f, 12.0f, 20.0f}));
   ASSERT_NO_FATAL_FAILURE(Call(167, {90.0f}));
+  if (c.depthOfField) {
+    ASSERT_NO_FATAL_FAILURE(Call(176, {1}));
+  }
   const Screen below(15.0f);
   const int32_t footX = c.viewportX + below.X(1.4), y = c.viewportY + 300;
   const common::Ref<ISurface> plain = Frame();
@@ -366,12 +371,14 @@ INSTANTIATE_TEST_SUITE_P(ScreensAndViewports, OcclusionPlacement,
                          testing::Values(OcclusionPlacementCase{800, 600, 0, 0},
                                          OcclusionPlacementCase{1024, 768, 0, 0},
                                          OcclusionPlacementCase{1024, 768, 100, 50},
-                                         OcclusionPlacementCase{1024, 768, 224, 168}),
+                                         OcclusionPlacementCase{1024, 768, 224, 168},
+                                         OcclusionPlacementCase{1024, 768, 100, 50, true}),
                          [](const testing::TestParamInfo<OcclusionPlacementCase>& info) {
                            const OcclusionPlacementCase& c = info.param;
                            return "Screen" + std::to_string(c.screenWidth) + "x" +
                                   std::to_string(c.screenHeight) + "At" +
-                                  std::to_string(c.viewportX) + "_" + std::to_string(c.viewportY);
+                                  std::to_string(c.viewportX) + "_" + std::to_string(c.viewportY) +
+                                  (c.depthOfField ? "WithDepthOfField" : "");
                          });
 
 // Depth of field (176) with render switch 2 on, the focus (177) on the cube's near face at 19,
