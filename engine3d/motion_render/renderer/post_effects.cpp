@@ -44,13 +44,14 @@ bool CSSAOFrame::Create(int32_t width, int32_t height, IGraphEngine* graph) {
 void CSSAOFrame::Release() {
   blur_.Release();
   sprite_.Release();
+  screenSprite_.Release();
   occlusion_.Release();
   width_ = height_ = 0;
   drawn_ = false;
 }
 
 bool CSSAOFrame::Restore(IGraphEngine* graph) {
-  return sprite_.Restore(graph) && blur_.Restore(graph);
+  return sprite_.Restore(graph) && screenSprite_.Restore(graph) && blur_.Restore(graph);
 }
 
 bool CSSAOFrame::RenderOcclusion(IGraphEngine* graph, ITexture* depthMap, int32_t depthWidth,
@@ -85,21 +86,21 @@ bool CSSAOFrame::RenderOcclusion(IGraphEngine* graph, ITexture* depthMap, int32_
 bool CSSAOFrame::Composite(IGraphEngine* graph, uint32_t rgb, bool occlusionOnly) {
   if (graph == nullptr) return false;
   if (!drawn_) return true;  // no occlusion this frame
+  // Drawn in the viewport the scene was drawn in (the model's viewport, or the whole scene
+  // target): the sprite shader maps the game screen onto it, so the sprite spans the game screen.
+  const int32_t screenWidth = graph->GetViewWidth(), screenHeight = graph->GetViewHeight();
+  if (!screenSprite_.built() || screenSprite_.width() != float(screenWidth) ||
+      screenSprite_.height() != float(screenHeight)) {
+    if (!screenSprite_.Create(graph, float(screenWidth), float(screenHeight), 1, 1.0f, 1.0f))
+      return false;
+  }
   if (!graph->SetDepthTest(false) || !graph->SetDepthWrite(false)) return false;
   IRenderTexture* blurred = blur_.result();
   if (blurred == nullptr || !blurred->Bind(0, kFilterPoint, 0, true)) return false;
   const uint32_t color = occlusionOnly ? 0xFFFFFFFFu : (0xFF000000u | (rgb & 0xFFFFFFu));
   if (!graph->SetTransformedSpriteShader(true, false, false, true, false, color)) return false;
-  IViewport* viewport = graph->CreateViewport();
-  if (viewport == nullptr) return false;
-  viewport->Set(0, 0, graph->GetViewWidth(), graph->GetViewHeight(), 0.0f, 1.0f);
-  bool drawn = viewport->Apply();
-  if (drawn) {
-    drawn = graph->SetBlendKind(occlusionOnly ? kBlendInverseAlpha : kBlendAlpha) && sprite_.Draw();
-    viewport->Restore();
-  }
-  viewport->Release();
-  return drawn;
+  return graph->SetBlendKind(occlusionOnly ? kBlendInverseAlpha : kBlendAlpha) &&
+         screenSprite_.Draw();
 }
 
 // ---- CDOFFrame

@@ -25,6 +25,7 @@ class CSSAOFrame {
   bool RenderOcclusion(IGraphEngine* graph, ITexture* depthMap, int32_t depthWidth,
                        int32_t depthHeight, const CProjection& projection,
                        const std::vector<float>& params);
+  // Over the scene in the current viewport (the scene's viewport or its target).
   bool Composite(IGraphEngine* graph, uint32_t rgb, bool occlusionOnly);
 
   int32_t width() const { return width_; }
@@ -34,7 +35,8 @@ class CSSAOFrame {
 
  private:
   int32_t width_ = 0, height_ = 0;
-  CSprite sprite_;
+  CSprite sprite_;        // the occlusion target's size, for the occlusion pass
+  CSprite screenSprite_;  // the game screen's size, for the composite
   CRenderTarget occlusion_;
   CBlurBuffer blur_;
   bool drawn_ = false;  // whether this frame's occlusion was drawn

@@ -515,11 +515,13 @@ TEST(PostEffects, SSAOValuesAndColour) {
   EXPECT_EQ(engine->lastSSAO, expected);
   EXPECT_EQ(engine->Count("SetBlurFilter g0 w1 taps 3"), 2);
 
-  // The composite: occlusion colour with alpha, blend 1; debug 4 white with blend 6.
+  // The composite: occlusion colour with alpha, blend 1; debug 4 white with blend 6. It draws
+  // in the viewport it is given (the scene's), setting none of its own.
   engine->calls.clear();
   ASSERT_TRUE(ssao.Composite(engine.get(), 0xFF7F00u, false));
-  EXPECT_TRUE(engine->HasInOrder({"SetSpriteMode 1 ffff7f00", "ApplyViewport 0,0 64x32",
-                                  "SetBlendKind 1", "RestoreViewport"}));
+  EXPECT_TRUE(engine->HasInOrder({"SetSpriteMode 1 ffff7f00", "SetBlendKind 1"}));
+  EXPECT_EQ(engine->Count("DrawStrip "), 1);
+  EXPECT_EQ(engine->Count("ApplyViewport"), 0);
   engine->calls.clear();
   ASSERT_TRUE(ssao.Composite(engine.get(), 0xFF7F00u, true));
   EXPECT_TRUE(engine->HasInOrder({"SetSpriteMode 1 ffffffff", "SetBlendKind 6"}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -117,13 +118,15 @@ class ScenePassesOnScreen : public testing::Test {
  protected:
   // The room loaded by script as a type-1 instance at the origin, shadows cast and received, in
   // the given draw mode; nothing else set.
-  void Start(float cubeLeft, int32_t drawMode, bool withCube = true) {
+  // The game screen is 800 x 600 unless given.
+  void Start(float cubeLeft, int32_t drawMode, bool withCube = true, int32_t screenWidth = 800,
+             int32_t screenHeight = 600) {
     testsupport::ZRCArchiveDesc archive;
     archive.entries = {{"room\\room.pol", RoomPol(cubeLeft, withCube)},
                        {"box\\box.pol", BoxPol()}};
     const std::vector<uint8_t> bytes = testsupport::BuildZRC(archive);
-    h_.world().host().screenWidth = 800;
-    h_.world().host().screenHeight = 600;
+    h_.world().host().screenWidth = screenWidth;
+    h_.world().host().screenHeight = screenHeight;
     h_.world().dir().WriteFile("Data/3DData.red", std::string(bytes.begin(), bytes.end()));
     ASSERT_TRUE(h_.Start());
     testsupport::PartsScript s;
@@ -297,6 +300,86 @@ TEST_F(ScenePassesOnScreen, OcclusionDarkensTheFloorAtTheCubesFootOnly) {
     EXPECT_LT(Channel(atFoot, shift), Channel(floor, shift) - 20) << std::hex << atFoot;
   ExpectSame(Pixel(occluded.get(), openX, y), floor, 1, "open floor");
 }
+
+// The occlusion of the test above, the engine's 800 x 600 viewport (220) placed on game screens
+// of other sizes and away from the screen's corner: the occlusion lands on the scene it was
+// taken from. Every pixel that differs from the frame without occlusion lies near the cube's
+// foot, shifted with the viewport; the floor beside the foot is darkened there; the screen
+// outside the viewport and the open floor stay as they were. With depth of field on (176, its
+// values left at 0) the scene and the occlusion go through the scene target first.
+struct OcclusionPlacementCase {
+  int32_t screenWidth, screenHeight, viewportX, viewportY;
+  bool depthOfField = false;
+};
+
+class OcclusionPlacement : public ScenePassesOnScreen,
+                           public testing::WithParamInterface<OcclusionPlacementCase> {};
+
+TEST_P(OcclusionPlacement, TheOcclusionLandsOnTheSceneInTheModelsViewport) {
+  const OcclusionPlacementCase c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(-1.0f, 2, true, c.screenWidth, c.screenHeight));
+  ASSERT_NO_FATAL_FAILURE(Call(220, {c.viewportX, c.viewportY, 800, 600}));
+  ASSERT_NO_FATAL_FAILURE(Call(226, {1, 0}));
+  ASSERT_NO_FATAL_FAILURE(Call(226, {2, 1}));
+  ASSERT_NO_FATAL_FAILURE(Call(165, {0.0f, 12.0f, 20.0f}));
+  ASSERT_NO_FATAL_FAILURE(Call(167, {90.0f}));
+  if (c.depthOfField) {
+    ASSERT_NO_FATAL_FAILURE(Call(176, {1}));
+  }
+  const Screen below(15.0f);
+  const int32_t footX = c.viewportX + below.X(1.4), y = c.viewportY + 300;
+  const common::Ref<ISurface> plain = Frame();
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->GetWidth(), c.screenWidth);
+  ASSERT_EQ(plain->GetHeight(), c.screenHeight);
+  const uint32_t floor = kFloorARGB << 8 | 0xFFu;
+  ASSERT_EQ(Pixel(plain.get(), footX, y), floor);
+  ASSERT_EQ(Pixel(plain.get(), c.viewportX + 400, y), kCubeARGB << 8 | 0xFFu) << "the cube's top";
+  const float values[6] = {1.0f, 1.0f, 0.02f, 0.08f, 0.0f, 0.1f};
+  for (int32_t i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(Call(286, {3 + i, values[i]}));
+  ASSERT_NO_FATAL_FAILURE(Call(235, {1}));
+  const common::Ref<ISurface> occluded = Frame();
+  ASSERT_NE(occluded, nullptr);
+  const uint32_t atFoot = Pixel(occluded.get(), footX, y);
+  for (int shift : {24, 16, 8})
+    EXPECT_LT(Channel(atFoot, shift), Channel(floor, shift) - 20) << std::hex << atFoot;
+  // The cube's side faces reach 1.15 from its centre on the floor; the samples reach 0.08 of
+  // the picture (64 pixels) beyond them. Nothing farther than 160 pixels from the viewport's
+  // centre changes.
+  const int32_t centreX = c.viewportX + 400, centreY = c.viewportY + 300, reach = 160;
+  int32_t changed = 0;
+  for (int32_t py = 0; py < c.screenHeight; ++py) {
+    for (int32_t px = 0; px < c.screenWidth; ++px) {
+      const uint32_t before = Pixel(plain.get(), px, py), after = Pixel(occluded.get(), px, py);
+      if (before == after) continue;
+      ++changed;
+      const bool nearFoot = px >= centreX - reach && px < centreX + reach &&
+                            py >= centreY - reach && py < centreY + reach;
+      if (!nearFoot) {
+        bool close = true;
+        for (int shift : {24, 16, 8})
+          close = close && std::abs(Channel(before, shift) - Channel(after, shift)) <= 1;
+        ASSERT_TRUE(close) << "pixel " << px << "," << py << std::hex << ": " << before << " to "
+                           << after;
+      }
+    }
+  }
+  EXPECT_GT(changed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreensAndViewports, OcclusionPlacement,
+                         testing::Values(OcclusionPlacementCase{800, 600, 0, 0},
+                                         OcclusionPlacementCase{1024, 768, 0, 0},
+                                         OcclusionPlacementCase{1024, 768, 100, 50},
+                                         OcclusionPlacementCase{1024, 768, 224, 168},
+                                         OcclusionPlacementCase{1024, 768, 100, 50, true}),
+                         [](const testing::TestParamInfo<OcclusionPlacementCase>& info) {
+                           const OcclusionPlacementCase& c = info.param;
+                           return "Screen" + std::to_string(c.screenWidth) + "x" +
+                                  std::to_string(c.screenHeight) + "At" +
+                                  std::to_string(c.viewportX) + "_" + std::to_string(c.viewportY) +
+                                  (c.depthOfField ? "WithDepthOfField" : "");
+                         });
 
 // Depth of field (176) with render switch 2 on, the focus (177) on the cube's near face at 19,
 // value 2 (178) at 1 and value 3 (179) at 100, a lens factor of 0.1² / 19 x 800 x 27.8 = 11.7 per
