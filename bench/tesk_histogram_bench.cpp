@@ -14,47 +14,21 @@
 #include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/orvel_engine.h"
 #include "engine3d/particles/tesk_engine_library.h"
+#include "engine3d/particles/tests/engine_screen.h"
 #include "foundation/surface.h"
 #include "tests/support/pol_writer.h"
+#include "tests/support/script_int_array.h"
 #include "tests/support/tesk_harness.h"
 #include "tests/support/zrc_writer.h"
 #include "vm/vm_interfaces.h"
 
 namespace {
 
-using testsupport::PartsArg;
 using testsupport::TeskHarness;
 
 constexpr int32_t kWidth = 800, kHeight = 600;
 
-// A one-dimensional int array of the VM for the histogram.
-class Bins final : public IVMArray {
- public:
-  int32_t GetElementType() override { return 10; }
-  const char* GetStructName() override { return nullptr; }
-  uint32_t GetNumof() override { return uint32_t(values.size()); }
-  int32_t GetRank() override { return 1; }
-  int32_t* GetIntPtr(int32_t i) override {
-    return i >= 0 && size_t(i) < values.size() ? &values[size_t(i)] : nullptr;
-  }
-  float* GetFloatPtr(int32_t) override { return nullptr; }
-  IString* GetString(int32_t) override { return nullptr; }
-  IVMStruct* GetStruct(int32_t) override { return nullptr; }
-  IVMArray* GetSubArray(int32_t) override { return nullptr; }
-  bool SetInt(int32_t, int32_t) override { return false; }
-  bool SetFloat(int32_t, float) override { return false; }
-  bool SetString(int32_t, const char*) override { return false; }
-  bool Alloc(const int32_t* sizes, int32_t count) override {
-    values.assign(count >= 1 && sizes[0] > 0 ? size_t(sizes[0]) : 0, 0);
-    return true;
-  }
-  bool Realloc(const int32_t*, int32_t) override { return false; }
-  bool Free() override {
-    values.clear();
-    return true;
-  }
-  std::vector<int32_t> values;
-};
+using Bins = testsupport::ScriptIntArray;
 
 // A flat unlit plate covering the whole viewport at distance 20, in "Data\3DData.red".
 void WriteArchive(TeskHarness& h) {
@@ -97,15 +71,7 @@ bool Prepare(TeskHarness& h) {
   if (!h.Start()) return false;
   testsupport::PartsScript s;
   testsupport::DeclareTeskEngine(s);
-  s.Store("made", 538, {7, 1})
-      .Store("engine", 539, {7, 1})
-      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
-      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
-      .StoreFrom("TeskEngine", "typed", 10, {PartsArg::Value("engine"), PartsArg::Value("n"), 1})
-      .StoreFrom("TeskEngine", "loaded", 6,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("plate")})
-      .StoreFrom("TeskEngine", "placed", 11,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), 0.0f, 0.0f, 20.0f});
+  enginescreen::PlacePlate(s, 0.0f, 0.0f, 20.0f);
   if (!h.parts().Run(s) || h.parts().vm().Int("engine") != 0) return false;
   int32_t quiet = 0;
   for (int i = 0; i < 100 && quiet < 3; ++i) {

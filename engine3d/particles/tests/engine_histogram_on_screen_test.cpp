@@ -10,40 +10,13 @@
 #include "engine3d/particles/tests/engine_screen.h"
 #include "foundation/ref.h"
 #include "foundation/surface.h"
+#include "tests/support/script_int_array.h"
 #include "tests/support/tesk_harness.h"
 #include "vm/vm_interfaces.h"
 
 namespace {
 
-
-// A one-dimensional int array of the VM.
-class HistogramArray final : public IVMArray {
- public:
-  int32_t GetElementType() override { return 10; }
-  const char* GetStructName() override { return nullptr; }
-  uint32_t GetNumof() override { return uint32_t(values.size()); }
-  int32_t GetRank() override { return 1; }
-  int32_t* GetIntPtr(int32_t i) override {
-    return i >= 0 && size_t(i) < values.size() ? &values[size_t(i)] : nullptr;
-  }
-  float* GetFloatPtr(int32_t) override { return nullptr; }
-  IString* GetString(int32_t) override { return nullptr; }
-  IVMStruct* GetStruct(int32_t) override { return nullptr; }
-  IVMArray* GetSubArray(int32_t) override { return nullptr; }
-  bool SetInt(int32_t, int32_t) override { return false; }
-  bool SetFloat(int32_t, float) override { return false; }
-  bool SetString(int32_t, const char*) override { return false; }
-  bool Alloc(const int32_t* sizes, int32_t count) override {
-    values.assign(count >= 1 && sizes[0] > 0 ? size_t(sizes[0]) : 0, 0);
-    return true;
-  }
-  bool Realloc(const int32_t*, int32_t) override { return false; }
-  bool Free() override {
-    values.clear();
-    return true;
-  }
-  std::vector<int32_t> values;
-};
+using HistogramArray = testsupport::ScriptIntArray;
 
 // The plate of half sides 10 x 8 at distance 20 covers the whole 800 x 600 viewport (which
 // shows 8.3 x 6.2 either side of the centre there) in the model's colour 0x3366CC, so the

@@ -181,6 +181,23 @@ class ScenePassesOnScreen : public testing::Test {
     ASSERT_EQ(h_.parts().vm().Int("answer"), 1) << "function " << function;
   }
 
+  // Lighting off, render switch 2 on, the camera at (0, 12, 20) looking straight down.
+  void LookStraightDownWithSwitch2() {
+    ASSERT_NO_FATAL_FAILURE(Call(226, {1, 0}));
+    ASSERT_NO_FATAL_FAILURE(Call(226, {2, 1}));
+    ASSERT_NO_FATAL_FAILURE(Call(165, {0.0f, 12.0f, 20.0f}));
+    ASSERT_NO_FATAL_FAILURE(Call(167, {90.0f}));
+  }
+
+  // A new scene's occlusion values are all 0 (no strength, no radii). Black occlusion at full
+  // strength, one turn of samples at 0.02 to 0.08 of the picture, depth range 0 to 0.1 of the
+  // far clip; then occlusion on (235).
+  void TurnOcclusionOn() {
+    const float values[6] = {1.0f, 1.0f, 0.02f, 0.08f, 0.0f, 0.1f};
+    for (int32_t i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(Call(286, {3 + i, values[i]}));
+    ASSERT_NO_FATAL_FAILURE(Call(235, {1}));
+  }
+
   common::Ref<ISurface> Frame() {
     const auto gameFrame = [this] {
       testsupport::PartsScript frameStep;
@@ -200,6 +217,13 @@ void ExpectSame(uint32_t a, uint32_t b, int32_t tolerance, const char* what) {
   for (int shift : {24, 16, 8})
     EXPECT_NEAR(Channel(a, shift), Channel(b, shift), tolerance)
         << what << std::hex << ": " << a << " vs " << b;
+}
+
+// Each colour channel of `pixel` more than `margin` below the same channel of `than`.
+void ExpectDarker(uint32_t pixel, uint32_t than, int32_t margin) {
+  for (int shift : {24, 16, 8})
+    EXPECT_LT(Channel(pixel, shift), Channel(than, shift) - margin)
+        << std::hex << pixel << " vs " << than;
 }
 
 // The default camera (origin, looking along +Z, 800 x 600): the floor point (x, -3, z) and the
@@ -262,8 +286,7 @@ TEST_F(ScenePassesOnScreen, AShadowFallsOnTheFloorWhereTheSlantedLightPutsIt) {
   const common::Ref<ISurface> shaded = Frame();
   ASSERT_NE(shaded, nullptr);
   const uint32_t inShadow = Pixel(shaded.get(), shadeX, y);
-  for (int shift : {24, 16, 8})
-    EXPECT_LT(Channel(inShadow, shift), Channel(floor, shift) - 40) << std::hex << inShadow;
+  ExpectDarker(inShadow, floor, 40);
   for (int32_t x : openX) EXPECT_EQ(Pixel(shaded.get(), x, y), floor) << "open floor at " << x;
 }
 
@@ -275,10 +298,7 @@ TEST_F(ScenePassesOnScreen, AShadowFallsOnTheFloorWhereTheSlantedLightPutsIt) {
 // floor (x = -5) has only floor around and keeps its colour.
 TEST_F(ScenePassesOnScreen, OcclusionDarkensTheFloorAtTheCubesFootOnly) {
   ASSERT_NO_FATAL_FAILURE(Start(-1.0f, 2));
-  ASSERT_NO_FATAL_FAILURE(Call(226, {1, 0}));
-  ASSERT_NO_FATAL_FAILURE(Call(226, {2, 1}));
-  ASSERT_NO_FATAL_FAILURE(Call(165, {0.0f, 12.0f, 20.0f}));
-  ASSERT_NO_FATAL_FAILURE(Call(167, {90.0f}));
+  ASSERT_NO_FATAL_FAILURE(LookStraightDownWithSwitch2());
   const Screen below(15.0f);
   const int32_t footX = below.X(1.4), openX = below.X(-5.0), y = 300;
   const common::Ref<ISurface> plain = Frame();
@@ -287,17 +307,11 @@ TEST_F(ScenePassesOnScreen, OcclusionDarkensTheFloorAtTheCubesFootOnly) {
   ASSERT_EQ(Pixel(plain.get(), footX, y), floor);
   ASSERT_EQ(Pixel(plain.get(), openX, y), floor);
   ASSERT_EQ(Pixel(plain.get(), 400, 300), kCubeARGB << 8 | 0xFFu) << "the cube's top";
-  // A new scene's occlusion values are all 0 (no strength, no radii). Black occlusion at full
-  // strength, one turn of samples at 0.02 to 0.08 of the picture, depth range 0 to 0.1 of the
-  // far clip.
-  const float values[6] = {1.0f, 1.0f, 0.02f, 0.08f, 0.0f, 0.1f};
-  for (int32_t i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(Call(286, {3 + i, values[i]}));
-  ASSERT_NO_FATAL_FAILURE(Call(235, {1}));
+  ASSERT_NO_FATAL_FAILURE(TurnOcclusionOn());
   const common::Ref<ISurface> occluded = Frame();
   ASSERT_NE(occluded, nullptr);
   const uint32_t atFoot = Pixel(occluded.get(), footX, y);
-  for (int shift : {24, 16, 8})
-    EXPECT_LT(Channel(atFoot, shift), Channel(floor, shift) - 20) << std::hex << atFoot;
+  ExpectDarker(atFoot, floor, 20);
   ExpectSame(Pixel(occluded.get(), openX, y), floor, 1, "open floor");
 }
 
@@ -319,10 +333,7 @@ TEST_P(OcclusionPlacement, TheOcclusionLandsOnTheSceneInTheModelsViewport) {
   const OcclusionPlacementCase c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Start(-1.0f, 2, true, c.screenWidth, c.screenHeight));
   ASSERT_NO_FATAL_FAILURE(Call(220, {c.viewportX, c.viewportY, 800, 600}));
-  ASSERT_NO_FATAL_FAILURE(Call(226, {1, 0}));
-  ASSERT_NO_FATAL_FAILURE(Call(226, {2, 1}));
-  ASSERT_NO_FATAL_FAILURE(Call(165, {0.0f, 12.0f, 20.0f}));
-  ASSERT_NO_FATAL_FAILURE(Call(167, {90.0f}));
+  ASSERT_NO_FATAL_FAILURE(LookStraightDownWithSwitch2());
   if (c.depthOfField) {
     ASSERT_NO_FATAL_FAILURE(Call(176, {1}));
   }
@@ -335,14 +346,11 @@ TEST_P(OcclusionPlacement, TheOcclusionLandsOnTheSceneInTheModelsViewport) {
   const uint32_t floor = kFloorARGB << 8 | 0xFFu;
   ASSERT_EQ(Pixel(plain.get(), footX, y), floor);
   ASSERT_EQ(Pixel(plain.get(), c.viewportX + 400, y), kCubeARGB << 8 | 0xFFu) << "the cube's top";
-  const float values[6] = {1.0f, 1.0f, 0.02f, 0.08f, 0.0f, 0.1f};
-  for (int32_t i = 0; i < 6; ++i) ASSERT_NO_FATAL_FAILURE(Call(286, {3 + i, values[i]}));
-  ASSERT_NO_FATAL_FAILURE(Call(235, {1}));
+  ASSERT_NO_FATAL_FAILURE(TurnOcclusionOn());
   const common::Ref<ISurface> occluded = Frame();
   ASSERT_NE(occluded, nullptr);
   const uint32_t atFoot = Pixel(occluded.get(), footX, y);
-  for (int shift : {24, 16, 8})
-    EXPECT_LT(Channel(atFoot, shift), Channel(floor, shift) - 20) << std::hex << atFoot;
+  ExpectDarker(atFoot, floor, 20);
   // The cube's side faces reach 1.15 from its centre on the floor; the samples reach 0.08 of
   // the picture (64 pixels) beyond them. Nothing farther than 160 pixels from the viewport's
   // centre changes.
@@ -405,8 +413,7 @@ TEST_F(ScenePassesOnScreen, DepthOfFieldSoftensTheFarEdgeAndKeepsTheFocus) {
   const common::Ref<ISurface> soft = Frame();
   ASSERT_NE(soft, nullptr);
   const uint32_t edge = Pixel(soft.get(), edgeX, edgeY);
-  for (int shift : {24, 16, 8})
-    EXPECT_LT(Channel(edge, shift), Channel(floor, shift) - 10) << std::hex << edge;
+  ExpectDarker(edge, floor, 10);
   ExpectSame(Pixel(soft.get(), cubeX, cubeY), cube, 1, "cube at the focus");
 }
 

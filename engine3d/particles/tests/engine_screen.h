@@ -98,21 +98,27 @@ inline ISurface* SettledFrame(testsupport::TeskHarness& h, int32_t engine,
 }
 
 // The script steps that make a 3D layer part (538, 539), switch its engine to draw mode 1 and
-// load the plate as a type-1 instance placed at (x, y, z); the engine index is kept as "engine"
-// and the instance number as "n".
-inline testsupport::PartsScript& PlacePlate(testsupport::PartsScript& s, float x, float y,
-                                            float z) {
+// load the model `name` as an instance of `type` placed at (x, y, z); the engine index is kept
+// as "engine" and the instance number as "n".
+inline testsupport::PartsScript& PlaceModel(testsupport::PartsScript& s, int32_t type,
+                                            const char* name, float x, float y, float z) {
   using testsupport::PartsArg;
   return s.Store("made", 538, {7, 1})
       .Store("engine", 539, {7, 1})
       .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
       .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
       .StoreFrom("TeskEngine", "typed", 10,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), 1})
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), type})
       .StoreFrom("TeskEngine", "loaded", 6,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("plate")})
+                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text(name)})
       .StoreFrom("TeskEngine", "placed", 11,
                  {PartsArg::Value("engine"), PartsArg::Value("n"), x, y, z});
+}
+
+// The plate as a type-1 instance placed at (x, y, z), as above.
+inline testsupport::PartsScript& PlacePlate(testsupport::PartsScript& s, float x, float y,
+                                            float z) {
+  return PlaceModel(s, 1, "plate", x, y, z);
 }
 
 }  // namespace enginescreen

@@ -89,18 +89,8 @@ TEST(SkinnedStripOnScreen, ThePlayedFrameShowsTheTipBentByItsAngle) {
   ASSERT_TRUE(h.Start());
   testsupport::PartsScript s;
   testsupport::DeclareTeskEngine(s);
-  s.Store("made", 538, {7, 1})
-      .Store("engine", 539, {7, 1})
-      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
-      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
-      .StoreFrom("TeskEngine", "typed", 10,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"),
-                  teskengine::CSceneInstance::kSkinnedMerged})
-      .StoreFrom("TeskEngine", "loaded", 6,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("hero")})
-      .StoreFrom("TeskEngine", "placed", 11,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), float(kAtX), float(kAtY),
-                  float(kAtZ)})
+  enginescreen::PlaceModel(s, teskengine::CSceneInstance::kSkinnedMerged, "hero", float(kAtX),
+                           float(kAtY), float(kAtZ))
       .StoreFrom("TeskEngine", "moving", 54,
                  {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("bend")});
   ASSERT_TRUE(h.parts().Run(s));
@@ -181,18 +171,8 @@ TEST(SkinnedStripOnScreen, WithoutAMotionTheStripShowsItsRestPose) {
   ASSERT_TRUE(h.Start());
   testsupport::PartsScript s;
   testsupport::DeclareTeskEngine(s);
-  s.Store("made", 538, {7, 1})
-      .Store("engine", 539, {7, 1})
-      .StoreFrom("TeskEngine", "drawn", 224, {PartsArg::Value("engine"), 1})
-      .StoreFrom("TeskEngine", "n", 4, {PartsArg::Value("engine")})
-      .StoreFrom("TeskEngine", "typed", 10,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"),
-                  teskengine::CSceneInstance::kSkinnedMerged})
-      .StoreFrom("TeskEngine", "loaded", 6,
-                 {PartsArg::Value("engine"), PartsArg::Value("n"), PartsArg::Text("hero")})
-      .StoreFrom(
-          "TeskEngine", "placed", 11,
-          {PartsArg::Value("engine"), PartsArg::Value("n"), float(kAtX), float(kAtY), float(kAtZ)});
+  enginescreen::PlaceModel(s, teskengine::CSceneInstance::kSkinnedMerged, "hero", float(kAtX),
+                           float(kAtY), float(kAtZ));
   ASSERT_TRUE(h.parts().Run(s));
   for (const char* answer : {"made", "drawn", "typed", "loaded", "placed"}) {
     ASSERT_EQ(h.parts().vm().Int(answer), 1) << answer;
