@@ -249,10 +249,11 @@ inline void BlendRowVector(uint8_t* d, const uint8_t* s, int32_t w, int32_t rate
 namespace detail {
 
 // How a row of w pixels splits: head pixels before the source's first 4-byte boundary, whole
-// groups of 4 after them, and how many of those groups may go several at a time (all of them
-// unless the row's source and destination groups overlap in memory, then none).
+// groups of 4 after them, the tail pixels after the groups, and how many of the groups may go
+// several at a time (all of them unless the row's source and destination groups overlap in
+// memory, then none).
 struct RowShape {
-  int32_t head, groups, wide;
+  int32_t head, groups, tail, wide;
 };
 
 inline RowShape ShapeOf(const uint8_t* d, const uint8_t* s, int32_t w) {
@@ -261,14 +262,15 @@ inline RowShape ShapeOf(const uint8_t* d, const uint8_t* s, int32_t w) {
   const uintptr_t dAt = reinterpret_cast<uintptr_t>(d + head * 3);
   const uintptr_t sAt = reinterpret_cast<uintptr_t>(s + head * 3);
   const uintptr_t rowBytes = uintptr_t(groups) * 12;
-  return {head, groups, dAt + rowBytes <= sAt || sAt + rowBytes <= dAt ? groups : 0};
+  return {head, groups, (w - head) % 4,
+          dAt + rowBytes <= sAt || sAt + rowBytes <= dAt ? groups : 0};
 }
 
 // AlphaBlend of one row, split as `shape` says, by the vector contract; with kAvx2 eight groups go
 // at once where the row allows it (the caller is compiled for AVX2 then).
 template <bool kAvx2>
-inline void AlphaBlendShapedRow(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
-                                RowShape shape, const CByteTable& mul) {
+inline void AlphaBlendShapedRow(uint8_t* d, const uint8_t* s, const uint8_t* alpha, RowShape shape,
+                                const CByteTable& mul) {
   const int32_t head = shape.head, groups = shape.groups, wide = shape.wide;
   AlphaBlendRowTable(d, s, alpha, head, mul);
   d += head * 3, s += head * 3, alpha += head;
@@ -312,7 +314,7 @@ inline void AlphaBlendShapedRow(uint8_t* d, const uint8_t* s, const uint8_t* alp
     }
   }
   for (; g < groups; ++g, d += 12, s += 12, alpha += 4) group(d, s, alpha);
-  AlphaBlendRowTable(d, s, alpha, (w - head) % 4, mul);
+  AlphaBlendRowTable(d, s, alpha, shape.tail, mul);
 }
 
 // A block of h rows a fixed distance apart in each plane.
@@ -345,12 +347,12 @@ inline void AlphaBlendRows(const RowBlock& b, const CByteTable& mul) {
   if (b.sStep % 4 == 0 && (dAt + dHigh <= sAt + sLow || sAt + sHigh <= dAt + dLow)) {
     const RowShape shape = ShapeOf(d, s, b.w);
     for (int32_t i = 0; i < b.h; ++i, d += b.dStep, s += b.sStep, alpha += b.alphaStep) {
-      AlphaBlendShapedRow<kAvx2>(d, s, alpha, b.w, shape, mul);
+      AlphaBlendShapedRow<kAvx2>(d, s, alpha, shape, mul);
     }
     return;
   }
   for (int32_t i = 0; i < b.h; ++i, d += b.dStep, s += b.sStep, alpha += b.alphaStep) {
-    AlphaBlendShapedRow<kAvx2>(d, s, alpha, b.w, ShapeOf(d, s, b.w), mul);
+    AlphaBlendShapedRow<kAvx2>(d, s, alpha, ShapeOf(d, s, b.w), mul);
   }
 }
 
