@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "components/common/blend_tables.h"
 
@@ -247,15 +248,32 @@ inline void BlendRowVector(uint8_t* d, const uint8_t* s, int32_t w, int32_t rate
 
 namespace detail {
 
-// AlphaBlend of one row by the vector contract; with kAvx2 eight groups go at once where the
-// row allows it (the caller is compiled for AVX2 then).
-template <bool kAvx2>
-inline void AlphaBlendRow(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
-                          const CByteTable& mul) {
+// How a row of w pixels splits: head pixels before the source's first 4-byte boundary, whole
+// groups of 4 after them, the tail pixels after the groups, and how many of the groups may go
+// several at a time (all of them unless the row's source and destination groups overlap in
+// memory, then none).
+struct RowShape {
+  int32_t head, groups, tail, wide;
+};
+
+inline RowShape ShapeOf(const uint8_t* d, const uint8_t* s, int32_t w) {
   const int32_t head = HeadPixels(s, w);
+  const int32_t groups = (w - head) / 4;
+  const uintptr_t dAt = reinterpret_cast<uintptr_t>(d + head * 3);
+  const uintptr_t sAt = reinterpret_cast<uintptr_t>(s + head * 3);
+  const uintptr_t rowBytes = uintptr_t(groups) * 12;
+  return {head, groups, (w - head) % 4,
+          dAt + rowBytes <= sAt || sAt + rowBytes <= dAt ? groups : 0};
+}
+
+// AlphaBlend of one row, split as `shape` says, by the vector contract; with kAvx2 eight groups go
+// at once where the row allows it (the caller is compiled for AVX2 then).
+template <bool kAvx2>
+inline void AlphaBlendShapedRow(uint8_t* d, const uint8_t* s, const uint8_t* alpha, RowShape shape,
+                                const CByteTable& mul) {
+  const int32_t head = shape.head, groups = shape.groups, wide = shape.wide;
   AlphaBlendRowTable(d, s, alpha, head, mul);
   d += head * 3, s += head * 3, alpha += head;
-  const int32_t groups = (w - head) / 4;
   // One group: all 0 is skipped, all 255 copied, any other by the formula.
   const auto group = [](uint8_t* gd, const uint8_t* gs, const uint8_t* ga) {
     uint32_t four;
@@ -277,9 +295,6 @@ inline void AlphaBlendRow(uint8_t* d, const uint8_t* s, const uint8_t* alpha, in
   // Four groups (16 pixels, 48 bytes) at a time; when one of them is all 0 or all 255, those
   // four one by one. Rows that overlap in memory go group by group, as each group reads what
   // the groups before it wrote.
-  const uintptr_t dAt = reinterpret_cast<uintptr_t>(d), sAt = reinterpret_cast<uintptr_t>(s);
-  const uintptr_t rowBytes = uintptr_t(groups) * 12;
-  const int32_t wide = dAt + rowBytes <= sAt || sAt + rowBytes <= dAt ? groups : 0;
   if constexpr (kAvx2) {
     // Eight groups at a time until one of them is all 0 or all 255; from there four at a time.
     for (; g + 8 <= wide && AlphaBlend32(d, s, alpha); g += 8, d += 96, s += 96, alpha += 32) {
@@ -299,7 +314,7 @@ inline void AlphaBlendRow(uint8_t* d, const uint8_t* s, const uint8_t* alpha, in
     }
   }
   for (; g < groups; ++g, d += 12, s += 12, alpha += 4) group(d, s, alpha);
-  AlphaBlendRowTable(d, s, alpha, (w - head) % 4, mul);
+  AlphaBlendRowTable(d, s, alpha, shape.tail, mul);
 }
 
 // A block of h rows a fixed distance apart in each plane.
@@ -311,13 +326,33 @@ struct RowBlock {
   int32_t w, h;
 };
 
+// The lowest and one past the highest byte offset from a plane's first row that its h rows of
+// `bytes` bytes, `step` apart, touch.
+inline std::pair<ptrdiff_t, ptrdiff_t> RowsSpan(ptrdiff_t step, int32_t h, int32_t bytes) {
+  const ptrdiff_t last = step * (h - 1);
+  return {last < 0 ? last : 0, (last > 0 ? last : 0) + bytes};
+}
+
 template <bool kAvx2>
 inline void AlphaBlendRows(const RowBlock& b, const CByteTable& mul) {
   uint8_t* d = b.d;
   const uint8_t* s = b.s;
   const uint8_t* alpha = b.alpha;
+  // Every row splits as the first does when the source rows all start at the same distance from
+  // a 4-byte boundary and no destination row touches any source row: then the split is worked
+  // out once for the block.
+  const auto [dLow, dHigh] = RowsSpan(b.dStep, b.h, b.w * 3);
+  const auto [sLow, sHigh] = RowsSpan(b.sStep, b.h, b.w * 3);
+  const uintptr_t dAt = reinterpret_cast<uintptr_t>(d), sAt = reinterpret_cast<uintptr_t>(s);
+  if (b.sStep % 4 == 0 && (dAt + dHigh <= sAt + sLow || sAt + sHigh <= dAt + dLow)) {
+    const RowShape shape = ShapeOf(d, s, b.w);
+    for (int32_t i = 0; i < b.h; ++i, d += b.dStep, s += b.sStep, alpha += b.alphaStep) {
+      AlphaBlendShapedRow<kAvx2>(d, s, alpha, shape, mul);
+    }
+    return;
+  }
   for (int32_t i = 0; i < b.h; ++i, d += b.dStep, s += b.sStep, alpha += b.alphaStep) {
-    AlphaBlendRow<kAvx2>(d, s, alpha, b.w, mul);
+    AlphaBlendShapedRow<kAvx2>(d, s, alpha, ShapeOf(d, s, b.w), mul);
   }
 }
 

@@ -529,12 +529,36 @@ TEST_F(GraphTest, AlphaBlendOnWideRowsKeepsTheVectorContractForEveryGroup) {
   constexpr int32_t kWidth = 131;
   // Per row, the groups (counted from the row's first group) made all 0 or all 255.
   // The last rows have runs of four and more plain groups, each kind, and mixed.
-  const std::vector<std::pair<int32_t, uint8_t>> plainGroups[] = {
-      {}, {{0, 0}}, {{7, 255}}, {{3, 0}, {12, 255}}, {{8, 255}, {15, 0}, {31, 0}}, {{23, 255}},
-      {{8, 255}, {9, 255}, {10, 255}, {11, 255}, {12, 255}, {13, 255}, {14, 255}, {15, 255},
-       {20, 0}, {21, 0}, {22, 0}, {23, 0}},
-      {{0, 255}, {1, 255}, {2, 255}, {3, 255}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 255},
-       {10, 0}, {11, 255}}};
+  const std::vector<std::pair<int32_t, uint8_t>> plainGroups[] = {{},
+                                                                  {{0, 0}},
+                                                                  {{7, 255}},
+                                                                  {{3, 0}, {12, 255}},
+                                                                  {{8, 255}, {15, 0}, {31, 0}},
+                                                                  {{23, 255}},
+                                                                  {{8, 255},
+                                                                   {9, 255},
+                                                                   {10, 255},
+                                                                   {11, 255},
+                                                                   {12, 255},
+                                                                   {13, 255},
+                                                                   {14, 255},
+                                                                   {15, 255},
+                                                                   {20, 0},
+                                                                   {21, 0},
+                                                                   {22, 0},
+                                                                   {23, 0}},
+                                                                  {{0, 255},
+                                                                   {1, 255},
+                                                                   {2, 255},
+                                                                   {3, 255},
+                                                                   {4, 0},
+                                                                   {5, 0},
+                                                                   {6, 0},
+                                                                   {7, 0},
+                                                                   {8, 0},
+                                                                   {9, 255},
+                                                                   {10, 0},
+                                                                   {11, 255}}};
   constexpr int32_t kRows = int32_t(std::size(plainGroups));
   for (int32_t sx = 0; sx < 4; ++sx) {
     SurfacePtr d = testsupport::RandomSurface(maker_, kWidth + 1, kRows, 24, random_);
@@ -574,8 +598,8 @@ TEST_F(GraphTest, AlphaBlendOnWideRowsKeepsTheVectorContractForEveryGroup) {
 // Every kernel of AlphaBlend's vector path gives the bytes of the contract's scalar reference:
 // each alpha 0 to 255 over a whole row (one weight for all pixels), beside random alphas (weights
 // spread pixel by pixel) and in runs of four beside their complement (plain groups among mixed
-// ones); each row length 1 to 40; each source start mod 4; three rows a block, each starting one
-// byte further from a 4-byte boundary than the one above it.
+// ones); each row length 1 to 40; each source start mod 4; three rows a block, the source rows
+// starting one or two bytes further from a 4-byte boundary than the one above, or all alike.
 TEST(AlphaBlendKernelTest, EveryKernelGivesTheScalarReferenceForEveryAlphaLengthAndStart) {
   namespace cc = componentcommon;
   cc::CByteTable mul;
@@ -585,8 +609,11 @@ TEST(AlphaBlendKernelTest, EveryKernelGivesTheScalarReferenceForEveryAlphaLength
   std::vector<std::pair<const char*, Kernel>> kernels = {{"SSE2", &cc::detail::AlphaBlendRowsSse2}};
   if (cc::detail::HasAvx2()) kernels.emplace_back("AVX2", &cc::detail::AlphaBlendRowsAvx2);
   constexpr int32_t kMaxWidth = 40, kRows = 3;
-  constexpr ptrdiff_t kSourceStep = 3 * kMaxWidth + 1, kDestStep = 3 * kMaxWidth + 6;
-  constexpr ptrdiff_t kAlphaStep = kMaxWidth + 3;
+  constexpr ptrdiff_t kDestStep = 3 * kMaxWidth + 6, kAlphaStep = kMaxWidth + 3;
+  // A source step off a multiple of 4 moves each row's start a byte further off alignment (the
+  // split into head and groups changes from row to row); a multiple of 4 keeps every row split
+  // as the first.
+  constexpr ptrdiff_t kSourceSteps[] = {3 * kMaxWidth + 1, 3 * kMaxWidth + 4, 3 * kMaxWidth + 6};
   std::mt19937 random(67);
   std::uniform_int_distribution<int> byte(0, 255);
   // Room for the rows plus the start offsets, 64-byte aligned so that an offset is the start's
@@ -596,37 +623,39 @@ TEST(AlphaBlendKernelTest, EveryKernelGivesTheScalarReferenceForEveryAlphaLength
   };
   std::vector<Plane> planes(3);
   for (const auto& [name, kernel] : kernels) {
-    for (int32_t alpha = 0; alpha < 256; ++alpha) {
-      for (int32_t pattern = 0; pattern < 3; ++pattern) {
-        for (int32_t start = 0; start < 4; ++start) {
-          uint8_t* s = planes[0].bytes + start;
-          uint8_t* a = planes[1].bytes + (start + 1) % 3;
-          uint8_t* d0 = planes[2].bytes + (3 * start + 2) % 5;
-          for (auto& b : planes[0].bytes) b = uint8_t(byte(random));
-          for (int32_t y = 0; y < kRows; ++y) {
-            for (int32_t x = 0; x < kMaxWidth; ++x) {
-              uint8_t& k = a[y * kAlphaStep + x];
-              k = pattern == 0           ? uint8_t(alpha)
-                  : pattern == 1         ? uint8_t(x % 2 == 0 ? alpha : byte(random))
-                  : (x / 4 + y) % 2 == 0 ? uint8_t(alpha)
-                                         : uint8_t(255 - alpha);
-            }
-          }
-          std::vector<uint8_t> before(std::size(planes[2].bytes));
-          for (auto& b : before) b = uint8_t(byte(random));
-          for (int32_t w = 1; w <= kMaxWidth; ++w) {
-            std::copy(before.begin(), before.end(), planes[2].bytes);
-            std::vector<uint8_t> expected = before;
-            uint8_t* e0 = expected.data() + (d0 - planes[2].bytes);
+    for (const ptrdiff_t sourceStep : kSourceSteps) {
+      for (int32_t alpha = 0; alpha < 256; ++alpha) {
+        for (int32_t pattern = 0; pattern < 3; ++pattern) {
+          for (int32_t start = 0; start < 4; ++start) {
+            uint8_t* s = planes[0].bytes + start;
+            uint8_t* a = planes[1].bytes + (start + 1) % 3;
+            uint8_t* d0 = planes[2].bytes + (3 * start + 2) % 5;
+            for (auto& b : planes[0].bytes) b = uint8_t(byte(random));
             for (int32_t y = 0; y < kRows; ++y) {
-              const uint8_t* sr = s + y * kSourceStep;
-              VectorRowRef(e0 + y * kDestStep, sr, a + y * kAlphaStep, w, 0,
-                           reinterpret_cast<uintptr_t>(sr));
+              for (int32_t x = 0; x < kMaxWidth; ++x) {
+                uint8_t& k = a[y * kAlphaStep + x];
+                k = pattern == 0           ? uint8_t(alpha)
+                    : pattern == 1         ? uint8_t(x % 2 == 0 ? alpha : byte(random))
+                    : (x / 4 + y) % 2 == 0 ? uint8_t(alpha)
+                                           : uint8_t(255 - alpha);
+              }
             }
-            kernel({d0, s, a, kDestStep, kSourceStep, kAlphaStep, w, kRows}, mul);
-            const bool same = std::equal(expected.begin(), expected.end(), planes[2].bytes);
-            ASSERT_TRUE(same) << name << " alpha " << alpha << " pattern " << pattern << " start "
-                              << start << " width " << w;
+            std::vector<uint8_t> before(std::size(planes[2].bytes));
+            for (auto& b : before) b = uint8_t(byte(random));
+            for (int32_t w = 1; w <= kMaxWidth; ++w) {
+              std::copy(before.begin(), before.end(), planes[2].bytes);
+              std::vector<uint8_t> expected = before;
+              uint8_t* e0 = expected.data() + (d0 - planes[2].bytes);
+              for (int32_t y = 0; y < kRows; ++y) {
+                const uint8_t* sr = s + y * sourceStep;
+                VectorRowRef(e0 + y * kDestStep, sr, a + y * kAlphaStep, w, 0,
+                             reinterpret_cast<uintptr_t>(sr));
+              }
+              kernel({d0, s, a, kDestStep, sourceStep, kAlphaStep, w, kRows}, mul);
+              const bool same = std::equal(expected.begin(), expected.end(), planes[2].bytes);
+              ASSERT_TRUE(same) << name << " source step " << sourceStep << " alpha " << alpha
+                                << " pattern " << pattern << " start " << start << " width " << w;
+            }
           }
         }
       }
