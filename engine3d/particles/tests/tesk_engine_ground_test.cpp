@@ -14,6 +14,7 @@
 #include "engine3d/particles/tesk_engine_library.h"
 #include "engine3d/particles/tests/tesk_model_fixture.h"
 #include "tests/support/pol_writer.h"
+#include "tests/support/script_float_array.h"
 #include "tests/support/tesk_harness.h"
 #include "vm/vm_interfaces.h"
 
@@ -55,37 +56,8 @@ std::vector<uint8_t> FloorPol(const std::vector<Triangle>& triangles) {
   return testsupport::WritePol(d);
 }
 
-// A one-dimensional float array of the VM for the two point lists.
-class PointArray final : public IVMArray {
- public:
-  int32_t GetElementType() override { return 11; }
-  const char* GetStructName() override { return nullptr; }
-  uint32_t GetNumof() override { return uint32_t(values.size()); }
-  int32_t GetRank() override { return 1; }
-  int32_t* GetIntPtr(int32_t) override { return nullptr; }
-  float* GetFloatPtr(int32_t i) override { return Fits(i) ? &values[size_t(i)] : nullptr; }
-  IString* GetString(int32_t) override { return nullptr; }
-  IVMStruct* GetStruct(int32_t) override { return nullptr; }
-  IVMArray* GetSubArray(int32_t) override { return nullptr; }
-  bool SetInt(int32_t, int32_t) override { return false; }
-  bool SetFloat(int32_t i, float v) override {
-    if (!Fits(i)) return false;
-    values[size_t(i)] = v;
-    return true;
-  }
-  bool SetString(int32_t, const char*) override { return false; }
-  bool Alloc(const int32_t* sizes, int32_t count) override {
-    values.assign(count >= 1 && sizes[0] > 0 ? size_t(sizes[0]) : 0, -99.0f);
-    return true;
-  }
-  bool Realloc(const int32_t*, int32_t) override { return false; }
-  bool Free() override {
-    values.clear();
-    return true;
-  }
-  bool Fits(int32_t i) const { return i >= 0 && size_t(i) < values.size(); }
-  std::vector<float> values;
-};
+// The point lists' elements read -99 until the function writes them.
+constexpr float kUnwritten = -99.0f;
 
 class TeskGround : public TeskModelWorld {
  protected:
@@ -128,7 +100,7 @@ class TeskGround : public TeskModelWorld {
 
   // The route (292) or the smoothed route (293) as points.
   static std::vector<Corner> Points(int32_t function) {
-    PointArray xs, ys, zs;
+    testsupport::ScriptFloatArray xs(kUnwritten), ys(kUnwritten), zs(kUnwritten);
     xs.values = ys.values = zs.values = {7.0f};  // left over from an earlier use
     uint64_t args[4] = {0, uint64_t(uintptr_t(static_cast<IVMArray*>(&xs))),
                         uint64_t(uintptr_t(static_cast<IVMArray*>(&ys))),

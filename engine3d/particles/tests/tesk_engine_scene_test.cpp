@@ -17,6 +17,7 @@
 #include "engine3d/particles/tesk_engine_library.h"
 #include "engine3d/particles/tesk_engine_table.h"
 #include "render/render_param.h"
+#include "tests/support/script_float_array.h"
 #include "tests/support/tesk_harness.h"
 #include "vm/hll.h"
 #include "vm/vm_interfaces.h"
@@ -563,40 +564,7 @@ TEST_F(TeskScene, TextToFloat) {
   EXPECT_EQ(none.ResultFloat(), 0.0f);
 }
 
-// A one-dimensional float array of the VM, enough for the list functions.
-class FloatArray final : public IVMArray {
- public:
-  int32_t GetElementType() override { return 11; }
-  const char* GetStructName() override { return nullptr; }
-  uint32_t GetNumof() override { return uint32_t(values.size()); }
-  int32_t GetRank() override { return 1; }
-  int32_t* GetIntPtr(int32_t) override { return nullptr; }
-  float* GetFloatPtr(int32_t i) override { return Fits(i) ? &values[size_t(i)] : nullptr; }
-  IString* GetString(int32_t) override { return nullptr; }
-  IVMStruct* GetStruct(int32_t) override { return nullptr; }
-  IVMArray* GetSubArray(int32_t) override { return nullptr; }
-  bool SetInt(int32_t, int32_t) override { return false; }
-  bool SetFloat(int32_t i, float v) override {
-    if (!Fits(i)) return false;
-    values[size_t(i)] = v;
-    return true;
-  }
-  bool SetString(int32_t, const char*) override { return false; }
-  bool Alloc(const int32_t* sizes, int32_t count) override {
-    if (failAlloc) return false;
-    values.assign(count >= 1 && sizes[0] > 0 ? size_t(sizes[0]) : 0, 0.0f);
-    return true;
-  }
-  bool Realloc(const int32_t*, int32_t) override { return false; }
-  bool Free() override {
-    values.clear();
-    freed = true;
-    return true;
-  }
-  bool Fits(int32_t i) const { return i >= 0 && size_t(i) < values.size(); }
-  std::vector<float> values;
-  bool freed = false, failAlloc = false;
-};
+using FloatArray = testsupport::ScriptFloatArray;
 
 // Without a ground: walk height 0 with success, a move stays at its start, no pick, no path,
 // and the empty route lists free the three arrays.
