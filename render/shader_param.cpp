@@ -40,7 +40,24 @@ bool CShaderParam::IsDifferent(const CShaderParam& o) const {
          blurG != o.blurG || blurW != o.blurW || blurTaps != o.blurTaps;
 }
 
+uint64_t CShaderParam::GetPackedKey() const {
+  const uint32_t flags =
+      (shadowMode ? kKeyShadowMode : 0u) | (fog ? kKeyFog : 0u) | (lightMap ? kKeyLightMap : 0u) |
+      (z ? kKeyZ : 0u) | (lighting ? kKeyLighting : 0u) | (softFogEdge ? kKeySoftFogEdge : 0u) |
+      (texture ? kKeyTexture : 0u) | (vertexOperation ? kKeyVertexOperation : 0u) |
+      (envMapping ? kKeyEnvMapping : 0u) | (specularMode ? kKeySpecularMode : 0u) |
+      (skyDome ? kKeySkyDome : 0u) | (zOffset ? kKeyZOffset : 0u) |
+      (grayscale ? kKeyGrayscale : 0u) | (edge ? kKeyEdge : 0u) | (blurG ? kKeyBlurG : 0u) |
+      (blurW ? kKeyBlurW : 0u);
+  return PackShaderKey(shaderModel, passType, bumpMode, textureLapping, debugMode, blurTaps, flags);
+}
+
 bool CShaderParam::Matches(const IShaderParam& p, bool alpha_test_on) const {
+  const uint64_t theirs = p.GetPackedKey();
+  if (theirs != 0) {
+    const uint64_t mine = GetPackedKey();
+    if (mine != 0) return mine == theirs && alphaTest == alpha_test_on;
+  }
   // Short-circuits in field order, so a mismatch leaves the later getters unasked.
   return shaderModel == p.GetShaderModel() && passType == p.GetPassType() &&
          shadowMode == p.GetShadowMode() && bumpMode == p.GetBumpMode() && fog == p.GetFog() &&
