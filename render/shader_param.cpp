@@ -42,13 +42,13 @@ bool CShaderParam::IsDifferent(const CShaderParam& o) const {
 
 uint64_t CShaderParam::GetPackedKey() const {
   const uint32_t flags =
-      (shadowMode ? kKeyShadowMode : 0u) | (fog ? kKeyFog : 0u) | (lightMap ? kKeyLightMap : 0u) |
-      (z ? kKeyZ : 0u) | (lighting ? kKeyLighting : 0u) | (softFogEdge ? kKeySoftFogEdge : 0u) |
-      (texture ? kKeyTexture : 0u) | (vertexOperation ? kKeyVertexOperation : 0u) |
-      (envMapping ? kKeyEnvMapping : 0u) | (specularMode ? kKeySpecularMode : 0u) |
-      (skyDome ? kKeySkyDome : 0u) | (zOffset ? kKeyZOffset : 0u) |
-      (grayscale ? kKeyGrayscale : 0u) | (edge ? kKeyEdge : 0u) | (blurG ? kKeyBlurG : 0u) |
-      (blurW ? kKeyBlurW : 0u);
+      uint32_t(shadowMode) * kKeyShadowMode | uint32_t(fog) * kKeyFog |
+      uint32_t(lightMap) * kKeyLightMap | uint32_t(z) * kKeyZ | uint32_t(lighting) * kKeyLighting |
+      uint32_t(softFogEdge) * kKeySoftFogEdge | uint32_t(texture) * kKeyTexture |
+      uint32_t(vertexOperation) * kKeyVertexOperation | uint32_t(envMapping) * kKeyEnvMapping |
+      uint32_t(specularMode) * kKeySpecularMode | uint32_t(skyDome) * kKeySkyDome |
+      uint32_t(zOffset) * kKeyZOffset | uint32_t(grayscale) * kKeyGrayscale |
+      uint32_t(edge) * kKeyEdge | uint32_t(blurG) * kKeyBlurG | uint32_t(blurW) * kKeyBlurW;
   return PackShaderKey(shaderModel, passType, bumpMode, textureLapping, debugMode, blurTaps, flags);
 }
 
