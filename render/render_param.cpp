@@ -2,6 +2,7 @@
 #include "render/render_param.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -138,10 +139,12 @@ float CRenderParam::GetLightParam(int32_t index) const {
 }
 
 void CRenderParam::GetLightParams(float* out, int32_t count) const {
+  if (count <= 0) return;
   const size_t held = RefreshLightValues() ? lightValues_.size() : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    out[i] = size_t(i) < held ? lightValues_[size_t(i)] : 0.0f;
-  }
+  // One copy of the held part and zeros after it (a draw reads the block twice).
+  const size_t copied = std::min(held, size_t(count));
+  if (copied != 0) std::memcpy(out, lightValues_.data(), copied * sizeof(float));
+  std::fill(out + copied, out + count, 0.0f);
 }
 
 }  // namespace teskengine

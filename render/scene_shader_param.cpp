@@ -75,6 +75,21 @@ bool CShaderParam::Setup(const IDrawParam& draw, const IRenderParam& render,
   return true;
 }
 
+uint64_t CShaderParam::GetPackedKey() const {
+  const uint32_t flags =
+      uint32_t(ShadowMode) * kKeyShadowMode | uint32_t(Fog) * kKeyFog |
+      uint32_t(LightMap) * kKeyLightMap | uint32_t(ZPass) * kKeyZ |
+      uint32_t(Lighting) * kKeyLighting | uint32_t(SoftFogEdge) * kKeySoftFogEdge |
+      uint32_t(Texture) * kKeyTexture | uint32_t(VertexOperation) * kKeyVertexOperation |
+      uint32_t(EnvMapping) * kKeyEnvMapping | uint32_t(Specular) * kKeySpecularMode |
+      uint32_t(SkyDome) * kKeySkyDome | uint32_t(ZOffset) * kKeyZOffset |
+      uint32_t(Grayscale) * kKeyGrayscale | uint32_t(Edge) * kKeyEdge |
+      uint32_t(BlurG) * kKeyBlurG | uint32_t(BlurW) * kKeyBlurW;
+  // Negative numbers become too large to pack: such a key is compared value by value.
+  return PackShaderKey(uint32_t(ShaderLevel), uint32_t(Kind), uint32_t(BumpMode),
+                       uint32_t(TextureLapping), uint32_t(Debug), uint32_t(BlurTaps), flags);
+}
+
 bool CShaderParam::SetupShadowMap(bool skinned) {
   *this = CShaderParam();
   VertexOperation = skinned;

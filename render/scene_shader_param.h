@@ -44,6 +44,7 @@ class CShaderParam final : public IShaderParam {
   bool IsBlurG() const override { return BlurG; }
   bool IsBlurW() const override { return BlurW; }
   uint32_t GetBlurTaps() const override { return uint32_t(BlurTaps); }
+  uint64_t GetPackedKey() const override;
 
   // Every field from the three sets (a scene-shading pass, Kind 0); false when the
   // configuration's shading level is neither 2 nor 3. The level is 30 only when `level3Capable`

@@ -40,7 +40,24 @@ bool CShaderParam::IsDifferent(const CShaderParam& o) const {
          blurG != o.blurG || blurW != o.blurW || blurTaps != o.blurTaps;
 }
 
+uint64_t CShaderParam::GetPackedKey() const {
+  const uint32_t flags =
+      uint32_t(shadowMode) * kKeyShadowMode | uint32_t(fog) * kKeyFog |
+      uint32_t(lightMap) * kKeyLightMap | uint32_t(z) * kKeyZ | uint32_t(lighting) * kKeyLighting |
+      uint32_t(softFogEdge) * kKeySoftFogEdge | uint32_t(texture) * kKeyTexture |
+      uint32_t(vertexOperation) * kKeyVertexOperation | uint32_t(envMapping) * kKeyEnvMapping |
+      uint32_t(specularMode) * kKeySpecularMode | uint32_t(skyDome) * kKeySkyDome |
+      uint32_t(zOffset) * kKeyZOffset | uint32_t(grayscale) * kKeyGrayscale |
+      uint32_t(edge) * kKeyEdge | uint32_t(blurG) * kKeyBlurG | uint32_t(blurW) * kKeyBlurW;
+  return PackShaderKey(shaderModel, passType, bumpMode, textureLapping, debugMode, blurTaps, flags);
+}
+
 bool CShaderParam::Matches(const IShaderParam& p, bool alpha_test_on) const {
+  const uint64_t theirs = p.GetPackedKey();
+  if (theirs != 0) {
+    const uint64_t mine = GetPackedKey();
+    if (mine != 0) return mine == theirs && alphaTest == alpha_test_on;
+  }
   // Short-circuits in field order, so a mismatch leaves the later getters unasked.
   return shaderModel == p.GetShaderModel() && passType == p.GetPassType() &&
          shadowMode == p.GetShadowMode() && bumpMode == p.GetBumpMode() && fog == p.GetFog() &&

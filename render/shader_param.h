@@ -36,8 +36,46 @@ class IShaderParam {
   virtual bool IsBlurG() const = 0;
   virtual bool IsBlurW() const = 0;
   virtual uint32_t GetBlurTaps() const = 0;
+  // Every value above packed into one number (see PackShaderKey), so that a key compare is one
+  // call; 0 when the parameter set does not pack itself and is to be asked value by value.
+  virtual uint64_t GetPackedKey() const { return 0; }
   virtual ~IShaderParam() = default;
 };
+
+// The option flags of PackShaderKey, one bit each.
+enum ShaderKeyFlag : uint32_t {
+  kKeyShadowMode = 1u << 0,
+  kKeyFog = 1u << 1,
+  kKeyLightMap = 1u << 2,
+  kKeyZ = 1u << 3,
+  kKeyLighting = 1u << 4,
+  kKeySoftFogEdge = 1u << 5,
+  kKeyTexture = 1u << 6,
+  kKeyVertexOperation = 1u << 7,
+  kKeyEnvMapping = 1u << 8,
+  kKeySpecularMode = 1u << 9,
+  kKeySkyDome = 1u << 10,
+  kKeyZOffset = 1u << 11,
+  kKeyGrayscale = 1u << 12,
+  kKeyEdge = 1u << 13,
+  kKeyBlurG = 1u << 14,
+  kKeyBlurW = 1u << 15,
+};
+
+// The key's values side by side in one number, top bit set; two keys pack to the same number
+// exactly when every value is equal. 0 when a number is too large for its bits (model and pass
+// 8 bits, bump mode, texture lapping and debug mode 4, blur taps 8): such a key is compared value
+// by value.
+inline uint64_t PackShaderKey(uint32_t model, uint32_t pass, uint32_t bump, uint32_t lapping,
+                              uint32_t debug, uint32_t taps, uint32_t flags) {
+  if (model > 0xff || pass > 0xff || bump > 0xf || lapping > 0xf || debug > 0xf || taps > 0xff ||
+      flags > 0xffff) {
+    return 0;
+  }
+  return (uint64_t(1) << 63) | uint64_t(model) | uint64_t(pass) << 8 | uint64_t(bump) << 16 |
+         uint64_t(lapping) << 20 | uint64_t(debug) << 24 | uint64_t(taps) << 28 |
+         uint64_t(flags) << 36;
+}
 
 namespace graphengine {
 
@@ -79,6 +117,8 @@ class CShaderParam final : public IShaderParam {
   bool IsBlurG() const override { return blurG; }
   bool IsBlurW() const override { return blurW; }
   uint32_t GetBlurTaps() const override { return blurTaps; }
+  // Alpha test is not part of it (it has no getter).
+  uint64_t GetPackedKey() const override;
 
   // Every field 0 or false.
   void Reset() { *this = CShaderParam(); }
@@ -88,8 +128,8 @@ class CShaderParam final : public IShaderParam {
   void AssignFrom(const IShaderParam& param);
   // Any field differs, alpha test included.
   bool IsDifferent(const CShaderParam& other) const;
-  // Every field equals the interface's value and alpha test equals the flag; stops asking at
-  // the first mismatch.
+  // Every field equals the interface's value and alpha test equals the flag: one compare of the
+  // packed keys when both pack, otherwise value by value, stopping at the first mismatch.
   bool Matches(const IShaderParam& param, bool alpha_test_on) const;
 
   uint32_t shaderModel = 0;

@@ -141,6 +141,7 @@ void CShaderManager::ReleaseCurrent() {
 void CShaderManager::Clear() {
   ReleaseCurrent();
   key_.Reset();
+  keyPacked_ = key_.GetPackedKey();
   for (CConstantBuffer& buffer : constantBuffers_) buffer.Release();
   pixelCache_.clear();
   vertexCache_.clear();
@@ -153,6 +154,7 @@ void CShaderManager::Clear() {
 void CShaderManager::ResetShaderState() {
   ReleaseCurrent();
   key_.Reset();
+  keyPacked_ = key_.GetPackedKey();
 }
 
 // --- getting shaders ---
@@ -318,6 +320,7 @@ bool CShaderManager::SelectPixelShader(const IShaderParam& param, bool alphaTest
 bool CShaderManager::SelectPair(const IShaderParam& param, bool alphaTest) {
   ReleaseCurrent();
   key_.Reset();
+  keyPacked_ = key_.GetPackedKey();
   return SelectVertexShader(param) && SelectPixelShader(param, alphaTest);
 }
 
@@ -326,10 +329,16 @@ bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam&
                                    float specularPower) {
   // A reset key matches a pass without options: without a current pair it selects too.
   const bool selected = currentVertex_ != nullptr && currentPixel_ != nullptr;
-  if (!selected || !key_.Matches(shader, alphaTest)) {
+  // Most draws follow one with the same key: packed, the compare is one of two numbers.
+  const uint64_t wanted = shader.GetPackedKey();
+  const bool same = wanted != 0 && keyPacked_ != 0
+                        ? wanted == keyPacked_ && key_.alphaTest == alphaTest
+                        : key_.Matches(shader, alphaTest);
+  if (!selected || !same) {
     if (!SelectPair(shader, alphaTest)) return false;
     key_.AssignFrom(shader);
     key_.alphaTest = alphaTest;
+    keyPacked_ = wanted;
   } else if (!currentVertex_->Apply() || !currentPixel_->Apply()) {
     // The renderer forgets its current shaders at frame start and on unbinding: set them again.
     return false;
@@ -374,6 +383,7 @@ bool CShaderManager::SetFilterKey(const graphengine::CShaderParam& key) {
   if (!selected || key.IsDifferent(key_)) {
     if (!SelectPair(key, false)) return false;
     key_.Assign(key);
+    keyPacked_ = key_.GetPackedKey();
     return true;
   }
   return currentVertex_->Apply() && currentPixel_->Apply();

@@ -117,6 +117,8 @@ class CShaderManager {
   common::Ref<CVertexShader> currentVertex_;
   common::Ref<CPixelShader> currentPixel_;
   graphengine::CShaderParam key_;
+  // key_.GetPackedKey(), kept with every change of the key (0: compare value by value).
+  uint64_t keyPacked_ = 0;
   std::map<uint32_t, common::Ref<CVertexShader>> vertexCache_;
   std::map<uint32_t, common::Ref<CPixelShader>> pixelCache_;
   std::set<uint32_t> failedVertexNumbers_;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "render/scene_shader_param.h"
 #include "render/shader_number.h"
 #include "render/shader_param.h"
 
@@ -92,6 +93,101 @@ TEST(ShaderParam, KeyComparisonsIncludeAlphaTest) {
   odd.passType = 7;
   EXPECT_FALSE(odd.IsShadowMapPass() || odd.IsBlurPass() || odd.IsDepthOfFieldPass() ||
                odd.IsSSAOPass() || odd.IsBicubicPass());
+}
+
+// The packed compare must agree with the value-by-value one for every field, for both parameter
+// classes the renderer hands over, and give way to it where a value does not fit.
+TEST(ShaderParam, PackedKeysAgreeWithTheValueByValueCompare) {
+  struct Case {
+    const char* field;
+    void (*set)(CShaderParam&);
+    void (*setScene)(teskengine::CShaderParam&);
+  };
+  using SP = teskengine::CShaderParam;
+  const Case cases[] = {
+      {"model", [](CShaderParam& p) { p.shaderModel = 30; }, [](SP& p) { p.ShaderLevel = 30; }},
+      {"pass", [](CShaderParam& p) { p.passType = 5; }, [](SP& p) { p.Kind = 5; }},
+      {"shadow", [](CShaderParam& p) { p.shadowMode = true; }, [](SP& p) { p.ShadowMode = true; }},
+      {"bump", [](CShaderParam& p) { p.bumpMode = 3; }, [](SP& p) { p.BumpMode = 3; }},
+      {"fog", [](CShaderParam& p) { p.fog = true; }, [](SP& p) { p.Fog = true; }},
+      {"light map", [](CShaderParam& p) { p.lightMap = true; }, [](SP& p) { p.LightMap = true; }},
+      {"z", [](CShaderParam& p) { p.z = true; }, [](SP& p) { p.ZPass = true; }},
+      {"lighting", [](CShaderParam& p) { p.lighting = true; }, [](SP& p) { p.Lighting = true; }},
+      {"soft fog", [](CShaderParam& p) { p.softFogEdge = true; },
+       [](SP& p) { p.SoftFogEdge = true; }},
+      {"lapping", [](CShaderParam& p) { p.textureLapping = 2; },
+       [](SP& p) { p.TextureLapping = 2; }},
+      {"texture", [](CShaderParam& p) { p.texture = true; }, [](SP& p) { p.Texture = true; }},
+      {"debug", [](CShaderParam& p) { p.debugMode = 3; }, [](SP& p) { p.Debug = 3; }},
+      {"vertex op", [](CShaderParam& p) { p.vertexOperation = true; },
+       [](SP& p) { p.VertexOperation = true; }},
+      {"env", [](CShaderParam& p) { p.envMapping = true; }, [](SP& p) { p.EnvMapping = true; }},
+      {"specular", [](CShaderParam& p) { p.specularMode = true; },
+       [](SP& p) { p.Specular = true; }},
+      {"sky dome", [](CShaderParam& p) { p.skyDome = true; }, [](SP& p) { p.SkyDome = true; }},
+      {"z offset", [](CShaderParam& p) { p.zOffset = true; }, [](SP& p) { p.ZOffset = true; }},
+      {"grayscale", [](CShaderParam& p) { p.grayscale = true; }, [](SP& p) { p.Grayscale = true; }},
+      {"edge", [](CShaderParam& p) { p.edge = true; }, [](SP& p) { p.Edge = true; }},
+      {"blur g", [](CShaderParam& p) { p.blurG = true; }, [](SP& p) { p.BlurG = true; }},
+      {"blur w", [](CShaderParam& p) { p.blurW = true; }, [](SP& p) { p.BlurW = true; }},
+      {"taps", [](CShaderParam& p) { p.blurTaps = 13; }, [](SP& p) { p.BlurTaps = 13; }},
+  };
+  // A base with a few options on, so that turning one on or changing a number is seen.
+  CShaderParam base;
+  base.shaderModel = 20;
+  base.lighting = true;
+  SP sceneBase;
+  sceneBase.ShaderLevel = 20;
+  sceneBase.Lighting = true;
+  EXPECT_NE(base.GetPackedKey(), 0u);
+  EXPECT_EQ(base.GetPackedKey(), sceneBase.GetPackedKey());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    CShaderParam changed = base;
+    c.set(changed);
+    SP sceneChanged = sceneBase;
+    c.setScene(sceneChanged);
+    if (std::string(c.field) == "lighting") {  // on in the base: the change is turning it off
+      changed.lighting = sceneChanged.Lighting = false;
+    }
+    ASSERT_NE(changed.GetPackedKey(), 0u);
+    EXPECT_EQ(changed.GetPackedKey(), sceneChanged.GetPackedKey());
+    EXPECT_NE(changed.GetPackedKey(), base.GetPackedKey());
+    for (const bool alpha : {false, true}) {
+      CShaderParam key = base;
+      key.alphaTest = alpha;
+      const CountingParam askedBase(base), askedChanged(changed);
+      // Both ways agree: the base matches itself, the changed set matches neither base form.
+      EXPECT_EQ(key.Matches(sceneBase, alpha), key.Matches(askedBase, alpha));
+      EXPECT_TRUE(key.Matches(sceneBase, alpha));
+      EXPECT_FALSE(key.Matches(sceneBase, !alpha));
+      EXPECT_FALSE(key.Matches(sceneChanged, alpha));
+      EXPECT_FALSE(key.Matches(askedChanged, alpha));
+      EXPECT_FALSE(key.Matches(changed, alpha));
+      key.Assign(changed);
+      key.alphaTest = alpha;
+      EXPECT_TRUE(key.Matches(sceneChanged, alpha));
+      EXPECT_FALSE(key.Matches(sceneBase, alpha));
+    }
+  }
+
+  // Values beyond their bits do not pack and are compared one by one.
+  CShaderParam wide = base;
+  wide.debugMode = 16;
+  EXPECT_EQ(wide.GetPackedKey(), 0u);
+  SP sceneWide = sceneBase;
+  sceneWide.Debug = 16;
+  EXPECT_EQ(sceneWide.GetPackedKey(), 0u);
+  EXPECT_TRUE(wide.Matches(sceneWide, false));
+  EXPECT_FALSE(wide.Matches(sceneBase, false));
+  EXPECT_FALSE(base.Matches(sceneWide, false));
+  sceneWide.Debug = -1;
+  EXPECT_EQ(sceneWide.GetPackedKey(), 0u);
+  EXPECT_FALSE(base.Matches(sceneWide, false));
+  wide.blurTaps = 256;
+  wide.debugMode = 0;
+  EXPECT_EQ(wide.GetPackedKey(), 0u);
+  EXPECT_FALSE(wide.Matches(base, false));
 }
 
 TEST(ShaderNumber, MeshOptionsSitAtTheirBits) {

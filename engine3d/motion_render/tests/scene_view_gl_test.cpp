@@ -30,13 +30,15 @@ constexpr uint32_t kSquareRGBA = 0x3366CCFFu;  // as the read-back gives it
 constexpr uint32_t kBackground = 0xFF000000u;
 
 // The square of half side 0.5 at z = 0 covers columns and rows 12 to 19 (one unit = 8 pixels).
-bool InSquare(int32_t x, int32_t y) { return x >= 12 && x < 20 && y >= 12 && y < 20; }
+bool InSquare(int32_t x, int32_t y) {
+  return x >= 12 && x < 20 && y >= 12 && y < 20;
+}
 
 // A 24-bit BMP of kSize x kSize whose every pixel differs from its neighbours; `At` gives the
 // RGBA the read-back shows.
 uint32_t PictureAt(int32_t x, int32_t y) {
-  return uint32_t(8 * x + 3) << 24 | uint32_t(8 * y + 5) << 16 | uint32_t((x * 7 + y * 11) & 0xFF) << 8 |
-         0xFFu;
+  return uint32_t(8 * x + 3) << 24 | uint32_t(8 * y + 5) << 16 |
+         uint32_t((x * 7 + y * 11) & 0xFF) << 8 | 0xFFu;
 }
 
 std::vector<uint8_t> PictureBmp() {
@@ -108,9 +110,9 @@ TEST_F(SceneViewGL, ABackgroundPictureShowsBehindTheModelPixelForPixel) {
   EXPECT_EQ(View()->GetBackCGView().GetTextureBuildCount(), 1);
   for (int32_t y = 0; y < kSize; ++y) {
     for (int32_t x = 0; x < kSize; ++x) {
-      const uint32_t expected = InSquare(x, y)           ? kSquareRGBA
-                                : x >= 8 && y >= 4       ? PictureAt(x - 8, y - 4)
-                                                         : 0x000000FFu;
+      const uint32_t expected = InSquare(x, y)     ? kSquareRGBA
+                                : x >= 8 && y >= 4 ? PictureAt(x - 8, y - 4)
+                                                   : 0x000000FFu;
       ASSERT_EQ(moved->Get(x, y), expected) << "pixel " << x << "," << y;
     }
   }
@@ -181,8 +183,7 @@ TEST_F(SceneViewGL, AMissingBackgroundPictureIsReportedOnceAndTheRestDraws) {
   testsupport::NoticeCapture capture;
   Frame();
   Frame();
-  EXPECT_EQ(Decoded(capture),
-            std::vector<std::string>{"absent2\n背景ＣＧの生成に失敗しました\n"});
+  EXPECT_EQ(Decoded(capture), std::vector<std::string>{"absent2\n背景ＣＧの生成に失敗しました\n"});
 }
 
 // The histogram counts every pixel's blue, green and red bytes; a second one adds to the first.
@@ -307,9 +308,7 @@ TEST_F(SceneViewGL, AnEmptySplitDistanceListFitsWithTheDefaultDistances) {
   m.lightDirection = {0.3f, -1.0f, 0.4f};
   ASSERT_NE(Place("square"), nullptr);
   ASSERT_TRUE(Settle());
-  const struct {
-    std::vector<float> distances;
-  } cases[] = {{{0.0f, 0.965f, 0.975f, 1.0f}}, {{}}};
+  const struct { std::vector<float> distances; } cases[] = {{{0.0f, 0.965f, 0.975f, 1.0f}}, {{}}};
   std::vector<math::Matrix> light;
   std::vector<rendertest::SurfacePtr> frames;
   for (const auto& c : cases) {
@@ -398,6 +397,53 @@ TEST_F(SceneViewGL, EveryChangeOfPlacementOrCameraShowsInTheNextFrame) {
   expectSquare("the camera one unit to the left", 8, 0);
   engine_3d_->model.camera.x = 0.0f;
   expectSquare("the camera back", 0, 0);
+}
+
+// Four instances of one model draw one after another with the same shader: the two that differ
+// from the first two in their colours, and from each other, each show their own, in every frame
+// and after a change of one of them.
+TEST_F(SceneViewGL, SameShaderDrawsInARowEachShowTheirOwnColours) {
+  WriteModel("square", sceneviewtest::SquareModel(kSquareARGB));
+  ASSERT_TRUE(StartEngine(kSize));
+  teskengine::CSceneInstance* squares[4] = {};
+  for (int32_t i = 0; i < 4; ++i) {
+    squares[i] = Place("square", -1.5f + float(i));
+    ASSERT_NE(squares[i], nullptr);
+  }
+  ASSERT_TRUE(Settle());
+  auto setMultiply = [](teskengine::CSceneInstance* s, float r, float g, float b) {
+    s->multiplyColour[0] = r;
+    s->multiplyColour[1] = g;
+    s->multiplyColour[2] = b;
+    s->multiplyColour[3] = 1.0f;
+  };
+  // Square i covers x from 8 i to 8 i + 8 and y from 12 to 20.
+  auto expectColours = [&](const char* what, const uint32_t(&colours)[4]) {
+    bool drawn = false;
+    const rendertest::SurfacePtr frame = Frame(kBackground, &drawn);
+    ASSERT_TRUE(drawn) << what;
+    for (int32_t y = 0; y < kSize; ++y) {
+      for (int32_t x = 0; x < kSize; ++x) {
+        const bool covered = y >= 12 && y < 20;
+        ASSERT_EQ(frame->Get(x, y), covered ? colours[x / 8] : 0x000000FFu)
+            << what << ": pixel " << x << "," << y;
+      }
+    }
+  };
+  setMultiply(squares[0], 1.0f, 1.0f, 1.0f);
+  setMultiply(squares[1], 1.0f, 1.0f, 1.0f);
+  setMultiply(squares[2], 1.0f, 0.0f, 0.0f);
+  setMultiply(squares[3], 0.0f, 1.0f, 1.0f);
+  const uint32_t first[4] = {kSquareRGBA, kSquareRGBA, 0x330000FFu, 0x0066CCFFu};
+  expectColours("first frame", first);
+  expectColours("the same again", first);
+  setMultiply(squares[3], 0.0f, 0.0f, 1.0f);
+  const uint32_t changed[4] = {kSquareRGBA, kSquareRGBA, 0x330000FFu, 0x0000CCFFu};
+  expectColours("the last one changed", changed);
+  setMultiply(squares[1], 0.0f, 1.0f, 0.0f);
+  setMultiply(squares[3], 1.0f, 1.0f, 1.0f);
+  const uint32_t swapped[4] = {kSquareRGBA, 0x006600FFu, 0x330000FFu, kSquareRGBA};
+  expectColours("the second changed, the last back", swapped);
 }
 
 TEST_F(SceneViewGL, InstancesOfOneModelShareTheirBuffersUntilTheLastGoes) {
