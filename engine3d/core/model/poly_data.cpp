@@ -343,21 +343,23 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   // normal, and a key equal to the one asked for is the only equal key in the list (no search
   // appends a key equal to one there), so it is the one any search would find. A vertex without
   // one has no key yet: keys of its position come from this object alone.
-  std::vector<int32_t>& lastKeys = lastNormalKeys_;
-  if (!linear) lastKeys.assign(object.vertices.size(), -1);
+  // The vertex keeps the components asked for with it (equal to the key's as floats compare),
+  // so that the check reads one place.
+  std::vector<VertexSeen>& seenBy = vertexSeen_;
+  seenBy.assign(object.vertices.size(), VertexSeen{});
   auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
     if (linear) return normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
-    int32_t& last = lastKeys[size_t(vertex)];
-    if (last < 0) {
-      last = normalKeys.AppendNew({n[0], n[1], n[2], position, objectKey, sub});
-      return last;
+    VertexSeen& seen = seenBy[size_t(vertex)];
+    if (seen.normalKey >= 0 && seen.n[0] == n[0] && seen.n[1] == n[1] && seen.n[2] == n[2] &&
+        seen.sub == sub) {
+      return seen.normalKey;
     }
-    const PolyNormalKey& seen = normalKeys.keys[size_t(last)];
-    if (seen.nx == n[0] && seen.ny == n[1] && seen.nz == n[2] && seen.subMaterialIndex == sub) {
-      return last;
-    }
-    last = normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
-    return last;
+    seen.normalKey = seen.normalKey < 0
+                         ? normalKeys.AppendNew({n[0], n[1], n[2], position, objectKey, sub})
+                         : normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
+    std::memcpy(seen.n, n, sizeof seen.n);
+    seen.sub = sub;
+    return seen.normalKey;
   };
   // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
   // faces come: a face whose new bones would pass the limit starts the next mesh.
@@ -381,8 +383,6 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   };
   // Vertices whose bones are all in their sub-material's current set carry its epoch, so that
   // their corners skip the bone walk.
-  std::vector<uint32_t>& boneEpochs = vertexBoneEpochs_;
-  boneEpochs.assign(object.vertices.size(), 0);
   uint32_t epochs = 0;
   // A new face's bones not yet in its mesh are counted against the mesh's limit. A face that
   // passes it starts a new mesh with all of its own bones, also those the old mesh had.
@@ -407,7 +407,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
       sub.usedCount += addedCount;
     }
-    for (int c = 0; c < 3; ++c) boneEpochs[size_t(vertices[c])] = sub.epoch;
+    for (int c = 0; c < 3; ++c) seenBy[size_t(vertices[c])].boneEpoch = sub.epoch;
   };
   std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
@@ -425,6 +425,13 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   // Indices below these as unsigned are valid (a negative one is not).
   const uint32_t vertexLimit = uint32_t(vertexCount);
   const uint32_t uvLimit = uint32_t(std::min<size_t>(uvCount, size_t(INT32_MAX)));
+  // The second and third sets' values of a corner at the first coordinate (as a face of a model
+  // without those sets has them).
+  float firstTwice[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (uvCount > 0) {
+    firstTwice[0] = firstTwice[2] = uvs[0].u;
+    firstTwice[1] = firstTwice[3] = uvs[0].v + 1.0f;
+  }
   // A face with an index out of range fails the build as its corners are taken in turn: the
   // first bad vertex index (reported) or texture-coordinate index (not reported) decides.
   auto failFace = [&](const POLFace& in) {
@@ -447,6 +454,10 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       }
       if (vertexMax >= vertexLimit || uvMax >= uvLimit) return failFace(in);
     }
+    // A face whose second and third sets are all at the first coordinate (every face of a model
+    // without them) takes them from `firstTwice`.
+    const bool firstSetOnly = (in.uv2Index[0] | in.uv2Index[1] | in.uv2Index[2] |
+                               in.uv3Index[0] | in.uv3Index[1] | in.uv3Index[2]) == 0;
     const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
     if (current == nullptr || sub != currentSub) {
       current = &bySub[sub];
@@ -471,7 +482,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       const PolyPosition& p = positions[size_t(position)];
       // The object's positions were made above: past their count their bones are -1.
       std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
-      for (int b = boneEpochs[size_t(vertex)] == subMeshes.epoch ? 4 : 0; b < p.boneCount; ++b) {
+      for (int b = seenBy[size_t(vertex)].boneEpoch == subMeshes.epoch ? 4 : 0; b < p.boneCount; ++b) {
         const int32_t bone = p.bones[b];
         if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
           subMeshes.outside = true;
@@ -481,14 +492,19 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
         }
       }
       const POLUV& uv1 = uvs[in.uv1Index[k]];
-      const POLUV& uv2 = uvs[in.uv2Index[k]];
-      const POLUV& uv3 = uvs[in.uv3Index[k]];
       out.uv1[0] = uv1.u;
       out.uv1[1] = uv1.v + 1.0f;
-      out.uv2[0] = uv2.u;
-      out.uv2[1] = uv2.v + 1.0f;
-      out.uv3[0] = uv3.u;
-      out.uv3[1] = uv3.v + 1.0f;
+      if (firstSetOnly) {
+        std::memcpy(out.uv2, firstTwice, sizeof out.uv2);
+        std::memcpy(out.uv3, firstTwice + 2, sizeof out.uv3);
+      } else {
+        const POLUV& uv2 = uvs[in.uv2Index[k]];
+        const POLUV& uv3 = uvs[in.uv3Index[k]];
+        out.uv2[0] = uv2.u;
+        out.uv2[1] = uv2.v + 1.0f;
+        out.uv3[0] = uv3.u;
+        out.uv3[1] = uv3.v + 1.0f;
+      }
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     }
