@@ -347,9 +347,12 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   // so that the check reads one place.
   std::vector<VertexSeen>& seenBy = vertexSeen_;
   seenBy.assign(object.vertices.size(), VertexSeen{});
+  // Plain pointers, so that the corner loop's stores (a byte among them) do not make it load
+  // the lists' places anew.
+  VertexSeen* const seenAt = seenBy.data();
   auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
     if (linear) return normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
-    VertexSeen& seen = seenBy[size_t(vertex)];
+    VertexSeen& seen = seenAt[size_t(vertex)];
     if (seen.normalKey >= 0 && seen.n[0] == n[0] && seen.n[1] == n[1] && seen.n[2] == n[2] &&
         seen.sub == sub) {
       return seen.normalKey;
@@ -407,7 +410,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
       sub.usedCount += addedCount;
     }
-    for (int c = 0; c < 3; ++c) seenBy[size_t(vertices[c])].boneEpoch = sub.epoch;
+    for (int c = 0; c < 3; ++c) seenAt[size_t(vertices[c])].boneEpoch = sub.epoch;
   };
   std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
@@ -420,6 +423,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
   }
   const POLUV* const uvs = object.texcoords.data();
+  const PolyPosition* const objectPositions = positions.data() + base;
   const size_t uvCount = object.texcoords.size();
   const int32_t vertexCount = int32_t(object.vertices.size());
   // Indices below these as unsigned are valid (a negative one is not).
@@ -479,10 +483,11 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       const int32_t position = int32_t(int64_t(base) + vertex);
       out.positionIndex = position;
       out.normalIndex = normalIndex(in.normal[k], vertex, position, sub);
-      const PolyPosition& p = positions[size_t(position)];
+      const PolyPosition& p = objectPositions[size_t(vertex)];
       // The object's positions were made above: past their count their bones are -1.
       std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
-      for (int b = seenBy[size_t(vertex)].boneEpoch == subMeshes.epoch ? 4 : 0; b < p.boneCount; ++b) {
+      const bool settled = seenAt[size_t(vertex)].boneEpoch == subMeshes.epoch;
+      for (int b = settled ? 4 : 0; b < p.boneCount; ++b) {
         const int32_t bone = p.bones[b];
         if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
           subMeshes.outside = true;
