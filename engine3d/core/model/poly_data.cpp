@@ -220,6 +220,19 @@ void CNormalKeyList::Reserve(size_t more, size_t positions) {
 int32_t CNormalKeyList::AppendNew(const PolyNormalKey& key) {
   Index& index = *index_;
   if (index.next.size() != keys.size()) index.Catch(keys);
+  // The common case inline: the first key of a position with a chain place, as Add files it.
+  const size_t p = size_t(key.positionIndex);
+  if (Index::Direct(key) && p < index.chains.size() && !polynormal::HasNaN(key)) {
+    Index::Chain& chain = index.chains[p];
+    if (chain.count == 0) {
+      const int32_t i = int32_t(keys.size());
+      keys.push_back(key);
+      index.next.push_back(Index::kEnd);
+      chain.head = chain.tail = i;
+      chain.count = 1;
+      return i;
+    }
+  }
   return index.Append(keys, key);
 }
 
