@@ -222,6 +222,19 @@ void CNormalKeyList::Reserve(size_t more, size_t positions) {
 int32_t CNormalKeyList::AppendNew(const PolyNormalKey& key) {
   Index& index = *index_;
   if (index.next.size() != keys.size()) index.Catch(keys);
+  // The common case inline: the first key of a position with a chain place, as Add files it.
+  const size_t p = size_t(key.positionIndex);
+  if (Index::Direct(key) && p < index.chains.size() && !polynormal::HasNaN(key)) {
+    Index::Chain& chain = index.chains[p];
+    if (chain.count == 0) {
+      const int32_t i = int32_t(keys.size());
+      keys.push_back(key);
+      index.next.push_back(Index::kEnd);
+      chain.head = chain.tail = i;
+      chain.count = 1;
+      return i;
+    }
+  }
   return index.Append(keys, key);
 }
 
@@ -345,21 +358,26 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   // normal, and a key equal to the one asked for is the only equal key in the list (no search
   // appends a key equal to one there), so it is the one any search would find. A vertex without
   // one has no key yet: keys of its position come from this object alone.
-  std::vector<int32_t>& lastKeys = lastNormalKeys_;
-  if (!linear) lastKeys.assign(object.vertices.size(), -1);
+  // The vertex keeps the components asked for with it (equal to the key's as floats compare),
+  // so that the check reads one place.
+  std::vector<VertexSeen>& seenBy = vertexSeen_;
+  seenBy.assign(object.vertices.size(), VertexSeen{});
+  // Plain pointers, so that the corner loop's stores (a byte among them) do not make it load
+  // the lists' places anew.
+  VertexSeen* const seenAt = seenBy.data();
   auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
     if (linear) return normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
-    int32_t& last = lastKeys[size_t(vertex)];
-    if (last < 0) {
-      last = normalKeys.AppendNew({n[0], n[1], n[2], position, objectKey, sub});
-      return last;
+    VertexSeen& seen = seenAt[size_t(vertex)];
+    if (seen.normalKey >= 0 && seen.n[0] == n[0] && seen.n[1] == n[1] && seen.n[2] == n[2] &&
+        seen.sub == sub) {
+      return seen.normalKey;
     }
-    const PolyNormalKey& seen = normalKeys.keys[size_t(last)];
-    if (seen.nx == n[0] && seen.ny == n[1] && seen.nz == n[2] && seen.subMaterialIndex == sub) {
-      return last;
-    }
-    last = normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
-    return last;
+    seen.normalKey = seen.normalKey < 0
+                         ? normalKeys.AppendNew({n[0], n[1], n[2], position, objectKey, sub})
+                         : normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
+    std::memcpy(seen.n, n, sizeof seen.n);
+    seen.sub = sub;
+    return seen.normalKey;
   };
   // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
   // faces come: a face whose new bones would pass the limit starts the next mesh.
@@ -383,8 +401,6 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   };
   // Vertices whose bones are all in their sub-material's current set carry its epoch, so that
   // their corners skip the bone walk.
-  std::vector<uint32_t>& boneEpochs = vertexBoneEpochs_;
-  boneEpochs.assign(object.vertices.size(), 0);
   uint32_t epochs = 0;
   // A new face's bones not yet in its mesh are counted against the mesh's limit. A face that
   // passes it starts a new mesh with all of its own bones, also those the old mesh had.
@@ -409,7 +425,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
       sub.usedCount += addedCount;
     }
-    for (int c = 0; c < 3; ++c) boneEpochs[size_t(vertices[c])] = sub.epoch;
+    for (int c = 0; c < 3; ++c) seenAt[size_t(vertices[c])].boneEpoch = sub.epoch;
   };
   std::map<int32_t, SubMeshes> bySub;
   // Faces are built where they stay (a face copies every field of its corners one by one).
@@ -422,11 +438,19 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
   }
   const POLUV* const uvs = object.texcoords.data();
+  const PolyPosition* const objectPositions = positions.data() + base;
   const size_t uvCount = object.texcoords.size();
   const int32_t vertexCount = int32_t(object.vertices.size());
   // Indices below these as unsigned are valid (a negative one is not).
   const uint32_t vertexLimit = uint32_t(vertexCount);
   const uint32_t uvLimit = uint32_t(std::min<size_t>(uvCount, size_t(INT32_MAX)));
+  // The second and third sets' values of a corner at the first coordinate (as a face of a model
+  // without those sets has them).
+  float firstTwice[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (uvCount > 0) {
+    firstTwice[0] = firstTwice[2] = uvs[0].u;
+    firstTwice[1] = firstTwice[3] = uvs[0].v + 1.0f;
+  }
   // A face with an index out of range fails the build as its corners are taken in turn: the
   // first bad vertex index (reported) or texture-coordinate index (not reported) decides.
   auto failFace = [&](const POLFace& in) {
@@ -449,6 +473,10 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       }
       if (vertexMax >= vertexLimit || uvMax >= uvLimit) return failFace(in);
     }
+    // A face whose second and third sets are all at the first coordinate (every face of a model
+    // without them) takes them from `firstTwice`.
+    const bool firstSetOnly = (in.uv2Index[0] | in.uv2Index[1] | in.uv2Index[2] |
+                               in.uv3Index[0] | in.uv3Index[1] | in.uv3Index[2]) == 0;
     const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
     if (current == nullptr || sub != currentSub) {
       current = &bySub[sub];
@@ -470,10 +498,11 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       const int32_t position = int32_t(int64_t(base) + vertex);
       out.positionIndex = position;
       out.normalIndex = normalIndex(in.normal[k], vertex, position, sub);
-      const PolyPosition& p = positions[size_t(position)];
+      const PolyPosition& p = objectPositions[size_t(vertex)];
       // The object's positions were made above: past their count their bones are -1.
       std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
-      for (int b = boneEpochs[size_t(vertex)] == subMeshes.epoch ? 4 : 0; b < p.boneCount; ++b) {
+      const bool settled = seenAt[size_t(vertex)].boneEpoch == subMeshes.epoch;
+      for (int b = settled ? 4 : 0; b < p.boneCount; ++b) {
         const int32_t bone = p.bones[b];
         if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
           subMeshes.outside = true;
@@ -483,14 +512,19 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
         }
       }
       const POLUV& uv1 = uvs[in.uv1Index[k]];
-      const POLUV& uv2 = uvs[in.uv2Index[k]];
-      const POLUV& uv3 = uvs[in.uv3Index[k]];
       out.uv1[0] = uv1.u;
       out.uv1[1] = uv1.v + 1.0f;
-      out.uv2[0] = uv2.u;
-      out.uv2[1] = uv2.v + 1.0f;
-      out.uv3[0] = uv3.u;
-      out.uv3[1] = uv3.v + 1.0f;
+      if (firstSetOnly) {
+        std::memcpy(out.uv2, firstTwice, sizeof out.uv2);
+        std::memcpy(out.uv3, firstTwice + 2, sizeof out.uv3);
+      } else {
+        const POLUV& uv2 = uvs[in.uv2Index[k]];
+        const POLUV& uv3 = uvs[in.uv3Index[k]];
+        out.uv2[0] = uv2.u;
+        out.uv2[1] = uv2.v + 1.0f;
+        out.uv3[0] = uv3.u;
+        out.uv3[1] = uv3.v + 1.0f;
+      }
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     }

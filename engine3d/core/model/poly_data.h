@@ -133,9 +133,15 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
 
   CGameTextureManager* textures_;
   bool linearNormalSearch_ = false;
-  // By vertex of the object being built: the normal key it found last, and its bone epoch.
-  std::vector<int32_t> lastNormalKeys_;
-  std::vector<uint32_t> vertexBoneEpochs_;
+  // By vertex of the object being built: the normal key it found last (-1 for none yet) with
+  // the components and sub-material it was asked for, and its bone epoch.
+  struct VertexSeen {
+    int32_t normalKey = -1;
+    uint32_t boneEpoch = 0;
+    float n[3] = {0.0f, 0.0f, 0.0f};
+    int32_t sub = 0;
+  };
+  std::vector<VertexSeen> vertexSeen_;
 };
 
 class IResourceLoaders;
