@@ -7,19 +7,15 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "engine3d/core/app.h"
-#include "engine3d/core/model/poly_data.h"
 #include "engine3d/core/orvel_engine.h"
 #include "engine3d/particles/tesk_engine_library.h"
 #include "engine3d/particles/tests/engine_screen.h"
 #include "foundation/surface.h"
-#include "tests/support/pol_writer.h"
 #include "tests/support/script_int_array.h"
 #include "tests/support/tesk_harness.h"
-#include "tests/support/zrc_writer.h"
 #include "vm/vm_interfaces.h"
 
 namespace {
@@ -30,34 +26,6 @@ constexpr int32_t kWidth = 800, kHeight = 600;
 
 using Bins = testsupport::ScriptIntArray;
 
-// A flat unlit plate covering the whole viewport at distance 20, in "Data\3DData.red".
-void WriteArchive(TeskHarness& h) {
-  testsupport::PolObjectDesc o;
-  o.name = "plate(both)(nolighting)";
-  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-  for (const auto& c : corners) {
-    testsupport::PolVertexDesc v;
-    v.x = c[0] * 10.0f / teskengine::CPolyData::kPOLScale;
-    v.y = c[1] * 8.0f / teskengine::CPolyData::kPOLScale;
-    o.vertices.push_back(v);
-    o.uv1.push_back({0.0f, 0.0f});
-  }
-  o.colours = {0xFF3366CCu};
-  const uint32_t faces[2][3] = {{0, 2, 1}, {1, 2, 3}};
-  for (const auto& f : faces) {
-    testsupport::PolFaceDesc face;
-    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
-    o.faces.push_back(face);
-  }
-  testsupport::PolDesc d;
-  d.materials = {{"plain"}};
-  d.objects = {o};
-  const std::vector<uint8_t> pol = testsupport::WritePol(d);
-  testsupport::ZRCArchiveDesc archive;
-  archive.entries = {{"plate\\plate.pol", std::string(pol.begin(), pol.end())}};
-  const std::vector<uint8_t> bytes = testsupport::BuildZRC(archive);
-  h.world().dir().WriteFile("Data/3DData.red", std::string(bytes.begin(), bytes.end()));
-}
 
 // The 3D layer part with the plate drawn and loaded, after frames until nothing is loading;
 // false when a step failed.
@@ -67,7 +35,8 @@ bool Prepare(TeskHarness& h) {
   setenv("PLAYHOST_NOTICE", "stderr", 1);
   h.world().host().screenWidth = kWidth;
   h.world().host().screenHeight = kHeight;
-  WriteArchive(h);
+  // A flat unlit plate of half sides 10 x 8, covering the whole viewport at distance 20.
+  enginescreen::WriteArchive(h, 10.0f, 8.0f);
   if (!h.Start()) return false;
   testsupport::PartsScript s;
   testsupport::DeclareTeskEngine(s);
