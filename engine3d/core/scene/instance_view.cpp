@@ -419,7 +419,8 @@ bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
                               frame.cameraRight, frame.cameraUp);
   }
   if (builtType_ == CSceneInstance::kParticleEffect) {
-    if (particle_ == nullptr || particlePending_.load(std::memory_order_acquire) != 0 ||
+    // The pending flag first: until it reads 0 the worker may still be writing the view.
+    if (particlePending_.load(std::memory_order_acquire) != 0 || particle_ == nullptr ||
         heldEffect_ != nullptr) {
       return true;
     }
@@ -538,9 +539,9 @@ void CInstanceView::CollectDrawables(CDrawInstanceList& list) {
 }
 
 bool CInstanceView::PrepareParticleView(CSceneInstance* instance, CSQT& camera) {
-  if (builtType_ != CSceneInstance::kParticleEffect || particle_ == nullptr ||
-      particlePending_.load(std::memory_order_acquire) != 0 || heldEffect_ != nullptr ||
-      instance == nullptr) {
+  if (builtType_ != CSceneInstance::kParticleEffect ||
+      particlePending_.load(std::memory_order_acquire) != 0 || particle_ == nullptr ||
+      heldEffect_ != nullptr || instance == nullptr) {
     return true;
   }
   if (particle_->Prepare(instance, camera)) return true;
@@ -575,20 +576,21 @@ bool CInstanceView::DrawShadow(CShadowMap* shadowMap, IGraphEngine* graph, int32
 bool CInstanceView::IsUpToDate(CSceneInstance* instance, bool option) {
   if (instance == nullptr || builtType_ != instance->type) return false;
   CCachedResource* data = instance->IsPolyDataPending() ? nullptr : instance->GetPolyData();
-  if (IsPolyObjectType(builtType_) && poly_ != nullptr &&
-      polyPending_.load(std::memory_order_acquire) == 0) {
+  // Each pending flag before its object: until it reads 0 the worker may still be writing it.
+  if (IsPolyObjectType(builtType_) && polyPending_.load(std::memory_order_acquire) == 0 &&
+      poly_ != nullptr) {
     return data != nullptr && poly_->data() == data;
   }
-  if (IsMotionObjectType(builtType_) && motion_ != nullptr &&
-      motionPending_.load(std::memory_order_acquire) == 0) {
+  if (IsMotionObjectType(builtType_) && motionPending_.load(std::memory_order_acquire) == 0 &&
+      motion_ != nullptr) {
     return data != nullptr && motionData_ == data && motionOption_ == option;
   }
-  if (builtType_ == CSceneInstance::kBillboard && billboard_ != nullptr &&
-      billboardPending_.load(std::memory_order_acquire) == 0) {
+  if (builtType_ == CSceneInstance::kBillboard &&
+      billboardPending_.load(std::memory_order_acquire) == 0 && billboard_ != nullptr) {
     return billboard_->IsSameSource(instance->GetDataName(), instance->GetBillboardFrameCount());
   }
-  if (builtType_ == CSceneInstance::kParticleEffect && particle_ != nullptr &&
-      particlePending_.load(std::memory_order_acquire) == 0) {
+  if (builtType_ == CSceneInstance::kParticleEffect &&
+      particlePending_.load(std::memory_order_acquire) == 0 && particle_ != nullptr) {
     return !instance->IsParticlePending() && instance->GetParticleEffect() != nullptr &&
            particle_->IsBuiltFrom(instance->GetDataName(),
                                   instance->GetParticleEffect()->GetEditCounter());
