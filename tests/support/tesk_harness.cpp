@@ -10,6 +10,7 @@
 #include "engine3d/particles/tesk_engine_library.h"
 #include "engine3d/particles/tesk_engine_table.h"
 #include "foundation/component_supplier.h"
+#include "vm/hll.h"
 #include "foundation/interface_registry.h"
 #include "image/graph.h"
 #include "image/image_reader.h"
@@ -85,6 +86,33 @@ bool TeskCall::Run(int32_t function, uint64_t resultBefore) {
   std::vector<uint64_t> slots = slots_;
   slots.resize(slots.size() + 8, 0);
   return TeskEngine_Dispatch(function, slots.data(), &result);
+}
+
+bool TeskCall::Fill(const hll::Signature& signature, const std::vector<int32_t>& leading,
+                    const Filler& filler) {
+  for (int i = 0; i < signature.count; ++i) {
+    const int32_t type = signature.parameters[i];
+    if (size_t(i) < leading.size())
+      Int(leading[size_t(i)]);
+    else if (type == hll::type::kInt)
+      Int(filler.intValue);
+    else if (type == hll::type::kFloat)
+      Float(filler.floatValue);
+    else if (type == hll::type::kBool)
+      Bool(filler.boolValue);
+    else if (type == hll::type::kString)
+      Text(filler.text);
+    else if (type == hll::type::kRefInt && filler.intCells != nullptr)
+      IntCell(&filler.intCells[i]);
+    else if (type == hll::type::kRefFloat && filler.floatCells != nullptr)
+      FloatCell(&filler.floatCells[i]);
+    else if ((type == hll::type::kArrayFloat || type == hll::type::kArrayInt) &&
+             filler.arraysAsNull)
+      Text(nullptr);
+    else
+      return false;
+  }
+  return true;
 }
 
 float TeskCall::ResultFloat() const {

@@ -36,6 +36,10 @@ namespace rendertest {
 class RecordingGraphEngine;
 }
 
+namespace hll {
+struct Signature;
+}
+
 namespace testsupport {
 
 // Declares "TeskEngine" with every function, in number order.
@@ -69,6 +73,20 @@ class TeskCall {
   TeskCall& Text(IString* text);
   TeskCall& IntCell(int32_t* cell);
   TeskCall& FloatCell(float* cell);
+  // Stand-in values for a whole row by its parameter types.
+  struct Filler {
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+    bool boolValue = false;
+    IString* text = nullptr;
+    int32_t* intCells = nullptr;  // one per parameter, indexed by its position
+    float* floatCells = nullptr;
+    bool arraysAsNull = false;  // array parameters get a null slot; else they are refused
+  };
+  // `leading` ints first (engine, instance), then one filler value per remaining parameter of
+  // `signature`; false (nothing more laid down) at a type the filler has no value for.
+  bool Fill(const hll::Signature& signature, const std::vector<int32_t>& leading,
+            const Filler& filler);
   // The dispatch's answer; the result slot starts at `resultBefore`.
   bool Run(int32_t function, uint64_t resultBefore = 0xDEADBEEFCAFEF00Dull);
   uint64_t result = 0;

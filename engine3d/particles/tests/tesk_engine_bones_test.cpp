@@ -64,27 +64,13 @@ class TeskBones : public TeskModelWorld {
     std::vector<float> floatCells(12, -77.0f);
     TextSlot text("unchanged");
     TeskCall call;
-    for (int i = 0; i < row.signature.count; ++i) {
-      const int32_t type = row.signature.parameters[i];
-      if (i == 0)
-        call.Int(engine);
-      else if (i == 1)
-        call.Int(instance);
-      else if (type == hll::type::kInt)
-        call.Int(index);
-      else if (type == hll::type::kFloat)
-        call.Float(2.5f);
-      else if (type == hll::type::kBool)
-        call.Bool(false);
-      else if (type == hll::type::kString)
-        call.Text(&text);
-      else if (type == hll::type::kRefInt)
-        call.IntCell(&intCells[size_t(i)]);
-      else if (type == hll::type::kRefFloat)
-        call.FloatCell(&floatCells[size_t(i)]);
-      else
-        ADD_FAILURE() << "unexpected parameter type " << type;
-    }
+    TeskCall::Filler filler;
+    filler.intValue = index;
+    filler.floatValue = 2.5f;
+    filler.text = &text;
+    filler.intCells = intCells.data();
+    filler.floatCells = floatCells.data();
+    EXPECT_TRUE(call.Fill(row.signature, {engine, instance}, filler)) << "unexpected parameter type";
     EXPECT_TRUE(call.Run(number, 0x5555));
     for (int32_t cell : intCells) EXPECT_EQ(cell, -77);
     for (float cell : floatCells) EXPECT_EQ(cell, -77.0f);

@@ -87,27 +87,14 @@ TEST_F(TeskInstances, EveryRowGivesItsFailureValueForMissingTargets) {
       std::vector<float> floatCells(8, -77.0f);
       TextSlot text("unchanged");
       TeskCall call;
-      for (int i = 0; i < row.signature.count; ++i) {
-        const int32_t type = row.signature.parameters[i];
-        if (i == 0)
-          call.Int(target.engine);
-        else if (i == 1)
-          call.Int(target.instance);
-        else if (type == hll::type::kInt)
-          call.Int(1);
-        else if (type == hll::type::kFloat)
-          call.Float(2.5f);
-        else if (type == hll::type::kBool)
-          call.Bool(false);
-        else if (type == hll::type::kString)
-          call.Text(&text);
-        else if (type == hll::type::kRefInt)
-          call.IntCell(&intCells[size_t(i)]);
-        else if (type == hll::type::kRefFloat)
-          call.FloatCell(&floatCells[size_t(i)]);
-        else
-          FAIL() << "unexpected parameter type " << type;
-      }
+      TeskCall::Filler filler;
+      filler.intValue = 1;
+      filler.floatValue = 2.5f;
+      filler.text = &text;
+      filler.intCells = intCells.data();
+      filler.floatCells = floatCells.data();
+      ASSERT_TRUE(call.Fill(row.signature, {target.engine, target.instance}, filler))
+          << "unexpected parameter type";
       ASSERT_TRUE(call.Run(n, 0x5555));
       if (row.signature.result == hll::type::kFloat) {
         EXPECT_EQ(call.result, Bits(1.0f)) << "scale getters answer 1.0";

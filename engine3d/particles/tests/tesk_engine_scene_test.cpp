@@ -104,27 +104,14 @@ TEST_F(TeskScene, EveryRowGivesItsFailureValueForAMissingEngine) {
       std::vector<float> floatCells(16, -77.0f);
       TextSlot text("unchanged");
       TeskCall call;
-      for (int i = 0; i < row.signature.count; ++i) {
-        const int32_t type = row.signature.parameters[i];
-        if (i == 0)
-          call.Int(engine);
-        else if (type == hll::type::kInt)
-          call.Int(0);
-        else if (type == hll::type::kFloat)
-          call.Float(1.0f);
-        else if (type == hll::type::kBool)
-          call.Bool(true);
-        else if (type == hll::type::kString)
-          call.Text(&text);
-        else if (type == hll::type::kRefInt)
-          call.IntCell(&intCells[size_t(i)]);
-        else if (type == hll::type::kRefFloat)
-          call.FloatCell(&floatCells[size_t(i)]);
-        else if (type == hll::type::kArrayFloat || type == hll::type::kArrayInt)
-          call.Text(nullptr);
-        else
-          FAIL() << "unexpected parameter type " << type;
-      }
+      TeskCall::Filler filler;
+      filler.floatValue = 1.0f;
+      filler.boolValue = true;
+      filler.text = &text;
+      filler.intCells = intCells.data();
+      filler.floatCells = floatCells.data();
+      filler.arraysAsNull = true;
+      ASSERT_TRUE(call.Fill(row.signature, {engine}, filler)) << "unexpected parameter type";
       ASSERT_TRUE(call.Run(n, 0x5555));
       if (row.signature.result == hll::type::kVoid) {
         EXPECT_EQ(call.result, 0x5555u);
