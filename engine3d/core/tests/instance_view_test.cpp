@@ -128,6 +128,18 @@ class ViewServices final : public scenetest::ForwardingServices {
   std::string refuse = "floor";
 };
 
+// A three-bone arm listed child first: the hand, the root (turned a quarter about Z, so x goes to
+// y, and `rootX` inches along x) and the elbow, each child an inch out along its parent's x.
+testsupport::PolDesc ThreeBoneArm(float rootX) {
+  testsupport::PolDesc arm = motiontest::StripDesc();
+  const float half = 0.70710678f;
+  arm.bones.assign(3, {});
+  arm.bones[0] = {"hand", 0, 2, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
+  arm.bones[1] = {"root", 1, 0xFFFFFFFFu, {motiontest::Inches(rootX), 0, 0}, {0, 0, half, half}};
+  arm.bones[2] = {"elbow", 2, 1, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
+  return arm;
+}
+
 class InstanceView : public scenetest::SceneWorld {
  protected:
   teskengine::IMotionRenderServices* ServicesForTest() override { return &services_; }
@@ -304,13 +316,7 @@ TEST_F(InstanceView, BindPoseBeforeTheFirstSkeletonUpdate) {
 // A motion object is given its offsets once, when it is made: each bone's bind-pose world matrix
 // inverted, the parent's turn carried down the chain whatever the order of the bone list.
 TEST_F(InstanceView, MotionObjectIsGivenTheInverseBindPoseOnce) {
-  testsupport::PolDesc arm = motiontest::StripDesc();
-  const float half = 0.70710678f;  // a quarter turn about Z: x goes to y
-  arm.bones.assign(3, {});
-  arm.bones[0] = {"hand", 0, 2, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
-  arm.bones[1] = {"root", 1, 0xFFFFFFFFu, {0, 0, 0}, {0, 0, half, half}};
-  arm.bones[2] = {"elbow", 2, 1, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
-  WritePol("arm", arm);
+  WritePol("arm", ThreeBoneArm(0.0f));
   CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
   hero->SetUseWorker(false);
   ASSERT_TRUE(hero->Load("arm"));
@@ -345,13 +351,7 @@ TEST_F(InstanceView, MotionObjectIsGivenTheInverseBindPoseOnce) {
 // Before a motion poses the skeleton, the skinning (offset i x bone matrix i) leaves every bone
 // where the model stands: with the arm's root turned and its hand two bones out, no bone is moved.
 TEST_F(InstanceView, WithoutAMotionTheSkinningLeavesTheModelInItsBindPose) {
-  testsupport::PolDesc arm = motiontest::StripDesc();
-  const float half = 0.70710678f;  // a quarter turn about Z
-  arm.bones.assign(3, {});
-  arm.bones[0] = {"hand", 0, 2, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
-  arm.bones[1] = {"root", 1, 0xFFFFFFFFu, {motiontest::Inches(0.5f), 0, 0}, {0, 0, half, half}};
-  arm.bones[2] = {"elbow", 2, 1, {motiontest::Inches(1.0f), 0, 0}, {0, 0, 0, 1}};
-  WritePol("arm", arm);
+  WritePol("arm", ThreeBoneArm(0.5f));
   CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
   hero->SetUseWorker(false);
   ASSERT_TRUE(hero->Load("arm"));

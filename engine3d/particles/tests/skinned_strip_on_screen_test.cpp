@@ -82,6 +82,17 @@ Point TipAt(double degrees) {
   return OnScreen(1.0 + 0.9 * std::cos(theta), 0.9 * std::sin(theta));
 }
 
+// One game frame: the controllers' update queues the parts' sprites, then the frame is drawn.
+common::Ref<ISurface> GameFrame(TeskHarness& h) {
+  h.world().host().time += 16;
+  testsupport::PartsScript step;
+  step.Call(12, {16, 0, 0});
+  EXPECT_TRUE(h.parts().Run(step));
+  ISurface* picture = h.Frame();
+  h.app().GetWorker().WaitAll();
+  return common::Ref<ISurface>::Adopt(picture);
+}
+
 TEST(SkinnedStripOnScreen, ThePlayedFrameShowsTheTipBentByItsAngle) {
   TeskHarness h;
   enginescreen::WriteArchive(h, 1.0f, 1.0f,
@@ -110,16 +121,6 @@ TEST(SkinnedStripOnScreen, ThePlayedFrameShowsTheTipBentByItsAngle) {
     EXPECT_TRUE(c.Run(function)) << function;
     return c;
   };
-  // One game frame: the controllers' update queues the parts' sprites, then the frame is drawn.
-  auto frame = [&h]() {
-    h.world().host().time += 16;
-    testsupport::PartsScript step;
-    step.Call(12, {16, 0, 0});
-    EXPECT_TRUE(h.parts().Run(step));
-    ISurface* picture = h.Frame();
-    h.app().GetWorker().WaitAll();
-    return common::Ref<ISurface>::Adopt(picture);
-  };
 
   // The chosen frames and their tips; each pose's tip lies 0.9 x sin 45° = 0.64 off the middle
   // line of every other pose (the strip is 0.2 wide on either side).
@@ -132,7 +133,7 @@ TEST(SkinnedStripOnScreen, ThePlayedFrameShowsTheTipBentByItsAngle) {
     EXPECT_EQ(call(59, {0.0f}).result, 1u);
     common::Ref<ISurface> picture;
     for (int i = 0; i < 200; ++i) {
-      picture = frame();
+      picture = GameFrame(h);
       ASSERT_NE(picture, nullptr);
       if (call(56, {}).ResultInt() == CMotionState::kStopped &&
           !h.app().GetEngine(engine)->IsLoading()) {
@@ -142,7 +143,7 @@ TEST(SkinnedStripOnScreen, ThePlayedFrameShowsTheTipBentByItsAngle) {
     ASSERT_EQ(call(56, {}).ResultInt(), CMotionState::kStopped);
     ASSERT_EQ(call(57, {}).ResultFloat(), float(last));
     // The frame after the stop shows the stopped pose.
-    picture = frame();
+    picture = GameFrame(h);
     ASSERT_NE(picture, nullptr);
     const Point root = OnScreen(0.5, 0.0);
     EXPECT_EQ(Pixel(picture.get(), root.x, root.y), kStripRGBA) << "the root segment";
@@ -180,21 +181,12 @@ TEST(SkinnedStripOnScreen, WithoutAMotionTheStripShowsItsRestPose) {
   const int32_t engine = h.parts().vm().Int("engine");
   ASSERT_EQ(engine, 0);
   h.app().GetEngine(engine)->model.textureFilter = 0;
-  auto frame = [&h]() {
-    h.world().host().time += 16;
-    testsupport::PartsScript step;
-    step.Call(12, {16, 0, 0});
-    EXPECT_TRUE(h.parts().Run(step));
-    ISurface* picture = h.Frame();
-    h.app().GetWorker().WaitAll();
-    return common::Ref<ISurface>::Adopt(picture);
-  };
   common::Ref<ISurface> picture;
-  for (int i = 0; i < 200 && h.app().GetEngine(engine)->IsLoading(); ++i) picture = frame();
+  for (int i = 0; i < 200 && h.app().GetEngine(engine)->IsLoading(); ++i) picture = GameFrame(h);
   ASSERT_FALSE(h.app().GetEngine(engine)->IsLoading());
   // Two frames more: the motion object is made and built, then drawn.
-  frame();
-  picture = frame();
+  GameFrame(h);
+  picture = GameFrame(h);
   ASSERT_NE(picture, nullptr);
   struct Case {
     double x;
