@@ -89,9 +89,9 @@ bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t firs
   return true;
 }
 
-}  // namespace
 
-bool MakeMeshVertexMatrices(const IRenderParam& render, const IDrawParam& draw,
+// The matrices of the vertex head (see MakeMeshVertexMatrices), inlined into the head.
+inline bool PutMeshMatrices(const IRenderParam& render, const IDrawParam& draw,
                             const IShaderParam& shader, MeshVertexConstants& out) {
   const Mat4 w = MeshLoad(draw.GetWorldMatrix());
   const Mat4 vw = MeshMultiply(MeshLoad(render.GetViewMatrix()), w);
@@ -116,10 +116,17 @@ bool MakeMeshVertexMatrices(const IRenderParam& render, const IDrawParam& draw,
   return true;
 }
 
+}  // namespace
+
+bool MakeMeshVertexMatrices(const IRenderParam& render, const IDrawParam& draw,
+                            const IShaderParam& shader, MeshVertexConstants& out) {
+  return PutMeshMatrices(render, draw, shader, out);
+}
+
 bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
                         const IShaderParam& shader, MeshVertexConstants& out) {
   std::fill(out.begin(), out.begin() + kMeshBoneSlotsAt, 0.0f);
-  if (!MakeMeshVertexMatrices(render, draw, shader, out)) return false;
+  if (!PutMeshMatrices(render, draw, shader, out)) return false;
   if (shader.GetEdge()) {
     out[64] = render.GetEdgeColorR();
     out[65] = render.GetEdgeColorG();

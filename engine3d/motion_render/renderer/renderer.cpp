@@ -34,9 +34,6 @@ bool CShader::ResetRenderState() {
 }
 
 bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
-  const int32_t f =
-      FallBackFilterLevel(render.GetTextureFilter(), graph_->IsAnisotropicFilterSupported(),
-                          graph_->GetMaxAnisotropy());
   const struct {
     ITexture* texture;
     bool address;
@@ -47,8 +44,16 @@ bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
       {draw.GetOverlayTexture1(), draw.GetOverlay1AddressFlag()},
       {draw.GetOverlayTexture2(), draw.GetOverlay2AddressFlag()},
   };
+  // The filter level is worked out for the first texture.
+  int32_t f = 0;
+  bool filterKnown = false;
   for (int32_t stage = 0; stage < 5; ++stage) {
     if (stages[stage].texture == nullptr) continue;
+    if (!filterKnown) {
+      filterKnown = true;
+      f = FallBackFilterLevel(render.GetTextureFilter(), graph_->IsAnisotropicFilterSupported(),
+                              graph_->GetMaxAnisotropy());
+    }
     if (!stages[stage].texture->Bind(stage, f, 0, stages[stage].address)) return false;
   }
   return true;

@@ -438,7 +438,7 @@ TEST_F(RenderPassesGL, DrawsInARowShowTheirOwnValues) {
        [](Setting& s, teskengine::CRenderer&) { s.draw.grayscale = 0.25f; },
        [](Setting& s, teskengine::CRenderer&) { s.draw.grayscale = 1.0f; }},
       {"a value of the light block", lit,
-       [&](Setting&, teskengine::CRenderer&) { lights->SetValue(13, 0.0f); }},
+       [&](Setting&, teskengine::CRenderer&) { lights->SetValue(16, 0.0f); }},
       {"another light block", lit,
        [&](Setting&, teskengine::CRenderer& r) {
          r.renderParam().SetLightParamList(otherLights.get());
@@ -490,16 +490,19 @@ TEST_F(RenderPassesGL, DrawsInARowShowTheirOwnValues) {
     if (c.second == nullptr) {
       EXPECT_EQ(stampChange, 0u);
     }
-    int32_t covered = 0;
+    int32_t covered = 0, wrong = 0;
+    std::string firstWrong;
     for (int32_t y = 0; y < kSize; ++y) {
       for (int32_t x = 0; x < kSize; ++x) {
         const uint32_t background = 0x000000FFu;
         const uint32_t alone =
             second->Get(x, y) != background ? second->Get(x, y) : first->Get(x, y);
         covered += alone != background ? 1 : 0;
-        ASSERT_EQ(both->Get(x, y), alone) << "pixel " << x << "," << y;
+        if (both->Get(x, y) == alone) continue;
+        if (wrong++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
       }
     }
+    EXPECT_EQ(wrong, 0) << "first at pixel " << firstWrong;
     EXPECT_GT(covered, 0);
   }
   square->Release();
