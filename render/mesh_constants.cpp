@@ -89,10 +89,11 @@ bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t firs
   return true;
 }
 
-
 // The matrices of the vertex head (see MakeMeshVertexMatrices), inlined into the head.
-inline bool PutMeshMatrices(const IRenderParam& render, const IDrawParam& draw,
-                            const IShaderParam& shader, MeshVertexConstants& out) {
+[[gnu::always_inline]] inline bool PutMeshMatrices(const IRenderParam& render,
+                                                  const IDrawParam& draw,
+                                                  const IShaderParam& shader,
+                                                  MeshVertexConstants& out) {
   const Mat4 w = MeshLoad(draw.GetWorldMatrix());
   const Mat4 vw = MeshMultiply(MeshLoad(render.GetViewMatrix()), w);
   const Mat4 pvw = MeshMultiply(MeshLoad(render.GetProjectionMatrix()), vw);
