@@ -277,6 +277,16 @@ class IGraphEngine : public IInterface {
   // for the specular option.
   virtual bool SetShader3D(const IRenderParam* render, const IDrawParam* draw,
                            const IShaderParam* shader) = 0;
+  // A number that changes with every 3D or filter set-up and every reset of the shader state.
+  virtual uint64_t GetShader3DStamp() const { return 0; }
+  // A mesh draw that differs from the last set-up only in its world matrix: the caller promises
+  // that the draw's other values, the scene's and the wanted shader are those of the set-up after
+  // which GetShader3DStamp() answered `stamp`. Only what follows the world matrix is made again.
+  // False (nothing set) when the engine cannot take the short way; SetShader3D then does it all.
+  virtual bool SetShader3DWorld(const IRenderParam*, const IDrawParam*, const IShaderParam*,
+                                uint64_t) {
+    return false;
+  }
   // Full-screen filter passes over quads laid out like the transformed sprites (the source at
   // stage 0). Blur: `taps` samples along x (horizontal) or y over width x height; g and w pick the
   // weighting variants.

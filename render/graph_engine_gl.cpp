@@ -973,6 +973,26 @@ bool CGraphEngine::SetShader3D(const IRenderParam* render, const IDrawParam* dra
   return true;
 }
 
+uint64_t CGraphEngine::GetShader3DStamp() const {
+  return shaderManager_ != nullptr ? shaderManager_->GetSetupStamp() : 0;
+}
+
+bool CGraphEngine::SetShader3DWorld(const IRenderParam* render, const IDrawParam* draw,
+                                    const IShaderParam* shader, uint64_t stamp) {
+  if (render == nullptr || draw == nullptr || shader == nullptr || shaderManager_ == nullptr) {
+    return false;
+  }
+  const bool specular = shader->GetSpecularMode();
+  if (specular && specularTable_.GetTexture() == nullptr) return false;
+  if (!shaderManager_->SetMeshWorld(*render, *draw, *shader, alphaTest_, alphaReference_,
+                                    specularTable_.GetPower(), stamp)) {
+    return false;
+  }
+  ITexture* table = specularTable_.GetTexture();
+  if (specular && table != nullptr) return table->Bind(7, kFilterLinear, 0, true);
+  return true;
+}
+
 bool CGraphEngine::SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
                                  int32_t height) {
   return EnsureShaderManager() &&

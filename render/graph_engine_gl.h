@@ -101,6 +101,9 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   bool SetCullMode(int32_t mode) override;
   bool SetShader3D(const IRenderParam* render, const IDrawParam* draw,
                    const IShaderParam* shader) override;
+  uint64_t GetShader3DStamp() const override;
+  bool SetShader3DWorld(const IRenderParam* render, const IDrawParam* draw,
+                        const IShaderParam* shader, uint64_t stamp) override;
   bool SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
                      int32_t height) override;
   bool SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width,

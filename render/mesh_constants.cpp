@@ -89,11 +89,11 @@ bool MeshPutBones(const IDrawParam& draw, std::array<float, N>& out, size_t firs
   return true;
 }
 
-}  // namespace
-
-bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
-                        const IShaderParam& shader, MeshVertexConstants& out) {
-  std::fill(out.begin(), out.begin() + kMeshBoneSlotsAt, 0.0f);
+// The matrices of the vertex head (see MakeMeshVertexMatrices), inlined into the head.
+[[gnu::always_inline]] inline bool PutMeshMatrices(const IRenderParam& render,
+                                                  const IDrawParam& draw,
+                                                  const IShaderParam& shader,
+                                                  MeshVertexConstants& out) {
   const Mat4 w = MeshLoad(draw.GetWorldMatrix());
   const Mat4 vw = MeshMultiply(MeshLoad(render.GetViewMatrix()), w);
   const Mat4 pvw = MeshMultiply(MeshLoad(render.GetProjectionMatrix()), vw);
@@ -107,6 +107,27 @@ bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
   } else {
     MeshPut(out, 48, MeshIdentity());
   }
+  const int32_t target_w = render.GetScreenWidth(), target_h = render.GetScreenHeight();
+  Mat4 t = MeshIdentity();
+  t.m[0] = 0.5f;
+  t.m[5] = -0.5f;
+  t.m[3] = target_w == 0 ? 0.5f : 0.5f + 0.5f / float(target_w);
+  t.m[7] = target_h == 0 ? 0.5f : 0.5f + 0.5f / float(target_h);
+  MeshPut(out, 104, MeshMultiply(t, pvw));
+  return true;
+}
+
+}  // namespace
+
+bool MakeMeshVertexMatrices(const IRenderParam& render, const IDrawParam& draw,
+                            const IShaderParam& shader, MeshVertexConstants& out) {
+  return PutMeshMatrices(render, draw, shader, out);
+}
+
+bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
+                        const IShaderParam& shader, MeshVertexConstants& out) {
+  std::fill(out.begin(), out.begin() + kMeshBoneSlotsAt, 0.0f);
+  if (!PutMeshMatrices(render, draw, shader, out)) return false;
   if (shader.GetEdge()) {
     out[64] = render.GetEdgeColorR();
     out[65] = render.GetEdgeColorG();
@@ -146,13 +167,6 @@ bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
   out[97] = -(a + b);
   out[100] = draw.GetMeshFactorA();
   out[101] = draw.GetMeshFactorB();
-  const int32_t target_w = render.GetScreenWidth(), target_h = render.GetScreenHeight();
-  Mat4 t = MeshIdentity();
-  t.m[0] = 0.5f;
-  t.m[5] = -0.5f;
-  t.m[3] = target_w == 0 ? 0.5f : 0.5f + 0.5f / float(target_w);
-  t.m[7] = target_h == 0 ? 0.5f : 0.5f + 0.5f / float(target_h);
-  MeshPut(out, 104, MeshMultiply(t, pvw));
   out[120] = render.GetSceneValueA();
   out[121] = render.GetFarClip();
   out[122] = render.GetSceneValueB();

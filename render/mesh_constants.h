@@ -29,6 +29,11 @@ bool MakeMeshVertexConstants(const IRenderParam& render, const IDrawParam& draw,
 // are; false when shadow mode is on without a shadow light.
 bool MakeMeshVertexHead(const IRenderParam& render, const IDrawParam& draw,
                         const IShaderParam& shader, MeshVertexConstants& out);
+// Only the floats of the head that follow the world matrix: the world, view-world and
+// projection-view-world matrices, the shadow light's (or the identity) and the screen-texture
+// matrix; false when shadow mode is on without a shadow light.
+bool MakeMeshVertexMatrices(const IRenderParam& render, const IDrawParam& draw,
+                            const IShaderParam& shader, MeshVertexConstants& out);
 // alpha_reference is the alpha test's reference as a fraction (0 to 1); specularPower the
 // specular table's power.
 void MakeMeshPixelConstants(const IRenderParam& render, const IDrawParam& draw,

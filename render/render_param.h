@@ -206,6 +206,9 @@ class CDrawParam final : public IDrawParam {
   CDrawParam();
 
   void SetWorldMatrix(const float* matrix);
+  // Every value but the world matrix bit for bit the same (another zero or NaN is a change); the
+  // bone lists count only with skinning on.
+  bool SameExceptWorld(const CDrawParam& other) const;
 
   const float* GetWorldMatrix() const override { return worldMatrix; }
   const IMatrixList* GetBoneMatrices() const override { return boneMatrices; }
@@ -301,6 +304,7 @@ class CRenderParam final : public IRenderParam {
   void SetShadowParam(const CRenderShadowParam& shadow);
   // Takes a reference on the new block (null: none) and releases the old one.
   void SetLightParamList(CLightParamList* list);
+  const CLightParamList* GetLightParamList() const { return lightParams_.get(); }
 
   float GetEyeX() const override { return eye[0]; }
   float GetEyeY() const override { return eye[1]; }

@@ -2,6 +2,8 @@
 #include "render/detail/shader_manager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "foundation/debug_output.h"
@@ -102,8 +104,22 @@ Shader* GetCachedShader(std::map<uint32_t, common::Ref<Shader>>& cache, std::set
 
 }  // namespace
 
+namespace {
+
+// Each manager's stamps start at a base of their own.
+uint64_t NextStampBase() {
+  static std::atomic<uint64_t> managers{0};
+  return (managers.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
+bool SameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+}  // namespace
+
 CShaderManager::CShaderManager(CGraphEngine* engine, void* module, bool debugMode)
-    : engine_(engine), module_(module) {
+    : engine_(engine), module_(module), setups_(NextStampBase()) {
   // The driver is our compiler: no compiler module is looked for or loaded.
   compilerAvailable_ = debugMode && filesystem::IsExistFolder(GetShaderFolder());
 }
@@ -139,6 +155,7 @@ void CShaderManager::ReleaseCurrent() {
 }
 
 void CShaderManager::Clear() {
+  NextSetup();
   ReleaseCurrent();
   key_.Reset();
   keyPacked_ = key_.GetPackedKey();
@@ -152,6 +169,7 @@ void CShaderManager::Clear() {
 }
 
 void CShaderManager::ResetShaderState() {
+  NextSetup();
   ReleaseCurrent();
   key_.Reset();
   keyPacked_ = key_.GetPackedKey();
@@ -327,6 +345,7 @@ bool CShaderManager::SelectPair(const IShaderParam& param, bool alphaTest) {
 bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam& draw,
                                    const IShaderParam& shader, bool alphaTest, float alphaReference,
                                    float specularPower) {
+  NextSetup();
   // A reset key matches a pass without options: without a current pair it selects too.
   const bool selected = currentVertex_ != nullptr && currentPixel_ != nullptr;
   // Most draws follow one with the same key: packed, the compare is one of two numbers.
@@ -374,11 +393,47 @@ bool CShaderManager::SetMeshShader(const IRenderParam& render, const IDrawParam&
   // Without skinning the bone slots stay zero: only the part before them can change.
   const uint32_t used =
       skinning ? UINT32_MAX : uint32_t(graphengine::kMeshBoneSlotsAt * sizeof(float));
-  return vertex_buffer.Update(vertex.data(), used) && pixel_buffer.Update(pixel.data()) &&
-         vertex_buffer.BindVS() && pixel_buffer.BindPS();
+  if (!vertex_buffer.Update(vertex.data(), used) || !pixel_buffer.Update(pixel.data()) ||
+      !vertex_buffer.BindVS() || !pixel_buffer.BindPS()) {
+    return false;
+  }
+  meshReusable_ = !skinning;
+  meshAlphaReference_ = alphaReference;
+  meshSpecularPower_ = specularPower;
+  return true;
+}
+
+bool CShaderManager::SetMeshWorld(const IRenderParam& render, const IDrawParam& draw,
+                                  const IShaderParam& shader, bool alphaTest, float alphaReference,
+                                  float specularPower, uint64_t stamp) {
+  if (stamp != setups_ || !meshReusable_ || currentVertex_ == nullptr ||
+      currentPixel_ == nullptr || key_.alphaTest != alphaTest ||
+      !SameBits(alphaReference, meshAlphaReference_) ||
+      !SameBits(specularPower, meshSpecularPower_) || shader.GetVertexOperation() ||
+      shader.GetPassType() == graphengine::kPassShadowMap) {
+    return false;
+  }
+  // The renderer forgets its current shaders at frame start and on unbinding: set them again.
+  if (!currentVertex_->Apply() || !currentPixel_->Apply()) return false;
+  // The bone slots are zero (the last set-up had no skinning) and the pixel constants are the
+  // last set-up's: only the matrices change.
+  if (!graphengine::MakeMeshVertexMatrices(render, draw, shader, meshVertex_)) {
+    NextSetup();
+    return false;
+  }
+  CConstantBuffer& vertex_buffer = constantBuffers_[kMeshVertexConstants];
+  CConstantBuffer& pixel_buffer = constantBuffers_[kMeshPixelConstants];
+  const uint32_t used = uint32_t(graphengine::kMeshBoneSlotsAt * sizeof(float));
+  if (!vertex_buffer.Update(meshVertex_.data(), used) || !vertex_buffer.BindVS() ||
+      !pixel_buffer.BindPS()) {
+    NextSetup();
+    return false;
+  }
+  return true;
 }
 
 bool CShaderManager::SetFilterKey(const graphengine::CShaderParam& key) {
+  NextSetup();
   const bool selected = currentVertex_ != nullptr && currentPixel_ != nullptr;
   if (!selected || key.IsDifferent(key_)) {
     if (!SelectPair(key, false)) return false;

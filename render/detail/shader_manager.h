@@ -64,6 +64,16 @@ class CShaderManager {
   // uploaded and bound.
   bool SetMeshShader(const IRenderParam& render, const IDrawParam& draw, const IShaderParam& shader,
                      bool alphaTest, float alphaReference, float specularPower);
+  // A mesh draw whose shader, scene values and draw values other than its world matrix are those
+  // of the last set-up, made when GetSetupStamp() answered `stamp`: only the constants that follow
+  // the world matrix are made and sent. False, with nothing changed, when another set-up or reset
+  // came between, when the alpha test, its reference or the specular power differ, or for skinned
+  // and shadow-map draws: the caller then sets the draw up in full.
+  bool SetMeshWorld(const IRenderParam& render, const IDrawParam& draw, const IShaderParam& shader,
+                    bool alphaTest, float alphaReference, float specularPower, uint64_t stamp);
+  // Changes with every set-up of shaders or constants, every reset and every clear; never the same
+  // in two managers.
+  uint64_t GetSetupStamp() const { return setups_; }
   bool SetBlurFilter(bool g, bool w, int32_t taps, bool horizontal, int32_t width, int32_t height);
   bool SetDepthOfFieldFilter(float f1, float f2, float f3, float f4, float width, float height);
   bool SetSSAOFilter(int32_t w1, int32_t h1, float fov, const std::array<float, 8>& s, int32_t w2,
@@ -128,6 +138,16 @@ class CShaderManager {
   // before the bone slots, which hold zeros unless `meshBonesWritten_`.
   graphengine::MeshVertexConstants meshVertex_{};
   bool meshBonesWritten_ = false;
+  uint64_t setups_;
+  // What the last set-up, when it was a mesh draw without skinning, made its constants with.
+  bool meshReusable_ = false;
+  float meshAlphaReference_ = 0.0f;
+  float meshSpecularPower_ = 0.0f;
+  // Marks a new set-up: the constants and shaders are no longer those a stamp was read for.
+  void NextSetup() {
+    ++setups_;
+    meshReusable_ = false;
+  }
 };
 
 }  // namespace graphengined3d11

@@ -1,7 +1,10 @@
 // The renderer and its shader holder (see renderer.h).
 #include "engine3d/motion_render/renderer/renderer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "render/graph_engine.h"
 #include "render/scene_shader_param.h"
@@ -31,9 +34,6 @@ bool CShader::ResetRenderState() {
 }
 
 bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
-  const int32_t f =
-      FallBackFilterLevel(render.GetTextureFilter(), graph_->IsAnisotropicFilterSupported(),
-                          graph_->GetMaxAnisotropy());
   const struct {
     ITexture* texture;
     bool address;
@@ -44,19 +44,80 @@ bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
       {draw.GetOverlayTexture1(), draw.GetOverlay1AddressFlag()},
       {draw.GetOverlayTexture2(), draw.GetOverlay2AddressFlag()},
   };
+  // The filter level is worked out for the first texture.
+  int32_t f = 0;
+  bool filterKnown = false;
   for (int32_t stage = 0; stage < 5; ++stage) {
     if (stages[stage].texture == nullptr) continue;
+    if (!filterKnown) {
+      filterKnown = true;
+      f = FallBackFilterLevel(render.GetTextureFilter(), graph_->IsAnisotropicFilterSupported(),
+                              graph_->GetMaxAnisotropy());
+    }
     if (!stages[stage].texture->Bind(stage, f, 0, stages[stage].address)) return false;
   }
   return true;
 }
 
+void CShader::ReadSceneInputs(const CRenderParam& r, const CRenderConfig& config,
+                              SceneInputs& out) {
+  // Zeroed first, so that the padding compares too.
+  std::memset(&out, 0, sizeof(out));
+  std::copy(r.eye, r.eye + 3, out.eye);
+  out.nearClip = r.nearClip;
+  out.farClip = r.farClip;
+  out.textureFilter = r.textureFilter;
+  out.fogMode = r.fogMode;
+  out.zMapTexture = r.zMapTexture;
+  out.zMapWidth = r.zMapWidth;
+  out.zMapHeight = r.zMapHeight;
+  out.lighting = r.lighting;
+  out.lightMap = r.lightMap;
+  out.specular = r.specular;
+  out.softFogEdge = r.softFogEdge;
+  out.softFogEdgeRange = r.softFogEdgeRange;
+  out.edgePass = r.edgePass ? 1 : 0;
+  out.sceneValueA = r.sceneValueA;
+  out.sceneValueB = r.sceneValueB;
+  std::copy(r.edgeColor, r.edgeColor + 3, out.edgeColor);
+  out.screenWidth = r.screenWidth;
+  out.screenHeight = r.screenHeight;
+  out.shadow = r.shadow ? 1 : 0;
+  out.sceneValueC = r.sceneValueC;
+  out.debugMode = r.debugMode;
+  out.shadowLights = r.shadowList.empty() ? 0 : 1;
+  out.shadingLevel = config.ShadingLevel;
+  out.bumpTechnique = config.BumpTechnique;
+  out.lights = r.GetLightParamList();
+  out.lightGeneration = out.lights != nullptr ? out.lights->Generation() : 0;
+}
+
 bool CShader::Draw(const IDrawParam& draw, const IRenderParam& render,
                    const CRenderConfig& config) {
   if (graph_ == nullptr) return false;
-  CShaderParam selection;
-  if (!selection.Setup(draw, render, config, level3Capable_)) return false;
-  if (!graph_->SetShader3D(&render, &draw, &selection)) return false;
+  // Draw records of our own type (whose bump texture, read for its alpha, is not kept) and the
+  // renderer's scene record can be compared with the last draw's.
+  const CDrawParam* record =
+      typeid(draw) == typeid(CDrawParam) ? static_cast<const CDrawParam*>(&draw) : nullptr;
+  const CRenderParam* scene =
+      typeid(render) == typeid(CRenderParam) ? static_cast<const CRenderParam*>(&render) : nullptr;
+  const bool comparable = record != nullptr && scene != nullptr && !record->skinned && !record->bump;
+  SceneInputs inputs;
+  if (comparable) ReadSceneInputs(*scene, config, inputs);
+  const bool same = comparable && lastValid_ && record->SameExceptWorld(lastDraw_) &&
+                    std::memcmp(&inputs, &lastScene_, sizeof(inputs)) == 0;
+  if (!same || !graph_->SetShader3DWorld(&render, &draw, &lastSelection_, lastStamp_)) {
+    lastValid_ = false;
+    if (!lastSelection_.Setup(draw, render, config, level3Capable_)) return false;
+    if (!graph_->SetShader3D(&render, &draw, &lastSelection_)) return false;
+    if (comparable) {
+      lastDraw_ = *record;
+      lastScene_ = inputs;
+      lastValid_ = true;
+    }
+  }
+  lastStamp_ = graph_->GetShader3DStamp();
+  const CShaderParam& selection = lastSelection_;
   if (!BindTextures(draw, render)) return false;
   if (selection.SoftFogEdge) {
     ITexture* depth = render.GetZMapTexture();

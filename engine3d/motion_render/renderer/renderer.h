@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "render/render_param.h"
+#include "render/scene_shader_param.h"
 
 class IGraphEngine;
 
@@ -35,8 +36,34 @@ class CShader {
   bool IsLevel3Capable() const { return level3Capable_; }
 
  private:
+  // The scene values a draw's set-up reads, but for the view and projection matrices and the
+  // shadow light's matrix (read again with every world matrix).
+  struct SceneInputs {
+    float eye[3], nearClip, farClip;
+    int32_t textureFilter, fogMode;
+    ITexture* zMapTexture;
+    int32_t zMapWidth, zMapHeight, lighting, lightMap, specular, softFogEdge;
+    float softFogEdgeRange;
+    int32_t edgePass;
+    float sceneValueA, sceneValueB, edgeColor[3];
+    int32_t screenWidth, screenHeight, shadow;
+    float sceneValueC;
+    int32_t debugMode, shadowLights, shadingLevel, bumpTechnique;
+    const CLightParamList* lights;
+    uint32_t lightGeneration;
+  };
+  static void ReadSceneInputs(const CRenderParam& render, const CRenderConfig& config,
+                              SceneInputs& out);
+
   IGraphEngine* graph_;
   bool level3Capable_ = false;
+  // The last draw set up in full, while the graph engine's stamp says nothing came after it: a
+  // draw that differs from it only in its world matrix keeps its shader and constants.
+  bool lastValid_ = false;
+  uint64_t lastStamp_ = 0;
+  CDrawParam lastDraw_;
+  SceneInputs lastScene_{};
+  CShaderParam lastSelection_;
 };
 
 class CRenderer {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine3d/core/math3d.h"
@@ -372,6 +374,138 @@ TEST_F(RenderPassesGL, DepthOfFieldKeepsTheFocusAndSpreadsTheRest) {
   EXPECT_EQ(sharp >> 8, 0xFF0000u);
   const int32_t change = std::abs(Channel(soft, 24) - 255) + Channel(soft, 16) + Channel(soft, 8);
   EXPECT_GT(change, 30) << std::hex << soft;
+}
+
+// ---- draws in a row through one renderer
+
+// Two squares drawn one after the other through one renderer with the same shader, the second
+// moved right and differing from the first in one value of its draw, of the scene or of the graph
+// engine. The pair shows each square as it shows when drawn alone by a renderer of its own,
+// whatever way the renderer sets the second draw up.
+TEST_F(RenderPassesGL, DrawsInARowShowTheirOwnValues) {
+  constexpr int32_t kSize = 32;
+  Start(kSize, kSize, kSize, kSize);
+  if (HasFatalFailure()) return;
+  // A square of side 2 facing the camera, grey with half alpha.
+  auto corner = [](float x, float y) {
+    MeshVertex v = Vertex(x, y, 0.0f, 0x80808080u);
+    v.ny = 0.0f;
+    v.nz = -1.0f;
+    return v;
+  };
+  std::vector<MeshVertex> vertices;
+  AddQuad(vertices, corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1));
+  IVertexBuffer* square = engine_->CreateVertexBuffer();
+  ASSERT_TRUE(square->CreateWithData(int32_t(vertices.size()), teskengine::kMeshVertexKinds, 10,
+                                     vertices.data()));
+  auto block = [](std::initializer_list<std::pair<int32_t, float>> values) {
+    auto list = common::AdoptRef(new teskengine::CLightParamList);
+    list->SetValue(8, 0.0f), list->SetValue(9, 0.0f), list->SetValue(10, 1.0f);
+    for (int32_t i = 11; i <= 16; ++i) list->SetValue(i, 0.5f);
+    for (const auto& [index, value] : values) list->SetValue(index, value);
+    return list;
+  };
+  const auto lights = block({});
+  const auto otherLights = block({{12, 0.0f}, {15, 0.0f}});
+
+  struct Setting {
+    teskengine::CDrawParam draw;
+    int32_t alphaReference = 0;  // alpha test off at 0
+  };
+  using Change = std::function<void(Setting&, teskengine::CRenderer&)>;
+  const auto lit = [&](Setting& s, teskengine::CRenderer& r) {
+    s.draw.lighting = true;
+    r.renderParam().lighting = 1;
+    r.renderParam().SetLightParamList(lights.get());
+  };
+  const struct {
+    const char* what;
+    Change both;    // applied before the first draw
+    Change second;  // applied after it, before the second
+  } cases[] = {
+      {"only the world matrix", nullptr, nullptr},
+      {"the multiply colour", nullptr,
+       [](Setting& s, teskengine::CRenderer&) { s.draw.mulColor[1] = 0.0f; }},
+      {"the add colour", nullptr,
+       [](Setting& s, teskengine::CRenderer&) { s.draw.addColor[2] = 0.5f; }},
+      {"the multiply alpha under the alpha test",
+       [](Setting& s, teskengine::CRenderer&) { s.alphaReference = 0x20; },
+       [](Setting& s, teskengine::CRenderer&) { s.draw.mulAlpha = 0.1f; }},
+      {"the alpha test's reference",
+       [](Setting& s, teskengine::CRenderer&) { s.alphaReference = 0x20; },
+       [](Setting& s, teskengine::CRenderer&) { s.alphaReference = 0xC0; }},
+      {"the grayscale amount",
+       [](Setting& s, teskengine::CRenderer&) { s.draw.grayscale = 0.25f; },
+       [](Setting& s, teskengine::CRenderer&) { s.draw.grayscale = 1.0f; }},
+      {"a value of the light block", lit,
+       [&](Setting&, teskengine::CRenderer&) { lights->SetValue(16, 0.0f); }},
+      {"another light block", lit,
+       [&](Setting&, teskengine::CRenderer& r) {
+         r.renderParam().SetLightParamList(otherLights.get());
+       }},
+      {"the scene's lighting switch", lit,
+       [](Setting&, teskengine::CRenderer& r) { r.renderParam().lighting = 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t i = 11; i <= 16; ++i) lights->SetValue(i, 0.5f);
+    // draws: 1 the first square alone, 2 the second alone, 3 both in a row.
+    auto frameOf = [&](int32_t draws, uint64_t* stampChange) {
+      teskengine::CRenderer renderer;
+      EXPECT_TRUE(renderer.Init(engine_));
+      glscene::SetUpScene(renderer, kSize, {0, 0, -5}, {0, 0, 0}, {0, 1, 0});
+      Setting s;
+      if (c.both) c.both(s, renderer);
+      auto drawAt = [&](float x) {
+        const math::Vector3 at{x, 0.0f, 0.0f};
+        math::Matrix world;
+        teskengine::MatrixTranslation(&world, &at);
+        teskengine::CopyMatrixToRecord(world, s.draw.worldMatrix);
+        return engine_->SetAlphaTest(s.alphaReference != 0, s.alphaReference) &&
+               engine_->SetDepthTest(true) && engine_->SetDepthWrite(true) &&
+               engine_->SetCullMode(0) && renderer.SetupDraw(s.draw) && square->Bind() &&
+               square->DrawTriangles(0, 2);
+      };
+      return rendertest::FrameDrawnBy(
+          engine_,
+          [&] {
+            if (!engine_->Clear(0xFF000000u, 1.0f)) return false;
+            if (draws != 2 && !drawAt(-2.5f)) return false;
+            if (c.second) c.second(s, renderer);
+            const uint64_t before = engine_->GetShader3DStamp();
+            const bool drawn = draws == 1 || drawAt(2.5f);
+            if (stampChange != nullptr) *stampChange = engine_->GetShader3DStamp() - before;
+            return drawn && engine_->SetAlphaTest(false, 0);
+          },
+          kSize, kSize);
+    };
+    const rendertest::SurfacePtr first = frameOf(1, nullptr);
+    for (int32_t i = 11; i <= 16; ++i) lights->SetValue(i, 0.5f);
+    const rendertest::SurfacePtr second = frameOf(2, nullptr);
+    for (int32_t i = 11; i <= 16; ++i) lights->SetValue(i, 0.5f);
+    uint64_t stampChange = 1;
+    const rendertest::SurfacePtr both = frameOf(3, &stampChange);
+    ASSERT_TRUE(first && second && both);
+    // The unchanged second square takes the short way (the set-up stamp stays).
+    if (c.second == nullptr) {
+      EXPECT_EQ(stampChange, 0u);
+    }
+    int32_t covered = 0, wrong = 0;
+    std::string firstWrong;
+    for (int32_t y = 0; y < kSize; ++y) {
+      for (int32_t x = 0; x < kSize; ++x) {
+        const uint32_t background = 0x000000FFu;
+        const uint32_t alone =
+            second->Get(x, y) != background ? second->Get(x, y) : first->Get(x, y);
+        covered += alone != background ? 1 : 0;
+        if (both->Get(x, y) == alone) continue;
+        if (wrong++ == 0) firstWrong = std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "first at pixel " << firstWrong;
+    EXPECT_GT(covered, 0);
+  }
+  square->Release();
 }
 
 }  // namespace
