@@ -34,7 +34,9 @@ size_t PointerSlot(const ISurface* surface, size_t mask) {
 }
 
 // The log2 of the power of two at or above v (v at least 1).
-int SideLog2(int32_t v) { return std::bit_width(uint32_t(v - 1)); }
+int SideLog2(int32_t v) {
+  return std::bit_width(uint32_t(v - 1));
+}
 
 // An atlas that is used at all mostly takes dozens to a hundred or so surfaces: room for them
 // at the first placement, so that the records and the table seldom move.
@@ -43,37 +45,36 @@ constexpr size_t kFirstPlacedRoom = 128;
 }  // namespace
 
 int32_t CCombineSurface::FindPlaced(const ISurface* surface) const {
-  if (placedSlots_.empty()) return -1;
-  const size_t mask = placedSlots_.size() - 1;
-  for (size_t at = PointerSlot(surface, mask); placedSlots_[at].surface != nullptr;
-       at = (at + 1) & mask) {
-    if (placedSlots_[at].surface == surface) return int32_t(placedSlots_[at].index);
+  if (slotSurfaces_.empty()) return -1;
+  for (size_t at = PointerSlot(surface, slotMask_); slotSurfaces_[at] != nullptr;
+       at = (at + 1) & slotMask_) {
+    if (slotSurfaces_[at] == surface) return int32_t(slotIndices_[at]);
   }
   return -1;
 }
 
 void CCombineSurface::GrowPlacedSlots() {
   // Twice the room, the placed surfaces entered again in order.
-  const size_t room = std::max(2 * kFirstPlacedRoom, placedSlots_.size() * 2);
-  placedSlots_.clear();
-  placedSlots_.resize(room);  // all free
-  const size_t mask = placedSlots_.size() - 1;
+  const size_t room = std::max(2 * kFirstPlacedRoom, slotSurfaces_.size() * 2);
+  slotSurfaces_.assign(room, nullptr);
+  slotIndices_.resize(room);
+  slotMask_ = room - 1;
   for (size_t i = 0; i < placed_.size(); ++i) {
     const ISurface* surface = placed_[i].surface.get();
-    size_t at = PointerSlot(surface, mask);
-    while (placedSlots_[at].surface != nullptr) at = (at + 1) & mask;
-    placedSlots_[at] = {surface, uint32_t(i)};
+    size_t at = PointerSlot(surface, slotMask_);
+    while (slotSurfaces_[at] != nullptr) at = (at + 1) & slotMask_;
+    slotSurfaces_[at] = surface;
+    slotIndices_[at] = uint32_t(i);
   }
-  slotsLeft_ = uint32_t(placedSlots_.size() / 2 - placed_.size());
-  slotMask_ = mask;
+  slotsLeft_ = uint32_t(room / 2 - placed_.size());
 }
 
-inline CCombineSurface::Slot& CCombineSurface::SlotFor(const ISurface* surface) {
+inline size_t CCombineSurface::SlotFor(const ISurface* surface) {
   if (slotsLeft_ == 0) GrowPlacedSlots();
-  Slot* slots = placedSlots_.data();
+  const ISurface* const* slots = slotSurfaces_.data();
   size_t at = PointerSlot(surface, slotMask_);
-  while (slots[at].surface != nullptr && slots[at].surface != surface) at = (at + 1) & slotMask_;
-  return slots[at];
+  while (slots[at] != nullptr && slots[at] != surface) at = (at + 1) & slotMask_;
+  return at;
 }
 
 const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface) const {
@@ -106,8 +107,8 @@ inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
   // A full square atlas answers before the lookup below: a list tries every atlas in turn.
   const uint32_t fitting = sidesFree_ & (~0u << need);
   if (fitting == 0) return false;
-  Slot& slot = SlotFor(surface);
-  if (slot.surface != nullptr) return false;
+  const size_t slot = SlotFor(surface);
+  if (slotSurfaces_[slot] != nullptr) return false;
   // The reference is taken before the placement's own writes: a locked change of the count
   // waits until every write before it has landed.
   common::Ref<ISurface> held = common::RetainRef(surface);
@@ -117,9 +118,9 @@ inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
   const int side = std::countr_zero(fitting);
   SideQueue& taken = sides_[size_t(side)];
   const uint32_t quarter = taken.next;  // 0 to 3
-  const uint64_t corner = taken.corner + (uint64_t(quarter & 1u) << side) +
-                          (uint64_t(quarter >> 1) << (32 + side));
-  taken.next = uint8_t(quarter + 1);
+  const uint64_t corner =
+      taken.corner + (uint64_t(quarter & 1u) << side) + (uint64_t(quarter >> 1) << (32 + side));
+  taken.next = uint16_t(quarter + 1);
   const uint32_t emptied = uint32_t(quarter + 1 == taken.end) << side;
   const uint32_t passed = (1u << side) - (1u << need);
   sidesFree_ = (sidesFree_ & ~emptied) | passed;
@@ -130,7 +131,7 @@ inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
     sides_[size_t(k)] = {corner, order++, 1, 4};
   }
   queued_ = order;
-  slot = {surface, uint32_t(placed_.size())};
+  Enter(slot, surface);
   const int32_t placedSide = int32_t(1) << need;
   Append(std::move(held),
          common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide),
@@ -138,12 +139,11 @@ inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
   return true;
 }
 
-bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height,
-                                  uint32_t kind) {
-  Slot& slot = SlotFor(surface);
+bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind) {
+  const size_t slot = SlotFor(surface);
   common::CRect rect;
-  if (slot.surface != nullptr || !TakeFree(width, height, rect)) return false;
-  slot = {surface, uint32_t(placed_.size())};
+  if (slotSurfaces_[slot] != nullptr || !TakeFree(width, height, rect)) return false;
+  Enter(slot, surface);
   Append(common::RetainRef(surface), rect, kind);
   return true;
 }
@@ -276,15 +276,18 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   const uint32_t fitting = ~((1u << need) - 1u);
   // A square atlas without a free square of some side never gets one again (halving only adds
   // smaller ones): the leading atlases known to be so for this side are passed over at once.
+  const size_t count = freeSides_.size();
   size_t i = passed_[size_t(need)];
-  while (i < freeSides_.size() && (freeSides_[i] & fitting) == 0) ++i;
+  while (i < count && (freeSides_[i] & fitting) == 0) ++i;
   passed_[size_t(need)] = i;
-  for (; i < freeSides_.size(); ++i) {
-    if ((freeSides_[i] & fitting) == 0) continue;
-    if (atlases_[i]->Place(surface, traits, need)) {
-      freeSides_[i] = atlases_[i]->GetFreeSideMask();
+  while (i < count) {
+    CCombineSurface& atlas = *atlases_[i];
+    if (atlas.Place(surface, traits, need)) {
+      freeSides_[i] = atlas.GetFreeSideMask();
       return true;
     }
+    do ++i;
+    while (i < count && (freeSides_[i] & fitting) == 0);
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
   if (!atlas->Place(surface, traits, need)) return false;

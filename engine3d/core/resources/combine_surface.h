@@ -110,20 +110,21 @@ class CCombineSurface {
     // is one addition.
     uint64_t corner;
     uint32_t order;
-    uint8_t next, end;
+    // Not bytes: a byte store may alias anything, so that every value held in a register would
+    // be read again after it.
+    uint16_t next, end;
   };
   static uint64_t Corner(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) | uint64_t(y) << 32; }
-  // A placed surface by its pointer: the index in placed_ of the surface.
-  struct Slot {
-    const ISurface* surface;  // null: a free slot
-    uint32_t index;
-  };
   // The index in placed_ of the surface, or -1.
   int32_t FindPlaced(const ISurface* surface) const;
   // The slot that holds the surface, or else the free slot where it is to be entered; the
   // table has room for one more.
-  Slot& SlotFor(const ISurface* surface);
+  size_t SlotFor(const ISurface* surface);
   void GrowPlacedSlots();
+  void Enter(size_t slot, const ISurface* surface) {
+    slotSurfaces_[slot] = surface;
+    slotIndices_[slot] = uint32_t(placed_.size());
+  }
   // The placed record, the reference taken already.
   void Append(common::Ref<ISurface>&& surface, const common::CRect& rect, uint32_t kind);
 
@@ -144,10 +145,12 @@ class CCombineSurface {
   uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
   uint32_t queued_ = 0;     // the order of the next quarters queued
   // Placed surfaces by pointer: open addressing, at most half full; `slotsLeft_` more can be
-  // entered before it grows.
+  // entered before it grows. Each slot the surface (null when free) and its index in placed_,
+  // the surfaces apart so that a probe reads only them.
   uint32_t slotsLeft_ = 0;
   size_t slotMask_ = 0;  // the table's size - 1
-  std::vector<Slot> placedSlots_;
+  std::vector<const ISurface*> slotSurfaces_;
+  std::vector<uint32_t> slotIndices_;
   std::vector<CRegistedSurface> placed_;
   std::array<SideQueue, 32> sides_{};
   std::vector<common::CRect> free_;
