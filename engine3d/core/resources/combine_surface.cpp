@@ -69,7 +69,7 @@ void CCombineSurface::GrowPlacedSlots() {
   slotsLeft_ = uint32_t(room / 2 - placed_.size());
 }
 
-inline size_t CCombineSurface::SlotFor(const ISurface* surface) {
+[[gnu::always_inline]] inline size_t CCombineSurface::SlotFor(const ISurface* surface) {
   if (slotsLeft_ == 0) GrowPlacedSlots();
   const ISurface* const* slots = slotSurfaces_.data();
   size_t at = PointerSlot(surface, slotMask_);
@@ -83,8 +83,9 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   return index >= 0 ? &placed_[size_t(index)] : nullptr;
 }
 
-inline void CCombineSurface::Append(common::Ref<ISurface>&& surface, const common::CRect& rect,
-                                    uint32_t kind) {
+[[gnu::always_inline]] inline void CCombineSurface::Append(common::Ref<ISurface>&& surface,
+                                                           const common::CRect& rect,
+                                                           uint32_t kind) {
   if (kind_ == kNoKind) {
     kind_ = kind;
     placed_.reserve(kFirstPlacedRoom);
@@ -93,7 +94,7 @@ inline void CCombineSurface::Append(common::Ref<ISurface>&& surface, const commo
   placed_.emplace_back(std::move(surface), rect);
 }
 
-inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
+[[gnu::always_inline]] inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
   const int32_t width = surface->GetWidth(), height = surface->GetHeight();
   const uint32_t kind = (surface->HasPixel() ? 1u : 0u) | (surface->HasAlpha() ? 2u : 0u);
   return {width, height, kind};
