@@ -17,10 +17,6 @@ int32_t RoundUpToPowerOfTwo(int32_t v) {
 
 }  // namespace
 
-CCombineSurface::CRegistedSurface::CRegistedSurface(ISurface* surface, const common::CRect& rect)
-    : surface(common::RetainRef(surface)), rect(rect) {}
-CCombineSurface::CRegistedSurface::~CRegistedSurface() = default;
-
 CCombineSurface::CCombineSurface(int32_t width, int32_t height)
     : width_(width),
       height_(height),
@@ -37,39 +33,48 @@ size_t PointerSlot(const ISurface* surface, size_t mask) {
   return size_t((bits ^ (bits >> 17)) * 0x9E3779B97F4A7C15ull >> 32) & mask;
 }
 
+// The log2 of the power of two at or above v (v at least 1).
+int SideLog2(int32_t v) {
+  return std::bit_width(uint32_t(v - 1));
+}
+
+// An atlas that is used at all mostly takes dozens to a hundred or so surfaces: room for them
+// at the first placement, so that the records and the table seldom move.
+constexpr size_t kFirstPlacedRoom = 128;
+
 }  // namespace
 
 int32_t CCombineSurface::FindPlaced(const ISurface* surface) const {
-  if (placedSlots_.empty()) return -1;
-  const size_t mask = placedSlots_.size() - 1;
-  for (size_t at = PointerSlot(surface, mask); placedSlots_[at] != 0; at = (at + 1) & mask) {
-    const uint32_t index = placedSlots_[at] - 1;
-    if (placed_[index].surface.get() == surface) return int32_t(index);
+  if (slotSurfaces_.empty()) return -1;
+  for (size_t at = PointerSlot(surface, slotMask_); slotSurfaces_[at] != nullptr;
+       at = (at + 1) & slotMask_) {
+    if (slotSurfaces_[at] == surface) return int32_t(slotIndices_[at]);
   }
   return -1;
 }
 
 void CCombineSurface::GrowPlacedSlots() {
   // Twice the room, the placed surfaces entered again in order.
-  placedSlots_.assign(std::max<size_t>(64, placedSlots_.size() * 2), 0);
-  const size_t mask = placedSlots_.size() - 1;
+  const size_t room = std::max(2 * kFirstPlacedRoom, slotSurfaces_.size() * 2);
+  slotSurfaces_.assign(room, nullptr);
+  slotIndices_.resize(room);
+  slotMask_ = room - 1;
   for (size_t i = 0; i < placed_.size(); ++i) {
-    size_t at = PointerSlot(placed_[i].surface.get(), mask);
-    while (placedSlots_[at] != 0) at = (at + 1) & mask;
-    placedSlots_[at] = uint32_t(i + 1);
+    const ISurface* surface = placed_[i].surface.get();
+    size_t at = PointerSlot(surface, slotMask_);
+    while (slotSurfaces_[at] != nullptr) at = (at + 1) & slotMask_;
+    slotSurfaces_[at] = surface;
+    slotIndices_[at] = uint32_t(i);
   }
+  slotsLeft_ = uint32_t(room / 2 - placed_.size());
 }
 
-inline int32_t CCombineSurface::FindOrSlot(const ISurface* surface, size_t& slot) {
-  if ((placed_.size() + 1) * 2 > placedSlots_.size()) GrowPlacedSlots();
-  const size_t mask = placedSlots_.size() - 1;
-  size_t at = PointerSlot(surface, mask);
-  for (; placedSlots_[at] != 0; at = (at + 1) & mask) {
-    const uint32_t index = placedSlots_[at] - 1;
-    if (placed_[index].surface.get() == surface) return int32_t(index);
-  }
-  slot = at;
-  return -1;
+[[gnu::always_inline]] inline size_t CCombineSurface::SlotFor(const ISurface* surface) {
+  if (slotsLeft_ == 0) GrowPlacedSlots();
+  const ISurface* const* slots = slotSurfaces_.data();
+  size_t at = PointerSlot(surface, slotMask_);
+  while (slots[at] != nullptr && slots[at] != surface) at = (at + 1) & slotMask_;
+  return at;
 }
 
 const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface) const {
@@ -78,60 +83,87 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   return index >= 0 ? &placed_[size_t(index)] : nullptr;
 }
 
+[[gnu::always_inline]] inline void CCombineSurface::Append(common::Ref<ISurface>&& surface,
+                                                           const common::CRect& rect,
+                                                           uint32_t kind) {
+  if (kind_ == kNoKind) {
+    kind_ = kind;
+    placed_.reserve(kFirstPlacedRoom);
+  }
+  --slotsLeft_;
+  placed_.emplace_back(std::move(surface), rect);
+}
+
+[[gnu::always_inline]] inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
+  const int32_t width = surface->GetWidth(), height = surface->GetHeight();
+  const uint32_t kind = (surface->HasPixel() ? 1u : 0u) | (surface->HasAlpha() ? 2u : 0u);
+  return {width, height, kind};
+}
+
+// Placing is the inner step of every mesh merge: kept in one piece where the list calls it.
+[[gnu::always_inline]] inline bool CCombineSurface::Place(ISurface* surface, Traits traits,
+                                                          int need) {
+  if (traits.kind != kind_ && kind_ != kNoKind) return false;
+  if (!bySide_) return PlaceInFree(surface, traits.width, traits.height, traits.kind);
+  // A full square atlas answers before the lookup below: a list tries every atlas in turn.
+  const uint32_t fitting = sidesFree_ & (~0u << need);
+  if (fitting == 0) return false;
+  const size_t slot = SlotFor(surface);
+  if (slotSurfaces_[slot] != nullptr) return false;
+  // The reference is taken before the placement's own writes: a locked change of the count
+  // waits until every write before it has landed.
+  common::Ref<ISurface> held = common::RetainRef(surface);
+  // The oldest square of the smallest side that fits, halved down to the side needed; each side
+  // passed through gets the three other quarters (its queue was empty, or the square would have
+  // come from it), the larger sides first.
+  const int side = std::countr_zero(fitting);
+  SideQueue& taken = sides_[size_t(side)];
+  const uint32_t quarter = taken.next;  // 0 to 3
+  const uint64_t corner =
+      taken.corner + (uint64_t(quarter & 1u) << side) + (uint64_t(quarter >> 1) << (32 + side));
+  taken.next = uint16_t(quarter + 1);
+  const uint32_t emptied = uint32_t(quarter + 1 == taken.end) << side;
+  const uint32_t passed = (1u << side) - (1u << need);
+  sidesFree_ = (sidesFree_ & ~emptied) | passed;
+  uint32_t order = queued_;
+  for (uint32_t bits = passed; bits != 0;) {
+    const int k = 31 - std::countl_zero(bits);
+    bits ^= 1u << k;
+    sides_[size_t(k)] = {corner, order++, 1, 4};
+  }
+  queued_ = order;
+  Enter(slot, surface);
+  const int32_t placedSide = int32_t(1) << need;
+  Append(std::move(held),
+         common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide),
+         traits.kind);
+  return true;
+}
+
+bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind) {
+  const size_t slot = SlotFor(surface);
+  common::CRect rect;
+  if (slotSurfaces_[slot] != nullptr || !TakeFree(width, height, rect)) return false;
+  Enter(slot, surface);
+  Append(common::RetainRef(surface), rect, kind);
+  return true;
+}
+
 bool CCombineSurface::Register(ISurface* surface) {
   if (surface == nullptr) return false;
-  return Register(surface, {surface->GetWidth(), surface->GetHeight(), surface->HasPixel(),
-                            surface->HasAlpha()});
-}
-
-inline void CCombineSurface::TakeSquare(int side, int need, common::CRect& out) {
-  // The oldest square of that side, halved down to the side needed; each side passed through
-  // gets the three other quarters (its queue was empty, or the square would have come from it).
-  SideQueue& taken = sides_[size_t(side)];
-  const int quarter = taken.next++;
-  const int32_t x = taken.x + (quarter & 1 ? int32_t(1) << side : 0);
-  const int32_t y = taken.y + (quarter & 2 ? int32_t(1) << side : 0);
-  if (taken.next == taken.end) sidesFree_ &= ~(1u << side);
-  for (int k = side - 1; k >= need; --k) sides_[size_t(k)] = {x, y, queued_++, 1, 4};
-  sidesFree_ |= ((1u << side) - 1u) & ~((1u << need) - 1u);
-  out = common::CRect(x, y, int32_t(1) << need, int32_t(1) << need);
-}
-
-bool CCombineSurface::Register(ISurface* surface, Traits traits) {
-  if (!placed_.empty() && (traits.hasPixel != hasPixel_ || traits.hasAlpha != hasAlpha_)) {
-    return false;
-  }
+  const Traits traits = TraitsOf(surface);
   const int32_t w = traits.width, h = traits.height;
   // An empty surface has no place to take (its rectangle would overlap a neighbour's); a surface
   // may cover at most half of each side.
-  if (surface == nullptr || w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
-  common::CRect rect;
-  size_t slot = 0;
-  if (bySide_) {
-    // A full square atlas answers before the lookup below: a list tries every atlas in turn.
-    const int need = std::countr_zero(std::bit_ceil(uint32_t(std::max(w, h))));
-    const uint32_t fitting = sidesFree_ & ~((1u << need) - 1u);
-    if (fitting == 0 || FindOrSlot(surface, slot) >= 0) return false;
-    TakeSquare(std::countr_zero(fitting), need, rect);
-  } else {
-    if (FindOrSlot(surface, slot) >= 0 || !TakeFree(w, h, rect)) return false;
-  }
-  if (placed_.empty()) {
-    hasPixel_ = traits.hasPixel;
-    hasAlpha_ = traits.hasAlpha;
-    // An atlas that is used at all mostly takes dozens: room for them at once.
-    placed_.reserve(32);
-  }
-  placedSlots_[slot] = uint32_t(placed_.size() + 1);
-  placed_.emplace_back(surface, rect);
-  return true;
+  if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
+  return Place(surface, traits, SideLog2(std::max(w, h)));
 }
 
 void CCombineSurface::AddFree(const common::CRect& rect) {
   if (bySide_) {
     // The whole atlas: the one square of its side's queue.
     const int k = std::countr_zero(uint32_t(rect.width));
-    sides_[size_t(k)] = {rect.x, rect.y, queued_++, 0, 1};
+    sides_[size_t(k)] = {Corner(rect.x, rect.y), queued_++, 0, 1};
     sidesFree_ |= 1u << k;
   } else {
     free_.push_back(rect);
@@ -156,8 +188,9 @@ std::vector<common::CRect> CCombineSurface::GetFreeRects() const {
   for (const int k : queues) {
     const SideQueue& queue = sides_[size_t(k)];
     const int32_t side = int32_t(1) << k;
+    const int32_t x = int32_t(uint32_t(queue.corner)), y = int32_t(queue.corner >> 32);
     for (int i = queue.next; i < queue.end; ++i) {
-      out.emplace_back(queue.x + (i & 1 ? side : 0), queue.y + (i & 2 ? side : 0), side, side);
+      out.emplace_back(x + (i & 1 ? side : 0), y + (i & 2 ? side : 0), side, side);
     }
   }
   return out;
@@ -211,10 +244,14 @@ bool CCombineSurface::GetUVTransform(ISurface* surface, float& uScale, float& uO
 }
 
 ISurface* CCombineSurface::CreateSurface(ICanvasMaker* maker, IGraph* graph) const {
-  if (maker == nullptr || graph == nullptr || (!hasPixel_ && !hasAlpha_)) return nullptr;
-  ISurface* made = hasPixel_ && hasAlpha_ ? maker->CreateSurface(width_, height_, 32)
-                   : hasPixel_            ? maker->CreatePixelSurface(width_, height_, 32)
-                                          : maker->CreateAlphaSurface(width_, height_);
+  const bool hasPixel = kind_ != kNoKind && (kind_ & 1u) != 0;
+  const bool hasAlpha = kind_ != kNoKind && (kind_ & 2u) != 0;
+  if (maker == nullptr || graph == nullptr || (!hasPixel && !hasAlpha)) {
+    return nullptr;
+  }
+  ISurface* made = hasPixel && hasAlpha ? maker->CreateSurface(width_, height_, 32)
+                   : hasPixel           ? maker->CreatePixelSurface(width_, height_, 32)
+                                        : maker->CreateAlphaSurface(width_, height_);
   if (made == nullptr) return nullptr;
   graph->Fill(made, 0, 0, width_, height_, 0, 0, 0, 0);
   for (const CRegistedSurface& placed : placed_) {
@@ -228,32 +265,33 @@ ISurface* CCombineSurface::CreateSurface(ICanvasMaker* maker, IGraph* graph) con
 bool CCombineSurfaceList::Add(ISurface* surface) {
   if (surface == nullptr) return false;
   // The surface is asked its size and flags once, not once for every atlas tried.
-  const CCombineSurface::Traits traits{surface->GetWidth(), surface->GetHeight(),
-                                       surface->HasPixel(), surface->HasAlpha()};
+  const CCombineSurface::Traits traits = CCombineSurface::TraitsOf(surface);
   // Past half a side of the list's size (or empty) no atlas of the list takes it, nor a new one.
-  if (traits.width < 1 || traits.height < 1 || traits.width > width_ / 2 ||
-      traits.height > height_ / 2) {
+  if (uint32_t(traits.width - 1) >= uint32_t(halfWidth_) ||
+      uint32_t(traits.height - 1) >= uint32_t(halfHeight_)) {
     return false;
   }
   // The sides that take the surface. A square atlas refuses without any other effect when its
   // mask has none of them; others have every bit set and are always asked.
-  const int need =
-      std::countr_zero(std::bit_ceil(uint32_t(std::max(traits.width, traits.height))));
+  const int need = SideLog2(std::max(traits.width, traits.height));
   const uint32_t fitting = ~((1u << need) - 1u);
   // A square atlas without a free square of some side never gets one again (halving only adds
   // smaller ones): the leading atlases known to be so for this side are passed over at once.
+  const size_t count = freeSides_.size();
   size_t i = passed_[size_t(need)];
-  while (i < freeSides_.size() && (freeSides_[i] & fitting) == 0) ++i;
+  while (i < count && (freeSides_[i] & fitting) == 0) ++i;
   passed_[size_t(need)] = i;
-  for (; i < freeSides_.size(); ++i) {
-    if ((freeSides_[i] & fitting) == 0) continue;
-    if (atlases_[i]->Register(surface, traits)) {
-      freeSides_[i] = atlases_[i]->GetFreeSideMask();
+  while (i < count) {
+    CCombineSurface& atlas = *atlases_[i];
+    if (atlas.Place(surface, traits, need)) {
+      freeSides_[i] = atlas.GetFreeSideMask();
       return true;
     }
+    do ++i;
+    while (i < count && (freeSides_[i] & fitting) == 0);
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
-  if (!atlas->Register(surface, traits)) return false;
+  if (!atlas->Place(surface, traits, need)) return false;
   freeSides_.push_back(atlas->GetFreeSideMask());
   atlases_.push_back(std::move(atlas));
   return true;

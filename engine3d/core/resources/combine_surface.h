@@ -42,10 +42,14 @@ class CCombineSurface {
  public:
   class CRegistedSurface final {
    public:
-    CRegistedSurface(ISurface* surface, const common::CRect& rect);
+    CRegistedSurface(ISurface* surface, const common::CRect& rect)
+        : surface(common::RetainRef(surface)), rect(rect) {}
+    // Takes over the reference the holder has.
+    CRegistedSurface(common::Ref<ISurface>&& surface, const common::CRect& rect)
+        : surface(std::move(surface)), rect(rect) {}
     CRegistedSurface(CRegistedSurface&&) noexcept = default;
     CRegistedSurface& operator=(CRegistedSurface&&) noexcept = default;
-    virtual ~CRegistedSurface();
+    virtual ~CRegistedSurface() = default;
     common::Ref<ISurface> surface;
     common::CRect rect;
   };
@@ -58,13 +62,6 @@ class CCombineSurface {
   // Places the surface (a reference held); false when its flags differ from the first surface's,
   // it is placed here already, or there is no room.
   bool Register(ISurface* surface);
-  // What placing asks of a surface, asked once by a list that tries several atlases.
-  struct Traits {
-    int32_t width, height;
-    bool hasPixel, hasAlpha;
-  };
-  // Register with the surface's traits given (surface not null).
-  bool Register(ISurface* surface, Traits traits);
   // Shrinks the atlas to the power-of-two extents its placed rectangles reach; nothing more can
   // be placed afterwards.
   void Compact();
@@ -89,51 +86,84 @@ class CCombineSurface {
   const std::vector<CRegistedSurface>& GetSurfaces() const { return placed_; }
 
  private:
-  // The free squares of one side 2^k of a square atlas: quarters `next` to `end` - 1 of the
-  // square of side 2^(k+1) at (x, y), quarter i lying (i & 1 ? 2^k : 0, i & 2 ? 2^k : 0) from
-  // it (for the whole atlas: quarter 0 of 0 to 1, the atlas itself). `order` is when they were
-  // queued, for the free list in order.
-  struct SideQueue {
-    int32_t x, y;
-    uint32_t order;
-    uint8_t next, end;
+  friend class CCombineSurfaceList;
+  // What placing asks of a surface, asked once by a list that tries several atlases; `kind` is
+  // bit 0 for the colour flag and bit 1 for the alpha flag.
+  struct Traits {
+    int32_t width, height;
+    uint32_t kind;
   };
+  static Traits TraitsOf(ISurface* surface);
+  // Register for a caller that has checked the surface (not null) against half of each side of
+  // the atlas as made (one compacted since has no room left); `need` is the log2 of its larger
+  // side rounded up to a power of two.
+  bool Place(ISurface* surface, Traits traits, int need);
+  // The same for atlases that walk their free list.
+  bool PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind);
+
+  // The free squares of one side 2^k of a square atlas: quarters `next` to `end` - 1 of the
+  // square of side 2^(k+1) at its `corner`, quarter i lying (i & 1 ? 2^k : 0, i & 2 ? 2^k : 0)
+  // from it (for the whole atlas: quarter 0 of 0 to 1, the atlas itself). `order` is when they
+  // were queued, for the free list in order.
+  struct SideQueue {
+    // x in the low half, y in the high half: both lie below 2^30, so that moving to a quarter
+    // is one addition.
+    uint64_t corner;
+    uint32_t order;
+    // Not bytes: a byte store may alias anything, so that every value held in a register would
+    // be read again after it.
+    uint16_t next, end;
+  };
+  static uint64_t Corner(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) | uint64_t(y) << 32; }
   // The index in placed_ of the surface, or -1.
   int32_t FindPlaced(const ISurface* surface) const;
-  // The same, or -1 with `slot` the free slot of placedSlots_ where the next placed surface is
-  // entered (room made first).
-  int32_t FindOrSlot(const ISurface* surface, size_t& slot);
+  // The slot that holds the surface, or else the free slot where it is to be entered; the
+  // table has room for one more.
+  size_t SlotFor(const ISurface* surface);
   void GrowPlacedSlots();
+  void Enter(size_t slot, const ISurface* surface) {
+    slotSurfaces_[slot] = surface;
+    slotIndices_[slot] = uint32_t(placed_.size());
+  }
+  // The placed record, the reference taken already.
+  void Append(common::Ref<ISurface>&& surface, const common::CRect& rect, uint32_t kind);
 
-  // Square atlases: the place of a surface whose larger side rounds up to 2^need, from the
-  // queue of side 2^side (not empty, side >= need).
-  void TakeSquare(int side, int need, common::CRect& out);
   // Other atlases: the free rectangle the walk chooses for w x h taken off the list and halved
   // down to the place; false when none fits.
   bool TakeFree(int32_t w, int32_t h, common::CRect& out);
   void AddFree(const common::CRect& rect);
   void ClearFree();
 
+  // Before any surface is placed: no kind yet.
+  static constexpr uint32_t kNoKind = ~0u;
+
   int32_t width_;
   int32_t height_;
-  bool hasPixel_ = false;
-  bool hasAlpha_ = false;
+  uint32_t kind_ = kNoKind;  // the flags of the first surface placed, as in Traits
   // Square atlas of a power-of-two side: free squares by the log2 of their side.
   bool bySide_ = false;
-  std::array<SideQueue, 32> sides_{};
   uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
   uint32_t queued_ = 0;     // the order of the next quarters queued
-  std::vector<common::CRect> free_;
+  // Placed surfaces by pointer: open addressing, at most half full; `slotsLeft_` more can be
+  // entered before it grows. Each slot the surface (null when free) and its index in placed_,
+  // the surfaces apart so that a probe reads only them.
+  uint32_t slotsLeft_ = 0;
+  size_t slotMask_ = 0;  // the table's size - 1
+  std::vector<const ISurface*> slotSurfaces_;
+  std::vector<uint32_t> slotIndices_;
   std::vector<CRegistedSurface> placed_;
-  // Placed surfaces by pointer: open addressing, at most half full; each slot the index in
-  // placed_ plus one, 0 when free.
-  std::vector<uint32_t> placedSlots_;
+  std::array<SideQueue, 32> sides_{};
+  std::vector<common::CRect> free_;
 };
 
 // The atlases of one mesh merge, all of one size.
 class CCombineSurfaceList {
  public:
-  CCombineSurfaceList(int32_t width, int32_t height) : width_(width), height_(height) {}
+  CCombineSurfaceList(int32_t width, int32_t height)
+      : width_(width),
+        height_(height),
+        halfWidth_(width > 0 ? width / 2 : 0),
+        halfHeight_(height > 0 ? height / 2 : 0) {}
   virtual ~CCombineSurfaceList() = default;
 
   // Into the first atlas that takes it, else into a new one; false when not even that takes it.
@@ -151,6 +181,7 @@ class CCombineSurfaceList {
  private:
   int32_t width_;
   int32_t height_;
+  int32_t halfWidth_, halfHeight_;  // the most a surface may cover
   std::vector<std::unique_ptr<CCombineSurface>> atlases_;
   // Each atlas's free-side mask, kept beside the list: an atlas that has no free square the
   // surface fits is passed over without being asked.

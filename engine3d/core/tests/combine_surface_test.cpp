@@ -155,6 +155,30 @@ TEST_F(Atlas, SizeSequencesNeverOverlapOrLeaveTheAtlas) {
   EXPECT_TRUE(empty.GetSurfaces().empty());
 }
 
+// Past the room an atlas makes at its first placement, its lookup and its duplicate check still
+// find every surface (the records and their table have grown meanwhile).
+TEST_F(Atlas, LookupsHoldForHundredsOfSurfaces) {
+  for (const int32_t side : {1024, 1000}) {
+    SCOPED_TRACE(side);
+    CCombineSurface atlas(side, side);
+    std::vector<ISurface*> placed;
+    for (int i = 0; i < 700; ++i) {
+      ISurface* s = Surface(1 + i % 3, 1 + i % 5);
+      ASSERT_TRUE(atlas.Register(s)) << i;
+      placed.push_back(s);
+    }
+    ASSERT_EQ(atlas.GetSurfaces().size(), placed.size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const CCombineSurface::CRegistedSurface* found = atlas.Find(placed[i]);
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(found, &atlas.GetSurfaces()[i]) << i;
+      EXPECT_FALSE(atlas.Register(placed[i])) << i;
+    }
+    EXPECT_EQ(atlas.Find(Surface(1, 1)), nullptr);
+    ExpectSoundLayout(atlas, side, side);
+  }
+}
+
 // The packing rule walked as written: the free list in order, each later rectangle that is
 // narrower or lower replacing the chosen one, the halves appended.
 class ReferencePacker {
