@@ -764,7 +764,7 @@ TEST_F(EffectTest, TheNewSceneHandedOverIsTheRepaintsBytes) {
        false, kFinished, kDeleteFullAndItsCG},
       {"one alpha of 254", 6, kShowFull, false, false, true},
       {"a sprite above it", 6, kShowFull, false, false, false, true},
-      {"placed one pixel right", 6, kShowFull, false, false, false, false, true},
+      {"placed one pixel right", 1, kShowFull, false, false, false, false, true},
       {"drawn at a rate", 6, kShowFull, false, false, false, false, false, 100},
       {"under a highlight", 6, kShowFull, false, false, false, false, false, 255, true},
       {"a wallpaper smaller than the screen", 6, kHideFull, false, true},
@@ -779,10 +779,12 @@ TEST_F(EffectTest, TheNewSceneHandedOverIsTheRepaintsBytes) {
               255);
     SetWallPaper(10);
     CG_Create(1, kWidth, kHeight, 200, 120, 40, 255);
-    if (c.dent) {
+    {
+      // Its top-left pixel stands out, so a picture read from another place shows.
       ISurface* cg = classicstage::QueryCG(1, nullptr);
       ASSERT_NE(cg, nullptr);
-      *cg->GetAlphaAddress(33, 17) = 254;
+      std::memcpy(cg->GetPixelAddress(0, 0), "\x01\x02\x03", 3);
+      if (c.dent) *cg->GetAlphaAddress(33, 17) = 254;
       cg->Release();
     }
     CG_Create(2, 8, 8, 255, 0, 0, 255);
