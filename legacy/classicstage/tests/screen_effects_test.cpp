@@ -874,6 +874,40 @@ TEST_F(EffectTest, TheNewSceneHandedOverIsTheRepaintsBytes) {
   }
 }
 
+// The component's cross-fade between a full-screen opaque picture and the wallpaper, each of
+// which is the whole new scene in turn: it passes through mixed frames and ends on the repaint's
+// bytes, also when a key ends it early.
+TEST_F(EffectTest, TheComponentFadesBetweenWholeScreenPicturesOntoTheRepaintsBytes) {
+  Start(false);
+  CG_Create(10, kWidth, kHeight, 30, 90, 150, 255);
+  SetWallPaper(10);
+  CG_Create(1, kWidth, kHeight, 200, 120, 40, 255);
+  ASSERT_EQ(CreateSprite(5, 1, 0, 0, 0), 1);
+  SetShow(5, 1, 0);
+  Draw();
+  for (const bool skipped : {false, true}) {
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(std::string(skipped ? "skipped, " : "") + (shown ? "shown" : "hidden"));
+      SetShow(5, 1, shown ? 1 : 0);
+      bool mixed = false;
+      const int32_t start = host_.pumps;
+      host_.onPump = [&](TestHost& h) {
+        const Bgr p = PixelAt(h.screen, 20, 20);
+        mixed = mixed || (p.r != 200 && p.r != 30);
+        if (skipped && h.pumps == start + 4) h.pressedKeys.insert(32);
+      };
+      DrawEffect(1, skipped ? 100 : 20, 1);
+      EXPECT_LT(host_.pumps - start, skipped ? 20 : 14);
+      host_.onPump = nullptr;
+      EXPECT_TRUE(mixed);
+      EXPECT_EQ(PixelAt(host_.screen, 20, 20), shown ? (Bgr{40, 120, 200}) : (Bgr{150, 90, 30}));
+      const std::vector<uint8_t> after = Bytes(host_.screen);
+      classicstage::GetSpriteManager().RepaintAll();
+      EXPECT_EQ(after, Bytes(host_.screen));
+    }
+  }
+}
+
 TEST_F(EffectTest, WithoutPixelBlenderTheEffectsCutToTheNewScene) {
   AttachScreen(kWidth, kHeight);
   Init(&host_);
