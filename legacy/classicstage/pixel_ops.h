@@ -69,6 +69,8 @@ class CResolvedBlock {
   CResolvedBlock(ISurface* d, ISurface* s, BlockOp op, int32_t rate = 255, int32_t r = 0,
                  int32_t g = 0, int32_t b = 0);
   bool Draws() const { return ops_ != nullptr; }
+  BlockOp Op() const { return op_; }
+  ISurface* Source() const { return s_; }
   // The wrapper's operation over (dx, dy) of the destination from (sx, sy) of the source.
   void Draw(int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w, int32_t h) const;
 

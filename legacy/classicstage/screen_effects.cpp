@@ -139,7 +139,19 @@ struct SceneStamp {
 // screen, in the main surface's own form, the repaint after the effect copies it instead of
 // drawing the same scene a second time.
 struct EffectCall {
+  EffectCall() = default;
+  EffectCall(const EffectCall&) = delete;
+  EffectCall& operator=(const EffectCall&) = delete;
+  ~EffectCall() {
+    if (sceneSurface != nullptr) sceneSurface->Release();
+  }
+
+  // The picture the effect was handed as the new one: the new-picture holder, or the scene's own
+  // surface that already held the new scene over the effect's area (a reference held for the call).
+  ISurface* NewScene() const { return sceneSurface != nullptr ? sceneSurface : newPicture.Get(); }
+
   CEffectPicture oldPicture, newPicture;
+  ISurface* sceneSurface = nullptr;
   bool newSceneWhole = false;
   SceneStamp stamp;
   // The main surface holds the new picture's bytes over this box after the effect.
@@ -189,6 +201,14 @@ void RunEffect(int32_t effect, uint32_t duration, EffectCall& call) {
   // The new picture needs the main surface's bytes only where the repaint below leaves some.
   const bool newCopied = !RepaintWritesArea(manager, copied);
   call.newSceneWhole = RepaintWritesArea(manager, screen) && MainIsPlain24(main);
+  // Where one surface of the scene already holds the whole new scene over the effect's area, the
+  // effect reads that surface instead of a drawn copy of it (the masked wipe also reads S2's alpha
+  // plane, which the new picture does not have).
+  ISurface* sceneSurface =
+      newCopied ? nullptr : manager.SceneSurfaceOver(newPicture.Get(), copied);
+  if (sceneSurface != nullptr && effect == kMaskedWipeEffect && sceneSurface->HasAlphaPlane()) {
+    sceneSurface = nullptr;
+  }
   for (ISurface* holder : {oldPicture.Get(), newCopied ? newPicture.Get() : nullptr}) {
     if (holder == nullptr) continue;
     if (kind.wholeScreen) {
@@ -197,12 +217,19 @@ void RunEffect(int32_t effect, uint32_t duration, EffectCall& call) {
       ClippedCopy(holder, box.x, box.y, main, box.x, box.y, box.width, box.height);
     }
   }
-  manager.RepaintDirty(newPicture.Get());
+  if (sceneSurface != nullptr) {
+    sceneSurface->AddRef();
+    call.sceneSurface = sceneSurface;
+    manager.DirtyList().clear();
+  } else {
+    manager.RepaintDirty(newPicture.Get());
+  }
   call.stamp = SceneStamp::Now();
   if (kind.wholeScreen) box = screen;
-  ISurface* s1 = kind.kind == 1 ? nullptr : kind.kind == 2 ? newPicture.Get() : oldPicture.Get();
-  ISurface* s2 = kind.kind == 2 ? nullptr : newPicture.Get();
-  if (PlayEffect(effect, main, box, s1, s2, newPicture.Get(), duration)) {
+  ISurface* picture = call.NewScene();
+  ISurface* s1 = kind.kind == 1 ? nullptr : kind.kind == 2 ? picture : oldPicture.Get();
+  ISurface* s2 = kind.kind == 2 ? nullptr : picture;
+  if (PlayEffect(effect, main, box, s1, s2, picture, duration)) {
     call.screenHoldsNewPicture = box;
   }
 }
@@ -212,7 +239,7 @@ void RunEffect(int32_t effect, uint32_t duration, EffectCall& call) {
 void RepaintAllAfter(const EffectCall& call) {
   CSpriteManager& manager = GetSpriteManager();
   IHostMainSurface* main = Host().mainSurface;
-  ISurface* scene = call.newSceneWhole ? call.newPicture.Get() : nullptr;
+  ISurface* scene = call.newSceneWhole ? call.NewScene() : nullptr;
   const Rect screen = ScreenRect();
   if (scene == nullptr || main == nullptr || !(SceneStamp::Now() == call.stamp) ||
       scene->GetWidth() != screen.width || scene->GetHeight() != screen.height ||

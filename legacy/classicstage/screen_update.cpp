@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -362,6 +363,70 @@ void CSpriteManager::RepaintDirty(ISurface* d) {
     RepaintRectInScene(d, r, scene, joined.data(), joined.size());
   }
   dirtyList_.clear();
+}
+
+namespace {
+
+// True when every alpha of the block is 255.
+bool AlphasAllFull(ISurface* s, int32_t x, int32_t y, int32_t w, int32_t h) {
+  for (int32_t i = 0; i < h; ++i) {
+    const uint8_t* row = s->GetAlphaAddress(x, y + i);
+    uint64_t all = ~uint64_t(0);
+    int32_t k = 0;
+    for (; k + 32 <= w; k += 32) {
+      uint64_t q[4];
+      std::memcpy(q, row + k, sizeof q);
+      all &= q[0] & q[1] & q[2] & q[3];
+    }
+    if (all != ~uint64_t(0)) return false;
+    for (; k < w; ++k) {
+      if (row[k] != 255) return false;
+    }
+  }
+  return true;
+}
+
+// A surface that can stand in for `d`: 24-bit pixels, the same size.
+bool SameForm(ISurface* s, ISurface* d) {
+  return s != nullptr && s->HasPixelPlane() && s->GetBitsPerPixel() == 24 &&
+         s->GetWidth() == d->GetWidth() && s->GetHeight() == d->GetHeight();
+}
+
+}  // namespace
+
+ISurface* CSpriteManager::SceneSurfaceOver(ISurface* d, const Rect& area) {
+  if (d == nullptr || area.width <= 0 || area.height <= 0 || highlighted != 0) return nullptr;
+  const int64_t right = int64_t(area.x) + area.width, bottom = int64_t(area.y) + area.height;
+  if (area.x < 0 || area.y < 0 || right > d->GetWidth() || bottom > d->GetHeight()) return nullptr;
+  // A blend's rows go in groups of pixels, and a group that reaches past the area could draw
+  // its pixels inside by another rule: every rectangle drawn lies inside the area.
+  for (const Rect& r : dirtyList_) {
+    if (r.x < area.x || r.y < area.y || int64_t(r.x) + r.width > right ||
+        int64_t(r.y) + r.height > bottom) {
+      return nullptr;
+    }
+  }
+  const RepaintScene scene(d, sprites_, heldSprite);
+  // The last sprite in draw order that draws anything over the area decides it.
+  for (auto it = scene.order.rbegin(); it != scene.order.rend(); ++it) {
+    const DrawOrderEntry& e = *it;
+    if (!e.block.Draws() || e.right <= area.x || e.left >= right || e.bottom <= area.y ||
+        e.top >= bottom) {
+      continue;
+    }
+    ISurface* s = e.block.Source();
+    if (e.left != 0 || e.top != 0 || !SameForm(s, d)) return nullptr;
+    if (e.block.Op() == BlockOp::kCopy) return s;
+    // An alpha blend writes the source's own bytes only where a whole block's alphas are 255.
+    if (e.block.Op() == BlockOp::kAlphaBlend && s->HasAlphaPlane() &&
+        AlphasAllFull(s, area.x, area.y, area.width, area.height)) {
+      return s;
+    }
+    return nullptr;
+  }
+  // Nothing but the wallpaper, copied from the same place, over the whole area.
+  if (!scene.wallpaperCopy.Draws() || !SameForm(scene.wallpaper, d)) return nullptr;
+  return scene.wallpaper;
 }
 
 bool CSpriteManager::UpdateScreen() {

@@ -65,6 +65,13 @@ class CSpriteManager {
   void NormaliseDirtyList();
   void RepaintRect(ISurface* destination, const Rect& r);
   void RepaintDirty(ISurface* destination);
+  // The surface that already holds, at the same place, every pixel RepaintRect of `area` would
+  // write onto `destination`, or null: the wallpaper when nothing else is drawn there, or the
+  // topmost sprite drawn there when it covers the area with its own pixels (a copy, or an alpha
+  // blend whose alphas there are all 255). Only a 24-bit surface of the destination's size that
+  // is drawn at (0, 0) counts, so it can stand in for the destination as a picture of the scene;
+  // and only when every rectangle of the dirty list lies inside the area.
+  ISurface* SceneSurfaceOver(ISurface* destination, const Rect& area);
   bool UpdateScreen();
   void RepaintAll();
   void MarkAll();

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -727,6 +729,183 @@ TEST_F(WholeScreenEffectTest, ThePicturesAreKeptForTheNextEffectUnlessSomethingH
   QuakeScreen(0, 4, 4, 10, 1);
   DrawEffectAlphaMap(3, 10, 1);
   EXPECT_LE(classicstage::GetEffectPictures().KeptCount(), 3u);
+}
+
+// Where one surface of the scene already holds the new scene over the effect's area (an opaque
+// full-screen sprite at (0, 0), or the wallpaper alone) the effect reads that surface; anywhere
+// else it reads the drawn picture. Either way it is handed exactly the bytes a repaint draws, and
+// the screen ends on them however the effect ends.
+TEST_F(EffectTest, TheNewSceneHandedOverIsTheRepaintsBytes) {
+  enum Change { kShowFull, kHideFull, kShowBelow };
+  enum Ending { kFinished, kSkipped, kNotSetUp };
+  enum OnTheWay { kNothing, kHideFullOnTheWay, kDeleteFullAndItsCG };
+  struct Case {
+    const char* name;
+    int32_t effect;
+    Change change;
+    bool sceneSurface;  // the scene's own surface handed over (it has an alpha plane, as CGs do)
+    bool smallWallpaper = false, dent = false, spriteAbove = false, offset = false;
+    int32_t rate = 255;
+    bool highlight = false;
+    Ending ending = kFinished;
+    OnTheWay onTheWay = kNothing;
+  };
+  const Case cases[] = {
+      {"an opaque full-screen sprite shown", 6, kShowFull, true},
+      {"the wallpaper alone", 6, kHideFull, true},
+      {"new scene as S1", 2, kShowFull, true},
+      {"a box under the opaque sprite", 1, kShowBelow, true},
+      {"skipped", 6, kShowFull, true, false, false, false, false, 255, false, kSkipped},
+      {"a star that drew nothing", 14, kShowFull, true, false, false, false, false, 255, false,
+       kNotSetUp},
+      {"hidden on the way", 6, kShowFull, true, false, false, false, false, 255, false, kFinished,
+       kHideFullOnTheWay},
+      {"deleted with its CG on the way", 6, kShowFull, true, false, false, false, false, 255,
+       false, kFinished, kDeleteFullAndItsCG},
+      {"one alpha of 254", 6, kShowFull, false, false, true},
+      {"a sprite above it", 6, kShowFull, false, false, false, true},
+      {"placed one pixel right", 1, kShowFull, false, false, false, false, true},
+      {"drawn at a rate", 6, kShowFull, false, false, false, false, false, 100},
+      {"under a highlight", 6, kShowFull, false, false, false, false, false, 255, true},
+      {"a wallpaper smaller than the screen", 6, kHideFull, false, true},
+      {"the masked wipe reads S2's alpha", classicstage::kMaskedWipeEffect, kShowFull, false},
+  };
+  Start(true);
+  BlenderState& r = Recorder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Wallpaper, sprite 2 (hidden) below the full-screen sprite 5, sprite 7 above it when asked.
+    CG_Create(10, c.smallWallpaper ? 16 : kWidth, c.smallWallpaper ? 16 : kHeight, 30, 90, 150,
+              255);
+    SetWallPaper(10);
+    CG_Create(1, kWidth, kHeight, 200, 120, 40, 255);
+    {
+      // Its top-left pixel stands out, so a picture read from another place shows.
+      ISurface* cg = classicstage::QueryCG(1, nullptr);
+      ASSERT_NE(cg, nullptr);
+      std::memcpy(cg->GetPixelAddress(0, 0), "\x01\x02\x03", 3);
+      if (c.dent) *cg->GetAlphaAddress(33, 17) = 254;
+      cg->Release();
+    }
+    CG_Create(2, 8, 8, 255, 0, 0, 255);
+    ASSERT_EQ(CreateSprite(2, 2, 0, 0, 0), 1);
+    SetPos(2, 5, 5);
+    SetShow(2, 1, 0);
+    ASSERT_EQ(CreateSprite(5, 1, 0, 0, 0), 1);
+    if (c.offset) SetPos(5, 1, 0);
+    SetBlendRate(5, 1, c.rate);
+    if (c.spriteAbove) {
+      CG_Create(3, 20, 10, 0, 255, 60, 255);
+      ASSERT_EQ(CreateSprite(7, 3, 0, 0, 0), 1);
+      SetPos(7, 30, 20);
+    }
+    SetShow(5, 1, c.change == kShowFull ? 0 : 1);
+    classicstage::GetSpriteManager().SetHighlight(c.highlight ? 2 : 0);
+    Draw();
+    const std::vector<uint8_t> oldScene = Bytes(host_.screen);
+    if (c.change == kShowBelow) {
+      SetShow(2, 1, 1);
+    } else {
+      SetShow(5, 1, c.change == kShowFull ? 1 : 0);
+    }
+    // The new scene as a plain repaint draws it, onto a picture of the screen's size.
+    std::vector<uint8_t> newScene;
+    {
+      ISurface* picture = classicstage::MakeSurface(kWidth, kHeight, 24, true, false);
+      ASSERT_NE(picture, nullptr);
+      classicstage::GetSpriteManager().RepaintRect(picture, {0, 0, kWidth, kHeight});
+      newScene = Bytes(picture);
+      picture->Release();
+    }
+    std::vector<uint8_t> handed, s1;
+    bool alphaPlane = false;
+    EffectCall seen{};
+    r.effects.clear();
+    r.inspect = [&](const EffectCall& call) {
+      seen = call;
+      ISurface* picture = classicstage::EffectKindOf(call.type).kind == 2 ? call.s1 : call.s2;
+      ASSERT_NE(picture, nullptr);
+      handed = Bytes(picture);
+      alphaPlane = picture->HasAlphaPlane();
+      if (classicstage::EffectKindOf(call.type).kind == 3) s1 = Bytes(call.s1);
+    };
+    host_.onPump = [&](TestHost&) {
+      if (r.effects.empty()) return;
+      if (c.onTheWay == kHideFullOnTheWay) SetShow(5, 1, 0);
+      if (c.onTheWay == kDeleteFullAndItsCG && classicstage::GetSpriteManager().HasSprite(5)) {
+        Delete(5);
+        CG_Reset(1);
+      }
+    };
+    r.result = c.ending == kSkipped ? 1 : 0;
+    r.finalFrame = c.ending == kFinished;
+    DrawEffect(c.effect, 10, 1);
+    host_.onPump = nullptr;
+    r.inspect = nullptr;
+    r.result = 0;
+    r.finalFrame = false;
+    ASSERT_EQ(r.effects.size(), 1u);
+    EXPECT_EQ(alphaPlane, c.sceneSurface);
+    // Over the effect's area the picture holds the new scene, and the copy of the old picture
+    // the old one.
+    for (int32_t y = seen.dy; y < seen.dy + seen.h; ++y) {
+      const size_t at = (size_t(y) * kWidth + size_t(seen.dx)) * 3, bytes = size_t(seen.w) * 3;
+      ASSERT_TRUE(std::equal(handed.begin() + at, handed.begin() + at + bytes,
+                             newScene.begin() + at))
+          << "row " << y;
+      if (!s1.empty()) {
+        ASSERT_TRUE(std::equal(s1.begin() + at, s1.begin() + at + bytes, oldScene.begin() + at))
+            << "row " << y;
+      }
+    }
+    // The screen ends on what a plain repaint draws now.
+    EXPECT_EQ(LastShown(), (HostScreen::Area{0, 0, kWidth, kHeight}));
+    const std::vector<uint8_t> after = Bytes(host_.screen);
+    classicstage::GetSpriteManager().RepaintAll();
+    EXPECT_EQ(after, Bytes(host_.screen));
+    classicstage::GetSpriteManager().SetHighlight(0);
+    for (const int32_t n : {2, 5, 7}) {
+      if (classicstage::GetSpriteManager().HasSprite(n)) Delete(n);
+    }
+    SetWallPaper(0);
+    for (const int32_t n : {1, 2, 10}) CG_Reset(n);
+    if (c.spriteAbove) CG_Reset(3);
+    Draw();
+  }
+}
+
+// The component's cross-fade between a full-screen opaque picture and the wallpaper, each of
+// which is the whole new scene in turn: it passes through mixed frames and ends on the repaint's
+// bytes, also when a key ends it early.
+TEST_F(EffectTest, TheComponentFadesBetweenWholeScreenPicturesOntoTheRepaintsBytes) {
+  Start(false);
+  CG_Create(10, kWidth, kHeight, 30, 90, 150, 255);
+  SetWallPaper(10);
+  CG_Create(1, kWidth, kHeight, 200, 120, 40, 255);
+  ASSERT_EQ(CreateSprite(5, 1, 0, 0, 0), 1);
+  SetShow(5, 1, 0);
+  Draw();
+  for (const bool skipped : {false, true}) {
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(std::string(skipped ? "skipped, " : "") + (shown ? "shown" : "hidden"));
+      SetShow(5, 1, shown ? 1 : 0);
+      bool mixed = false;
+      const int32_t start = host_.pumps;
+      host_.onPump = [&](TestHost& h) {
+        const Bgr p = PixelAt(h.screen, 20, 20);
+        mixed = mixed || (p.r != 200 && p.r != 30);
+        if (skipped && h.pumps == start + 4) h.pressedKeys.insert(32);
+      };
+      DrawEffect(1, skipped ? 100 : 20, 1);
+      EXPECT_LT(host_.pumps - start, skipped ? 20 : 14);
+      host_.onPump = nullptr;
+      EXPECT_TRUE(mixed);
+      EXPECT_EQ(PixelAt(host_.screen, 20, 20), shown ? (Bgr{40, 120, 200}) : (Bgr{150, 90, 30}));
+      const std::vector<uint8_t> after = Bytes(host_.screen);
+      classicstage::GetSpriteManager().RepaintAll();
+      EXPECT_EQ(after, Bytes(host_.screen));
+    }
+  }
 }
 
 TEST_F(EffectTest, WithoutPixelBlenderTheEffectsCutToTheNewScene) {
