@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class IGraph;
 namespace teskengine {
 
 class CPOLData;
+struct POLObject;
 class IHeightDetection;
 
 struct PolyBone {
@@ -55,10 +57,15 @@ class CNormalKeyList {
   int32_t Find(const PolyNormalKey& key);
   // The same by a walk over every key so far (quadratic over a model; the reference).
   int32_t FindLinear(const PolyNormalKey& key);
-  // Appends a key the caller knows to be new (no key of its position is in the list yet).
-  int32_t AppendNew(const PolyNormalKey& key);
-  // Room for `more` keys and for positions below `positions`.
-  void Reserve(size_t more, size_t positions);
+  // Appends a key the caller knows to be new (no key of its position is in the list yet); the
+  // search indexes it when next used.
+  [[gnu::always_inline]] int32_t AppendNew(const float n[3], int32_t position, int32_t object,
+                                           int32_t sub) {
+    keys.push_back({n[0], n[1], n[2], position, object, sub});
+    return int32_t(keys.size() - 1);
+  }
+  // Room for `more` keys.
+  void Reserve(size_t more);
   void Clear();
   std::vector<PolyNormalKey> keys;
 
@@ -128,20 +135,41 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   void Clear();
   bool BuildFromPOL(const void* pol, size_t polSize);
   bool BuildObject(const CPOLData& pol, size_t objectIndex);
+  // The faces of an object by sub-material, with their bone cuts (poly_data.cpp).
+  struct SubMeshes;
+  using SubMeshMap = std::map<int32_t, SubMeshes>;
+  // The reference corner loop: every corner searched and every bone counted in turn.
+  bool BuildFacesInTurn(const POLObject& object, int32_t objectKey, size_t base, bool multi,
+                        bool doubleSided, SubMeshMap& bySub);
+  // The same faces, keys and cuts by way of what each vertex met last.
+  template <bool kOneSub, bool kCountBones>
+  bool BuildFaces(const POLObject& object, int32_t objectKey, size_t base, bool doubleSided,
+                  SubMeshMap& bySub);
   void ComputeTangents();
   void MergeMeshes();
 
   CGameTextureManager* textures_;
   bool linearNormalSearch_ = false;
-  // By vertex of the object being built: the normal key it found last (-1 for none yet) with
-  // the components and sub-material it was asked for, and its bone epoch.
-  struct VertexSeen {
-    int32_t normalKey = -1;
-    uint32_t boneEpoch = 0;
-    float n[3] = {0.0f, 0.0f, 0.0f};
-    int32_t sub = 0;
+  // By vertex of the object being built: the normal it last asked a key for on its front side
+  // (NaN before its first corner) and that key (-1 before its first corner), and its bones.
+  struct VertexCorner {
+    float normal[3];
+    int32_t normalKey;
+    int32_t bones[4];
   };
-  std::vector<VertexSeen> vertexSeen_;
+  // The same for the back side of a double-sided object.
+  struct VertexBack {
+    float normal[3];
+    int32_t normalKey;
+  };
+  std::unique_ptr<VertexCorner[]> vertexCorners_;
+  size_t vertexCornerRoom_ = 0;
+  std::vector<VertexBack> vertexBacks_;
+  std::vector<int32_t> vertexSubs_;     // the sub-material of each vertex's remembered key
+  std::vector<uint32_t> vertexEpochs_;  // a vertex's bone epoch (see BuildFaces)
+  // The object's coordinates as corners take them.
+  std::unique_ptr<float[]> raisedUVs_;
+  size_t raisedUVRoom_ = 0;
 };
 
 class IResourceLoaders;
