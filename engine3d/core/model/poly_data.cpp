@@ -220,8 +220,6 @@ int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
   return index.Append(keys, key);
 }
 
-void CNormalKeyList::Reserve(size_t more) { keys.reserve(keys.size() + more); }
-
 int32_t CNormalKeyList::FindLinear(const PolyNormalKey& key) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (SameNormalKey(keys[i], key)) return int32_t(i);
@@ -393,15 +391,14 @@ bool FailFace(const POLObject& object, const POLFace& in, uint32_t vertexLimit,
   return false;
 }
 
-// The key of a corner normal other than the one its vertex remembers: appended when the
-// vertex's position has no key yet (`firstOfPosition`), else searched for. The vertex then
-// remembers the normal (a NaN one is equal to nothing) and its key.
+// The key of a corner normal other than the one its vertex remembers, for a vertex with keys
+// already: searched for. The vertex then remembers the normal (a NaN one is equal to nothing) and
+// its key.
 [[gnu::noinline]] int32_t SearchNormalKey(CNormalKeyList& list, const float n[3],
                                           int32_t position, int32_t object, int32_t sub,
-                                          bool firstOfPosition, float remembered[3],
-                                          int32_t& rememberedKey, int32_t* rememberedSub) {
-  rememberedKey = firstOfPosition ? list.AppendNew(n, position, object, sub)
-                                  : list.Find({n[0], n[1], n[2], position, object, sub});
+                                          float remembered[3], int32_t& rememberedKey,
+                                          int32_t* rememberedSub) {
+  rememberedKey = list.Find({n[0], n[1], n[2], position, object, sub});
   std::memcpy(remembered, n, 3 * sizeof(float));
   if (rememberedSub != nullptr) *rememberedSub = sub;
   return rememberedKey;
@@ -495,16 +492,15 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   const size_t base = positions.size();
   const size_t vertexCount = object.vertices.size();
   positions.resize(base + vertexCount);
-  normalKeys.Reserve(object.faces.size() * (doubleSided ? 6 : 3));
   if (vertexCornerRoom_ < vertexCount) {
     vertexCorners_.reset(new VertexCorner[vertexCount]);  // each set below
     vertexCornerRoom_ = vertexCount;
   }
   VertexCorner* const corners = vertexCorners_.get();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  // The object's bones, to know whether a mesh of it can reach the limit.
-  uint64_t objectBones[CPOLData::kMaxBones / 64] = {};
-  bool boneOutside = false;
+  // The object's highest bone (a negative one as unsigned), to know whether a mesh of it can
+  // reach the limit.
+  uint32_t highestBone = 0;
   for (size_t v = 0; v < vertexCount; ++v) {
     const POLVertex& in = object.vertices[v];
     PolyPosition& p = positions[base + v];
@@ -520,11 +516,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       const int32_t bone = w[b].boneIndex;
       bones[b] = bone;
       p.weights[b] = w[b].weight;
-      if (uint32_t(bone) < CPOLData::kMaxBones) {
-        objectBones[uint32_t(bone) / 64] |= uint64_t(1) << (uint32_t(bone) % 64);
-      } else {
-        boneOutside = true;
-      }
+      highestBone = std::max(highestBone, uint32_t(bone));
     }
     VertexCorner& corner = corners[v];
     corner.normal[0] = corner.normal[1] = corner.normal[2] = nan;
@@ -532,13 +524,20 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     std::memcpy(p.bones, bones, sizeof bones);
     std::memcpy(corner.bones, bones, sizeof bones);
   }
-  size_t objectBoneCount = 0;
-  for (const uint64_t bits : objectBones) objectBoneCount += size_t(__builtin_popcountll(bits));
+  // Bones below the limit cannot pass it; else the distinct ones are counted.
+  bool countBones = multi || highestBone >= CPOLData::kMaxBones;
+  if (!countBones && highestBone >= uint32_t(kMaxBonesPerMesh)) {
+    std::bitset<CPOLData::kMaxBones> objectBones;
+    for (size_t v = 0; v < vertexCount; ++v) {
+      const PolyPosition& p = positions[base + v];
+      for (int b = 0; b < p.boneCount; ++b) objectBones.set(size_t(p.bones[b]));
+    }
+    countBones = objectBones.count() > size_t(kMaxBonesPerMesh);
+  }
 
   SubMeshMap bySub;
   // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
   // the limit; otherwise each face counts its new bones.
-  const bool countBones = multi || boneOutside || objectBoneCount > size_t(kMaxBonesPerMesh);
   const int32_t objectKey = int32_t(objectIndex);
   bool built;
   if (linearNormalSearch_) {
@@ -680,6 +679,11 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     firstTwice[0] = firstTwice[2] = raised[0];
     firstTwice[1] = firstTwice[3] = raised[1];
   }
+#if defined(__SSE2__)
+  static_assert(offsetof(CPolyVertex, uv3) == offsetof(CPolyVertex, uv2) + 2 * sizeof(float),
+                "a corner's third set follows its second");
+  const __m128 firstTwiceLanes = _mm_loadu_ps(firstTwice);
+#endif
   // Plain pointers, so that the corner loop's stores (a byte among them) do not make it load
   // the lists' places anew.
   VertexCorner* const corners = vertexCorners_.get();
@@ -705,6 +709,19 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   const PolyPosition* const objectPositions = positions.data() + base;
   CNormalKeyList& keys = normalKeys;
   const int32_t firstPosition = int32_t(base);
+  // A vertex's first key (at most one per vertex) waits here, and joins the list before any
+  // search and at the end.
+  if (pendingKeyRoom_ < vertexCount) {
+    pendingKeys_.reset(new PolyNormalKey[vertexCount]);
+    pendingKeyRoom_ = vertexCount;
+  }
+  PolyNormalKey* const pending = pendingKeys_.get();
+  size_t pendingCount = 0;
+  int32_t nextKey = int32_t(keys.keys.size());
+  auto flush = [&]() {
+    keys.keys.insert(keys.keys.end(), pending, pending + pendingCount);
+    pendingCount = 0;
+  };
 
   SubMeshes* current = nullptr;
   int32_t currentSub = 0;
@@ -716,6 +733,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   for (const POLFace& in : object.faces) {
     bool firstSetOnly = false;
     if (__builtin_expect(!indexCheck.Check(in, firstSetOnly), 0)) {
+      flush();
       return FailFace(object, in, vertexLimit, uvLimit);
     }
     const int32_t sub = kOneSub ? 0 : int32_t(in.subMaterialIndex);
@@ -746,14 +764,22 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       if (SameNormal(n, seen.normal) && (kOneSub || subs[size_t(vertex)] == sub)) {
         out.normalIndex = seen.normalKey;
       } else if (seen.normalKey == -1) {
-        const int32_t key = keys.AppendNew(n, position, objectKey, sub);
+        PolyNormalKey& key = pending[pendingCount++];
+        key.nx = n[0];
+        key.ny = n[1];
+        key.nz = n[2];
+        key.positionIndex = position;
+        key.objectIndex = objectKey;
+        key.subMaterialIndex = sub;
         std::memcpy(seen.normal, n, sizeof seen.normal);
-        seen.normalKey = key;
+        seen.normalKey = nextKey;
         if (!kOneSub) subs[size_t(vertex)] = sub;
-        out.normalIndex = key;
+        out.normalIndex = nextKey++;
       } else {
-        out.normalIndex = SearchNormalKey(keys, n, position, objectKey, sub, false, seen.normal,
+        flush();
+        out.normalIndex = SearchNormalKey(keys, n, position, objectKey, sub, seen.normal,
                                           seen.normalKey, kOneSub ? nullptr : subs + vertex);
+        nextKey = int32_t(keys.keys.size());
       }
       std::memcpy(out.boneIndex, seen.bones, sizeof out.boneIndex);
       if constexpr (kCountBones) {
@@ -764,8 +790,12 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       }
       std::memcpy(out.uv1, raised + 2 * size_t(in.uv1Index[k]), sizeof out.uv1);
       if (firstSetOnly) {
+#if defined(__SSE2__)
+        _mm_storeu_ps(out.uv2, firstTwiceLanes);  // uv3 follows uv2
+#else
         std::memcpy(out.uv2, firstTwice, sizeof out.uv2);
         std::memcpy(out.uv3, firstTwice + 2, sizeof out.uv3);
+#endif
       } else {
         std::memcpy(out.uv2, raised + 2 * size_t(in.uv2Index[k]), sizeof out.uv2);
         std::memcpy(out.uv3, raised + 2 * size_t(in.uv3Index[k]), sizeof out.uv3);
@@ -796,9 +826,11 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         if (SameNormal(negated, seen.normal) && (kOneSub || backSubs[size_t(vertex)] == sub)) {
           backKeys[c] = seen.normalKey;
         } else {
+          flush();
           backKeys[c] = SearchNormalKey(keys, negated, face.corners[c].positionIndex, objectKey,
-                                        sub, false, seen.normal, seen.normalKey,
+                                        sub, seen.normal, seen.normalKey,
                                         kOneSub ? nullptr : backSubs + vertex);
+          nextKey = int32_t(keys.keys.size());
         }
       }
       CPolyFace& back = list[at + 1];
@@ -811,6 +843,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       back.backFace = 1;
     }
   }
+  flush();
   if constexpr (!kCountBones) {
     SubMeshes& only = *current;
     for (size_t v = 0; v < vertexCount; ++v) {

@@ -46,7 +46,9 @@ struct PolyTangent {
 
 // Corner normals are shared by every corner of the same position, object and sub-material with
 // exactly equal components. The index of a key is the index of the first equal key, and new keys
-// are appended, so any search that finds the first equal key gives the same list.
+// are appended, so any search that finds the first equal key gives the same list. A caller that
+// knows a key to be new (no key of its position is in the list yet) may append it to `keys`
+// itself; the next search indexes such keys in order first.
 class CNormalKeyList {
  public:
   CNormalKeyList();
@@ -57,15 +59,6 @@ class CNormalKeyList {
   int32_t Find(const PolyNormalKey& key);
   // The same by a walk over every key so far (quadratic over a model; the reference).
   int32_t FindLinear(const PolyNormalKey& key);
-  // Appends a key the caller knows to be new (no key of its position is in the list yet); the
-  // search indexes it when next used.
-  [[gnu::always_inline]] int32_t AppendNew(const float n[3], int32_t position, int32_t object,
-                                           int32_t sub) {
-    keys.push_back({n[0], n[1], n[2], position, object, sub});
-    return int32_t(keys.size() - 1);
-  }
-  // Room for `more` keys.
-  void Reserve(size_t more);
   void Clear();
   std::vector<PolyNormalKey> keys;
 
@@ -170,6 +163,8 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   // The object's coordinates as corners take them.
   std::unique_ptr<float[]> raisedUVs_;
   size_t raisedUVRoom_ = 0;
+  std::unique_ptr<PolyNormalKey[]> pendingKeys_;  // see BuildFaces
+  size_t pendingKeyRoom_ = 0;
 };
 
 class IResourceLoaders;
