@@ -845,11 +845,21 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   }
   flush();
   if constexpr (!kCountBones) {
-    SubMeshes& only = *current;
+    // Bones of such an object lie within the tables.
+    uint64_t words[CPOLData::kMaxBones / 64] = {};
     for (size_t v = 0; v < vertexCount; ++v) {
       if (corners[v].normalKey == -1) continue;
       const PolyPosition& p = objectPositions[v];
-      for (int b = 0; b < p.boneCount; ++b) only.used.set(size_t(p.bones[b]));
+      for (int b = 0; b < p.boneCount; ++b) {
+        const uint32_t bone = uint32_t(p.bones[b]) % CPOLData::kMaxBones;
+        words[bone / 64] |= uint64_t(1) << (bone % 64);
+      }
+    }
+    SubMeshes& only = *current;
+    for (size_t w = 0; w < std::size(words); ++w) {
+      for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+        only.used.set(w * 64 + size_t(__builtin_ctzll(bits)));
+      }
     }
   }
   return true;
