@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <bitset>
 #include <cfloat>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -321,7 +322,7 @@ struct CPolyData::SubMeshes {
   uint32_t epoch = 0;
   // A bone outside the bone tables: the meshes then gather their bones themselves.
   bool outside = false;
-  std::vector<size_t> cuts;                   // where each later mesh starts
+  std::vector<size_t> cuts;                    // where each later mesh starts
   std::vector<std::vector<int32_t>> cutBones;  // the bones of each mesh before a cut
 };
 
@@ -379,8 +380,7 @@ void CountFaceBones(Sub& sub, const int32_t* added, size_t addedCount,
 
 // A face with an index out of range fails the build as its corners are taken in turn: the
 // first bad vertex index (reported) or texture-coordinate index (not reported) decides.
-bool FailFace(const POLObject& object, const POLFace& in, uint32_t vertexLimit,
-              uint32_t uvLimit) {
+bool FailFace(const POLObject& object, const POLFace& in, uint32_t vertexLimit, uint32_t uvLimit) {
   for (int c = 0; c < 3; ++c) {
     const int k = 2 - c;
     if (uint32_t(in.vertexIndex[k]) >= vertexLimit) return ReportBadPosition(object.name);
@@ -394,10 +394,9 @@ bool FailFace(const POLObject& object, const POLFace& in, uint32_t vertexLimit,
 // The key of a corner normal other than the one its vertex remembers, for a vertex with keys
 // already: searched for. The vertex then remembers the normal (a NaN one is equal to nothing) and
 // its key.
-[[gnu::noinline]] int32_t SearchNormalKey(CNormalKeyList& list, const float n[3],
-                                          int32_t position, int32_t object, int32_t sub,
-                                          float remembered[3], int32_t& rememberedKey,
-                                          int32_t* rememberedSub) {
+[[gnu::noinline]] int32_t SearchNormalKey(CNormalKeyList& list, const float n[3], int32_t position,
+                                          int32_t object, int32_t sub, float remembered[3],
+                                          int32_t& rememberedKey, int32_t* rememberedSub) {
   rememberedKey = list.Find({n[0], n[1], n[2], position, object, sub});
   std::memcpy(remembered, n, 3 * sizeof(float));
   if (rememberedSub != nullptr) *rememberedSub = sub;
@@ -418,7 +417,8 @@ static_assert(offsetof(POLFace, uv1Index) == offsetof(POLFace, vertexIndex) + 12
                   offsetof(POLFace, uv2Index) == offsetof(POLFace, vertexIndex) + 24 &&
                   offsetof(POLFace, uv3Index) == offsetof(POLFace, vertexIndex) + 36,
               "a face's indices lie side by side");
-static_assert(offsetof(POLFace, normal) + sizeof(POLFace::normal) + sizeof(float) <= sizeof(POLFace),
+static_assert(offsetof(POLFace, normal) + sizeof(POLFace::normal) + sizeof(float) <=
+                  sizeof(POLFace),
               "a face's last normal has a float after it");
 
 // A face's corner normal k, followed by at least one more float of the record.
@@ -433,10 +433,9 @@ class FaceIndexCheck {
   FaceIndexCheck(uint32_t vertexLimit, uint32_t uvLimit) {
 #if defined(__SSE2__)
     bias_ = _mm_set1_epi32(INT32_MIN);
-    first_ = _mm_xor_si128(
-        _mm_setr_epi32(int32_t(vertexLimit), int32_t(vertexLimit), int32_t(vertexLimit),
-                       int32_t(uvLimit)),
-        bias_);
+    first_ = _mm_xor_si128(_mm_setr_epi32(int32_t(vertexLimit), int32_t(vertexLimit),
+                                          int32_t(vertexLimit), int32_t(uvLimit)),
+                           bias_);
     rest_ = _mm_xor_si128(_mm_set1_epi32(int32_t(uvLimit)), bias_);
     lowTwo_ = _mm_setr_epi32(-1, -1, 0, 0);
 #else
@@ -447,18 +446,19 @@ class FaceIndexCheck {
   // False when an index is out of range (a negative one is); `firstSetOnly` when the second and
   // third sets' indices are all 0.
   bool Check(const POLFace& in, bool& firstSetOnly) const {
-    const unsigned char* at = reinterpret_cast<const unsigned char*>(&in) + offsetof(POLFace, vertexIndex);
+    const unsigned char* at =
+        reinterpret_cast<const unsigned char*>(&in) + offsetof(POLFace, vertexIndex);
 #if defined(__SSE2__)
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
-    const __m128i inside = _mm_and_si128(
-        _mm_cmpgt_epi32(first_, _mm_xor_si128(a, bias_)),
-        _mm_and_si128(_mm_cmpgt_epi32(rest_, _mm_xor_si128(b, bias_)),
-                      _mm_cmpgt_epi32(rest_, _mm_xor_si128(c, bias_))));
+    const __m128i inside =
+        _mm_and_si128(_mm_cmpgt_epi32(first_, _mm_xor_si128(a, bias_)),
+                      _mm_and_si128(_mm_cmpgt_epi32(rest_, _mm_xor_si128(b, bias_)),
+                                    _mm_cmpgt_epi32(rest_, _mm_xor_si128(c, bias_))));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i later = _mm_and_si128(_mm_cmpeq_epi32(c, zero),
-                                        _mm_or_si128(_mm_cmpeq_epi32(b, zero), lowTwo_));
+    const __m128i later =
+        _mm_and_si128(_mm_cmpeq_epi32(c, zero), _mm_or_si128(_mm_cmpeq_epi32(b, zero), lowTwo_));
     firstSetOnly = _mm_movemask_epi8(later) == 0xFFFF;
     return _mm_movemask_epi8(inside) == 0xFFFF;
 #else
@@ -524,7 +524,9 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     std::memcpy(p.bones, bones, sizeof bones);
     std::memcpy(corner.bones, bones, sizeof bones);
   }
-  // Bones below the limit cannot pass it; else the distinct ones are counted.
+  // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
+  // the limit (bones below it cannot; else the distinct ones are counted); otherwise each face
+  // counts its new bones.
   bool countBones = multi || highestBone >= CPOLData::kMaxBones;
   if (!countBones && highestBone >= uint32_t(kMaxBonesPerMesh)) {
     std::bitset<CPOLData::kMaxBones> objectBones;
@@ -536,8 +538,6 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   }
 
   SubMeshMap bySub;
-  // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
-  // the limit; otherwise each face counts its new bones.
   const int32_t objectKey = int32_t(objectIndex);
   bool built;
   if (linearNormalSearch_) {
@@ -591,9 +591,8 @@ bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, siz
   for (const POLFace& in : object.faces) {
     for (int c = 0; c < 3; ++c) {
       const int k = 2 - c;
-      if (uint32_t(in.vertexIndex[k]) >= vertexLimit ||
-          uint32_t(in.uv1Index[k]) >= uvLimit || uint32_t(in.uv2Index[k]) >= uvLimit ||
-          uint32_t(in.uv3Index[k]) >= uvLimit) {
+      if (uint32_t(in.vertexIndex[k]) >= vertexLimit || uint32_t(in.uv1Index[k]) >= uvLimit ||
+          uint32_t(in.uv2Index[k]) >= uvLimit || uint32_t(in.uv3Index[k]) >= uvLimit) {
         return FailFace(object, in, vertexLimit, uvLimit);
       }
     }
@@ -827,9 +826,9 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
           backKeys[c] = seen.normalKey;
         } else {
           flush();
-          backKeys[c] = SearchNormalKey(keys, negated, face.corners[c].positionIndex, objectKey,
-                                        sub, seen.normal, seen.normalKey,
-                                        kOneSub ? nullptr : backSubs + vertex);
+          backKeys[c] =
+              SearchNormalKey(keys, negated, face.corners[c].positionIndex, objectKey, sub,
+                              seen.normal, seen.normalKey, kOneSub ? nullptr : backSubs + vertex);
           nextKey = int32_t(keys.keys.size());
         }
       }

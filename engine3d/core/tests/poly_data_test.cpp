@@ -295,7 +295,9 @@ void ExpectSameBuild(const CPolyData& a, const CPolyData& b) {
   }
   ASSERT_EQ(a.normalKeys.keys.size(), b.normalKeys.keys.size());
   for (size_t i = 0; i < a.normalKeys.keys.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&a.normalKeys.keys[i], &b.normalKeys.keys[i], sizeof(a.normalKeys.keys[i])), 0) << i;
+    EXPECT_EQ(
+        std::memcmp(&a.normalKeys.keys[i], &b.normalKeys.keys[i], sizeof(a.normalKeys.keys[i])), 0)
+        << i;
   }
   ASSERT_EQ(a.meshes.size(), b.meshes.size());
   for (size_t m = 0; m < a.meshes.size(); ++m) {
@@ -332,7 +334,7 @@ void ExpectSameBuild(const CPolyData& a, const CPolyData& b) {
 // coordinate sets, colours, and bone counts on both sides of the mesh limit.
 TEST(PolyData, BuildMatchesTheReferenceBuild) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float palette[][3] = {{0, 0, 1}, {0, 0, 1}, {-0.0f, 0, 1}, {0, 1, 0},
+  const float palette[][3] = {{0, 0, 1},       {0, 0, 1},   {-0.0f, 0, 1}, {0, 1, 0},
                               {0.5f, 0.5f, 0}, {nan, 0, 0}, {0, -0.0f, -1}};
   struct Case {
     const char* what;
@@ -362,7 +364,8 @@ TEST(PolyData, BuildMatchesTheReferenceBuild) {
     };
     PolDesc d;
     d.materials = {{"m"}, {"multi", true, {}, {{"a"}, {"b"}, {"c"}}}};
-    for (int32_t b = 0; b < c.bones; ++b) d.bones.push_back({"b" + std::to_string(b), uint32_t(10 + b)});
+    for (int32_t b = 0; b < c.bones; ++b)
+      d.bones.push_back({"b" + std::to_string(b), uint32_t(10 + b)});
     PolObjectDesc o;
     o.name = c.both ? "x(both)" : "x";
     o.material = c.multi ? 1 : 0;
