@@ -105,7 +105,8 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   // The distinct bones of the positions a mesh's corners use.
   int32_t CountMeshBones(const CPolyMesh& mesh) const;
 
-  // For tests and measurements: builds with the reference normal-key walk.
+  // For tests and measurements: builds by the reference corner loop, with the linear normal-key
+  // walk and every corner's bones counted in turn (the same model as the faster loop).
   void UseLinearNormalSearch(bool linear) { linearNormalSearch_ = linear; }
 
   CPolyMaterialList materialList;
