@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine3d/core/error_log.h"
@@ -68,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(mesh->mergeCount > 0 ||
             mesh->usedBones.size() <= size_t(teskengine::CPolyData::kMaxBonesPerMesh));
     }
-    // The normal keys and every corner's key index equal the reference walk's (the same build
-    // with the linear search; merging off in both so that the meshes stay comparable).
+    // The build equals the reference build (every key searched by the linear walk and every
+    // corner's bones counted in turn; merging off in both so that the meshes stay comparable):
+    // positions, normal keys, meshes and every field of every corner.
     auto* hashed = new teskengine::CPolyData("fuzz", nullptr, nullptr);
     auto* linear = new teskengine::CPolyData("fuzz", nullptr, nullptr);
     linear->UseLinearNormalSearch(true);
@@ -79,6 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool madeLinear = linear->Load(data, polSize, prp, size - polSize, "m\\fuzz.pol",
                                          nullptr, nullptr, false);
     Check(madeHashed && madeLinear);
+    Check(hashed->positions.size() == linear->positions.size());
+    for (size_t i = 0; i < hashed->positions.size(); ++i) {
+      Check(std::memcmp(&hashed->positions[i], &linear->positions[i],
+                        sizeof hashed->positions[i]) == 0);
+    }
     const auto& a = hashed->normalKeys.keys;
     const auto& b = linear->normalKeys.keys;
     Check(a.size() == b.size());
@@ -87,15 +94,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(hashed->meshes.size() == linear->meshes.size());
     for (size_t m = 0; m < hashed->meshes.size(); ++m) {
-      const auto& fa = hashed->meshes[m]->faces;
-      const auto& fb = linear->meshes[m]->faces;
-      Check(fa.size() == fb.size());
-      for (size_t f = 0; f < fa.size(); ++f) {
+      const teskengine::CPolyMesh& x = *hashed->meshes[m];
+      const teskengine::CPolyMesh& y = *linear->meshes[m];
+      Check(x.name == y.name && x.materialIndex == y.materialIndex &&
+            x.subMaterialIndex == y.subMaterialIndex && x.usedBones == y.usedBones);
+      Check(x.faces.size() == y.faces.size());
+      for (size_t f = 0; f < x.faces.size(); ++f) {
+        Check(x.faces[f].backFace == y.faces[f].backFace);
         for (int c = 0; c < 3; ++c) {
-          Check(fa[f].corners[c].normalIndex == fb[f].corners[c].normalIndex);
+          const teskengine::CPolyVertex& p = x.faces[f].corners[c];
+          const teskengine::CPolyVertex& q = y.faces[f].corners[c];
+          Check(p.positionIndex == q.positionIndex && p.normalIndex == q.normalIndex &&
+                std::memcmp(p.boneIndex, q.boneIndex, sizeof p.boneIndex) == 0 &&
+                p.colour == q.colour && std::memcmp(p.uv1, q.uv1, sizeof p.uv1) == 0 &&
+                std::memcmp(p.uv2, q.uv2, sizeof p.uv2) == 0 &&
+                std::memcmp(p.uv3, q.uv3, sizeof p.uv3) == 0 && p.cornerByte == q.cornerByte);
         }
       }
     }
+    Check(hashed->GetInfoText() == linear->GetInfoText());
     hashed->Release();
     linear->Release();
     float box[6];
@@ -107,6 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int32_t parent = 0;
       poly->GetBoneParent(i, parent);
     }
+  } else {
+    // A refused model is refused by the reference build too, with the same messages.
+    const std::vector<std::string> errors = teskengine::TakeQueuedErrors();
+    auto* linear = new teskengine::CPolyData("fuzz", nullptr, nullptr);
+    linear->UseLinearNormalSearch(true);
+    Check(!linear->Load(data, polSize, reinterpret_cast<const char*>(data + polSize),
+                        size - polSize, "m\\fuzz.pol", nullptr, nullptr, true));
+    Check(teskengine::TakeQueuedErrors() == errors);
+    linear->Release();
   }
   poly->Release();
   teskengine::TakeQueuedErrors();

@@ -5,8 +5,15 @@
 #include <bitset>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <map>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/error_log.h"
@@ -166,6 +173,7 @@ struct CNormalKeyList::Index {
   // Indexes the keys appended since the index last saw the list (anew when it shrank).
   [[gnu::noinline]] void Catch(const std::vector<PolyNormalKey>& keys) {
     if (next.size() > keys.size()) Clear();
+    next.reserve(keys.capacity());
     while (next.size() < keys.size()) Add(keys, int32_t(next.size()));
   }
   // Appends a key no search found and indexes it; its index.
@@ -208,31 +216,6 @@ int32_t CNormalKeyList::Find(const PolyNormalKey& key) {
     } else {
       const int32_t hashed = index.FindInTable(keys, key);
       if (hashed >= 0) return hashed;
-    }
-  }
-  return index.Append(keys, key);
-}
-
-void CNormalKeyList::Reserve(size_t more, size_t positions) {
-  keys.reserve(keys.size() + more);
-  index_->next.reserve(keys.size() + more);
-  if (positions > 0) index_->Position(std::min(positions, size_t(Index::kDirectPositions)) - 1);
-}
-
-int32_t CNormalKeyList::AppendNew(const PolyNormalKey& key) {
-  Index& index = *index_;
-  if (index.next.size() != keys.size()) index.Catch(keys);
-  // The common case inline: the first key of a position with a chain place, as Add files it.
-  const size_t p = size_t(key.positionIndex);
-  if (Index::Direct(key) && p < index.chains.size() && !polynormal::HasNaN(key)) {
-    Index::Chain& chain = index.chains[p];
-    if (chain.count == 0) {
-      const int32_t i = int32_t(keys.size());
-      keys.push_back(key);
-      index.next.push_back(Index::kEnd);
-      chain.head = chain.tail = i;
-      chain.count = 1;
-      return i;
     }
   }
   return index.Append(keys, key);
@@ -329,6 +312,177 @@ bool CPolyData::BuildFromPOL(const void* image, size_t size) {
   return true;
 }
 
+// Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
+// faces come: a face whose new bones would pass the limit starts the next mesh.
+struct CPolyData::SubMeshes {
+  std::vector<CPolyFace> faces;
+  std::bitset<CPOLData::kMaxBones> used;  // bones of the faces since the last cut
+  size_t usedCount = 0;
+  // Names the bone set since the last cut: a vertex marked with it has all its bones there.
+  uint32_t epoch = 0;
+  // A bone outside the bone tables: the meshes then gather their bones themselves.
+  bool outside = false;
+  std::vector<size_t> cuts;                    // where each later mesh starts
+  std::vector<std::vector<int32_t>> cutBones;  // the bones of each mesh before a cut
+};
+
+namespace {
+
+std::vector<int32_t> UsedList(const std::bitset<CPOLData::kMaxBones>& used) {
+  std::vector<int32_t> out;
+  for (size_t bone = 0; bone < used.size(); ++bone) {
+    if (used[bone]) out.push_back(int32_t(bone));
+  }
+  return out;
+}
+
+// The bones of a corner's position that its mesh does not have yet and the face has not brought
+// already go to `added`.
+template <class Sub>
+void GatherNewBones(const PolyPosition& p, Sub& sub, int32_t* added, size_t& addedCount) {
+  for (int b = 0; b < p.boneCount; ++b) {
+    const int32_t bone = p.bones[b];
+    if (bone < 0 || size_t(bone) >= sub.used.size()) {
+      sub.outside = true;
+    } else if (!sub.used[size_t(bone)] &&
+               std::find(added, added + addedCount, bone) == added + addedCount) {
+      added[addedCount++] = bone;
+    }
+  }
+}
+
+// A new face's bones not yet in its mesh are counted against the mesh's limit. A face that
+// passes it starts a new mesh (at `faceAt`) with all of its own bones, also those the old mesh
+// had, under a new epoch.
+template <class Sub>
+void CountFaceBones(Sub& sub, const int32_t* added, size_t addedCount,
+                    const PolyPosition* const corners[3], size_t faceAt, uint32_t& epochs) {
+  if (sub.usedCount + addedCount > size_t(CPolyData::kMaxBonesPerMesh)) {
+    sub.cuts.push_back(faceAt);
+    sub.cutBones.push_back(UsedList(sub.used));
+    sub.used.reset();
+    sub.usedCount = 0;
+    sub.epoch = ++epochs;
+    for (int c = 0; c < 3; ++c) {
+      const PolyPosition& p = *corners[c];
+      for (int b = 0; b < p.boneCount; ++b) {
+        const int32_t bone = p.bones[b];
+        if (bone < 0 || size_t(bone) >= sub.used.size() || sub.used[size_t(bone)]) continue;
+        sub.used.set(size_t(bone));
+        ++sub.usedCount;
+      }
+    }
+    return;
+  }
+  for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
+  sub.usedCount += addedCount;
+}
+
+// A face with an index out of range fails the build as its corners are taken in turn: the
+// first bad vertex index (reported) or texture-coordinate index (not reported) decides.
+bool FailFace(const POLObject& object, const POLFace& in, uint32_t vertexLimit, uint32_t uvLimit) {
+  for (int c = 0; c < 3; ++c) {
+    const int k = 2 - c;
+    if (uint32_t(in.vertexIndex[k]) >= vertexLimit) return ReportBadPosition(object.name);
+    for (const int32_t index : {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]}) {
+      if (uint32_t(index) >= uvLimit) return false;
+    }
+  }
+  return false;
+}
+
+// The key of a corner normal other than the one its vertex remembers, for a vertex with keys
+// already: searched for. The vertex then remembers the normal (a NaN one is equal to nothing) and
+// its key.
+[[gnu::noinline]] int32_t SearchNormalKey(CNormalKeyList& list, const float n[3], int32_t position,
+                                          int32_t object, int32_t sub, float remembered[3],
+                                          int32_t& rememberedKey, int32_t* rememberedSub) {
+  rememberedKey = list.Find({n[0], n[1], n[2], position, object, sub});
+  std::memcpy(remembered, n, 3 * sizeof(float));
+  if (rememberedSub != nullptr) *rememberedSub = sub;
+  return rememberedKey;
+}
+
+// Whether the first three floats at `a` and `b` are equal as floats compare; each has a fourth
+// float after it, which is not looked at.
+inline bool SameNormal(const float* a, const float* b) {
+#if defined(__SSE2__)
+  return (_mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(a), _mm_loadu_ps(b))) & 7) == 7;
+#else
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+#endif
+}
+
+static_assert(offsetof(POLFace, uv1Index) == offsetof(POLFace, vertexIndex) + 12 &&
+                  offsetof(POLFace, uv2Index) == offsetof(POLFace, vertexIndex) + 24 &&
+                  offsetof(POLFace, uv3Index) == offsetof(POLFace, vertexIndex) + 36,
+              "a face's indices lie side by side");
+static_assert(offsetof(POLFace, normal) + sizeof(POLFace::normal) + sizeof(float) <=
+                  sizeof(POLFace),
+              "a face's last normal has a float after it");
+
+// A face's corner normal k, followed by at least one more float of the record.
+inline const float* FaceNormal(const POLFace& in, int k) {
+  return reinterpret_cast<const float*>(reinterpret_cast<const unsigned char*>(&in) +
+                                        offsetof(POLFace, normal) + size_t(k) * 3 * sizeof(float));
+}
+
+// Checks the twelve position and coordinate indices of a face together.
+class FaceIndexCheck {
+ public:
+  FaceIndexCheck(uint32_t vertexLimit, uint32_t uvLimit) {
+#if defined(__SSE2__)
+    bias_ = _mm_set1_epi32(INT32_MIN);
+    first_ = _mm_xor_si128(_mm_setr_epi32(int32_t(vertexLimit), int32_t(vertexLimit),
+                                          int32_t(vertexLimit), int32_t(uvLimit)),
+                           bias_);
+    rest_ = _mm_xor_si128(_mm_set1_epi32(int32_t(uvLimit)), bias_);
+    lowTwo_ = _mm_setr_epi32(-1, -1, 0, 0);
+#else
+    vertexLimit_ = vertexLimit;
+    uvLimit_ = uvLimit;
+#endif
+  }
+  // False when an index is out of range (a negative one is); `firstSetOnly` when the second and
+  // third sets' indices are all 0.
+  bool Check(const POLFace& in, bool& firstSetOnly) const {
+    const unsigned char* at =
+        reinterpret_cast<const unsigned char*>(&in) + offsetof(POLFace, vertexIndex);
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+    const __m128i inside =
+        _mm_and_si128(_mm_cmpgt_epi32(first_, _mm_xor_si128(a, bias_)),
+                      _mm_and_si128(_mm_cmpgt_epi32(rest_, _mm_xor_si128(b, bias_)),
+                                    _mm_cmpgt_epi32(rest_, _mm_xor_si128(c, bias_))));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i later =
+        _mm_and_si128(_mm_cmpeq_epi32(c, zero), _mm_or_si128(_mm_cmpeq_epi32(b, zero), lowTwo_));
+    firstSetOnly = _mm_movemask_epi8(later) == 0xFFFF;
+    return _mm_movemask_epi8(inside) == 0xFFFF;
+#else
+    uint32_t index[12];
+    std::memcpy(index, at, sizeof index);
+    bool inside = true;
+    for (int i = 0; i < 12; ++i) inside &= index[i] < (i < 3 ? vertexLimit_ : uvLimit_);
+    uint32_t later = 0;
+    for (int i = 6; i < 12; ++i) later |= index[i];
+    firstSetOnly = later == 0;
+    return inside;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i bias_, first_, rest_, lowTwo_;  // limits moved by 2^31 for the signed compare
+#else
+  uint32_t vertexLimit_, uvLimit_;
+#endif
+};
+
+}  // namespace
+
 bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   const POLObject& object = pol.objects[objectIndex];
   const auto entry = materialList.entries.find(object.materialIndex);
@@ -336,221 +490,73 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   const bool doubleSided = TextHas(object.name, "(both)");
 
   const size_t base = positions.size();
-  positions.resize(base + object.vertices.size());
-  normalKeys.Reserve(object.faces.size() * (doubleSided ? 6 : 3), positions.size());
-  for (size_t v = 0; v < object.vertices.size(); ++v) {
+  const size_t vertexCount = object.vertices.size();
+  positions.resize(base + vertexCount);
+  if (vertexCornerRoom_ < vertexCount) {
+    vertexCorners_.reset(new VertexCorner[vertexCount]);  // each set below
+    vertexCornerRoom_ = vertexCount;
+  }
+  VertexCorner* const corners = vertexCorners_.get();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // The object's highest bone (a negative one as unsigned), to know whether a mesh of it can
+  // reach the limit.
+  uint32_t highestBone = 0;
+  for (size_t v = 0; v < vertexCount; ++v) {
     const POLVertex& in = object.vertices[v];
     PolyPosition& p = positions[base + v];
     p.x = in.x;
     p.y = in.y;
     p.z = in.z;
-    for (const POLWeight& w : in.weights) {
-      if (p.boneCount == 4) break;
-      p.bones[p.boneCount] = w.boneIndex;
-      p.weights[p.boneCount] = w.weight;
-      ++p.boneCount;
+    const size_t count = std::min<size_t>(in.weights.size(), 4);
+    const POLWeight* w = in.weights.begin();
+    p.boneCount = int32_t(count);
+    // Gathered first, so that both copies are whole stores of values at hand.
+    int32_t bones[4] = {-1, -1, -1, -1};
+    for (size_t b = 0; b < count; ++b) {
+      const int32_t bone = w[b].boneIndex;
+      bones[b] = bone;
+      p.weights[b] = w[b].weight;
+      highestBone = std::max(highestBone, uint32_t(bone));
     }
+    VertexCorner& corner = corners[v];
+    corner.normal[0] = corner.normal[1] = corner.normal[2] = nan;
+    corner.normalKey = -1;
+    std::memcpy(p.bones, bones, sizeof bones);
+    std::memcpy(corner.bones, bones, sizeof bones);
+  }
+  // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
+  // the limit (bones below it cannot; else the distinct ones are counted); otherwise each face
+  // counts its new bones.
+  bool countBones = multi || highestBone >= CPOLData::kMaxBones;
+  if (!countBones && highestBone >= uint32_t(kMaxBonesPerMesh)) {
+    std::bitset<CPOLData::kMaxBones> objectBones;
+    for (size_t v = 0; v < vertexCount; ++v) {
+      const PolyPosition& p = positions[base + v];
+      for (int b = 0; b < p.boneCount; ++b) objectBones.set(size_t(p.bones[b]));
+    }
+    countBones = objectBones.count() > size_t(kMaxBonesPerMesh);
   }
 
+  SubMeshMap bySub;
   const int32_t objectKey = int32_t(objectIndex);
-  const bool linear = linearNormalSearch_;
-  // The key each vertex of the object found last: the corners of one vertex mostly share their
-  // normal, and a key equal to the one asked for is the only equal key in the list (no search
-  // appends a key equal to one there), so it is the one any search would find. A vertex without
-  // one has no key yet: keys of its position come from this object alone.
-  // The vertex keeps the components asked for with it (equal to the key's as floats compare),
-  // so that the check reads one place.
-  std::vector<VertexSeen>& seenBy = vertexSeen_;
-  seenBy.assign(object.vertices.size(), VertexSeen{});
-  // Plain pointers, so that the corner loop's stores (a byte among them) do not make it load
-  // the lists' places anew.
-  VertexSeen* const seenAt = seenBy.data();
-  auto normalIndex = [&](const float n[3], int32_t vertex, int32_t position, int32_t sub) {
-    if (linear) return normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
-    VertexSeen& seen = seenAt[size_t(vertex)];
-    if (seen.normalKey >= 0 && seen.n[0] == n[0] && seen.n[1] == n[1] && seen.n[2] == n[2] &&
-        seen.sub == sub) {
-      return seen.normalKey;
-    }
-    seen.normalKey = seen.normalKey < 0
-                         ? normalKeys.AppendNew({n[0], n[1], n[2], position, objectKey, sub})
-                         : normalKeys.Find({n[0], n[1], n[2], position, objectKey, sub});
-    std::memcpy(seen.n, n, sizeof seen.n);
-    seen.sub = sub;
-    return seen.normalKey;
-  };
-  // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
-  // faces come: a face whose new bones would pass the limit starts the next mesh.
-  struct SubMeshes {
-    std::vector<CPolyFace> faces;
-    std::bitset<CPOLData::kMaxBones> used;  // bones of the faces since the last cut
-    size_t usedCount = 0;
-    // Names the bone set since the last cut: a vertex marked with it has all its bones there.
-    uint32_t epoch = 0;
-    // A bone outside the bone tables: the meshes then gather their bones themselves.
-    bool outside = false;
-    std::vector<size_t> cuts;                   // where each later mesh starts
-    std::vector<std::vector<int32_t>> cutBones;  // the bones of each mesh before a cut
-  };
-  auto usedList = [](const std::bitset<CPOLData::kMaxBones>& used) {
-    std::vector<int32_t> out;
-    for (size_t bone = 0; bone < used.size(); ++bone) {
-      if (used[bone]) out.push_back(int32_t(bone));
-    }
-    return out;
-  };
-  // Vertices whose bones are all in their sub-material's current set carry its epoch, so that
-  // their corners skip the bone walk.
-  uint32_t epochs = 0;
-  // A new face's bones not yet in its mesh are counted against the mesh's limit. A face that
-  // passes it starts a new mesh with all of its own bones, also those the old mesh had.
-  auto countBones = [&](SubMeshes& sub, const int32_t* added, size_t addedCount,
-                        const int32_t vertices[3]) {
-    if (sub.usedCount + addedCount > size_t(kMaxBonesPerMesh)) {
-      sub.cuts.push_back(sub.faces.size() - 1);
-      sub.cutBones.push_back(usedList(sub.used));
-      sub.used.reset();
-      sub.usedCount = 0;
-      sub.epoch = ++epochs;
-      for (int c = 0; c < 3; ++c) {
-        const PolyPosition& p = positions[base + size_t(vertices[c])];
-        for (int b = 0; b < p.boneCount; ++b) {
-          const int32_t bone = p.bones[b];
-          if (bone < 0 || size_t(bone) >= sub.used.size() || sub.used[size_t(bone)]) continue;
-          sub.used.set(size_t(bone));
-          ++sub.usedCount;
-        }
-      }
-    } else {
-      for (size_t i = 0; i < addedCount; ++i) sub.used.set(size_t(added[i]));
-      sub.usedCount += addedCount;
-    }
-    for (int c = 0; c < 3; ++c) seenAt[size_t(vertices[c])].boneEpoch = sub.epoch;
-  };
-  std::map<int32_t, SubMeshes> bySub;
-  // Faces are built where they stay (a face copies every field of its corners one by one).
-  // The list of the sub-material last used, so that a run of faces of one sub-material (every
-  // face of a plain object) looks it up once.
-  SubMeshes* current = nullptr;
-  int32_t currentSub = 0;
-  if (!multi) {
-    current = &bySub[0];
-    current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
+  bool built;
+  if (linearNormalSearch_) {
+    built = BuildFacesInTurn(object, objectKey, base, multi, doubleSided, bySub);
+  } else if (multi) {
+    built = BuildFaces<false, true>(object, objectKey, base, doubleSided, bySub);
+  } else if (countBones) {
+    built = BuildFaces<true, true>(object, objectKey, base, doubleSided, bySub);
+  } else {
+    built = BuildFaces<true, false>(object, objectKey, base, doubleSided, bySub);
   }
-  const POLUV* const uvs = object.texcoords.data();
-  const PolyPosition* const objectPositions = positions.data() + base;
-  const size_t uvCount = object.texcoords.size();
-  const int32_t vertexCount = int32_t(object.vertices.size());
-  // Indices below these as unsigned are valid (a negative one is not).
-  const uint32_t vertexLimit = uint32_t(vertexCount);
-  const uint32_t uvLimit = uint32_t(std::min<size_t>(uvCount, size_t(INT32_MAX)));
-  // The second and third sets' values of a corner at the first coordinate (as a face of a model
-  // without those sets has them).
-  float firstTwice[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  if (uvCount > 0) {
-    firstTwice[0] = firstTwice[2] = uvs[0].u;
-    firstTwice[1] = firstTwice[3] = uvs[0].v + 1.0f;
-  }
-  // A face with an index out of range fails the build as its corners are taken in turn: the
-  // first bad vertex index (reported) or texture-coordinate index (not reported) decides.
-  auto failFace = [&](const POLFace& in) {
-    for (int c = 0; c < 3; ++c) {
-      const int k = 2 - c;
-      if (uint32_t(in.vertexIndex[k]) >= vertexLimit) return ReportBadPosition(object.name);
-      for (const int32_t index : {in.uv1Index[k], in.uv2Index[k], in.uv3Index[k]}) {
-        if (uint32_t(index) >= uvLimit) return false;
-      }
-    }
-    return false;
-  };
-  for (const POLFace& in : object.faces) {
-    {
-      uint32_t vertexMax = 0, uvMax = 0;
-      for (int k = 0; k < 3; ++k) {
-        vertexMax = std::max(vertexMax, uint32_t(in.vertexIndex[k]));
-        uvMax = std::max({uvMax, uint32_t(in.uv1Index[k]), uint32_t(in.uv2Index[k]),
-                          uint32_t(in.uv3Index[k])});
-      }
-      if (vertexMax >= vertexLimit || uvMax >= uvLimit) return failFace(in);
-    }
-    // A face whose second and third sets are all at the first coordinate (every face of a model
-    // without them) takes them from `firstTwice`.
-    const bool firstSetOnly = (in.uv2Index[0] | in.uv2Index[1] | in.uv2Index[2] |
-                               in.uv3Index[0] | in.uv3Index[1] | in.uv3Index[2]) == 0;
-    const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
-    if (current == nullptr || sub != currentSub) {
-      current = &bySub[sub];
-      currentSub = sub;
-    }
-    SubMeshes& subMeshes = *current;
-    if (subMeshes.epoch == 0) subMeshes.epoch = ++epochs;
-    std::vector<CPolyFace>& list = subMeshes.faces;
-    CPolyFace& face = list.emplace_back(CPolyVertex::Unset{});
-    int32_t added[12];  // the face's bones that its mesh does not have yet
-    size_t addedCount = 0;
-    int32_t vertices[3];
-    // The file's corners in reversed order.
-    for (int c = 0; c < 3; ++c) {
-      const int k = 2 - c;
-      CPolyVertex& out = face.corners[c];
-      const int32_t vertex = in.vertexIndex[k];  // checked with the face's other indices
-      vertices[c] = vertex;
-      const int32_t position = int32_t(int64_t(base) + vertex);
-      out.positionIndex = position;
-      out.normalIndex = normalIndex(in.normal[k], vertex, position, sub);
-      const PolyPosition& p = objectPositions[size_t(vertex)];
-      // The object's positions were made above: past their count their bones are -1.
-      std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
-      const bool settled = seenAt[size_t(vertex)].boneEpoch == subMeshes.epoch;
-      for (int b = settled ? 4 : 0; b < p.boneCount; ++b) {
-        const int32_t bone = p.bones[b];
-        if (bone < 0 || size_t(bone) >= subMeshes.used.size()) {
-          subMeshes.outside = true;
-        } else if (!subMeshes.used[size_t(bone)] &&
-                   std::find(added, added + addedCount, bone) == added + addedCount) {
-          added[addedCount++] = bone;
-        }
-      }
-      const POLUV& uv1 = uvs[in.uv1Index[k]];
-      out.uv1[0] = uv1.u;
-      out.uv1[1] = uv1.v + 1.0f;
-      if (firstSetOnly) {
-        std::memcpy(out.uv2, firstTwice, sizeof out.uv2);
-        std::memcpy(out.uv3, firstTwice + 2, sizeof out.uv3);
-      } else {
-        const POLUV& uv2 = uvs[in.uv2Index[k]];
-        const POLUV& uv3 = uvs[in.uv3Index[k]];
-        out.uv2[0] = uv2.u;
-        out.uv2[1] = uv2.v + 1.0f;
-        out.uv3[0] = uv3.u;
-        out.uv3[1] = uv3.v + 1.0f;
-      }
-      out.colour = in.colour[k];
-      out.cornerByte = in.cornerByte[k];
-    }
-    countBones(subMeshes, added, addedCount, vertices);
-    // The back side of a face uses the same positions, whose bones its mesh has by now: it
-    // adds none and never starts a mesh.
-    if (doubleSided) {
-      CPolyFace back = list.back();
-      for (int c = 0; c < 3; ++c) {
-        const float* n = in.normal[2 - c];
-        const float negated[3] = {-n[0], -n[1], -n[2]};
-        back.corners[c].normalIndex = normalIndex(
-            negated, in.vertexIndex[2 - c], back.corners[c].positionIndex, sub);
-      }
-      std::swap(back.corners[1], back.corners[2]);
-      back.backFace = 1;
-      list.push_back(back);
-    }
-  }
+  if (!built) return false;
 
   for (auto& [subKey, subMeshes] : bySub) {
     const int32_t sub = subKey;  // a plain copy for the lambdas
     const CPolyMaterial* resolved = materialList.Find(object.materialIndex, sub);
     const bool sprite = resolved != nullptr && resolved->isSprite;
     std::vector<CPolyFace>& faces = subMeshes.faces;
-    subMeshes.cutBones.push_back(usedList(subMeshes.used));
+    subMeshes.cutBones.push_back(UsedList(subMeshes.used));
     for (size_t m = 0; m <= subMeshes.cuts.size(); ++m) {
       auto mesh = std::make_unique<CPolyMesh>(object.materialIndex, sub, object.hasUV2,
                                               object.hasUV3, sprite);
@@ -570,6 +576,289 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
         mesh->usedBones = std::move(subMeshes.cutBones[m]);
       }
       meshes.push_back(std::move(mesh));
+    }
+  }
+  return true;
+}
+
+bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, size_t base,
+                                 bool multi, bool doubleSided, SubMeshMap& bySub) {
+  const POLUV* const uvs = object.texcoords.data();
+  const uint32_t vertexLimit = uint32_t(std::min<size_t>(object.vertices.size(), INT32_MAX));
+  const uint32_t uvLimit = uint32_t(std::min<size_t>(object.texcoords.size(), INT32_MAX));
+  if (!multi) bySub[0];
+  uint32_t epochs = 0;
+  for (const POLFace& in : object.faces) {
+    for (int c = 0; c < 3; ++c) {
+      const int k = 2 - c;
+      if (uint32_t(in.vertexIndex[k]) >= vertexLimit || uint32_t(in.uv1Index[k]) >= uvLimit ||
+          uint32_t(in.uv2Index[k]) >= uvLimit || uint32_t(in.uv3Index[k]) >= uvLimit) {
+        return FailFace(object, in, vertexLimit, uvLimit);
+      }
+    }
+    const int32_t sub = multi ? int32_t(in.subMaterialIndex) : 0;
+    SubMeshes& subMeshes = bySub[sub];
+    CPolyFace face;
+    int32_t added[12];
+    size_t addedCount = 0;
+    const PolyPosition* cornerPositions[3];
+    // The file's corners in reversed order.
+    for (int c = 0; c < 3; ++c) {
+      const int k = 2 - c;
+      CPolyVertex& out = face.corners[c];
+      const int32_t position = int32_t(int64_t(base) + in.vertexIndex[k]);
+      const float* n = in.normal[k];
+      out.positionIndex = position;
+      out.normalIndex = normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
+      const PolyPosition& p = positions[size_t(position)];
+      cornerPositions[c] = &p;
+      std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
+      GatherNewBones(p, subMeshes, added, addedCount);
+      const POLUV& uv1 = uvs[in.uv1Index[k]];
+      const POLUV& uv2 = uvs[in.uv2Index[k]];
+      const POLUV& uv3 = uvs[in.uv3Index[k]];
+      out.uv1[0] = uv1.u;
+      out.uv1[1] = uv1.v + 1.0f;
+      out.uv2[0] = uv2.u;
+      out.uv2[1] = uv2.v + 1.0f;
+      out.uv3[0] = uv3.u;
+      out.uv3[1] = uv3.v + 1.0f;
+      out.colour = in.colour[k];
+      out.cornerByte = in.cornerByte[k];
+    }
+    CountFaceBones(subMeshes, added, addedCount, cornerPositions, subMeshes.faces.size(), epochs);
+    subMeshes.faces.push_back(face);
+    // The back side of a face uses the same positions, whose bones its mesh has by now: it
+    // adds none and never starts a mesh.
+    if (doubleSided) {
+      CPolyFace back = face;
+      for (int c = 0; c < 3; ++c) {
+        const float* n = in.normal[2 - c];
+        back.corners[c].normalIndex = normalKeys.FindLinear(
+            {-n[0], -n[1], -n[2], back.corners[c].positionIndex, objectKey, sub});
+      }
+      std::swap(back.corners[1], back.corners[2]);
+      back.backFace = 1;
+      subMeshes.faces.push_back(back);
+    }
+  }
+  return true;
+}
+
+// As BuildFacesInTurn, faster:
+// - A vertex remembers the normal it last asked a key for and that key. The list never holds two
+//   equal keys, so the key equal to the one asked for is the one any search finds. A vertex
+//   without one has no key yet (keys of its position come from this object alone): its key is
+//   appended without a search.
+// - `kCountBones`: a vertex whose bones are all in its sub-material's current set carries the
+//   set's epoch, so that its corners skip the bone walk. Without it (one sub-material and too
+//   few bones in the object to reach the limit) no face starts a mesh, and the mesh has the
+//   bones of every vertex its faces use: those that asked for a key.
+// - The indices of a face are checked together; a face with a bad one is taken again in turn.
+// - Coordinates are raised once per object; a face whose second and third sets are all at the
+//   first coordinate (every face of a model without those sets) takes them from one value.
+template <bool kOneSub, bool kCountBones>
+bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t base,
+                           bool doubleSided, SubMeshMap& bySub) {
+  const size_t vertexCount = object.vertices.size();
+  const size_t uvCount = object.texcoords.size();
+  const uint32_t vertexLimit = uint32_t(std::min<size_t>(vertexCount, INT32_MAX));
+  const uint32_t uvLimit = uint32_t(std::min<size_t>(uvCount, INT32_MAX));
+  if (raisedUVRoom_ < uvCount) {
+    raisedUVs_.reset(new float[uvCount * 2]);  // each set below
+    raisedUVRoom_ = uvCount;
+  }
+  float* const raised = raisedUVs_.get();
+  for (size_t i = 0; i < uvCount; ++i) {
+    raised[2 * i] = object.texcoords[i].u;
+    raised[2 * i + 1] = object.texcoords[i].v + 1.0f;
+  }
+  float firstTwice[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (uvCount > 0) {
+    firstTwice[0] = firstTwice[2] = raised[0];
+    firstTwice[1] = firstTwice[3] = raised[1];
+  }
+#if defined(__SSE2__)
+  static_assert(offsetof(CPolyVertex, uv3) == offsetof(CPolyVertex, uv2) + 2 * sizeof(float),
+                "a corner's third set follows its second");
+  const __m128 firstTwiceLanes = _mm_loadu_ps(firstTwice);
+#endif
+  // Plain pointers, so that the corner loop's stores (a byte among them) do not make it load
+  // the lists' places anew.
+  VertexCorner* const corners = vertexCorners_.get();
+  VertexBack* backs = nullptr;
+  if (doubleSided) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    vertexBacks_.assign(vertexCount, VertexBack{{nan, nan, nan}, -1});
+    backs = vertexBacks_.data();
+  }
+  int32_t* subs = nullptr;
+  int32_t* backSubs = nullptr;
+  if (!kOneSub) {
+    vertexSubs_.assign(vertexCount * (doubleSided ? 2 : 1), 0);
+    subs = vertexSubs_.data();
+    if (doubleSided) backSubs = subs + vertexCount;
+  }
+  uint32_t* epochAt = nullptr;
+  if (kCountBones) {
+    vertexEpochs_.assign(vertexCount, 0);
+    epochAt = vertexEpochs_.data();
+  }
+  uint32_t epochs = 0;
+  const PolyPosition* const objectPositions = positions.data() + base;
+  CNormalKeyList& keys = normalKeys;
+  const int32_t firstPosition = int32_t(base);
+  // A vertex's first key (at most one per vertex) waits here, and joins the list before any
+  // search and at the end.
+  if (pendingKeyRoom_ < vertexCount) {
+    pendingKeys_.reset(new PolyNormalKey[vertexCount]);
+    pendingKeyRoom_ = vertexCount;
+  }
+  PolyNormalKey* const pending = pendingKeys_.get();
+  size_t pendingCount = 0;
+  int32_t nextKey = int32_t(keys.keys.size());
+  auto flush = [&]() {
+    keys.keys.insert(keys.keys.end(), pending, pending + pendingCount);
+    pendingCount = 0;
+  };
+
+  SubMeshes* current = nullptr;
+  int32_t currentSub = 0;
+  if (kOneSub) {
+    current = &bySub[0];
+    current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
+  }
+  const FaceIndexCheck indexCheck(vertexLimit, uvLimit);
+  for (const POLFace& in : object.faces) {
+    bool firstSetOnly = false;
+    if (__builtin_expect(!indexCheck.Check(in, firstSetOnly), 0)) {
+      flush();
+      return FailFace(object, in, vertexLimit, uvLimit);
+    }
+    const int32_t sub = kOneSub ? 0 : int32_t(in.subMaterialIndex);
+    if (!kOneSub && (current == nullptr || sub != currentSub)) {
+      current = &bySub[sub];
+      currentSub = sub;
+    }
+    SubMeshes& subMeshes = *current;
+    if (kCountBones && subMeshes.epoch == 0) subMeshes.epoch = ++epochs;
+    std::vector<CPolyFace>& list = subMeshes.faces;
+    const size_t at = list.size();
+    // Faces are built where they stay (a face copies every field of its corners one by one).
+    list.emplace_back(CPolyVertex::Unset{});
+    if (doubleSided) list.emplace_back(CPolyVertex::Unset{});
+    CPolyFace& face = list[at];
+    int32_t added[12];  // the face's bones that its mesh does not have yet
+    size_t addedCount = 0;
+    bool unsettled = false;
+    // Corner c of the face is the file's corner 2 - c.
+    auto corner = [&](int c) __attribute__((always_inline)) {
+      const int k = 2 - c;
+      CPolyVertex& out = face.corners[c];
+      const int32_t vertex = in.vertexIndex[k];
+      const int32_t position = firstPosition + vertex;
+      VertexCorner& seen = corners[size_t(vertex)];
+      const float* n = FaceNormal(in, k);
+      out.positionIndex = position;
+      if (SameNormal(n, seen.normal) && (kOneSub || subs[size_t(vertex)] == sub)) {
+        out.normalIndex = seen.normalKey;
+      } else if (seen.normalKey == -1) {
+        PolyNormalKey& key = pending[pendingCount++];
+        key.nx = n[0];
+        key.ny = n[1];
+        key.nz = n[2];
+        key.positionIndex = position;
+        key.objectIndex = objectKey;
+        key.subMaterialIndex = sub;
+        std::memcpy(seen.normal, n, sizeof seen.normal);
+        seen.normalKey = nextKey;
+        if (!kOneSub) subs[size_t(vertex)] = sub;
+        out.normalIndex = nextKey++;
+      } else {
+        flush();
+        out.normalIndex = SearchNormalKey(keys, n, position, objectKey, sub, seen.normal,
+                                          seen.normalKey, kOneSub ? nullptr : subs + vertex);
+        nextKey = int32_t(keys.keys.size());
+      }
+      std::memcpy(out.boneIndex, seen.bones, sizeof out.boneIndex);
+      if constexpr (kCountBones) {
+        if (epochAt[size_t(vertex)] != subMeshes.epoch) {
+          unsettled = true;
+          GatherNewBones(objectPositions[size_t(vertex)], subMeshes, added, addedCount);
+        }
+      }
+      std::memcpy(out.uv1, raised + 2 * size_t(in.uv1Index[k]), sizeof out.uv1);
+      if (firstSetOnly) {
+#if defined(__SSE2__)
+        _mm_storeu_ps(out.uv2, firstTwiceLanes);  // uv3 follows uv2
+#else
+        std::memcpy(out.uv2, firstTwice, sizeof out.uv2);
+        std::memcpy(out.uv3, firstTwice + 2, sizeof out.uv3);
+#endif
+      } else {
+        std::memcpy(out.uv2, raised + 2 * size_t(in.uv2Index[k]), sizeof out.uv2);
+        std::memcpy(out.uv3, raised + 2 * size_t(in.uv3Index[k]), sizeof out.uv3);
+      }
+      out.colour = in.colour[k];
+      out.cornerByte = in.cornerByte[k];
+    };
+    corner(0);
+    corner(1);
+    corner(2);
+    if constexpr (kCountBones) {
+      if (unsettled) {
+        const PolyPosition* cornerPositions[3];
+        for (int c = 0; c < 3; ++c) cornerPositions[c] = objectPositions + in.vertexIndex[2 - c];
+        CountFaceBones(subMeshes, added, addedCount, cornerPositions, at, epochs);
+        for (int c = 0; c < 3; ++c) epochAt[size_t(in.vertexIndex[c])] = subMeshes.epoch;
+      }
+    }
+    // The back side of a face uses the same positions, whose bones its mesh has by now: it
+    // adds none and never starts a mesh.
+    if (doubleSided) {
+      int32_t backKeys[3];
+      for (int c = 0; c < 3; ++c) {
+        const int32_t vertex = in.vertexIndex[2 - c];
+        const float* n = in.normal[2 - c];
+        const float negated[4] = {-n[0], -n[1], -n[2], 0.0f};
+        VertexBack& seen = backs[size_t(vertex)];
+        if (SameNormal(negated, seen.normal) && (kOneSub || backSubs[size_t(vertex)] == sub)) {
+          backKeys[c] = seen.normalKey;
+        } else {
+          flush();
+          backKeys[c] =
+              SearchNormalKey(keys, negated, face.corners[c].positionIndex, objectKey, sub,
+                              seen.normal, seen.normalKey, kOneSub ? nullptr : backSubs + vertex);
+          nextKey = int32_t(keys.keys.size());
+        }
+      }
+      CPolyFace& back = list[at + 1];
+      back.corners[0] = face.corners[0];
+      back.corners[1] = face.corners[2];
+      back.corners[2] = face.corners[1];
+      back.corners[0].normalIndex = backKeys[0];
+      back.corners[1].normalIndex = backKeys[2];
+      back.corners[2].normalIndex = backKeys[1];
+      back.backFace = 1;
+    }
+  }
+  flush();
+  if constexpr (!kCountBones) {
+    // Bones of such an object lie within the tables.
+    uint64_t words[CPOLData::kMaxBones / 64] = {};
+    for (size_t v = 0; v < vertexCount; ++v) {
+      if (corners[v].normalKey == -1) continue;
+      const PolyPosition& p = objectPositions[v];
+      for (int b = 0; b < p.boneCount; ++b) {
+        const uint32_t bone = uint32_t(p.bones[b]) % CPOLData::kMaxBones;
+        words[bone / 64] |= uint64_t(1) << (bone % 64);
+      }
+    }
+    SubMeshes& only = *current;
+    for (size_t w = 0; w < std::size(words); ++w) {
+      for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+        only.used.set(w * 64 + size_t(__builtin_ctzll(bits)));
+      }
     }
   }
   return true;

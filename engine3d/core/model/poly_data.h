@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class IGraph;
 namespace teskengine {
 
 class CPOLData;
+struct POLObject;
 class IHeightDetection;
 
 struct PolyBone {
@@ -44,7 +46,9 @@ struct PolyTangent {
 
 // Corner normals are shared by every corner of the same position, object and sub-material with
 // exactly equal components. The index of a key is the index of the first equal key, and new keys
-// are appended, so any search that finds the first equal key gives the same list.
+// are appended, so any search that finds the first equal key gives the same list. A caller that
+// knows a key to be new (no key of its position is in the list yet) may append it to `keys`
+// itself; the next search indexes such keys in order first.
 class CNormalKeyList {
  public:
   CNormalKeyList();
@@ -55,10 +59,6 @@ class CNormalKeyList {
   int32_t Find(const PolyNormalKey& key);
   // The same by a walk over every key so far (quadratic over a model; the reference).
   int32_t FindLinear(const PolyNormalKey& key);
-  // Appends a key the caller knows to be new (no key of its position is in the list yet).
-  int32_t AppendNew(const PolyNormalKey& key);
-  // Room for `more` keys and for positions below `positions`.
-  void Reserve(size_t more, size_t positions);
   void Clear();
   std::vector<PolyNormalKey> keys;
 
@@ -105,7 +105,8 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   // The distinct bones of the positions a mesh's corners use.
   int32_t CountMeshBones(const CPolyMesh& mesh) const;
 
-  // For tests and measurements: builds with the reference normal-key walk.
+  // For tests and measurements: builds by the reference corner loop, with the linear normal-key
+  // walk and every corner's bones counted in turn (the same model as the faster loop).
   void UseLinearNormalSearch(bool linear) { linearNormalSearch_ = linear; }
 
   CPolyMaterialList materialList;
@@ -128,20 +129,43 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   void Clear();
   bool BuildFromPOL(const void* pol, size_t polSize);
   bool BuildObject(const CPOLData& pol, size_t objectIndex);
+  // The faces of an object by sub-material, with their bone cuts (poly_data.cpp).
+  struct SubMeshes;
+  using SubMeshMap = std::map<int32_t, SubMeshes>;
+  // The reference corner loop: every corner searched and every bone counted in turn.
+  bool BuildFacesInTurn(const POLObject& object, int32_t objectKey, size_t base, bool multi,
+                        bool doubleSided, SubMeshMap& bySub);
+  // The same faces, keys and cuts by way of what each vertex met last.
+  template <bool kOneSub, bool kCountBones>
+  bool BuildFaces(const POLObject& object, int32_t objectKey, size_t base, bool doubleSided,
+                  SubMeshMap& bySub);
   void ComputeTangents();
   void MergeMeshes();
 
   CGameTextureManager* textures_;
   bool linearNormalSearch_ = false;
-  // By vertex of the object being built: the normal key it found last (-1 for none yet) with
-  // the components and sub-material it was asked for, and its bone epoch.
-  struct VertexSeen {
-    int32_t normalKey = -1;
-    uint32_t boneEpoch = 0;
-    float n[3] = {0.0f, 0.0f, 0.0f};
-    int32_t sub = 0;
+  // By vertex of the object being built: the normal it last asked a key for on its front side
+  // (NaN before its first corner) and that key (-1 before its first corner), and its bones.
+  struct VertexCorner {
+    float normal[3];
+    int32_t normalKey;
+    int32_t bones[4];
   };
-  std::vector<VertexSeen> vertexSeen_;
+  // The same for the back side of a double-sided object.
+  struct VertexBack {
+    float normal[3];
+    int32_t normalKey;
+  };
+  std::unique_ptr<VertexCorner[]> vertexCorners_;
+  size_t vertexCornerRoom_ = 0;
+  std::vector<VertexBack> vertexBacks_;
+  std::vector<int32_t> vertexSubs_;     // the sub-material of each vertex's remembered key
+  std::vector<uint32_t> vertexEpochs_;  // a vertex's bone epoch (see BuildFaces)
+  // The object's coordinates as corners take them.
+  std::unique_ptr<float[]> raisedUVs_;
+  size_t raisedUVRoom_ = 0;
+  std::unique_ptr<PolyNormalKey[]> pendingKeys_;  // see BuildFaces
+  size_t pendingKeyRoom_ = 0;
 };
 
 class IResourceLoaders;

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -284,6 +285,146 @@ TEST(PolyData, NormalKeySearchMatchesTheReferenceWalk) {
   }
   // The multi-material object split by sub-material: two meshes for it, one for "y".
   EXPECT_EQ(fast->meshes.size(), 3u);
+}
+
+// Every record of two builds of one model, field by field (corner padding is never written).
+void ExpectSameBuild(const CPolyData& a, const CPolyData& b) {
+  ASSERT_EQ(a.positions.size(), b.positions.size());
+  for (size_t i = 0; i < a.positions.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&a.positions[i], &b.positions[i], sizeof a.positions[i]), 0) << i;
+  }
+  ASSERT_EQ(a.normalKeys.keys.size(), b.normalKeys.keys.size());
+  for (size_t i = 0; i < a.normalKeys.keys.size(); ++i) {
+    EXPECT_EQ(
+        std::memcmp(&a.normalKeys.keys[i], &b.normalKeys.keys[i], sizeof(a.normalKeys.keys[i])), 0)
+        << i;
+  }
+  ASSERT_EQ(a.meshes.size(), b.meshes.size());
+  for (size_t m = 0; m < a.meshes.size(); ++m) {
+    SCOPED_TRACE(m);
+    const CPolyMesh& x = *a.meshes[m];
+    const CPolyMesh& y = *b.meshes[m];
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.materialIndex, y.materialIndex);
+    EXPECT_EQ(x.subMaterialIndex, y.subMaterialIndex);
+    EXPECT_EQ(x.usedBones, y.usedBones);
+    ASSERT_EQ(x.faces.size(), y.faces.size());
+    for (size_t f = 0; f < x.faces.size(); ++f) {
+      EXPECT_EQ(x.faces[f].backFace, y.faces[f].backFace) << f;
+      for (int c = 0; c < 3; ++c) {
+        const teskengine::CPolyVertex& p = x.faces[f].corners[c];
+        const teskengine::CPolyVertex& q = y.faces[f].corners[c];
+        EXPECT_TRUE(p.positionIndex == q.positionIndex && p.normalIndex == q.normalIndex &&
+                    std::memcmp(p.boneIndex, q.boneIndex, sizeof p.boneIndex) == 0 &&
+                    p.colour == q.colour && std::memcmp(p.uv1, q.uv1, sizeof p.uv1) == 0 &&
+                    std::memcmp(p.uv2, q.uv2, sizeof p.uv2) == 0 &&
+                    std::memcmp(p.uv3, q.uv3, sizeof p.uv3) == 0 && p.cornerByte == q.cornerByte)
+            << "face " << f << " corner " << c;
+      }
+    }
+  }
+  EXPECT_EQ(a.GetInfoText(), b.GetInfoText());
+}
+
+// The build by what each vertex met last (remembered normal keys, bone epochs, the bones of a
+// mesh that cannot reach the limit taken from its vertices, indices checked together) against
+// the reference build, which searches every key and counts every corner's bones in turn.
+// Models mixed from a seed: shared and hard-edged normals with signed zeros and NaN, vertices
+// met again after other normals, sub-materials sharing vertices, back faces, second and third
+// coordinate sets, colours, and bone counts on both sides of the mesh limit.
+TEST(PolyData, BuildMatchesTheReferenceBuild) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float palette[][3] = {{0, 0, 1},       {0, 0, 1},   {-0.0f, 0, 1}, {0, 1, 0},
+                              {0.5f, 0.5f, 0}, {nan, 0, 0}, {0, -0.0f, -1}};
+  struct Case {
+    const char* what;
+    bool multi, both, moreSets;
+    int32_t bones;  // bones the vertices draw from (up to two each)
+    int32_t vertices, faces;
+    uint32_t seed;
+    int32_t badFace;  // the face given a coordinate index out of range, or -1
+  } cases[] = {
+      {"plain", false, false, false, 3, 40, 120, 1, -1},
+      {"plain, no bones", false, false, false, 0, 30, 60, 2, -1},
+      {"plain past the bone limit", false, false, false, 200, 300, 400, 3, -1},
+      {"both sides", false, true, false, 5, 30, 90, 4, -1},
+      {"both sides past the limit", false, true, true, 180, 200, 300, 5, -1},
+      {"sub-materials", true, false, true, 4, 40, 150, 6, -1},
+      {"sub-materials past the limit", true, false, false, 250, 400, 500, 7, -1},
+      {"sub-materials, both sides", true, true, true, 8, 30, 100, 8, -1},
+      {"a bad face late", false, false, false, 3, 20, 50, 9, 40},
+      {"a bad face, sub-materials", true, true, false, 3, 20, 50, 10, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t state = c.seed * 2654435761u + 1;
+    auto next = [&](uint32_t n) {
+      state = state * 1664525u + 1013904223u;
+      return n == 0 ? 0u : (state >> 8) % n;
+    };
+    PolDesc d;
+    d.materials = {{"m"}, {"multi", true, {}, {{"a"}, {"b"}, {"c"}}}};
+    for (int32_t b = 0; b < c.bones; ++b)
+      d.bones.push_back({"b" + std::to_string(b), uint32_t(10 + b)});
+    PolObjectDesc o;
+    o.name = c.both ? "x(both)" : "x";
+    o.material = c.multi ? 1 : 0;
+    for (int32_t v = 0; v < c.vertices; ++v) {
+      testsupport::PolVertexDesc vertex{float(v % 7), float(v / 7), 0, {}};
+      const uint32_t weights = c.bones == 0 ? 0 : 1 + next(2);
+      for (uint32_t w = 0; w < weights; ++w) {
+        vertex.weights.push_back({int32_t(10 + next(uint32_t(c.bones))), 0.5f});
+      }
+      o.vertices.push_back(vertex);
+      o.uv1.push_back({float(v) / 64, -float(v % 5) / 8});
+    }
+    if (c.moreSets) {
+      o.uv2 = o.uv1;
+      o.uv3 = o.uv1;
+      o.cornerBytes.assign(size_t(c.vertices), 3);
+    }
+    o.colours = {0xFF102030u, 0xFF405060u};
+    for (int32_t f = 0; f < c.faces; ++f) {
+      PolFaceDesc face;
+      // Mostly neighbours, so that vertices come back soon.
+      const uint32_t first = next(uint32_t(c.vertices));
+      for (int k = 0; k < 3; ++k) {
+        face.vertex[k] = (first + uint32_t(k) * (1 + next(3))) % uint32_t(c.vertices);
+        face.uv1[k] = face.vertex[k];
+        face.uv2[k] = next(4) == 0 ? next(uint32_t(c.vertices)) : 0;
+        face.uv3[k] = next(4) == 0 ? next(uint32_t(c.vertices)) : 0;
+        face.colour[k] = next(2);
+        // A vertex's usual normal, now and then another.
+        const uint32_t n = next(5) == 0 ? next(7) : face.vertex[k] % 3;
+        for (int e = 0; e < 3; ++e) face.normal[k][e] = palette[n][e];
+      }
+      face.subMaterial = c.multi ? next(3) : 0;
+      if (f == c.badFace) face.uv1[1] = 1000000;
+      o.faces.push_back(face);
+    }
+    PolObjectDesc second = PolyTriangle("y");
+    if (c.bones > 0) {
+      for (auto& v : second.vertices) v.weights = {{10, 1.0f}};
+    }
+    d.objects = {second, o};
+    PolyPtr fast = Build(d);
+    const std::vector<std::string> fastErrors = PolyErrors();
+    PolyPtr reference = Build(d, "", false, true);
+    const std::vector<std::string> referenceErrors = PolyErrors();
+    EXPECT_EQ(fastErrors, referenceErrors);
+    if (c.badFace >= 0) {
+      EXPECT_EQ(fast, nullptr);
+      EXPECT_EQ(reference, nullptr);
+      EXPECT_TRUE(fastErrors.empty());
+      continue;
+    }
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(reference, nullptr);
+    ExpectSameBuild(*fast, *reference);
+    if (c.bones > CPolyData::kMaxBonesPerMesh) {
+      EXPECT_GT(fast->meshes.size(), c.multi ? 4u : 2u);  // the limit was reached
+    }
+  }
 }
 
 TEST(PolyData, InfoTextAsTheEngineWritesIt) {
