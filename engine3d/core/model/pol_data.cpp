@@ -22,7 +22,8 @@ namespace {
 constexpr uint32_t kEmptyPOLSlot = 0xFFFFFFFFu;
 
 // Weights summing to less than 0.95 or more than 1.05 are divided by their sum.
-void NormalisePOLWeights(POLWeights& weights) {
+template <class Weights>
+void NormalisePOLWeights(Weights& weights) {
   if (weights.empty()) return;
   float sum = 0.0f;
   for (const POLWeight& w : weights) sum += w.weight;
@@ -39,21 +40,22 @@ uint32_t POLColourComponent(float value) {
   return uint32_t(int32_t(scaled));
 }
 
-// A read vertex's weights: normalised, then, past four, the four largest kept (in that order,
-// the ties in their list order as the exchange below leaves them) and normalised again.
-void SettlePOLWeights(POLWeights& w) {
+// A read vertex's weights past four, into `kept`: normalised, then the four largest kept (in
+// that order, the ties in their list order as the exchange below leaves them) and normalised
+// again. Up to four are normalised in place as they are read (FillVertex).
+void SettlePOLWeights(std::vector<POLWeight>& w, POLWeights& kept) {
   NormalisePOLWeights(w);
-  if (w.size() <= 4) return;
   for (size_t i = 0; i < w.size(); ++i) {
     for (size_t j = i + 1; j < w.size(); ++j) {
       if (w[j].weight > w[i].weight) std::swap(w[i], w[j]);
     }
   }
-  w.resize(4);
-  const float sum = w[0].weight + w[1].weight + w[2].weight + w[3].weight;
+  POLWeight* const out = kept.StartInPlace(4);
+  std::copy(w.begin(), w.begin() + 4, out);
+  const float sum = out[0].weight + out[1].weight + out[2].weight + out[3].weight;
   if (sum > 0.0f) {
     const float factor = 1.0f / sum;
-    for (POLWeight& e : w) e.weight *= factor;
+    for (POLWeight& e : kept) e.weight *= factor;
   }
 }
 
@@ -345,14 +347,14 @@ class POLReader {
           v.y = Real(p + 4) * scale;
           v.z = Real(p + 8) * scale;
           if (n == 0) break;
-          v.weights.resize(n);
+          many_.assign(n, POLWeight{});
           const uint8_t* q = p + kFixed;
-          for (POLWeight& e : v.weights) {
+          for (POLWeight& e : many_) {
             e.boneId = BoneId<kWide>(q);
             e.weight = Real(q + (kWide ? 4 : 2));
             q += kWeight;
           }
-          SettlePOLWeights(v.weights);
+          SettlePOLWeights(many_, v.weights);
           if (bones == nullptr) break;
           for (POLWeight& e : v.weights) {
             e.boneIndex = (*bones)(uint32_t(e.boneId));
@@ -645,6 +647,7 @@ class POLReader {
   CPOLData& pol_;
   std::vector<float> heights_;  // the vertices' heights of the object being read
   std::vector<PendingVertices> pending_;  // the kept objects' vertices, not yet made
+  std::vector<POLWeight> many_;           // a vertex's weights past four, being settled
   bool unweighted_ = false;     // some vertex of the object being read has no weight
   bool facesOrdered_ = true;    // its faces were read in lowest-corner order
 
