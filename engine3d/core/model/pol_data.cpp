@@ -207,18 +207,23 @@ class POLReader {
     bool unweighted = false;
     const uint8_t* p = in_.GetPosition();
     const uint8_t* const end = p + in_.GetRemaining();
+    // A vertex's length follows from its weight count, mostly that of the vertex before: it is
+    // worked out again only when the count changes, so that finding the next vertex need not
+    // wait on reading this one's count.
+    int64_t lastWeights = INT64_MIN;
+    uint64_t step = 0;
     for (uint32_t i = 0; i < count; ++i) {
       if (size_t(end - p) < fixedBytes) return false;
       heights[i] = Real(p + 4) * scale;
       const int32_t weights = wide ? int32_t(Word(p + 12)) : int32_t(int16_t(p[12] | p[13] << 8));
-      const uint32_t n = Positive(weights);
-      p += fixedBytes;
-      if (n == 0) {
-        unweighted = true;
-        continue;
+      if (__builtin_expect(weights != lastWeights, 0)) {
+        lastWeights = weights;
+        const uint32_t n = Positive(weights);
+        if (n == 0) unweighted = true;
+        step = fixedBytes + uint64_t(n) * weightBytes;
       }
-      if (uint64_t(n) * weightBytes > uint64_t(end - p)) return false;
-      p += n * weightBytes;
+      if (step > uint64_t(end - p)) return false;
+      p += step;
     }
     unweighted_ = unweighted;
     at = in_.GetPosition();
@@ -338,17 +343,30 @@ class POLReader {
       POLVertex& v = vertices.emplace_back();
       uint32_t stray = 0;
       switch (n) {
-        case 1: stray = FillVertex<kWide, 1>(v, p, scale, bones); break;
-        case 2: stray = FillVertex<kWide, 2>(v, p, scale, bones); break;
-        case 3: stray = FillVertex<kWide, 3>(v, p, scale, bones); break;
-        case 4: stray = FillVertex<kWide, 4>(v, p, scale, bones); break;
+        case 1:
+          stray = FillVertex<kWide, 1>(v, p, scale, bones);
+          p += kFixed + 1 * kWeight;
+          break;
+        case 2:
+          stray = FillVertex<kWide, 2>(v, p, scale, bones);
+          p += kFixed + 2 * kWeight;
+          break;
+        case 3:
+          stray = FillVertex<kWide, 3>(v, p, scale, bones);
+          p += kFixed + 3 * kWeight;
+          break;
+        case 4:
+          stray = FillVertex<kWide, 4>(v, p, scale, bones);
+          p += kFixed + 4 * kWeight;
+          break;
         default: {
           v.x = Real(p) * scale;
           v.y = Real(p + 4) * scale;
           v.z = Real(p + 8) * scale;
+          const uint8_t* q = p + kFixed;
+          p = q + uint64_t(n) * kWeight;
           if (n == 0) break;
           many_.assign(n, POLWeight{});
-          const uint8_t* q = p + kFixed;
           for (POLWeight& e : many_) {
             e.boneId = BoneId<kWide>(q);
             e.weight = Real(q + (kWide ? 4 : 2));
@@ -364,9 +382,9 @@ class POLReader {
               ++stray;
             }
           }
+          break;
         }
       }
-      p += kFixed + n * kWeight;
       if (stray == 0) continue;
       dropped += stray;
       POLWeights& weights = v.weights;
