@@ -75,15 +75,9 @@ class POLWeights {
   POLWeight& operator[](size_t i) { return inPlace_[i]; }
   const POLWeight& operator[](size_t i) const { return inPlace_[i]; }
 
-  // n at most kInPlace (fewer when larger); new entries are default weights, the kept ones keep
-  // their values.
-  void resize(size_t n) {
-    n = std::min(n, kInPlace);
-    for (size_t i = size_; i < n; ++i) inPlace_[i] = POLWeight{};
-    size_ = uint32_t(n);
-  }
   void clear() { size_ = 0; }
-  // An empty list made n default weights long, n at most kInPlace; its first weight.
+  // An empty list made n weights long, n at most kInPlace, for the reader to fill; its first
+  // weight.
   POLWeight* StartInPlace(size_t n) {
     size_ = uint32_t(n);
     return inPlace_;
