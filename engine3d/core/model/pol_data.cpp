@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,8 @@ namespace {
 constexpr uint32_t kEmptyPOLSlot = 0xFFFFFFFFu;
 
 // Weights summing to less than 0.95 or more than 1.05 are divided by their sum.
-void NormalisePOLWeights(POLWeights& weights) {
+template <class Weights>
+void NormalisePOLWeights(Weights& weights) {
   if (weights.empty()) return;
   float sum = 0.0f;
   for (const POLWeight& w : weights) sum += w.weight;
@@ -37,25 +40,33 @@ uint32_t POLColourComponent(float value) {
   return uint32_t(int32_t(scaled));
 }
 
-// A read vertex's weights: normalised, then, past four, the four largest kept (in that order,
-// the ties in their list order as the exchange below leaves them) and normalised again.
-void SettlePOLWeights(POLWeights& w) {
+// A read vertex's weights past four, into `kept`: normalised, then the four largest kept (in
+// that order, the ties in their list order as the exchange below leaves them) and normalised
+// again. Up to four are normalised in place as they are read (FillVertex).
+void SettlePOLWeights(std::vector<POLWeight>& w, POLWeights& kept) {
   NormalisePOLWeights(w);
-  if (w.size() <= 4) return;
   for (size_t i = 0; i < w.size(); ++i) {
     for (size_t j = i + 1; j < w.size(); ++j) {
       if (w[j].weight > w[i].weight) std::swap(w[i], w[j]);
     }
   }
-  w.resize(4);
-  const float sum = w[0].weight + w[1].weight + w[2].weight + w[3].weight;
+  POLWeight* const out = kept.StartInPlace(4);
+  std::copy(w.begin(), w.begin() + 4, out);
+  const float sum = out[0].weight + out[1].weight + out[2].weight + out[3].weight;
   if (sum > 0.0f) {
     const float factor = 1.0f / sum;
-    for (POLWeight& e : w) e.weight *= factor;
+    for (POLWeight& e : kept) e.weight *= factor;
   }
 }
 
 class POLReader {
+  // A kept object's vertex list as the walk found it in the image.
+  struct PendingVertices {
+    size_t object = 0;
+    const uint8_t* at = nullptr;
+    uint32_t count = 0;
+  };
+
  public:
   POLReader(const void* data, size_t size, CPOLData& pol) : in_(data, size), pol_(pol) {}
 
@@ -176,67 +187,228 @@ class POLReader {
     return SkipChecked(uint64_t(count) * 8);
   }
 
-  // Each vertex is decoded from the image after its fixed part and then its weights have been
-  // checked against the bytes left. Its weights are settled at once (normalised, at most four
-  // kept), and its height is kept aside for the faces' lowest corners. Not inlined, so that its
-  // loop keeps its values in registers.
-  [[gnu::noinline]] bool ReadVertices(POLObject& object) {
+  // A vertex list is walked twice. The first walk, as the file is read, checks each vertex's
+  // fixed part and then its weights against the bytes left, and keeps its height aside for the
+  // faces' lowest corners; the list's place in the image is kept. The records are made once the
+  // bones are known (DecodeVertices), so that each is written once with its bone indices: a pass
+  // over the finished records would fetch them all again. Not inlined, so that its loop keeps its
+  // values in registers.
+  [[gnu::noinline]] bool WalkVertices(const uint8_t*& at, uint32_t& count) {
     const bool wide = pol_.version <= 1;
     int32_t raw = 0;
     if (!I32(raw)) return false;
-    const uint32_t count = Positive(raw);
+    count = Positive(raw);
     if (!Fits(count, wide ? 16 : 14)) return false;
-    // Each vertex is made where it stays as it is read: sizing the list first would write every
-    // record twice.
-    object.vertices.clear();
-    object.vertices.reserve(count);
     heights_.resize(count);
     unweighted_ = false;
     const uint32_t fixedBytes = wide ? 16 : 14, weightBytes = wide ? 8 : 6;
+    const float scale = pol_.scale;
+    float* const heights = heights_.data();
+    bool unweighted = false;
     const uint8_t* p = in_.GetPosition();
     const uint8_t* const end = p + in_.GetRemaining();
+    // A vertex's length follows from its weight count, mostly that of the vertex before: it is
+    // worked out again only when the count changes, so that finding the next vertex need not
+    // wait on reading this one's count.
+    int64_t lastWeights = INT64_MIN;
+    uint64_t step = 0;
     for (uint32_t i = 0; i < count; ++i) {
       if (size_t(end - p) < fixedBytes) return false;
-      POLVertex& v = object.vertices.emplace_back();
-      v.x = Real(p) * pol_.scale;
-      v.y = Real(p + 4) * pol_.scale;
-      v.z = Real(p + 8) * pol_.scale;
-      heights_[i] = v.y;
+      heights[i] = Real(p + 4) * scale;
       const int32_t weights = wide ? int32_t(Word(p + 12)) : int32_t(int16_t(p[12] | p[13] << 8));
-      const uint32_t n = Positive(weights);
-      p += fixedBytes;
-      if (n == 0) {
-        unweighted_ = true;
-        continue;
+      if (__builtin_expect(weights != lastWeights, 0)) {
+        lastWeights = weights;
+        const uint32_t n = Positive(weights);
+        if (n == 0) unweighted = true;
+        step = fixedBytes + uint64_t(n) * weightBytes;
       }
-      if (uint64_t(n) * weightBytes > uint64_t(end - p)) return false;
-      if (n <= POLWeights::kInPlace) {
-        // The common case, settled here: normalised as NormalisePOLWeights does.
-        POLWeight* w = v.weights.StartInPlace(n);
-        float sum = 0.0f;
-        for (uint32_t k = 0; k < n; ++k) {
-          w[k].boneId = wide ? int32_t(Word(p)) : int32_t(int16_t(p[0] | p[1] << 8));
-          p += wide ? 4 : 2;
-          w[k].weight = Real(p);
-          p += 4;
-          sum += w[k].weight;
-        }
-        if ((sum < 0.95f || sum > 1.05f) && sum > 0.0f) {
-          for (uint32_t k = 0; k < n; ++k) w[k].weight /= sum;
-        }
-        continue;
-      }
-      v.weights.resize(n);
-      for (POLWeight& w : v.weights) {
-        w.boneId = wide ? int32_t(Word(p)) : int32_t(int16_t(p[0] | p[1] << 8));
-        p += wide ? 4 : 2;
-        w.weight = Real(p);
-        p += 4;
-      }
-      SettlePOLWeights(v.weights);
+      if (step > uint64_t(end - p)) return false;
+      p += step;
     }
-    return SkipChecked(uint64_t(p - in_.GetPosition()));
+    unweighted_ = unweighted;
+    at = in_.GetPosition();
+    return SkipChecked(uint64_t(p - at));
   }
+
+ public:
+  // Bone indices by bone id: from a table by id when the ids are small (as they are in
+  // practice), else by binary search in (id, index) order; each id's first bone, else -1.
+  class BoneLookup {
+   public:
+    explicit BoneLookup(const std::vector<POLBone>& bones) {
+      uint32_t highestId = 0;
+      for (const POLBone& b : bones) highestId = std::max(highestId, b.id);
+      tabled_ = highestId < 4 * CPOLData::kMaxBones;
+      if (tabled_) {
+        table_.assign(bones.empty() ? 0 : size_t(highestId) + 1, -1);
+        for (size_t i = 0; i < bones.size(); ++i) {
+          if (table_[bones[i].id] < 0) table_[bones[i].id] = int32_t(i);
+        }
+      } else {
+        byId_.resize(bones.size());
+        for (size_t i = 0; i < bones.size(); ++i) byId_[i] = {bones[i].id, int32_t(i)};
+        std::sort(byId_.begin(), byId_.end());
+      }
+    }
+    [[gnu::always_inline]] int32_t operator()(uint32_t id) const {
+      if (tabled_) return id < table_.size() ? table_[id] : -1;
+      const auto it = std::lower_bound(byId_.begin(), byId_.end(), std::make_pair(id, INT32_MIN));
+      return it != byId_.end() && it->first == id ? it->second : -1;
+    }
+
+   private:
+    bool tabled_ = true;
+    std::vector<int32_t> table_;
+    std::vector<std::pair<uint32_t, int32_t>> byId_;
+  };
+
+  // The kept objects' vertex records, from the places the walks kept. With `bones`, each weight
+  // gets its bone index; a weight on a bone the file lacks would carry index -1 into the skinning
+  // tables: with bones it becomes weight 0 on bone 0 and the vertex is normalised again; without
+  // bones the model is not skinned and such weights are dropped. Without `bones` (a file that
+  // failed) the indices stay -1.
+  void DecodeVertices(const BoneLookup* bones) {
+    for (const PendingVertices& pending : pending_) {
+      POLObject& object = pol_.objects[pending.object];
+      if (pol_.version <= 1) {
+        DecodeVertices<true>(object, pending.at, pending.count, bones);
+      } else {
+        DecodeVertices<false>(object, pending.at, pending.count, bones);
+      }
+    }
+    pending_.clear();
+  }
+
+ private:
+  template <bool kWide>
+  static int32_t BoneId(const uint8_t* p) {
+    return kWide ? int32_t(Word(p)) : int32_t(int16_t(p[0] | p[1] << 8));
+  }
+
+  // A new vertex record with kN weights (1 to 4) from p, settled as SettlePOLWeights does
+  // (normalised) and with their bones looked up, all worked out in registers before the record
+  // is written. The number of weights whose bone is missing (each then weight 0 on bone 0, the
+  // vertex not yet normalised again).
+  template <bool kWide, uint32_t kN>
+  [[gnu::always_inline]] static uint32_t FillVertex(POLVertex& v, const uint8_t* p, float scale,
+                                                    const BoneLookup* bones) {
+    constexpr uint32_t kFixed = kWide ? 16 : 14, kWeight = kWide ? 8 : 6;
+    const float x = Real(p) * scale, y = Real(p + 4) * scale, z = Real(p + 8) * scale;
+    int32_t id[kN], index[kN];
+    float weight[kN];
+    float sum = 0.0f;
+    for (uint32_t k = 0; k < kN; ++k) {
+      id[k] = BoneId<kWide>(p + kFixed + k * kWeight);
+      weight[k] = Real(p + kFixed + k * kWeight + (kWide ? 4 : 2));
+      sum += weight[k];
+    }
+    if ((sum < 0.95f || sum > 1.05f) && sum > 0.0f) {
+      for (uint32_t k = 0; k < kN; ++k) weight[k] /= sum;
+    }
+    uint32_t stray = 0;
+    for (uint32_t k = 0; k < kN; ++k) {
+      index[k] = bones == nullptr ? -1 : (*bones)(uint32_t(id[k]));
+      if (bones != nullptr && index[k] < 0) {
+        index[k] = 0;
+        weight[k] = 0.0f;
+        ++stray;
+      }
+    }
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    POLWeight* const w = v.weights.StartInPlace(kN);
+    for (uint32_t k = 0; k < kN; ++k) {
+      w[k].boneId = id[k];
+      w[k].boneIndex = index[k];
+      w[k].weight = weight[k];
+    }
+    return stray;
+  }
+
+  // Each vertex is settled as it is made: its weights normalised, past four the four largest
+  // kept (SettlePOLWeights), then their bones looked up.
+  template <bool kWide>
+  [[gnu::noinline]] void DecodeVertices(POLObject& object, const uint8_t* p, uint32_t count,
+                                        const BoneLookup* bones) {
+    constexpr uint32_t kFixed = kWide ? 16 : 14, kWeight = kWide ? 8 : 6;
+    const float scale = pol_.scale;
+    const bool boneless = pol_.bones.empty();
+    std::vector<POLVertex>& vertices = object.vertices;
+    vertices.clear();
+    vertices.reserve(count);
+    size_t dropped = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t n = Positive(kWide ? int32_t(Word(p + 12)) : BoneId<false>(p + 12));
+      POLVertex& v = vertices.emplace_back();
+      uint32_t stray = 0;
+      switch (n) {
+        case 1:
+          stray = FillVertex<kWide, 1>(v, p, scale, bones);
+          p += kFixed + 1 * kWeight;
+          break;
+        case 2:
+          stray = FillVertex<kWide, 2>(v, p, scale, bones);
+          p += kFixed + 2 * kWeight;
+          break;
+        case 3:
+          stray = FillVertex<kWide, 3>(v, p, scale, bones);
+          p += kFixed + 3 * kWeight;
+          break;
+        case 4:
+          stray = FillVertex<kWide, 4>(v, p, scale, bones);
+          p += kFixed + 4 * kWeight;
+          break;
+        default: {
+          v.x = Real(p) * scale;
+          v.y = Real(p + 4) * scale;
+          v.z = Real(p + 8) * scale;
+          const uint8_t* q = p + kFixed;
+          p = q + uint64_t(n) * kWeight;
+          if (n == 0) break;
+          many_.assign(n, POLWeight{});
+          for (POLWeight& e : many_) {
+            e.boneId = BoneId<kWide>(q);
+            e.weight = Real(q + (kWide ? 4 : 2));
+            q += kWeight;
+          }
+          SettlePOLWeights(many_, v.weights);
+          if (bones == nullptr) break;
+          for (POLWeight& e : v.weights) {
+            e.boneIndex = (*bones)(uint32_t(e.boneId));
+            if (e.boneIndex < 0) {
+              e.boneIndex = 0;
+              e.weight = 0.0f;
+              ++stray;
+            }
+          }
+          break;
+        }
+      }
+      if (stray == 0) continue;
+      dropped += stray;
+      POLWeights& weights = v.weights;
+      if (boneless) {
+        weights.clear();
+      } else {
+        NormalisePOLWeights(weights);
+      }
+    }
+    pol_.droppedWeights += dropped;
+  }
+
+  // A plain face's record from its second-set indices to its normals: the second and third
+  // sets' indices 0, colours white, corner bytes 0 (and the padding after them).
+  static constexpr unsigned char kPlainFaceMiddle[40] = {
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0};
+  static_assert(std::is_trivially_copyable_v<POLFace> && std::is_standard_layout_v<POLFace>);
+  static_assert(offsetof(POLFace, uv1Index) == 12 && offsetof(POLFace, uv2Index) == 24 &&
+                offsetof(POLFace, uv3Index) == 36 && offsetof(POLFace, colour) == 48 &&
+                offsetof(POLFace, cornerByte) == 60 && offsetof(POLFace, normal) == 64 &&
+                offsetof(POLFace, subMaterialIndex) == 100 && offsetof(POLFace, lowestY) == 104,
+                "ReadPlainFaces writes the record in blocks at these offsets");
 
   // Plain face records (words == 19: vertex, first-set and colour indices, nine normal
   // components, sub-material), checked to lie in the image. A function of its own so that its
@@ -248,15 +420,14 @@ class POLReader {
     for (uint32_t i = 0; i < count; ++i, p += 19 * 4) {
       const uint32_t c0 = Word(p), c1 = Word(p + 4), c2 = Word(p + 8);
       if (c0 >= vertexCount || c1 >= vertexCount || c2 >= vertexCount) return false;
+      // The record in a few wide stores: its index triples, then the unused sets, white and
+      // no corner bytes from kPlainFaceMiddle, then the normals and the sub-material.
       POLFace& f = faces.emplace_back(POLFace::Unset{});
-      std::memcpy(f.vertexIndex, p, sizeof f.vertexIndex);
-      std::memcpy(f.uv1Index, p + 12, sizeof f.uv1Index);
-      std::memset(f.uv2Index, 0, sizeof f.uv2Index);
-      std::memset(f.uv3Index, 0, sizeof f.uv3Index);
-      for (uint32_t& c : f.colour) c = 0xFFFFFFFFu;
-      std::memset(f.cornerByte, 0, sizeof f.cornerByte);
-      std::memcpy(f.normal, p + 36, sizeof f.normal);
-      f.subMaterialIndex = Word(p + 72);
+      unsigned char* const r = reinterpret_cast<unsigned char*>(&f);
+      std::memcpy(r, p, 16);
+      std::memcpy(r + 8, p + 8, 16);
+      std::memcpy(r + offsetof(POLFace, uv2Index), kPlainFaceMiddle, sizeof kPlainFaceMiddle);
+      std::memcpy(r + offsetof(POLFace, normal), p + 36, 40);
       const float lowest = std::min({heights[c0], heights[c1], heights[c2]});
       f.lowestY = lowest;
       if (i > 0 && HeightBelow(lowest, previousLowest)) ordered = false;
@@ -279,7 +450,7 @@ class POLReader {
     object.faces.clear();
     object.faces.reserve(count);
     facesOrdered_ = true;
-    const size_t vertexCount = object.vertices.size();
+    const size_t vertexCount = heights_.size();  // walked; their records come later
     const float* const heights = heights_.data();
     const uint8_t* p = in_.GetPosition();
     auto next = [&p]() {
@@ -373,11 +544,12 @@ class POLReader {
     return SkipChecked(uint64_t(count) * words * 4);
   }
 
-  bool ReadObject(POLObject& object) {
+  // The object's vertices are walked; where they lie in the image is left in `vertices`.
+  bool ReadObject(POLObject& object, PendingVertices& vertices) {
     uint32_t material = 0;
     if (!in_.ReadString(object.name) || !U32(material)) return false;
     object.materialIndex = int32_t(material);
-    if (!ReadVertices(object)) return false;
+    if (!WalkVertices(vertices.at, vertices.count)) return false;
     uint32_t uv1 = 0, uv2 = 0, uv3 = 0;
     if (!ReadUVs(object.texcoords, uv1)) return false;
     if (pol_.version >= 1 && !ReadUVs(object.texcoords, uv2)) return false;
@@ -445,11 +617,14 @@ class POLReader {
       if (marker == kEmptyPOLSlot) continue;
       if (marker != 0) return false;
       POLObject object;
-      if (!ReadObject(object)) return false;
+      PendingVertices vertices;
+      if (!ReadObject(object, vertices)) return false;
       const bool unweighted = unweighted_;
       if (pol_.version <= 1 && !SkipNested()) return false;
       if (unweighted && firstUnweighted_ < 0) firstUnweighted_ = int64_t(pol_.objects.size());
+      vertices.object = pol_.objects.size();
       pol_.objects.push_back(std::move(object));
+      pending_.push_back(vertices);
     }
     return true;
   }
@@ -462,7 +637,8 @@ class POLReader {
     for (int32_t i = 0; i < n; ++i) {
       uint32_t zero = 0;
       POLObject dropped;
-      if (!U32(zero) || zero != 0 || !ReadObject(dropped)) return false;
+      PendingVertices unused;
+      if (!U32(zero) || zero != 0 || !ReadObject(dropped, unused)) return false;
     }
     return true;
   }
@@ -488,6 +664,8 @@ class POLReader {
   fileimage::CFileImageAnalyser in_;
   CPOLData& pol_;
   std::vector<float> heights_;  // the vertices' heights of the object being read
+  std::vector<PendingVertices> pending_;  // the kept objects' vertices, not yet made
+  std::vector<POLWeight> many_;           // a vertex's weights past four, being settled
   bool unweighted_ = false;     // some vertex of the object being read has no weight
   bool facesOrdered_ = true;    // its faces were read in lowest-corner order
 
@@ -505,58 +683,19 @@ bool CPOLData::Load(const void* data, size_t size) {
   droppedWeights = 0;
   if (data == nullptr && size != 0) return false;
   POLReader reader(data, size, *this);
-  if (!reader.Read()) return false;
+  if (!reader.Read()) {
+    reader.DecodeVertices(nullptr);
+    return false;
+  }
   if (!bones.empty() && reader.firstUnweighted_ >= 0) {
+    reader.DecodeVertices(nullptr);
     return ReportError(FormatToString(
         ENGINE_TEXT("ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれて"
                     "いました\n\nオブジェクト名 = [%s]"),
         objects[size_t(reader.firstUnweighted_)].name));
   }
-  // A weight on a bone the file lacks would carry index -1 into the skinning tables: with bones
-  // it becomes weight 0 on bone 0 and the vertex is normalised again; without bones the model is
-  // not skinned and such weights are dropped.
-  // Each id's first bone: from a table by id when the ids are small (as they are in practice),
-  // else by binary search in (id, index) order.
-  uint32_t highestId = 0;
-  for (const POLBone& b : bones) highestId = std::max(highestId, b.id);
-  const bool tabled = highestId < 4 * kMaxBones;
-  std::vector<int32_t> byIdTable;
-  std::vector<std::pair<uint32_t, int32_t>> byId;
-  if (tabled) {
-    byIdTable.assign(bones.empty() ? 0 : size_t(highestId) + 1, -1);
-    for (size_t i = 0; i < bones.size(); ++i) {
-      if (byIdTable[bones[i].id] < 0) byIdTable[bones[i].id] = int32_t(i);
-    }
-  } else {
-    byId.resize(bones.size());
-    for (size_t i = 0; i < bones.size(); ++i) byId[i] = {bones[i].id, int32_t(i)};
-    std::sort(byId.begin(), byId.end());
-  }
-  const auto boneIndexOf = [&](uint32_t id) {
-    if (tabled) return id < byIdTable.size() ? byIdTable[id] : -1;
-    const auto it = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, INT32_MIN));
-    return it != byId.end() && it->first == id ? it->second : -1;
-  };
-  for (POLObject& object : objects) {
-    for (POLVertex& v : object.vertices) {
-      bool dropped = false;
-      for (POLWeight& w : v.weights) {
-        w.boneIndex = boneIndexOf(uint32_t(w.boneId));
-        if (w.boneIndex < 0) {
-          w.boneIndex = 0;
-          w.weight = 0.0f;
-          dropped = true;
-          ++droppedWeights;
-        }
-      }
-      if (!dropped) continue;
-      if (bones.empty()) {
-        v.weights.clear();
-      } else {
-        NormalisePOLWeights(v.weights);
-      }
-    }
-  }
+  const POLReader::BoneLookup lookup(bones);
+  reader.DecodeVertices(&lookup);
   if (droppedWeights > 0 && !bones.empty()) {
     ReportError(FormatToString(
         ENGINE_TEXT("POLデータのスキンウェイト %d 個が存在しないボーンを指していたため無視しました"),

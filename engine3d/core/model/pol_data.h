@@ -60,75 +60,35 @@ struct POLWeight {
   float weight = 0.0f;
 };
 
-// A vertex's weights: a read vertex keeps at most four, so up to four lie in place and only a
-// longer list, while the file is read, takes memory of its own.
+// A vertex's weights: a read vertex keeps at most four (the reader settles longer lists on the
+// side), so they all lie in place and a vertex record is plain data.
 class POLWeights {
  public:
   static constexpr size_t kInPlace = 4;
 
-  POLWeights() = default;
-  POLWeights(const POLWeights& other) { *this = other; }
-  POLWeights& operator=(const POLWeights& other) {
-    if (this == &other) return *this;
-    resize(other.size_);
-    std::copy(other.begin(), other.end(), begin());
-    return *this;
-  }
-  // A moved-from list is empty.
-  POLWeights(POLWeights&& other) noexcept { *this = std::move(other); }
-  POLWeights& operator=(POLWeights&& other) noexcept {
-    if (this == &other) return *this;
-    std::copy(other.inPlace_, other.inPlace_ + kInPlace, inPlace_);
-    more_ = std::move(other.more_);
-    size_ = other.size_;
-    other.more_.clear();
-    other.size_ = 0;
-    return *this;
-  }
-
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  POLWeight* begin() { return size_ <= kInPlace ? inPlace_ : more_.data(); }
-  POLWeight* end() { return begin() + size_; }
-  const POLWeight* begin() const { return size_ <= kInPlace ? inPlace_ : more_.data(); }
-  const POLWeight* end() const { return begin() + size_; }
-  POLWeight& operator[](size_t i) { return begin()[i]; }
-  const POLWeight& operator[](size_t i) const { return begin()[i]; }
+  POLWeight* begin() { return inPlace_; }
+  POLWeight* end() { return inPlace_ + size_; }
+  const POLWeight* begin() const { return inPlace_; }
+  const POLWeight* end() const { return inPlace_ + size_; }
+  POLWeight& operator[](size_t i) { return inPlace_[i]; }
+  const POLWeight& operator[](size_t i) const { return inPlace_[i]; }
 
-  // New entries are default weights; the kept ones keep their values.
-  void resize(size_t n) {
-    if (n <= kInPlace) {
-      if (size_ > kInPlace) std::copy(more_.begin(), more_.begin() + ptrdiff_t(n), inPlace_);
-      for (size_t i = size_; i < n; ++i) inPlace_[i] = POLWeight{};
-      more_.clear();
-    } else {
-      if (size_ <= kInPlace) more_.assign(inPlace_, inPlace_ + size_);
-      more_.resize(n);
-    }
-    size_ = n;
-  }
-  void clear() { resize(0); }
-  // An empty list made n default weights long, n at most kInPlace; its first weight.
+  void clear() { size_ = 0; }
+  // An empty list made n weights long, n at most kInPlace, for the reader to fill; its first
+  // weight.
   POLWeight* StartInPlace(size_t n) {
-    size_ = n;
+    size_ = uint32_t(n);
     return inPlace_;
-  }
-  void push_back(const POLWeight& w) {
-    const POLWeight copy = w;
-    resize(size_ + 1);
-    (*this)[size_ - 1] = copy;
   }
 
  private:
   POLWeight inPlace_[kInPlace];
-  size_t size_ = 0;
-  std::vector<POLWeight> more_;  // all the weights when there are more than kInPlace
+  uint32_t size_ = 0;
 };
 
 struct POLVertex {
-  // Made member by member: a vertex list is sized before it is read, and clearing each record
-  // whole before its members are set costs more than the read.
-  POLVertex() {}
   float x = 0.0f, y = 0.0f, z = 0.0f;  // already scaled
   POLWeights weights;
 };

@@ -314,6 +314,104 @@ TEST(POLData, PlainFaces) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// Vertex lists whose weight counts change from vertex to vertex (the record lengths with them),
+// by hand in the narrow (version 5) and wide (version 1) layouts: every vertex lands on its own
+// bytes, the list ends where the texture coordinates start, and every cut inside it fails.
+TEST(POLData, VertexListsOfMixedWeightCounts) {
+  struct Weight {
+    uint32_t bone;
+    float weight;
+  };
+  const std::vector<std::vector<Weight>> lists = {
+      {{7, 0.5f}, {9, 0.5f}},
+      {{9, 0.25f}, {7, 0.75f}},
+      {{9, 1.0f}},
+      {{7, 1.0f}},
+      {{7, 0.2f}, {9, 0.3f}, {7, 0.5f}},
+      {{7, 0.1f}, {9, 0.4f}, {7, 0.1f}, {9, 0.3f}, {7, 0.1f}},  // settled to four
+      {{9, 2.0f}},                                               // normalised
+  };
+  // Bone indices (bone 7 first, then 9) and weights after settling.
+  const std::vector<std::vector<std::pair<int32_t, float>>> expected = {
+      {{0, 0.5f}, {1, 0.5f}},
+      {{1, 0.25f}, {0, 0.75f}},
+      {{1, 1.0f}},
+      {{0, 1.0f}},
+      {{0, 0.2f}, {1, 0.3f}, {0, 0.5f}},
+      {{1, 0.4f / 0.9f}, {1, 0.3f / 0.9f}, {0, 0.1f / 0.9f}, {0, 0.1f / 0.9f}},
+      {{1, 1.0f}},
+  };
+  for (int32_t version : {5, 1}) {
+    const bool wide = version <= 1;
+    LeBytes b;
+    b.Text("POL").I32(version).U32(0);  // no materials
+    b.U32(1).U32(0).Text("strip").U32(0);
+    b.I32(int32_t(lists.size()));
+    const size_t firstVertex = b.bytes.size();
+    for (size_t v = 0; v < lists.size(); ++v) {
+      b.F32(float(v)).F32(10.0f + float(v)).F32(-float(v));
+      if (wide) {
+        b.I32(int32_t(lists[v].size()));
+      } else {
+        b.U16(uint16_t(lists[v].size()));
+      }
+      for (const Weight& w : lists[v]) {
+        if (wide) {
+          b.U32(w.bone);
+        } else {
+          b.U16(uint16_t(w.bone));
+        }
+        b.F32(w.weight);
+      }
+    }
+    const size_t afterVertices = b.bytes.size();
+    b.U32(1).F32(0.5f).F32(0.75f);  // first set
+    b.U32(0);                        // second set
+    if (wide) {
+      b.U32(0);  // colours
+    } else {
+      b.U32(0).U32(0).U32(0).U32(0);  // third set, colours, alphas, corner bytes
+    }
+    b.U32(1).U32(0).U32(1).U32(6).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    for (int n = 0; n < 9; ++n) b.F32(0);
+    b.U32(0);
+    if (wide) b.U32(1).I32(0);  // the nested list, empty
+    b.U32(2);
+    b.Text("a").U32(7).U32(0xFFFFFFFFu).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0);
+    b.Text("b").U32(9).U32(7).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0);
+
+    CPOLData pol;
+    pol.scale = 1.0f;
+    ASSERT_TRUE(Read(pol, b.bytes)) << version;
+    ASSERT_EQ(pol.objects.size(), 1u);
+    const auto& o = pol.objects[0];
+    ASSERT_EQ(o.vertices.size(), lists.size());
+    for (size_t v = 0; v < lists.size(); ++v) {
+      const auto& vertex = o.vertices[v];
+      EXPECT_EQ(vertex.x, float(v)) << version << " " << v;
+      EXPECT_EQ(vertex.y, 10.0f + float(v)) << version << " " << v;
+      EXPECT_EQ(vertex.z, -float(v)) << version << " " << v;
+      ASSERT_EQ(vertex.weights.size(), expected[v].size()) << version << " " << v;
+      for (size_t k = 0; k < expected[v].size(); ++k) {
+        EXPECT_EQ(vertex.weights[k].boneIndex, expected[v][k].first) << version << " " << v;
+        EXPECT_FLOAT_EQ(vertex.weights[k].weight, expected[v][k].second) << version << " " << v;
+      }
+    }
+    ASSERT_EQ(o.texcoords.size(), 1u);
+    EXPECT_EQ(o.texcoords[0].u, 0.5f);
+    EXPECT_EQ(o.texcoords[0].v, 0.75f);
+    ASSERT_EQ(o.faces.size(), 1u);
+    EXPECT_EQ(o.faces[0].vertexIndex[2], 6);
+    EXPECT_EQ(o.faces[0].lowestY, 10.0f);
+    EXPECT_EQ(pol.droppedWeights, 0u);
+    for (size_t n = firstVertex; n < afterVertices; ++n) {
+      const std::vector<uint8_t> cut(b.bytes.begin(), b.bytes.begin() + long(n));
+      EXPECT_FALSE(Read(pol, cut)) << version << " cut at " << n;
+    }
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST(POLData, EveryTruncationFails) {
   for (int32_t version : {0, 1, 3, 5}) {
     PolDesc d;
