@@ -465,9 +465,6 @@ bool COrvelView::DrawMainPasses(CDrawInstanceList& list, bool shadows) {
 bool COrvelView::Draw() {
   if (model_ == nullptr || !DeviceReady()) return true;
   if (!graph_->SetBlendKind(kBlendOpaque)) return false;
-  for (int32_t i = 0; i < model_->instances.GetCount(); ++i) {
-    if (CInstanceView* view = instanceViews_->Get(size_t(i))) view->ApplyDrawStates();
-  }
   // The list holds no references: it is emptied on every way out of the draw.
   struct ClearOnReturn {
     CDrawInstanceList& list;
@@ -475,7 +472,9 @@ bool COrvelView::Draw() {
   } clearOnReturn{drawList_};
   CDrawInstanceList& list = drawList_;
   list.Clear();
-  instanceViews_->CollectDrawables(list);
+  // The instances' draw states, then the drawables, view by view in one walk.
+  const int32_t slots = model_->instances.GetCount();
+  instanceViews_->ApplyDrawStatesAndCollect(slots > 0 ? size_t(slots) : 0, list);
   if (!list.instances().empty()) list.Sort();
   FillRenderParam();
 

@@ -271,11 +271,55 @@ TEST(MeshVisibility, PassesByAlphaAndSwitches) {
     mesh->forcedAlpha = t.forced ? 1 : 0;
     mesh->states.alphaPassAllowed = t.allowed;
     mesh->states.switch3 = t.switch3;
-    std::string passes;
-    for (int32_t pass = 0; pass < 8; ++pass) passes += mesh->IsVisibleInPass(pass) ? '1' : '0';
+    std::string passes, masked;
+    const uint32_t mask = mesh->GetPassMask();
+    for (int32_t pass = 0; pass < 8; ++pass) {
+      passes += mesh->IsVisibleInPass(pass) ? '1' : '0';
+      masked += (mask >> pass) & 1u ? '1' : '0';
+    }
     EXPECT_EQ(passes, t.passes) << "alpha " << t.alpha << " forced " << t.forced;
+    // The mask a sorted list skips draws by names the same passes, those past 7 as pass 7.
+    EXPECT_EQ(masked, t.passes) << "alpha " << t.alpha << " forced " << t.forced;
+    for (int32_t pass : {8, 20, 31}) {
+      EXPECT_EQ(((mask >> pass) & 1u) != 0, mesh->IsVisibleInPass(pass)) << "pass " << pass;
+    }
     EXPECT_EQ(mesh->CastsShadow(), t.shadow);
     EXPECT_EQ(mesh->IsAlpha(), !(t.alpha == 1.0f) || t.forced);
+  }
+}
+
+// What Draw answers without looking at the pass, the mask answers for every pass: nothing for a
+// collision mesh, a mesh without faces or without source; everything for one without material.
+TEST(MeshVisibility, PassMaskFollowsDrawsEarlyAnswers) {
+  meshtest::DataPtr data = meshtest::NewData();
+  meshtest::FillTwoFaceModel(*data);
+  struct Case {
+    const char* what;
+    bool collision, noFaces, noSource, noMaterial;
+    uint32_t mask;
+  };
+  const uint32_t opaque = teskengine::CDrawInstance::kAllPasses & ~0x76u;
+  const Case cases[] = {
+      {"plain opaque mesh", false, false, false, false, opaque},
+      {"collision mesh", true, false, false, false, 0u},
+      {"no faces", false, true, false, false, 0u},
+      {"no source", false, false, true, false, 0u},
+      {"no material", false, false, false, true, teskengine::CDrawInstance::kAllPasses},
+  };
+  for (const Case& c : cases) {
+    teskengine::CPolyMesh source(0, 0, false, false, false);
+    source.collision = c.collision;
+    auto mesh = common::AdoptRef(new teskengine::CMesh);
+    teskengine::CMaterial material;
+    std::vector<teskengine::CFace> faces = {teskengine::CFace(
+        &data->meshes[0]->faces[0].corners[0], &data->meshes[0]->faces[0].corners[1],
+        &data->meshes[0]->faces[0].corners[2])};
+    ASSERT_TRUE(mesh->Build(&material, nullptr, c.noFaces ? std::vector<teskengine::CFace>{} : faces,
+                            0, *data, false, &source));
+    mesh->alpha = 1.0f;
+    if (c.noSource) mesh->source = nullptr;
+    if (c.noMaterial) mesh->material = nullptr;
+    EXPECT_EQ(mesh->GetPassMask(), c.mask) << c.what;
   }
 }
 
