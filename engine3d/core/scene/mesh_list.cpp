@@ -340,7 +340,10 @@ void CMeshList::UpdateAll(float elapsedMs) {
   for (CMesh* mesh : meshes_) {
     if (mesh->source == nullptr) continue;
     for (int i = 0; i < 2; ++i) {
-      mesh->scroll[i] = ScrollOffset(mesh->scroll[i], mesh->source->uvScroll[i], elapsedMs);
+      const float speed = mesh->source->uvScroll[i], offset = mesh->scroll[i];
+      // Still and inside [0, 1): the step would give the offset back.
+      if (speed == 0.0f && offset >= 0.0f && offset < 1.0f) continue;
+      mesh->scroll[i] = ScrollOffset(offset, speed, elapsedMs);
     }
   }
 }

@@ -3,7 +3,9 @@
 // visibility, and the calls a draw makes through the recording graph engine and the renderer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -452,6 +454,34 @@ TEST_F(PolyObjectTest, ShadowDrawOnlyForOpaqueCastersWithTheSwitch) {
                                    "SetShader3D kind 1", "DrawIndexed v1 0 2", "ResetRenderState",
                                    "SetAlphaTest 0 0"}))
       << testing::PrintToString(engine_->calls);
+}
+
+// Every update steps each mesh's scroll offsets as the scroll step does, bit for bit: still
+// meshes inside the unit range keep theirs, others (out of range, NaN, moving) are stepped.
+TEST_F(PolyObjectTest, UpdateStepsTheScrollOffsetsAsTheScrollStep) {
+  meshtest::DataPtr data = meshtest::NewData();
+  meshtest::FillTwoFaceModel(*data);
+  auto object = Built(*data);
+  ASSERT_FALSE(object->meshList().meshes().empty());
+  teskengine::CMesh& mesh = *object->meshList().meshes()[0];
+  math::Matrix identity;
+  math::MatrixSetIdentity(&identity);
+  struct Case {
+    float start, speed;
+  };
+  const Case cases[] = {{0.0f, 0.0f},  {0.25f, 0.0f}, {-0.0f, 0.0f},  {1.0f, 0.0f},
+                        {1.5f, 0.0f},  {-0.25f, 0.0f}, {std::nanf(""), 0.0f}, {0.25f, 0.5f},
+                        {0.9f, 0.5f}, {0.1f, -0.5f}};
+  for (const Case& c : cases) {
+    data->meshes[0]->uvScroll[0] = data->meshes[0]->uvScroll[1] = c.speed;
+    mesh.scroll[0] = mesh.scroll[1] = c.start;
+    ASSERT_TRUE(object->Update(identity, identity, 250.0f));
+    const float want = teskengine::ScrollOffset(c.start, c.speed, 250.0f);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(mesh.scroll[i]), std::bit_cast<uint32_t>(want))
+          << c.start << " at " << c.speed << " per second, axis " << i;
+    }
+  }
 }
 
 TEST_F(PolyObjectTest, UpdateComposesTheWorldAndDepths) {
