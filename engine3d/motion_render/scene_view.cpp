@@ -121,8 +121,9 @@ int32_t COrvelView::ComputeQuality() const {
   return q;
 }
 
-std::vector<int32_t> COrvelView::DebugSwitches() const {
-  return std::vector<int32_t>(model_->debugMode.values.begin(), model_->debugMode.values.end());
+const std::vector<int32_t>& COrvelView::DebugSwitches() {
+  debugSwitches_.assign(model_->debugMode.values.begin(), model_->debugMode.values.end());
+  return debugSwitches_;
 }
 
 void COrvelView::ComputeMatrices(const CSQT& pose) {
@@ -219,7 +220,7 @@ bool COrvelView::Build(uint32_t stepMs) {
   model_->shadingLevel = quality_;  // what the script reads back as the shading level
   if (gameTextures_ != nullptr) gameTextures_->SetReductionLevel(model_->textureReduction);
 
-  const std::vector<int32_t> switches = DebugSwitches();
+  const std::vector<int32_t>& switches = DebugSwitches();
   if (!instanceViews_->Build(model_->instances, switches, &surfaceTextures_, graph_)) {
     return ReportError(ENGINE_TEXT("インスタンスビューリストの生成に失敗しました"));
   }
