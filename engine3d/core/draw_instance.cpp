@@ -1,10 +1,11 @@
 // The draw-instance list (draw_instance.h). The sort gathers each drawable's keys once and runs a
 // merge sort of its own (insertion sort on runs of 32, then merges through one buffer): stable,
 // and safe with the batching order, which is not a strict weak order when the first keys are
-// partly zero.
+// partly zero (nor with NaN depths).
 #include "engine3d/core/draw_instance.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace teskengine {
 namespace {
@@ -67,16 +68,40 @@ void CDrawInstanceList::Sort() {
   std::vector<SortKey>& keys = keys_;
   keys.clear();
   keys.reserve(instances_.size());
+  // Whether no entry goes before the one ahead of it, and whether the order is a strict weak one
+  // over these entries: no NaN depth, and the opaque entries' first keys all zero or all not.
+  // Then the list is sorted already and the stable sort would move nothing; otherwise adjacent
+  // pairs say nothing about the whole, and the sort runs.
+  bool inOrder = true, nanDepth = false, zeroKey0 = false, otherKey0 = false;
   for (CDrawInstance* instance : instances_) {
     const bool alpha = instance->IsAlpha();
     keys.push_back({alpha, alpha ? instance->GetDepth() : 0.0f, alpha ? 0 : instance->Query(0),
-                    alpha ? 0 : instance->Query(1), instance});
+                    alpha ? 0 : instance->Query(1), instance->GetPassMask(), instance});
+    const SortKey& key = keys.back();
+    if (alpha) {
+      nanDepth = nanDepth || std::isnan(key.depth);
+    } else if (key.key0 == 0) {
+      zeroKey0 = true;
+    } else {
+      otherKey0 = true;
+    }
+    if (inOrder && keys.size() > 1) inOrder = !Before(key, keys[keys.size() - 2]);
   }
+  sorted_ = true;
+  if (inOrder && !nanDepth && !(zeroKey0 && otherKey0)) return;
   StableSort(keys, sortBuffer_);
   for (size_t i = 0; i < keys.size(); ++i) instances_[i] = keys[i].instance;
 }
 
 bool CDrawInstanceList::DrawAll(int32_t pass, CRenderer* renderer, IGraphEngine* graph) {
+  if (sorted_) {
+    const uint32_t bit = pass >= 0 && pass < 32 ? 1u << pass : 0u;
+    for (const SortKey& entry : keys_) {
+      if (bit != 0 && (entry.passes & bit) == 0) continue;
+      if (!entry.instance->Draw(pass, renderer, graph)) return false;
+    }
+    return true;
+  }
   for (CDrawInstance* instance : instances_) {
     if (!instance->Draw(pass, renderer, graph)) return false;
   }

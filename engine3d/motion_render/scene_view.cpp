@@ -121,8 +121,9 @@ int32_t COrvelView::ComputeQuality() const {
   return q;
 }
 
-std::vector<int32_t> COrvelView::DebugSwitches() const {
-  return std::vector<int32_t>(model_->debugMode.values.begin(), model_->debugMode.values.end());
+const std::vector<int32_t>& COrvelView::DebugSwitches() {
+  debugSwitches_.assign(model_->debugMode.values.begin(), model_->debugMode.values.end());
+  return debugSwitches_;
 }
 
 void COrvelView::ComputeMatrices(const CSQT& pose) {
@@ -219,7 +220,7 @@ bool COrvelView::Build(uint32_t stepMs) {
   model_->shadingLevel = quality_;  // what the script reads back as the shading level
   if (gameTextures_ != nullptr) gameTextures_->SetReductionLevel(model_->textureReduction);
 
-  const std::vector<int32_t> switches = DebugSwitches();
+  const std::vector<int32_t>& switches = DebugSwitches();
   if (!instanceViews_->Build(model_->instances, switches, &surfaceTextures_, graph_)) {
     return ReportError(ENGINE_TEXT("インスタンスビューリストの生成に失敗しました"));
   }
@@ -465,9 +466,6 @@ bool COrvelView::DrawMainPasses(CDrawInstanceList& list, bool shadows) {
 bool COrvelView::Draw() {
   if (model_ == nullptr || !DeviceReady()) return true;
   if (!graph_->SetBlendKind(kBlendOpaque)) return false;
-  for (int32_t i = 0; i < model_->instances.GetCount(); ++i) {
-    if (CInstanceView* view = instanceViews_->Get(size_t(i))) view->ApplyDrawStates();
-  }
   // The list holds no references: it is emptied on every way out of the draw.
   struct ClearOnReturn {
     CDrawInstanceList& list;
@@ -475,7 +473,9 @@ bool COrvelView::Draw() {
   } clearOnReturn{drawList_};
   CDrawInstanceList& list = drawList_;
   list.Clear();
-  instanceViews_->CollectDrawables(list);
+  // The instances' draw states, then the drawables, view by view in one walk.
+  const int32_t slots = model_->instances.GetCount();
+  instanceViews_->ApplyDrawStatesAndCollect(slots > 0 ? size_t(slots) : 0, list);
   if (!list.instances().empty()) list.Sort();
   FillRenderParam();
 

@@ -66,7 +66,8 @@ class COrvelView final : public IOrvelSceneView {
  private:
   bool DeviceReady() const;
   int32_t ComputeQuality() const;
-  std::vector<int32_t> DebugSwitches() const;
+  // The model's debug switches, copied into a list the view keeps (no allocation per frame).
+  const std::vector<int32_t>& DebugSwitches();
   void ComputeMatrices(const CSQT& pose);
   bool BuildTargets();
   void FillRenderParam();
@@ -89,6 +90,7 @@ class COrvelView final : public IOrvelSceneView {
   int32_t shadowSwitch_ = -1;
   CSplitShadowMap shadowMaps_;
   CSphereVolumeList shadowSpheres_;
+  std::vector<int32_t> debugSwitches_;
   math::Matrix view_{};
   math::Matrix projection_{};
   math::Vector3 cameraRight_{1.0f, 0.0f, 0.0f};

@@ -362,7 +362,8 @@ void CInstanceView::ParticleJob() {
 bool CInstanceView::Update(CSceneInstance* instance, const CViewFrame& frame,
                            const std::vector<int32_t>& options, IGraphEngine* graph) {
   if (!visible_ || builtType_ < 1 || builtType_ > 11 || instance == nullptr) return true;
-  const S3D at = instance->GetPos();
+  // The view is updated on the thread that places the instances.
+  const S3D at = instance->GetPosOnOwnerThread();
   const math::Vector3 position{at.x, at.y, at.z};
   if (IsPolyObjectType(builtType_)) {
     if (polyPending_.load(std::memory_order_acquire) != 0 || poly_ == nullptr ||
@@ -609,6 +610,9 @@ bool CInstanceViewList::Build(const CInstanceList& instances, const std::vector<
   const size_t count = size_t(instances.GetCount());
   for (size_t i = count; i < views_.size(); ++i) delete views_[i];
   views_.resize(count, nullptr);
+  // A build that stops part way leaves both kinds assumed.
+  hasParticleViews_ = hasMotionViews_ = true;
+  bool particles = false, motions = false;
   for (size_t i = 0; i < count; ++i) {
     CSceneInstance* instance = instances.Get(int32_t(i));
     if (instance == nullptr) {
@@ -620,7 +624,12 @@ bool CInstanceViewList::Build(const CInstanceList& instances, const std::vector<
       views_[i] = new CInstanceView(resources_, gameTextures_, surfaceTextures, worker_, useWorker_);
     }
     if (!views_[i]->Build(instance, options, graph)) return false;
+    const int32_t type = views_[i]->GetBuiltType();
+    particles = particles || type == CSceneInstance::kParticleEffect;
+    motions = motions || IsMotionObjectType(type);
   }
+  hasParticleViews_ = particles;
+  hasMotionViews_ = motions;
   return true;
 }
 
@@ -641,13 +650,24 @@ void CInstanceViewList::CollectDrawables(CDrawInstanceList& list) {
   }
 }
 
+void CInstanceViewList::ApplyDrawStatesAndCollect(size_t slots, CDrawInstanceList& list) {
+  for (size_t i = 0; i < views_.size(); ++i) {
+    CInstanceView* view = views_[i];
+    if (view == nullptr) continue;
+    if (i < slots) view->ApplyDrawStates();
+    view->CollectDrawables(list);
+  }
+}
+
 void CInstanceViewList::CollectShadowSpheres(CSphereVolumeList& list) const {
+  if (!hasMotionViews_) return;
   for (const CInstanceView* view : views_) {
     if (view != nullptr) view->CollectShadowSphere(list);
   }
 }
 
 bool CInstanceViewList::PrepareParticleViews(const CInstanceList& instances, CSQT& camera) {
+  if (!hasParticleViews_ && views_.size() >= size_t(instances.GetCount())) return true;
   for (size_t i = 0; i < size_t(instances.GetCount()); ++i) {
     if (i >= views_.size()) return false;
     if (views_[i] != nullptr &&

@@ -176,6 +176,10 @@ class CInstanceViewList {
   bool UpdateAll(const CInstanceList& instances, const CViewFrame& frame,
                  const std::vector<int32_t>& options, IGraphEngine* graph);
   void CollectDrawables(CDrawInstanceList& list);
+  // One walk for the frame's draw: the draw states of the views of the first `slots` slots, and
+  // every view's drawables into `list` (each view's own objects only, so one view after another
+  // is the same as all states first).
+  void ApplyDrawStatesAndCollect(size_t slots, CDrawInstanceList& list);
   // Empties nothing: appends the bounding sphere of every visible animated object that has one.
   void CollectShadowSpheres(CSphereVolumeList& list) const;
   bool PrepareParticleViews(const CInstanceList& instances, CSQT& camera);
@@ -187,6 +191,10 @@ class CInstanceViewList {
 
  private:
   std::vector<CInstanceView*> views_;
+  // Whether the last Build left a particle view or an animated-object view (both true until a
+  // Build has gone through): the walks that only those kinds answer are skipped without them.
+  bool hasParticleViews_ = true;
+  bool hasMotionViews_ = true;
   thread::CWorkerThreadManager* worker_;
   bool useWorker_ = true;
   CResourceManager* resources_ = nullptr;

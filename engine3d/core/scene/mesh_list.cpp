@@ -119,6 +119,23 @@ bool CMesh::IsVisibleInPass(int32_t pass) const {
   }
 }
 
+uint32_t CMesh::GetPassMask() {
+  // Draw's own tests; IsVisibleInPass's cases as bits (its default, the opaque mesh's, covers
+  // passes 0, 3 and 7 on).
+  if (facePack.GetFaceCount() == 0 || source == nullptr) return 0;
+  if (material == nullptr) return kAllPasses;
+  if (source->collision) return 0;
+  const bool opaque = forcedAlpha == 0 && alpha == 1.0f;
+  const bool transparent = !opaque && alpha > 0.0f;
+  uint32_t mask = opaque ? ~((1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6)) : 0u;
+  if (opaque && states.switch3) mask |= 1u << 1;
+  if (transparent) {
+    if (states.alphaPassAllowed) mask |= 1u << 2;
+    mask |= source->blendMode == 1 ? 1u << 5 : 1u << 4;
+  }
+  return mask;
+}
+
 bool CMesh::CastsShadow() const {
   return facePack.GetFaceCount() > 0 && !noShadow && forcedAlpha == 0 && alpha == 1.0f;
 }
@@ -323,7 +340,10 @@ void CMeshList::UpdateAll(float elapsedMs) {
   for (CMesh* mesh : meshes_) {
     if (mesh->source == nullptr) continue;
     for (int i = 0; i < 2; ++i) {
-      mesh->scroll[i] = ScrollOffset(mesh->scroll[i], mesh->source->uvScroll[i], elapsedMs);
+      const float speed = mesh->source->uvScroll[i], offset = mesh->scroll[i];
+      // Still and inside [0, 1): the step would give the offset back.
+      if (speed == 0.0f && offset >= 0.0f && offset < 1.0f) continue;
+      mesh->scroll[i] = ScrollOffset(offset, speed, elapsedMs);
     }
   }
 }

@@ -60,6 +60,9 @@ class CMesh final : public CDrawInstance {
   // map; 0 for none.
   uint32_t Query(int32_t which) override;
   bool IsVisibleInPass(int32_t pass) const;
+  // The passes in which Draw draws: none without faces or source or for a collision mesh, all
+  // without a material, else those IsVisibleInPass names (from the alpha and the draw states).
+  uint32_t GetPassMask() override;
   // Has faces, is neither no-shadow nor forced alpha, and its alpha is exactly 1.
   bool CastsShadow() const;
   bool DrawShadow(CShadowMap* shadowMap, const math::Matrix& world, const IMatrixList* matrices,

@@ -256,9 +256,15 @@ bool CPolyObject::Update(const math::Matrix& view, const math::Matrix& projectio
   if (!built_ || vertexBuffer_ == nullptr || !vertexBuffer_->IsCreated()) return true;
   meshList_.UpdateAll(elapsedMs);
   // Compared bit for bit: another zero or NaN counts as a change.
-  const UpdateInputs inputs{position, baseMatrix, scale, view, projection};
-  if (updateMade_ && std::memcmp(&updated_, &inputs, sizeof(inputs)) == 0) return true;
-  updated_ = inputs;
+  auto same = [](const auto& kept, const auto& now) {
+    return std::memcmp(&kept, &now, sizeof(now)) == 0;
+  };
+  if (updateMade_ && same(updated_.position, position) && same(updated_.baseMatrix, baseMatrix) &&
+      same(updated_.scale, scale) && same(updated_.view, view) &&
+      same(updated_.projection, projection)) {
+    return true;
+  }
+  updated_ = UpdateInputs{position, baseMatrix, scale, view, projection};
   updateMade_ = true;
   math::Matrix m;
   MatrixScaling(&world, &scale);
@@ -289,8 +295,8 @@ bool CPolyObject::SetDrawStates(bool alphaPassAllowed) {
       mesh->addColor[i] = addColour[i];
     }
     mesh->alpha = alpha;
+    mesh->textureFrame = 0;  // a static object has no texture keys
   }
-  meshList_.SetTextureFrame(nullptr, 0.0f);
   CMesh::DrawStates states;
   states.switch1 = normalMapping;
   states.switch2 = switches[0];

@@ -111,6 +111,9 @@ class CSceneInstance {
   // ---- placement
   void SetPos(float x, float y, float z);
   S3D GetPos() const;
+  // The position as GetPos gives it, read without the lock: for the owning thread only, the one
+  // thread that writes it (the scene view's frame walk runs there).
+  const S3D& GetPosOnOwnerThread() const { return position_; }
   // scale x Ry x Rx x Rz x translation (row vectors, degrees). Made again only when the position,
   // the rotation or the scale differs from the values the last one was made from. Like the
   // setters of the placement, on the owning (main) thread only; GetPos may be called anywhere.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ class FakeDrawable : public teskengine::CDrawInstance {
   bool IsAlpha() override { return alpha_; }
   float GetDepth() override { return depth_; }
   uint32_t Query(int32_t which) override { return which == 0 ? key0_ : key1_; }
+  uint32_t GetPassMask() override { return passes; }
 
   std::string name;
+  uint32_t passes = kAllPasses;
 
  private:
   bool alpha_;
@@ -128,6 +131,75 @@ TEST(DrawInstanceList, AListClearedBetweenFramesSortsEachFrameAfresh) {
   list.Clear();
   EXPECT_TRUE(list.instances().empty());
   for (FakeDrawable* d : owned) d->Release();
+}
+
+// Lists that are in order pair by pair, where the order is no strict weak one over the entries
+// (first keys partly zero, NaN depths): the merge of the runs still moves entries, so the sort runs
+// as for any list. 33 entries: a run of 32 and one more.
+TEST(DrawInstanceList, PairwiseOrderWithoutAStrictOrderStillSorts) {
+  struct Case {
+    const char* what;
+    std::vector<FakeDrawable*> items;
+    std::vector<std::string> order;
+  };
+  auto opaque = [] {
+    std::vector<FakeDrawable*> items{new FakeDrawable("a", false, 0, 5, 9)};
+    for (int i = 0; i < 31; ++i) items.push_back(new FakeDrawable("z", false, 0, 0, 10));
+    items.push_back(new FakeDrawable("b", false, 0, 3, 11));
+    return items;
+  };
+  auto transparent = [] {
+    std::vector<FakeDrawable*> items{new FakeDrawable("near", true, 5, 0, 0)};
+    for (int i = 0; i < 31; ++i) {
+      items.push_back(new FakeDrawable("nan", true, std::nanf(""), 0, 0));
+    }
+    items.push_back(new FakeDrawable("far", true, 9, 0, 0));
+    return items;
+  };
+  std::vector<std::string> opaqueOrder{"b", "a"}, transparentOrder{"far", "near"};
+  opaqueOrder.insert(opaqueOrder.end(), 31, "z");
+  transparentOrder.insert(transparentOrder.end(), 31, "nan");
+  Case cases[] = {
+      {"first keys partly zero", opaque(), opaqueOrder},
+      {"NaN depths", transparent(), transparentOrder},
+  };
+  for (Case& c : cases) EXPECT_EQ(Sorted(c.items), c.order) << c.what;
+}
+
+// A sorted list draws a pass only on the drawables whose mask has it; the masks are asked again
+// at every sort, and a list added to since its sort draws everything, as an unsorted list does.
+TEST(DrawInstanceList, SortedDrawsFollowEachSortsPassMasks) {
+  std::vector<std::string> drawn;
+  auto* a = new FakeDrawable("a", false, 0, 0, 1, &drawn);
+  auto* b = new FakeDrawable("b", false, 0, 0, 2, &drawn);
+  teskengine::CDrawInstanceList list;
+  auto frame = [&](uint32_t aPasses, uint32_t bPasses, bool sort) {
+    a->passes = aPasses;
+    b->passes = bPasses;
+    drawn.clear();
+    list.Clear();
+    list.Add(a);
+    list.Add(b);
+    if (sort) list.Sort();
+    for (int32_t pass : {0, 4, 40}) EXPECT_TRUE(list.DrawAll(pass, nullptr, nullptr));
+    return drawn;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(frame(1u, 1u << 4, true), (Names{"a@0", "b@4", "a@40", "b@40"}));
+  EXPECT_EQ(frame(1u << 4, 0u, true), (Names{"a@4", "a@40", "b@40"}));
+  EXPECT_EQ(frame(0u, 0u, false), (Names{"a@0", "b@0", "a@4", "b@4", "a@40", "b@40"}));
+  // Added to after the sort: every drawable again.
+  a->passes = b->passes = 0u;
+  list.Clear();
+  list.Add(a);
+  list.Sort();
+  list.Add(b);
+  drawn.clear();
+  EXPECT_TRUE(list.DrawAll(0, nullptr, nullptr));
+  EXPECT_EQ(drawn, (Names{"a@0", "b@0"}));
+  list.Clear();
+  a->Release();
+  b->Release();
 }
 
 TEST(DrawInstanceList, DrawAllStopsAtTheFirstFailure) {

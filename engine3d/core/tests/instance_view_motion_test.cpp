@@ -206,6 +206,28 @@ TEST_F(InstanceViewMotion, ShadowSphereFollowsRenderOptionTwo) {
   EXPECT_EQ(DrawableCount(), 2u);
 }
 
+// The list walks for shadow spheres only when its last build left an animated object: one that
+// joins a list built without any is collected from its first build on, and one that changes type
+// is not collected again.
+TEST_F(InstanceViewMotion, SpheresFollowAnimatedObjectsJoiningAndLeavingTheList) {
+  Make(CSceneInstance::kDebugLines)->AddDebugSphere({0, 0, 0}, 1u, 1.0f);
+  options_ = {0, 0, 1};
+  ASSERT_TRUE(views_->Build(*list_, options_, &textures_, graph_.get()));
+  ASSERT_TRUE(Update());
+  EXPECT_TRUE(Spheres().empty());
+
+  CSceneInstance* hero = Hero();
+  hero->drawSwitch[1] = true;
+  ASSERT_TRUE(Update());
+  EXPECT_EQ(Spheres().size(), 1u);
+
+  hero->Unload();
+  hero->type = CSceneInstance::kDebugLines;
+  ASSERT_TRUE(views_->Build(*list_, options_, &textures_, graph_.get()));
+  ASSERT_TRUE(Update());
+  EXPECT_TRUE(Spheres().empty());
+}
+
 TEST_F(InstanceViewMotion, ShadowSphereThatCannotBeBuiltFailsTheUpdate) {
   Hero();
   options_ = {0, 0, 1};

@@ -3,7 +3,9 @@
 // visibility, and the calls a draw makes through the recording graph engine and the renderer.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -271,11 +273,55 @@ TEST(MeshVisibility, PassesByAlphaAndSwitches) {
     mesh->forcedAlpha = t.forced ? 1 : 0;
     mesh->states.alphaPassAllowed = t.allowed;
     mesh->states.switch3 = t.switch3;
-    std::string passes;
-    for (int32_t pass = 0; pass < 8; ++pass) passes += mesh->IsVisibleInPass(pass) ? '1' : '0';
+    std::string passes, masked;
+    const uint32_t mask = mesh->GetPassMask();
+    for (int32_t pass = 0; pass < 8; ++pass) {
+      passes += mesh->IsVisibleInPass(pass) ? '1' : '0';
+      masked += (mask >> pass) & 1u ? '1' : '0';
+    }
     EXPECT_EQ(passes, t.passes) << "alpha " << t.alpha << " forced " << t.forced;
+    // The mask a sorted list skips draws by names the same passes, those past 7 as pass 7.
+    EXPECT_EQ(masked, t.passes) << "alpha " << t.alpha << " forced " << t.forced;
+    for (int32_t pass : {8, 20, 31}) {
+      EXPECT_EQ(((mask >> pass) & 1u) != 0, mesh->IsVisibleInPass(pass)) << "pass " << pass;
+    }
     EXPECT_EQ(mesh->CastsShadow(), t.shadow);
     EXPECT_EQ(mesh->IsAlpha(), !(t.alpha == 1.0f) || t.forced);
+  }
+}
+
+// What Draw answers without looking at the pass, the mask answers for every pass: nothing for a
+// collision mesh, a mesh without faces or without source; everything for one without material.
+TEST(MeshVisibility, PassMaskFollowsDrawsEarlyAnswers) {
+  meshtest::DataPtr data = meshtest::NewData();
+  meshtest::FillTwoFaceModel(*data);
+  struct Case {
+    const char* what;
+    bool collision, noFaces, noSource, noMaterial;
+    uint32_t mask;
+  };
+  const uint32_t opaque = teskengine::CDrawInstance::kAllPasses & ~0x76u;
+  const Case cases[] = {
+      {"plain opaque mesh", false, false, false, false, opaque},
+      {"collision mesh", true, false, false, false, 0u},
+      {"no faces", false, true, false, false, 0u},
+      {"no source", false, false, true, false, 0u},
+      {"no material", false, false, false, true, teskengine::CDrawInstance::kAllPasses},
+  };
+  for (const Case& c : cases) {
+    teskengine::CPolyMesh source(0, 0, false, false, false);
+    source.collision = c.collision;
+    auto mesh = common::AdoptRef(new teskengine::CMesh);
+    teskengine::CMaterial material;
+    std::vector<teskengine::CFace> faces = {teskengine::CFace(
+        &data->meshes[0]->faces[0].corners[0], &data->meshes[0]->faces[0].corners[1],
+        &data->meshes[0]->faces[0].corners[2])};
+    ASSERT_TRUE(mesh->Build(&material, nullptr, c.noFaces ? std::vector<teskengine::CFace>{} : faces,
+                            0, *data, false, &source));
+    mesh->alpha = 1.0f;
+    if (c.noSource) mesh->source = nullptr;
+    if (c.noMaterial) mesh->material = nullptr;
+    EXPECT_EQ(mesh->GetPassMask(), c.mask) << c.what;
   }
 }
 
@@ -408,6 +454,34 @@ TEST_F(PolyObjectTest, ShadowDrawOnlyForOpaqueCastersWithTheSwitch) {
                                    "SetShader3D kind 1", "DrawIndexed v1 0 2", "ResetRenderState",
                                    "SetAlphaTest 0 0"}))
       << testing::PrintToString(engine_->calls);
+}
+
+// Every update steps each mesh's scroll offsets as the scroll step does, bit for bit: still
+// meshes inside the unit range keep theirs, others (out of range, NaN, moving) are stepped.
+TEST_F(PolyObjectTest, UpdateStepsTheScrollOffsetsAsTheScrollStep) {
+  meshtest::DataPtr data = meshtest::NewData();
+  meshtest::FillTwoFaceModel(*data);
+  auto object = Built(*data);
+  ASSERT_FALSE(object->meshList().meshes().empty());
+  teskengine::CMesh& mesh = *object->meshList().meshes()[0];
+  math::Matrix identity;
+  math::MatrixSetIdentity(&identity);
+  struct Case {
+    float start, speed;
+  };
+  const Case cases[] = {{0.0f, 0.0f},  {0.25f, 0.0f}, {-0.0f, 0.0f},  {1.0f, 0.0f},
+                        {1.5f, 0.0f},  {-0.25f, 0.0f}, {std::nanf(""), 0.0f}, {0.25f, 0.5f},
+                        {0.9f, 0.5f}, {0.1f, -0.5f}};
+  for (const Case& c : cases) {
+    data->meshes[0]->uvScroll[0] = data->meshes[0]->uvScroll[1] = c.speed;
+    mesh.scroll[0] = mesh.scroll[1] = c.start;
+    ASSERT_TRUE(object->Update(identity, identity, 250.0f));
+    const float want = teskengine::ScrollOffset(c.start, c.speed, 250.0f);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(mesh.scroll[i]), std::bit_cast<uint32_t>(want))
+          << c.start << " at " << c.speed << " per second, axis " << i;
+    }
+  }
 }
 
 TEST_F(PolyObjectTest, UpdateComposesTheWorldAndDepths) {

@@ -72,6 +72,7 @@ class ParticleInstance : public engine3dtest::PictureTest {
 
 TEST_F(ParticleInstance, ThreadedATypeEightInstanceShowsTheRealView) {
   CSceneInstance* fire = list_->Get(list_->CreateInstance(nullptr));
+  ASSERT_TRUE(Build());  // a list of no particle view first: its camera walk has nothing to ask
   fire->type = CSceneInstance::kParticleEffect;
   ASSERT_TRUE(fire->Load("fire"));
   worker_.WaitAll();
