@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to an engine's image load, into a running engine that is drawn (draw mode
-// 1, a view that accepts every build) and holds one instance: an image that fails to load must
-// leave the engine as it was, and one that loads must save back to an image that loads again to
+// 1, a view that accepts every build) and holds one instance: a malformed image must leave the
+// engine as it was; a whole image whose instance data fails to load must end the same way in a
+// second engine set up alike; and one that loads must save back to an image that loads again to
 // the same bytes. Seeds: the images of a new engine, of a drawn one and of a suspended one.
 #include <cstdint>
 #include <vector>
@@ -74,16 +75,45 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  teskengine::COrvelEngine engine(nullptr);
+namespace {
+
+// The engine every input is loaded into: drawn, one instance, the camera moved.
+void StartDrawn(teskengine::COrvelEngine& engine) {
   Start(engine);
   engine.SetDrawMode(1);
   engine.model.instances.CreateInstance(nullptr);
   engine.model.camera.x = 5.0f;
+}
+
+// Whether the bytes hold a whole engine image, as the engine's load checks before it changes
+// anything.
+bool IsWholeImage(const uint8_t* data, size_t size) {
+  fileimage::CFileImageAnalyser probe(data, size);
+  uint32_t version = 0;
+  bool useWorker = false, suspended = false;
+  return probe.ReadUInt(version) && version == 0 && teskengine::COrvelModel::SkipImage(probe) &&
+         probe.ReadBool(useWorker) && probe.ReadBool(suspended);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  teskengine::COrvelEngine engine(nullptr);
+  StartDrawn(engine);
   const std::vector<uint8_t> before = Image(engine);
   fileimage::CFileImageAnalyser reader(data, size);
   if (!engine.Load(reader)) {
-    if (Image(engine) != before) __builtin_trap();
+    if (!IsWholeImage(data, size)) {
+      // A malformed image changes nothing.
+      if (Image(engine) != before) __builtin_trap();
+    } else {
+      // A whole image whose instance data failed to load (there is no archive here) stays
+      // applied as far as the load went; the same load into the same engine ends the same way.
+      teskengine::COrvelEngine twin(nullptr);
+      StartDrawn(twin);
+      fileimage::CFileImageAnalyser again(data, size);
+      if (twin.Load(again) || Image(twin) != Image(engine)) __builtin_trap();
+    }
   } else {
     const std::vector<uint8_t> saved = Image(engine);
     teskengine::COrvelEngine again(nullptr);
