@@ -109,6 +109,16 @@ CClassicStageDSBuf::CClassicStageDSBuf() {
   if (Host().soundChannels != nullptr) Host().soundChannels->RegisterListener(this);
 }
 
+CClassicStageDSBuf::Entry* CClassicStageDSBuf::Find(int32_t channel) {
+  return const_cast<Entry*>(std::as_const(*this).Find(channel));
+}
+
+const CClassicStageDSBuf::Entry* CClassicStageDSBuf::Find(int32_t channel) const {
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), channel,
+                                   [](const auto& e, int32_t n) { return e.first < n; });
+  return it != entries_.end() && it->first == channel ? &it->second : nullptr;
+}
+
 IHostSoundChannel* CClassicStageDSBuf::Channel(int32_t channel) {
   IHostWaveLoader* loader = Host().waveLoader;
   if (loader == nullptr || channel < 0 || channel >= kChannelCount) return nullptr;
@@ -129,8 +139,10 @@ int32_t CClassicStageDSBuf::GroupVolume(int32_t group) {
 
 int32_t CClassicStageDSBuf::New(int32_t wave, bool lr) {
   Collect();
-  int32_t n = 0;
-  while (n < kChannelCount && entries_.contains(n)) ++n;
+  // The lowest number not in use: the first place where the ascending numbers skip one.
+  size_t at = 0;
+  while (at < entries_.size() && entries_[at].first == int32_t(at)) ++at;
+  const int32_t n = int32_t(at);
   IHostSoundChannel* channel = n < kChannelCount ? Channel(n) : nullptr;
   if (channel == nullptr) {
     ShowFormattedError(
@@ -163,7 +175,9 @@ int32_t CClassicStageDSBuf::New(int32_t wave, bool lr) {
   if (Host().soundChannels != nullptr && volume != nullptr) {
     volume->Fade(0, GroupVolume(row.group), false);
   }
-  Entry& entry = entries_[n];
+  const auto place = std::lower_bound(entries_.begin(), entries_.end(), n,
+                                      [](const auto& e, int32_t number) { return e.first < number; });
+  Entry& entry = entries_.insert(place, {n, Entry{}})->second;
   entry.wave = wave;
   entry.durationMs = duration;
   entry.fullDurationMs = duration;
@@ -176,11 +190,11 @@ int32_t CClassicStageDSBuf::New(int32_t wave, bool lr) {
 }
 
 bool CClassicStageDSBuf::Play(int32_t channel) {
-  const auto it = entries_.find(channel);
+  Entry* entry = Find(channel);
   bool played = false;
-  if (it != entries_.end()) {
-    it->second.clock.Restart();
-    it->second.durationMs = it->second.fullDurationMs;
+  if (entry != nullptr) {
+    entry->clock.Restart();
+    entry->durationMs = entry->fullDurationMs;
     IHostSoundChannel* object = Channel(channel);
     played = object != nullptr && object->Play();
   }
@@ -189,39 +203,39 @@ bool CClassicStageDSBuf::Play(int32_t channel) {
 }
 
 bool CClassicStageDSBuf::Stop(int32_t channel) {
-  const auto it = entries_.find(channel);
-  if (it == entries_.end()) {
+  Entry* entry = Find(channel);
+  if (entry == nullptr) {
     Collect();
     return false;
   }
-  it->second.durationMs = ClampToInt32(it->second.clock.Elapsed());
+  entry->durationMs = ClampToInt32(entry->clock.Elapsed());
   if (IHostSoundChannel* object = Channel(channel)) object->Stop();
   Collect();
   return true;
 }
 
 bool CClassicStageDSBuf::Fade(int32_t channel, int32_t ms, int32_t volume, bool stopAfter) {
-  const auto it = entries_.find(channel);
-  if (it == entries_.end()) return false;
+  Entry* entry = Find(channel);
+  if (entry == nullptr) return false;
   auto* fader = ChannelPart<IChannelVolume>(Channel(channel), kChannelVolumeId);
   if (fader == nullptr || !fader->Fade(ms, volume, stopAfter)) return false;
   if (stopAfter) {
-    it->second.durationMs =
-        ClampToInt32(int64_t(it->second.clock.Elapsed()) + std::max<int64_t>(ms, 0));
+    entry->durationMs =
+        ClampToInt32(int64_t(entry->clock.Elapsed()) + std::max<int64_t>(ms, 0));
   }
   return true;
 }
 
 bool CClassicStageDSBuf::MarkAutoRelease(int32_t channel) {
-  const auto it = entries_.find(channel);
-  if (it == entries_.end()) return false;
-  it->second.autoRelease = true;
+  Entry* entry = Find(channel);
+  if (entry == nullptr) return false;
+  entry->autoRelease = true;
   return true;
 }
 
 bool CClassicStageDSBuf::IsFinished(int32_t channel) {
-  const auto it = entries_.find(channel);
-  return it == entries_.end() || Finished(it->second);
+  Entry* entry = Find(channel);
+  return entry == nullptr || Finished(*entry);
 }
 
 bool CClassicStageDSBuf::WaitFinished(int32_t channel) {
@@ -238,26 +252,34 @@ bool CClassicStageDSBuf::IsPlaying(int32_t channel) {
 }
 
 int32_t CClassicStageDSBuf::GetWave(int32_t channel) const {
-  const auto it = entries_.find(channel);
-  return it != entries_.end() ? it->second.wave : 0;
+  const Entry* entry = Find(channel);
+  return entry != nullptr ? entry->wave : 0;
 }
 
 bool CClassicStageDSBuf::IsLR(int32_t channel) const {
-  const auto it = entries_.find(channel);
-  return it != entries_.end() && it->second.lr;
+  const Entry* entry = Find(channel);
+  return entry != nullptr && entry->lr;
 }
 
 void CClassicStageDSBuf::Collect() {
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    IHostSoundChannel* object = it->second.autoRelease ? Channel(it->first) : nullptr;
-    if (object == nullptr || object->IsPlaying() || !Finished(it->second)) {
-      ++it;
+  // The kept entries move down in order over the freed ones.
+  freed_.clear();
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    auto& [number, entry] = entries_[i];
+    IHostSoundChannel* object = entry.autoRelease ? Channel(number) : nullptr;
+    if (object == nullptr || object->IsPlaying() || !Finished(entry)) {
+      if (kept != i) entries_[kept] = std::move(entries_[i]);
+      ++kept;
       continue;
     }
     object->Unload();
-    const int32_t freed = it->first;
-    it = entries_.erase(it);
-    if (freedHook_ != nullptr) freedHook_(freed);
+    freed_.push_back(number);
+  }
+  if (freed_.empty()) return;
+  entries_.erase(entries_.begin() + std::ptrdiff_t(kept), entries_.end());
+  if (freedHook_ != nullptr) {
+    for (const int32_t n : freed_) freedHook_(n);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "legacy/classicstage/frame.h"
 #include "legacy/classicstage/host_interfaces.h"
@@ -95,7 +97,7 @@ class CClassicStageDSBuf final : public IHostVolumeListener {
   bool IsPlaying(int32_t channel);
   int32_t GetWave(int32_t channel) const;
   bool IsLR(int32_t channel) const;
-  bool HasEntry(int32_t channel) const { return entries_.contains(channel); }
+  bool HasEntry(int32_t channel) const { return Find(channel) != nullptr; }
   size_t EntryCount() const { return entries_.size(); }
   // Frees every channel marked for release that has finished and is not playing.
   void Collect();
@@ -121,11 +123,17 @@ class CClassicStageDSBuf final : public IHostVolumeListener {
   };
   static IHostSoundChannel* Channel(int32_t channel);
   static bool Finished(Entry& entry);
+  Entry* Find(int32_t channel);
+  const Entry* Find(int32_t channel) const;
   // The volume a group's channels have now: 100 for a group the host does not have, 0 muted.
   static int32_t GroupVolume(int32_t group);
   void ApplyGroupVolume(int32_t group);
 
-  std::map<int32_t, Entry> entries_;
+  // The channels in use with their numbers, in ascending order: one block that Collect and the
+  // group volumes walk in channel order.
+  std::vector<std::pair<int32_t, Entry>> entries_;
+  // The numbers one Collect frees, told to the hook once the list is whole again.
+  std::vector<int32_t> freed_;
   FreedHook freedHook_ = nullptr;
 };
 

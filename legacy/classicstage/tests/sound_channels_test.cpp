@@ -117,6 +117,30 @@ TEST_F(SoundTest, StoppedChannelMarkedForReleaseIsFreedByTheNextCollect) {
   EXPECT_FALSE(m.HasEntry(0));
 }
 
+// One Collect frees channels from the middle of the numbers in use: every kept channel keeps its
+// own wave, and new channels fill the lowest free numbers first, then follow the highest in use.
+TEST_F(SoundTest, ChannelsFreedFromTheMiddleAreGivenOutLowestFirst) {
+  auto& m = GetSoundChannels();
+  for (int32_t n = 0; n < 6; ++n) {
+    ASSERT_EQ(m.New(10 + n, false), n);
+    host_.Channel(n).playing = true;
+  }
+  for (const int32_t n : {1, 2, 4}) {
+    m.MarkAutoRelease(n);
+    host_.Channel(n).playing = false;
+  }
+  host_.base.now += 100000;
+  m.Collect();
+  EXPECT_EQ(m.EntryCount(), 3u);
+  for (const int32_t n : {0, 3, 5}) EXPECT_EQ(m.GetWave(n), 10 + n) << n;
+  for (const int32_t n : {1, 2, 4}) EXPECT_FALSE(m.HasEntry(n)) << n;
+  const int32_t expected[] = {1, 2, 4, 6, 7};
+  for (const int32_t n : expected) EXPECT_EQ(m.New(20 + n, false), n);
+  for (int32_t n = 0; n < 8; ++n) {
+    EXPECT_EQ(m.GetWave(n), (n == 0 || n == 3 || n == 5) ? 10 + n : 20 + n) << n;
+  }
+}
+
 TEST_F(SoundTest, FadeWithStopEndsTheDurationAfterTheFade) {
   auto& m = GetSoundChannels();
   const int32_t n = m.New(0, false);  // 300 ms
