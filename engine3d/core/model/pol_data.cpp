@@ -252,11 +252,17 @@ class POLReader {
     }
     [[gnu::always_inline]] int32_t operator()(uint32_t id) const {
       if (tabled_) return id < table_.size() ? table_[id] : -1;
+      return Search(id);
+    }
+
+   private:
+    // Kept out of line, so that the rare large ids do not crowd the vertex loop that inlines
+    // the table look-up.
+    [[gnu::noinline]] int32_t Search(uint32_t id) const {
       const auto it = std::lower_bound(byId_.begin(), byId_.end(), std::make_pair(id, INT32_MIN));
       return it != byId_.end() && it->first == id ? it->second : -1;
     }
 
-   private:
     bool tabled_ = true;
     std::vector<int32_t> table_;
     std::vector<std::pair<uint32_t, int32_t>> byId_;

@@ -543,11 +543,14 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   if (linearNormalSearch_) {
     built = BuildFacesInTurn(object, objectKey, base, multi, doubleSided, bySub);
   } else if (multi) {
-    built = BuildFaces<false, true>(object, objectKey, base, doubleSided, bySub);
+    built = doubleSided ? BuildFaces<false, true, true>(object, objectKey, base, bySub)
+                        : BuildFaces<false, true, false>(object, objectKey, base, bySub);
   } else if (countBones) {
-    built = BuildFaces<true, true>(object, objectKey, base, doubleSided, bySub);
+    built = doubleSided ? BuildFaces<true, true, true>(object, objectKey, base, bySub)
+                        : BuildFaces<true, true, false>(object, objectKey, base, bySub);
   } else {
-    built = BuildFaces<true, false>(object, objectKey, base, doubleSided, bySub);
+    built = doubleSided ? BuildFaces<true, false, true>(object, objectKey, base, bySub)
+                        : BuildFaces<true, false, false>(object, objectKey, base, bySub);
   }
   if (!built) return false;
 
@@ -657,9 +660,10 @@ bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, siz
 // - The indices of a face are checked together; a face with a bad one is taken again in turn.
 // - Coordinates are raised once per object; a face whose second and third sets are all at the
 //   first coordinate (every face of a model without those sets) takes them from one value.
-template <bool kOneSub, bool kCountBones>
+template <bool kOneSub, bool kCountBones, bool kDoubleSided>
 bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t base,
-                           bool doubleSided, SubMeshMap& bySub) {
+                           SubMeshMap& bySub) {
+  constexpr bool doubleSided = kDoubleSided;
   const size_t vertexCount = object.vertices.size();
   const size_t uvCount = object.texcoords.size();
   const uint32_t vertexLimit = uint32_t(std::min<size_t>(vertexCount, INT32_MAX));
@@ -746,7 +750,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     const size_t at = list.size();
     // Faces are built where they stay (a face copies every field of its corners one by one).
     list.emplace_back(CPolyVertex::Unset{});
-    if (doubleSided) list.emplace_back(CPolyVertex::Unset{});
+    if constexpr (doubleSided) list.emplace_back(CPolyVertex::Unset{});
     CPolyFace& face = list[at];
     int32_t added[12];  // the face's bones that its mesh does not have yet
     size_t addedCount = 0;
@@ -815,7 +819,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     }
     // The back side of a face uses the same positions, whose bones its mesh has by now: it
     // adds none and never starts a mesh.
-    if (doubleSided) {
+    if constexpr (doubleSided) {
       int32_t backKeys[3];
       for (int c = 0; c < 3; ++c) {
         const int32_t vertex = in.vertexIndex[2 - c];

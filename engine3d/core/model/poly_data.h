@@ -136,9 +136,8 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   bool BuildFacesInTurn(const POLObject& object, int32_t objectKey, size_t base, bool multi,
                         bool doubleSided, SubMeshMap& bySub);
   // The same faces, keys and cuts by way of what each vertex met last.
-  template <bool kOneSub, bool kCountBones>
-  bool BuildFaces(const POLObject& object, int32_t objectKey, size_t base, bool doubleSided,
-                  SubMeshMap& bySub);
+  template <bool kOneSub, bool kCountBones, bool kDoubleSided>
+  bool BuildFaces(const POLObject& object, int32_t objectKey, size_t base, SubMeshMap& bySub);
   void ComputeTangents();
   void MergeMeshes();
 
