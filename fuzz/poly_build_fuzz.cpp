@@ -12,6 +12,7 @@
 #include "engine3d/core/model/poly_data.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/pol_writer.h"
+#include "tests/support/poly_compare.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietNotices();
@@ -102,13 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (size_t f = 0; f < x.faces.size(); ++f) {
         Check(x.faces[f].backFace == y.faces[f].backFace);
         for (int c = 0; c < 3; ++c) {
-          const teskengine::CPolyVertex& p = x.faces[f].corners[c];
-          const teskengine::CPolyVertex& q = y.faces[f].corners[c];
-          Check(p.positionIndex == q.positionIndex && p.normalIndex == q.normalIndex &&
-                std::memcmp(p.boneIndex, q.boneIndex, sizeof p.boneIndex) == 0 &&
-                p.colour == q.colour && std::memcmp(p.uv1, q.uv1, sizeof p.uv1) == 0 &&
-                std::memcmp(p.uv2, q.uv2, sizeof p.uv2) == 0 &&
-                std::memcmp(p.uv3, q.uv3, sizeof p.uv3) == 0 && p.cornerByte == q.cornerByte);
+          Check(testsupport::SameCorner(x.faces[f].corners[c], y.faces[f].corners[c]));
         }
       }
     }

@@ -34,7 +34,7 @@ struct CSphereVolume;
 struct MotionMaterialKeys;
 class CProjection;
 class CDrawParam;
-class CRenderConfig;
+struct CRenderConfig;
 class CRenderParam;
 class CResourceManager;
 class CGameTextureManager;

@@ -15,6 +15,7 @@
 #include "engine3d/core/model/poly_data.h"
 #include "foundation/engine_text.h"
 #include "tests/support/pol_writer.h"
+#include "tests/support/poly_compare.h"
 
 namespace {
 
@@ -312,13 +313,7 @@ void ExpectSameBuild(const CPolyData& a, const CPolyData& b) {
     for (size_t f = 0; f < x.faces.size(); ++f) {
       EXPECT_EQ(x.faces[f].backFace, y.faces[f].backFace) << f;
       for (int c = 0; c < 3; ++c) {
-        const teskengine::CPolyVertex& p = x.faces[f].corners[c];
-        const teskengine::CPolyVertex& q = y.faces[f].corners[c];
-        EXPECT_TRUE(p.positionIndex == q.positionIndex && p.normalIndex == q.normalIndex &&
-                    std::memcmp(p.boneIndex, q.boneIndex, sizeof p.boneIndex) == 0 &&
-                    p.colour == q.colour && std::memcmp(p.uv1, q.uv1, sizeof p.uv1) == 0 &&
-                    std::memcmp(p.uv2, q.uv2, sizeof p.uv2) == 0 &&
-                    std::memcmp(p.uv3, q.uv3, sizeof p.uv3) == 0 && p.cornerByte == q.cornerByte)
+        EXPECT_TRUE(testsupport::SameCorner(x.faces[f].corners[c], y.faces[f].corners[c]))
             << "face " << f << " corner " << c;
       }
     }
