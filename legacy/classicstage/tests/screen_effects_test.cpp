@@ -55,6 +55,22 @@ class EffectTest : public StageTest {
     EXPECT_NE(state, nullptr);
     return *state();
   }
+  // Runs effect (0: the alpha-map effect over mask 3) through the recording component, which
+  // answers a skip or draws its last frame as told; then the recording hooks are let go.
+  void RunRecorded(int32_t effect, bool skipped, bool lastFrame) {
+    BlenderState& r = Recorder();
+    r.result = skipped ? 1 : 0;
+    r.finalFrame = lastFrame;
+    if (effect == 0) {
+      DrawEffectAlphaMap(3, 10, 1);
+    } else {
+      DrawEffect(effect, 10, 1);
+    }
+    host_.onPump = nullptr;
+    r.inspect = nullptr;
+    r.result = 0;
+    r.finalFrame = false;
+  }
   qwirlstub::StubState& Qwirl() {
     auto state = reinterpret_cast<qwirlstub::StateFunction>(
         platform::FindExport(qwirl_.module(), qwirlstub::kStateExport));
@@ -651,17 +667,7 @@ TEST_F(WholeScreenEffectTest, TheEffectEndsOnTheBytesAPlainRepaintDraws) {
       if (c.changedOnTheWay && !r.effects.empty()) SetPos(2, 50, 35);
     };
     host_.screen->shown.clear();
-    r.result = c.ending == kSkipped ? 1 : 0;
-    r.finalFrame = c.ending == kFinished;
-    if (c.effect == 0) {
-      DrawEffectAlphaMap(3, 10, 1);
-    } else {
-      DrawEffect(c.effect, 10, 1);
-    }
-    host_.onPump = nullptr;
-    r.inspect = nullptr;
-    r.result = 0;
-    r.finalFrame = false;
+    RunRecorded(c.effect, c.ending == kSkipped, c.ending == kFinished);
     ASSERT_EQ(r.effects.size(), 1u);
     EXPECT_EQ(LastShown(), (HostScreen::Area{0, 0, kWidth, kHeight}));
     const std::vector<uint8_t> after = Bytes(host_.screen);
@@ -837,13 +843,7 @@ TEST_F(EffectTest, TheNewSceneHandedOverIsTheRepaintsBytes) {
         CG_Reset(1);
       }
     };
-    r.result = c.ending == kSkipped ? 1 : 0;
-    r.finalFrame = c.ending == kFinished;
-    DrawEffect(c.effect, 10, 1);
-    host_.onPump = nullptr;
-    r.inspect = nullptr;
-    r.result = 0;
-    r.finalFrame = false;
+    RunRecorded(c.effect, c.ending == kSkipped, c.ending == kFinished);
     ASSERT_EQ(r.effects.size(), 1u);
     EXPECT_EQ(alphaPlane, c.sceneSurface);
     // Over the effect's area the picture holds the new scene, and the copy of the old picture
