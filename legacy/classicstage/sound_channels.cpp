@@ -175,9 +175,8 @@ int32_t CClassicStageDSBuf::New(int32_t wave, bool lr) {
   if (Host().soundChannels != nullptr && volume != nullptr) {
     volume->Fade(0, GroupVolume(row.group), false);
   }
-  const auto place = std::lower_bound(entries_.begin(), entries_.end(), n,
-                                      [](const auto& e, int32_t number) { return e.first < number; });
-  Entry& entry = entries_.insert(place, {n, Entry{}})->second;
+  // Every number below n is in use and the entry at n's place holds a higher one.
+  Entry& entry = entries_.emplace(entries_.begin() + std::ptrdiff_t(at), n, Entry{})->second;
   entry.wave = wave;
   entry.durationMs = duration;
   entry.fullDurationMs = duration;

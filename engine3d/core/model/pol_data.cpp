@@ -590,8 +590,7 @@ class POLReader {
     return true;
   }
 
-  // Right after an object is read: faces sorted by their lowest corner (the weights were settled
-  // as each vertex was read). NaN heights sort last, all as one, so that the order stays a strict
+  // Right after an object is read: faces sorted by their lowest corner. NaN heights sort last, all as one, so that the order stays a strict
   // weak one. The records are large: their order is worked out on indices and applied once, and
   // not at all when the reading found them in order already.
   static void SortFaces(POLObject& object) {

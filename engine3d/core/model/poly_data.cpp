@@ -663,7 +663,6 @@ bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, siz
 template <bool kOneSub, bool kCountBones, bool kDoubleSided>
 bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t base,
                            SubMeshMap& bySub) {
-  constexpr bool doubleSided = kDoubleSided;
   const size_t vertexCount = object.vertices.size();
   const size_t uvCount = object.texcoords.size();
   const uint32_t vertexLimit = uint32_t(std::min<size_t>(vertexCount, INT32_MAX));
@@ -691,7 +690,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   // the lists' places anew.
   VertexCorner* const corners = vertexCorners_.get();
   VertexBack* backs = nullptr;
-  if (doubleSided) {
+  if (kDoubleSided) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     vertexBacks_.assign(vertexCount, VertexBack{{nan, nan, nan}, -1});
     backs = vertexBacks_.data();
@@ -699,9 +698,9 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   int32_t* subs = nullptr;
   int32_t* backSubs = nullptr;
   if (!kOneSub) {
-    vertexSubs_.assign(vertexCount * (doubleSided ? 2 : 1), 0);
+    vertexSubs_.assign(vertexCount * (kDoubleSided ? 2 : 1), 0);
     subs = vertexSubs_.data();
-    if (doubleSided) backSubs = subs + vertexCount;
+    if (kDoubleSided) backSubs = subs + vertexCount;
   }
   uint32_t* epochAt = nullptr;
   if (kCountBones) {
@@ -730,7 +729,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   int32_t currentSub = 0;
   if (kOneSub) {
     current = &bySub[0];
-    current->faces.reserve(object.faces.size() * (doubleSided ? 2 : 1));
+    current->faces.reserve(object.faces.size() * (kDoubleSided ? 2 : 1));
   }
   const FaceIndexCheck indexCheck(vertexLimit, uvLimit);
   for (const POLFace& in : object.faces) {
@@ -750,7 +749,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     const size_t at = list.size();
     // Faces are built where they stay (a face copies every field of its corners one by one).
     list.emplace_back(CPolyVertex::Unset{});
-    if constexpr (doubleSided) list.emplace_back(CPolyVertex::Unset{});
+    if constexpr (kDoubleSided) list.emplace_back(CPolyVertex::Unset{});
     CPolyFace& face = list[at];
     int32_t added[12];  // the face's bones that its mesh does not have yet
     size_t addedCount = 0;
@@ -819,7 +818,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     }
     // The back side of a face uses the same positions, whose bones its mesh has by now: it
     // adds none and never starts a mesh.
-    if constexpr (doubleSided) {
+    if constexpr (kDoubleSided) {
       int32_t backKeys[3];
       for (int c = 0; c < 3; ++c) {
         const int32_t vertex = in.vertexIndex[2 - c];
@@ -933,8 +932,7 @@ bool CPolyData::GetBoneParent(int32_t index, int32_t& out) const {
 
 void CPolyData::GetBindPoseWorldMatrices(std::vector<math::Matrix>& out) const {
   const size_t count = bones.size();
-  std::vector<math::Matrix>& world = out;
-  world.resize(count);
+  out.resize(count);
   std::vector<uint8_t> state(count, 0);  // 0 not yet, 1 on the chain being made, 2 made
   std::vector<size_t> chain;
   for (size_t first = 0; first < count; ++first) {
@@ -950,12 +948,12 @@ void CPolyData::GetBindPoseWorldMatrices(std::vector<math::Matrix>& out) const {
       const size_t i = chain.back();
       const CSQT& bone = bones[i].transform;
       math::Matrix t;
-      math::MatrixFromQuaternion(&bone.rotation, &world[i]);
+      math::MatrixFromQuaternion(&bone.rotation, &out[i]);
       MatrixTranslation(&t, &bone.translation);
-      math::MatrixMultiply(&world[i], &t);
+      math::MatrixMultiply(&out[i], &t);
       const int32_t parent = bones[i].parentIndex;
       if (parent >= 0 && size_t(parent) < count && state[size_t(parent)] == 2) {
-        math::MatrixMultiply(&world[i], &world[size_t(parent)]);
+        math::MatrixMultiply(&out[i], &out[size_t(parent)]);
       }
       state[i] = 2;
     }

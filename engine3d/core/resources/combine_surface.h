@@ -42,8 +42,6 @@ class CCombineSurface {
  public:
   class CRegistedSurface final {
    public:
-    CRegistedSurface(ISurface* surface, const common::CRect& rect)
-        : surface(common::RetainRef(surface)), rect(rect) {}
     // Takes over the reference the holder has.
     CRegistedSurface(common::Ref<ISurface>&& surface, const common::CRect& rect)
         : surface(std::move(surface)), rect(rect) {}

@@ -100,40 +100,32 @@ bool CMesh::IsAlpha() {
   return forcedAlpha != 0 || !(alpha == 1.0f);
 }
 
-bool CMesh::IsVisibleInPass(int32_t pass) const {
-  const bool opaque = forcedAlpha == 0 && alpha == 1.0f;
-  const bool transparent = (forcedAlpha != 0 || !(alpha == 1.0f)) && alpha > 0.0f;
-  switch (pass) {
-    case 1:
-      return opaque && states.switch3;
-    case 2:
-      return transparent && states.alphaPassAllowed;
-    case 4:
-      return transparent && (source == nullptr || source->blendMode != 1);
-    case 5:
-      return transparent && (source == nullptr || source->blendMode == 1);
-    case 6:
-      return false;
-    default:
-      return opaque;
-  }
-}
-
-uint32_t CMesh::GetPassMask() {
-  // Draw's own tests; IsVisibleInPass's cases as bits (its default, the opaque mesh's, covers
-  // passes 0, 3 and 7 on).
-  if (facePack.GetFaceCount() == 0 || source == nullptr) return 0;
-  if (material == nullptr) return kAllPasses;
-  if (source->collision) return 0;
+uint32_t CMesh::VisiblePasses() const {
+  // Passes 1, 2, 4, 5 and 6 have their own rules; every other pass draws the opaque meshes.
+  constexpr uint32_t kOwnRules = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6);
   const bool opaque = forcedAlpha == 0 && alpha == 1.0f;
   const bool transparent = !opaque && alpha > 0.0f;
-  uint32_t mask = opaque ? ~((1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 6)) : 0u;
+  uint32_t mask = opaque ? ~kOwnRules : 0u;
   if (opaque && states.switch3) mask |= 1u << 1;
   if (transparent) {
     if (states.alphaPassAllowed) mask |= 1u << 2;
-    mask |= source->blendMode == 1 ? 1u << 5 : 1u << 4;
+    if (source == nullptr || source->blendMode != 1) mask |= 1u << 4;
+    if (source == nullptr || source->blendMode == 1) mask |= 1u << 5;
   }
   return mask;
+}
+
+bool CMesh::IsVisibleInPass(int32_t pass) const {
+  if (pass < 0 || pass >= 32) return forcedAlpha == 0 && alpha == 1.0f;
+  return (VisiblePasses() >> pass) & 1u;
+}
+
+uint32_t CMesh::GetPassMask() {
+  // Draw's own tests, then the passes IsVisibleInPass names.
+  if (facePack.GetFaceCount() == 0 || source == nullptr) return 0;
+  if (material == nullptr) return kAllPasses;
+  if (source->collision) return 0;
+  return VisiblePasses();
 }
 
 bool CMesh::CastsShadow() const {

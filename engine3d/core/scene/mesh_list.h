@@ -60,6 +60,8 @@ class CMesh final : public CDrawInstance {
   // map; 0 for none.
   uint32_t Query(int32_t which) override;
   bool IsVisibleInPass(int32_t pass) const;
+  // The passes (as bits 0 to 31) IsVisibleInPass answers true for.
+  uint32_t VisiblePasses() const;
   // The passes in which Draw draws: none without faces or source or for a collision mesh, all
   // without a material, else those IsVisibleInPass names (from the alpha and the draw states).
   uint32_t GetPassMask() override;
