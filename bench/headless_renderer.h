@@ -3,6 +3,8 @@
 // the environment says otherwise), and noise to fill their pictures with.
 #pragma once
 
+#include <epoxy/gl.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -32,6 +34,23 @@ struct HeadlessRenderer {
   platform::HWND window = nullptr;
   graphengined3d11::CGraphEngine* engine = nullptr;
   bool ok = false;
+};
+
+// Face culling as it was when this was made, put back when it goes. The graph engine turns culling
+// on once at start and keeps it (the back faces of its meshes rely on it); a hand-written loop that
+// turns it off keeps one of these around itself, or every engine frame run later in the process
+// would rasterise back faces too.
+class CullFaceKept {
+ public:
+  CullFaceKept() : enabled_(glIsEnabled(GL_CULL_FACE) == GL_TRUE) {}
+  ~CullFaceKept() {
+    if (enabled_) glEnable(GL_CULL_FACE);
+  }
+  CullFaceKept(const CullFaceKept&) = delete;
+  CullFaceKept& operator=(const CullFaceKept&) = delete;
+
+ private:
+  bool enabled_;
 };
 
 // Every byte of the surface's `width` x `height` pixels drawn from `rng`.

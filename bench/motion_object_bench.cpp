@@ -336,6 +336,7 @@ void BM_HandWrittenSkinnedDraw(benchmark::State& state) {
   glUniformBlockBinding(program, glGetUniformBlockIndex(program, "PixelConstantBuffer"), 1);
   const teskengine::CMatrixList& skinning = s.object.skinningMatrices();
   const teskengine::CPackMatrixIndexList& palette = mesh->facePack.matrixIndexList();
+  const benchrender::CullFaceKept culling;  // the loop turns it off
   for (auto _ : state) {
     // The constants by hand: W, V W, P V W (column form), the colour, the bones.
     math::Matrix m = s.object.world();

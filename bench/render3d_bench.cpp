@@ -261,6 +261,7 @@ void HandWrittenDepthOnly(benchmark::State& state, bool fullLayout) {
   draw.SetConstantBlocks(vertexConstants.data(), vertexConstants.size() * 4, pixelConstants.data(),
                          16);
   glDisable(GL_BLEND);
+  const benchrender::CullFaceKept culling;
   glDisable(GL_CULL_FACE);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -321,6 +322,7 @@ void HandWrittenFilter(benchmark::State& state, uint32_t pixelNumber,
   }
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
+  const benchrender::CullFaceKept culling;
   glDisable(GL_CULL_FACE);
   for (auto _ : state) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);

@@ -131,6 +131,7 @@ void main() { vec4 t = texture(DecaleMap, uv); FragColor = vec4(t.rgb, t.a); }
   glUseProgram(program);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
+  const benchrender::CullFaceKept culling;
   glDisable(GL_CULL_FACE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glViewport(0, 0, kWidth, kHeight);

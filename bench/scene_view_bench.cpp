@@ -370,10 +370,7 @@ void HandWrittenFrame(benchmark::State& state) {
   glUniformBlockBinding(program, glGetUniformBlockIndex(program, "VertexConstantBuffer"), 0);
   glUniformBlockBinding(program, glGetUniformBlockIndex(program, "PixelConstantBuffer"), 1);
 
-  // The loop turns face culling off, a state the graph engine sets once and keeps (its meshes'
-  // back faces rely on it): it is put back as found afterwards, or every engine frame run later
-  // in this process would rasterise the back faces of two-sided meshes too.
-  const bool culling = glIsEnabled(GL_CULL_FACE) == GL_TRUE;
+  const benchrender::CullFaceKept culling;  // the loop turns it off
 
   std::vector<math::Matrix> worlds(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
@@ -408,7 +405,6 @@ void HandWrittenFrame(benchmark::State& state) {
     }
   }
   glBindVertexArray(0);
-  if (culling) glEnable(GL_CULL_FACE);
   glDeleteBuffers(2, buffers);
   glDeleteBuffers(GLsizei(meshBuffers.size()), meshBuffers.data());
   glDeleteVertexArrays(GLsizei(vaos.size()), vaos.data());

@@ -176,6 +176,7 @@ struct HandTarget {
     glDeleteFramebuffers(1, &framebuffer);
   }
   GLuint framebuffer = 0, buffers[2] = {}, vao = 0, vbo = 0;
+  const benchrender::CullFaceKept culling;  // made before the constructor turns it off
 };
 
 GLuint MakeTexture(graphengined3d11::CSurface* surface) {
