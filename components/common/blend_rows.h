@@ -246,6 +246,17 @@ inline void BlendRowVector(uint8_t* d, const uint8_t* s, int32_t w, int32_t rate
   BlendBytesTable(d, s, ((w - head) % 4) * 3, rate, mul);
 }
 
+// A block of h rows of w pixels: the first row of the destination's pixels, of the source's
+// pixels and of the source's alpha (null when the operation reads none), and the distance in
+// bytes from each row of a plane to the next.
+struct RowBlock {
+  uint8_t* d;
+  const uint8_t* s;
+  const uint8_t* alpha;
+  ptrdiff_t dStep, sStep, alphaStep;
+  int32_t w, h;
+};
+
 namespace detail {
 
 // How a row of w pixels splits: head pixels before the source's first 4-byte boundary, whole
@@ -316,15 +327,6 @@ inline void AlphaBlendShapedRow(uint8_t* d, const uint8_t* s, const uint8_t* alp
   for (; g < groups; ++g, d += 12, s += 12, alpha += 4) group(d, s, alpha);
   AlphaBlendRowTable(d, s, alpha, shape.tail, mul);
 }
-
-// A block of h rows a fixed distance apart in each plane.
-struct RowBlock {
-  uint8_t* d;
-  const uint8_t* s;
-  const uint8_t* alpha;
-  ptrdiff_t dStep, sStep, alphaStep;
-  int32_t w, h;
-};
 
 // The lowest and one past the highest byte offset from a plane's first row that its h rows of
 // `bytes` bytes, `step` apart, touch.
@@ -407,7 +409,7 @@ inline void CopyShortRows(uint8_t* d, ptrdiff_t dStep, const uint8_t* s, ptrdiff
 // AlphaBlend of one row by the vector contract; `alpha` is the source's alpha row.
 inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alpha, int32_t w,
                                 const CByteTable& mul) {
-  const detail::RowBlock row{d, s, alpha, 0, 0, 0, w, 1};
+  const RowBlock row{d, s, alpha, 0, 0, 0, w, 1};
   if (detail::HasAvx2()) {
     detail::AlphaBlendRowsAvx2(row, mul);
   } else {
@@ -415,11 +417,8 @@ inline void AlphaBlendRowVector(uint8_t* d, const uint8_t* s, const uint8_t* alp
   }
 }
 
-// AlphaBlend of h rows by the vector contract: the rows of each plane `step` bytes apart.
-inline void AlphaBlendBlockVector(uint8_t* d, ptrdiff_t dStep, const uint8_t* s, ptrdiff_t sStep,
-                                  const uint8_t* alpha, ptrdiff_t alphaStep, int32_t w, int32_t h,
-                                  const CByteTable& mul) {
-  const detail::RowBlock block{d, s, alpha, dStep, sStep, alphaStep, w, h};
+// AlphaBlend of a block by the vector contract.
+inline void AlphaBlendBlockVector(const RowBlock& block, const CByteTable& mul) {
   if (detail::HasAvx2()) {
     detail::AlphaBlendRowsAvx2(block, mul);
   } else {

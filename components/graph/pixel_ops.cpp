@@ -34,28 +34,25 @@ Colour MakeColour(int32_t r, int32_t g, int32_t b) {
   return {{uint8_t(b), uint8_t(g), uint8_t(r)}};
 }
 
-// The first rows of a block in the destination's pixels, the source's pixels and (when
-// `sourceAlpha`) the source's alpha, and the distance to each next row.
-struct BlockRows {
-  uint8_t* d;
-  const uint8_t* s;
-  const uint8_t* alpha;
-  ptrdiff_t dStep, sStep, alphaStep;
-};
+using componentcommon::RowBlock;
 
-BlockRows RowsOf(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy,
-                 int32_t w, int32_t h, bool sourceAlpha) {
+// The block of w x h pixels at (dx, dy) of the destination and (sx, sy) of the source, with the
+// source's alpha when `sourceAlpha`.
+RowBlock RowsOf(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
+                int32_t h, bool sourceAlpha) {
   AssertPixelBlock(d, dx, dy, w, h);
   AssertPixelBlock(s, sx, sy, w, h);
   if (sourceAlpha) AssertAlphaBlock(s, sx, sy, w, h);
   // A plane's rows lie a fixed distance apart: the first two rows' addresses give it, so each
   // further row costs no call.
-  BlockRows rows{d->GetPixelAddress(dx, dy),
-                 s->GetPixelAddress(sx, sy),
-                 sourceAlpha ? s->GetAlphaAddress(sx, sy) : nullptr,
-                 0,
-                 0,
-                 0};
+  RowBlock rows{d->GetPixelAddress(dx, dy),
+                s->GetPixelAddress(sx, sy),
+                sourceAlpha ? s->GetAlphaAddress(sx, sy) : nullptr,
+                0,
+                0,
+                0,
+                w,
+                h};
   if (h > 1) {
     rows.dStep = d->GetPixelAddress(dx, dy + 1) - rows.d;
     rows.sStep = s->GetPixelAddress(sx, sy + 1) - rows.s;
@@ -69,7 +66,7 @@ BlockRows RowsOf(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, i
 template <class F>
 void ForRows(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, int32_t sy, int32_t w,
              int32_t h, bool sourceAlpha, F f) {
-  const BlockRows rows = RowsOf(d, dx, dy, s, sx, sy, w, h, sourceAlpha);
+  const RowBlock rows = RowsOf(d, dx, dy, s, sx, sy, w, h, sourceAlpha);
   for (int32_t i = 0; i < h; ++i) {
     f(rows.d + i * rows.dStep, rows.s + i * rows.sStep,
       sourceAlpha ? rows.alpha + i * rows.alphaStep : nullptr);
@@ -135,7 +132,7 @@ void CGraph::Copy(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_t sx, 
   const size_t bytes = size_t(w) * 3;
   if (bytes >= 32 && bytes <= 256) {
     // Rows of a sprite's size are copied in place, not through a call per row.
-    const BlockRows rows = RowsOf(d, dx, dy, s, sx, sy, w, h, false);
+    const RowBlock rows = RowsOf(d, dx, dy, s, sx, sy, w, h, false);
     componentcommon::CopyShortRows(rows.d, rows.dStep, rows.s, rows.sStep, bytes, h);
     return;
   }
@@ -211,9 +208,7 @@ void CGraph::AlphaBlend(ISurface* d, int32_t dx, int32_t dy, ISurface* s, int32_
   }
   if (useMmx_ && w > 3) {
     // The vector path takes the whole block: its choice of kernel is made once, not per row.
-    const BlockRows rows = RowsOf(d, dx, dy, s, sx, sy, w, h, true);
-    componentcommon::AlphaBlendBlockVector(rows.d, rows.dStep, rows.s, rows.sStep, rows.alpha,
-                                           rows.alphaStep, w, h, mulTable_);
+    componentcommon::AlphaBlendBlockVector(RowsOf(d, dx, dy, s, sx, sy, w, h, true), mulTable_);
     return;
   }
   ForRows(d, dx, dy, s, sx, sy, w, h, true, [&](uint8_t* dr, const uint8_t* sr, const uint8_t* ar) {

@@ -605,7 +605,7 @@ TEST(AlphaBlendKernelTest, EveryKernelGivesTheScalarReferenceForEveryAlphaLength
   cc::CByteTable mul;
   ASSERT_TRUE(mul.Allocate());
   cc::FillMulTable(mul);
-  using Kernel = void (*)(const cc::detail::RowBlock&, const cc::CByteTable&);
+  using Kernel = void (*)(const cc::RowBlock&, const cc::CByteTable&);
   std::vector<std::pair<const char*, Kernel>> kernels = {{"SSE2", &cc::detail::AlphaBlendRowsSse2}};
   if (cc::detail::HasAvx2()) kernels.emplace_back("AVX2", &cc::detail::AlphaBlendRowsAvx2);
   constexpr int32_t kMaxWidth = 40, kRows = 3;

@@ -78,7 +78,7 @@ void RepaintWholeScreen() {
   CSpriteManager& manager = GetSpriteManager();
   Rect box;
   manager.CollectDirtyAreas(&box);
-  manager.DirtyList().clear();
+  manager.ClearDirtyList();
   IHostMainSurface* main = Host().mainSurface;
   if (main == nullptr) return;
   const Rect screen = ScreenRect();
@@ -183,7 +183,7 @@ void RunEffect(int32_t effect, uint32_t duration, EffectCall& call) {
   if (!manager.CollectDirtyAreas(&box)) return;
   IHostMainSurface* main = Host().mainSurface;
   if (main == nullptr) {
-    manager.DirtyList().clear();
+    manager.ClearDirtyList();
     return;
   }
   const Rect screen = ScreenRect();
@@ -220,7 +220,7 @@ void RunEffect(int32_t effect, uint32_t duration, EffectCall& call) {
   if (sceneSurface != nullptr) {
     sceneSurface->AddRef();
     call.sceneSurface = sceneSurface;
-    manager.DirtyList().clear();
+    manager.ClearDirtyList();
   } else {
     manager.RepaintDirty(newPicture.Get());
   }
@@ -252,7 +252,7 @@ void RepaintAllAfter(const EffectCall& call) {
     manager.RepaintAll();
     return;
   }
-  manager.DirtyList().clear();
+  manager.ClearDirtyList();
   // The effect's last frame, a copy of the new picture over the whole screen, left the bytes
   // this copy would write.
   if (!(call.screenHoldsNewPicture == screen)) CopyWhole(main, scene);
@@ -487,7 +487,7 @@ void DrawEffectAlphaMapMs(int32_t mapNumber, uint32_t duration, bool skippable) 
   if (!manager.CollectDirtyAreas(&box)) return;
   IHostMainSurface* main = Host().mainSurface;
   if (main == nullptr) {
-    manager.DirtyList().clear();
+    manager.ClearDirtyList();
     return;
   }
   const Rect screen = ScreenRect();
@@ -592,7 +592,7 @@ void QuakeSpritesMs(int32_t mode, int32_t ampX, int32_t ampY, uint32_t duration)
     IHostMainSurface* main = Host().mainSurface;
     if (!manager.CollectDirtyAreas(&box)) return;
     if (main == nullptr) {
-      manager.DirtyList().clear();
+      manager.ClearDirtyList();
       return;
     }
     manager.RepaintDirty(main);

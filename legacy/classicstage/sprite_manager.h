@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "legacy/classicstage/frame.h"
@@ -82,7 +83,12 @@ class CSpriteManager {
   // Releases every sprite in ascending number order.
   void Teardown();
 
-  std::vector<Rect>& DirtyList() { return dirtyList_; }
+  const std::vector<Rect>& DirtyList() const { return dirtyList_; }
+  // Forgets the spoiled areas: what a caller does once it has shown them some other way, or
+  // when there is nowhere to show them.
+  void ClearDirtyList() { dirtyList_.clear(); }
+  // The spoiled areas replaced by `list` as it stands, not yet normalised.
+  void SetDirtyList(std::vector<Rect> list) { dirtyList_ = std::move(list); }
   const std::map<int32_t, CSprite*>& Sprites() const { return sprites_; }
   CStopwatch& AnimeClock() { return animeClock_; }
 

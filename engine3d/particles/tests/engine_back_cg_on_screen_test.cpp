@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine3d/core/app.h"
-#include "engine3d/particles/tests/engine_screen.h"
 #include "foundation/common.h"
 #include "foundation/ref.h"
 #include "foundation/surface.h"
+#include "tests/support/engine_screen.h"
 #include "tests/support/picture_bytes.h"
 #include "tests/support/tesk_harness.h"
 

@@ -7,9 +7,9 @@
 
 #include "engine3d/core/app.h"
 #include "engine3d/particles/tesk_engine_library.h"
-#include "engine3d/particles/tests/engine_screen.h"
 #include "foundation/ref.h"
 #include "foundation/surface.h"
+#include "tests/support/engine_screen.h"
 #include "tests/support/script_int_array.h"
 #include "tests/support/tesk_harness.h"
 #include "vm/vm_interfaces.h"

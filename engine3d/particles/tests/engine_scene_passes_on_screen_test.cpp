@@ -13,9 +13,9 @@
 
 #include "engine3d/core/app.h"
 #include "engine3d/core/model/poly_data.h"
-#include "engine3d/particles/tests/engine_screen.h"
 #include "foundation/ref.h"
 #include "foundation/surface.h"
+#include "tests/support/engine_screen.h"
 #include "tests/support/pol_writer.h"
 #include "tests/support/tesk_harness.h"
 #include "tests/support/zrc_writer.h"

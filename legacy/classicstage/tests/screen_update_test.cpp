@@ -97,7 +97,7 @@ TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto& manager = GetSpriteManager();
-    manager.DirtyList() = c.in;
+    manager.SetDirtyList(c.in);
     manager.NormaliseDirtyList();
     EXPECT_EQ(manager.DirtyList(), c.out);
   }
@@ -109,7 +109,7 @@ TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
     std::vector<Rect> list(size_t(length(random)));
     for (Rect& r : list) r = {place(random) / 4 * 4, place(random) / 4 * 4, size(random), size(random)};
     auto& manager = GetSpriteManager();
-    manager.DirtyList() = list;
+    manager.SetDirtyList(list);
     manager.NormaliseDirtyList();
     ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
   }
@@ -121,7 +121,7 @@ TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
     std::vector<Rect> list(size_t(many(random)));
     for (Rect& r : list) r = {wide(random) / 5 * 5, wide(random) / 5 * 5, shape(random), shape(random)};
     auto& manager = GetSpriteManager();
-    manager.DirtyList() = list;
+    manager.SetDirtyList(list);
     manager.NormaliseDirtyList();
     ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
   }
@@ -138,7 +138,7 @@ TEST(DirtyList, BecomesRectanglesThatDoNotOverlap) {
       if (round % 2 == 0) list.push_back({r.x + step(random), r.y + step(random), r.width, r.height});
     }
     auto& manager = GetSpriteManager();
-    manager.DirtyList() = list;
+    manager.SetDirtyList(list);
     manager.NormaliseDirtyList();
     ASSERT_EQ(manager.DirtyList(), NormalisedPlainly(list)) << round;
   }

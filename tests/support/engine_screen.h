@@ -1,9 +1,7 @@
-// Helpers of the tests that draw a 3D engine on the game screen and read the frame back: a flat
-// unlit plate model in one colour, the game's 3D archive holding it, where the default camera
-// puts a point, the read-back pixel, and the frame taken once the engine has settled.
+// Helpers of the tests and benchmarks that draw a 3D engine on the game screen and read the frame
+// back: a flat unlit plate model in one colour, the game's 3D archive holding it, where the
+// default camera puts a point, the read-back pixel, and the frame taken once the engine settled.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
