@@ -968,26 +968,10 @@ TEST(PlayHostX11, AltSSavesTheSpriteListsPicture) {
 // A flat plate of half sides 1 and 0.25, both-sided and unlit, in the colour 0xFF3366CC, stored in
 // the game's 3D archive as the model "plate" (no property file).
 std::string PlateArchive() {
-  testsupport::PolObjectDesc o;
-  o.name = "plate(both)(nolighting)";
-  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-  for (const auto& c : corners) {
-    testsupport::PolVertexDesc v;
-    v.x = c[0] * 1.0f / teskengine::CPolyData::kPOLScale;
-    v.y = c[1] * 0.25f / teskengine::CPolyData::kPOLScale;
-    o.vertices.push_back(v);
-    o.uv1.push_back({0.0f, 0.0f});
-  }
-  o.colours = {0xFF3366CCu};
-  const uint32_t faces[2][3] = {{0, 2, 1}, {1, 2, 3}};
-  for (const auto& f : faces) {
-    testsupport::PolFaceDesc face;
-    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
-    o.faces.push_back(face);
-  }
   testsupport::PolDesc model;
   model.materials = {{"plain"}};
-  model.objects = {o};
+  model.objects = {testsupport::FlatPlate("plate(both)(nolighting)", 0.0f, 0.0f, 0.0f, 1.0f, 0.25f,
+                                          0xFF3366CCu, teskengine::CPolyData::kPOLScale)};
   const std::vector<uint8_t> pol = testsupport::WritePol(model);
   testsupport::ZRCArchiveDesc archive;
   archive.entries = {{"plate\\plate.pol", std::string(pol.begin(), pol.end())}};

@@ -25,27 +25,10 @@ constexpr uint32_t kModelRGBA = 0x3366CCFFu;  // as the read-back gives it
 // A flat rectangle of half sides hx, hy about the model's origin, both-sided and unlit, in one
 // vertex colour.
 inline testsupport::PolDesc Rectangle(float hx, float hy) {
-  testsupport::PolObjectDesc o;
-  o.name = "plate(both)(nolighting)";
-  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-  for (const auto& c : corners) {
-    testsupport::PolVertexDesc v;
-    v.x = c[0] * hx / teskengine::CPolyData::kPOLScale;
-    v.y = c[1] * hy / teskengine::CPolyData::kPOLScale;
-    v.z = 0.0f;
-    o.vertices.push_back(v);
-    o.uv1.push_back({0.0f, 0.0f});
-  }
-  o.colours = {kModelARGB};
-  const uint32_t faces[2][3] = {{0, 2, 1}, {1, 2, 3}};
-  for (const auto& f : faces) {
-    testsupport::PolFaceDesc face;
-    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
-    o.faces.push_back(face);
-  }
   testsupport::PolDesc d;
   d.materials = {{"plain"}};
-  d.objects = {o};
+  d.objects = {testsupport::FlatPlate("plate(both)(nolighting)", 0.0f, 0.0f, 0.0f, hx, hy,
+                                      kModelARGB, teskengine::CPolyData::kPOLScale)};
   return d;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/le_bytes.h"
@@ -59,6 +60,32 @@ struct PolObjectDesc {
   std::vector<uint8_t> alphas, cornerBytes;
   std::vector<PolFaceDesc> faces;
 };
+
+// A flat rectangle in the plane z about the centre (cx, cy), of half sides hx and hy, in one vertex
+// colour (0xAARRGGBB): four corners, texture coordinates all 0, two faces. Every coordinate is
+// divided by `unit`, the model's scale, when it is written into the object.
+inline PolObjectDesc FlatPlate(std::string name, float cx, float cy, float z, float hx, float hy,
+                               uint32_t colour, float unit) {
+  PolObjectDesc o;
+  o.name = std::move(name);
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& c : corners) {
+    PolVertexDesc v;
+    v.x = (cx + c[0] * hx) / unit;
+    v.y = (cy + c[1] * hy) / unit;
+    v.z = z / unit;
+    o.vertices.push_back(v);
+    o.uv1.push_back({0.0f, 0.0f});
+  }
+  o.colours = {colour};
+  const uint32_t faces[2][3] = {{0, 2, 1}, {1, 2, 3}};
+  for (const auto& f : faces) {
+    PolFaceDesc face;
+    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
+    o.faces.push_back(face);
+  }
+  return o;
+}
 
 struct PolBoneDesc {
   std::string name;

@@ -48,25 +48,8 @@ class Supplier final : public common::RefCounted<IComponentSupplier> {
 // colour (0xAARRGGBB).
 inline testsupport::PolObjectDesc Square(float cx, float cy, float z, float half, uint32_t colour,
                                          const std::string& name = "square") {
-  testsupport::PolObjectDesc o;
-  o.name = name + "(both)(nolighting)";
-  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-  for (const auto& c : corners) {
-    testsupport::PolVertexDesc v;
-    v.x = (cx + c[0] * half) / teskengine::CPolyData::kPOLScale;
-    v.y = (cy + c[1] * half) / teskengine::CPolyData::kPOLScale;
-    v.z = z / teskengine::CPolyData::kPOLScale;
-    o.vertices.push_back(v);
-    o.uv1.push_back({0.0f, 0.0f});
-  }
-  o.colours = {colour};
-  const uint32_t faces[2][3] = {{0, 2, 1}, {1, 2, 3}};
-  for (const auto& f : faces) {
-    testsupport::PolFaceDesc face;
-    for (int c = 0; c < 3; ++c) face.vertex[c] = face.uv1[c] = f[c];
-    o.faces.push_back(face);
-  }
-  return o;
+  return testsupport::FlatPlate(name + "(both)(nolighting)", cx, cy, z, half, half, colour,
+                                teskengine::CPolyData::kPOLScale);
 }
 
 inline testsupport::PolDesc SquareModel(uint32_t colour, float half = 0.5f) {
