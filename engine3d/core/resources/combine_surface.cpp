@@ -32,6 +32,8 @@ int SideLog2(int32_t w, int32_t h) {
 // An atlas that is used at all mostly takes dozens to a hundred or so surfaces: room for them
 // at the first placement, so that the records and the table seldom move.
 constexpr uint32_t kFirstPlacedRoom = 128;
+// A merge of many meshes mostly fills a few atlases of 1024 x 1024.
+constexpr size_t kFirstAtlasRoom = 16;
 
 }  // namespace
 
@@ -127,15 +129,20 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   taken.next = quarter + 1;
   // The sides from the one needed up to the one taken are clear in the mask: taking needBit off
   // clears the side taken and sets those passed through; the side taken comes back unless its
-  // last quarter went.
-  const uint32_t sides = sidesFree_ - needBit + (quarter == 3 ? 0u : fitting & (0u - fitting));
+  // last quarter went (quarter + 1 reaches 4 only then). Sizes come in no order a branch could
+  // learn: this is arithmetic.
+  const uint32_t kept = ((quarter + 1) >> 2) - 1u;
+  const uint32_t sides = sidesFree_ - needBit + (fitting & (0u - fitting) & kept);
   sidesFree_ = sides;
   freeSides = sides;
-  if (side > need) {
-    uint32_t order = queued_;
-    for (int k = side - 1; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
-    queued_ = order;
-  }
+  // Most surfaces halve once or not at all: the side below the one taken is queued without a
+  // branch (into the spare queue when nothing was halved), the rare further halvings after it.
+  uint32_t order = queued_;
+  const uint32_t halved = 0u - uint32_t(side > need);  // all ones when halved
+  sides_[kSpareSide ^ ((kSpareSide ^ uint32_t(side - 1)) & halved)] = {corner, order, 1};
+  order += halved & 1u;
+  for (int k = side - 2; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
+  queued_ = order;
   const int32_t placedSide = int32_t(needBit);
   Append(slot, surface,
          common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide),
@@ -302,6 +309,11 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   uint32_t freeSides = ~0u;
   if (!atlas->Place(surface, traits, need, freeSides)) return false;
   static_cast<void>(held.Detach());
+  if (atlases_.empty()) {
+    // Room for the atlases of a large merge, so that the two lists seldom move.
+    atlases_.reserve(kFirstAtlasRoom);
+    freeSides_.reserve(kFirstAtlasRoom);
+  }
   freeSides_.push_back(freeSides);
   atlases_.push_back(std::move(atlas));
   return true;

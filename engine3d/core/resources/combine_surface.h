@@ -165,7 +165,9 @@ class CCombineSurface {
   uint32_t* slotIndices_ = nullptr;
   size_t slotMask_ = 0;      // the table's size - 1
   uint32_t slotShift_ = 63;  // 64 - log2 of the table's size
-  std::array<SideQueue, 32> sides_{};
+  // By side, and one spare that placing may write without effect.
+  static constexpr size_t kSpareSide = 32;
+  std::array<SideQueue, kSpareSide + 1> sides_{};
   std::vector<common::CRect> free_;
 };
 
