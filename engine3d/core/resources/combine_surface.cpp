@@ -91,8 +91,7 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 
 [[gnu::always_inline]] inline void CCombineSurface::Append(size_t slot, ISurface* surface,
                                                            const common::CRect& rect,
-                                                           uint64_t lastCorner, uint32_t kind) {
-  reached_ |= lastCorner;
+                                                           uint32_t kind) {
   slotSurfaces_[slot] = surface;
   slotIndices_[slot] = count_;
   new (&records_[count_]) CRegistedSurface(common::Ref<ISurface>::Adopt(surface), rect);
@@ -144,9 +143,11 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   for (int k = side - 2; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
   queued_ = order;
   const int32_t placedSide = int32_t(needBit);
+  reached_ |= corner;
+  squaresReached_ |= needBit - 1;
   Append(slot, surface,
          common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide),
-         corner + uint64_t(needBit - 1) * Corner(1, 1), traits.kind);
+         traits.kind);
   return true;
 }
 
@@ -155,8 +156,8 @@ bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t heig
   const size_t slot = SlotFor(surface);
   common::CRect rect;
   if (slotSurfaces_[slot] != nullptr || !TakeFree(width, height, rect)) return false;
-  Append(slot, surface, rect,
-         Corner(rect.x, rect.y) + Corner(rect.width - 1, rect.height - 1), kind);
+  reached_ |= Corner(rect.x + rect.width - 1, rect.y + rect.height - 1);
+  Append(slot, surface, rect, kind);
   return true;
 }
 
@@ -238,7 +239,8 @@ bool CCombineSurface::TakeFree(int32_t w, int32_t h, common::CRect& out) {
 void CCombineSurface::Compact() {
   if (count_ == 0) return;
   // Each extent rounded up is the power of two above the furthest column or row reached.
-  const uint32_t lastColumns = uint32_t(reached_), lastRows = uint32_t(reached_ >> 32);
+  const uint64_t reached = reached_ | uint64_t(squaresReached_) * Corner(1, 1);
+  const uint32_t lastColumns = uint32_t(reached), lastRows = uint32_t(reached >> 32);
   width_ = std::min(width_, int32_t(uint32_t(1) << std::bit_width(lastColumns)));
   height_ = std::min(height_, int32_t(uint32_t(1) << std::bit_width(lastRows)));
   ClearFree();

@@ -128,10 +128,9 @@ class CCombineSurface {
   size_t SlotFor(const ISurface* surface);
   // Twice the room for records (the first room at the first placement), the table rebuilt.
   void GrowRecords();
-  // The record and its slot, the reference taken already; `lastCorner` is the rectangle's
-  // corner + (its width - 1, its height - 1), packed as by Corner.
-  void Append(size_t slot, ISurface* surface, const common::CRect& rect, uint64_t lastCorner,
-              uint32_t kind);
+  // The record and its slot, the reference taken already (what the rectangle reaches entered by
+  // the caller).
+  void Append(size_t slot, ISurface* surface, const common::CRect& rect, uint32_t kind);
 
   // Other atlases: the free rectangle the walk chooses for w x h taken off the list and halved
   // down to the place; false when none fits.
@@ -151,8 +150,11 @@ class CCombineSurface {
   uint32_t queued_ = 0;     // the order of the next quarters queued
   // The last column and row of every placed rectangle or'ed together (packed as by Corner): the
   // power of two above the furthest one is the power of two above their largest value, so that
-  // this is all Compact needs.
+  // this is all Compact needs. A square of side 2^k in a square atlas lies at multiples of 2^k,
+  // so that its last column is its corner's or'ed with 2^k - 1: its corner goes into `reached_`
+  // and 2^k - 1 into `squaresReached_`, for both axes.
   uint64_t reached_ = 0;
+  uint32_t squaresReached_ = 0;
   // The placed records, `count_` of `room_` built, then the table of placed surfaces by pointer:
   // open addressing over twice `room_` slots, so that it is at most half full. Each slot the
   // surface (null when free) and its record's index, the surfaces apart so that a probe reads
