@@ -3,19 +3,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "foundation/surface.h"
 #include "image/graph.h"
 
 namespace teskengine {
-namespace {
-
-// The power of two at or above v; 1 for v of 1 or less.
-int32_t RoundUpToPowerOfTwo(int32_t v) {
-  return v <= 1 ? 1 : int32_t(std::bit_ceil(uint32_t(v)));
-}
-
-}  // namespace
 
 CCombineSurface::CCombineSurface(int32_t width, int32_t height)
     : width_(width),
@@ -24,55 +19,66 @@ CCombineSurface::CCombineSurface(int32_t width, int32_t height)
   if (width > 0 && height > 0) AddFree(common::CRect(0, 0, width, height));
 }
 
-CCombineSurface::~CCombineSurface() = default;
+CCombineSurface::~CCombineSurface() { std::destroy_n(records_, count_); }
 
 namespace {
 
-size_t PointerSlot(const ISurface* surface, size_t mask) {
-  const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(surface));
-  return size_t((bits ^ (bits >> 17)) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-}
-
-// The log2 of the power of two at or above v (v at least 1).
-int SideLog2(int32_t v) {
-  return std::bit_width(uint32_t(v - 1));
+// The log2 of the power of two at or above the larger of w and h (both at least 1): the bit
+// width of the larger less one, which is that of both less one or'ed.
+int SideLog2(int32_t w, int32_t h) {
+  return std::bit_width(uint32_t(w - 1) | uint32_t(h - 1));
 }
 
 // An atlas that is used at all mostly takes dozens to a hundred or so surfaces: room for them
 // at the first placement, so that the records and the table seldom move.
-constexpr size_t kFirstPlacedRoom = 128;
+constexpr uint32_t kFirstPlacedRoom = 128;
+// A merge of many meshes mostly fills a few atlases of 1024 x 1024.
+constexpr size_t kFirstAtlasRoom = 16;
 
 }  // namespace
 
 int32_t CCombineSurface::FindPlaced(const ISurface* surface) const {
-  if (slotSurfaces_.empty()) return -1;
-  for (size_t at = PointerSlot(surface, slotMask_); slotSurfaces_[at] != nullptr;
+  if (room_ == 0) return -1;
+  for (size_t at = PointerSlot(surface); slotSurfaces_[at] != nullptr;
        at = (at + 1) & slotMask_) {
     if (slotSurfaces_[at] == surface) return int32_t(slotIndices_[at]);
   }
   return -1;
 }
 
-void CCombineSurface::GrowPlacedSlots() {
-  // Twice the room, the placed surfaces entered again in order.
-  const size_t room = std::max(2 * kFirstPlacedRoom, slotSurfaces_.size() * 2);
-  slotSurfaces_.assign(room, nullptr);
-  slotIndices_.resize(room);
-  slotMask_ = room - 1;
-  for (size_t i = 0; i < placed_.size(); ++i) {
-    const ISurface* surface = placed_[i].surface.get();
-    size_t at = PointerSlot(surface, slotMask_);
+void CCombineSurface::GrowRecords() {
+  const uint32_t room = room_ == 0 ? kFirstPlacedRoom : room_ * 2;
+  const size_t slots = size_t(room) * 2;
+  auto block = std::make_unique_for_overwrite<std::byte[]>(
+      room * sizeof(CRegistedSurface) + slots * (sizeof(ISurface*) + sizeof(uint32_t)));
+  auto* records = reinterpret_cast<CRegistedSurface*>(block.get());
+  auto* surfaces = reinterpret_cast<const ISurface**>(block.get() + room * sizeof(CRegistedSurface));
+  auto* indices = reinterpret_cast<uint32_t*>(surfaces + slots);
+  std::fill_n(surfaces, slots, nullptr);
+  // The records move over in order and are entered again.
+  for (uint32_t i = 0; i < count_; ++i) {
+    new (&records[i]) CRegistedSurface(std::move(records_[i]));
+    records_[i].~CRegistedSurface();
+  }
+  block_ = std::move(block);
+  records_ = records;
+  room_ = room;
+  slotSurfaces_ = surfaces;
+  slotIndices_ = indices;
+  slotMask_ = slots - 1;
+  slotShift_ = uint32_t(64 - std::countr_zero(slots));
+  for (uint32_t i = 0; i < count_; ++i) {
+    const ISurface* surface = records_[i].surface.get();
+    size_t at = PointerSlot(surface);
     while (slotSurfaces_[at] != nullptr) at = (at + 1) & slotMask_;
     slotSurfaces_[at] = surface;
-    slotIndices_[at] = uint32_t(i);
+    slotIndices_[at] = i;
   }
-  slotsLeft_ = uint32_t(room / 2 - placed_.size());
 }
 
 [[gnu::always_inline]] inline size_t CCombineSurface::SlotFor(const ISurface* surface) {
-  if (slotsLeft_ == 0) GrowPlacedSlots();
-  const ISurface* const* slots = slotSurfaces_.data();
-  size_t at = PointerSlot(surface, slotMask_);
+  const ISurface* const* slots = slotSurfaces_;
+  size_t at = PointerSlot(surface);
   while (slots[at] != nullptr && slots[at] != surface) at = (at + 1) & slotMask_;
   return at;
 }
@@ -80,18 +86,18 @@ void CCombineSurface::GrowPlacedSlots() {
 const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface) const {
   if (surface == nullptr) return nullptr;
   const int32_t index = FindPlaced(surface);
-  return index >= 0 ? &placed_[size_t(index)] : nullptr;
+  return index >= 0 ? &records_[index] : nullptr;
 }
 
-[[gnu::always_inline]] inline void CCombineSurface::Append(common::Ref<ISurface>&& surface,
+[[gnu::always_inline]] inline void CCombineSurface::Append(size_t slot, ISurface* surface,
                                                            const common::CRect& rect,
                                                            uint32_t kind) {
-  if (kind_ == kNoKind) {
-    kind_ = kind;
-    placed_.reserve(kFirstPlacedRoom);
-  }
-  --slotsLeft_;
-  placed_.emplace_back(std::move(surface), rect);
+  slotSurfaces_[slot] = surface;
+  slotIndices_[slot] = count_;
+  new (&records_[count_]) CRegistedSurface(common::Ref<ISurface>::Adopt(surface), rect);
+  ++count_;
+  // Equal to the atlas's flags already unless this is the first surface.
+  kind_ = kind;
 }
 
 [[gnu::always_inline]] inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
@@ -102,50 +108,56 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 
 // Placing is the inner step of every mesh merge: kept in one piece where the list calls it.
 [[gnu::always_inline]] inline bool CCombineSurface::Place(ISurface* surface, Traits traits,
-                                                          int need) {
+                                                          int need, uint32_t& freeSides) {
   if (traits.kind != kind_ && kind_ != kNoKind) return false;
   if (!bySide_) return PlaceInFree(surface, traits.width, traits.height, traits.kind);
   // A full square atlas answers before the lookup below: a list tries every atlas in turn.
-  const uint32_t fitting = sidesFree_ & (~0u << need);
+  const uint32_t needBit = 1u << need;
+  const uint32_t fitting = sidesFree_ & (0u - needBit);
   if (fitting == 0) return false;
+  if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
   if (slotSurfaces_[slot] != nullptr) return false;
-  // The reference is taken before the placement's own writes: a locked change of the count
-  // waits until every write before it has landed.
-  common::Ref<ISurface> held = common::RetainRef(surface);
   // The oldest square of the smallest side that fits, halved down to the side needed; each side
   // passed through gets the three other quarters (its queue was empty, or the square would have
   // come from it), the larger sides first.
   const int side = std::countr_zero(fitting);
   SideQueue& taken = sides_[size_t(side)];
-  const uint32_t quarter = taken.next;  // 0 to 3
-  const uint64_t corner =
-      taken.corner + (uint64_t(quarter & 1u) << side) + (uint64_t(quarter >> 1) << (32 + side));
-  taken.next = uint16_t(quarter + 1);
-  const uint32_t emptied = uint32_t(quarter + 1 == taken.end) << side;
-  const uint32_t passed = (1u << side) - (1u << need);
-  sidesFree_ = (sidesFree_ & ~emptied) | passed;
+  const uint32_t quarter = taken.next;  // 1 to 3
+  const uint64_t corner = taken.base + (kQuarterOffset[quarter] << side);
+  taken.next = quarter + 1;
+  // The sides from the one needed up to the one taken are clear in the mask: taking needBit off
+  // clears the side taken and sets those passed through; the side taken comes back unless its
+  // last quarter went (quarter + 1 reaches 4 only then). Sizes come in no order a branch could
+  // learn: this is arithmetic.
+  const uint32_t kept = ((quarter + 1) >> 2) - 1u;
+  const uint32_t sides = sidesFree_ - needBit + (fitting & (0u - fitting) & kept);
+  sidesFree_ = sides;
+  freeSides = sides;
+  // Most surfaces halve once or not at all: the side below the one taken is queued without a
+  // branch (into the spare queue when nothing was halved), the rare further halvings after it.
   uint32_t order = queued_;
-  for (uint32_t bits = passed; bits != 0;) {
-    const int k = 31 - std::countl_zero(bits);
-    bits ^= 1u << k;
-    sides_[size_t(k)] = {corner, order++, 1, 4};
-  }
+  const uint32_t halved = 0u - uint32_t(side > need);  // all ones when halved
+  sides_[kSpareSide ^ ((kSpareSide ^ uint32_t(side - 1)) & halved)] = {corner, order, 1};
+  order += halved & 1u;
+  for (int k = side - 2; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
   queued_ = order;
-  Enter(slot, surface);
-  const int32_t placedSide = int32_t(1) << need;
-  Append(std::move(held),
+  const int32_t placedSide = int32_t(needBit);
+  reached_ |= corner;
+  squaresReached_ |= needBit - 1;
+  Append(slot, surface,
          common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide),
          traits.kind);
   return true;
 }
 
 bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind) {
+  if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
   common::CRect rect;
   if (slotSurfaces_[slot] != nullptr || !TakeFree(width, height, rect)) return false;
-  Enter(slot, surface);
-  Append(common::RetainRef(surface), rect, kind);
+  reached_ |= Corner(rect.x + rect.width - 1, rect.y + rect.height - 1);
+  Append(slot, surface, rect, kind);
   return true;
 }
 
@@ -156,14 +168,18 @@ bool CCombineSurface::Register(ISurface* surface) {
   // An empty surface has no place to take (its rectangle would overlap a neighbour's); a surface
   // may cover at most half of each side.
   if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
-  return Place(surface, traits, SideLog2(std::max(w, h)));
+  common::Ref<ISurface> held = common::RetainRef(surface);
+  uint32_t freeSides = 0;
+  if (!Place(surface, traits, SideLog2(w, h), freeSides)) return false;
+  static_cast<void>(held.Detach());  // the record's now
+  return true;
 }
 
 void CCombineSurface::AddFree(const common::CRect& rect) {
   if (bySide_) {
     // The whole atlas: the one square of its side's queue.
     const int k = std::countr_zero(uint32_t(rect.width));
-    sides_[size_t(k)] = {Corner(rect.x, rect.y), queued_++, 0, 1};
+    sides_[size_t(k)] = {Corner(rect.x, rect.y) - (kQuarterOffset[3] << k), queued_++, 3};
     sidesFree_ |= 1u << k;
   } else {
     free_.push_back(rect);
@@ -188,9 +204,9 @@ std::vector<common::CRect> CCombineSurface::GetFreeRects() const {
   for (const int k : queues) {
     const SideQueue& queue = sides_[size_t(k)];
     const int32_t side = int32_t(1) << k;
-    const int32_t x = int32_t(uint32_t(queue.corner)), y = int32_t(queue.corner >> 32);
-    for (int i = queue.next; i < queue.end; ++i) {
-      out.emplace_back(x + (i & 1 ? side : 0), y + (i & 2 ? side : 0), side, side);
+    for (uint32_t i = queue.next; i < 4; ++i) {
+      const uint64_t corner = queue.base + (kQuarterOffset[i] << k);
+      out.emplace_back(int32_t(uint32_t(corner)), int32_t(corner >> 32), side, side);
     }
   }
   return out;
@@ -221,14 +237,12 @@ bool CCombineSurface::TakeFree(int32_t w, int32_t h, common::CRect& out) {
 }
 
 void CCombineSurface::Compact() {
-  if (placed_.empty()) return;
-  int32_t usedWidth = 0, usedHeight = 0;
-  for (const CRegistedSurface& placed : placed_) {
-    usedWidth = std::max(usedWidth, placed.rect.x + placed.rect.width);
-    usedHeight = std::max(usedHeight, placed.rect.y + placed.rect.height);
-  }
-  width_ = std::min(width_, RoundUpToPowerOfTwo(usedWidth));
-  height_ = std::min(height_, RoundUpToPowerOfTwo(usedHeight));
+  if (count_ == 0) return;
+  // Each extent rounded up is the power of two above the furthest column or row reached.
+  const uint64_t reached = reached_ | uint64_t(squaresReached_) * Corner(1, 1);
+  const uint32_t lastColumns = uint32_t(reached), lastRows = uint32_t(reached >> 32);
+  width_ = std::min(width_, int32_t(uint32_t(1) << std::bit_width(lastColumns)));
+  height_ = std::min(height_, int32_t(uint32_t(1) << std::bit_width(lastRows)));
   ClearFree();
 }
 
@@ -254,7 +268,7 @@ ISurface* CCombineSurface::CreateSurface(ICanvasMaker* maker, IGraph* graph) con
                                         : maker->CreateAlphaSurface(width_, height_);
   if (made == nullptr) return nullptr;
   graph->Fill(made, 0, 0, width_, height_, 0, 0, 0, 0);
-  for (const CRegistedSurface& placed : placed_) {
+  for (const CRegistedSurface& placed : GetSurfaces()) {
     ISurface* surface = placed.surface.get();
     graph->Copy(made, placed.rect.x, placed.rect.y, surface, 0, 0, surface->GetWidth(),
                 surface->GetHeight());
@@ -271,10 +285,13 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
       uint32_t(traits.height - 1) >= uint32_t(halfHeight_)) {
     return false;
   }
+  // The reference the record keeps, taken before anything is written (a locked change of the
+  // count waits until every write before it has landed); given back when no atlas takes it.
+  common::Ref<ISurface> held = common::RetainRef(surface);
   // The sides that take the surface. A square atlas refuses without any other effect when its
   // mask has none of them; others have every bit set and are always asked.
-  const int need = SideLog2(std::max(traits.width, traits.height));
-  const uint32_t fitting = ~((1u << need) - 1u);
+  const int need = SideLog2(traits.width, traits.height);
+  const uint32_t fitting = 0u - (1u << need);
   // A square atlas without a free square of some side never gets one again (halving only adds
   // smaller ones): the leading atlases known to be so for this side are passed over at once.
   const size_t count = freeSides_.size();
@@ -283,16 +300,23 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   passed_[size_t(need)] = i;
   while (i < count) {
     CCombineSurface& atlas = *atlases_[i];
-    if (atlas.Place(surface, traits, need)) {
-      freeSides_[i] = atlas.GetFreeSideMask();
+    if (atlas.Place(surface, traits, need, freeSides_[i])) {
+      static_cast<void>(held.Detach());  // the record's now
       return true;
     }
     do ++i;
     while (i < count && (freeSides_[i] & fitting) == 0);
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
-  if (!atlas->Place(surface, traits, need)) return false;
-  freeSides_.push_back(atlas->GetFreeSideMask());
+  uint32_t freeSides = ~0u;
+  if (!atlas->Place(surface, traits, need, freeSides)) return false;
+  static_cast<void>(held.Detach());
+  if (atlases_.empty()) {
+    // Room for the atlases of a large merge, so that the two lists seldom move.
+    atlases_.reserve(kFirstAtlasRoom);
+    freeSides_.reserve(kFirstAtlasRoom);
+  }
+  freeSides_.push_back(freeSides);
   atlases_.push_back(std::move(atlas));
   return true;
 }

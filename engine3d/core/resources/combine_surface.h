@@ -18,15 +18,17 @@
 // queue is therefore the corner of the square that was halved and the number of its quarters
 // taken, and a placement is a few bit operations on those.
 //
-// Placing is done often (every simple mesh of every model): the placed records lie in one vector
+// Placing is done often (every simple mesh of every model): the placed records lie in one array
 // and are found by a flat open-addressing table, probed once for both the check that the surface
-// is not here yet and its entry, so that a placement allocates nothing beyond the vectors'
-// occasional growth.
+// is not here yet and its entry. The records and the table share one block that doubles when the
+// records fill it, so that a placement allocates nothing beyond that occasional growth.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/common.h"
@@ -81,7 +83,7 @@ class CCombineSurface {
   // In list order: oldest first.
   std::vector<common::CRect> GetFreeRects() const;
   // In placing order.
-  const std::vector<CRegistedSurface>& GetSurfaces() const { return placed_; }
+  std::span<const CRegistedSurface> GetSurfaces() const { return {records_, count_}; }
 
  private:
   friend class CCombineSurfaceList;
@@ -93,38 +95,42 @@ class CCombineSurface {
   };
   static Traits TraitsOf(ISurface* surface);
   // Register for a caller that has checked the surface (not null) against half of each side of
-  // the atlas as made (one compacted since has no room left); `need` is the log2 of its larger
-  // side rounded up to a power of two.
-  bool Place(ISurface* surface, Traits traits, int need);
+  // the atlas as made (one compacted since has no room left) and holds a reference for the
+  // record (kept by it on true, still the caller's on false); `need` is the log2 of its larger
+  // side rounded up to a power of two. On true `freeSides` is set to GetFreeSideMask() (left
+  // alone for atlases that walk their free list, whose mask never changes).
+  bool Place(ISurface* surface, Traits traits, int need, uint32_t& freeSides);
   // The same for atlases that walk their free list.
   bool PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind);
 
-  // The free squares of one side 2^k of a square atlas: quarters `next` to `end` - 1 of the
-  // square of side 2^(k+1) at its `corner`, quarter i lying (i & 1 ? 2^k : 0, i & 2 ? 2^k : 0)
-  // from it (for the whole atlas: quarter 0 of 0 to 1, the atlas itself). `order` is when they
-  // were queued, for the free list in order.
+  // The free squares of one side 2^k of a square atlas: quarters `next` to 3 of a square of side
+  // 2^(k+1), quarter i lying at `base` + (kQuarterOffset[i] << k). After a halving `base` is the
+  // corner of the square halved and `next` is 1; the whole atlas is quarter 3 of a square whose
+  // `base` lies one side up and left of it, so that every queue is emptied by taking quarter 3.
+  // `order` is when they were queued, for the free list in order.
   struct SideQueue {
-    // x in the low half, y in the high half: both lie below 2^30, so that moving to a quarter
-    // is one addition.
-    uint64_t corner;
+    // x in the low half, y in the high half, both taken modulo 2^32: a corner lies below 2^30 on
+    // both axes, so that moving to a quarter is one addition.
+    uint64_t base;
     uint32_t order;
-    // Not bytes: a byte store may alias anything, so that every value held in a register would
-    // be read again after it.
-    uint16_t next, end;
+    uint32_t next;
   };
+  static constexpr uint64_t kQuarterOffset[4] = {0, 1, uint64_t(1) << 32, 1 | uint64_t(1) << 32};
   static uint64_t Corner(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) | uint64_t(y) << 32; }
-  // The index in placed_ of the surface, or -1.
+  // The index in the records of the surface, or -1.
   int32_t FindPlaced(const ISurface* surface) const;
-  // The slot that holds the surface, or else the free slot where it is to be entered; the
-  // table has room for one more.
-  size_t SlotFor(const ISurface* surface);
-  void GrowPlacedSlots();
-  void Enter(size_t slot, const ISurface* surface) {
-    slotSurfaces_[slot] = surface;
-    slotIndices_[slot] = uint32_t(placed_.size());
+  size_t PointerSlot(const ISurface* surface) const {
+    return size_t(uint64_t(reinterpret_cast<uintptr_t>(surface)) * 0x9E3779B97F4A7C15ull >>
+                  slotShift_);
   }
-  // The placed record, the reference taken already.
-  void Append(common::Ref<ISurface>&& surface, const common::CRect& rect, uint32_t kind);
+  // The slot that holds the surface, or else the free slot where it is to be entered; the
+  // records have room for one more.
+  size_t SlotFor(const ISurface* surface);
+  // Twice the room for records (the first room at the first placement), the table rebuilt.
+  void GrowRecords();
+  // The record and its slot, the reference taken already (what the rectangle reaches entered by
+  // the caller).
+  void Append(size_t slot, ISurface* surface, const common::CRect& rect, uint32_t kind);
 
   // Other atlases: the free rectangle the walk chooses for w x h taken off the list and halved
   // down to the place; false when none fits.
@@ -142,15 +148,28 @@ class CCombineSurface {
   bool bySide_ = false;
   uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
   uint32_t queued_ = 0;     // the order of the next quarters queued
-  // Placed surfaces by pointer: open addressing, at most half full; `slotsLeft_` more can be
-  // entered before it grows. Each slot the surface (null when free) and its index in placed_,
-  // the surfaces apart so that a probe reads only them.
-  uint32_t slotsLeft_ = 0;
-  size_t slotMask_ = 0;  // the table's size - 1
-  std::vector<const ISurface*> slotSurfaces_;
-  std::vector<uint32_t> slotIndices_;
-  std::vector<CRegistedSurface> placed_;
-  std::array<SideQueue, 32> sides_{};
+  // The last column and row of every placed rectangle or'ed together (packed as by Corner): the
+  // power of two above the furthest one is the power of two above their largest value, so that
+  // this is all Compact needs. A square of side 2^k in a square atlas lies at multiples of 2^k,
+  // so that its last column is its corner's or'ed with 2^k - 1: its corner goes into `reached_`
+  // and 2^k - 1 into `squaresReached_`, for both axes.
+  uint64_t reached_ = 0;
+  uint32_t squaresReached_ = 0;
+  // The placed records, `count_` of `room_` built, then the table of placed surfaces by pointer:
+  // open addressing over twice `room_` slots, so that it is at most half full. Each slot the
+  // surface (null when free) and its record's index, the surfaces apart so that a probe reads
+  // only them.
+  std::unique_ptr<std::byte[]> block_;
+  CRegistedSurface* records_ = nullptr;
+  uint32_t count_ = 0;
+  uint32_t room_ = 0;
+  const ISurface** slotSurfaces_ = nullptr;
+  uint32_t* slotIndices_ = nullptr;
+  size_t slotMask_ = 0;      // the table's size - 1
+  uint32_t slotShift_ = 63;  // 64 - log2 of the table's size
+  // By side, and one spare that placing may write without effect.
+  static constexpr size_t kSpareSide = 32;
+  std::array<SideQueue, kSpareSide + 1> sides_{};
   std::vector<common::CRect> free_;
 };
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
+#include <string>
 
 #include "engine3d/core/tests/picture_fixture.h"
 #include "render/tests/render_fixture.h"
@@ -176,6 +178,63 @@ TEST_F(Atlas, LookupsHoldForHundredsOfSurfaces) {
     }
     EXPECT_EQ(atlas.Find(Surface(1, 1)), nullptr);
     ExpectSoundLayout(atlas, side, side);
+  }
+}
+
+// Compact's extents as the rule computes them from the placed rectangles, and the reference each
+// record holds, for square atlases, atlases that walk their free list, and past the room an atlas
+// makes at its first placement.
+TEST_F(Atlas, CompactExtentsAndReferencesFollowThePlacedRecords) {
+  struct Case {
+    int32_t width, height, count, largest;
+  };
+  const Case cases[] = {
+      {1024, 1024, 300, 40}, {1024, 1024, 12, 300}, {1024, 1024, 3, 20}, {1000, 1000, 300, 40},
+      {1000, 1000, 3, 5},    {640, 200, 40, 90},    {640, 200, 6, 30},   {256, 256, 3, 5},
+      {64, 64, 1, 32},
+  };
+  std::mt19937 random(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::vector<ISurface*> surfaces;
+    for (int i = 0; i < c.count; ++i) {
+      surfaces.push_back(Surface(int32_t(1 + random() % uint32_t(c.largest)),
+                                 int32_t(1 + random() % uint32_t(c.largest))));
+    }
+    const int32_t before = common::RefCountOf(surfaces[0]);
+    ASSERT_GT(before, 0);
+    {
+      CCombineSurface atlas(c.width, c.height);
+      for (ISurface* s : surfaces) atlas.Register(s);
+      for (ISurface* s : surfaces) atlas.Register(s);  // each at most once
+      ASSERT_FALSE(atlas.GetSurfaces().empty());
+      int32_t usedWidth = 0, usedHeight = 0;
+      for (const auto& placed : atlas.GetSurfaces()) {
+        usedWidth = std::max(usedWidth, placed.rect.x + placed.rect.width);
+        usedHeight = std::max(usedHeight, placed.rect.y + placed.rect.height);
+      }
+      for (ISurface* s : surfaces) {
+        EXPECT_EQ(common::RefCountOf(s), before + (atlas.Contains(s) ? 1 : 0));
+      }
+      atlas.Compact();
+      EXPECT_EQ(atlas.GetWidth(), std::min(c.width, int32_t(std::bit_ceil(uint32_t(usedWidth)))));
+      EXPECT_EQ(atlas.GetHeight(),
+                std::min(c.height, int32_t(std::bit_ceil(uint32_t(usedHeight)))));
+    }
+    for (ISurface* s : surfaces) EXPECT_EQ(common::RefCountOf(s), before);
+    // A list places a surface given twice in a second atlas; each holds its own reference.
+    {
+      CCombineSurfaceList list(c.width, c.height);
+      for (ISurface* s : surfaces) list.Add(s);
+      for (ISurface* s : surfaces) list.Add(s);
+      for (ISurface* s : surfaces) {
+        int32_t holders = 0;
+        for (size_t i = 0; i < list.GetCount(); ++i) holders += list.Get(i)->Contains(s) ? 1 : 0;
+        EXPECT_EQ(holders, list.Contains(s) ? 2 : 0);
+        EXPECT_EQ(common::RefCountOf(s), before + holders);
+      }
+    }
+    for (ISurface* s : surfaces) EXPECT_EQ(common::RefCountOf(s), before);
   }
 }
 
