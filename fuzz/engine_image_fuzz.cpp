@@ -165,7 +165,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// One input into a drawn engine, checked as the head of this file says.
+void Input(const uint8_t* data, size_t size) {
   teskengine::COrvelEngine engine(nullptr);
   StartDrawn(engine);
   const std::vector<uint8_t> before = Image(engine);
@@ -191,6 +194,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Frame(engine);
   Frame(engine);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input(data, size);
+  // The renderer frees what the engines let go of when it prepares the next frame, as a game's
+  // frame does.
+  g_world->renderer.engine->PreparePlugins();
   teskengine::TakeQueuedErrors();
   return 0;
 }

@@ -157,6 +157,11 @@ bool CSceneInstance::ReadRecord(fileimage::CFileImageAnalyser& r, CInstanceRecor
 }
 
 bool CSceneInstance::ApplyRecord(const CInstanceRecord& in) {
+  // Data already loaded is kept for a record that names it again only when the record's type is
+  // the instance's: a slot that held a model and is restored as a particle effect (or a skinned
+  // model of a static one) under the same name loads what the record says, as a new instance
+  // would, instead of keeping the old data under the new type.
+  if (in.type != type && !dataName_.empty()) Unload();
   type = in.type;
   {
     thread::CCriticalLock lock(positionLock_);

@@ -222,6 +222,37 @@ TEST_F(InstanceRecord, SaveRestoreSaveIsIdenticalAndReloadsDataAndMotions) {
   }
 }
 
+// A record naming the data an instance holds, but of another type, loads as it would into a new
+// instance: the old data does not stay under the new type.
+TEST_F(InstanceRecord, ARecordOfAnotherTypeLoadsAfreshUnderTheSameName) {
+  CSceneInstance* hero = Make(CSceneInstance::kStaticMerged);
+  hero->SetUseWorker(false);
+  ASSERT_TRUE(hero->Load("hero"));
+  const std::vector<uint8_t> asModel = SaveOne(*hero);
+  std::vector<uint8_t> asEffect = asModel;
+  const int32_t effect = CSceneInstance::kParticleEffect;
+  std::memcpy(asEffect.data(), &effect, 4);
+
+  CSceneInstance* fresh = Make(0);
+  fileimage::CFileImageAnalyser first(asEffect);
+  EXPECT_FALSE(fresh->Restore(first));  // there is no effect of that name
+  const std::string freshErrors = Errors();
+  EXPECT_NE(freshErrors, "");
+
+  fileimage::CFileImageAnalyser second(asEffect);
+  EXPECT_FALSE(hero->Restore(second));
+  EXPECT_EQ(Errors(), freshErrors);
+  EXPECT_EQ(hero->type, effect);
+  EXPECT_EQ(hero->GetPolyData(), nullptr);
+  EXPECT_EQ(SaveOne(*hero), SaveOne(*fresh));
+
+  // Back to the model: it loads again.
+  fileimage::CFileImageAnalyser third(asModel);
+  ASSERT_TRUE(hero->Restore(third));
+  EXPECT_NE(hero->GetPolyData(), nullptr);
+  EXPECT_EQ(SaveOne(*hero), asModel);
+}
+
 TEST_F(InstanceRecord, AnEmptyDataNameLoadsNoMotion) {
   CSceneInstance* hero = Make(CSceneInstance::kSkinnedMerged);
   hero->SetUseWorker(false);
