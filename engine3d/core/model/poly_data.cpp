@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -743,7 +744,9 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     size_t addedCount = 0;
     bool unsettled = false;
     // Corner c of the face is the file's corner 2 - c.
-    auto corner = [&](int c) __attribute__((always_inline)) {
+    // `firstOnly` (std::true_type or std::false_type): the face's second and third sets are all
+    // at the first coordinate, decided once per face.
+    auto corner = [&](int c, auto firstOnly) __attribute__((always_inline)) {
       const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
       const int32_t vertex = in.vertexIndex[k];
@@ -780,7 +783,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         }
       }
       std::memcpy(out.uv1, raised + 2 * size_t(in.uv1Index[k]), sizeof out.uv1);
-      if (firstSetOnly) {
+      if constexpr (decltype(firstOnly)::value) {
 #if defined(__SSE2__)
         _mm_storeu_ps(out.uv2, firstTwiceLanes);  // uv3 follows uv2
 #else
@@ -794,9 +797,15 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     };
-    corner(0);
-    corner(1);
-    corner(2);
+    if (firstSetOnly) {
+      corner(0, std::true_type{});
+      corner(1, std::true_type{});
+      corner(2, std::true_type{});
+    } else {
+      corner(0, std::false_type{});
+      corner(1, std::false_type{});
+      corner(2, std::false_type{});
+    }
     if constexpr (kCountBones) {
       if (unsettled) {
         const PolyPosition* cornerPositions[3];
