@@ -82,32 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool madeLinear = linear->Load(data, polSize, prp, size - polSize, "m\\fuzz.pol",
                                          nullptr, nullptr, false);
     Check(madeHashed && madeLinear);
-    Check(hashed->positions.size() == linear->positions.size());
-    for (size_t i = 0; i < hashed->positions.size(); ++i) {
-      Check(std::memcmp(&hashed->positions[i], &linear->positions[i],
-                        sizeof hashed->positions[i]) == 0);
-    }
-    const auto& a = hashed->normalKeys.keys;
-    const auto& b = linear->normalKeys.keys;
-    Check(a.size() == b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-      Check(std::memcmp(&a[i], &b[i], sizeof a[i]) == 0);
-    }
-    Check(hashed->meshes.size() == linear->meshes.size());
-    for (size_t m = 0; m < hashed->meshes.size(); ++m) {
-      const teskengine::CPolyMesh& x = *hashed->meshes[m];
-      const teskengine::CPolyMesh& y = *linear->meshes[m];
-      Check(x.name == y.name && x.materialIndex == y.materialIndex &&
-            x.subMaterialIndex == y.subMaterialIndex && x.usedBones == y.usedBones);
-      Check(x.faces.size() == y.faces.size());
-      for (size_t f = 0; f < x.faces.size(); ++f) {
-        Check(x.faces[f].backFace == y.faces[f].backFace);
-        for (int c = 0; c < 3; ++c) {
-          Check(testsupport::SameCorner(x.faces[f].corners[c], y.faces[f].corners[c]));
-        }
-      }
-    }
-    Check(hashed->GetInfoText() == linear->GetInfoText());
+    Check(testsupport::SameBuild(*hashed, *linear));
     hashed->Release();
     linear->Release();
     float box[6];

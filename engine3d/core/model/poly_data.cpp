@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -492,15 +493,13 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   const size_t base = positions.size();
   const size_t vertexCount = object.vertices.size();
   positions.resize(base + vertexCount);
-  if (vertexCornerRoom_ < vertexCount) {
-    vertexCorners_.reset(new VertexCorner[vertexCount]);  // each set below
-    vertexCornerRoom_ = vertexCount;
-  }
-  VertexCorner* const corners = vertexCorners_.get();
+  VertexCorner* const corners = vertexCorners_.Take(vertexCount);  // each set below
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // The object's highest bone (a negative one as unsigned), to know whether a mesh of it can
-  // reach the limit.
+  // reach the limit, and its bones as bits (those past the tables wrap; such an object counts
+  // its bones face by face and never reads them).
   uint32_t highestBone = 0;
+  uint64_t objectBones[CPOLData::kMaxBones / 64] = {};
   for (size_t v = 0; v < vertexCount; ++v) {
     const POLVertex& in = object.vertices[v];
     PolyPosition& p = positions[base + v];
@@ -510,31 +509,28 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     const size_t count = std::min<size_t>(in.weights.size(), 4);
     const POLWeight* w = in.weights.begin();
     p.boneCount = int32_t(count);
-    // Gathered first, so that both copies are whole stores of values at hand.
+    // Gathered first, so that the bones are one whole store of values at hand.
     int32_t bones[4] = {-1, -1, -1, -1};
     for (size_t b = 0; b < count; ++b) {
-      const int32_t bone = w[b].boneIndex;
-      bones[b] = bone;
+      const uint32_t bone = uint32_t(w[b].boneIndex);
+      bones[b] = int32_t(bone);
       p.weights[b] = w[b].weight;
-      highestBone = std::max(highestBone, uint32_t(bone));
+      highestBone = std::max(highestBone, bone);
+      objectBones[bone / 64 % std::size(objectBones)] |= uint64_t(1) << (bone % 64);
     }
     VertexCorner& corner = corners[v];
     corner.normal[0] = corner.normal[1] = corner.normal[2] = nan;
     corner.normalKey = -1;
     std::memcpy(p.bones, bones, sizeof bones);
-    std::memcpy(corner.bones, bones, sizeof bones);
   }
   // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
   // the limit (bones below it cannot; else the distinct ones are counted); otherwise each face
   // counts its new bones.
   bool countBones = multi || highestBone >= CPOLData::kMaxBones;
   if (!countBones && highestBone >= uint32_t(kMaxBonesPerMesh)) {
-    std::bitset<CPOLData::kMaxBones> objectBones;
-    for (size_t v = 0; v < vertexCount; ++v) {
-      const PolyPosition& p = positions[base + v];
-      for (int b = 0; b < p.boneCount; ++b) objectBones.set(size_t(p.bones[b]));
-    }
-    countBones = objectBones.count() > size_t(kMaxBonesPerMesh);
+    size_t distinct = 0;
+    for (const uint64_t word : objectBones) distinct += size_t(__builtin_popcountll(word));
+    countBones = distinct > size_t(kMaxBonesPerMesh);
   }
 
   SubMeshMap bySub;
@@ -543,14 +539,15 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   if (linearNormalSearch_) {
     built = BuildFacesInTurn(object, objectKey, base, multi, doubleSided, bySub);
   } else if (multi) {
-    built = doubleSided ? BuildFaces<false, true, true>(object, objectKey, base, bySub)
-                        : BuildFaces<false, true, false>(object, objectKey, base, bySub);
+    built = doubleSided ? BuildFaces<false, true, true>(object, objectKey, base, nullptr, bySub)
+                        : BuildFaces<false, true, false>(object, objectKey, base, nullptr, bySub);
   } else if (countBones) {
-    built = doubleSided ? BuildFaces<true, true, true>(object, objectKey, base, bySub)
-                        : BuildFaces<true, true, false>(object, objectKey, base, bySub);
+    built = doubleSided ? BuildFaces<true, true, true>(object, objectKey, base, nullptr, bySub)
+                        : BuildFaces<true, true, false>(object, objectKey, base, nullptr, bySub);
   } else {
-    built = doubleSided ? BuildFaces<true, false, true>(object, objectKey, base, bySub)
-                        : BuildFaces<true, false, false>(object, objectKey, base, bySub);
+    built = doubleSided
+                ? BuildFaces<true, false, true>(object, objectKey, base, objectBones, bySub)
+                : BuildFaces<true, false, false>(object, objectKey, base, objectBones, bySub);
   }
   if (!built) return false;
 
@@ -615,7 +612,6 @@ bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, siz
       out.normalIndex = normalKeys.FindLinear({n[0], n[1], n[2], position, objectKey, sub});
       const PolyPosition& p = positions[size_t(position)];
       cornerPositions[c] = &p;
-      std::memcpy(out.boneIndex, p.bones, sizeof out.boneIndex);
       GatherNewBones(p, subMeshes, added, addedCount);
       const POLUV& uv1 = uvs[in.uv1Index[k]];
       const POLUV& uv2 = uvs[in.uv2Index[k]];
@@ -662,16 +658,12 @@ bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, siz
 //   first coordinate (every face of a model without those sets) takes them from one value.
 template <bool kOneSub, bool kCountBones, bool kDoubleSided>
 bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t base,
-                           SubMeshMap& bySub) {
+                           const uint64_t* objectBones, SubMeshMap& bySub) {
   const size_t vertexCount = object.vertices.size();
   const size_t uvCount = object.texcoords.size();
   const uint32_t vertexLimit = uint32_t(std::min<size_t>(vertexCount, INT32_MAX));
   const uint32_t uvLimit = uint32_t(std::min<size_t>(uvCount, INT32_MAX));
-  if (raisedUVRoom_ < uvCount) {
-    raisedUVs_.reset(new float[uvCount * 2]);  // each set below
-    raisedUVRoom_ = uvCount;
-  }
-  float* const raised = raisedUVs_.get();
+  float* const raised = raisedUVs_.Take(uvCount * 2);  // each set below
   for (size_t i = 0; i < uvCount; ++i) {
     raised[2 * i] = object.texcoords[i].u;
     raised[2 * i + 1] = object.texcoords[i].v + 1.0f;
@@ -688,37 +680,34 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
 #endif
   // Plain pointers, so that the corner loop's stores (a byte among them) do not make it load
   // the lists' places anew.
-  VertexCorner* const corners = vertexCorners_.get();
-  VertexBack* backs = nullptr;
+  VertexCorner* const corners = vertexCorners_.Take(vertexCount);
+  VertexCorner* backs = nullptr;
   if (kDoubleSided) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    vertexBacks_.assign(vertexCount, VertexBack{{nan, nan, nan}, -1});
-    backs = vertexBacks_.data();
+    backs = vertexBacks_.Fill(vertexCount, VertexCorner{{nan, nan, nan}, -1});
   }
   int32_t* subs = nullptr;
   int32_t* backSubs = nullptr;
   if (!kOneSub) {
-    vertexSubs_.assign(vertexCount * (kDoubleSided ? 2 : 1), 0);
-    subs = vertexSubs_.data();
+    subs = vertexSubs_.Fill(vertexCount * (kDoubleSided ? 2 : 1), 0);
     if (kDoubleSided) backSubs = subs + vertexCount;
   }
   uint32_t* epochAt = nullptr;
-  if (kCountBones) {
-    vertexEpochs_.assign(vertexCount, 0);
-    epochAt = vertexEpochs_.data();
-  }
+  if (kCountBones) epochAt = vertexEpochs_.Fill(vertexCount, 0);
   uint32_t epochs = 0;
   const PolyPosition* const objectPositions = positions.data() + base;
   CNormalKeyList& keys = normalKeys;
   const int32_t firstPosition = int32_t(base);
-  // A vertex's first key (at most one per vertex) waits here, and joins the list before any
-  // search and at the end.
-  if (pendingKeyRoom_ < vertexCount) {
-    pendingKeys_.reset(new PolyNormalKey[vertexCount]);
-    pendingKeyRoom_ = vertexCount;
-  }
-  PolyNormalKey* const pending = pendingKeys_.get();
+  // A vertex's first key (at most one per vertex) waits here, and joins the list when the
+  // batch is full, before any search and at the end.
+  static constexpr size_t kBatch = 128;
+  PolyNormalKey pending[kBatch];
   size_t pendingCount = 0;
+  size_t keyedVertices = 0;  // vertices with a first key
+  // Room for them all at once (growing as the list would, so that many objects stay linear).
+  if (const size_t need = keys.keys.size() + vertexCount; keys.keys.capacity() < need) {
+    keys.keys.reserve(std::max(need, keys.keys.capacity() * 2));
+  }
   int32_t nextKey = int32_t(keys.keys.size());
   auto flush = [&]() {
     keys.keys.insert(keys.keys.end(), pending, pending + pendingCount);
@@ -755,7 +744,9 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     size_t addedCount = 0;
     bool unsettled = false;
     // Corner c of the face is the file's corner 2 - c.
-    auto corner = [&](int c) __attribute__((always_inline)) {
+    // `firstOnly` (std::true_type or std::false_type): the face's second and third sets are all
+    // at the first coordinate, decided once per face.
+    auto corner = [&](int c, auto firstOnly) __attribute__((always_inline)) {
       const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
       const int32_t vertex = in.vertexIndex[k];
@@ -766,6 +757,8 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       if (SameNormal(n, seen.normal) && (kOneSub || subs[size_t(vertex)] == sub)) {
         out.normalIndex = seen.normalKey;
       } else if (seen.normalKey == -1) {
+        if (__builtin_expect(pendingCount == kBatch, 0)) flush();
+        ++keyedVertices;
         PolyNormalKey& key = pending[pendingCount++];
         key.nx = n[0];
         key.ny = n[1];
@@ -783,7 +776,6 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
                                           seen.normalKey, kOneSub ? nullptr : subs + vertex);
         nextKey = int32_t(keys.keys.size());
       }
-      std::memcpy(out.boneIndex, seen.bones, sizeof out.boneIndex);
       if constexpr (kCountBones) {
         if (epochAt[size_t(vertex)] != subMeshes.epoch) {
           unsettled = true;
@@ -791,7 +783,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         }
       }
       std::memcpy(out.uv1, raised + 2 * size_t(in.uv1Index[k]), sizeof out.uv1);
-      if (firstSetOnly) {
+      if constexpr (decltype(firstOnly)::value) {
 #if defined(__SSE2__)
         _mm_storeu_ps(out.uv2, firstTwiceLanes);  // uv3 follows uv2
 #else
@@ -805,9 +797,15 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     };
-    corner(0);
-    corner(1);
-    corner(2);
+    if (firstSetOnly) {
+      corner(0, std::true_type{});
+      corner(1, std::true_type{});
+      corner(2, std::true_type{});
+    } else {
+      corner(0, std::false_type{});
+      corner(1, std::false_type{});
+      corner(2, std::false_type{});
+    }
     if constexpr (kCountBones) {
       if (unsettled) {
         const PolyPosition* cornerPositions[3];
@@ -824,7 +822,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         const int32_t vertex = in.vertexIndex[2 - c];
         const float* n = in.normal[2 - c];
         const float negated[4] = {-n[0], -n[1], -n[2], 0.0f};
-        VertexBack& seen = backs[size_t(vertex)];
+        VertexCorner& seen = backs[size_t(vertex)];
         if (SameNormal(negated, seen.normal) && (kOneSub || backSubs[size_t(vertex)] == sub)) {
           backKeys[c] = seen.normalKey;
         } else {
@@ -847,14 +845,19 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   }
   flush();
   if constexpr (!kCountBones) {
-    // Bones of such an object lie within the tables.
+    // Bones of such an object lie within the tables. When every vertex has a corner, the mesh
+    // has the bones of them all; else those of the vertices with a corner.
     uint64_t words[CPOLData::kMaxBones / 64] = {};
-    for (size_t v = 0; v < vertexCount; ++v) {
-      if (corners[v].normalKey == -1) continue;
-      const PolyPosition& p = objectPositions[v];
-      for (int b = 0; b < p.boneCount; ++b) {
-        const uint32_t bone = uint32_t(p.bones[b]) % CPOLData::kMaxBones;
-        words[bone / 64] |= uint64_t(1) << (bone % 64);
+    if (keyedVertices == vertexCount) {
+      std::memcpy(words, objectBones, sizeof words);
+    } else {
+      for (size_t v = 0; v < vertexCount; ++v) {
+        if (corners[v].normalKey == -1) continue;
+        const PolyPosition& p = objectPositions[v];
+        for (int b = 0; b < p.boneCount; ++b) {
+          const uint32_t bone = uint32_t(p.bones[b]) % CPOLData::kMaxBones;
+          words[bone / 64] |= uint64_t(1) << (bone % 64);
+        }
       }
     }
     SubMeshes& only = *current;

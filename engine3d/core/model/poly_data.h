@@ -5,6 +5,7 @@
 // one. The resource manager loads it on the worker thread and shares it by reference counts.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -65,6 +66,31 @@ class CNormalKeyList {
  private:
   struct Index;
   std::unique_ptr<Index> index_;
+};
+
+// Room the build reuses from object to object: it only grows, and what it holds is whatever the
+// last user left there.
+template <class T>
+class ScratchList {
+ public:
+  // Room for `count` records, unset.
+  T* Take(size_t count) {
+    if (room_ < count) {
+      data_.reset(new T[count]);
+      room_ = count;
+    }
+    return data_.get();
+  }
+  // Room for `count` records, each `value`.
+  T* Fill(size_t count, const T& value) {
+    T* const at = Take(count);
+    std::fill(at, at + count, value);
+    return at;
+  }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  size_t room_ = 0;
 };
 
 class CPolyData : public CCachedResource, public IPolyBoneList {
@@ -136,35 +162,28 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   bool BuildFacesInTurn(const POLObject& object, int32_t objectKey, size_t base, bool multi,
                         bool doubleSided, SubMeshMap& bySub);
   // The same faces, keys and cuts by way of what each vertex met last.
+  // `objectBones`: the bones of all the object's vertices as bits (1024 of them), which are the
+  // mesh's when no face can start a new one and every vertex has a corner.
   template <bool kOneSub, bool kCountBones, bool kDoubleSided>
-  bool BuildFaces(const POLObject& object, int32_t objectKey, size_t base, SubMeshMap& bySub);
+  bool BuildFaces(const POLObject& object, int32_t objectKey, size_t base,
+                  const uint64_t* objectBones, SubMeshMap& bySub);
   void ComputeTangents();
   void MergeMeshes();
 
   CGameTextureManager* textures_;
   bool linearNormalSearch_ = false;
-  // By vertex of the object being built: the normal it last asked a key for on its front side
-  // (NaN before its first corner) and that key (-1 before its first corner), and its bones.
+  // By vertex of the object being built: the normal it last asked a key for (NaN before its
+  // first corner) and that key (-1 before its first corner); one record for its front side and
+  // one for the back side of a double-sided object.
   struct VertexCorner {
     float normal[3];
     int32_t normalKey;
-    int32_t bones[4];
   };
-  // The same for the back side of a double-sided object.
-  struct VertexBack {
-    float normal[3];
-    int32_t normalKey;
-  };
-  std::unique_ptr<VertexCorner[]> vertexCorners_;
-  size_t vertexCornerRoom_ = 0;
-  std::vector<VertexBack> vertexBacks_;
-  std::vector<int32_t> vertexSubs_;     // the sub-material of each vertex's remembered key
-  std::vector<uint32_t> vertexEpochs_;  // a vertex's bone epoch (see BuildFaces)
-  // The object's coordinates as corners take them.
-  std::unique_ptr<float[]> raisedUVs_;
-  size_t raisedUVRoom_ = 0;
-  std::unique_ptr<PolyNormalKey[]> pendingKeys_;  // see BuildFaces
-  size_t pendingKeyRoom_ = 0;
+  ScratchList<VertexCorner> vertexCorners_;
+  ScratchList<VertexCorner> vertexBacks_;
+  ScratchList<int32_t> vertexSubs_;     // the sub-material of each vertex's remembered key
+  ScratchList<uint32_t> vertexEpochs_;  // a vertex's bone epoch (see BuildFaces)
+  ScratchList<float> raisedUVs_;        // the object's coordinates as corners take them
 };
 
 class IResourceLoaders;

@@ -21,6 +21,8 @@ struct PolyPosition {
   float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// One corner of a face. Its bones are those of its position (PolyPosition::bones), which every
+// reader takes from there: a copy per corner would only make the long face lists longer.
 class CPolyVertex final {
  public:
   // Made member by member: faces are made in long lists and then filled in, and clearing each
@@ -31,14 +33,12 @@ class CPolyVertex final {
   CPolyVertex() {
     positionIndex = -1;
     normalIndex = -1;
-    for (int32_t& bone : boneIndex) bone = -1;
     colour = 0;
     uv1[0] = uv1[1] = uv2[0] = uv2[1] = uv3[0] = uv3[1] = 0.0f;
     cornerByte = 0;
   }
   int32_t positionIndex;
   int32_t normalIndex;
-  int32_t boneIndex[4];
   uint32_t colour;
   float uv1[2];
   float uv2[2];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine3d/core/error_log.h"
@@ -74,7 +75,7 @@ TEST(PolyData, CornersAreReversedAndFilledFromTheFile) {
   EXPECT_EQ(face.corners[2].colour, 0xFF0000FFu);
   EXPECT_EQ(face.corners[0].uv1[1], 0.75f);  // -0.25 + 1
   EXPECT_EQ(face.corners[2].uv1[0], 0.25f);
-  EXPECT_EQ(face.corners[0].boneIndex[0], -1);
+  EXPECT_EQ(data->positions[size_t(face.corners[0].positionIndex)].boneCount, 0);
   EXPECT_FLOAT_EQ(data->positions[1].x, 2.54f);
   // Corners 1 and 2 share one normal; corner 2 (file corner 0) has its own.
   const auto& keys = data->normalKeys.keys;
@@ -166,7 +167,9 @@ TEST(PolyData, MeshesSplitAt112Bones) {
   EXPECT_EQ(data->positions[1].weights[0], 1.0f);
   EXPECT_EQ(data->positions[0].boneCount, 2);
   EXPECT_EQ(data->positions[0].weights[1], 0.5f);
-  EXPECT_EQ(data->meshes[0]->faces[0].corners[2].boneIndex[1], 1);
+  // The corner of the two-bone vertex reaches both bones through its position.
+  const int32_t twoBones = data->meshes[0]->faces[0].corners[2].positionIndex;
+  EXPECT_EQ(data->positions[size_t(twoBones)].bones[1], 1);
 }
 
 // A face that starts a new mesh takes all its bones there, also those its old mesh had: here
@@ -288,39 +291,6 @@ TEST(PolyData, NormalKeySearchMatchesTheReferenceWalk) {
   EXPECT_EQ(fast->meshes.size(), 3u);
 }
 
-// Every record of two builds of one model, field by field (corner padding is never written).
-void ExpectSameBuild(const CPolyData& a, const CPolyData& b) {
-  ASSERT_EQ(a.positions.size(), b.positions.size());
-  for (size_t i = 0; i < a.positions.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&a.positions[i], &b.positions[i], sizeof a.positions[i]), 0) << i;
-  }
-  ASSERT_EQ(a.normalKeys.keys.size(), b.normalKeys.keys.size());
-  for (size_t i = 0; i < a.normalKeys.keys.size(); ++i) {
-    EXPECT_EQ(
-        std::memcmp(&a.normalKeys.keys[i], &b.normalKeys.keys[i], sizeof(a.normalKeys.keys[i])), 0)
-        << i;
-  }
-  ASSERT_EQ(a.meshes.size(), b.meshes.size());
-  for (size_t m = 0; m < a.meshes.size(); ++m) {
-    SCOPED_TRACE(m);
-    const CPolyMesh& x = *a.meshes[m];
-    const CPolyMesh& y = *b.meshes[m];
-    EXPECT_EQ(x.name, y.name);
-    EXPECT_EQ(x.materialIndex, y.materialIndex);
-    EXPECT_EQ(x.subMaterialIndex, y.subMaterialIndex);
-    EXPECT_EQ(x.usedBones, y.usedBones);
-    ASSERT_EQ(x.faces.size(), y.faces.size());
-    for (size_t f = 0; f < x.faces.size(); ++f) {
-      EXPECT_EQ(x.faces[f].backFace, y.faces[f].backFace) << f;
-      for (int c = 0; c < 3; ++c) {
-        EXPECT_TRUE(testsupport::SameCorner(x.faces[f].corners[c], y.faces[f].corners[c]))
-            << "face " << f << " corner " << c;
-      }
-    }
-  }
-  EXPECT_EQ(a.GetInfoText(), b.GetInfoText());
-}
-
 // The build by what each vertex met last (remembered normal keys, bone epochs, the bones of a
 // mesh that cannot reach the limit taken from its vertices, indices checked together) against
 // the reference build, which searches every key and counts every corner's bones in turn.
@@ -337,18 +307,24 @@ TEST(PolyData, BuildMatchesTheReferenceBuild) {
     int32_t bones;  // bones the vertices draw from (up to two each)
     int32_t vertices, faces;
     uint32_t seed;
-    int32_t badFace;  // the face given a coordinate index out of range, or -1
+    int32_t badFace;     // the face given a coordinate index out of range, or -1
+    uint32_t edgeOdds;   // one corner in this many takes another normal than its vertex's own
   } cases[] = {
-      {"plain", false, false, false, 3, 40, 120, 1, -1},
-      {"plain, no bones", false, false, false, 0, 30, 60, 2, -1},
-      {"plain past the bone limit", false, false, false, 200, 300, 400, 3, -1},
-      {"both sides", false, true, false, 5, 30, 90, 4, -1},
-      {"both sides past the limit", false, true, true, 180, 200, 300, 5, -1},
-      {"sub-materials", true, false, true, 4, 40, 150, 6, -1},
-      {"sub-materials past the limit", true, false, false, 250, 400, 500, 7, -1},
-      {"sub-materials, both sides", true, true, true, 8, 30, 100, 8, -1},
-      {"a bad face late", false, false, false, 3, 20, 50, 9, 40},
-      {"a bad face, sub-materials", true, true, false, 3, 20, 50, 10, 7},
+      {"plain", false, false, false, 3, 40, 120, 1, -1, 5},
+      {"plain, no bones", false, false, false, 0, 30, 60, 2, -1, 5},
+      {"plain past the bone limit", false, false, false, 200, 300, 400, 3, -1, 5},
+      {"both sides", false, true, false, 5, 30, 90, 4, -1, 5},
+      {"both sides past the limit", false, true, true, 180, 200, 300, 5, -1, 5},
+      {"sub-materials", true, false, true, 4, 40, 150, 6, -1, 5},
+      {"sub-materials past the limit", true, false, false, 250, 400, 500, 7, -1, 5},
+      {"sub-materials, both sides", true, true, true, 8, 30, 100, 8, -1, 5},
+      {"a bad face late", false, false, false, 3, 20, 50, 9, 40, 5},
+      {"a bad face, sub-materials", true, true, false, 3, 20, 50, 10, 7, 5},
+      // Hundreds of vertices met for the first time between two searches.
+      {"long runs of new keys", false, false, false, 3, 1000, 2000, 11, -1, 400},
+      // Most vertices in no face, their bones in no mesh.
+      {"vertices no face uses", false, false, false, 100, 300, 20, 12, -1, 5},
+      {"vertices no face uses, both sides", false, true, false, 100, 300, 20, 13, -1, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,7 +366,7 @@ TEST(PolyData, BuildMatchesTheReferenceBuild) {
         face.uv3[k] = next(4) == 0 ? next(uint32_t(c.vertices)) : 0;
         face.colour[k] = next(2);
         // A vertex's usual normal, now and then another.
-        const uint32_t n = next(5) == 0 ? next(7) : face.vertex[k] % 3;
+        const uint32_t n = next(c.edgeOdds) == 0 ? next(7) : face.vertex[k] % 3;
         for (int e = 0; e < 3; ++e) face.normal[k][e] = palette[n][e];
       }
       face.subMaterial = c.multi ? next(3) : 0;
@@ -415,7 +391,8 @@ TEST(PolyData, BuildMatchesTheReferenceBuild) {
     }
     ASSERT_NE(fast, nullptr);
     ASSERT_NE(reference, nullptr);
-    ExpectSameBuild(*fast, *reference);
+    std::string difference;
+    EXPECT_TRUE(testsupport::SameBuild(*fast, *reference, &difference)) << difference;
     if (c.bones > CPolyData::kMaxBonesPerMesh) {
       EXPECT_GT(fast->meshes.size(), c.multi ? 4u : 2u);  // the limit was reached
     }
