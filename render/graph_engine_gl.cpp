@@ -809,12 +809,9 @@ void CGraphEngine::DeleteShaderPrograms() {
   currentProgram_ = UINT32_MAX;
 }
 
-bool CGraphEngine::BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
-  if (binding >= 2 || !CanCallGL()) return false;
-  if (currentConstants_[binding] == owner) return true;
+void CGraphEngine::BindOtherConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
   glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
   currentConstants_[binding] = owner;
-  return true;
 }
 
 void CGraphEngine::ForgetConstantBuffer(const void* owner) {

@@ -194,7 +194,11 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   void ForgetShader(const void* shader);
   size_t GetShaderProgramCount() const { return shaderPrograms_.size(); }
   // Constant buffers: binding 0 (vertex) or 1 (pixel), skipped when already bound there.
-  bool BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner);
+  bool BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
+    if (binding >= 2 || !CanCallGL()) return false;
+    if (currentConstants_[binding] != owner) BindOtherConstantBuffer(binding, buffer, owner);
+    return true;
+  }
   void ForgetConstantBuffer(const void* owner);
   const void* GetCurrentConstantBuffer(uint32_t binding) const {
     return binding < 2 ? currentConstants_[binding] : nullptr;
@@ -242,6 +246,7 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
     BindOtherProgram(program);
   }
   void BindOtherProgram(uint32_t program);
+  void BindOtherConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner);
   // CanCallGL's look at the window list when it has changed.
   bool CheckWindow() const;
   // ApplyShaderProgram for a pair other than the last one's.
