@@ -24,18 +24,9 @@
 
 namespace platform {
 
-namespace {
-
-// Moves on with every window made or torn down.
-std::atomic<uint64_t> windowListGeneration{1};
-
-}  // namespace
-
-uint64_t WindowListGeneration() {
-  return windowListGeneration.load(std::memory_order_acquire);
-}
-
 namespace detail {
+
+std::atomic<uint64_t> windowListGeneration{1};
 
 WindowSystem& System() {
   static WindowSystem system;
@@ -108,7 +99,7 @@ bool IsShown(const WindowRecord& w) {
 void TearDown(WindowRecord* w) {
   auto& system = System();
   std::erase(system.windows, w);
-  windowListGeneration.fetch_add(1, std::memory_order_acq_rel);
+  detail::windowListGeneration.fetch_add(1, std::memory_order_acq_rel);
   std::erase_if(system.timers, [w](const detail::WindowTimer& t) { return t.hwnd == w; });
   std::erase_if(system.queue, [w](const MSG& m) { return m.hwnd == w; });
   if (system.capture == w) ReleaseCapture();
@@ -216,7 +207,7 @@ HWND CreateWindowEx(const WindowCreateParams& params) {
   w->proc = params.proc;
   SDL_GetWindowSize(sdl, &w->reportedWidth, &w->reportedHeight);
   System().windows.push_back(w);
-  windowListGeneration.fetch_add(1, std::memory_order_acq_rel);
+  detail::windowListGeneration.fetch_add(1, std::memory_order_acq_rel);
 
   CREATESTRUCT create;
   create.createParam = params.createParam;

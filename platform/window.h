@@ -22,6 +22,7 @@
 // Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,9 +53,15 @@ HWND CreateWindowEx(const WindowCreateParams& params);
 // Sends WM_DESTROY, then destroys the SDL window. False for an unknown handle.
 bool DestroyWindow(HWND hwnd);
 bool IsWindow(HWND hwnd);
+namespace detail {
+// Moves on with every window made or torn down (read through WindowListGeneration).
+extern std::atomic<uint64_t> windowListGeneration;
+}  // namespace detail
 // A number that changes whenever a window is made or destroyed: an IsWindow answer kept with it
-// holds until it moves.
-uint64_t WindowListGeneration();
+// holds until it moves. Read in place, as the renderer asks before every GL call.
+inline uint64_t WindowListGeneration() {
+  return detail::windowListGeneration.load(std::memory_order_acquire);
+}
 
 // --- the queue ---
 LRESULT SendMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -106,13 +106,8 @@ bool CGraphEngine::EnsureShaderManager() {
   return false;
 }
 
-bool CGraphEngine::CanCallGL() const {
-  if (!deviceCreated_ || window_ == nullptr) return false;
-  // Every state change asks: the window list is searched again only when it has changed.
-  const uint64_t generation = platform::WindowListGeneration();
-  if (generation != windowCheck_.generation || window_ != windowCheck_.window) {
-    windowCheck_ = {window_, generation, platform::IsWindow(window_)};
-  }
+bool CGraphEngine::CheckWindow() const {
+  windowCheck_ = {window_, platform::WindowListGeneration(), platform::IsWindow(window_)};
   return windowCheck_.alive;
 }
 
@@ -717,8 +712,7 @@ void CGraphEngine::UseProgram(uint32_t program) {
   BindProgram(program);
 }
 
-void CGraphEngine::BindProgram(uint32_t program) {
-  if (program == currentProgram_ || !CanCallGL()) return;
+void CGraphEngine::BindOtherProgram(uint32_t program) {
   glUseProgram(program);
   currentProgram_ = program;
 }
@@ -775,10 +769,7 @@ uint32_t CGraphEngine::LinkShaderProgram(const CVertexShader* vertex, const CPix
   return program;
 }
 
-bool CGraphEngine::ApplyShaderProgram() {
-  // Every draw passes here first.
-  if (currentTarget_.framebuffer == backFramebuffer_) EnsureBackBufferStorage();
-  if (currentVertexShader_ == nullptr || currentPixelShader_ == nullptr) return true;
+bool CGraphEngine::ApplyOtherShaderProgram() {
   const auto key = std::make_pair(static_cast<const void*>(currentVertexShader_),
                                   static_cast<const void*>(currentPixelShader_));
   auto it = shaderPrograms_.find(key);
@@ -787,6 +778,9 @@ bool CGraphEngine::ApplyShaderProgram() {
     if (program == 0) return false;
     it = shaderPrograms_.emplace(key, program).first;
   }
+  lastPairVertex_ = key.first;
+  lastPairPixel_ = key.second;
+  lastPairProgram_ = it->second;
   BindProgram(it->second);
   return true;
 }
@@ -794,6 +788,7 @@ bool CGraphEngine::ApplyShaderProgram() {
 void CGraphEngine::ForgetShader(const void* shader) {
   if (currentVertexShader_ == shader) SetCurrentVertexShader(nullptr);
   if (currentPixelShader_ == shader) currentPixelShader_ = nullptr;
+  if (lastPairVertex_ == shader || lastPairPixel_ == shader) ForgetLastPair();
   for (auto it = shaderPrograms_.begin(); it != shaderPrograms_.end();) {
     if (it->first.first != shader && it->first.second != shader) {
       ++it;
@@ -810,15 +805,13 @@ void CGraphEngine::DeleteShaderPrograms() {
     for (const auto& [pair, program] : shaderPrograms_) glDeleteProgram(program);
   }
   shaderPrograms_.clear();
+  ForgetLastPair();
   currentProgram_ = UINT32_MAX;
 }
 
-bool CGraphEngine::BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
-  if (binding >= 2 || !CanCallGL()) return false;
-  if (currentConstants_[binding] == owner) return true;
+void CGraphEngine::BindOtherConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
   glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
   currentConstants_[binding] = owner;
-  return true;
 }
 
 void CGraphEngine::ForgetConstantBuffer(const void* owner) {

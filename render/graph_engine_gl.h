@@ -16,6 +16,7 @@
 
 #include "foundation/ref.h"
 #include "platform/win_types.h"
+#include "platform/window.h"
 #include "render/detail/object_manager.h"
 #include "render/detail/resources.h"
 #include "render/detail/sprite_programs.h"
@@ -119,8 +120,16 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
 
   // --- for the resources, the shaders and tests (not part of IGraphEngine) ---
 
-  // GL may be called: the device exists and its window (which owns the context) is alive.
-  bool CanCallGL() const;
+  // GL may be called: the device exists and its window (which owns the context) is alive. Asked
+  // before every GL call: the window list is searched again only when it has changed.
+  bool CanCallGL() const {
+    if (!deviceCreated_ || window_ == nullptr) return false;
+    if (platform::WindowListGeneration() != windowCheck_.generation ||
+        window_ != windowCheck_.window) {
+      return CheckWindow();
+    }
+    return windowCheck_.alive;
+  }
   int32_t GetTargetWidth() const { return targetWidth_; }
   int32_t GetTargetHeight() const { return targetHeight_; }
   void SetTargetSize(int32_t width, int32_t height);
@@ -167,15 +176,29 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   const CPixelShader* GetCurrentPixelShader() const { return currentPixelShader_; }
   const CInputLayout* GetCurrentInputLayout() const { return currentInputLayout_; }
   // Before every draw: the program of the current pair (linked on first use). False when the pair
-  // does not link.
-  bool ApplyShaderProgram();
+  // does not link. The pair of the draw before is answered in place.
+  bool ApplyShaderProgram() {
+    if (currentTarget_.framebuffer == backFramebuffer_ && !backBufferStorageMade_) {
+      EnsureBackBufferStorage();
+    }
+    if (currentVertexShader_ == nullptr || currentPixelShader_ == nullptr) return true;
+    if (currentVertexShader_ != lastPairVertex_ || currentPixelShader_ != lastPairPixel_) {
+      return ApplyOtherShaderProgram();
+    }
+    BindProgram(lastPairProgram_);
+    return true;
+  }
   // Gives the back buffer's attachments their size when the back buffer is the target (or read).
   void EnsureBackBufferStorage();
   // A shader going away: its programs are deleted and it is no longer current.
   void ForgetShader(const void* shader);
   size_t GetShaderProgramCount() const { return shaderPrograms_.size(); }
   // Constant buffers: binding 0 (vertex) or 1 (pixel), skipped when already bound there.
-  bool BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner);
+  bool BindConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
+    if (binding >= 2 || !CanCallGL()) return false;
+    if (currentConstants_[binding] != owner) BindOtherConstantBuffer(binding, buffer, owner);
+    return true;
+  }
   void ForgetConstantBuffer(const void* owner);
   const void* GetCurrentConstantBuffer(uint32_t binding) const {
     return binding < 2 ? currentConstants_[binding] : nullptr;
@@ -218,8 +241,23 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   void ApplyCullMode();
   // After code outside the renderer used the context (the window's overlay at swap time).
   void RestoreGLState();
-  void BindProgram(uint32_t program);
+  void BindProgram(uint32_t program) {
+    if (program == currentProgram_ || !CanCallGL()) return;
+    BindOtherProgram(program);
+  }
+  void BindOtherProgram(uint32_t program);
+  void BindOtherConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner);
+  // CanCallGL's look at the window list when it has changed.
+  bool CheckWindow() const;
+  // ApplyShaderProgram for a pair other than the last one's.
+  bool ApplyOtherShaderProgram();
   void DeleteShaderPrograms();
+  // Forgets the pair ApplyShaderProgram answers in place.
+  void ForgetLastPair() {
+    lastPairVertex_ = nullptr;
+    lastPairPixel_ = nullptr;
+    lastPairProgram_ = 0;
+  }
   void DeleteShaderManager();
   uint32_t LinkShaderProgram(const CVertexShader* vertex, const CPixelShader* pixel);
   template <class Impl, class Interface>
@@ -271,6 +309,11 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   CTransformedSpriteShader transformedSpriteShader_;
   // Programs linked from (vertex, pixel) shader pairs.
   std::map<std::pair<const void*, const void*>, uint32_t> shaderPrograms_;
+  // The pair of the last ApplyShaderProgram and its program (null: none), until either shader
+  // or the programs go.
+  const void* lastPairVertex_ = nullptr;
+  const void* lastPairPixel_ = nullptr;
+  uint32_t lastPairProgram_ = 0;
   CShaderManager* shaderManager_ = nullptr;
   graphengine::CSpecularTableTexture specularTable_;
 

@@ -105,39 +105,17 @@ void CDrawParam::SetWorldMatrix(const float* matrix) {
   std::copy(matrix, matrix + 16, worldMatrix);
 }
 
-namespace {
-
-template <class Value>
-bool SameBits(const Value& a, const Value& b) {
-  return std::memcmp(&a, &b, sizeof(Value)) == 0;
-}
-
-}  // namespace
-
 bool CDrawParam::SameExceptWorld(const CDrawParam& o) const {
-  // A field added to the record must be added here too.
-  static_assert(sizeof(CDrawParam) == 264, "compare every field of the draw record");
+  // Outside the value block the record holds only the world matrix and the bone lists: a field
+  // added to the record belongs in the block.
+  static_assert(sizeof(CDrawParam) == sizeof(IDrawParam) + sizeof(CDrawValues) +
+                                          sizeof(worldMatrix) + 2 * sizeof(void*),
+                "every field of the draw record but the matrices is a draw value");
   // The bone lists are read only for skinning.
-  const bool sameBones =
-      skinned ? boneMatrices == o.boneMatrices && boneIndexTable == o.boneIndexTable : true;
-  return skinned == o.skinned && sameBones && lighting == o.lighting && shadowReceive == o.shadowReceive &&
-         zPass == o.zPass && SameBits(mulColor, o.mulColor) && SameBits(addColor, o.addColor) &&
-         SameBits(mulAlpha, o.mulAlpha) && skyDome == o.skyDome && texture == o.texture &&
-         overlayTexture1 == o.overlayTexture1 && bumpTexture == o.bumpTexture &&
-         overlayTexture2 == o.overlayTexture2 && extraTexture1 == o.extraTexture1 &&
-         extraTexture2 == o.extraTexture2 && lightMapTexture == o.lightMapTexture &&
-         textureAddress == o.textureAddress && overlay1Address == o.overlay1Address &&
-         bumpAddress == o.bumpAddress && overlay2Address == o.overlay2Address &&
-         extra1Address == o.extra1Address && extra2Address == o.extra2Address &&
-         lightMapAddress == o.lightMapAddress && bump == o.bump &&
-         SameBits(dofParamA, o.dofParamA) && SameBits(dofParamB, o.dofParamB) &&
-         envMapping == o.envMapping && SameBits(meshFactorA, o.meshFactorA) &&
-         SameBits(meshFactorB, o.meshFactorB) && SameBits(materialFactorA, o.materialFactorA) &&
-         SameBits(materialFactorB, o.materialFactorB) &&
-         SameBits(overlayFactorA, o.overlayFactorA) &&
-         SameBits(overlayFactorB, o.overlayFactorB) && SameBits(specularColor, o.specularColor) &&
-         SameBits(specularPower, o.specularPower) && softFogEdge == o.softFogEdge &&
-         edge == o.edge && zOffset == o.zOffset && SameBits(grayscale, o.grayscale);
+  if (skinned && (boneMatrices != o.boneMatrices || boneIndexTable != o.boneIndexTable)) {
+    return false;
+  }
+  return std::memcmp(&values(), &o.values(), sizeof(CDrawValues)) == 0;
 }
 
 CRenderParam::CRenderParam() : shadowList(3) {

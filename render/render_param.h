@@ -201,7 +201,43 @@ class CRenderShadowParam final : public IRenderShadowParam {
   float splitDistance = 0.0f;
 };
 
-class CDrawParam final : public IDrawParam {
+// The values of a draw record that its set-up reads, but for the world matrix and the bone
+// lists: one block without gaps (pointers, then flags, then floats), so that two records compare
+// as bytes.
+struct CDrawValues {
+  ITexture* texture = nullptr;
+  ITexture* overlayTexture1 = nullptr;
+  ITexture* bumpTexture = nullptr;
+  ITexture* overlayTexture2 = nullptr;
+  ITexture* extraTexture1 = nullptr;
+  ITexture* extraTexture2 = nullptr;
+  ITexture* lightMapTexture = nullptr;
+  bool skinned = false, lighting = true, shadowReceive = false, zPass = false;
+  bool skyDome = false;
+  bool textureAddress = false, overlay1Address = false, bumpAddress = false,
+       overlay2Address = false, extra1Address = false, extra2Address = false,
+       lightMapAddress = false;
+  bool bump = false;
+  bool envMapping = false;
+  bool softFogEdge = false, edge = false, zOffset = false;
+  uint8_t unused[3] = {};  // always zero: the floats follow without a gap
+  float mulColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float addColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float mulAlpha = 1.0f;
+  float dofParamA = 0.1f, dofParamB = 0.1f;
+  float meshFactorA = 0.0f, meshFactorB = 0.0f;
+  float materialFactorA = 1.0f, materialFactorB = 1.0f;
+  float overlayFactorA = 1.0f, overlayFactorB = 1.0f;
+  float specularColor[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+  float specularPower = 0.0f;
+  float grayscale = 0.0f;
+};
+// Every byte of the block is a field (a field added must be counted here, and so compares).
+static_assert(sizeof(CDrawValues) == 7 * sizeof(ITexture*) + 17 * sizeof(bool) + 3 +
+                                         23 * sizeof(float),
+              "the draw values have no gaps");
+
+class CDrawParam final : public IDrawParam, public CDrawValues {
  public:
   CDrawParam();
 
@@ -209,6 +245,7 @@ class CDrawParam final : public IDrawParam {
   // Every value but the world matrix bit for bit the same (another zero or NaN is a change); the
   // bone lists count only with skinning on.
   bool SameExceptWorld(const CDrawParam& other) const;
+  const CDrawValues& values() const { return *this; }
 
   const float* GetWorldMatrix() const override { return worldMatrix; }
   const IMatrixList* GetBoneMatrices() const override { return boneMatrices; }
@@ -266,34 +303,34 @@ class CDrawParam final : public IDrawParam {
   float worldMatrix[16];
   const IMatrixList* boneMatrices = nullptr;
   const IMatrixIndexList* boneIndexTable = nullptr;
-  bool skinned = false, lighting = true, shadowReceive = false, zPass = false;
-  float mulColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float addColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  float mulAlpha = 1.0f;
-  bool skyDome = false;
-  ITexture* texture = nullptr;
-  ITexture* overlayTexture1 = nullptr;
-  ITexture* bumpTexture = nullptr;
-  ITexture* overlayTexture2 = nullptr;
-  ITexture* extraTexture1 = nullptr;
-  ITexture* extraTexture2 = nullptr;
-  ITexture* lightMapTexture = nullptr;
-  bool textureAddress = false, overlay1Address = false, bumpAddress = false,
-       overlay2Address = false, extra1Address = false, extra2Address = false,
-       lightMapAddress = false;
-  bool bump = false;
-  float dofParamA = 0.1f, dofParamB = 0.1f;
-  bool envMapping = false;
-  float meshFactorA = 0.0f, meshFactorB = 0.0f;
-  float materialFactorA = 1.0f, materialFactorB = 1.0f;
-  float overlayFactorA = 1.0f, overlayFactorB = 1.0f;
-  float specularColor[4] = {1.0f, 1.0f, 1.0f, 0.0f};
-  float specularPower = 0.0f;
-  bool softFogEdge = false, edge = false, zOffset = false;
-  float grayscale = 0.0f;
 };
 
-class CRenderParam final : public IRenderParam {
+// The scene values a draw's set-up reads, but for the view and projection matrices, the shadow
+// lights and the light block: one block without gaps (the depth-map texture, then four-byte
+// values, then flags), so that two scenes compare as bytes.
+struct CSceneValues {
+  ITexture* zMapTexture = nullptr;
+  float eye[3] = {0.0f, 0.0f, 0.0f};
+  float nearClip = 0.0f, farClip = 0.0f;
+  int32_t textureFilter = 1;
+  int32_t fogMode = 0;
+  int32_t zMapWidth = 1, zMapHeight = 1;
+  int32_t lighting = 1, lightMap = 0, specular = 0, softFogEdge = 0;
+  float softFogEdgeRange = 0.0f;
+  float sceneValueA = 0.02f, sceneValueB = 0.0f;
+  float edgeColor[3] = {0.0f, 0.0f, 0.0f};
+  int32_t screenWidth = 0, screenHeight = 0;
+  float sceneValueC = 0.5f;
+  int32_t debugMode = 0;
+  bool edgePass = false;
+  bool shadow = false;
+  uint8_t unused[2] = {};  // always zero: the block ends without a gap
+};
+// Every byte of the block is a field (a field added must be counted here, and so compares).
+static_assert(sizeof(CSceneValues) == sizeof(ITexture*) + 23 * 4 + 2 * sizeof(bool) + 2,
+              "the scene values have no gaps");
+
+class CRenderParam final : public IRenderParam, public CSceneValues {
  public:
   CRenderParam();  // three default shadow lights
   CRenderParam(const CRenderParam&) = delete;
@@ -340,24 +377,11 @@ class CRenderParam final : public IRenderParam {
   float GetSceneValueC() const override { return sceneValueC; }
   int32_t GetDebugMode() const override { return debugMode; }
 
-  float eye[3] = {0.0f, 0.0f, 0.0f};
+  const CSceneValues& values() const { return *this; }
+
   float viewMatrix[16];
-  float nearClip = 0.0f, farClip = 0.0f;
   float projectionMatrix[16];
-  int32_t textureFilter = 1;
   std::vector<CRenderShadowParam> shadowList;
-  int32_t fogMode = 0;
-  ITexture* zMapTexture = nullptr;
-  int32_t zMapWidth = 1, zMapHeight = 1;
-  int32_t lighting = 1, lightMap = 0, specular = 0, softFogEdge = 0;
-  float softFogEdgeRange = 0.0f;
-  bool edgePass = false;
-  float sceneValueA = 0.02f, sceneValueB = 0.0f;
-  float edgeColor[3] = {0.0f, 0.0f, 0.0f};
-  int32_t screenWidth = 0, screenHeight = 0;
-  bool shadow = false;
-  float sceneValueC = 0.5f;
-  int32_t debugMode = 0;
 
  private:
   common::Ref<CLightParamList> lightParams_;

@@ -229,6 +229,49 @@ TEST_F(ShaderObjectTest, DeviceResetRecompilesFromKeptTextAndDrawsTheSamePixels)
   held->Release();
 }
 
+// A device reset deletes every program: a pair drawn with right before it and right after it (the
+// same two objects, compiled again) must be linked again, not answered with the program it had.
+TEST_F(ShaderObjectTest, APairUsedRightBeforeAndAfterADeviceResetIsLinkedAgain) {
+  Start(8, 8, 8, 8);
+  CVertexShader* vertex = engine_->CreateVertexShaderObject();
+  CPixelShader* pixel = engine_->CreatePixelShaderObject();
+  const std::string vertexText = Entry("vertex", kPassVertex);
+  ASSERT_TRUE(vertex->Create(reinterpret_cast<const uint8_t*>(vertexText.data()),
+                             vertexText.size(), {0}));
+  ASSERT_TRUE(CreatePixel(pixel, Entry("pixel", kRedPixel)));
+  // Two triangles over the whole target, four floats a corner.
+  const float corners[] = {-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1,
+                           1,  -1, 0, 1, 1, 1,  0, 1, -1, 1, 0, 1};
+  const uint32_t kinds[] = {0};
+  IVertexBuffer* quad = engine_->CreateVertexBuffer();
+  ASSERT_TRUE(quad->CreateWithData(6, kinds, 1, corners));
+  const size_t programs = engine_->GetShaderProgramCount();
+  auto frame = [&] {
+    return FrameDrawnBy(
+        engine_,
+        [&] {
+          return engine_->Clear(0xFF000000u, 1.0f) && engine_->SetDepthTest(false) &&
+                 engine_->SetCullMode(0) && engine_->SetBlendKind(kBlendOpaque) &&
+                 vertex->Apply() && pixel->Apply() && quad->Bind() && quad->DrawTriangles(0, 2);
+        },
+        8, 8);
+  };
+  const SurfacePtr before = frame();
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->Get(4, 4), 0xFF0000FFu);  // R, G, B, A bytes
+  EXPECT_EQ(engine_->GetShaderProgramCount(), programs + 1);
+
+  ASSERT_TRUE(engine_->ReleaseDeviceObjects());
+  ASSERT_TRUE(engine_->RestoreDeviceObjects());
+  const SurfacePtr after = frame();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->Get(4, 4), 0xFF0000FFu);
+  EXPECT_EQ(engine_->GetShaderProgramCount(), programs + 1);
+  quad->Release();
+  vertex->Release();
+  pixel->Release();
+}
+
 TEST_F(ShaderObjectTest, ForgottenCacheStillWritesColourWithKindZero) {
   // Right after the cache is forgotten, kind 0 with colour writes binds its state explicitly, so
   // a colour mask left off by kind 0 without writes does not stay in effect.

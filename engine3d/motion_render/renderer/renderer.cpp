@@ -33,6 +33,16 @@ bool CShader::ResetRenderState() {
   return true;
 }
 
+bool CShader::BindStage(int32_t stage, ITexture* texture, bool address, int32_t wantedFilter,
+                        int32_t& filter) {
+  // The filter level is worked out for the first texture (-1 until then).
+  if (filter < 0) {
+    filter = FallBackFilterLevel(wantedFilter, graph_->IsAnisotropicFilterSupported(),
+                                 graph_->GetMaxAnisotropy());
+  }
+  return texture->Bind(stage, filter, 0, address);
+}
+
 bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
   const struct {
     ITexture* texture;
@@ -44,52 +54,45 @@ bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
       {draw.GetOverlayTexture1(), draw.GetOverlay1AddressFlag()},
       {draw.GetOverlayTexture2(), draw.GetOverlay2AddressFlag()},
   };
-  // The filter level is worked out for the first texture.
-  int32_t f = 0;
-  bool filterKnown = false;
+  int32_t f = -1;
   for (int32_t stage = 0; stage < 5; ++stage) {
     if (stages[stage].texture == nullptr) continue;
-    if (!filterKnown) {
-      filterKnown = true;
-      f = FallBackFilterLevel(render.GetTextureFilter(), graph_->IsAnisotropicFilterSupported(),
-                              graph_->GetMaxAnisotropy());
+    if (!BindStage(stage, stages[stage].texture, stages[stage].address, render.GetTextureFilter(),
+                   f)) {
+      return false;
     }
-    if (!stages[stage].texture->Bind(stage, f, 0, stages[stage].address)) return false;
   }
   return true;
 }
 
-void CShader::ReadSceneInputs(const CRenderParam& r, const CRenderConfig& config,
-                              SceneInputs& out) {
-  // Zeroed first, so that the padding compares too.
-  std::memset(&out, 0, sizeof(out));
-  std::copy(r.eye, r.eye + 3, out.eye);
-  out.nearClip = r.nearClip;
-  out.farClip = r.farClip;
-  out.textureFilter = r.textureFilter;
-  out.fogMode = r.fogMode;
-  out.zMapTexture = r.zMapTexture;
-  out.zMapWidth = r.zMapWidth;
-  out.zMapHeight = r.zMapHeight;
-  out.lighting = r.lighting;
-  out.lightMap = r.lightMap;
-  out.specular = r.specular;
-  out.softFogEdge = r.softFogEdge;
-  out.softFogEdgeRange = r.softFogEdgeRange;
-  out.edgePass = r.edgePass ? 1 : 0;
-  out.sceneValueA = r.sceneValueA;
-  out.sceneValueB = r.sceneValueB;
-  std::copy(r.edgeColor, r.edgeColor + 3, out.edgeColor);
-  out.screenWidth = r.screenWidth;
-  out.screenHeight = r.screenHeight;
-  out.shadow = r.shadow ? 1 : 0;
-  out.sceneValueC = r.sceneValueC;
-  out.debugMode = r.debugMode;
-  out.shadowLights = r.shadowList.empty() ? 0 : 1;
-  out.shadingLevel = config.ShadingLevel;
-  out.bumpTechnique = config.BumpTechnique;
-  out.lights = r.GetLightParamList();
-  out.lightGeneration = out.lights != nullptr ? out.lights->Generation() : 0;
+bool CShader::BindRecordTextures(const CDrawValues& d, int32_t wanted) {
+  int32_t f = -1;
+  return (d.texture == nullptr || BindStage(0, d.texture, d.textureAddress, wanted, f)) &&
+         (d.lightMapTexture == nullptr ||
+          BindStage(1, d.lightMapTexture, d.lightMapAddress, wanted, f)) &&
+         (d.bumpTexture == nullptr || BindStage(2, d.bumpTexture, d.bumpAddress, wanted, f)) &&
+         (d.overlayTexture1 == nullptr ||
+          BindStage(3, d.overlayTexture1, d.overlay1Address, wanted, f)) &&
+         (d.overlayTexture2 == nullptr ||
+          BindStage(4, d.overlayTexture2, d.overlay2Address, wanted, f));
+}
+
+bool CShader::SameScene(const CRenderParam& r, const CRenderConfig& config) const {
+  const CLightParamList* lights = r.GetLightParamList();
+  return std::memcmp(&r.values(), &lastScene_.values, sizeof(CSceneValues)) == 0 &&
+         lastScene_.shadowLights == (r.shadowList.empty() ? 0 : 1) &&
+         lastScene_.shadingLevel == config.ShadingLevel &&
+         lastScene_.bumpTechnique == config.BumpTechnique && lastScene_.lights == lights &&
+         lastScene_.lightGeneration == (lights != nullptr ? lights->Generation() : 0);
+}
+
+void CShader::KeepScene(const CRenderParam& r, const CRenderConfig& config) {
+  lastScene_.values = r.values();
+  lastScene_.shadowLights = r.shadowList.empty() ? 0 : 1;
+  lastScene_.shadingLevel = config.ShadingLevel;
+  lastScene_.bumpTechnique = config.BumpTechnique;
+  lastScene_.lights = r.GetLightParamList();
+  lastScene_.lightGeneration = lastScene_.lights != nullptr ? lastScene_.lights->Generation() : 0;
 }
 
 bool CShader::Draw(const IDrawParam& draw, const IRenderParam& render,
@@ -102,25 +105,28 @@ bool CShader::Draw(const IDrawParam& draw, const IRenderParam& render,
   const CRenderParam* scene =
       typeid(render) == typeid(CRenderParam) ? static_cast<const CRenderParam*>(&render) : nullptr;
   const bool comparable = record != nullptr && scene != nullptr && !record->skinned && !record->bump;
-  SceneInputs inputs;
-  if (comparable) ReadSceneInputs(*scene, config, inputs);
   const bool same = comparable && lastValid_ && record->SameExceptWorld(lastDraw_) &&
-                    std::memcmp(&inputs, &lastScene_, sizeof(inputs)) == 0;
+                    SameScene(*scene, config);
   if (!same || !graph_->SetShader3DWorld(&render, &draw, &lastSelection_, lastStamp_)) {
     lastValid_ = false;
     if (!lastSelection_.Setup(draw, render, config, level3Capable_)) return false;
     if (!graph_->SetShader3D(&render, &draw, &lastSelection_)) return false;
     if (comparable) {
       lastDraw_ = *record;
-      lastScene_ = inputs;
+      KeepScene(*scene, config);
       lastValid_ = true;
     }
   }
   lastStamp_ = graph_->GetShader3DStamp();
   const CShaderParam& selection = lastSelection_;
-  if (!BindTextures(draw, render)) return false;
+  const bool bound = record != nullptr
+                         ? BindRecordTextures(record->values(), scene != nullptr
+                                                                    ? scene->textureFilter
+                                                                    : render.GetTextureFilter())
+                         : BindTextures(draw, render);
+  if (!bound) return false;
   if (selection.SoftFogEdge) {
-    ITexture* depth = render.GetZMapTexture();
+    ITexture* depth = scene != nullptr ? scene->zMapTexture : render.GetZMapTexture();
     if (depth == nullptr || !depth->Bind(6, kFilterPoint, 0, true)) return false;
   }
   return true;

@@ -36,24 +36,22 @@ class CShader {
   bool IsLevel3Capable() const { return level3Capable_; }
 
  private:
-  // The scene values a draw's set-up reads, but for the view and projection matrices and the
-  // shadow light's matrix (read again with every world matrix).
+  // What a draw's set-up reads of the scene beside the scene record's value block (the view,
+  // projection and shadow-light matrices are read again with every world matrix).
   struct SceneInputs {
-    float eye[3], nearClip, farClip;
-    int32_t textureFilter, fogMode;
-    ITexture* zMapTexture;
-    int32_t zMapWidth, zMapHeight, lighting, lightMap, specular, softFogEdge;
-    float softFogEdgeRange;
-    int32_t edgePass;
-    float sceneValueA, sceneValueB, edgeColor[3];
-    int32_t screenWidth, screenHeight, shadow;
-    float sceneValueC;
-    int32_t debugMode, shadowLights, shadingLevel, bumpTechnique;
-    const CLightParamList* lights;
-    uint32_t lightGeneration;
+    CSceneValues values;
+    int32_t shadowLights = 0, shadingLevel = 0, bumpTechnique = 0;
+    uint32_t lightGeneration = 0;
+    const CLightParamList* lights = nullptr;
   };
-  static void ReadSceneInputs(const CRenderParam& render, const CRenderConfig& config,
-                              SceneInputs& out);
+  // The scene and configuration are those of the last full set-up.
+  bool SameScene(const CRenderParam& render, const CRenderConfig& config) const;
+  void KeepScene(const CRenderParam& render, const CRenderConfig& config);
+  // The textures of one of our draw records, read in place; `filter` is the scene's texture
+  // filter.
+  bool BindRecordTextures(const CDrawValues& draw, int32_t filter);
+  bool BindStage(int32_t stage, ITexture* texture, bool address, int32_t wantedFilter,
+                 int32_t& filter);
 
   IGraphEngine* graph_;
   bool level3Capable_ = false;
@@ -62,7 +60,7 @@ class CShader {
   bool lastValid_ = false;
   uint64_t lastStamp_ = 0;
   CDrawParam lastDraw_;
-  SceneInputs lastScene_{};
+  SceneInputs lastScene_;
   CShaderParam lastSelection_;
 };
 

@@ -407,6 +407,16 @@ TEST_F(RenderPassesGL, DrawsInARowShowTheirOwnValues) {
   };
   const auto lights = block({});
   const auto otherLights = block({{12, 0.0f}, {15, 0.0f}});
+  // Pictures of one colour each, for draws that differ in their textures.
+  auto picture = [&](uint32_t rgba) {
+    rendertest::SurfacePtr surface = rendertest::MakeSurface(2, 2);
+    surface->Fill(rgba);
+    ITexture* texture = engine_->CreateTexture();
+    EXPECT_TRUE(texture->Create(surface.get(), false));
+    return texture;
+  };
+  ITexture* const red = picture(0xFF0000FFu);
+  ITexture* const green = picture(0x00FF00FFu);
 
   struct Setting {
     teskengine::CDrawParam draw;
@@ -424,6 +434,8 @@ TEST_F(RenderPassesGL, DrawsInARowShowTheirOwnValues) {
     Change second;  // applied after it, before the second
   } cases[] = {
       {"only the world matrix", nullptr, nullptr},
+      {"the main texture", [&](Setting& s, teskengine::CRenderer&) { s.draw.texture = red; },
+       [&](Setting& s, teskengine::CRenderer&) { s.draw.texture = green; }},
       {"the multiply colour", nullptr,
        [](Setting& s, teskengine::CRenderer&) { s.draw.mulColor[1] = 0.0f; }},
       {"the add colour", nullptr,
@@ -506,6 +518,8 @@ TEST_F(RenderPassesGL, DrawsInARowShowTheirOwnValues) {
     EXPECT_GT(covered, 0);
   }
   square->Release();
+  red->Release();
+  green->Release();
 }
 
 }  // namespace
