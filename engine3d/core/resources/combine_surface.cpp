@@ -19,7 +19,14 @@ CCombineSurface::CCombineSurface(int32_t width, int32_t height)
   if (width > 0 && height > 0) AddFree(common::CRect(0, 0, width, height));
 }
 
-CCombineSurface::~CCombineSurface() { std::destroy_n(records_, count_); }
+CCombineSurface::~CCombineSurface() {
+  // The records' references go back in one pass that only reads the records (a locked change of
+  // a count waits for every write before it to land); the records themselves own nothing.
+  const CRegistedSurface* const records = records_;
+  const uint32_t count = count_;
+  for (uint32_t i = 0; i < count; ++i) records[i].surface->Release();
+  std::destroy_n(records_, count_);
+}
 
 namespace {
 
@@ -68,7 +75,7 @@ void CCombineSurface::GrowRecords() {
   slotMask_ = slots - 1;
   slotShift_ = uint32_t(64 - std::countr_zero(slots));
   for (uint32_t i = 0; i < count_; ++i) {
-    const ISurface* surface = records_[i].surface.get();
+    const ISurface* surface = records_[i].surface;
     size_t at = PointerSlot(surface);
     while (slotSurfaces_[at] != nullptr) at = (at + 1) & slotMask_;
     slotSurfaces_[at] = surface;
@@ -79,7 +86,10 @@ void CCombineSurface::GrowRecords() {
 [[gnu::always_inline]] inline size_t CCombineSurface::SlotFor(const ISurface* surface) {
   const ISurface* const* slots = slotSurfaces_;
   size_t at = PointerSlot(surface);
-  while (slots[at] != nullptr && slots[at] != surface) at = (at + 1) & slotMask_;
+  // Mostly the first slot is free: that way runs straight on.
+  if (slots[at] != nullptr) [[unlikely]] {
+    while (slots[at] != nullptr && slots[at] != surface) at = (at + 1) & slotMask_;
+  }
   return at;
 }
 
@@ -94,7 +104,7 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
                                                            uint32_t kind) {
   slotSurfaces_[slot] = surface;
   slotIndices_[slot] = count_;
-  new (&records_[count_]) CRegistedSurface(common::Ref<ISurface>::Adopt(surface), rect);
+  new (&records_[count_]) CRegistedSurface(surface, rect);
   ++count_;
   // Equal to the atlas's flags already unless this is the first surface.
   kind_ = kind;
@@ -117,7 +127,7 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   if (fitting == 0) return false;
   if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
-  if (slotSurfaces_[slot] != nullptr) return false;
+  if (slotSurfaces_[slot] != nullptr) [[unlikely]] return false;
   // The oldest square of the smallest side that fits, halved down to the side needed; each side
   // passed through gets the three other quarters (its queue was empty, or the square would have
   // come from it), the larger sides first.
@@ -140,7 +150,9 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   const uint32_t halved = 0u - uint32_t(side > need);  // all ones when halved
   sides_[kSpareSide ^ ((kSpareSide ^ uint32_t(side - 1)) & halved)] = {corner, order, 1};
   order += halved & 1u;
-  for (int k = side - 2; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
+  if (side - 2 >= need) [[unlikely]] {
+    for (int k = side - 2; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
+  }
   queued_ = order;
   const int32_t placedSide = int32_t(needBit);
   reached_ |= corner;
@@ -269,7 +281,7 @@ ISurface* CCombineSurface::CreateSurface(ICanvasMaker* maker, IGraph* graph) con
   if (made == nullptr) return nullptr;
   graph->Fill(made, 0, 0, width_, height_, 0, 0, 0, 0);
   for (const CRegistedSurface& placed : GetSurfaces()) {
-    ISurface* surface = placed.surface.get();
+    ISurface* surface = placed.surface;
     graph->Copy(made, placed.rect.x, placed.rect.y, surface, 0, 0, surface->GetWidth(),
                 surface->GetHeight());
   }
@@ -296,8 +308,11 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   // smaller ones): the leading atlases known to be so for this side are passed over at once.
   const size_t count = freeSides_.size();
   size_t i = passed_[size_t(need)];
-  while (i < count && (freeSides_[i] & fitting) == 0) ++i;
-  passed_[size_t(need)] = i;
+  if (i < count && (freeSides_[i] & fitting) == 0) [[unlikely]] {
+    do ++i;
+    while (i < count && (freeSides_[i] & fitting) == 0);
+    passed_[size_t(need)] = i;
+  }
   while (i < count) {
     CCombineSurface& atlas = *atlases_[i];
     if (atlas.Place(surface, traits, need, freeSides_[i])) {

@@ -42,16 +42,20 @@ namespace teskengine {
 
 class CCombineSurface {
  public:
+  // A placed surface. Records are made only by their atlas, which takes the reference each one
+  // holds as it places the surface and gives all of them back when it goes (one pass over the
+  // records, see the destructor).
   class CRegistedSurface final {
    public:
-    // Takes over the reference the holder has.
-    CRegistedSurface(common::Ref<ISurface>&& surface, const common::CRect& rect)
-        : surface(std::move(surface)), rect(rect) {}
     CRegistedSurface(CRegistedSurface&&) noexcept = default;
     CRegistedSurface& operator=(CRegistedSurface&&) noexcept = default;
     virtual ~CRegistedSurface() = default;
-    common::Ref<ISurface> surface;
+    ISurface* surface;  // one reference held
     common::CRect rect;
+
+   private:
+    friend class CCombineSurface;
+    CRegistedSurface(ISurface* surface, const common::CRect& rect) : surface(surface), rect(rect) {}
   };
 
   CCombineSurface(int32_t width, int32_t height);
