@@ -100,14 +100,11 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 }
 
 [[gnu::always_inline]] inline void CCombineSurface::Append(size_t slot, ISurface* surface,
-                                                           const common::CRect& rect,
-                                                           uint32_t kind) {
+                                                           const common::CRect& rect) {
   slotSurfaces_[slot] = surface;
   slotIndices_[slot] = count_;
   new (&records_[count_]) CRegistedSurface(surface, rect);
   ++count_;
-  // Equal to the atlas's flags already unless this is the first surface.
-  kind_ = kind;
 }
 
 [[gnu::always_inline]] inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
@@ -119,15 +116,17 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 // Placing is the inner step of every mesh merge: kept in one piece where the list calls it.
 [[gnu::always_inline]] inline bool CCombineSurface::Place(ISurface* surface, Traits traits,
                                                           int need, uint32_t& freeSides) {
-  if (traits.kind != kind_ && kind_ != kNoKind) return false;
-  if (!bySide_) return PlaceInFree(surface, traits.width, traits.height, traits.kind);
+  if (traits.kind != kind_) return false;
+  if (!bySide_) return PlaceInFree(surface, traits.width, traits.height);
   // A full square atlas answers before the lookup below: a list tries every atlas in turn.
   const uint32_t needBit = 1u << need;
   const uint32_t fitting = sidesFree_ & (0u - needBit);
   if (fitting == 0) return false;
   if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
-  if (slotSurfaces_[slot] != nullptr) [[unlikely]] return false;
+  if (slotSurfaces_[slot] != nullptr) [[unlikely]] {
+    return false;
+  }
   // The oldest square of the smallest side that fits, halved down to the side needed; each side
   // passed through gets the three other quarters (its queue was empty, or the square would have
   // come from it), the larger sides first.
@@ -158,18 +157,17 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   reached_ |= corner;
   squaresReached_ |= needBit - 1;
   Append(slot, surface,
-         common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide),
-         traits.kind);
+         common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide));
   return true;
 }
 
-bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind) {
+bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height) {
   if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
   common::CRect rect;
   if (slotSurfaces_[slot] != nullptr || !TakeFree(width, height, rect)) return false;
   reached_ |= Corner(rect.x + rect.width - 1, rect.y + rect.height - 1);
-  Append(slot, surface, rect, kind);
+  Append(slot, surface, rect);
   return true;
 }
 
@@ -181,8 +179,14 @@ bool CCombineSurface::Register(ISurface* surface) {
   // may cover at most half of each side.
   if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
   common::Ref<ISurface> held = common::RetainRef(surface);
+  // The first surface placed gives the atlas its flags (taken back should it not be placed).
+  const bool first = kind_ == kNoKind;
+  if (first) kind_ = traits.kind;
   uint32_t freeSides = 0;
-  if (!Place(surface, traits, SideLog2(w, h), freeSides)) return false;
+  if (!Place(surface, traits, SideLog2(w, h), freeSides)) {
+    if (first) kind_ = kNoKind;
+    return false;
+  }
   static_cast<void>(held.Detach());  // the record's now
   return true;
 }
@@ -323,6 +327,7 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
     while (i < count && (freeSides_[i] & fitting) == 0);
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
+  atlas->kind_ = traits.kind;  // its first surface's (the atlas goes if that is not placed)
   uint32_t freeSides = ~0u;
   if (!atlas->Place(surface, traits, need, freeSides)) return false;
   static_cast<void>(held.Detach());
