@@ -53,7 +53,7 @@ void CheckAtlas(const teskengine::CCombineSurface& atlas, int32_t width, int32_t
     Check(placed.rect.x + placed.surface->GetWidth() <= atlas.GetWidth());
     Check(placed.rect.y + placed.surface->GetHeight() <= atlas.GetHeight());
     float us = 0, uo = 0, vs = 0, vo = 0;
-    Check(atlas.GetUVTransform(placed.surface.get(), us, uo, vs, vo));
+    Check(atlas.GetUVTransform(placed.surface, us, uo, vs, vo));
     Check(uo >= 0 && vo >= 0 && uo + us <= 1.000001f && vo + vs <= 1.000001f);
     all.push_back(placed.rect);
   }

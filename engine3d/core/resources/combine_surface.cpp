@@ -19,7 +19,14 @@ CCombineSurface::CCombineSurface(int32_t width, int32_t height)
   if (width > 0 && height > 0) AddFree(common::CRect(0, 0, width, height));
 }
 
-CCombineSurface::~CCombineSurface() { std::destroy_n(records_, count_); }
+CCombineSurface::~CCombineSurface() {
+  // The records' references go back in one pass that only reads the records (a locked change of
+  // a count waits for every write before it to land); the records themselves own nothing.
+  const CRegistedSurface* const records = records_;
+  const uint32_t count = count_;
+  for (uint32_t i = 0; i < count; ++i) records[i].surface->Release();
+  std::destroy_n(records_, count_);
+}
 
 namespace {
 
@@ -68,7 +75,7 @@ void CCombineSurface::GrowRecords() {
   slotMask_ = slots - 1;
   slotShift_ = uint32_t(64 - std::countr_zero(slots));
   for (uint32_t i = 0; i < count_; ++i) {
-    const ISurface* surface = records_[i].surface.get();
+    const ISurface* surface = records_[i].surface;
     size_t at = PointerSlot(surface);
     while (slotSurfaces_[at] != nullptr) at = (at + 1) & slotMask_;
     slotSurfaces_[at] = surface;
@@ -79,7 +86,10 @@ void CCombineSurface::GrowRecords() {
 [[gnu::always_inline]] inline size_t CCombineSurface::SlotFor(const ISurface* surface) {
   const ISurface* const* slots = slotSurfaces_;
   size_t at = PointerSlot(surface);
-  while (slots[at] != nullptr && slots[at] != surface) at = (at + 1) & slotMask_;
+  // Mostly the first slot is free: that way runs straight on.
+  if (slots[at] != nullptr) [[unlikely]] {
+    while (slots[at] != nullptr && slots[at] != surface) at = (at + 1) & slotMask_;
+  }
   return at;
 }
 
@@ -90,14 +100,11 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 }
 
 [[gnu::always_inline]] inline void CCombineSurface::Append(size_t slot, ISurface* surface,
-                                                           const common::CRect& rect,
-                                                           uint32_t kind) {
+                                                           const common::CRect& rect) {
   slotSurfaces_[slot] = surface;
   slotIndices_[slot] = count_;
-  new (&records_[count_]) CRegistedSurface(common::Ref<ISurface>::Adopt(surface), rect);
+  new (&records_[count_]) CRegistedSurface(surface, rect);
   ++count_;
-  // Equal to the atlas's flags already unless this is the first surface.
-  kind_ = kind;
 }
 
 [[gnu::always_inline]] inline CCombineSurface::Traits CCombineSurface::TraitsOf(ISurface* surface) {
@@ -109,15 +116,17 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 // Placing is the inner step of every mesh merge: kept in one piece where the list calls it.
 [[gnu::always_inline]] inline bool CCombineSurface::Place(ISurface* surface, Traits traits,
                                                           int need, uint32_t& freeSides) {
-  if (traits.kind != kind_ && kind_ != kNoKind) return false;
-  if (!bySide_) return PlaceInFree(surface, traits.width, traits.height, traits.kind);
+  if (traits.kind != kind_) return false;
+  if (!bySide_) return PlaceInFree(surface, traits.width, traits.height);
   // A full square atlas answers before the lookup below: a list tries every atlas in turn.
   const uint32_t needBit = 1u << need;
   const uint32_t fitting = sidesFree_ & (0u - needBit);
   if (fitting == 0) return false;
   if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
-  if (slotSurfaces_[slot] != nullptr) return false;
+  if (slotSurfaces_[slot] != nullptr) [[unlikely]] {
+    return false;
+  }
   // The oldest square of the smallest side that fits, halved down to the side needed; each side
   // passed through gets the three other quarters (its queue was empty, or the square would have
   // come from it), the larger sides first.
@@ -140,24 +149,25 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   const uint32_t halved = 0u - uint32_t(side > need);  // all ones when halved
   sides_[kSpareSide ^ ((kSpareSide ^ uint32_t(side - 1)) & halved)] = {corner, order, 1};
   order += halved & 1u;
-  for (int k = side - 2; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
+  if (side - 2 >= need) [[unlikely]] {
+    for (int k = side - 2; k >= need; --k) sides_[size_t(k)] = {corner, order++, 1};
+  }
   queued_ = order;
   const int32_t placedSide = int32_t(needBit);
   reached_ |= corner;
   squaresReached_ |= needBit - 1;
   Append(slot, surface,
-         common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide),
-         traits.kind);
+         common::CRect(int32_t(uint32_t(corner)), int32_t(corner >> 32), placedSide, placedSide));
   return true;
 }
 
-bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind) {
+bool CCombineSurface::PlaceInFree(ISurface* surface, int32_t width, int32_t height) {
   if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
   common::CRect rect;
   if (slotSurfaces_[slot] != nullptr || !TakeFree(width, height, rect)) return false;
   reached_ |= Corner(rect.x + rect.width - 1, rect.y + rect.height - 1);
-  Append(slot, surface, rect, kind);
+  Append(slot, surface, rect);
   return true;
 }
 
@@ -169,8 +179,14 @@ bool CCombineSurface::Register(ISurface* surface) {
   // may cover at most half of each side.
   if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
   common::Ref<ISurface> held = common::RetainRef(surface);
+  // The first surface placed gives the atlas its flags (taken back should it not be placed).
+  const bool first = kind_ == kNoKind;
+  if (first) kind_ = traits.kind;
   uint32_t freeSides = 0;
-  if (!Place(surface, traits, SideLog2(w, h), freeSides)) return false;
+  if (!Place(surface, traits, SideLog2(w, h), freeSides)) {
+    if (first) kind_ = kNoKind;
+    return false;
+  }
   static_cast<void>(held.Detach());  // the record's now
   return true;
 }
@@ -269,7 +285,7 @@ ISurface* CCombineSurface::CreateSurface(ICanvasMaker* maker, IGraph* graph) con
   if (made == nullptr) return nullptr;
   graph->Fill(made, 0, 0, width_, height_, 0, 0, 0, 0);
   for (const CRegistedSurface& placed : GetSurfaces()) {
-    ISurface* surface = placed.surface.get();
+    ISurface* surface = placed.surface;
     graph->Copy(made, placed.rect.x, placed.rect.y, surface, 0, 0, surface->GetWidth(),
                 surface->GetHeight());
   }
@@ -296,8 +312,11 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   // smaller ones): the leading atlases known to be so for this side are passed over at once.
   const size_t count = freeSides_.size();
   size_t i = passed_[size_t(need)];
-  while (i < count && (freeSides_[i] & fitting) == 0) ++i;
-  passed_[size_t(need)] = i;
+  if (i < count && (freeSides_[i] & fitting) == 0) [[unlikely]] {
+    do ++i;
+    while (i < count && (freeSides_[i] & fitting) == 0);
+    passed_[size_t(need)] = i;
+  }
   while (i < count) {
     CCombineSurface& atlas = *atlases_[i];
     if (atlas.Place(surface, traits, need, freeSides_[i])) {
@@ -308,6 +327,7 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
     while (i < count && (freeSides_[i] & fitting) == 0);
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
+  atlas->kind_ = traits.kind;  // its first surface's (the atlas goes if that is not placed)
   uint32_t freeSides = ~0u;
   if (!atlas->Place(surface, traits, need, freeSides)) return false;
   static_cast<void>(held.Detach());

@@ -42,16 +42,20 @@ namespace teskengine {
 
 class CCombineSurface {
  public:
+  // A placed surface. Records are made only by their atlas, which takes the reference each one
+  // holds as it places the surface and gives all of them back when it goes (one pass over the
+  // records, see the destructor).
   class CRegistedSurface final {
    public:
-    // Takes over the reference the holder has.
-    CRegistedSurface(common::Ref<ISurface>&& surface, const common::CRect& rect)
-        : surface(std::move(surface)), rect(rect) {}
     CRegistedSurface(CRegistedSurface&&) noexcept = default;
     CRegistedSurface& operator=(CRegistedSurface&&) noexcept = default;
     virtual ~CRegistedSurface() = default;
-    common::Ref<ISurface> surface;
+    ISurface* surface;  // one reference held
     common::CRect rect;
+
+   private:
+    friend class CCombineSurface;
+    CRegistedSurface(ISurface* surface, const common::CRect& rect) : surface(surface), rect(rect) {}
   };
 
   CCombineSurface(int32_t width, int32_t height);
@@ -96,12 +100,13 @@ class CCombineSurface {
   static Traits TraitsOf(ISurface* surface);
   // Register for a caller that has checked the surface (not null) against half of each side of
   // the atlas as made (one compacted since has no room left) and holds a reference for the
-  // record (kept by it on true, still the caller's on false); `need` is the log2 of its larger
-  // side rounded up to a power of two. On true `freeSides` is set to GetFreeSideMask() (left
+  // record (kept by it on true, still the caller's on false), and has given an atlas without
+  // flags yet those of the surface; `need` is the log2 of its larger side rounded up to a power
+  // of two. On true `freeSides` is set to GetFreeSideMask() (left
   // alone for atlases that walk their free list, whose mask never changes).
   bool Place(ISurface* surface, Traits traits, int need, uint32_t& freeSides);
   // The same for atlases that walk their free list.
-  bool PlaceInFree(ISurface* surface, int32_t width, int32_t height, uint32_t kind);
+  bool PlaceInFree(ISurface* surface, int32_t width, int32_t height);
 
   // The free squares of one side 2^k of a square atlas: quarters `next` to 3 of a square of side
   // 2^(k+1), quarter i lying at `base` + (kQuarterOffset[i] << k). After a halving `base` is the
@@ -130,7 +135,7 @@ class CCombineSurface {
   void GrowRecords();
   // The record and its slot, the reference taken already (what the rectangle reaches entered by
   // the caller).
-  void Append(size_t slot, ISurface* surface, const common::CRect& rect, uint32_t kind);
+  void Append(size_t slot, ISurface* surface, const common::CRect& rect);
 
   // Other atlases: the free rectangle the walk chooses for w x h taken off the list and halved
   // down to the place; false when none fits.
@@ -143,7 +148,9 @@ class CCombineSurface {
 
   int32_t width_;
   int32_t height_;
-  uint32_t kind_ = kNoKind;  // the flags of the first surface placed, as in Traits
+  // The flags of the first surface placed, as in Traits (set by the caller of Place just before
+  // that surface is placed, and taken back should it not be).
+  uint32_t kind_ = kNoKind;
   // Square atlas of a power-of-two side: free squares by the log2 of their side.
   bool bySide_ = false;
   uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
