@@ -49,7 +49,7 @@ class CCombineSurface {
    public:
     CRegistedSurface(CRegistedSurface&&) noexcept = default;
     CRegistedSurface& operator=(CRegistedSurface&&) noexcept = default;
-    virtual ~CRegistedSurface() = default;
+    ~CRegistedSurface() = default;
     ISurface* surface;  // one reference held
     common::CRect rect;
 
