@@ -18,6 +18,7 @@
 #include "engine3d/core/resources/game_texture.h"
 #include "engine3d/core/resources/surface_texture.h"
 #include "image/canvas_maker.h"
+#include "tests/support/size_only_surface.h"
 
 namespace {
 
@@ -62,24 +63,6 @@ void BM_Downscale_PlainBox(benchmark::State& state) {
 }
 BENCHMARK(BM_Downscale_PlainBox)->Unit(benchmark::kMillisecond);
 
-// A size and no pixels: the packers read none.
-class SizeOnly final : public common::RefCounted<ISurface> {
- public:
-  SizeOnly(int32_t w, int32_t h) : w_(w), h_(h) {}
-  uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
-  uint8_t* GetAlphaAddress(int32_t, int32_t) override { return nullptr; }
-  int32_t GetWidth() override { return w_; }
-  int32_t GetHeight() override { return h_; }
-  int32_t GetBitsPerPixel() override { return 32; }
-  int32_t GetPitch() override { return w_ * 4; }
-  int32_t GetAlphaPitch() override { return 0; }
-  bool HasPixel() override { return true; }
-  bool HasAlpha() override { return false; }
-
- private:
-  int32_t w_, h_;
-};
-
 // 1,000 texture-like sizes: powers of two from 8 to 128 and some odd ones.
 std::vector<common::Ref<ISurface>> SmallSurfaces() {
   std::mt19937 random(5);
@@ -87,7 +70,7 @@ std::vector<common::Ref<ISurface>> SmallSurfaces() {
   for (int i = 0; i < 1000; ++i) {
     const int32_t w = (random() % 4 == 0) ? int32_t(8 + random() % 120) : 8 << (random() % 5);
     const int32_t h = (random() % 4 == 0) ? int32_t(8 + random() % 120) : 8 << (random() % 5);
-    out.push_back(common::AdoptRef<ISurface>(new SizeOnly(w, h)));
+    out.push_back(common::AdoptRef<ISurface>(new testsupport::SizeOnlySurface(w, h)));
   }
   return out;
 }

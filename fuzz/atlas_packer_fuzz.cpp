@@ -11,28 +11,9 @@
 #include "foundation/ref.h"
 #include "foundation/surface.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/size_only_surface.h"
 
 namespace {
-
-// A surface with a size and flags and no pixels (the packer reads no pixel).
-class SizeOnly final : public common::RefCounted<ISurface> {
- public:
-  SizeOnly(int32_t w, int32_t h, bool colour, bool alpha)
-      : w_(w), h_(h), colour_(colour), alpha_(alpha) {}
-  uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
-  uint8_t* GetAlphaAddress(int32_t, int32_t) override { return nullptr; }
-  int32_t GetWidth() override { return w_; }
-  int32_t GetHeight() override { return h_; }
-  int32_t GetBitsPerPixel() override { return 32; }
-  int32_t GetPitch() override { return w_ * 4; }
-  int32_t GetAlphaPitch() override { return 0; }
-  bool HasPixel() override { return colour_; }
-  bool HasAlpha() override { return alpha_; }
-
- private:
-  int32_t w_, h_;
-  bool colour_, alpha_;
-};
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -93,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t w = int32_t((data[at] << 8 | data[at + 1]) % 1101);
     const int32_t h = int32_t((data[at + 2] << 8 | data[at + 3]) % 1101);
     const uint8_t kind = data[at + 4] % 3;
-    surfaces.push_back(common::AdoptRef<ISurface>(new SizeOnly(w, h, kind != 1, kind != 0)));
+    surfaces.push_back(
+        common::AdoptRef<ISurface>(new testsupport::SizeOnlySurface(w, h, kind != 1, kind != 0)));
     const bool added = list.Add(surfaces.back().get());
     Check(added == list.Contains(surfaces.back().get()));
     if (w < 1 || h < 1 || w > side / 2 || h > side / 2) Check(!added);

@@ -12,6 +12,7 @@
 
 #include "engine3d/core/tests/picture_fixture.h"
 #include "render/tests/render_fixture.h"
+#include "tests/support/size_only_surface.h"
 
 namespace {
 
@@ -238,38 +239,22 @@ TEST_F(Atlas, CompactExtentsAndReferencesFollowThePlacedRecords) {
   }
 }
 
-// A surface that counts its own destruction, for references the atlas is the last to hold.
-class Counted final : public common::RefCounted<ISurface> {
- public:
-  Counted(int32_t w, int32_t h, int* destroyed) : w_(w), h_(h), destroyed_(destroyed) {}
-  uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
-  uint8_t* GetAlphaAddress(int32_t, int32_t) override { return nullptr; }
-  int32_t GetWidth() override { return w_; }
-  int32_t GetHeight() override { return h_; }
-  int32_t GetBitsPerPixel() override { return 32; }
-  int32_t GetPitch() override { return w_ * 4; }
-  int32_t GetAlphaPitch() override { return 0; }
-  bool HasPixel() override { return true; }
-  bool HasAlpha() override { return false; }
-
- private:
-  ~Counted() override { ++*destroyed_; }
-  int32_t w_, h_;
-  int* destroyed_;
-};
-
 // Surfaces the caller lets go of live on in their atlases and go with them, each once, whether
 // the atlas stands alone or belongs to a list (one surface placed in two atlases of a list goes
 // with the second); surfaces an atlas refused are not kept.
 TEST_F(Atlas, AtlasesAreTheLastToLetGoOfTheirSurfaces) {
   int destroyed = 0;
+  auto counted = [&destroyed](int32_t w, int32_t h) {
+    return common::AdoptRef<ISurface>(
+        new testsupport::SizeOnlySurface(w, h, true, false, &destroyed));
+  };
   {
     CCombineSurface atlas(256, 256);
     for (int i = 0; i < 40; ++i) {
-      auto s = common::AdoptRef<ISurface>(new Counted(1 + i % 7, 1 + i % 5, &destroyed));
+      auto s = counted(1 + i % 7, 1 + i % 5);
       ASSERT_TRUE(atlas.Register(s.get())) << i;
     }
-    auto refused = common::AdoptRef<ISurface>(new Counted(200, 8, &destroyed));
+    auto refused = counted(200, 8);
     EXPECT_FALSE(atlas.Register(refused.get()));
     refused.reset();
     EXPECT_EQ(destroyed, 1);
@@ -278,11 +263,11 @@ TEST_F(Atlas, AtlasesAreTheLastToLetGoOfTheirSurfaces) {
   destroyed = 0;
   {
     CCombineSurfaceList list(1024, 1024);
-    auto twice = common::AdoptRef<ISurface>(new Counted(300, 300, &destroyed));
+    auto twice = counted(300, 300);
     ASSERT_TRUE(list.Add(twice.get()));
     ASSERT_TRUE(list.Add(twice.get()));
     for (int i = 0; i < 300; ++i) {
-      auto s = common::AdoptRef<ISurface>(new Counted(8 << (i % 4), 8 << (i % 3), &destroyed));
+      auto s = counted(8 << (i % 4), 8 << (i % 3));
       ASSERT_TRUE(list.Add(s.get())) << i;
     }
     twice.reset();
