@@ -659,6 +659,7 @@ void CGraphEngine::ForgetStateCache() {
   currentPixelShader_ = nullptr;
   currentInputLayout_ = nullptr;
   currentConstants_.fill(nullptr);
+  uniformWriteOwner_ = nullptr;
   currentBlend_ = -1;
   currentSamplers_.fill(-1);
 }
@@ -810,14 +811,22 @@ void CGraphEngine::DeleteShaderPrograms() {
 }
 
 void CGraphEngine::BindOtherConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner) {
+  // This sets the general uniform point too.
   glBindBufferBase(GL_UNIFORM_BUFFER, binding, buffer);
   currentConstants_[binding] = owner;
+  uniformWriteOwner_ = owner;
+}
+
+void CGraphEngine::BindOtherUniformWriteBuffer(uint32_t buffer, const void* owner) {
+  glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+  uniformWriteOwner_ = owner;
 }
 
 void CGraphEngine::ForgetConstantBuffer(const void* owner) {
   for (const void*& current : currentConstants_) {
     if (current == owner) current = nullptr;
   }
+  if (uniformWriteOwner_ == owner) uniformWriteOwner_ = nullptr;
 }
 
 void CGraphEngine::ResetRenderState() {

@@ -200,6 +200,11 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
     return true;
   }
   void ForgetConstantBuffer(const void* owner);
+  // Makes `buffer` (of `owner`) the one at the general uniform point, where constant buffers are
+  // written; skipped when the owner's is known to be there already.
+  void BindUniformWriteBuffer(uint32_t buffer, const void* owner) {
+    if (owner == nullptr || owner != uniformWriteOwner_) BindOtherUniformWriteBuffer(buffer, owner);
+  }
   const void* GetCurrentConstantBuffer(uint32_t binding) const {
     return binding < 2 ? currentConstants_[binding] : nullptr;
   }
@@ -247,6 +252,7 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   }
   void BindOtherProgram(uint32_t program);
   void BindOtherConstantBuffer(uint32_t binding, uint32_t buffer, const void* owner);
+  void BindOtherUniformWriteBuffer(uint32_t buffer, const void* owner);
   // CanCallGL's look at the window list when it has changed.
   bool CheckWindow() const;
   // ApplyShaderProgram for a pair other than the last one's.
@@ -329,6 +335,8 @@ class CGraphEngine final : public common::RefCounted<IGraphEngine> {
   CPixelShader* currentPixelShader_ = nullptr;
   const CInputLayout* currentInputLayout_ = nullptr;
   std::array<const void*, 2> currentConstants_{};
+  // The owner of the buffer at the general uniform point as far as known (null: not known).
+  const void* uniformWriteOwner_ = nullptr;
   int32_t currentBlend_ = -1;
   int32_t currentDepth_ = -1;
   std::array<int32_t, 8> currentSamplers_{-1, -1, -1, -1, -1, -1, -1, -1};

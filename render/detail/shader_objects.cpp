@@ -114,9 +114,10 @@ bool CConstantBuffer::Update(const float* data, uint32_t used) {
     uploaded_.assign(bytes, bytes + size_);
   }
   zeroFrom_ = used;
-  // The copy-write binding is only ever used right after being set, so it is left as it is.
-  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
-  glBufferSubData(GL_COPY_WRITE_BUFFER, 0, GLsizeiptr(length), data);
+  // Written through the general uniform point, which only constant buffers use: consecutive
+  // uploads to one buffer bind it once.
+  engine_->BindUniformWriteBuffer(buffer_, this);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(length), data);
   return true;
 }
 

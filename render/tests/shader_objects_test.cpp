@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <epoxy/gl.h>
 
 #include "render/detail/shader_objects.h"
 #include "render/slk_writer.h"
@@ -136,6 +139,49 @@ TEST_F(ShaderObjectTest, UniformBufferHoldsEveryUploadWithAZeroTailPromised) {
     ASSERT_TRUE(buffer.Update(t.data(), steps[i].used)) << i;
     EXPECT_EQ(Floats(buffer), t) << "step " << i;
   }
+}
+
+// Uploads to one buffer in a row bind it once; every upload must still land in its own buffer
+// whatever was bound in between: another buffer at a binding, a buffer bound outside the renderer
+// (which is then told to forget its state), or a buffer freed and its name given to a new one.
+TEST_F(ShaderObjectTest, EachUploadLandsInItsOwnBuffer) {
+  Start(8, 8, 64, 32);
+  using graphengined3d11::CConstantBuffer;
+  constexpr uint32_t kFloats = 16;
+  auto table = [](float first) {
+    std::vector<float> t(kFloats);
+    for (uint32_t i = 0; i < kFloats; ++i) t[i] = first + float(i);
+    return t;
+  };
+  std::optional<CConstantBuffer> one;
+  one.emplace();
+  CConstantBuffer other;
+  ASSERT_TRUE(one->Create(kFloats * 4, engine_));
+  ASSERT_TRUE(other.Create(kFloats * 4, engine_));
+  const std::vector<float> kept = table(100);
+  ASSERT_TRUE(one->Update(table(1).data()));
+  ASSERT_TRUE(other.Update(kept.data()));
+  ASSERT_TRUE(one->Update(table(2).data()));
+  ASSERT_TRUE(one->Update(table(3).data()));
+  EXPECT_EQ(Floats(*one), table(3));
+
+  ASSERT_TRUE(other.BindVS());
+  ASSERT_TRUE(one->Update(table(4).data()));
+  EXPECT_EQ(Floats(*one), table(4));
+
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  engine_->ForgetStateCache();
+  ASSERT_TRUE(one->Update(table(5).data()));
+  EXPECT_EQ(Floats(*one), table(5));
+  EXPECT_EQ(Floats(other), kept);
+
+  // Freed while it is the one written last, and a new buffer made in its place.
+  one.reset();
+  one.emplace();
+  ASSERT_TRUE(one->Create(kFloats * 4, engine_));
+  ASSERT_TRUE(one->Update(table(6).data()));
+  EXPECT_EQ(Floats(*one), table(6));
+  EXPECT_EQ(Floats(other), kept);
 }
 
 TEST_F(ShaderObjectTest, OnlyOurTextOfTheRightStageIsCompiled) {
