@@ -577,10 +577,12 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   positions.resize(base + vertexCount);
   VertexCorner* const corners = vertexCorners_.Take(vertexCount);  // each set below
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  // The object's highest bone (a negative one as unsigned), to know whether a mesh of it can
-  // reach the limit, and its bones as bits (those past the tables wrap; such an object counts
-  // its bones face by face and never reads them).
+  // The object's highest bone from 64 on (a negative one as unsigned; 0 when all are below),
+  // to know whether a mesh of it can reach the limit, and its bones as bits, those below 64 in a
+  // word of their own until the end (those past the tables wrap; such an object counts its bones
+  // face by face and never reads them).
   uint32_t highestBone = 0;
+  uint64_t lowBones = 0;
   uint64_t objectBones[CPOLData::kMaxBones / 64] = {};
   for (size_t v = 0; v < vertexCount; ++v) {
     const POLVertex& in = object.vertices[v];
@@ -597,14 +599,19 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       const uint32_t bone = uint32_t(w[b].boneIndex);
       bones[b] = int32_t(bone);
       p.weights[b] = w[b].weight;
-      highestBone = std::max(highestBone, bone);
-      objectBones[bone / 64 % std::size(objectBones)] |= uint64_t(1) << (bone % 64);
+      if (__builtin_expect(bone < 64, 1)) {
+        lowBones |= uint64_t(1) << bone;
+      } else {
+        highestBone = std::max(highestBone, bone);
+        objectBones[bone / 64 % std::size(objectBones)] |= uint64_t(1) << (bone % 64);
+      }
     }
     VertexCorner& corner = corners[v];
     corner.normal[0] = corner.normal[1] = corner.normal[2] = nan;
     corner.normalKey = -1;
     std::memcpy(p.bones, bones, sizeof bones);
   }
+  objectBones[0] |= lowBones;
   // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
   // the limit (bones below it cannot; else the distinct ones are counted); otherwise each face
   // counts its new bones.

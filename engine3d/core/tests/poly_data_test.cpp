@@ -319,6 +319,7 @@ TEST(PolyData, BuildMatchesTheReferenceBuild) {
       {"plain", false, false, kFirst, 3, 40, 120, 1, -1, 0, 0, 5},
       {"plain, no bones", false, false, kFirst, 0, 30, 60, 2, -1, 0, 0, 5},
       {"plain past the bone limit", false, false, kFirst, 200, 300, 400, 3, -1, 0, 0, 5},
+      {"plain, bones past 64 within the limit", false, false, kFirst, 100, 100, 600, 18, -1, 0, 0, 5},
       {"both sides", false, true, kFirst, 5, 30, 90, 4, -1, 0, 0, 5},
       {"both sides past the limit", false, true, kAll, 180, 200, 300, 5, -1, 0, 0, 5},
       {"sub-materials", true, false, kAll, 4, 40, 150, 6, -1, 0, 0, 5},
