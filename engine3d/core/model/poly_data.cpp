@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/error_log.h"
@@ -316,7 +319,7 @@ bool CPolyData::BuildFromPOL(const void* image, size_t size) {
 // Faces by sub-material, each list cut into meshes of at most kMaxBonesPerMesh bones as its
 // faces come: a face whose new bones would pass the limit starts the next mesh.
 struct CPolyData::SubMeshes {
-  std::vector<CPolyFace> faces;
+  CPolyFaceList faces;
   std::bitset<CPOLData::kMaxBones> used;  // bones of the faces since the last cut
   size_t usedCount = 0;
   // Names the bone set since the last cut: a vertex marked with it has all its bones there.
@@ -482,6 +485,85 @@ class FaceIndexCheck {
 #endif
 };
 
+// Whether a face's second and third sets' indices are all 0 (the face's sets then all sit at the
+// first coordinate).
+inline bool FirstSetOnly(const POLFace& in) {
+  const unsigned char* at =
+      reinterpret_cast<const unsigned char*>(&in) + offsetof(POLFace, vertexIndex);
+#if defined(__SSE2__)
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+  const __m128i later = _mm_or_si128(c, _mm_and_si128(b, _mm_setr_epi32(0, 0, -1, -1)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(later, _mm_setzero_si128())) == 0xFFFF;
+#else
+  uint32_t later[6];
+  std::memcpy(later, at + 24, sizeof later);
+  uint32_t any = 0;
+  for (const uint32_t index : later) any |= index;
+  return any == 0;
+#endif
+}
+
+// The highest indices of an object's faces taken as unsigned (so a negative one is above every
+// limit): of positions, of first-set coordinates, and of second- and third-set coordinates.
+struct FaceIndexMaxima {
+  uint32_t vertex = 0, uv1 = 0, later = 0;
+};
+
+FaceIndexMaxima HighestFaceIndicesPlain(const POLFace* faces, size_t count) {
+  FaceIndexMaxima out;
+  for (size_t f = 0; f < count; ++f) {
+    const POLFace& in = faces[f];
+    for (int k = 0; k < 3; ++k) {
+      out.vertex = std::max(out.vertex, uint32_t(in.vertexIndex[k]));
+      out.uv1 = std::max(out.uv1, uint32_t(in.uv1Index[k]));
+      out.later = std::max({out.later, uint32_t(in.uv2Index[k]), uint32_t(in.uv3Index[k])});
+    }
+  }
+  return out;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"), always_inline)) inline void TakeFaceIndices(const POLFace& face,
+                                                                           __m256i& low,
+                                                                           __m128i& high) {
+  const unsigned char* at =
+      reinterpret_cast<const unsigned char*>(&face) + offsetof(POLFace, vertexIndex);
+  low = _mm256_max_epu32(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+  high = _mm_max_epu32(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32)));
+}
+
+// Two lanes of wide maxima per face: its first eight indices (positions, first set, two of the
+// second set) and its last four (one of the second set, the third set).
+__attribute__((target("avx2"))) FaceIndexMaxima HighestFaceIndicesAvx2(const POLFace* faces,
+                                                                         size_t count) {
+  __m256i low0 = _mm256_setzero_si256(), low1 = low0;
+  __m128i high0 = _mm_setzero_si128(), high1 = high0;
+  size_t f = 0;
+  for (; f + 2 <= count; f += 2) {
+    TakeFaceIndices(faces[f], low0, high0);
+    TakeFaceIndices(faces[f + 1], low1, high1);
+  }
+  if (f < count) TakeFaceIndices(faces[f], low0, high0);
+  uint32_t lanes[12];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), _mm256_max_epu32(low0, low1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 8), _mm_max_epu32(high0, high1));
+  FaceIndexMaxima out;
+  out.vertex = std::max({lanes[0], lanes[1], lanes[2]});
+  out.uv1 = std::max({lanes[3], lanes[4], lanes[5]});
+  out.later = std::max({lanes[6], lanes[7], lanes[8], lanes[9], lanes[10], lanes[11]});
+  return out;
+}
+#endif
+
+FaceIndexMaxima HighestFaceIndices(const POLFace* faces, size_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return HighestFaceIndicesAvx2(faces, count);
+#endif
+  return HighestFaceIndicesPlain(faces, count);
+}
+
 }  // namespace
 
 bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
@@ -495,10 +577,12 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   positions.resize(base + vertexCount);
   VertexCorner* const corners = vertexCorners_.Take(vertexCount);  // each set below
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  // The object's highest bone (a negative one as unsigned), to know whether a mesh of it can
-  // reach the limit, and its bones as bits (those past the tables wrap; such an object counts
-  // its bones face by face and never reads them).
+  // The object's highest bone from 64 on (a negative one as unsigned; 0 when all are below),
+  // to know whether a mesh of it can reach the limit, and its bones as bits, those below 64 in a
+  // word of their own until the end (those past the tables wrap; such an object counts its bones
+  // face by face and never reads them).
   uint32_t highestBone = 0;
+  uint64_t lowBones = 0;
   uint64_t objectBones[CPOLData::kMaxBones / 64] = {};
   for (size_t v = 0; v < vertexCount; ++v) {
     const POLVertex& in = object.vertices[v];
@@ -515,14 +599,19 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
       const uint32_t bone = uint32_t(w[b].boneIndex);
       bones[b] = int32_t(bone);
       p.weights[b] = w[b].weight;
-      highestBone = std::max(highestBone, bone);
-      objectBones[bone / 64 % std::size(objectBones)] |= uint64_t(1) << (bone % 64);
+      if (__builtin_expect(bone < 64, 1)) {
+        lowBones |= uint64_t(1) << bone;
+      } else {
+        highestBone = std::max(highestBone, bone);
+        objectBones[bone / 64 % std::size(objectBones)] |= uint64_t(1) << (bone % 64);
+      }
     }
     VertexCorner& corner = corners[v];
     corner.normal[0] = corner.normal[1] = corner.normal[2] = nan;
     corner.normalKey = -1;
     std::memcpy(p.bones, bones, sizeof bones);
   }
+  objectBones[0] |= lowBones;
   // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
   // the limit (bones below it cannot; else the distinct ones are counted); otherwise each face
   // counts its new bones.
@@ -555,7 +644,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
     const int32_t sub = subKey;  // a plain copy for the lambdas
     const CPolyMaterial* resolved = materialList.Find(object.materialIndex, sub);
     const bool sprite = resolved != nullptr && resolved->isSprite;
-    std::vector<CPolyFace>& faces = subMeshes.faces;
+    CPolyFaceList& faces = subMeshes.faces;
     subMeshes.cutBones.push_back(UsedList(subMeshes.used));
     for (size_t m = 0; m <= subMeshes.cuts.size(); ++m) {
       auto mesh = std::make_unique<CPolyMesh>(object.materialIndex, sub, object.hasUV2,
@@ -653,7 +742,9 @@ bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, siz
 //   set's epoch, so that its corners skip the bone walk. Without it (one sub-material and too
 //   few bones in the object to reach the limit) no face starts a mesh, and the mesh has the
 //   bones of every vertex its faces use: those that asked for a key.
-// - The indices of a face are checked together; a face with a bad one is taken again in turn.
+// - An object's indices are checked at once by their highest values; only an object with a bad
+//   one checks its faces one by one (a face with a bad one is then taken again in turn).
+// - One sub-material's face list is sized once and filled through a pointer.
 // - Coordinates are raised once per object; a face whose second and third sets are all at the
 //   first coordinate (every face of a model without those sets) takes them from one value.
 template <bool kOneSub, bool kCountBones, bool kDoubleSided>
@@ -714,19 +805,23 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     pendingCount = 0;
   };
 
+  // The object's highest indices, to know whether any face can fail and whether every face
+  // has its second and third sets at the first coordinate.
+  const size_t faceCount = object.faces.size();
+  const FaceIndexMaxima highest = HighestFaceIndices(object.faces.data(), faceCount);
+  const bool inRange = faceCount == 0 || (highest.vertex < vertexLimit && highest.uv1 < uvLimit &&
+                                          highest.later < uvLimit);
+
   SubMeshes* current = nullptr;
   int32_t currentSub = 0;
+  CPolyFace* firstFace = nullptr;
+  CPolyFace* next = nullptr;  // where the next face goes (one sub-material)
   if (kOneSub) {
     current = &bySub[0];
-    current->faces.reserve(object.faces.size() * (kDoubleSided ? 2 : 1));
+    current->faces.resize(faceCount * (kDoubleSided ? 2 : 1));  // unset until built
+    firstFace = next = current->faces.data();
   }
-  const FaceIndexCheck indexCheck(vertexLimit, uvLimit);
-  for (const POLFace& in : object.faces) {
-    bool firstSetOnly = false;
-    if (__builtin_expect(!indexCheck.Check(in, firstSetOnly), 0)) {
-      flush();
-      return FailFace(object, in, vertexLimit, uvLimit);
-    }
+  auto build = [&](const POLFace& in, auto firstOnly) __attribute__((always_inline)) {
     const int32_t sub = kOneSub ? 0 : int32_t(in.subMaterialIndex);
     if (!kOneSub && (current == nullptr || sub != currentSub)) {
       current = &bySub[sub];
@@ -734,19 +829,28 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     }
     SubMeshes& subMeshes = *current;
     if (kCountBones && subMeshes.epoch == 0) subMeshes.epoch = ++epochs;
-    std::vector<CPolyFace>& list = subMeshes.faces;
-    const size_t at = list.size();
-    // Faces are built where they stay (a face copies every field of its corners one by one).
-    list.emplace_back(CPolyVertex::Unset{});
-    if constexpr (kDoubleSided) list.emplace_back(CPolyVertex::Unset{});
-    CPolyFace& face = list[at];
+    // Faces are built where they stay (a face copies every field of its corners one by one):
+    // one sub-material's list is sized once, the others grow by a face at a time.
+    CPolyFace* place;
+    size_t at;
+    if constexpr (kOneSub) {
+      place = next;
+      at = size_t(next - firstFace);
+      next += kDoubleSided ? 2 : 1;
+    } else {
+      CPolyFaceList& list = subMeshes.faces;
+      at = list.size();
+      list.emplace_back(CPolyVertex::Unset{});
+      if constexpr (kDoubleSided) list.emplace_back(CPolyVertex::Unset{});
+      place = list.data() + at;
+    }
+    CPolyFace& face = *place;
+    face.backFace = 0;
     int32_t added[12];  // the face's bones that its mesh does not have yet
     size_t addedCount = 0;
     bool unsettled = false;
     // Corner c of the face is the file's corner 2 - c.
-    // `firstOnly` (std::true_type or std::false_type): the face's second and third sets are all
-    // at the first coordinate, decided once per face.
-    auto corner = [&](int c, auto firstOnly) __attribute__((always_inline)) {
+    auto corner = [&](int c, auto firstOnlyHere) __attribute__((always_inline)) {
       const int k = 2 - c;
       CPolyVertex& out = face.corners[c];
       const int32_t vertex = in.vertexIndex[k];
@@ -783,7 +887,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         }
       }
       std::memcpy(out.uv1, raised + 2 * size_t(in.uv1Index[k]), sizeof out.uv1);
-      if constexpr (decltype(firstOnly)::value) {
+      if constexpr (decltype(firstOnlyHere)::value) {
 #if defined(__SSE2__)
         _mm_storeu_ps(out.uv2, firstTwiceLanes);  // uv3 follows uv2
 #else
@@ -797,15 +901,9 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       out.colour = in.colour[k];
       out.cornerByte = in.cornerByte[k];
     };
-    if (firstSetOnly) {
-      corner(0, std::true_type{});
-      corner(1, std::true_type{});
-      corner(2, std::true_type{});
-    } else {
-      corner(0, std::false_type{});
-      corner(1, std::false_type{});
-      corner(2, std::false_type{});
-    }
+    corner(0, firstOnly);
+    corner(1, firstOnly);
+    corner(2, firstOnly);
     if constexpr (kCountBones) {
       if (unsettled) {
         const PolyPosition* cornerPositions[3];
@@ -833,7 +931,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
           nextKey = int32_t(keys.keys.size());
         }
       }
-      CPolyFace& back = list[at + 1];
+      CPolyFace& back = place[1];
       back.corners[0] = face.corners[0];
       back.corners[1] = face.corners[2];
       back.corners[2] = face.corners[1];
@@ -841,6 +939,35 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       back.corners[1].normalIndex = backKeys[2];
       back.corners[2].normalIndex = backKeys[1];
       back.backFace = 1;
+    }
+  };
+  // `firstOnly` (std::true_type or std::false_type): the face's second and third sets are all
+  // at the first coordinate, decided once per face or once for all.
+  if (__builtin_expect(!inRange, 0)) {
+    // Some face fails: the faces before it are built as ever, and the list keeps just those.
+    const FaceIndexCheck indexCheck(vertexLimit, uvLimit);
+    for (const POLFace& in : object.faces) {
+      bool firstSetOnly = false;
+      if (!indexCheck.Check(in, firstSetOnly)) {
+        flush();
+        if (kOneSub) current->faces.resize(size_t(next - firstFace));
+        return FailFace(object, in, vertexLimit, uvLimit);
+      }
+      if (firstSetOnly) {
+        build(in, std::true_type{});
+      } else {
+        build(in, std::false_type{});
+      }
+    }
+  } else if (highest.later == 0) {
+    for (const POLFace& in : object.faces) build(in, std::true_type{});
+  } else {
+    for (const POLFace& in : object.faces) {
+      if (FirstSetOnly(in)) {
+        build(in, std::true_type{});
+      } else {
+        build(in, std::false_type{});
+      }
     }
   }
   flush();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace teskengine {
@@ -50,10 +51,33 @@ class CPolyFace final {
  public:
   explicit CPolyFace(CPolyVertex::Unset unset)
       : corners{CPolyVertex(unset), CPolyVertex(unset), CPolyVertex(unset)} {}
-  CPolyFace() {}
+  CPolyFace() : backFace(0) {}
   CPolyVertex corners[3];
-  uint32_t backFace = 0;  // 1 on the generated back side of a double-sided face
+  uint32_t backFace;  // 1 on the generated back side of a double-sided face
 };
+
+// Makes the records a list grows by without a value (resize) unset, so that a list of faces can
+// be sized whole and then filled in place; everything else as std::allocator.
+template <class T>
+struct UnsetWhenGrown : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetWhenGrown<U>;
+  };
+  UnsetWhenGrown() = default;
+  template <class U>
+  UnsetWhenGrown(const UnsetWhenGrown<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) {
+    ::new (static_cast<void*>(at)) U(CPolyVertex::Unset{});
+  }
+  template <class U, class First, class... Rest>
+  void construct(U* at, First&& first, Rest&&... rest) {
+    ::new (static_cast<void*>(at)) U(std::forward<First>(first), std::forward<Rest>(rest)...);
+  }
+};
+
+using CPolyFaceList = std::vector<CPolyFace, UnsetWhenGrown<CPolyFace>>;
 
 class CPolyMesh {
  public:
@@ -89,7 +113,7 @@ class CPolyMesh {
   bool hasUV3;
   bool isSprite;
   bool skyDome = false;
-  std::vector<CPolyFace> faces;
+  CPolyFaceList faces;
   std::vector<int32_t> usedBones;
   bool drawShadow = true;
   bool zWrite = true;

@@ -292,39 +292,51 @@ TEST(PolyData, NormalKeySearchMatchesTheReferenceWalk) {
 }
 
 // The build by what each vertex met last (remembered normal keys, bone epochs, the bones of a
-// mesh that cannot reach the limit taken from its vertices, indices checked together) against
-// the reference build, which searches every key and counts every corner's bones in turn.
-// Models mixed from a seed: shared and hard-edged normals with signed zeros and NaN, vertices
-// met again after other normals, sub-materials sharing vertices, back faces, second and third
-// coordinate sets, colours, and bone counts on both sides of the mesh limit.
+// mesh that cannot reach the limit taken from its vertices, an object's indices checked at once
+// by their highest values, one sub-material's faces sized at once) against the reference build,
+// which searches every key and counts every corner's bones in turn. Models mixed from a seed:
+// shared and hard-edged normals with signed zeros and NaN, vertices met again after other
+// normals, sub-materials sharing vertices, back faces, second and third coordinate sets,
+// colours, bone counts on both sides of the mesh limit, and a coordinate index out of range in
+// each set (also one negative as a signed value).
 TEST(PolyData, BuildMatchesTheReferenceBuild) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float palette[][3] = {{0, 0, 1},       {0, 0, 1},   {-0.0f, 0, 1}, {0, 1, 0},
                               {0.5f, 0.5f, 0}, {nan, 0, 0}, {0, -0.0f, -1}};
+  enum Sets { kFirst, kAll, kThirdOnly };  // the coordinate sets beside the first
   struct Case {
     const char* what;
-    bool multi, both, moreSets;
+    bool multi, both;
+    Sets sets;
     int32_t bones;  // bones the vertices draw from (up to two each)
     int32_t vertices, faces;
     uint32_t seed;
     int32_t badFace;     // the face given a coordinate index out of range, or -1
+    int badSet;          // the set of that index (0 first, 1 second, 2 third)
+    uint32_t badIndex;   // its value in the file
     uint32_t edgeOdds;   // one corner in this many takes another normal than its vertex's own
   } cases[] = {
-      {"plain", false, false, false, 3, 40, 120, 1, -1, 5},
-      {"plain, no bones", false, false, false, 0, 30, 60, 2, -1, 5},
-      {"plain past the bone limit", false, false, false, 200, 300, 400, 3, -1, 5},
-      {"both sides", false, true, false, 5, 30, 90, 4, -1, 5},
-      {"both sides past the limit", false, true, true, 180, 200, 300, 5, -1, 5},
-      {"sub-materials", true, false, true, 4, 40, 150, 6, -1, 5},
-      {"sub-materials past the limit", true, false, false, 250, 400, 500, 7, -1, 5},
-      {"sub-materials, both sides", true, true, true, 8, 30, 100, 8, -1, 5},
-      {"a bad face late", false, false, false, 3, 20, 50, 9, 40, 5},
-      {"a bad face, sub-materials", true, true, false, 3, 20, 50, 10, 7, 5},
+      {"plain", false, false, kFirst, 3, 40, 120, 1, -1, 0, 0, 5},
+      {"plain, no bones", false, false, kFirst, 0, 30, 60, 2, -1, 0, 0, 5},
+      {"plain past the bone limit", false, false, kFirst, 200, 300, 400, 3, -1, 0, 0, 5},
+      {"plain, bones past 64 within the limit", false, false, kFirst, 100, 100, 600, 18, -1, 0, 0, 5},
+      {"both sides", false, true, kFirst, 5, 30, 90, 4, -1, 0, 0, 5},
+      {"both sides past the limit", false, true, kAll, 180, 200, 300, 5, -1, 0, 0, 5},
+      {"sub-materials", true, false, kAll, 4, 40, 150, 6, -1, 0, 0, 5},
+      {"sub-materials past the limit", true, false, kFirst, 250, 400, 500, 7, -1, 0, 0, 5},
+      {"sub-materials, both sides", true, true, kAll, 8, 30, 100, 8, -1, 0, 0, 5},
+      {"third set without a second", false, false, kThirdOnly, 3, 40, 120, 14, -1, 0, 0, 5},
+      {"a bad face late", false, false, kFirst, 3, 20, 50, 9, 40, 0, 1000000, 5},
+      {"a bad face, sub-materials", true, true, kFirst, 3, 20, 50, 10, 7, 0, 1000000, 5},
+      // The last of an odd number of faces, and indices that are negative as signed values.
+      {"a bad last face", false, true, kFirst, 3, 20, 51, 15, 50, 0, 20, 5},
+      {"a bad second-set index", false, false, kAll, 3, 20, 50, 16, 0, 1, 0x80000000u, 5},
+      {"a bad third-set index", false, false, kAll, 3, 20, 50, 17, 33, 2, 0xFFFFFF00u, 5},
       // Hundreds of vertices met for the first time between two searches.
-      {"long runs of new keys", false, false, false, 3, 1000, 2000, 11, -1, 400},
+      {"long runs of new keys", false, false, kFirst, 3, 1000, 2000, 11, -1, 0, 0, 400},
       // Most vertices in no face, their bones in no mesh.
-      {"vertices no face uses", false, false, false, 100, 300, 20, 12, -1, 5},
-      {"vertices no face uses, both sides", false, true, false, 100, 300, 20, 13, -1, 5},
+      {"vertices no face uses", false, false, kFirst, 100, 300, 20, 12, -1, 0, 0, 5},
+      {"vertices no face uses, both sides", false, true, kFirst, 100, 300, 20, 13, -1, 0, 0, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,8 +361,8 @@ TEST(PolyData, BuildMatchesTheReferenceBuild) {
       o.vertices.push_back(vertex);
       o.uv1.push_back({float(v) / 64, -float(v % 5) / 8});
     }
-    if (c.moreSets) {
-      o.uv2 = o.uv1;
+    if (c.sets != kFirst) {
+      if (c.sets == kAll) o.uv2 = o.uv1;
       o.uv3 = o.uv1;
       o.cornerBytes.assign(size_t(c.vertices), 3);
     }
@@ -370,7 +382,14 @@ TEST(PolyData, BuildMatchesTheReferenceBuild) {
         for (int e = 0; e < 3; ++e) face.normal[k][e] = palette[n][e];
       }
       face.subMaterial = c.multi ? next(3) : 0;
-      if (f == c.badFace) face.uv1[1] = 1000000;
+      if (f == c.badFace) {
+        uint32_t* const sets[] = {face.uv1, face.uv2, face.uv3};
+        sets[c.badSet][1] = c.badIndex;
+        // The last face stays last once the reader orders faces by height: at the top vertex.
+        if (f == c.faces - 1) {
+          for (uint32_t& v : face.vertex) v = uint32_t(c.vertices - 1);
+        }
+      }
       o.faces.push_back(face);
     }
     PolObjectDesc second = PolyTriangle("y");
