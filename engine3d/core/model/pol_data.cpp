@@ -421,11 +421,13 @@ class POLReader {
   // loop keeps its values in registers.
   [[gnu::noinline]] static bool ReadPlainFaces(const uint8_t* p, uint32_t count, size_t vertexCount,
                                                const float* heights, std::vector<POLFace>& faces,
-                                               bool& ordered) {
+                                               bool& ordered, uint32_t& highestUV1) {
     float previousLowest = 0.0f;
+    uint32_t highest = highestUV1;
     for (uint32_t i = 0; i < count; ++i, p += 19 * 4) {
       const uint32_t c0 = Word(p), c1 = Word(p + 4), c2 = Word(p + 8);
       if (c0 >= vertexCount || c1 >= vertexCount || c2 >= vertexCount) return false;
+      highest = std::max({highest, Word(p + 12), Word(p + 16), Word(p + 20)});
       // The record in a few wide stores: its index triples, then the unused sets, white and
       // no corner bytes from kPlainFaceMiddle, then the normals and the sub-material.
       POLFace& f = faces.emplace_back(POLFace::Unset{});
@@ -439,6 +441,7 @@ class POLReader {
       if (i > 0 && HeightBelow(lowest, previousLowest)) ordered = false;
       previousLowest = lowest;
     }
+    highestUV1 = highest;
     return true;
   }
 
@@ -455,6 +458,7 @@ class POLReader {
     if (!Fits(count, uint64_t(words) * 4)) return false;
     object.faces.clear();
     object.faces.reserve(count);
+    object.highestUV1Index = object.highestLaterUVIndex = 0;
     facesOrdered_ = true;
     const size_t vertexCount = heights_.size();  // walked; their records come later
     const float* const heights = heights_.data();
@@ -478,7 +482,10 @@ class POLReader {
     const bool plain = uv2Count == 0 && uv3Count == 0 && colours.empty() && alphas.empty() &&
                        cornerBytes.empty() && std::endian::native == std::endian::little;
     if (plain) {
-      if (!ReadPlainFaces(p, count, vertexCount, heights, faces, facesOrdered_)) return false;
+      if (!ReadPlainFaces(p, count, vertexCount, heights, faces, facesOrdered_,
+                          object.highestUV1Index)) {
+        return false;
+      }
       return SkipChecked(uint64_t(count) * words * 4);
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -541,6 +548,11 @@ class POLReader {
         }
       }
       f.subMaterialIndex = next();
+      for (int k = 0; k < 3; ++k) {
+        object.highestUV1Index = std::max(object.highestUV1Index, uint32_t(f.uv1Index[k]));
+        object.highestLaterUVIndex = std::max(
+            {object.highestLaterUVIndex, uint32_t(f.uv2Index[k]), uint32_t(f.uv3Index[k])});
+      }
       const float lowest =
           std::min({heights[corner[0]], heights[corner[1]], heights[corner[2]]});
       f.lowestY = lowest;

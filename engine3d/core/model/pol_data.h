@@ -128,6 +128,13 @@ struct POLObject {
   std::vector<POLFace> faces;
   bool hasUV2 = false;
   bool hasUV3 = false;  // third set and corner bytes both present
+  // The highest texture-coordinate indices of the faces taken as unsigned (a negative one is
+  // above every count): of the first set, and of the second and third sets (0 when no face
+  // uses them). The reader checks positions itself; these tell the build at once whether any
+  // face's coordinates lie outside the list, and whether every face has its later sets at the
+  // first coordinate.
+  uint32_t highestUV1Index = 0;
+  uint32_t highestLaterUVIndex = 0;
 };
 
 struct POLBone {

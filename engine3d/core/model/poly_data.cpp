@@ -15,9 +15,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "engine3d/core/engine3d_seams.h"
 #include "engine3d/core/error_log.h"
@@ -504,66 +501,6 @@ inline bool FirstSetOnly(const POLFace& in) {
 #endif
 }
 
-// The highest indices of an object's faces taken as unsigned (so a negative one is above every
-// limit): of positions, of first-set coordinates, and of second- and third-set coordinates.
-struct FaceIndexMaxima {
-  uint32_t vertex = 0, uv1 = 0, later = 0;
-};
-
-FaceIndexMaxima HighestFaceIndicesPlain(const POLFace* faces, size_t count) {
-  FaceIndexMaxima out;
-  for (size_t f = 0; f < count; ++f) {
-    const POLFace& in = faces[f];
-    for (int k = 0; k < 3; ++k) {
-      out.vertex = std::max(out.vertex, uint32_t(in.vertexIndex[k]));
-      out.uv1 = std::max(out.uv1, uint32_t(in.uv1Index[k]));
-      out.later = std::max({out.later, uint32_t(in.uv2Index[k]), uint32_t(in.uv3Index[k])});
-    }
-  }
-  return out;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"), always_inline)) inline void TakeFaceIndices(const POLFace& face,
-                                                                           __m256i& low,
-                                                                           __m128i& high) {
-  const unsigned char* at =
-      reinterpret_cast<const unsigned char*>(&face) + offsetof(POLFace, vertexIndex);
-  low = _mm256_max_epu32(low, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-  high = _mm_max_epu32(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32)));
-}
-
-// Two lanes of wide maxima per face: its first eight indices (positions, first set, two of the
-// second set) and its last four (one of the second set, the third set).
-__attribute__((target("avx2"))) FaceIndexMaxima HighestFaceIndicesAvx2(const POLFace* faces,
-                                                                         size_t count) {
-  __m256i low0 = _mm256_setzero_si256(), low1 = low0;
-  __m128i high0 = _mm_setzero_si128(), high1 = high0;
-  size_t f = 0;
-  for (; f + 2 <= count; f += 2) {
-    TakeFaceIndices(faces[f], low0, high0);
-    TakeFaceIndices(faces[f + 1], low1, high1);
-  }
-  if (f < count) TakeFaceIndices(faces[f], low0, high0);
-  uint32_t lanes[12];
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), _mm256_max_epu32(low0, low1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 8), _mm_max_epu32(high0, high1));
-  FaceIndexMaxima out;
-  out.vertex = std::max({lanes[0], lanes[1], lanes[2]});
-  out.uv1 = std::max({lanes[3], lanes[4], lanes[5]});
-  out.later = std::max({lanes[6], lanes[7], lanes[8], lanes[9], lanes[10], lanes[11]});
-  return out;
-}
-#endif
-
-FaceIndexMaxima HighestFaceIndices(const POLFace* faces, size_t count) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return HighestFaceIndicesAvx2(faces, count);
-#endif
-  return HighestFaceIndicesPlain(faces, count);
-}
-
 }  // namespace
 
 bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
@@ -742,8 +679,9 @@ bool CPolyData::BuildFacesInTurn(const POLObject& object, int32_t objectKey, siz
 //   set's epoch, so that its corners skip the bone walk. Without it (one sub-material and too
 //   few bones in the object to reach the limit) no face starts a mesh, and the mesh has the
 //   bones of every vertex its faces use: those that asked for a key.
-// - An object's indices are checked at once by their highest values; only an object with a bad
-//   one checks its faces one by one (a face with a bad one is then taken again in turn).
+// - An object's indices are checked at once by the highest ones the reader kept; only an object
+//   with a bad one checks its faces one by one (a face with a bad one is then taken again in
+//   turn).
 // - One sub-material's face list is sized once and filled through a pointer.
 // - Coordinates are raised once per object; a face whose second and third sets are all at the
 //   first coordinate (every face of a model without those sets) takes them from one value.
@@ -805,12 +743,13 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     pendingCount = 0;
   };
 
-  // The object's highest indices, to know whether any face can fail and whether every face
-  // has its second and third sets at the first coordinate.
+  // The reader has checked every face's positions and kept the highest coordinate indices, to
+  // know whether any face can fail and whether every face has its second and third sets at the
+  // first coordinate.
   const size_t faceCount = object.faces.size();
-  const FaceIndexMaxima highest = HighestFaceIndices(object.faces.data(), faceCount);
-  const bool inRange = faceCount == 0 || (highest.vertex < vertexLimit && highest.uv1 < uvLimit &&
-                                          highest.later < uvLimit);
+  const bool inRange = faceCount == 0 || (vertexCount <= INT32_MAX &&
+                                          object.highestUV1Index < uvLimit &&
+                                          object.highestLaterUVIndex < uvLimit);
 
   SubMeshes* current = nullptr;
   int32_t currentSub = 0;
@@ -959,7 +898,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         build(in, std::false_type{});
       }
     }
-  } else if (highest.later == 0) {
+  } else if (object.highestLaterUVIndex == 0) {
     for (const POLFace& in : object.faces) build(in, std::true_type{});
   } else {
     for (const POLFace& in : object.faces) {
