@@ -159,7 +159,7 @@ class CCombineSurface {
   // Bit k: a free square of side 2^k is queued. Other atlases: all bits until compacted (none
   // after, when nothing fits any more), so that a list asks them every time until then.
   uint32_t sidesFree_ = 0;
-  uint32_t queued_ = 0;  // the order of the next quarters queued
+  uint32_t queued_ = 0;     // the order of the next quarters queued
   // The last column and row of every placed rectangle or'ed together (packed as by Corner): the
   // power of two above the furthest one is the power of two above their largest value, so that
   // this is all Compact needs. A square of side 2^k in a square atlas lies at multiples of 2^k,
