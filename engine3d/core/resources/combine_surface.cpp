@@ -15,8 +15,7 @@ namespace teskengine {
 CCombineSurface::CCombineSurface(int32_t width, int32_t height)
     : width_(width),
       height_(height),
-      bySide_(width == height && width > 0 && std::has_single_bit(uint32_t(width))),
-      sidesFree_(bySide_ ? 0 : ~0u) {
+      bySide_(width == height && width > 0 && std::has_single_bit(uint32_t(width))) {
   if (width > 0 && height > 0) AddFree(common::CRect(0, 0, width, height));
 }
 
@@ -116,7 +115,7 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
 
 // Placing is the inner step of every mesh merge: kept in one piece where the list calls it.
 [[gnu::always_inline]] inline bool CCombineSurface::Place(ISurface* surface, Traits traits,
-                                                          int need) {
+                                                          int need, uint32_t& freeSides) {
   if (traits.kind != kind_) return false;
   if (!bySide_) return PlaceInFree(surface, traits.width, traits.height);
   // A full square atlas answers before the lookup below: a list tries every atlas in turn.
@@ -143,6 +142,7 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   const uint32_t kept = ((quarter + 1) >> 2) - 1u;
   const uint32_t sides = sidesFree_ - needBit + (fitting & (0u - fitting) & kept);
   sidesFree_ = sides;
+  freeSides = sides;
   // Most surfaces halve once or not at all: the side below the one taken is queued without a
   // branch (into the spare queue when nothing was halved), the rare further halvings after it.
   uint32_t order = queued_;
@@ -182,7 +182,8 @@ bool CCombineSurface::Register(ISurface* surface) {
   // The first surface placed gives the atlas its flags (taken back should it not be placed).
   const bool first = kind_ == kNoKind;
   if (first) kind_ = traits.kind;
-  if (!Place(surface, traits, SideLog2(w, h))) {
+  uint32_t freeSides = 0;
+  if (!Place(surface, traits, SideLog2(w, h), freeSides)) {
     if (first) kind_ = kNoKind;
     return false;
   }
@@ -309,38 +310,45 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   const uint32_t fitting = 0u - (1u << need);
   // A square atlas without a free square of some side never gets one again (halving only adds
   // smaller ones): the leading atlases known to be so for this side are passed over at once.
-  const size_t count = atlases_.size();
-  const std::unique_ptr<CCombineSurface>* const atlases = atlases_.data();
+  const size_t count = freeSides_.size();
   size_t i = passed_[size_t(need)];
-  if (i < count && (atlases[i]->sidesFree_ & fitting) == 0) [[unlikely]] {
+  if (i < count && (freeSides_[i] & fitting) == 0) [[unlikely]] {
     do ++i;
-    while (i < count && (atlases[i]->sidesFree_ & fitting) == 0);
+    while (i < count && (freeSides_[i] & fitting) == 0);
     passed_[size_t(need)] = i;
   }
   while (i < count) {
-    if (atlases[i]->Place(surface, traits, need)) {
+    CCombineSurface& atlas = *atlases_[i];
+    if (atlas.Place(surface, traits, need, freeSides_[i])) {
       static_cast<void>(held.Detach());  // the record's now
       return true;
     }
     do ++i;
-    while (i < count && (atlases[i]->sidesFree_ & fitting) == 0);
+    while (i < count && (freeSides_[i] & fitting) == 0);
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
   atlas->kind_ = traits.kind;  // its first surface's (the atlas goes if that is not placed)
-  if (!atlas->Place(surface, traits, need)) return false;
+  uint32_t freeSides = ~0u;
+  if (!atlas->Place(surface, traits, need, freeSides)) return false;
   static_cast<void>(held.Detach());
   if (atlases_.empty()) {
-    // Room for the atlases of a large merge, so that the list seldom moves.
+    // Room for the atlases of a large merge, so that the two lists seldom move.
     atlases_.reserve(kFirstAtlasRoom);
+    freeSides_.reserve(kFirstAtlasRoom);
   }
+  freeSides_.push_back(freeSides);
   atlases_.push_back(std::move(atlas));
   return true;
 }
 
 void CCombineSurfaceList::Finish() {
   std::erase_if(atlases_, [](const auto& atlas) { return atlas->GetSurfaces().size() < 2; });
+  freeSides_.clear();
   passed_.fill(0);
-  for (const auto& atlas : atlases_) atlas->Compact();
+  for (const auto& atlas : atlases_) {
+    atlas->Compact();
+    freeSides_.push_back(atlas->GetFreeSideMask());
+  }
 }
 
 bool CCombineSurfaceList::GetUVTransform(ISurface* surface, float& uScale, float& uOffset,

@@ -102,8 +102,9 @@ class CCombineSurface {
   // the atlas as made (one compacted since has no room left) and holds a reference for the
   // record (kept by it on true, still the caller's on false), and has given an atlas without
   // flags yet those of the surface; `need` is the log2 of its larger side rounded up to a power
-  // of two.
-  bool Place(ISurface* surface, Traits traits, int need);
+  // of two. On true `freeSides` is set to GetFreeSideMask() (left
+  // alone for atlases that walk their free list, whose mask never changes).
+  bool Place(ISurface* surface, Traits traits, int need, uint32_t& freeSides);
   // The same for atlases that walk their free list.
   bool PlaceInFree(ISurface* surface, int32_t width, int32_t height);
 
@@ -156,9 +157,7 @@ class CCombineSurface {
   uint32_t kind_ = kNoKind;
   // Square atlas of a power-of-two side: free squares by the log2 of their side.
   bool bySide_ = false;
-  // Bit k: a free square of side 2^k is queued. Other atlases: all bits until compacted (none
-  // after, when nothing fits any more), so that a list asks them every time until then.
-  uint32_t sidesFree_ = 0;
+  uint32_t sidesFree_ = 0;  // bit k: a free square of side 2^k is queued
   uint32_t queued_ = 0;     // the order of the next quarters queued
   // The last column and row of every placed rectangle or'ed together (packed as by Corner): the
   // power of two above the furthest one is the power of two above their largest value, so that
@@ -213,9 +212,10 @@ class CCombineSurfaceList {
   int32_t width_;
   int32_t height_;
   int32_t halfWidth_, halfHeight_;  // the most a surface may cover
-  // An atlas whose free-side mask has no square the surface fits is passed over without being
-  // asked.
   std::vector<std::unique_ptr<CCombineSurface>> atlases_;
+  // Each atlas's free-side mask, kept beside the list: an atlas that has no free square the
+  // surface fits is passed over without being asked.
+  std::vector<uint32_t> freeSides_;
   // passed_[k]: the number of leading atlases known to have no free square of side 2^k or more.
   std::array<size_t, 32> passed_{};
 };
