@@ -178,11 +178,9 @@ class CCombineSurface {
   uint32_t* slotIndices_ = nullptr;
   size_t slotMask_ = 0;      // the table's size - 1
   uint32_t slotShift_ = 63;  // 64 - log2 of the table's size
-  // By side, and one spare that placing may write without effect. A queue is only read while
-  // its side's bit is set in `sidesFree_`, and is written when the bit is set: a new atlas need
-  // not clear them.
+  // By side, and one spare that placing may write without effect.
   static constexpr size_t kSpareSide = 32;
-  std::array<SideQueue, kSpareSide + 1> sides_;
+  std::array<SideQueue, kSpareSide + 1> sides_{};
   std::vector<common::CRect> free_;
 };
 
