@@ -124,8 +124,12 @@ class CCombineSurface {
   static uint64_t Corner(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) | uint64_t(y) << 32; }
   // The index in the records of the surface, or -1.
   int32_t FindPlaced(const ISurface* surface) const;
+  // Fibonacci hashing spreads keys that step by one evenly over the table. Surfaces made one
+  // after another lie a few allocation granules apart, and the granule's bits are always zero:
+  // they are dropped first, or the step is sixteen times as large and may land every third key
+  // near the same slot (48-byte objects do), which makes long runs to probe past.
   size_t PointerSlot(const ISurface* surface) const {
-    return size_t(uint64_t(reinterpret_cast<uintptr_t>(surface)) * 0x9E3779B97F4A7C15ull >>
+    return size_t((uint64_t(reinterpret_cast<uintptr_t>(surface)) >> 4) * 0x9E3779B97F4A7C15ull >>
                   slotShift_);
   }
   // The slot that holds the surface, or else the free slot where it is to be entered; the

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine3d/core/error_log.h"
 #include "foundation/host_interfaces.h"
@@ -376,9 +378,37 @@ TEST_F(ResourceManager, ThreadedLoadsOfOneNameShareOneObject) {
 
 namespace {
 
-// Holders taking and dropping a cached resource on one thread while the frame's idle release runs
+// The owner hears of each release that leaves one reference, with the name, and of no other;
+// a resource without an owner tells nobody.
+TEST(CachedResource, OwnerHearsOfEachFallToOne) {
+  struct Recorder : teskengine::IResourceCacheOwner {
+    void OnLastReference(const std::string& name) override { heard.push_back(name); }
+    std::vector<std::string> heard;
+  } owner;
+  g_liveResources = 0;
+  auto* resource = new FakeResource("chara\\hero", &owner, "");
+  resource->AddRef();
+  resource->AddRef();
+  EXPECT_EQ(resource->Release(), 2);
+  EXPECT_TRUE(owner.heard.empty());
+  EXPECT_EQ(resource->Release(), 1);
+  EXPECT_EQ(owner.heard, std::vector<std::string>{"chara\\hero"});
+  resource->AddRef();
+  EXPECT_EQ(resource->Release(), 1);
+  EXPECT_EQ(owner.heard.size(), 2u);
+  resource->SetOwnerCache(nullptr);
+  resource->AddRef();
+  EXPECT_EQ(resource->Release(), 1);
+  EXPECT_EQ(resource->Release(), 0);
+  EXPECT_EQ(owner.heard.size(), 2u);
+  EXPECT_EQ(g_liveResources, 0);
+}
+
+// Holders taking and dropping a cached resource on two threads while the frame's idle release runs
 // on another: the last outside release tells the cache outside the resource's own bookkeeping, so
-// the two never wait on each other, and the resource is destroyed exactly once.
+// the two never wait on each other, and the resource is destroyed exactly once. The holders race
+// each other for the release that leaves one reference (which alone reads the name before the
+// count drops, and must not read it after).
 TEST(ResourceCache, ThreadedReleaseAgainstIdleDrop) {
   g_liveResources = 0;
   {
@@ -387,13 +417,15 @@ TEST(ResourceCache, ThreadedReleaseAgainstIdleDrop) {
       auto* resource = new FakeResource("a", &cache, "");
       ASSERT_TRUE(cache.Insert("a", resource));
       resource->Release();  // only the cache holds it now
-      std::thread holders([&] {
+      const auto hold = [&] {
         for (int i = 0; i < 200; ++i) {
           if (CCachedResource* r = cache.Find("a")) r->Release();
         }
-      });
+      };
+      std::thread holders(hold), others(hold);
       for (int i = 0; i < 200; ++i) cache.ReleaseIdle();
       holders.join();
+      others.join();
       cache.OnLastReference("a");
       cache.ReleaseIdle();
       EXPECT_EQ(cache.GetCount(), 0u);
