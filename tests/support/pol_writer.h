@@ -169,6 +169,9 @@ class PolBytes : public LeBytesOf<PolBytes> {
 
 inline std::vector<uint8_t> WritePol(const PolDesc& d) {
   PolBytes out(d.version);
+  // Room for a small model's bytes up front. Without it GCC 12 takes the first growth of the
+  // empty list, inlined into an optimised build, for a write past its end and warns.
+  out.bytes.reserve(4096);
   out.Text("POL").I32(d.version).U32(uint32_t(d.materials.size()));
   for (const PolMaterialDesc& m : d.materials) out.Material(m);
   uint32_t slots = 0;

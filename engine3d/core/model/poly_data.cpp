@@ -428,60 +428,6 @@ inline const float* FaceNormal(const POLFace& in, int k) {
                                         offsetof(POLFace, normal) + size_t(k) * 3 * sizeof(float));
 }
 
-// Checks the twelve position and coordinate indices of a face together.
-class FaceIndexCheck {
- public:
-  FaceIndexCheck(uint32_t vertexLimit, uint32_t uvLimit) {
-#if defined(__SSE2__)
-    bias_ = _mm_set1_epi32(INT32_MIN);
-    first_ = _mm_xor_si128(_mm_setr_epi32(int32_t(vertexLimit), int32_t(vertexLimit),
-                                          int32_t(vertexLimit), int32_t(uvLimit)),
-                           bias_);
-    rest_ = _mm_xor_si128(_mm_set1_epi32(int32_t(uvLimit)), bias_);
-    lowTwo_ = _mm_setr_epi32(-1, -1, 0, 0);
-#else
-    vertexLimit_ = vertexLimit;
-    uvLimit_ = uvLimit;
-#endif
-  }
-  // False when an index is out of range (a negative one is); `firstSetOnly` when the second and
-  // third sets' indices are all 0.
-  bool Check(const POLFace& in, bool& firstSetOnly) const {
-    const unsigned char* at =
-        reinterpret_cast<const unsigned char*>(&in) + offsetof(POLFace, vertexIndex);
-#if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
-    const __m128i inside =
-        _mm_and_si128(_mm_cmpgt_epi32(first_, _mm_xor_si128(a, bias_)),
-                      _mm_and_si128(_mm_cmpgt_epi32(rest_, _mm_xor_si128(b, bias_)),
-                                    _mm_cmpgt_epi32(rest_, _mm_xor_si128(c, bias_))));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i later =
-        _mm_and_si128(_mm_cmpeq_epi32(c, zero), _mm_or_si128(_mm_cmpeq_epi32(b, zero), lowTwo_));
-    firstSetOnly = _mm_movemask_epi8(later) == 0xFFFF;
-    return _mm_movemask_epi8(inside) == 0xFFFF;
-#else
-    uint32_t index[12];
-    std::memcpy(index, at, sizeof index);
-    bool inside = true;
-    for (int i = 0; i < 12; ++i) inside &= index[i] < (i < 3 ? vertexLimit_ : uvLimit_);
-    uint32_t later = 0;
-    for (int i = 6; i < 12; ++i) later |= index[i];
-    firstSetOnly = later == 0;
-    return inside;
-#endif
-  }
-
- private:
-#if defined(__SSE2__)
-  __m128i bias_, first_, rest_, lowTwo_;  // limits moved by 2^31 for the signed compare
-#else
-  uint32_t vertexLimit_, uvLimit_;
-#endif
-};
-
 // Whether a face's second and third sets' indices are all 0 (the face's sets then all sit at the
 // first coordinate).
 inline bool FirstSetOnly(const POLFace& in) {
@@ -500,6 +446,53 @@ inline bool FirstSetOnly(const POLFace& in) {
   return any == 0;
 #endif
 }
+
+// Checks the twelve position and coordinate indices of a face together.
+class FaceIndexCheck {
+ public:
+  FaceIndexCheck(uint32_t vertexLimit, uint32_t uvLimit) {
+#if defined(__SSE2__)
+    bias_ = _mm_set1_epi32(INT32_MIN);
+    first_ = _mm_xor_si128(_mm_setr_epi32(int32_t(vertexLimit), int32_t(vertexLimit),
+                                          int32_t(vertexLimit), int32_t(uvLimit)),
+                           bias_);
+    rest_ = _mm_xor_si128(_mm_set1_epi32(int32_t(uvLimit)), bias_);
+#else
+    vertexLimit_ = vertexLimit;
+    uvLimit_ = uvLimit;
+#endif
+  }
+  // False when an index is out of range (a negative one is); `firstSetOnly` when the second and
+  // third sets' indices are all 0.
+  bool Check(const POLFace& in, bool& firstSetOnly) const {
+    firstSetOnly = FirstSetOnly(in);
+    const unsigned char* at =
+        reinterpret_cast<const unsigned char*>(&in) + offsetof(POLFace, vertexIndex);
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+    const __m128i inside =
+        _mm_and_si128(_mm_cmpgt_epi32(first_, _mm_xor_si128(a, bias_)),
+                      _mm_and_si128(_mm_cmpgt_epi32(rest_, _mm_xor_si128(b, bias_)),
+                                    _mm_cmpgt_epi32(rest_, _mm_xor_si128(c, bias_))));
+    return _mm_movemask_epi8(inside) == 0xFFFF;
+#else
+    uint32_t index[12];
+    std::memcpy(index, at, sizeof index);
+    bool inside = true;
+    for (int i = 0; i < 12; ++i) inside &= index[i] < (i < 3 ? vertexLimit_ : uvLimit_);
+    return inside;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i bias_, first_, rest_;  // limits moved by 2^31 for the signed compare
+#else
+  uint32_t vertexLimit_, uvLimit_;
+#endif
+};
 
 }  // namespace
 

@@ -33,48 +33,40 @@ bool CShader::ResetRenderState() {
   return true;
 }
 
-bool CShader::BindStage(int32_t stage, ITexture* texture, bool address, int32_t wantedFilter,
-                        int32_t& filter) {
-  // The filter level is worked out for the first texture (-1 until then).
-  if (filter < 0) {
-    filter = FallBackFilterLevel(wantedFilter, graph_->IsAnisotropicFilterSupported(),
-                                 graph_->GetMaxAnisotropy());
+bool CShader::BindStages(const StageTexture (&stages)[5], int32_t wantedFilter) {
+  // The filter level is worked out for the first texture.
+  int32_t filter = -1;
+  for (int32_t stage = 0; stage < 5; ++stage) {
+    if (stages[stage].texture == nullptr) continue;
+    if (filter < 0) {
+      filter = FallBackFilterLevel(wantedFilter, graph_->IsAnisotropicFilterSupported(),
+                                   graph_->GetMaxAnisotropy());
+    }
+    if (!stages[stage].texture->Bind(stage, filter, 0, stages[stage].address)) return false;
   }
-  return texture->Bind(stage, filter, 0, address);
+  return true;
 }
 
 bool CShader::BindTextures(const IDrawParam& draw, const IRenderParam& render) {
-  const struct {
-    ITexture* texture;
-    bool address;
-  } stages[5] = {
+  const StageTexture stages[5] = {
       {draw.GetTexture(), draw.GetTextureAddressFlag()},
       {draw.GetLightMapTexture(), draw.GetLightMapAddressFlag()},
       {draw.GetBumpTexture(), draw.GetBumpAddressFlag()},
       {draw.GetOverlayTexture1(), draw.GetOverlay1AddressFlag()},
       {draw.GetOverlayTexture2(), draw.GetOverlay2AddressFlag()},
   };
-  int32_t f = -1;
-  for (int32_t stage = 0; stage < 5; ++stage) {
-    if (stages[stage].texture == nullptr) continue;
-    if (!BindStage(stage, stages[stage].texture, stages[stage].address, render.GetTextureFilter(),
-                   f)) {
-      return false;
-    }
-  }
-  return true;
+  return BindStages(stages, render.GetTextureFilter());
 }
 
 bool CShader::BindRecordTextures(const CDrawValues& d, int32_t wanted) {
-  int32_t f = -1;
-  return (d.texture == nullptr || BindStage(0, d.texture, d.textureAddress, wanted, f)) &&
-         (d.lightMapTexture == nullptr ||
-          BindStage(1, d.lightMapTexture, d.lightMapAddress, wanted, f)) &&
-         (d.bumpTexture == nullptr || BindStage(2, d.bumpTexture, d.bumpAddress, wanted, f)) &&
-         (d.overlayTexture1 == nullptr ||
-          BindStage(3, d.overlayTexture1, d.overlay1Address, wanted, f)) &&
-         (d.overlayTexture2 == nullptr ||
-          BindStage(4, d.overlayTexture2, d.overlay2Address, wanted, f));
+  const StageTexture stages[5] = {
+      {d.texture, d.textureAddress},
+      {d.lightMapTexture, d.lightMapAddress},
+      {d.bumpTexture, d.bumpAddress},
+      {d.overlayTexture1, d.overlay1Address},
+      {d.overlayTexture2, d.overlay2Address},
+  };
+  return BindStages(stages, wanted);
 }
 
 bool CShader::SameScene(const CRenderParam& r, const CRenderConfig& config) const {

@@ -50,8 +50,12 @@ class CShader {
   // The textures of one of our draw records, read in place; `filter` is the scene's texture
   // filter.
   bool BindRecordTextures(const CDrawValues& draw, int32_t filter);
-  bool BindStage(int32_t stage, ITexture* texture, bool address, int32_t wantedFilter,
-                 int32_t& filter);
+  // One texture of a draw and its address flag, by stage as BindTextures orders them.
+  struct StageTexture {
+    ITexture* texture;
+    bool address;
+  };
+  bool BindStages(const StageTexture (&stages)[5], int32_t wantedFilter);
 
   IGraphEngine* graph_;
   bool level3Capable_ = false;
