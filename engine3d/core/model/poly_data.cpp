@@ -99,14 +99,14 @@ struct CNormalKeyList::Index {
   static bool Direct(const PolyNormalKey& k) {
     return k.positionIndex >= 0 && k.positionIndex < kDirectPositions;
   }
-  void Place(const std::vector<PolyNormalKey>& keys, int32_t index) {
+  void Place(const PolyNormalKeyList& keys, int32_t index) {
     const size_t mask = slots.size() - 1;
     size_t at = size_t(polynormal::HashKey(keys[size_t(index)])) & mask;
     while (slots[at] != -1) at = (at + 1) & mask;
     slots[at] = index;
   }
   // Room for one more key in the table.
-  void Reserve(const std::vector<PolyNormalKey>& keys) {
+  void Reserve(const PolyNormalKeyList& keys) {
     if ((used + 1) * 2 <= slots.size()) return;
     slots.assign(std::max<size_t>(64, slots.size() * 2), -1);
     for (size_t i = 0; i < next.size(); ++i) {
@@ -118,7 +118,7 @@ struct CNormalKeyList::Index {
     chains.resize(std::min(std::max(p + 1, chains.size() * 2), size_t(kDirectPositions)));
   }
   // Key i, the newest of the list, which no search found, is indexed.
-  void Add(const std::vector<PolyNormalKey>& keys, int32_t i) {
+  void Add(const PolyNormalKeyList& keys, int32_t i) {
     const PolyNormalKey& key = keys[size_t(i)];
     if (polynormal::HasNaN(key)) {
       next.push_back(kHashed);
@@ -147,7 +147,7 @@ struct CNormalKeyList::Index {
   }
   // A chain's key equal to `key`, else -1; `full` when the position's further keys are in the
   // table.
-  int32_t FindInChain(const std::vector<PolyNormalKey>& keys, const PolyNormalKey& key,
+  int32_t FindInChain(const PolyNormalKeyList& keys, const PolyNormalKey& key,
                       bool& full) const {
     full = true;
     const size_t p = size_t(key.positionIndex);
@@ -162,7 +162,7 @@ struct CNormalKeyList::Index {
     full = chain.count >= kChainLength;
     return -1;
   }
-  int32_t FindInTable(const std::vector<PolyNormalKey>& keys, const PolyNormalKey& key) const {
+  int32_t FindInTable(const PolyNormalKeyList& keys, const PolyNormalKey& key) const {
     if (slots.empty()) return -1;
     const size_t mask = slots.size() - 1;
     for (size_t at = size_t(polynormal::HashKey(key)) & mask; slots[at] != -1;
@@ -172,13 +172,13 @@ struct CNormalKeyList::Index {
     return -1;
   }
   // Indexes the keys appended since the index last saw the list (anew when it shrank).
-  [[gnu::noinline]] void Catch(const std::vector<PolyNormalKey>& keys) {
+  [[gnu::noinline]] void Catch(const PolyNormalKeyList& keys) {
     if (next.size() > keys.size()) Clear();
     next.reserve(keys.capacity());
     while (next.size() < keys.size()) Add(keys, int32_t(next.size()));
   }
   // Appends a key no search found and indexes it; its index.
-  [[gnu::noinline]] int32_t Append(std::vector<PolyNormalKey>& keys, const PolyNormalKey& key) {
+  [[gnu::noinline]] int32_t Append(PolyNormalKeyList& keys, const PolyNormalKey& key) {
     keys.push_back(key);
     Add(keys, int32_t(keys.size() - 1));
     return int32_t(keys.size() - 1);
@@ -507,6 +507,7 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   positions.resize(base + vertexCount);
   VertexCorner* const corners = vertexCorners_.Take(vertexCount);  // each set below
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  const VertexCorner unseen{{nan, nan, nan}, -1};
   // The object's highest bone from 64 on (a negative one as unsigned; 0 when all are below),
   // to know whether a mesh of it can reach the limit, and its bones as bits, those below 64 in a
   // word of their own until the end (those past the tables wrap; such an object counts its bones
@@ -514,21 +515,26 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
   uint32_t highestBone = 0;
   uint64_t lowBones = 0;
   uint64_t objectBones[CPOLData::kMaxBones / 64] = {};
+  // Plain pointers, so that the records' stores do not make the loop load the lists' places
+  // anew; every member of a position is written (the list grows unset).
+  const POLVertex* const vertices = object.vertices.data();
+  PolyPosition* const out = positions.data() + base;
   for (size_t v = 0; v < vertexCount; ++v) {
-    const POLVertex& in = object.vertices[v];
-    PolyPosition& p = positions[base + v];
+    const POLVertex& in = vertices[v];
+    PolyPosition& p = out[v];
     p.x = in.x;
     p.y = in.y;
     p.z = in.z;
     const size_t count = std::min<size_t>(in.weights.size(), 4);
     const POLWeight* w = in.weights.begin();
     p.boneCount = int32_t(count);
-    // Gathered first, so that the bones are one whole store of values at hand.
+    // Gathered first, so that the bones and weights are whole stores of values at hand.
     int32_t bones[4] = {-1, -1, -1, -1};
+    float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (size_t b = 0; b < count; ++b) {
       const uint32_t bone = uint32_t(w[b].boneIndex);
       bones[b] = int32_t(bone);
-      p.weights[b] = w[b].weight;
+      weights[b] = w[b].weight;
       if (__builtin_expect(bone < 64, 1)) {
         lowBones |= uint64_t(1) << bone;
       } else {
@@ -536,10 +542,9 @@ bool CPolyData::BuildObject(const CPOLData& pol, size_t objectIndex) {
         objectBones[bone / 64 % std::size(objectBones)] |= uint64_t(1) << (bone % 64);
       }
     }
-    VertexCorner& corner = corners[v];
-    corner.normal[0] = corner.normal[1] = corner.normal[2] = nan;
-    corner.normalKey = -1;
     std::memcpy(p.bones, bones, sizeof bones);
+    std::memcpy(p.weights, weights, sizeof weights);
+    corners[v] = unseen;
   }
   objectBones[0] |= lowBones;
   // A mesh of a plain object has every bone of the vertices its faces use when that cannot pass
@@ -720,21 +725,22 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   const PolyPosition* const objectPositions = positions.data() + base;
   CNormalKeyList& keys = normalKeys;
   const int32_t firstPosition = int32_t(base);
-  // A vertex's first key (at most one per vertex) waits here, and joins the list when the
-  // batch is full, before any search and at the end.
-  static constexpr size_t kBatch = 128;
-  PolyNormalKey pending[kBatch];
-  size_t pendingCount = 0;
+  // A vertex's first key (at most one per vertex) is written in place past the keys so far: the
+  // list is held long enough (grown unset) for the first keys of every vertex still without one,
+  // and cut back to the keys made before any search and at the end.
+  PolyNormalKeyList& list = keys.keys;
   size_t keyedVertices = 0;  // vertices with a first key
-  // Room for them all at once (growing as the list would, so that many objects stay linear).
-  if (const size_t need = keys.keys.size() + vertexCount; keys.keys.capacity() < need) {
-    keys.keys.reserve(std::max(need, keys.keys.capacity() * 2));
-  }
-  int32_t nextKey = int32_t(keys.keys.size());
-  auto flush = [&]() {
-    keys.keys.insert(keys.keys.end(), pending, pending + pendingCount);
-    pendingCount = 0;
+  int32_t nextKey = int32_t(list.size());
+  PolyNormalKey* keyAt = nullptr;
+  auto open = [&]() {
+    const size_t need = size_t(nextKey) + (vertexCount - keyedVertices);
+    // Growing as the list would, so that many objects stay linear.
+    if (list.capacity() < need) list.reserve(std::max(need, list.capacity() * 2));
+    list.resize(need);
+    keyAt = list.data();
   };
+  auto settle = [&]() { list.resize(size_t(nextKey)); };
+  open();
 
   // The reader has checked every face's positions and kept the highest coordinate indices, to
   // know whether any face can fail and whether every face has its second and third sets at the
@@ -793,9 +799,8 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       if (SameNormal(n, seen.normal) && (kOneSub || subs[size_t(vertex)] == sub)) {
         out.normalIndex = seen.normalKey;
       } else if (seen.normalKey == -1) {
-        if (__builtin_expect(pendingCount == kBatch, 0)) flush();
         ++keyedVertices;
-        PolyNormalKey& key = pending[pendingCount++];
+        PolyNormalKey& key = keyAt[nextKey];
         key.nx = n[0];
         key.ny = n[1];
         key.nz = n[2];
@@ -807,10 +812,11 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         if (!kOneSub) subs[size_t(vertex)] = sub;
         out.normalIndex = nextKey++;
       } else {
-        flush();
+        settle();
         out.normalIndex = SearchNormalKey(keys, n, position, objectKey, sub, seen.normal,
                                           seen.normalKey, kOneSub ? nullptr : subs + vertex);
-        nextKey = int32_t(keys.keys.size());
+        nextKey = int32_t(list.size());
+        open();
       }
       if constexpr (kCountBones) {
         if (epochAt[size_t(vertex)] != subMeshes.epoch) {
@@ -856,11 +862,12 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         if (SameNormal(negated, seen.normal) && (kOneSub || backSubs[size_t(vertex)] == sub)) {
           backKeys[c] = seen.normalKey;
         } else {
-          flush();
+          settle();
           backKeys[c] =
               SearchNormalKey(keys, negated, face.corners[c].positionIndex, objectKey, sub,
                               seen.normal, seen.normalKey, kOneSub ? nullptr : backSubs + vertex);
-          nextKey = int32_t(keys.keys.size());
+          nextKey = int32_t(list.size());
+          open();
         }
       }
       CPolyFace& back = place[1];
@@ -881,7 +888,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
     for (const POLFace& in : object.faces) {
       bool firstSetOnly = false;
       if (!indexCheck.Check(in, firstSetOnly)) {
-        flush();
+        settle();
         if (kOneSub) current->faces.resize(size_t(next - firstFace));
         return FailFace(object, in, vertexLimit, uvLimit);
       }
@@ -902,7 +909,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
       }
     }
   }
-  flush();
+  settle();
   if constexpr (!kCountBones) {
     // Bones of such an object lie within the tables. When every vertex has a corner, the mesh
     // has the bones of them all; else those of the vertices with a corner.

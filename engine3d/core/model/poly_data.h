@@ -35,11 +35,22 @@ struct PolyBone {
 };
 
 struct PolyNormalKey {
-  float nx = 0.0f, ny = 0.0f, nz = 0.0f;
-  int32_t positionIndex = 0;
-  int32_t objectIndex = 0;
-  int32_t subMaterialIndex = 0;
+  PolyNormalKey() : PolyNormalKey(0.0f, 0.0f, 0.0f, 0, 0, 0) {}
+  PolyNormalKey(float nx, float ny, float nz, int32_t positionIndex, int32_t objectIndex,
+                int32_t subMaterialIndex)
+      : nx(nx),
+        ny(ny),
+        nz(nz),
+        positionIndex(positionIndex),
+        objectIndex(objectIndex),
+        subMaterialIndex(subMaterialIndex) {}
+  explicit PolyNormalKey(UnsetRecord) {}
+  float nx, ny, nz;
+  int32_t positionIndex;
+  int32_t objectIndex;
+  int32_t subMaterialIndex;
 };
+using PolyNormalKeyList = std::vector<PolyNormalKey, UnsetWhenGrown<PolyNormalKey>>;
 
 struct PolyTangent {
   float x = 0.0f, y = 0.0f, z = 0.0f;
@@ -61,7 +72,7 @@ class CNormalKeyList {
   // The same by a walk over every key so far (quadratic over a model; the reference).
   int32_t FindLinear(const PolyNormalKey& key);
   void Clear();
-  std::vector<PolyNormalKey> keys;
+  PolyNormalKeyList keys;
 
  private:
   struct Index;
@@ -138,7 +149,7 @@ class CPolyData : public CCachedResource, public IPolyBoneList {
   CPolyMaterialList materialList;
   std::vector<PolyBone> bones;
   std::vector<std::unique_ptr<CPolyMesh>> meshes;
-  std::vector<PolyPosition> positions;
+  PolyPositionList positions;
   CNormalKeyList normalKeys;
   std::string path;
   int32_t faceCount = 0;

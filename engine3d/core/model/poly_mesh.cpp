@@ -41,7 +41,7 @@ void CPolyMesh::SetName(const std::string& meshName) {
   env = NameHas(name, "(env)");
 }
 
-bool CPolyMesh::Close(const std::vector<PolyPosition>& positions) {
+bool CPolyMesh::Close(const PolyPositionList& positions) {
   usedBones.clear();
   // Bone indices of a model lie below 1024: marked in a table, gathered in order; any other
   // value is sorted in afterwards.

@@ -9,17 +9,25 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/large_memory.h"
+
 namespace teskengine {
 
 class CPRPData;
 class CPolyMaterialList;
 
-// A skinned position of the model: at most four bones with their weights.
+// The mark of a record made unset, to be written member by member (see UnsetWhenGrown).
+struct UnsetRecord {};
+
+// A skinned position of the model: at most four bones with their weights (the unused ones -1
+// and 0).
 struct PolyPosition {
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  int32_t boneCount = 0;
-  int32_t bones[4] = {-1, -1, -1, -1};
-  float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  PolyPosition() : x(0.0f), y(0.0f), z(0.0f), boneCount(0), bones{-1, -1, -1, -1}, weights{} {}
+  explicit PolyPosition(UnsetRecord) {}
+  float x, y, z;
+  int32_t boneCount;
+  int32_t bones[4];
+  float weights[4];
 };
 
 // One corner of a face. Its bones are those of its position (PolyPosition::bones), which every
@@ -29,7 +37,7 @@ class CPolyVertex final {
   // Made member by member: faces are made in long lists and then filled in, and clearing each
   // record whole before its members are set costs more than filling it. The build makes its
   // corners unset and writes every member once.
-  struct Unset {};
+  using Unset = UnsetRecord;
   explicit CPolyVertex(Unset) {}
   CPolyVertex() {
     positionIndex = -1;
@@ -57,9 +65,10 @@ class CPolyFace final {
 };
 
 // Makes the records a list grows by without a value (resize) unset, so that a list of faces can
-// be sized whole and then filled in place; everything else as std::allocator.
+// be sized whole and then filled in place. A model's face lists are long and drawn from many
+// times: large ones lie in huge pages (foundation/large_memory.h).
 template <class T>
-struct UnsetWhenGrown : std::allocator<T> {
+struct UnsetWhenGrown : memory::LargeListAllocator<T> {
   template <class U>
   struct rebind {
     using other = UnsetWhenGrown<U>;
@@ -69,7 +78,7 @@ struct UnsetWhenGrown : std::allocator<T> {
   UnsetWhenGrown(const UnsetWhenGrown<U>&) noexcept {}
   template <class U>
   void construct(U* at) {
-    ::new (static_cast<void*>(at)) U(CPolyVertex::Unset{});
+    ::new (static_cast<void*>(at)) U(UnsetRecord{});
   }
   template <class U, class First, class... Rest>
   void construct(U* at, First&& first, Rest&&... rest) {
@@ -78,6 +87,7 @@ struct UnsetWhenGrown : std::allocator<T> {
 };
 
 using CPolyFaceList = std::vector<CPolyFace, UnsetWhenGrown<CPolyFace>>;
+using PolyPositionList = std::vector<PolyPosition, UnsetWhenGrown<PolyPosition>>;
 
 class CPolyMesh {
  public:
@@ -95,7 +105,7 @@ class CPolyMesh {
   void SetName(const std::string& meshName);
   // usedBones = the distinct bones of the positions the corners use, ascending; false when a
   // corner's position is not one of them.
-  bool Close(const std::vector<PolyPosition>& positions);
+  bool Close(const PolyPositionList& positions);
   // Some corner's first-set u or v lies outside the open interval (0, 1).
   bool HasUVWrap() const;
   bool IsAtlasCombinable(const CPolyMaterialList& materials) const;
