@@ -3,11 +3,9 @@
 
 #include <mutex>
 
+#include "foundation/memory_poison.h"
 #include "platform/large_pages.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace memory {
 namespace {
@@ -34,28 +32,10 @@ size_t MappedBytes(size_t bytes) {
   return (bytes + kLargeStep - 1) / kLargeStep * kLargeStep;
 }
 
-void Poison(void* block, size_t bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_POISON_MEMORY_REGION(block, bytes);
-#else
-  static_cast<void>(block);
-  static_cast<void>(bytes);
-#endif
-}
-
-void Unpoison(void* block, size_t bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#else
-  static_cast<void>(block);
-  static_cast<void>(bytes);
-#endif
-}
-
 // The list's own bytes usable, its block's slack not.
 void* Hand(void* block, size_t bytes, size_t mapped) {
-  Unpoison(block, bytes);
-  Poison(static_cast<char*>(block) + bytes, mapped - bytes);
+  UnpoisonUsed(block, bytes);
+  PoisonUnused(static_cast<char*>(block) + bytes, mapped - bytes);
   return block;
 }
 
@@ -91,7 +71,7 @@ void FreeLarge(void* block, size_t bytes) noexcept {
   if (mapped > kKeptLargeBytes) {
     gone[goneCount++] = {block, mapped};
   } else {
-    Poison(block, mapped);
+    PoisonUnused(block, mapped);
     std::lock_guard<std::mutex> hold(waiting.lock);
     while (waiting.count > 0 &&
            (waiting.count == kKeptLargeBlocks || waiting.bytes + mapped > kKeptLargeBytes)) {
@@ -105,7 +85,7 @@ void FreeLarge(void* block, size_t bytes) noexcept {
   }
   // Unmapped outside the lock.
   for (size_t i = 0; i < goneCount; ++i) {
-    Unpoison(gone[i].block, gone[i].bytes);
+    UnpoisonUsed(gone[i].block, gone[i].bytes);
     platform::UnmapLargeBlock(gone[i].block, gone[i].bytes);
   }
 }
@@ -121,7 +101,7 @@ void ReleaseKeptLarge() {
     waiting.bytes = 0;
   }
   for (size_t i = 0; i < goneCount; ++i) {
-    Unpoison(gone[i].block, gone[i].bytes);
+    UnpoisonUsed(gone[i].block, gone[i].bytes);
     platform::UnmapLargeBlock(gone[i].block, gone[i].bytes);
   }
 }

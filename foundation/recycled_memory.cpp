@@ -47,7 +47,7 @@ void ReleaseRecycledToList(void* block, size_t index) noexcept {
   lists.heads[index] = freed;
   lists.keptBytes += bytes;
   ++lists.keptBlocks;
-  PoisonRecycled(block, bytes);
+  PoisonUnused(block, bytes);
 }
 
 }  // namespace detail
@@ -64,7 +64,7 @@ void ReleaseRecycledKept() noexcept {
   detail::ThreadLists& lists = detail::t_recycledLists;
   for (size_t index = 0; index < detail::kRecycledClassCount; ++index) {
     while (detail::FreeBlock* block = lists.heads[index]) {
-      detail::UnpoisonRecycled(block, detail::ClassBytes(index));
+      UnpoisonUsed(block, detail::ClassBytes(index));
       lists.heads[index] = block->next;
       detail::FreeToHeap(block, detail::ClassBytes(index));
     }

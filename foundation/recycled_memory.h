@@ -13,9 +13,7 @@
 #include <cstddef>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "foundation/memory_poison.h"
 
 namespace memory {
 
@@ -66,25 +64,6 @@ extern thread_local constinit ThreadLists t_recycledLists;
 void* AllocateRecycledFromHeap(size_t size);
 void ReleaseRecycledToList(void* block, size_t index) noexcept;
 
-// Blocks waiting on a list are poisoned for the address sanitizer.
-inline void PoisonRecycled(void* block, size_t bytes) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_POISON_MEMORY_REGION(block, bytes);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
-inline void UnpoisonRecycled(void* block, size_t bytes) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-  ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#else
-  (void)block;
-  (void)bytes;
-#endif
-}
-
 // Sizes 1 .. kLargestRecycled; 0 counts as 1.
 inline size_t RecycledClassOf(size_t size) {
   return size == 0 ? 0 : (size - 1) / kRecycledGranule;
@@ -100,7 +79,7 @@ inline void* AllocateRecycled(size_t size) {
     detail::ThreadLists& lists = detail::t_recycledLists;
     if (detail::FreeBlock* block = lists.heads[index]) {
       const size_t bytes = (index + 1) * kRecycledGranule;
-      detail::UnpoisonRecycled(block, bytes);
+      UnpoisonUsed(block, bytes);
       lists.heads[index] = block->next;
       lists.keptBytes -= bytes;
       --lists.keptBlocks;
@@ -126,7 +105,7 @@ inline void ReleaseRecycled(void* block, size_t size) noexcept {
     lists.heads[index] = freed;
     lists.keptBytes += bytes;
     ++lists.keptBlocks;
-    detail::PoisonRecycled(block, bytes);
+    PoisonUnused(block, bytes);
     return;
   }
   detail::ReleaseRecycledToList(block, index);
