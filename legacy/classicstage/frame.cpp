@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -282,25 +281,6 @@ void ShowFormattedError(const char* format, ...) {
     default:
       break;
   }
-}
-
-// ---- Format constants -------------------------------------------------------------------------
-
-namespace {
-formatconst::FormatConstants g_formatConstants;
-}  // namespace
-
-const formatconst::FormatConstants& LibraryFormatConstants() {
-  return g_formatConstants;
-}
-
-bool SetLibraryFormatConstants(const void* constants, size_t size) {
-  if (constants == nullptr || size != sizeof(formatconst::FormatConstants)) return false;
-  formatconst::FormatConstants given;
-  std::memcpy(&given, constants, sizeof given);
-  if (!formatconst::IsByteMapInvertible(given.xxiByteMap)) return false;
-  g_formatConstants = given;
-  return true;
 }
 
 // ---- Stopwatch --------------------------------------------------------------------------------
