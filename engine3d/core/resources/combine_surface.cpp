@@ -120,7 +120,7 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   if (!bySide_) return PlaceInFree(surface, traits.width, traits.height);
   // A full square atlas answers before the lookup below: a list tries every atlas in turn.
   const uint32_t needBit = 1u << need;
-  const uint32_t fitting = sidesFree_ & (0u - needBit);
+  const uint32_t fitting = freeSides & (0u - needBit);
   if (fitting == 0) return false;
   if (count_ == room_) GrowRecords();
   const size_t slot = SlotFor(surface);
@@ -133,14 +133,14 @@ const CCombineSurface::CRegistedSurface* CCombineSurface::Find(ISurface* surface
   const int side = std::countr_zero(fitting);
   SideQueue& taken = sides_[size_t(side)];
   const uint32_t quarter = taken.next;  // 1 to 3
-  const uint64_t corner = taken.base + (kQuarterOffset[quarter] << side);
+  const uint64_t corner = taken.base + (QuarterOffset(quarter) << side);
   taken.next = quarter + 1;
   // The sides from the one needed up to the one taken are clear in the mask: taking needBit off
   // clears the side taken and sets those passed through; the side taken comes back unless its
   // last quarter went (quarter + 1 reaches 4 only then). Sizes come in no order a branch could
   // learn: this is arithmetic.
   const uint32_t kept = ((quarter + 1) >> 2) - 1u;
-  const uint32_t sides = sidesFree_ - needBit + (fitting & (0u - fitting) & kept);
+  const uint32_t sides = freeSides - needBit + (fitting & (0u - fitting) & kept);
   sidesFree_ = sides;
   freeSides = sides;
   // Most surfaces halve once or not at all: the side below the one taken is queued without a
@@ -178,16 +178,15 @@ bool CCombineSurface::Register(ISurface* surface) {
   // An empty surface has no place to take (its rectangle would overlap a neighbour's); a surface
   // may cover at most half of each side.
   if (w < 1 || h < 1 || w > width_ / 2 || h > height_ / 2) return false;
-  common::Ref<ISurface> held = common::RetainRef(surface);
   // The first surface placed gives the atlas its flags (taken back should it not be placed).
   const bool first = kind_ == kNoKind;
   if (first) kind_ = traits.kind;
-  uint32_t freeSides = 0;
+  uint32_t freeSides = GetFreeSideMask();
   if (!Place(surface, traits, SideLog2(w, h), freeSides)) {
     if (first) kind_ = kNoKind;
     return false;
   }
-  static_cast<void>(held.Detach());  // the record's now
+  surface->AddRef();  // the record's
   return true;
 }
 
@@ -195,7 +194,7 @@ void CCombineSurface::AddFree(const common::CRect& rect) {
   if (bySide_) {
     // The whole atlas: the one square of its side's queue.
     const int k = std::countr_zero(uint32_t(rect.width));
-    sides_[size_t(k)] = {Corner(rect.x, rect.y) - (kQuarterOffset[3] << k), queued_++, 3};
+    sides_[size_t(k)] = {Corner(rect.x, rect.y) - (QuarterOffset(3) << k), queued_++, 3};
     sidesFree_ |= 1u << k;
   } else {
     free_.push_back(rect);
@@ -221,7 +220,7 @@ std::vector<common::CRect> CCombineSurface::GetFreeRects() const {
     const SideQueue& queue = sides_[size_t(k)];
     const int32_t side = int32_t(1) << k;
     for (uint32_t i = queue.next; i < 4; ++i) {
-      const uint64_t corner = queue.base + (kQuarterOffset[i] << k);
+      const uint64_t corner = queue.base + (QuarterOffset(i) << k);
       out.emplace_back(int32_t(uint32_t(corner)), int32_t(corner >> 32), side, side);
     }
   }
@@ -301,9 +300,10 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
       uint32_t(traits.height - 1) >= uint32_t(halfHeight_)) {
     return false;
   }
-  // The reference the record keeps, taken before anything is written (a locked change of the
-  // count waits until every write before it has landed); given back when no atlas takes it.
-  common::Ref<ISurface> held = common::RetainRef(surface);
+  // The record's reference is taken once the surface is placed: a locked change of the count
+  // holds up the loads after it, which, taken first, were every load of the placement; and a
+  // surface no atlas takes costs no change of the count at all.
+  //
   // The sides that take the surface. A square atlas refuses without any other effect when its
   // mask has none of them; others have every bit set and are always asked.
   const int need = SideLog2(traits.width, traits.height);
@@ -320,7 +320,7 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   while (i < count) {
     CCombineSurface& atlas = *atlases_[i];
     if (atlas.Place(surface, traits, need, freeSides_[i])) {
-      static_cast<void>(held.Detach());  // the record's now
+      surface->AddRef();  // the record's
       return true;
     }
     do ++i;
@@ -328,9 +328,9 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   }
   auto atlas = std::make_unique<CCombineSurface>(width_, height_);
   atlas->kind_ = traits.kind;  // its first surface's (the atlas goes if that is not placed)
-  uint32_t freeSides = ~0u;
+  uint32_t freeSides = atlas->GetFreeSideMask();
   if (!atlas->Place(surface, traits, need, freeSides)) return false;
-  static_cast<void>(held.Detach());
+  surface->AddRef();  // before the lists grow: should they throw, the atlas gives it back
   if (atlases_.empty()) {
     // Room for the atlases of a large merge, so that the two lists seldom move.
     atlases_.reserve(kFirstAtlasRoom);

@@ -42,9 +42,9 @@ namespace teskengine {
 
 class CCombineSurface {
  public:
-  // A placed surface. Records are made only by their atlas, which takes the reference each one
-  // holds as it places the surface and gives all of them back when it goes (one pass over the
-  // records, see the destructor).
+  // A placed surface. Records are made only by their atlas; the reference each one holds is
+  // taken as the surface is placed, and the atlas gives all of them back when it goes (one pass
+  // over the records, see the destructor).
   class CRegistedSurface final {
    public:
     CRegistedSurface(CRegistedSurface&&) noexcept = default;
@@ -99,17 +99,18 @@ class CCombineSurface {
   };
   static Traits TraitsOf(ISurface* surface);
   // Register for a caller that has checked the surface (not null) against half of each side of
-  // the atlas as made (one compacted since has no room left) and holds a reference for the
-  // record (kept by it on true, still the caller's on false), and has given an atlas without
-  // flags yet those of the surface; `need` is the log2 of its larger side rounded up to a power
-  // of two. On true `freeSides` is set to GetFreeSideMask() (left
-  // alone for atlases that walk their free list, whose mask never changes).
+  // the atlas as made (one compacted since has no room left), takes the record's reference on
+  // true (nothing else is to happen between), and has given an atlas without flags yet those of
+  // the surface; `need` is the log2 of its larger side rounded up to a power
+  // of two. `freeSides` is GetFreeSideMask() (a copy the caller keeps, read so that the place
+  // does not wait for the atlas's own); on true it is set to the new mask (left alone for atlases
+  // that walk their free list, whose mask never changes).
   bool Place(ISurface* surface, Traits traits, int need, uint32_t& freeSides);
   // The same for atlases that walk their free list.
   bool PlaceInFree(ISurface* surface, int32_t width, int32_t height);
 
   // The free squares of one side 2^k of a square atlas: quarters `next` to 3 of a square of side
-  // 2^(k+1), quarter i lying at `base` + (kQuarterOffset[i] << k). After a halving `base` is the
+  // 2^(k+1), quarter i lying at `base` + (QuarterOffset(i) << k). After a halving `base` is the
   // corner of the square halved and `next` is 1; the whole atlas is quarter 3 of a square whose
   // `base` lies one side up and left of it, so that every queue is emptied by taking quarter 3.
   // `order` is when they were queued, for the free list in order.
@@ -120,7 +121,9 @@ class CCombineSurface {
     uint32_t order;
     uint32_t next;
   };
-  static constexpr uint64_t kQuarterOffset[4] = {0, 1, uint64_t(1) << 32, 1 | uint64_t(1) << 32};
+  // Quarter i of a square of side 2: bit 0 of i is its column, bit 1 its row (arithmetic rather
+  // than a table, whose load would lengthen the chain from the mask to the place).
+  static constexpr uint64_t QuarterOffset(uint32_t i) { return (i & 1u) | uint64_t(i >> 1) << 32; }
   static uint64_t Corner(int32_t x, int32_t y) { return uint64_t(uint32_t(x)) | uint64_t(y) << 32; }
   // The index in the records of the surface, or -1.
   int32_t FindPlaced(const ISurface* surface) const;
@@ -137,8 +140,8 @@ class CCombineSurface {
   size_t SlotFor(const ISurface* surface);
   // Twice the room for records (the first room at the first placement), the table rebuilt.
   void GrowRecords();
-  // The record and its slot, the reference taken already (what the rectangle reaches entered by
-  // the caller).
+  // The record and its slot (its reference taken by the caller of Place on return, what the
+  // rectangle reaches entered by the caller).
   void Append(size_t slot, ISurface* surface, const common::CRect& rect);
 
   // Other atlases: the free rectangle the walk chooses for w x h taken off the list and halved
