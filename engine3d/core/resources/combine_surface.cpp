@@ -303,7 +303,6 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   // The record's reference is taken once the surface is placed: a locked change of the count
   // holds up the loads after it, which, taken first, were every load of the placement; and a
   // surface no atlas takes costs no change of the count at all.
-  //
   // The sides that take the surface. A square atlas refuses without any other effect when its
   // mask has none of them; others have every bit set and are always asked.
   const int need = SideLog2(traits.width, traits.height);
@@ -330,12 +329,16 @@ bool CCombineSurfaceList::Add(ISurface* surface) {
   atlas->kind_ = traits.kind;  // its first surface's (the atlas goes if that is not placed)
   uint32_t freeSides = atlas->GetFreeSideMask();
   if (!atlas->Place(surface, traits, need, freeSides)) return false;
-  surface->AddRef();  // before the lists grow: should they throw, the atlas gives it back
-  if (atlases_.empty()) {
-    // Room for the atlases of a large merge, so that the two lists seldom move.
-    atlases_.reserve(kFirstAtlasRoom);
-    freeSides_.reserve(kFirstAtlasRoom);
-  }
+  surface->AddRef();  // the record's: should a list not grow, the atlas gives it back
+  // Room in both lists before either grows, so that the atlas joins both or neither (the first
+  // room for the atlases of a large merge, so that the lists seldom move).
+  const auto makeRoom = [](auto& list) {
+    if (list.size() == list.capacity()) {
+      list.reserve(list.empty() ? kFirstAtlasRoom : list.capacity() * 2);
+    }
+  };
+  makeRoom(atlases_);
+  makeRoom(freeSides_);
   freeSides_.push_back(freeSides);
   atlases_.push_back(std::move(atlas));
   return true;
