@@ -64,9 +64,9 @@ class CPolyFace final {
   uint32_t backFace;  // 1 on the generated back side of a double-sided face
 };
 
-// Makes the records a list grows by without a value (resize) unset, so that a list of faces can
-// be sized whole and then filled in place. A model's face lists are long and drawn from many
-// times: large ones lie in huge pages (foundation/large_memory.h).
+// Makes the records a list grows by without a value (resize) unset, so that a model's lists of
+// faces, positions and normal keys can be sized whole and then filled in place. Such lists are
+// long and read many times: large ones lie in huge pages (foundation/large_memory.h).
 template <class T>
 struct UnsetWhenGrown : memory::LargeListAllocator<T> {
   template <class U>
