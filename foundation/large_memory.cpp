@@ -6,7 +6,6 @@
 #include "foundation/memory_poison.h"
 #include "platform/large_pages.h"
 
-
 namespace memory {
 namespace {
 
