@@ -741,6 +741,17 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
   };
   auto settle = [&]() { list.resize(size_t(nextKey)); };
   open();
+  // A search sees the list cut back to its keys; any key it appends is counted before the list
+  // is held long again.
+  auto search = [&](const float n[3], int32_t position, int32_t sub, VertexCorner& seen,
+                    int32_t* seenSub) {
+    settle();
+    const int32_t found =
+        SearchNormalKey(keys, n, position, objectKey, sub, seen.normal, seen.normalKey, seenSub);
+    nextKey = int32_t(list.size());
+    open();
+    return found;
+  };
 
   // The reader has checked every face's positions and kept the highest coordinate indices, to
   // know whether any face can fail and whether every face has its second and third sets at the
@@ -812,11 +823,7 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         if (!kOneSub) subs[size_t(vertex)] = sub;
         out.normalIndex = nextKey++;
       } else {
-        settle();
-        out.normalIndex = SearchNormalKey(keys, n, position, objectKey, sub, seen.normal,
-                                          seen.normalKey, kOneSub ? nullptr : subs + vertex);
-        nextKey = int32_t(list.size());
-        open();
+        out.normalIndex = search(n, position, sub, seen, kOneSub ? nullptr : subs + vertex);
       }
       if constexpr (kCountBones) {
         if (epochAt[size_t(vertex)] != subMeshes.epoch) {
@@ -862,12 +869,8 @@ bool CPolyData::BuildFaces(const POLObject& object, int32_t objectKey, size_t ba
         if (SameNormal(negated, seen.normal) && (kOneSub || backSubs[size_t(vertex)] == sub)) {
           backKeys[c] = seen.normalKey;
         } else {
-          settle();
-          backKeys[c] =
-              SearchNormalKey(keys, negated, face.corners[c].positionIndex, objectKey, sub,
-                              seen.normal, seen.normalKey, kOneSub ? nullptr : backSubs + vertex);
-          nextKey = int32_t(list.size());
-          open();
+          backKeys[c] = search(negated, face.corners[c].positionIndex, sub, seen,
+                               kOneSub ? nullptr : backSubs + vertex);
         }
       }
       CPolyFace& back = place[1];

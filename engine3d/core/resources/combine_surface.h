@@ -101,10 +101,10 @@ class CCombineSurface {
   // Register for a caller that has checked the surface (not null) against half of each side of
   // the atlas as made (one compacted since has no room left), takes the record's reference on
   // true (nothing else is to happen between), and has given an atlas without flags yet those of
-  // the surface; `need` is the log2 of its larger side rounded up to a power
-  // of two. `freeSides` is GetFreeSideMask() (a copy the caller keeps, read so that the place
-  // does not wait for the atlas's own); on true it is set to the new mask (left alone for atlases
-  // that walk their free list, whose mask never changes).
+  // the surface; `need` is the log2 of its larger side rounded up to a power of two.
+  // `freeSides` is GetFreeSideMask() (a copy the caller keeps, read so that the place does not
+  // wait for the atlas's own); on true it is set to the new mask (left alone for atlases that
+  // walk their free list, whose mask never changes).
   bool Place(ISurface* surface, Traits traits, int need, uint32_t& freeSides);
   // The same for atlases that walk their free list.
   bool PlaceInFree(ISurface* surface, int32_t width, int32_t height);
